@@ -1,0 +1,73 @@
+# Build helpers shared by every folder.
+#
+# Sources are found by pattern so that adding a file to a folder needs no edit
+# of the build: every *.cpp / *.c under the given folders is a source, except
+# *_test.cpp (tests) and anything under a testdata/ folder.
+
+function(corvane_collect_sources out)
+  set(found)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
+    foreach(s ${srcs})
+      if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
+         AND NOT s MATCHES "/bench/")
+        list(APPEND found ${s})
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(corvane_collect_tests out)
+  set(found)
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
+    list(APPEND found ${srcs})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# corvane_static_library(<name> DIRS <dir>... [LIBS <lib>...] [INCLUDES <dir>...])
+# A static, position-independent library compiled into the deliverables that use it.
+function(corvane_static_library name)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS;INCLUDES" ${ARGN})
+  corvane_collect_sources(srcs ${A_DIRS})
+  if(NOT srcs)
+    # A folder that has no code yet still gives a (empty) library to link.
+    set(stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${stub} "namespace { [[maybe_unused]] int corvane_empty_library; }\n")
+    set(srcs ${stub})
+  endif()
+  add_library(${name} STATIC ${srcs})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${A_INCLUDES})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()
+
+# corvane_tests(<name> DIRS <dir>... LIBS <lib>...)
+# One GoogleTest program for all *_test.cpp files under the folders.
+# Tests find their fixtures through CORVANE_SOURCE_DIR and write scratch files
+# under CORVANE_TEST_TMP.
+function(corvane_tests name)
+  if(NOT CORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "DIRS;LIBS;SOURCES" ${ARGN})
+  corvane_collect_tests(tests ${A_DIRS})
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${name} ${tests} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    CORVANE_LIB_DIR="${CORVANE_LIB_DIR}"
+    CORVANE_TEST_TMP="${CMAKE_BINARY_DIR}/testtmp")
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
+    PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,36 @@
+# Installs the Debian packages the build needs, only those that are missing.
+# Sourced by run.sh and test.sh.
+
+corvane_packages=(
+  g++
+  cmake
+  ninja-build
+  pkg-config
+  libgtest-dev
+  libgmock-dev
+)
+
+corvane_install_deps() {
+  local missing=()
+  local p
+  for p in "${corvane_packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y "${missing[@]}"
+}
+
+corvane_jobs() {
+  nproc 2>/dev/null || echo 2
+}
