@@ -579,3 +579,61 @@ TEST(StringOverloadsTest, NarrowCopiesWideConverts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random byte texts, mostly high bytes, in allocations of exactly their size,
+// so that AddressSanitizer reports any read or write past the end.
+TEST(CharSetsRobustnessTest, RandomBytesStayInsideTheirBuffers) {
+  unsigned int seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const unsigned char pool[] = {0x00, 'a', 0x80, 0x9F, 0xBF, 0xC0, 0xC3, 0xA9, 0xE1, 0xB8,
+                                0xE2, 0x82, 0xAC, 0xED, 0xA0, 0xF0, 0xF4, 0x90, 0xF8, 0xFF};
+  for (int round = 0; round < 3000; ++round) {
+    size_t len = next() % 10;
+    std::vector<char> raw(len);  // no terminator
+    for (char& c : raw) c = static_cast<char>(pool[next() % sizeof pool]);
+    std::string text(raw.begin(), raw.end());
+    std::wstring w;
+    std::string s;
+
+    IsBufferUtf8(raw.data(), len, 10);
+    ReadUtf8String(w, raw.data(), len);
+    ReadUtf8String(s, raw.data(), len);
+
+    // NUL-terminated copies, cut at the first NUL.
+    std::vector<char> z(raw.begin(), raw.end());
+    z.push_back(0);
+    const char* p = z.data();
+    IsStringUtf8(p, 10);
+    ReadUtf8StringTolerant(w, p);
+    EXPECT_EQ(Utf8ToWide(p), w);
+    ReadUtf8StringTolerant(s, p);
+    Utf8ToUtf16(w, p, true);
+    bool strict = ReadUtf8String(w, p);
+    if (strict) {
+      EXPECT_TRUE(Utf8ToUtf16(w, p, false));
+    }
+    while (*p) NextUtf8Char(p);
+    p = z.data();
+    while (Utf8Inc(p)) {
+    }
+    EXPECT_EQ(p, z.data() + std::strlen(z.data()));
+
+    // In-place conversion in a buffer of every size from the text's own.
+    size_t zlen = std::strlen(z.data());
+    for (size_t size = zlen + 1; size <= zlen * 3 + 1; ++size) {
+      std::vector<char> buf(size);
+      std::memcpy(buf.data(), z.data(), zlen + 1);
+      Windows1252ToUtf8(buf.data(), size);
+      if (size == zlen * 3 + 1) {
+        EXPECT_EQ(std::string(buf.data()), Windows1252ToUtf8(std::string(z.data())));
+      }
+    }
+  }
+}
+
+}  // namespace

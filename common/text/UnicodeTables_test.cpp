@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -295,6 +296,30 @@ TEST(UnicodeAccentTest, Utf8InPlace) {
   std::string cut("ab\xC3\xA9", 3);
   Utf8RemoveAccentsMe(cut);
   EXPECT_EQ(Hex(cut), Hex("ab\xC3"));
+}
+
+}  // namespace
+
+namespace {
+
+// Random UTF-8-like texts in allocations of exactly their size: both forms
+// of the in-place accent removal agree and stay inside the text.
+TEST(UnicodeAccentTest, Utf8InPlaceRandomTexts) {
+  unsigned int seed = 777;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  const unsigned char pool[] = {'a', 0x80, 0x81, 0xA9, 0xBF, 0xC3, 0xC4, 0xC8, 0xC9, 0xE1, 0xB8, 0xBB, 0xBC};
+  for (int round = 0; round < 3000; ++round) {
+    size_t len = next() % 8;
+    std::vector<char> z(len + 1, 0);
+    for (size_t i = 0; i < len; ++i) z[i] = static_cast<char>(pool[next() % sizeof pool]);
+    std::string s(z.data(), len);
+    Utf8RemoveAccentsMe(s);
+    Utf8RemoveAccentsMe(z.data());
+    EXPECT_EQ(Hex(std::string(z.data())), Hex(s));
+  }
 }
 
 }  // namespace
