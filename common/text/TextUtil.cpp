@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -262,8 +263,8 @@ int ReadRomanNumeral(const char* text) {
   const char* p = text;
   int total = 0;
   while (std::tolower(static_cast<unsigned char>(*p)) == 'm') {
-    // Far more M's than any real numeral would overflow; such a text is no numeral.
-    if (total > 1000000) return 0;
+    // So many M's that the value would overflow: no numeral an int can hold.
+    if (total > INT_MAX - 2000) return 0;
     total += 1000;
     ++p;
   }

@@ -96,6 +96,9 @@ TEST(TextReadRomanNumeral, TableOfCases) {
       {"cm", 900},      {"LIV", 54},  {"MCM", 1900},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadRomanNumeral(c.text), c.value) << c.text;
+  // More M's than an int can count give 0 instead of overflowing.
+  EXPECT_EQ(ReadRomanNumeral(std::string(2200000, 'M').c_str()), 0);
+  EXPECT_EQ(ReadRomanNumeral(std::string(2000, 'm').c_str()), 2000000);
 }
 
 TEST(TextReadDateDMY, TableOfCases) {
