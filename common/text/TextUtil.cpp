@@ -1,5 +1,8 @@
 #include "common/text/TextUtil.h"
 
+#include "common/text/CharSets.h"
+#include "common/text/UnicodeTables.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -10,126 +13,6 @@
 #include <string>
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Temporary Unicode helpers until the shared character tables are available:
-// UTF-8 reading and writing and the case and class tests for the Latin,
-// Greek and Cyrillic letters.
-
-wchar_t NextUtf8Char(const char*& pos) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(pos);
-  const unsigned char b0 = p[0];
-  int extra = 0;
-  unsigned long cp = 0;
-  if (b0 < 0x80) {
-    ++pos;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    ++pos;
-    return b0;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if ((p[k] & 0xC0) != 0x80) {
-      ++pos;
-      return b0;
-    }
-    cp = (cp << 6) | (p[k] & 0x3F);
-  }
-  if (cp >= 0x110000) {
-    ++pos;
-    return b0;
-  }
-  pos += extra + 1;
-  return static_cast<wchar_t>(cp);
-}
-
-int WideCharToUtf8(char* buf, wchar_t wc) {
-  const unsigned long cp = static_cast<unsigned long>(wc);
-  if (cp < 0x80) {
-    buf[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (cp >> 6));
-    buf[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp <= 0xFFFF) {
-    buf[0] = static_cast<char>(0xE0 | (cp >> 12));
-    buf[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  buf[0] = static_cast<char>(0xF0 | (cp >> 18));
-  buf[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  buf[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  buf[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
-}
-
-bool InRange(wchar_t c, unsigned long lo, unsigned long hi) {
-  const unsigned long u = static_cast<unsigned long>(c);
-  return u >= lo && u <= hi;
-}
-
-bool UnicodeIsAlpha(wchar_t c) {
-  if (InRange(c, 'A', 'Z') || InRange(c, 'a', 'z')) return true;
-  if (c == 0xAA || c == 0xB5 || c == 0xBA) return true;
-  if (InRange(c, 0xC0, 0x24F)) return c != 0xD7 && c != 0xF7;
-  if (InRange(c, 0x386, 0x3FF)) return c != 0x387;
-  return InRange(c, 0x400, 0x52F);
-}
-
-bool UnicodeIsDigit(wchar_t c) { return InRange(c, '0', '9') || InRange(c, 0x660, 0x669); }
-
-// Latin Extended-A pairs: capital on the even code point except in the two
-// runs where it is on the odd one.
-bool LatinExtAUpperIsOdd(wchar_t c) { return InRange(c, 0x139, 0x148) || InRange(c, 0x179, 0x17E); }
-
-wchar_t UnicodeToUpper(wchar_t c) {
-  if (InRange(c, 'a', 'z')) return c - 32;
-  if (c == 0xB5) return 0x39C;
-  if (c == 0xFF) return 0x178;
-  if (InRange(c, 0xE0, 0xFE) && c != 0xF7) return c - 32;
-  if (c == 0x131) return 'I';
-  if (c == 0x17F) return 'S';
-  if (InRange(c, 0x100, 0x17E) && c != 0x130 && c != 0x138 && c != 0x149) {
-    const bool odd = (c & 1) != 0;
-    if (LatinExtAUpperIsOdd(c)) return odd ? c : c - 1;
-    return odd ? c - 1 : c;
-  }
-  if (InRange(c, 0x3B1, 0x3C9) && c != 0x3C2) return c - 32;
-  if (InRange(c, 0x430, 0x44F)) return c - 32;
-  if (InRange(c, 0x450, 0x45F)) return c - 80;
-  return c;
-}
-
-wchar_t UnicodeToLower(wchar_t c) {
-  if (InRange(c, 'A', 'Z')) return c + 32;
-  if (InRange(c, 0xC0, 0xDE) && c != 0xD7) return c + 32;
-  if (c == 0x130) return 'i';
-  if (c == 0x178) return 0xFF;
-  if (InRange(c, 0x100, 0x17E) && c != 0x131 && c != 0x138 && c != 0x149) {
-    const bool odd = (c & 1) != 0;
-    if (LatinExtAUpperIsOdd(c)) return odd ? c + 1 : c;
-    return odd ? c : c + 1;
-  }
-  if (InRange(c, 0x391, 0x3A9) && c != 0x3A2) return c + 32;
-  if (InRange(c, 0x410, 0x42F)) return c + 32;
-  if (InRange(c, 0x400, 0x40F)) return c + 80;
-  return c;
-}
-
-// ---------------------------------------------------------------------------
 
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -227,7 +110,7 @@ char* TitleCaseUtf8(char* text) {
   size_t i = 0;
   while (text[i]) {
     const char* pos = text + i;
-    const wchar_t c = NextUtf8Char(pos);
+    const wchar_t c = static_cast<wchar_t>(NextUtf8Char(pos));
     const size_t len = static_cast<size_t>(pos - (text + i));
     if (UnicodeIsAlpha(c)) {
       const bool upper = i == s || (i == s + 2 && text[i - 2] == 'M' && text[i - 1] == 'c');

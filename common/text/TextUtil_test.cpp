@@ -68,6 +68,11 @@ TEST(TextTitleCaseUtf8, TableOfCases) {
       // Dotless i upper-cases to the one-byte I: a different length, so it stays.
       {"\xC4\xB1STANBUL", "\xC4\xB1stanbul"},
       {"\xCE\x91\xCE\x98\xCE\x97\xCE\x9D\xCE\x91", "\xCE\x91\xCE\xB8\xCE\xB7\xCE\xBD\xCE\xB1"},  // Greek ATHINA
+      // Capital A with stroke lower-cases to a three-byte character: it stays.
+      {"B\xC8\xBA", "B\xC8\xBA"},
+      {"STRA\xE1\xBA\x9E" "E", "Stra\xE1\xBA\x9E" "e"},
+      {"A\xD9\xA1" "B", "A\xD9\xA1" "b"},                 // an Arabic-Indic digit continues the word
+      {"AB\xE3\x80\x80" "CD", "Ab\xE3\x80\x80" "Cd"},   // an ideographic space ends it
       {"O\xE2\x80\x99" "BRIEN", "O\xE2\x80\x99" "Brien"},
       {"DON\xE2\x80\x99T", "Don\xE2\x80\x99t"},
       {"O'BRIEN", "O'Brien"},
