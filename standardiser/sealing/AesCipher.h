@@ -9,7 +9,8 @@
 // thread.
 class AesCipher {
 public:
-    enum Mode { ECB = 0, CBC = 1, CFB1 = 2 };
+    // Any value other than CBC and CFB1 works as ECB.
+    enum Mode : int { ECB = 0, CBC = 1, CFB1 = 2 };
 
     // No key, zero IV, ECB.
     AesCipher();
