@@ -7,20 +7,10 @@
 #include <cstring>
 #include <strings.h>
 
-#include "common/CharsetStandIn.h"
+#include "common/text/CharSets.h"
 #include "common/Portability.h"
 
 namespace {
-
-std::string ToUtf8(const std::string& text)
-{
-    return text;
-}
-
-std::string ToUtf8(const std::wstring& text)
-{
-    return StandInWideToUtf8(text);
-}
 
 template <class S>
 bool HasSeparator(const S& name)
@@ -47,7 +37,7 @@ std::string FromUtf8IfWide<std::string>(const std::string& text)
 template <>
 std::wstring FromUtf8IfWide<std::wstring>(const std::string& text)
 {
-    return StandInUtf8ToWide(text);
+    return Utf8ToWide(text);
 }
 
 CorvaneConfig::CorvaneConfig() : bLoaded(false), iLoadError(0), iLastError(0) {}
@@ -130,7 +120,7 @@ bool CorvaneConfig::ReadValueT(const S& name, S& value)
         return SetError(iLoadError);
     if (HasSeparator(name))
         return SetError(ERR_REGISTRY_INVALID_VALUE_NAME);
-    std::string needle = sCurrentKey + ToUtf8(name) + "=";
+    std::string needle = sCurrentKey + ToUtf8IfWide(name) + "=";
     for (const std::string& line : vLines) {
         if (!StartsWithNoCase(line, needle))
             continue;

@@ -1,6 +1,6 @@
 #include "common/files/QZFile.h"
 
-#include "common/CharsetStandIn.h"
+#include "common/text/CharSets.h"
 #include "common/Portability.h"
 
 namespace {
@@ -32,12 +32,12 @@ bool QZ_File::Open(const char* path, const char* mode, bool report)
 
 bool QZ_File::Open(const wchar_t* path, const wchar_t* mode, bool report)
 {
-    return Open(StandInWideToUtf8(path).c_str(), StandInWideToUtf8(mode).c_str(), report);
+    return Open(WideToUtf8(path).c_str(), WideToUtf8(mode).c_str(), report);
 }
 
 bool QZ_File::Open(const wchar_t* path, const char* mode, bool report)
 {
-    return Open(StandInWideToUtf8(path).c_str(), mode, report);
+    return Open(WideToUtf8(path).c_str(), mode, report);
 }
 
 void SelfClosingFILE::Close()
@@ -62,7 +62,7 @@ int QZ_File_Remove(const char* path)
 
 int QZ_File_Remove(const wchar_t* path)
 {
-    return remove(StandInWideToUtf8(path).c_str());
+    return remove(WideToUtf8(path).c_str());
 }
 
 int QZ_File_Rename(const char* from, const char* to)
@@ -72,10 +72,10 @@ int QZ_File_Rename(const char* from, const char* to)
 
 int QZ_File_Rename(const wchar_t* from, const wchar_t* to)
 {
-    return rename(StandInWideToUtf8(from).c_str(), StandInWideToUtf8(to).c_str());
+    return rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str());
 }
 
 bool FileExists_(const wchar_t* path)
 {
-    return FileExists_(StandInWideToUtf8(path).c_str());
+    return FileExists_(WideToUtf8(path).c_str());
 }

@@ -1,19 +1,19 @@
 #include "common/files/QZPath.h"
 
-#include "common/CharsetStandIn.h"
+#include "common/text/CharSets.h"
 
 std::string QZ_Path::ConvertFromOtherType(const std::wstring& text)
 {
-    return StandInWideToUtf8(text);
+    return WideToUtf8(text);
 }
 
 std::wstring QZ_Path::ConvertToOtherType(const std::string& text)
 {
     std::wstring out;
     // A path with a NUL inside cannot be strict UTF-8 text as a whole.
-    if (text.find('\0') == std::string::npos && StandInReadUtf8String(out, text.c_str()))
+    if (text.find('\0') == std::string::npos && ReadUtf8String(out, text.c_str()))
         return out;
-    return StandInAnsiToWide(text);
+    return AnsiToWide(text);
 }
 
 QZ_Path& QZ_Path::operator=(const std::string& text)
