@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-inline constexpr int ERR_REGISTRY_KEYVALUE_TOOBIG = 1300;   // key path and name too long
-inline constexpr int ERR_REGISTRY_NO_CONFIG_FILE = 1301;    // no configuration file found
-inline constexpr int ERR_REGISTRY_KEY_NOT_FOUND = 1302;     // no line holds the value
-inline constexpr int ERR_REGISTRY_OPEN = 1303;              // not returned here
-inline constexpr int ERR_OUTOFMEMORY = 1304;                // not returned here
-inline constexpr int ERR_REGISTRY_NON_ADMIN_ACCESS = 1305;  // not returned here
-inline constexpr int ERR_REGISTRY_FILE_READ = 1320;         // the stream reported an error
+inline constexpr int ERR_REGISTRY_KEYVALUE_TOOBIG = 1300;     // key path and name too long
+inline constexpr int ERR_REGISTRY_NO_CONFIG_FILE = 1301;      // no configuration file found
+inline constexpr int ERR_REGISTRY_KEY_NOT_FOUND = 1302;       // no line holds the value
+inline constexpr int ERR_REGISTRY_OPEN = 1303;                // not returned here
+inline constexpr int ERR_OUTOFMEMORY = 1304;                  // not returned here
+inline constexpr int ERR_REGISTRY_NON_ADMIN_ACCESS = 1305;    // not returned here
+inline constexpr int ERR_REGISTRY_FILE_READ = 1320;           // the stream reported an error
 inline constexpr int ERR_REGISTRY_INVALID_VALUE_NAME = 1321;  // the name holds "/" or "="
 inline constexpr int ERR_REGISTRY_VALUE_NOT_NUMBER = 1322;    // empty or not wholly a number
 
@@ -31,7 +31,7 @@ std::wstring FromUtf8IfWide<std::wstring>(const std::string& text);
 // Reads the file once per object (on the first OpenKey) and answers look-ups
 // under a current key. One object is used by one thread at a time.
 class CorvaneConfig {
-public:
+  public:
     CorvaneConfig();
 
     // Finds and reads the file if not done yet, then makes key (sections
@@ -48,7 +48,7 @@ public:
     std::vector<std::string> EnumerateKeys();
     int LastError() const { return iLastError; }
 
-private:
+  private:
     template <class S>
     bool ReadValueT(const S& name, S& value);
     template <class S>

@@ -1,15 +1,15 @@
 #include "common/config/CorvaneConfig.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/Portability.h"
@@ -20,17 +20,15 @@ namespace {
 
 using V = std::vector<std::string>;
 
-bool SystemFileExists()
-{
+bool SystemFileExists() {
     return access("/usr/etc/.corvane", F_OK) == 0;
 }
 
 // Gives each test a scratch folder, an empty working directory inside it, and
 // its own CORVANE_CONFIG_FILE and HOME; restores all three afterwards.
 class ConfigTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         char buf[4096];
         ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
         oldCwd_ = buf;
@@ -45,8 +43,7 @@ protected:
         unsetenv("CORVANE_CONFIG_FILE");
         setenv("HOME", home_.c_str(), 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         ASSERT_EQ(chdir(oldCwd_.c_str()), 0);
         Restore("CORVANE_CONFIG_FILE", oldConfig_);
         Restore("HOME", oldHome_);
@@ -54,8 +51,7 @@ protected:
     }
 
     // Writes the configuration file that CORVANE_CONFIG_FILE names.
-    void UseConfig(const std::string& text)
-    {
+    void UseConfig(const std::string& text) {
         std::string path = scratch_->Write("config/corvane.cfg", text);
         setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
     }
@@ -64,15 +60,12 @@ protected:
 
     std::string cwd_, home_;
 
-private:
-    static void Save(const char* name, std::optional<std::string>& slot)
-    {
+  private:
+    static void Save(const char* name, std::optional<std::string>& slot) {
         const char* v = getenv(name);
-        if (v)
-            slot = v;
+        if (v) slot = v;
     }
-    static void Restore(const char* name, const std::optional<std::string>& slot)
-    {
+    static void Restore(const char* name, const std::optional<std::string>& slot) {
         if (slot)
             setenv(name, slot->c_str(), 1);
         else
@@ -85,8 +78,7 @@ private:
 };
 
 // The value of "Where" as the class and as the registry functions see it.
-void ExpectFoundIn(const std::string& where)
-{
+void ExpectFoundIn(const std::string& where) {
     CorvaneConfig config;
     ASSERT_TRUE(config.OpenKey("", 0)) << config.LastError();
     std::string value;
@@ -99,8 +91,7 @@ void ExpectFoundIn(const std::string& where)
     EXPECT_STREQ(buf, where.c_str());
 }
 
-TEST_F(ConfigTest, SearchOrder)
-{
+TEST_F(ConfigTest, SearchOrder) {
     struct Case {
         const char* label;
         bool inCwd;
@@ -124,25 +115,29 @@ TEST_F(ConfigTest, SearchOrder)
         std::string envFile = Scratch().Write("env/cfg", "Where=env\n");
         unlink((cwd_ + "/.corvane").c_str());
         unlink((home_ + "/.corvane").c_str());
-        if (c.inCwd)
-            Scratch().Write("cwd/.corvane", "Where=cwd\n");
-        if (c.inHome)
-            Scratch().Write("home/.corvane", "Where=home\n");
+        if (c.inCwd) Scratch().Write("cwd/.corvane", "Where=cwd\n");
+        if (c.inHome) Scratch().Write("home/.corvane", "Where=home\n");
         switch (c.env) {
-        case 0: unsetenv("CORVANE_CONFIG_FILE"); break;
-        case 1: setenv("CORVANE_CONFIG_FILE", envFile.c_str(), 1); break;
-        case 2: setenv("CORVANE_CONFIG_FILE", (envFile + ".missing").c_str(), 1); break;
-        default: setenv("CORVANE_CONFIG_FILE", "", 1); break;
+            case 0:
+                unsetenv("CORVANE_CONFIG_FILE");
+                break;
+            case 1:
+                setenv("CORVANE_CONFIG_FILE", envFile.c_str(), 1);
+                break;
+            case 2:
+                setenv("CORVANE_CONFIG_FILE", (envFile + ".missing").c_str(), 1);
+                break;
+            default:
+                setenv("CORVANE_CONFIG_FILE", "", 1);
+                break;
         }
         setenv("HOME", (home_ + (c.homeTrailingSlash ? "/" : "")).c_str(), 1);
         ExpectFoundIn(c.found);
     }
 }
 
-TEST_F(ConfigTest, NoFileAnywhere)
-{
-    if (SystemFileExists())
-        GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
+TEST_F(ConfigTest, NoFileAnywhere) {
+    if (SystemFileExists()) GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
     CorvaneConfig config;
     EXPECT_FALSE(config.OpenKey("Selvane", 0));
     EXPECT_EQ(config.LastError(), ERR_REGISTRY_NO_CONFIG_FILE);
@@ -176,10 +171,8 @@ TEST_F(ConfigTest, NoFileAnywhere)
     EXPECT_EQ(OpenRegistryFile_(), nullptr);
 }
 
-TEST_F(ConfigTest, RegistryPassesOverLongHome)
-{
-    if (SystemFileExists())
-        GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
+TEST_F(ConfigTest, RegistryPassesOverLongHome) {
+    if (SystemFileExists()) GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
     // A HOME of more than 246 characters is read by the class only.
     std::string longHome = home_;
     while (longHome.size() < 247)
@@ -197,8 +190,7 @@ TEST_F(ConfigTest, RegistryPassesOverLongHome)
     EXPECT_EQ(LookUpRegistry_(nullptr, "Where", buf, size), ERR_REGISTRY_NO_CONFIG_FILE);
 }
 
-TEST_F(ConfigTest, ReadValue)
-{
+TEST_F(ConfigTest, ReadValue) {
     UseConfig(
         "  Selvane/Port=8080\r\n"
         "Selvane/Port=9090\n"
@@ -248,8 +240,7 @@ TEST_F(ConfigTest, ReadValue)
     }
 }
 
-TEST_F(ConfigTest, ValuesBeforeOpenKeyFindNothing)
-{
+TEST_F(ConfigTest, ValuesBeforeOpenKeyFindNothing) {
     UseConfig("X=1\n");
     CorvaneConfig config;
     std::string value;
@@ -257,8 +248,7 @@ TEST_F(ConfigTest, ValuesBeforeOpenKeyFindNothing)
     EXPECT_EQ(config.LastError(), ERR_REGISTRY_KEY_NOT_FOUND);
 }
 
-TEST_F(ConfigTest, LinesAreCachedPerObject)
-{
+TEST_F(ConfigTest, LinesAreCachedPerObject) {
     UseConfig("X=1\n");
     CorvaneConfig first;
     ASSERT_TRUE(first.OpenKey("", 0));
@@ -272,8 +262,7 @@ TEST_F(ConfigTest, LinesAreCachedPerObject)
     EXPECT_EQ(value, "2");
 }
 
-TEST_F(ConfigTest, ReadValueI)
-{
+TEST_F(ConfigTest, ReadValueI) {
     UseConfig(
         "N/hex=0x1F\n"
         "N/HEX=0X1f\n"
@@ -322,8 +311,7 @@ TEST_F(ConfigTest, ReadValueI)
     }
 }
 
-TEST_F(ConfigTest, EnumerateKeysAndValues)
-{
+TEST_F(ConfigTest, EnumerateKeysAndValues) {
     UseConfig(
         "A/B/C=1\n"
         "A/b/D=2\n"
@@ -357,8 +345,7 @@ TEST_F(ConfigTest, EnumerateKeysAndValues)
     EXPECT_TRUE(names.empty());
 }
 
-TEST_F(ConfigTest, LongLinesAreReadInPieces)
-{
+TEST_F(ConfigTest, LongLinesAreReadInPieces) {
     std::string longLine = "K=" + std::string(1498, 'v');
     UseConfig(longLine + "\nNext=1\n");
     CorvaneConfig config;
@@ -380,8 +367,7 @@ TEST_F(ConfigTest, LongLinesAreReadInPieces)
     EXPECT_EQ(value.size(), 475u);
 }
 
-TEST_F(ConfigTest, ReadErrorKeepsFailing)
-{
+TEST_F(ConfigTest, ReadErrorKeepsFailing) {
     // A directory opens as a stream but every read of it fails.
     setenv("CORVANE_CONFIG_FILE", Scratch().Dir().c_str(), 1);
     CorvaneConfig config;
@@ -392,8 +378,7 @@ TEST_F(ConfigTest, ReadErrorKeepsFailing)
     EXPECT_EQ(config.LastError(), ERR_REGISTRY_FILE_READ);
 }
 
-TEST_F(ConfigTest, WideInterface)
-{
+TEST_F(ConfigTest, WideInterface) {
     UseConfig("Caf\xc3\xa9/Nom=Cr\xc3\xa8me\nCaf\xc3\xa9/Bad=\xe9t\xe9\n");
     CorvaneConfig config;
     ASSERT_TRUE(config.OpenKey("Caf\xc3\xa9", 0));
@@ -412,8 +397,7 @@ TEST_F(ConfigTest, WideInterface)
     EXPECT_EQ(FromUtf8IfWide<std::string>("\xe9"), "\xe9");
 }
 
-TEST_F(ConfigTest, LookUpRegistry)
-{
+TEST_F(ConfigTest, LookUpRegistry) {
     UseConfig(
         "Sel\\ignored=no\n"
         "Selvane/Port=8080\n"
@@ -448,7 +432,8 @@ TEST_F(ConfigTest, LookUpRegistry)
         {"Selvane/", "Port", 64, ERR_REGISTRY_KEY_NOT_FOUND, nullptr, 64},  // "/" always added
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " / " + c.name + " / " + std::to_string(c.capacity));
+        SCOPED_TRACE(std::string(c.path ? c.path : "(null)") + " / " + c.name + " / " +
+                     std::to_string(c.capacity));
         char buf[64];
         memset(buf, 'x', sizeof buf);
         int size = c.capacity;
@@ -464,8 +449,10 @@ TEST_F(ConfigTest, LookUpRegistry)
     int size = sizeof buf;
     std::string path(200, 'p'), name(55, 'n');
     EXPECT_EQ(LookUpRegistry_(path.c_str(), name.c_str(), buf, size), ERR_REGISTRY_KEYVALUE_TOOBIG);
-    EXPECT_EQ(LookUpRegistry_(nullptr, std::string(255, 'n').c_str(), buf, size), ERR_REGISTRY_KEYVALUE_TOOBIG);
-    EXPECT_EQ(LookUpRegistry_(path.c_str(), std::string(54, 'n').c_str(), buf, size), ERR_REGISTRY_KEY_NOT_FOUND);
+    EXPECT_EQ(LookUpRegistry_(nullptr, std::string(255, 'n').c_str(), buf, size),
+              ERR_REGISTRY_KEYVALUE_TOOBIG);
+    EXPECT_EQ(LookUpRegistry_(path.c_str(), std::string(54, 'n').c_str(), buf, size),
+              ERR_REGISTRY_KEY_NOT_FOUND);
 
     unsigned int n = 5;
     EXPECT_TRUE(LookUpRegistryI_("Selvane", "Port", n));
@@ -480,8 +467,7 @@ TEST_F(ConfigTest, LookUpRegistry)
     EXPECT_FALSE(SetRegistryValue_("Selvane", "Port", "1"));
 }
 
-TEST_F(ConfigTest, EnumerateRegistry)
-{
+TEST_F(ConfigTest, EnumerateRegistry) {
     UseConfig(
         "Selvane/Port=8080\n"
         "selvane/Host=h=1\n"
@@ -495,10 +481,8 @@ TEST_F(ConfigTest, EnumerateRegistry)
     ASSERT_NE(names, nullptr);
     ASSERT_NE(values, nullptr);
     V n, v;
-    for (char** p = names; *p; ++p)
-        n.push_back(*p);
-    for (char** p = values; *p; ++p)
-        v.push_back(*p);
+    for (char** p = names; *p; ++p) n.push_back(*p);
+    for (char** p = values; *p; ++p) v.push_back(*p);
     EXPECT_EQ(n, (V{"Port", "Host", "Empty"}));
     EXPECT_EQ(v, (V{"8080", "h=1", ""}));
     FreeArray_(names);

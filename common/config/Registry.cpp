@@ -1,37 +1,32 @@
 #include "common/config/Registry.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "common/Portability.h"
 
 namespace {
 
 // Reads the next piece of at most 255 bytes and skips its leading white space.
-const char* NextLine(FILE* file, char (&buffer)[256])
-{
-    if (!fgets_(buffer, sizeof buffer, file))
-        return nullptr;
+const char* NextLine(FILE* file, char (&buffer)[256]) {
+    if (!fgets_(buffer, sizeof buffer, file)) return nullptr;
     const char* p = buffer;
-    while (*p && isspace((unsigned char)*p))
-        ++p;
+    while (*p && isspace((unsigned char)*p)) ++p;
     return p;
 }
 
-std::string SlashPath(const char* path)
-{
+std::string SlashPath(const char* path) {
     std::string s = path ? path : "";
     for (char& c : s)
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
     return s;
 }
 
-char* NewString(const char* text, size_t len)
-{
+char* NewString(const char* text, size_t len) {
     char* s = new char[len + 1];
     memcpy(s, text, len);
     s[len] = 0;
@@ -40,44 +35,33 @@ char* NewString(const char* text, size_t len)
 
 }  // namespace
 
-FILE* OpenRegistryFile_()
-{
+FILE* OpenRegistryFile_() {
     FILE* file = fopen(".corvane", "r");
-    if (file)
-        return file;
+    if (file) return file;
     const char* named = getenv("CORVANE_CONFIG_FILE");
-    if (named && *named && (file = fopen(named, "r")) != nullptr)
-        return file;
+    if (named && *named && (file = fopen(named, "r")) != nullptr) return file;
     const char* home = getenv("HOME");
     if (home && *home && strlen(home) <= 246) {
         std::string path = home;
-        if (path.back() != '/')
-            path += '/';
+        if (path.back() != '/') path += '/';
         path += ".corvane";
-        if ((file = fopen(path.c_str(), "r")) != nullptr)
-            return file;
+        if ((file = fopen(path.c_str(), "r")) != nullptr) return file;
     }
     return fopen("/usr/etc/.corvane", "r");
 }
 
-int LookUpRegistry_(const char* path, const char* name, char* value, int& size, bool /*flag*/)
-{
-    if (!name)
-        return ERR_REGISTRY_KEY_NOT_FOUND;
+int LookUpRegistry_(const char* path, const char* name, char* value, int& size, bool /*flag*/) {
+    if (!name) return ERR_REGISTRY_KEY_NOT_FOUND;
     size_t nameLen = strlen(name);
-    if (path ? strlen(path) + nameLen > 254 : nameLen > 254)
-        return ERR_REGISTRY_KEYVALUE_TOOBIG;
-    if (strchr(name, '/'))
-        return ERR_REGISTRY_KEY_NOT_FOUND;
+    if (path ? strlen(path) + nameLen > 254 : nameLen > 254) return ERR_REGISTRY_KEYVALUE_TOOBIG;
+    if (strchr(name, '/')) return ERR_REGISTRY_KEY_NOT_FOUND;
 
     std::string key = SlashPath(path);
-    if (!key.empty())
-        key += '/';
+    if (!key.empty()) key += '/';
     key += name;
 
     FILE* file = OpenRegistryFile_();
-    if (!file)
-        return ERR_REGISTRY_NO_CONFIG_FILE;
+    if (!file) return ERR_REGISTRY_NO_CONFIG_FILE;
     int rc = ERR_REGISTRY_KEY_NOT_FOUND;
     char buffer[256];
     while (const char* line = NextLine(file, buffer)) {
@@ -99,29 +83,23 @@ int LookUpRegistry_(const char* path, const char* name, char* value, int& size, 
     return rc;
 }
 
-bool LookUpRegistryI_(const char* path, const char* name, unsigned int& value, bool flag)
-{
+bool LookUpRegistryI_(const char* path, const char* name, unsigned int& value, bool flag) {
     char text[30];
     int size = sizeof text;
-    if (LookUpRegistry_(path, name, text, size, flag) != 0)
-        return false;
+    if (LookUpRegistry_(path, name, text, size, flag) != 0) return false;
     value = (unsigned int)atoi(text);
     return true;
 }
 
-void EnumerateRegistry_(const char* path, char*** names, char*** values)
-{
-    if (!names || !values)
-        return;
+void EnumerateRegistry_(const char* path, char*** names, char*** values) {
+    if (!names || !values) return;
     *names = nullptr;
     *values = nullptr;
-    if (path && strlen(path) > 254)
-        return;
+    if (path && strlen(path) > 254) return;
     std::string prefix = SlashPath(path);
 
     FILE* file = OpenRegistryFile_();
-    if (!file)
-        return;
+    if (!file) return;
 
     auto under = [&prefix](const char* line) {
         return strncasecmp(line, prefix.c_str(), prefix.size()) == 0 && line[prefix.size()] == '/';
@@ -129,8 +107,7 @@ void EnumerateRegistry_(const char* path, char*** names, char*** values)
     char buffer[256];
     size_t count = 0;
     while (const char* line = NextLine(file, buffer))
-        if (under(line))
-            ++count;
+        if (under(line)) ++count;
 
     char** outNames = new char*[count + 1]();
     char** outValues = new char*[count + 1]();
@@ -138,17 +115,13 @@ void EnumerateRegistry_(const char* path, char*** names, char*** values)
     size_t n = 0;
     while (n < count) {
         const char* line = NextLine(file, buffer);
-        if (!line)
-            break;
-        if (!under(line))
-            continue;
+        if (!line) break;
+        if (!under(line)) continue;
         const char* start = line + prefix.size() + 1;
         const char* eq = strchr(start, '=');
-        if (!eq)
-            continue;
+        if (!eq) continue;
         const char* slash = strchr(start, '/');
-        if (slash && slash < eq)
-            continue;
+        if (slash && slash < eq) continue;
         outNames[n] = NewString(start, (size_t)(eq - start));
         outValues[n] = NewString(eq + 1, strlen(eq + 1));
         ++n;
@@ -158,12 +131,10 @@ void EnumerateRegistry_(const char* path, char*** names, char*** values)
     *values = outValues;
 }
 
-char** EnumerateRegistryKeys_(const char* /*path*/)
-{
+char** EnumerateRegistryKeys_(const char* /*path*/) {
     return nullptr;
 }
 
-bool SetRegistryValue_(const char* /*path*/, const char* /*name*/, const char* /*value*/)
-{
+bool SetRegistryValue_(const char* /*path*/, const char* /*name*/, const char* /*value*/) {
     return false;
 }
