@@ -1,5 +1,6 @@
 #include "standardiser/sealing/SealedContainer.h"
 
+#include "common/ByteOrder.h"
 #include "common/checksums/CRC.h"
 #include "common/sealing/Base64.h"
 #include "standardiser/sealing/AesCipher.h"
@@ -18,28 +19,6 @@ const size_t kHeaderLength = 32;
 const size_t kLineBytes = 57; // 76 Base64 characters a line
 const unsigned int kCheckModulus = 65521;
 const unsigned int kMaxLzwString = 4094;
-
-// Private byte-order helpers until the common byte-order functions are available.
-unsigned int ReadBe32(const unsigned char* p) {
-    return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
-           (static_cast<unsigned int>(p[2]) << 8) | static_cast<unsigned int>(p[3]);
-}
-
-unsigned int ReadBe16(const unsigned char* p) {
-    return (static_cast<unsigned int>(p[0]) << 8) | static_cast<unsigned int>(p[1]);
-}
-
-void WriteBe32(unsigned char* p, unsigned int v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-void WriteBe16(unsigned char* p, unsigned int v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
 
 unsigned int Crc32(const unsigned char* data, size_t n) {
     const CRC crc(32, 0x04C11DB7u, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1);
@@ -131,10 +110,10 @@ int FileCompressAndEncrypt(FILE* input, FILE* output, unsigned char* key, size_t
     header[3] = 1;
     header[4] = compressed;
     header[5] = 0;
-    WriteBe32(header + 6, static_cast<unsigned int>(n));
-    WriteBe32(header + 10, crc);
+    WriteBigEndian32(header + 6, static_cast<unsigned int>(n));
+    WriteBigEndian32(header + 10, crc);
     std::memcpy(header + 14, cipher.GetIv(), 16);
-    WriteBe16(header + 30, SealedHeaderCheck(header, 30));
+    WriteBigEndian16(header + 30, static_cast<unsigned short>(SealedHeaderCheck(header, 30)));
 
     if (!WriteLines(output, header, kHeaderLength + sealedLength))
         return ERR_LZW_WRITE;
@@ -166,12 +145,12 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
         return ERR_CRYPT_INVALID_7;
     if (bytes[3] > 1 || bytes[4] > 1)
         return ERR_CRYPT_INVALID_2;
-    if (ReadBe16(bytes + h - 2) != SealedHeaderCheck(bytes, h - 2))
+    if (ReadBigEndian16(bytes + h - 2) != SealedHeaderCheck(bytes, h - 2))
         return ERR_CRYPT_INVALID_3;
 
     const bool compressed = bytes[4] == 1;
-    const size_t expected = ReadBe32(bytes + 6);
-    const unsigned int crc = ReadBe32(bytes + 10);
+    const size_t expected = ReadBigEndian32(bytes + 6);
+    const unsigned int crc = ReadBigEndian32(bytes + 10);
 
     // The body is whole cipher blocks: a cut or padded body is bad data.
     unsigned char* body = bytes + h;
