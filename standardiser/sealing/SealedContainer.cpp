@@ -152,7 +152,7 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
     const size_t expected = ReadBigEndian32(bytes + 6);
     const unsigned int crc = ReadBigEndian32(bytes + 10);
 
-    // The body is whole cipher blocks: a cut or padded body is bad data.
+    // The body is whole cipher blocks: a body cut inside a block is bad data.
     unsigned char* body = bytes + h;
     const size_t bodyLength = decoded - h;
     if (bodyLength % 16 != 0)
@@ -172,14 +172,14 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
     if (compressed && expected > (length * 2 / 3 + 1) * static_cast<size_t>(kMaxLzwString))
         return ERR_CRYPT_INVALID_5;
 
-    plain = new (std::nothrow) char[expected + 1];
-    if (!plain)
+    std::unique_ptr<char[]> opened(new (std::nothrow) char[expected + 1]);
+    if (!opened)
         return ERR_LZW_MEMORY_ALLOCATION;
 
     if (compressed) {
         LZW lzw;
         size_t expanded = expected + 1;
-        rc = lzw.Expand(body, length, reinterpret_cast<unsigned char*>(plain), expanded);
+        rc = lzw.Expand(body, length, reinterpret_cast<unsigned char*>(opened.get()), expanded);
         // A stream that does not resolve, or that expands beyond the header's
         // length, is a body that does not match its header.
         if (rc == ERR_LZW_EXPANSION || rc == ERR_LZW_BUFFER_TOO_SMALL)
@@ -189,12 +189,13 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
         if (expanded != expected)
             return ERR_CRYPT_INVALID_5;
     } else if (expected > 0) {
-        std::memcpy(plain, body, expected);
+        std::memcpy(opened.get(), body, expected);
     }
-    plain[expected] = '\0';
+    opened[expected] = '\0';
 
-    if (Crc32(reinterpret_cast<const unsigned char*>(plain), expected) != crc)
+    if (Crc32(reinterpret_cast<const unsigned char*>(opened.get()), expected) != crc)
         return ERR_CRYPT_INVALID_6;
+    plain = opened.release();
     plainLength = expected;
     return 0;
 }

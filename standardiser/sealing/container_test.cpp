@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -79,8 +81,9 @@ int Open(const std::string& base64, Bytes& plain, const unsigned char* key = kKe
         EXPECT_EQ(out[length], '\0');
         plain.assign(out, out + length);
     }
-    if (rc != 0) {
+    if (rc != 0 || base64.empty()) {
         EXPECT_EQ(length, 0u);
+        EXPECT_EQ(out, nullptr); // nothing to release after a failure
     }
     delete[] out;
     return rc;
@@ -198,6 +201,32 @@ TEST(SealedContainerTest, SealsFromTheCurrentPositionToWhereTheOutputIs) {
     ASSERT_EQ(text.rfind("\\ENCRYPTED\n", 0), 0u);
     ASSERT_EQ(Open(JoinLines(text.substr(11)), plain), 0);
     EXPECT_EQ(plain, data);
+}
+
+TEST(SealedContainerTest, InputAndOutputFailuresAreReported) {
+    const std::string dir = ScratchDir("files");
+    const std::string in = dir + "/plain.txt";
+    WriteFile(in, GrammarLike(3));
+
+    // An output that cannot be written.
+    FILE* fin = std::fopen(in.c_str(), "rb");
+    FILE* readOnly = std::fopen(in.c_str(), "rb");
+    EXPECT_EQ(FileCompressAndEncrypt(fin, readOnly, kKey, 32), ERR_LZW_WRITE);
+    std::fclose(readOnly);
+    std::fclose(fin);
+
+    // An input whose length cannot be taken.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+    ::close(fds[1]);
+    FILE* pipeIn = ::fdopen(fds[0], "rb");
+    ASSERT_NE(pipeIn, nullptr);
+    FILE* fout = std::fopen((dir + "/sealed.txt").c_str(), "wb");
+    EXPECT_EQ(FileCompressAndEncrypt(pipeIn, fout, kKey, 32), ERR_CRYPT_BAD_DATA);
+    std::fclose(fout);
+    std::fclose(pipeIn);
+    EXPECT_EQ(std::filesystem::file_size(dir + "/sealed.txt"), 0u);
 }
 
 TEST(SealedContainerTest, KeySizes) {
