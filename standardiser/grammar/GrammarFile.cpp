@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "standardiser/grammar/GrammarDeps.h"
@@ -159,23 +158,23 @@ int GrammarReader::ReadGrammarFile(const char* path, bool included) {
   }
   bUtf8 = false;
   bEncrypted = false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "rb"), &std::fclose);
-  if (!file) {
+  SelfClosingFILE file;
+  if (!file.Open(path, "rb", false)) {
     SetExtraInfo(path);
     return ERR_OPEN_GRAMMAR_FILE;
   }
   unsigned char head[3];
-  size_t n = std::fread(head, 1, 3, file.get());
+  size_t n = std::fread(head, 1, 3, file.f());
   if (n == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
     bUtf8 = true;
   } else if (n < 3 || !((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) {
-    std::rewind(file.get());
+    std::rewind(file.f());
   } else {
     SetExtraInfo(path);
     return ERR_GRAMMAR_UNICODE_FILE;
   }
   StrCopyN(sFileName, path, 255);
-  return ReadGrammarLines(file.get(), nullptr, 0);
+  return ReadGrammarLines(file.f(), nullptr, 0);
 }
 
 int GrammarReader::ReadGrammarText(const char* name, const char* text, size_t length) {

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "standardiser/grammar/GrammarDeps.h"
+#include "common/config/CorvaneConfig.h"
+#include "standardiser/sealing/SealingErrors.h"
 
 namespace {
-
-constexpr int kInvalidKeySize = 11300;
 
 // The built-in key is not stored as it is: it is the exclusive or of these
 // two tables, put together when it is needed.
@@ -53,7 +52,7 @@ int GetGrammarKey(unsigned char* key, size_t& length) {
     bool ok = ParseGrammarKey(value.c_str(), key, length);
     volatile char* wipe = value.data();
     for (size_t i = 0; i < value.size(); ++i) wipe[i] = 0;
-    return ok ? 0 : kInvalidKeySize;
+    return ok ? 0 : ERR_CRYPT_INVALID_KEYSIZE;
   }
   GetBuiltInGrammarKey(key);
   length = kGrammarKeyLength;
