@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "standardiser/grammar/GrammarDeps.h"
@@ -106,6 +107,7 @@ GrammarReader::GrammarReader(CGrammar& grammar) : pGrammar(grammar) {
   iLine = 0;
   bUtf8 = false;
   bEncrypted = false;
+  iIncludeDepth = 0;
 }
 
 CGrammar& GrammarReader::Clear() {
@@ -132,6 +134,7 @@ CGrammar& GrammarReader::Clear() {
   iLine = 0;
   bUtf8 = false;
   bEncrypted = false;
+  iIncludeDepth = 0;
   return pGrammar.Clear();
 }
 
@@ -159,7 +162,8 @@ int GrammarReader::ReadGrammarFile(const char* path, bool included) {
   bUtf8 = false;
   bEncrypted = false;
   SelfClosingFILE file;
-  if (!file.Open(path, "rb", false)) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error) || !file.Open(path, "rb", false)) {
     SetExtraInfo(path);
     return ERR_OPEN_GRAMMAR_FILE;
   }
@@ -208,13 +212,19 @@ int GrammarReader::ReadInclude(const char* pos) {
   if (defined) name = *defined;
   char path[256] = {};
   FindGrammarFile(path, name.c_str(), name.size());
+  if (iIncludeDepth >= kMaxIncludeDepth) {
+    SetExtraInfo(path);
+    return ERR_GRAMMAR_CIRCULAR_RECURSION;
+  }
 
   char savedFile[sizeof sFileName];
   std::memcpy(savedFile, sFileName, sizeof sFileName);
   unsigned int savedLine = iLine;
   bool savedUtf8 = bUtf8;
   bool savedEncrypted = bEncrypted;
+  ++iIncludeDepth;
   int rc = ReadGrammarFile(path, true);
+  --iIncludeDepth;
   std::memcpy(sFileName, savedFile, sizeof sFileName);
   iLine = savedLine;
   bUtf8 = savedUtf8;

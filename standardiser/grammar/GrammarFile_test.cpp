@@ -229,6 +229,27 @@ TEST(GrammarFiles, Includes) {
   }
 }
 
+TEST(GrammarFiles, CircularAndDirectoryIncludes) {
+  std::string dir = ScratchDir("circular");
+  WriteFile(dir + "/a.grm", "\\INCLUDE b.grm\n");
+  WriteFile(dir + "/b.grm", "\\INCLUDE a.grm\n");
+  CGrammar g;
+  GrammarResult r = ReadGrammarPath(g, dir + "/a.grm");
+  EXPECT_EQ(ERR_GRAMMAR_CIRCULAR_RECURSION, r.iCode);
+  EXPECT_EQ(0u, r.sExtra.find(dir + "/"));
+  EXPECT_EQ(255u, r.sExtra.size());
+
+  // A directory is no grammar file, also when named without a file.
+  WriteFile(dir + "/c.grm", "\\INCLUDE\n");
+  CGrammar g2;
+  r = ReadGrammarPath(g2, dir + "/c.grm");
+  EXPECT_EQ(ERR_OPEN_GRAMMAR_FILE, r.iCode);
+  CGrammar g3;
+  r = ReadGrammarPath(g3, dir);
+  EXPECT_EQ(ERR_OPEN_GRAMMAR_FILE, r.iCode);
+  EXPECT_EQ(dir, r.sExtra);
+}
+
 TEST(GrammarFiles, IncludeFromDefaultDirectory) {
   std::string dir = ScratchDir("defaultdir");
   std::filesystem::create_directories(dir + "/lib");

@@ -102,6 +102,9 @@ class GrammarReader {
   unsigned int iLine;
   bool bUtf8;
   bool bEncrypted;
+  int iIncludeDepth;  // files being read inside the main file; bounds circular includes
+
+  static constexpr int kMaxIncludeDepth = 50;
 
   explicit GrammarReader(CGrammar& grammar);
   GrammarReader(const GrammarReader&) = delete;
