@@ -293,3 +293,33 @@ TEST(Declarations, DiffsByLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Declarations, PooledTableTexts) {
+  CGrammar grammar;
+  GrammarReader reader(grammar);
+  ASSERT_EQ(0, reader.BeginRead(1, 0));
+  const wchar_t* out = nullptr;
+  ASSERT_EQ(0, reader.AddToStringList_NoDupeCheck(out, "stra\xDF" "e \xE9t\xE9x", 10,
+                                                  Table::iInsensitivityAccent | Table::iInsensitivityCase));
+  EXPECT_STREQ(L"STRA\u00DFE ETE", out);  // the length ends the text; sharp s has no one-letter capital
+  const wchar_t* plain = nullptr;
+  ASSERT_EQ(0, reader.AddToStringList_NoDupeCheck(plain, "\xE9"));
+  EXPECT_STREQ(L"\u00E9", plain);
+  reader.bUtf8 = true;
+  ASSERT_EQ(0, reader.AddToStringList_NoDupeCheck(plain, "\xC3\xA9"));
+  EXPECT_STREQ(L"\u00E9", plain);
+  EXPECT_EQ(ERR_GRAMMAR_INVALID_CHARACTER, reader.AddToStringList_NoDupeCheck(plain, "\xC3("));
+}
+
+TEST(Declarations, HeaderWhileTokenNamePending) {
+  CGrammar grammar;
+  GrammarReader reader(grammar);
+  ASSERT_EQ(0, reader.BeginRead(1, 0));
+  std::strcpy(reader.sPendingToken, "Street");
+  const char text[] = "\\VARIABLES\n";
+  EXPECT_EQ(ERR_GRAMMAR_NO_COLON, reader.ReadGrammarText("p.grm", text, std::strlen(text)));
+}
+
+}  // namespace
