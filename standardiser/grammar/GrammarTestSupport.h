@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,41 @@ inline GrammarResult ReadGrammarPath(CGrammar& grammar, const std::string& path,
   char extra[256];
   reader.GetExtraErrorInfo(extra, sizeof extra);
   return {rc, extra};
+}
+
+// The commands from the index on, one line each: the type's name and the
+// operands as "TYPE value", without the trailing unused (NONE -1) ones.
+inline std::string CommandList(const CGrammar& grammar, size_t from = 0) {
+  std::string out;
+  for (size_t i = from; i < grammar.vCommands.size(); ++i) {
+    const Command& c = grammar.vCommands[i];
+    int used = 4;
+    while (used > 0 && c.aOperands[used - 1].iType == Operand::NONE && c.aOperands[used - 1].iValue == -1) --used;
+    out += CommandTypeName(c.iType);
+    for (int k = 0; k < used; ++k) {
+      out += k ? ", " : " ";
+      out += OperandTypeName(c.aOperands[k].iType);
+      out += " " + std::to_string(c.aOperands[k].iValue);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// What the writer writes to a file, as text.
+template <typename Writer>
+std::string CaptureFile(Writer writer) {
+  FILE* f = std::tmpfile();
+  if (!f) return "(no temporary file)";
+  writer(f);
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
 }
 
 // A fresh scratch folder of the test's own.
