@@ -525,4 +525,29 @@ TEST(Expressions, Errors) {
   ExpectErrors(cases, sizeof cases / sizeof cases[0]);
 }
 
+// The extra error text: the compiler's own text, then the file, the line
+// number and the line.
+TEST(Statements, DecoratedErrorTexts) {
+  const struct {
+    const char* sText;  // after the prelude, whose last line is line 31
+    int iCode;
+    const char* sExtra;
+  } cases[] = {
+      {"\\PRE_PARSE {\nIF foo = 1", ERR_GRAMMAR_DONTKNOW_OPERAND, "foo. t.grm(33):IF foo = 1"},
+      {"\\PRE_PARSE {\n  foo = 1", ERR_GRAMMAR_INVALID_COMMAND_LINE, "t.grm(33):  foo = 1"},
+      {"\\PRE_PARSE {\nx = s t", ERR_GRAMMAR_INVALID_COMMAND_LINE, "Consecutive operands. t. t.grm(33):x = s t"},
+      {"\\PRE_PARSE {\nIF a =< 1", ERR_GRAMMAR_INVALID_OPERATOR, "=<. t.grm(33):IF a =< 1"},
+      {"\\PRE_PARSE {\nn = LEN(s) & \\\nx", ERR_GRAMMAR_INVALID_OPERAND_TYPE, "t.grm(34):n = LEN(s) & x"},
+      {"\\GRAMMAR\nK: TABLE Nope", ERR_GRAMMAR_DONT_KNOW_TABLE, "Nope. t.grm(33):K: TABLE Nope"},
+      {"\\GRAMMAR\nK: WORD\nK: WORD", ERR_GRAMMAR_DUP_TOKENDEF, "K. t.grm(34):K: WORD"},
+      {"\\TABLE T\nA  B", ERR_GRAMMAR_DOUBLE_SPACING, "A  B. t.grm(33):A  B"},
+  };
+  for (const auto& c : cases) {
+    CGrammar g;
+    GrammarResult r = ReadGrammarString(g, std::string(kPrelude) + c.sText + "\n");
+    EXPECT_EQ(c.iCode, r.iCode) << c.sText;
+    EXPECT_EQ(c.sExtra, r.sExtra) << c.sText;
+  }
+}
+
 }  // namespace
