@@ -3,12 +3,35 @@
 namespace {
 
 const char* const kOperandNames[] = {
-    "NONE",          "OUTPUTFIELD",        "VARIABLE",      "NUMBER",          "NUMERICVAR",
-    "BOOLEAN_VAR",   "BOOLEAN_CONST",      "INPUT",         "JUMP",            "TABLE",
-    "LITERAL",       "POSITION",           "FUNCTION",      "VARIABLE_ARRAY",  "OUTPUTFIELD_ARRAY",
-    "GLOBALVAR",     "TOLERANCE",          "CONST_STRING_PARAM", "STRING_PARAM", "CONST_INT_PARAM",
-    "INT_PARAM",     "TABLE_PARAM",        "ARRAY_PARAM",   "SPECIAL_STRING",  "VECTOR",
-    "STRING_COMPARATOR", "SUB_GRAMMAR",    "LITERAL_OR_NUMBER", "NO_RETURN",
+    "NONE",
+    "OUTPUTFIELD",
+    "VARIABLE",
+    "NUMBER",
+    "NUMERICVAR",
+    "BOOLEAN_VAR",
+    "BOOLEAN_CONST",
+    "INPUT",
+    "JUMP",
+    "TABLE",
+    "LITERAL",
+    "POSITION",
+    "FUNCTION",
+    "VARIABLE_ARRAY",
+    "OUTPUTFIELD_ARRAY",
+    "GLOBALVAR",
+    "TOLERANCE",
+    "CONST_STRING_PARAM",
+    "STRING_PARAM",
+    "CONST_INT_PARAM",
+    "INT_PARAM",
+    "TABLE_PARAM",
+    "ARRAY_PARAM",
+    "SPECIAL_STRING",
+    "VECTOR",
+    "STRING_COMPARATOR",
+    "SUB_GRAMMAR",
+    "LITERAL_OR_NUMBER",
+    "NO_RETURN",
 };
 
 const char* const kCommandNames[] = {
@@ -120,92 +143,102 @@ const char* const kCommandNames[] = {
 }  // namespace
 
 const ReservedWord ReservedWords[8] = {
-    {"TRUE", Operand::BOOLEAN_CONST, 1},         {"FALSE", Operand::BOOLEAN_CONST, 0},
-    {"DATE", Operand::SPECIAL_STRING, 0},        {"TIME", Operand::SPECIAL_STRING, 1},
-    {"JARO", Operand::STRING_COMPARATOR, 0},     {"JARO_WINKLER", Operand::STRING_COMPARATOR, 1},
-    {"LEVENSHTEIN", Operand::STRING_COMPARATOR, 2}, {"LEVENSHTEIN_100", Operand::STRING_COMPARATOR, 3},
+    {"TRUE", Operand::BOOLEAN_CONST, 1},
+    {"FALSE", Operand::BOOLEAN_CONST, 0},
+    {"DATE", Operand::SPECIAL_STRING, 0},
+    {"TIME", Operand::SPECIAL_STRING, 1},
+    {"JARO", Operand::STRING_COMPARATOR, 0},
+    {"JARO_WINKLER", Operand::STRING_COMPARATOR, 1},
+    {"LEVENSHTEIN", Operand::STRING_COMPARATOR, 2},
+    {"LEVENSHTEIN_100", Operand::STRING_COMPARATOR, 3},
 };
 
 bool Operand::IsString() const {
-  switch (iType) {
-    case OUTPUTFIELD:
-    case VARIABLE:
-    case INPUT:
-    case LITERAL:
-    case GLOBALVAR:
-    case CONST_STRING_PARAM:
-    case STRING_PARAM:
-    case SPECIAL_STRING:
-      return true;
-    default:
-      return false;
-  }
+    switch (iType) {
+        case OUTPUTFIELD:
+        case VARIABLE:
+        case INPUT:
+        case LITERAL:
+        case GLOBALVAR:
+        case CONST_STRING_PARAM:
+        case STRING_PARAM:
+        case SPECIAL_STRING:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool Operand::IsInteger() const {
-  switch (iType) {
-    case NUMBER:
-    case NUMERICVAR:
-    case CONST_INT_PARAM:
-    case INT_PARAM:
-    case LITERAL_OR_NUMBER:
-      return true;
-    default:
-      return false;
-  }
+    switch (iType) {
+        case NUMBER:
+        case NUMERICVAR:
+        case CONST_INT_PARAM:
+        case INT_PARAM:
+        case LITERAL_OR_NUMBER:
+            return true;
+        default:
+            return false;
+    }
 }
 
-bool Operand::IsBoolean() const { return iType == BOOLEAN_VAR || iType == BOOLEAN_CONST; }
+bool Operand::IsBoolean() const {
+    return iType == BOOLEAN_VAR || iType == BOOLEAN_CONST;
+}
 
 bool Operand::IsLValue(const Type& type) {
-  switch (type) {
-    case OUTPUTFIELD:
-    case VARIABLE:
-    case NUMERICVAR:
-    case BOOLEAN_VAR:
-    case INPUT:
-    case VARIABLE_ARRAY:
-    case OUTPUTFIELD_ARRAY:
-    case GLOBALVAR:
-    case STRING_PARAM:
-    case INT_PARAM:
-    case VECTOR:
-      return true;
-    default:
-      return false;
-  }
+    switch (type) {
+        case OUTPUTFIELD:
+        case VARIABLE:
+        case NUMERICVAR:
+        case BOOLEAN_VAR:
+        case INPUT:
+        case VARIABLE_ARRAY:
+        case OUTPUTFIELD_ARRAY:
+        case GLOBALVAR:
+        case STRING_PARAM:
+        case INT_PARAM:
+        case VECTOR:
+            return true;
+        default:
+            return false;
+    }
 }
 
-bool Operand::IsReference(const Type& type) { return type >= CONST_STRING_PARAM && type <= ARRAY_PARAM; }
+bool Operand::IsReference(const Type& type) {
+    return type >= CONST_STRING_PARAM && type <= ARRAY_PARAM;
+}
 
-bool Operand::IsGlobal(const Type& type) { return type == GLOBALVAR; }
+bool Operand::IsGlobal(const Type& type) {
+    return type == GLOBALVAR;
+}
 
 void Operand::MakeRefNonConst() {
-  if (iType == CONST_STRING_PARAM)
-    iType = STRING_PARAM;
-  else if (iType == CONST_INT_PARAM)
-    iType = INT_PARAM;
+    if (iType == CONST_STRING_PARAM)
+        iType = STRING_PARAM;
+    else if (iType == CONST_INT_PARAM)
+        iType = INT_PARAM;
 }
 
 const char* OperandTypeName(int type) {
-  if (type < 0 || type >= static_cast<int>(sizeof(kOperandNames) / sizeof(kOperandNames[0]))) return "";
-  return kOperandNames[type];
+    if (type < 0 || type >= static_cast<int>(sizeof(kOperandNames) / sizeof(kOperandNames[0]))) return "";
+    return kOperandNames[type];
 }
 
 const char* CommandTypeName(int type) {
-  if (type < 0 || type >= static_cast<int>(sizeof(kCommandNames) / sizeof(kCommandNames[0]))) return "";
-  return kCommandNames[type];
+    if (type < 0 || type >= static_cast<int>(sizeof(kCommandNames) / sizeof(kCommandNames[0]))) return "";
+    return kCommandNames[type];
 }
 
 void Command::Clear() {
-  iType = CMD_NONE;
-  for (Operand& o : aOperands) o = Operand();
-  iLine = 0;
+    iType = CMD_NONE;
+    for (Operand& o : aOperands) o = Operand();
+    iLine = 0;
 }
 
 void SubroutineParameter::MakeNonConst() {
-  if (iType == kConstString)
-    iType = kString;
-  else if (iType == kConstNumeric)
-    iType = kNumeric;
+    if (iType == kConstString)
+        iType = kString;
+    else if (iType == kConstNumeric)
+        iType = kNumeric;
 }

@@ -13,34 +13,34 @@
 
 // Table-driven CRC of width up to 64 with its model given as parameters.
 class CRC64 {
- public:
-  // direct: init is the register's initial value (else its augmented form).
-  CRC64(int order, unsigned long long polynomial, bool direct, unsigned long long init, unsigned long long xorout,
-        int refin, int refout);
+  public:
+    // direct: init is the register's initial value (else its augmented form).
+    CRC64(int order, unsigned long long polynomial, bool direct, unsigned long long init,
+          unsigned long long xorout, int refin, int refout);
 
-  void Begin();
-  void Add(const void* data, size_t length);
-  unsigned long long End();
+    void Begin();
+    void Add(const void* data, size_t length);
+    unsigned long long End();
 
-  // The low bits of the value in reverse order.
-  static unsigned long long reflect(unsigned long long value, int bits);
+    // The low bits of the value in reverse order.
+    static unsigned long long reflect(unsigned long long value, int bits);
 
- private:
-  void generate_crc_table();
+  private:
+    void generate_crc_table();
 
-  int iOrder;
-  unsigned long long iPolynomial;
-  bool bDirect;
-  unsigned long long iInit;
-  unsigned long long iXorOut;
-  int iRefIn;
-  int iRefOut;
-  unsigned long long iMask;
-  unsigned long long iHighBit;
-  unsigned long long iInitDirect;
-  unsigned long long iInitNonDirect;
-  unsigned long long aTable[256];
-  unsigned long long iValue;
+    int iOrder;
+    unsigned long long iPolynomial;
+    bool bDirect;
+    unsigned long long iInit;
+    unsigned long long iXorOut;
+    int iRefIn;
+    int iRefOut;
+    unsigned long long iMask;
+    unsigned long long iHighBit;
+    unsigned long long iInitDirect;
+    unsigned long long iInitNonDirect;
+    unsigned long long aTable[256];
+    unsigned long long iValue;
 };
 
 // The CRC of the grammar checksum: CRC-64/WE.
@@ -78,8 +78,8 @@ constexpr unsigned int kCrcPartEnd = 0xFACEBEEFu;
 
 template <typename T>
 void AddToCrcV(CRC64& crc, const std::vector<T>& list) {
-  for (const T& element : list) AddToCrc(crc, element);
-  AddToCrc(crc, kCrcListEnd);
+    for (const T& element : list) AddToCrc(crc, element);
+    AddToCrc(crc, kCrcListEnd);
 }
 
 // Feeds the grammar's own settings and lists (without its sub-grammars and
@@ -90,9 +90,9 @@ void AddGrammarToCrc(CRC64& crc, const CGrammar& grammar);
 // gives the checksum of a loaded sub-grammar (false when it is not loaded);
 // libraryVersion the version text of a library section (empty for none).
 // Either may be empty: no sub-grammar loaded, no library version.
-unsigned long long GrammarChecksum(const CGrammar& grammar,
-                                   const std::function<bool(size_t, unsigned long long&)>& subGrammarChecksum = {},
-                                   const std::function<std::string(size_t)>& libraryVersion = {});
+unsigned long long GrammarChecksum(
+    const CGrammar& grammar, const std::function<bool(size_t, unsigned long long&)>& subGrammarChecksum = {},
+    const std::function<std::string(size_t)>& libraryVersion = {});
 
 // The version of a loaded library as the checksum takes it: the four numbers
 // joined by "." when the platform reports one whose first or second number

@@ -3,8 +3,8 @@
 namespace {
 
 struct CodeText {
-  int iCode;
-  const char* sText;
+    int iCode;
+    const char* sText;
 };
 
 constexpr CodeText kTexts[] = {
@@ -158,8 +158,8 @@ constexpr CodeText kTexts[] = {
 }  // namespace
 
 const char* GrammarErrorText(int code) {
-  if (code < 1 || code > 199) return nullptr;
-  for (const CodeText& t : kTexts)
-    if (t.iCode == code) return t.sText;
-  return "";
+    if (code < 1 || code > 199) return nullptr;
+    for (const CodeText& t : kTexts)
+        if (t.iCode == code) return t.sText;
+    return "";
 }

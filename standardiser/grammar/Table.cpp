@@ -4,6 +4,10 @@
 
 const wchar_t* const WordAbbr::sEmptyString = L"";
 
-bool WordAbbr::operator<(const WordAbbr& other) const { return std::wcscmp(Word(), other.Word()) < 0; }
+bool WordAbbr::operator<(const WordAbbr& other) const {
+    return std::wcscmp(Word(), other.Word()) < 0;
+}
 
-bool WordAbbr::operator==(const WordAbbr& other) const { return std::wcscmp(Word(), other.Word()) == 0; }
+bool WordAbbr::operator==(const WordAbbr& other) const {
+    return std::wcscmp(Word(), other.Word()) == 0;
+}
