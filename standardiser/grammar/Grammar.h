@@ -34,6 +34,9 @@ struct OutputFormat {
 
 class CGrammar {
   public:
+    // Positions in texts are counted from 1.
+    static constexpr int iBase = 1;
+
     enum ReadFlag : int {
         kNotRead = 0,
         kFullRead = 1,

@@ -301,8 +301,13 @@ int GrammarReader::ReadSubroutineParameters(const char*& pos, int subroutineInde
                         return ERR_GRAMMAR_DONT_KNOW_TABLE;
                     break;
                 case SubroutineParameter::kArray:
-                    if (argument.iType != Operand::OUTPUTFIELD && argument.iType != Operand::VARIABLE &&
-                        argument.iType != Operand::ARRAY_PARAM)
+                    // A field or variable passed as an array stands for the run
+                    // that starts with it, as it does for the array functions.
+                    if (argument.iType == Operand::OUTPUTFIELD)
+                        argument.iType = Operand::OUTPUTFIELD_ARRAY;
+                    else if (argument.iType == Operand::VARIABLE)
+                        argument.iType = Operand::VARIABLE_ARRAY;
+                    else if (argument.iType != Operand::ARRAY_PARAM)
                         return ERR_GRAMMAR_DONTKNOW_ARRAY_OPERAND;
                     break;
                 default:

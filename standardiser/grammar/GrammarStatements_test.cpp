@@ -245,6 +245,25 @@ TEST(Statements, CallsAndOthers) {
     EXPECT_EQ(SubroutineParameter::kNumeric, g.vSubroutines[2].vParameters[1].iType);
     EXPECT_EQ(SubroutineParameter::kTable, g.vSubroutines[2].vParameters[2].iType);
 
+    // An array parameter: the run of fields or variables that starts with
+    // the argument.
+    CGrammar a;
+    ASSERT_EQ(0, ReadGrammarString(a, std::string(kPrelude) +
+                                          "\\SUBROUTINE SA(arr ARRAY, sep) {\nx = JOIN(arr, 2, sep)\n}\n"
+                                          "\\PRE_PARSE {\nSA(F2, \",\")\nSA(t, \",\")\n}\n")
+                     .iCode);
+    EXPECT_EQ(
+        "MAKE_DELIMITED VARIABLE 3, ARRAY_PARAM 0, NUMBER 2, CONST_STRING_PARAM 1\n"
+        "END\n"
+        "SUBROUTINE_CALL NONE -1, FUNCTION 2, OUTPUTFIELD_ARRAY 1, LITERAL 0\n"
+        "SUBROUTINE_CALL NONE -1, FUNCTION 2, VARIABLE_ARRAY 1, LITERAL 0\n"
+        "END\n",
+        CommandList(a, kPreludeCommands));
+    EXPECT_EQ(ERR_GRAMMAR_DONTKNOW_ARRAY_OPERAND,
+              ReadGrammarString(a, std::string(kPrelude) + "\\SUBROUTINE SA(arr ARRAY) {\n}\n"
+                                                           "\\PRE_PARSE {\nSA(\"lit\")\n}\n")
+                  .iCode);
+
     CGrammar h;
     EXPECT_EQ(ERR_GRAMMAR_NOT_LVALUE,
               ReadGrammarString(h, std::string(kPrelude) + "\\SUBROUTINE S1(r1) {\nr1 = \"z\"\n}\n"
