@@ -1,0 +1,54 @@
+#pragma once
+
+// Run-time loading of shared libraries. A binding derives from
+// LibraryWrapper, gives the library's file name to the constructor and
+// implements LoadFunctions, which looks up each function it needs by name.
+
+#include <cstddef>
+
+#include "common/threads/QZNonCopyable.h"
+
+inline constexpr int ERR_LIBWRAP_LOADLIBRARY = 990;       // the library could not be opened
+inline constexpr int ERR_LIBWRAP_LOADFUNCTIONS = 991;     // a function is missing; library closed again
+inline constexpr int ERR_LIBWRAP_LIBRARYNOTLOADED = 992;  // a call through a binding that is not loaded
+
+// Static functions over the platform's dynamic loader.
+class QZDLL {
+public:
+    QZDLL() = delete;
+
+    // dlopen with lazy binding, symbols kept local; null on failure.
+    static void* Load(const char* fileName);
+    // Loads "lib" + base name + ".so"; null without trying for a base name of
+    // 250 characters or more.
+    static void* FixNameAndLoad(const char* baseName);
+    static void* GetProc(void* handle, const char* functionName);
+    static bool Unload(void* handle);
+    // The loader's last error text, cut to size - 1 characters; nothing when size is 0.
+    static void GetError(char* buffer, size_t size);
+};
+
+class LibraryWrapper : private QZNonCopyable {
+public:
+    explicit LibraryWrapper(const char* fileName);
+    // Does not unload: a binding that must release its library calls Unload first.
+    virtual ~LibraryWrapper();
+
+    // Loads the library and binds its functions: 0, 990 or 991. The error
+    // buffer may be null; when given it must hold at least 256 bytes.
+    int Load(char* error);
+    bool Unload();
+    bool IsLoaded() const { return pHandle != nullptr; }
+    const char* FileName() const { return sFileName; }
+
+protected:
+    // Looks up every function the binding needs, in a fixed order; at the
+    // first one missing, writes its name into error (when given) and gives false.
+    virtual bool LoadFunctions(char* error) = 0;
+
+    // The bound address of a function of the loaded library, null when missing.
+    void* GetProc(const char* functionName) const { return QZDLL::GetProc(pHandle, functionName); }
+
+    char sFileName[64];
+    void* pHandle;
+};
