@@ -1,9 +1,6 @@
 #include "console/ConsoleLineIO.h"
 
-#include "console/StandInCommon.h"
-
-using tormic_standin::AnsiToWide;
-using tormic_standin::CharAnsiToWide;
+#include "common/text/CharSets.h"
 
 namespace {
 
@@ -47,10 +44,19 @@ void ReadUtf16Units(std::wstring& line, bool& endOfFile, FILE* file, bool little
   if (!any) endOfFile = true;
 }
 
+// Decodes a line of UTF-8; a NUL byte is kept as a character, as the other
+// readers keep it.
 std::wstring Utf8Line(const std::string& bytes) {
-  std::wstring wide;
-  tormic_standin::ReadUtf8StringTolerant(wide, bytes);
-  return wide;
+  std::wstring wide, piece;
+  size_t pos = 0;
+  for (;;) {
+    size_t nul = bytes.find('\0', pos);
+    ReadUtf8StringTolerant(piece, bytes.substr(pos, nul == std::string::npos ? std::string::npos : nul - pos).c_str());
+    wide += piece;
+    if (nul == std::string::npos) return wide;
+    wide.push_back(L'\0');
+    pos = nul + 1;
+  }
 }
 
 }  // namespace
@@ -180,16 +186,16 @@ bool WriteConsoleLine(FILE* file, const std::wstring& text, ConsoleEncoding stat
   switch (state) {
     case ConsoleEncoding_Utf8:
     case ConsoleEncoding_Utf8Bom:
-      bytes = tormic_standin::WideToUtf8(text);
+      bytes = WideToUtf8(text);
       break;
     case ConsoleEncoding_Ucs2Le:
-      bytes = tormic_standin::UnicodeToUCS2LE(text);
+      bytes = UnicodeToUCS2LE(text);
       break;
     case ConsoleEncoding_Ucs2Be:
-      bytes = tormic_standin::UnicodeToUCS2BE(text);
+      bytes = UnicodeToUCS2BE(text);
       break;
     default:
-      bytes = tormic_standin::WideToAnsi(text, '?');
+      bytes = WideToAnsi(text, '?');
       break;
   }
   return fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -1,18 +1,40 @@
 #include "console/QZCondition.h"
 
-QZCondition::QZCondition() {
-  if (pthread_cond_init(&condition_, nullptr) != 0) throw QZ_Thread_resource_exception();
+#include <system_error>
+
+namespace {
+
+// Lets a QZ lock or mutex be released and taken again by the waiting code.
+template <class T>
+struct Lockable {
+  T& target;
+  void lock() { target.Lock(); }
+  void unlock() { target.Unlock(); }
+};
+
+}  // namespace
+
+QZCondition::QZCondition() try : condition_() {
+} catch (const std::system_error&) {
+  throw QZ_Thread_resource_exception();
 }
 
-QZCondition::~QZCondition() { pthread_cond_destroy(&condition_); }
+void QZCondition::Signal() { condition_.notify_one(); }
 
-void QZCondition::Signal() { pthread_cond_signal(&condition_); }
-
-void QZCondition::Broadcast() { pthread_cond_broadcast(&condition_); }
+void QZCondition::Broadcast() { condition_.notify_all(); }
 
 void QZCondition::Wait(QZScopedLock& lock) {
-  if (!lock.IsLocked()) throw QZ_Thread_lock_use_exception();
-  Wait(lock.Mutex());
+  Lockable<QZScopedLock> lockable{lock};
+  try {
+    condition_.wait(lockable);
+  } catch (const QZ_Thread_lock_exception& e) {
+    // A guard that does not hold its mutex refuses to unlock with error 0.
+    if (e.Error() == 0) throw QZ_Thread_lock_use_exception();
+    throw;
+  }
 }
 
-void QZCondition::Wait(QZMutex& mutex) { pthread_cond_wait(&condition_, mutex.Native()); }
+void QZCondition::Wait(QZMutex& mutex) {
+  Lockable<QZMutex> lockable{mutex};
+  condition_.wait(lockable);
+}

@@ -1,14 +1,11 @@
 #pragma once
-// Condition variable over a POSIX condition, used with the mutex and scoped
-// lock of the common library.
+// Condition variable used with the mutex and scoped lock of the common library.
 
-#include <pthread.h>
+#include <condition_variable>
 
-#include "bindings/stanlib/StandInCommon.h"
-
-using stanbinding_standin::QZ_Thread_exception;
-using stanbinding_standin::QZMutex;
-using stanbinding_standin::QZScopedLock;
+#include "common/threads/QZMutex.h"
+#include "common/threads/QZNonCopyable.h"
+#include "common/threads/QZThreadException.h"
 
 class QZ_Thread_resource_exception : public QZ_Thread_exception {
 public:
@@ -22,20 +19,21 @@ public:
   const char* what() const noexcept override { return "QZ_Thread_lock_use_exception"; }
 };
 
-class QZCondition {
+class QZCondition : private QZNonCopyable {
 public:
+  // Throws QZ_Thread_resource_exception when the condition cannot be made.
   QZCondition();
-  ~QZCondition();
-  QZCondition(const QZCondition&) = delete;
-  QZCondition& operator=(const QZCondition&) = delete;
 
   void Signal();
   void Broadcast();
-  // Waits with the lock's mutex, which the lock must hold.
+  // Waits with the lock's mutex, released while waiting and held again on
+  // return; throws QZ_Thread_lock_use_exception when the lock does not hold it.
   void Wait(QZScopedLock& lock);
   // Waits with a mutex that the caller holds.
   void Wait(QZMutex& mutex);
 
 private:
-  pthread_cond_t condition_;
+  // The mutex is reached only through its Lock and Unlock, so the condition
+  // keeps its own guard of the wait (condition_variable_any).
+  std::condition_variable_any condition_;
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/ConsoleLineIO.h"
-#include "console/StandInCommon.h"
+#include "common/text/CharSets.h"
 #include "console/Tormic.h"
 
 namespace {
@@ -299,7 +299,7 @@ int RunSingleThread(const ConsoleOptions& o) {
           SplitOutputForList(result, static_cast<wchar_t>(layout.delimiter), layout.sizes);
       for (int n = 0; n < layout.count && n < static_cast<int>(values.size()); ++n) {
         if (values[n].empty()) continue;
-        std::wstring line = tormic_standin::AnsiToWide(layout.names[n]);
+        std::wstring line = AnsiToWide(layout.names[n]);
         line.append(layout.longestName - layout.names[n].size(), L' ');
         line += L":" + values[n] + L"\n";
         if (!WriteConsoleLine(out, line, encoding)) writeFailed = true;

@@ -10,7 +10,8 @@
 
 #include "console/SimplePipeline.h"
 #include "console/SingleThreadStan.h"
-#include "console/StandInCommon.h"
+#include "common/threads/QZThreadException.h"
+#include "console/ConfigStandIn.h"
 #include "console/Tormic.h"
 
 StanLibWrapper gTormi_StanLib;
@@ -133,7 +134,7 @@ int RunGuarded(ConsoleOptions& options) {
   int failed = gTormicLoadErrorCode != 0 ? gTormicLoadErrorCode : TORMIC_FAILED;
   try {
     return DispatchOptions(options);
-  } catch (const stanbinding_standin::QZ_Thread_exception& e) {
+  } catch (const QZ_Thread_exception& e) {
     fprintf(stderr, "\n%s: %d\n", e.what(), e.Error());
   } catch (const std::bad_alloc& e) {
     fprintf(stderr, "\nOut of memory: %s\n", e.what());

@@ -50,7 +50,7 @@ constexpr int kExportCount = sizeof kExports / sizeof kExports[0];
 // required export is missing (its name then goes into errorText).
 template <class F>
 bool Bind(void* library, int index, F*& slot, char* errorText) {
-  void* address = stanbinding_standin::QZDLL::GetProc(library, kExports[index].name);
+  void* address = QZDLL::GetProc(library, kExports[index].name);
   slot = reinterpret_cast<F*>(address);
   if (!address && kExports[index].required) {
     if (errorText) strcpy(errorText, kExports[index].name);
@@ -76,7 +76,7 @@ bool StanLibWrapper::ExportRequired(int index) {
 }
 
 bool StanLibWrapper::LoadFunctions(char* errorText) {
-  void* lib = handle_;
+  void* lib = pHandle;
   int i = 0;
   bool ok = Bind(lib, i++, stanClose, errorText) && Bind(lib, i++, stanGet_Description, errorText) &&
             Bind(lib, i++, stanGet_GrammarName, errorText) && Bind(lib, i++, stanGet_OutputDelimiter, errorText) &&

@@ -3,13 +3,9 @@
 // looked up by name, in a fixed order, when the library is loaded.
 
 #include "bindings/stanlib/StanFunctions.h"
-#include "bindings/stanlib/StandInCommon.h"
+#include "common/LibraryWrapper.h"
 
-using stanbinding_standin::ERR_LIBWRAP_LIBRARYNOTLOADED;
-using stanbinding_standin::ERR_LIBWRAP_LOADFUNCTIONS;
-using stanbinding_standin::ERR_LIBWRAP_LOADLIBRARY;
-
-class StanLibWrapper : public stanbinding_standin::LibraryWrapper {
+class StanLibWrapper : public LibraryWrapper {
 public:
   // Output format types of stanPut_OutputFormatType.
   static constexpr int OutputFormatType_Fixed = 0;

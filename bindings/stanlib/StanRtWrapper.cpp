@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-using stanbinding_standin::QZMutex;
-using stanbinding_standin::QZScopedLock;
+#include "common/threads/QZMutex.h"
 
 __attribute__((weak)) bool bDllProcessDetach = false;
 
