@@ -49,6 +49,8 @@ public:
     while (slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
     slotStates[readIndex] = SlotEndOfInput;
     slotFilled.Broadcast();
+    // The writer may already wait at this slot, having written every line before it.
+    slotProcessed.Signal();
     readerFinished = true;
   }
 

@@ -129,11 +129,19 @@ void LoadStandardiser() {
   fprintf(stderr, "\n");
 }
 
-int RunGuarded(ConsoleOptions& options) {
+// Reads the command line and runs the chosen mode.
+int ParseAndDispatch(int argc, char** argv) {
+  ConsoleOptions options;
+  bool finished = false;
+  int result = ParseCommandLine(argc, argv, options, finished);
+  return finished ? result : DispatchOptions(options);
+}
+
+int RunGuarded(int argc, char** argv) {
   // A run that stops on an exception has not done its work: its result is never 0.
   int failed = gTormicLoadErrorCode != 0 ? gTormicLoadErrorCode : TORMIC_FAILED;
   try {
-    return DispatchOptions(options);
+    return ParseAndDispatch(argc, argv);
   } catch (const QZ_Thread_exception& e) {
     fprintf(stderr, "\n%s: %d\n", e.what(), e.Error());
   } catch (const std::bad_alloc& e) {
@@ -252,9 +260,5 @@ int TormicMain(int argc, char** argv) {
 
   if (gTormi_StanLib.IsLoaded()) gTormi_StanLib.stanPut_Properties("AutoLoad", "False");
 
-  ConsoleOptions options;
-  bool finished = false;
-  result = ParseCommandLine(argc, argv, options, finished);
-  if (finished) return finish(result);
-  return finish(RunGuarded(options));
+  return finish(RunGuarded(argc, argv));
 }
