@@ -23,6 +23,7 @@ enum SlotState : int { SlotEmpty = 0, SlotRead = 1, SlotProcessing = 2, SlotProc
 constexpr unsigned int kSlotCount = 100;
 constexpr size_t kSlotCapacity = 2048;
 constexpr int kResultSize = 2047;
+constexpr unsigned int kReaderWakeSlots = kSlotCount / 4;
 
 // Fixed ring of text slots between the reader, the workers and the writer. A
 // slot holds one whole line: lines are moved in and out by swapping strings, so
@@ -36,17 +37,17 @@ public:
   // Reader: moves `line` into the next slot (the caller gets back an empty string).
   void PutLine(std::string& line) {
     QZScopedLock lock(mutex, true);
-    while (slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+    WaitFor(slotFree, lock, readerWaiting, [this] { return slotStates[readIndex] == SlotEmpty; });
     slots[readIndex].swap(line);
     line.clear();
     slotStates[readIndex] = SlotRead;
     readIndex = (readIndex + 1) % kSlotCount;
-    slotFilled.Signal();
+    if (workersWaiting) slotFilled.Signal();
   }
 
   void EndOfLines() {
     QZScopedLock lock(mutex, true);
-    while (slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+    WaitFor(slotFree, lock, readerWaiting, [this] { return slotStates[readIndex] == SlotEmpty; });
     slotStates[readIndex] = SlotEndOfInput;
     slotFilled.Broadcast();
     // The writer may already wait at this slot, having written every line before it.
@@ -58,7 +59,38 @@ public:
   // in place for the other workers.
   bool TakeLine(std::string& line, unsigned int& slot) {
     QZScopedLock lock(mutex, true);
-    while (slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput) slotFilled.Wait(lock);
+    return TakeLineLocked(lock, line, slot);
+  }
+
+  // Worker: returns the result of its slot and takes the next line under one
+  // hold of the lock. The slot is this worker's alone while it is being
+  // processed, so the result is stored before the lock is taken.
+  bool ReturnAndTakeLine(const char* result, size_t length, unsigned int& slot, std::string& line) {
+    slots[slot].assign(result, length);
+    QZScopedLock lock(mutex, true);
+    MarkProcessed(slot);
+    return TakeLineLocked(lock, line, slot);
+  }
+
+  // Writer: takes the results strictly in ring order; false at the end marker.
+  bool TakeResult(std::string& result) {
+    QZScopedLock lock(mutex, true);
+    WaitFor(slotProcessed, lock, writerWaiting,
+            [this] { return slotStates[writeIndex] == SlotProcessed || slotStates[writeIndex] == SlotEndOfInput; });
+    if (slotStates[writeIndex] != SlotProcessed) return false;
+    slots[writeIndex].swap(result);
+    slotStates[writeIndex] = SlotEmpty;
+    writeIndex = (writeIndex + 1) % kSlotCount;
+    // A waiting reader found the ring full (writeIndex was readIndex then); it is
+    // woken once a quarter of the ring is free, so that it fills several slots a turn.
+    if (readerWaiting && writeIndex == (readIndex + kReaderWakeSlots) % kSlotCount) slotFree.Signal();
+    return true;
+  }
+
+private:
+  bool TakeLineLocked(QZScopedLock& lock, std::string& line, unsigned int& slot) {
+    WaitFor(slotFilled, lock, workersWaiting,
+            [this] { return slotStates[workIndex] == SlotRead || slotStates[workIndex] == SlotEndOfInput; });
     slot = workIndex;
     if (slotStates[workIndex] != SlotRead) return false;
     slots[workIndex].swap(line);
@@ -67,33 +99,29 @@ public:
     return true;
   }
 
-  // Worker: the slot is this worker's alone while it is being processed, so the
-  // result is stored before the lock is taken.
-  void ReturnLine(const char* result, size_t length, unsigned int slot) {
-    slots[slot].assign(result, length);
-    QZScopedLock lock(mutex, true);
+  void MarkProcessed(unsigned int slot) {
     slotStates[slot] = SlotProcessed;
-    slotProcessed.Signal();
+    if (writerWaiting && slot == writeIndex) slotProcessed.Signal();
   }
 
-  // Writer: takes the results strictly in ring order; false at the end marker.
-  bool TakeResult(std::string& result) {
-    QZScopedLock lock(mutex, true);
-    while (slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput)
-      slotProcessed.Wait(lock);
-    if (slotStates[writeIndex] != SlotProcessed) return false;
-    slots[writeIndex].swap(result);
-    slotStates[writeIndex] = SlotEmpty;
-    writeIndex = (writeIndex + 1) % kSlotCount;
-    slotFree.Signal();
-    return true;
+  // Waits on the condition until the predicate holds, counting the waiters so
+  // that the other side wakes them only when someone waits.
+  template <class Predicate>
+  void WaitFor(QZCondition& condition, QZScopedLock& lock, int& waiting, Predicate ready) {
+    while (!ready()) {
+      ++waiting;
+      condition.Wait(lock);
+      --waiting;
+    }
   }
 
-private:
   unsigned int readIndex = 0;
   unsigned int workIndex = 0;
   unsigned int writeIndex = 0;
   bool readerFinished = false;
+  int readerWaiting = 0;
+  int workersWaiting = 0;
+  int writerWaiting = 0;
   std::vector<int> slotStates;
   std::vector<std::string> slots;
   QZCondition slotFree;
@@ -165,7 +193,8 @@ extern "C" void* ProcessingProc(void* argument) {
   line.reserve(kSlotCapacity);
   char result[kResultSize + 1];
   unsigned int slot = 0;
-  while (buffer.TakeLine(line, slot)) {
+  bool more = buffer.TakeLine(line, slot);
+  while (more) {
     int code;
     if (memchr(line.data(), '\0', line.size())) {
       // The library reads text up to a NUL: the line would be cut unseen.
@@ -177,7 +206,7 @@ extern "C" void* ProcessingProc(void* argument) {
     }
     if (code) result[0] = '\0';
     result[kResultSize] = '\0';
-    buffer.ReturnLine(result, strlen(result), slot);
+    more = buffer.ReturnAndTakeLine(result, strlen(result), slot, line);
   }
   return nullptr;
 }

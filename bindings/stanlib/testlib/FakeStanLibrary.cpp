@@ -5,7 +5,9 @@
 // Grammars are files: opening one that cannot be read fails with 74 and a detail.
 // Records that hold the word FAIL are rejected with 50; a record that begins with
 // '~' characters sleeps one millisecond for each before it is standardised. The
-// grammar parameter "Prefix" puts its value in front of every output record.
+// grammar parameter "Prefix" puts its value in front of every output record. A
+// grammar file line "Work=N" makes every record busy the caller for N microseconds,
+// as a stand-in for the work of a real grammar in benchmarks.
 
 #include "bindings/stanlib/StanFunctions.h"
 
@@ -13,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -63,6 +66,7 @@ constexpr int kMaxHandles = 100;
 
 struct FakeHandle {
   std::string grammar;
+  long workMicroseconds = 0;
   short formatType = 1;
   char delimiter = '\t';
   char qualifier = 0;
@@ -71,8 +75,10 @@ struct FakeHandle {
   std::string lastOutput;
 };
 
+// Handles are looked up without a lock, as workers call at the same time; opens
+// and closes are made under the table lock.
 std::mutex gTableLock;
-std::vector<std::unique_ptr<FakeHandle>> gTable;
+std::atomic<FakeHandle*> gTable[kMaxHandles];
 
 thread_local int tLastErrorCode = 0;
 thread_local char tLastErrorText[256] = "";
@@ -86,9 +92,9 @@ int SetLastError(int code, const std::string& text) {
 // Takes a handle for one call: 1102 unknown, 1112 busy.
 int Acquire(int handle, FakeHandle*& info) {
   info = nullptr;
-  std::lock_guard<std::mutex> lock(gTableLock);
-  if (handle < 1 || handle > static_cast<int>(gTable.size()) || !gTable[handle - 1]) return 1102;
-  FakeHandle* h = gTable[handle - 1].get();
+  if (handle < 1 || handle > kMaxHandles) return 1102;
+  FakeHandle* h = gTable[handle - 1].load();
+  if (!h) return 1102;
   int expected = 0;
   if (!h->useCount.compare_exchange_strong(expected, 1)) return 1112;
   info = h;
@@ -158,6 +164,11 @@ int StanCommon(int handle, const std::u32string& input, std::u32string& output, 
   size_t sleeps = 0;
   while (sleeps < input.size() && input[sleeps] == U'~') ++sleeps;
   if (sleeps) std::this_thread::sleep_for(std::chrono::milliseconds(sleeps));
+  if (h->workMicroseconds > 0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(h->workMicroseconds);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
   std::u32string upper;
   for (char32_t c : input) upper.push_back(Upper(c));
   if (upper.find(U"FAIL") != std::u32string::npos) return SetLastError(50, "Record rejected by the fake grammar");
@@ -219,17 +230,20 @@ int stanDebugOpen(const char* grammarName, int openFlag, int debugCode, int debu
   std::string name = grammarName ? grammarName : "";
   FILE* f = name.empty() ? nullptr : fopen(name.c_str(), "r");
   if (!f) return SetLastError(74, name + ": " + strerror(name.empty() ? ENOENT : errno));
+  long work = 0;
+  char line[256];
+  while (fgets(line, sizeof line, f))
+    if (strncmp(line, "Work=", 5) == 0) work = atol(line + 5);
   fclose(f);
   std::lock_guard<std::mutex> lock(gTableLock);
-  size_t slot = 0;
-  while (slot < gTable.size() && gTable[slot]) ++slot;
-  if (slot == gTable.size()) {
-    if (gTable.size() >= kMaxHandles) return 1100;
-    gTable.emplace_back();
-  }
-  gTable[slot] = std::make_unique<FakeHandle>();
-  gTable[slot]->grammar = name;
-  *handle = static_cast<int>(slot) + 1;
+  int slot = 0;
+  while (slot < kMaxHandles && gTable[slot].load()) ++slot;
+  if (slot == kMaxHandles) return 1100;
+  FakeHandle* h = new FakeHandle;
+  h->grammar = name;
+  h->workMicroseconds = work;
+  gTable[slot].store(h);
+  *handle = slot + 1;
   if (debugCode == kStanDebugCode) {
     if (debugFlags & 0x10) printf("Fake standardiser grammar %s\n", name.c_str());
     if (debugFlags & 0x20) printf("Files used:\n%s\n", name.c_str());
@@ -247,7 +261,7 @@ int stanClose(int handle) {
   int code = Acquire(handle, h);
   if (code) return code;
   std::lock_guard<std::mutex> lock(gTableLock);
-  gTable[handle - 1].reset();
+  delete gTable[handle - 1].exchange(nullptr);
   return 0;
 }
 
