@@ -165,21 +165,30 @@ extern "C" void* ReaderProc(void* argument) {
   std::string line;
   line.reserve(kSlotCapacity);
   int toSkip = run.options.skipLines;
-  while ((length = getline(&raw, &capacity, run.in)) >= 0) {
-    if (length > 0 && raw[length - 1] == '\n') --length;
-    if (length > 0 && raw[length - 1] == '\r') --length;
-    if (toSkip > 0) {
-      --toSkip;
-      continue;
+  try {
+    errno = 0;
+    while ((length = getline(&raw, &capacity, run.in)) >= 0) {
+      if (length > 0 && raw[length - 1] == '\n') --length;
+      if (length > 0 && raw[length - 1] == '\r') --length;
+      if (toSkip > 0) {
+        --toSkip;
+        continue;
+      }
+      if (length == 0 && run.options.skipEmptyLines) continue;
+      line.assign(raw, static_cast<size_t>(length));
+      ++run.linesRead;
+      run.buffer.PutLine(line);
+      errno = 0;
     }
-    if (length == 0 && run.options.skipEmptyLines) continue;
-    line.assign(raw, static_cast<size_t>(length));
-    ++run.linesRead;
-    run.buffer.PutLine(line);
-  }
-  if (ferror(run.in)) {
+    // Stopping before the end of the input (a read error, or no memory for a
+    // line) must not pass for the end of the records.
+    if (!feof(run.in)) {
+      run.readFailed = true;
+      run.readErrno = errno;
+    }
+  } catch (const std::bad_alloc&) {
     run.readFailed = true;
-    run.readErrno = errno;
+    run.readErrno = ENOMEM;
   }
   free(raw);
   run.buffer.EndOfLines();
@@ -202,7 +211,12 @@ extern "C" void* ProcessingProc(void* argument) {
       code = -1;
     } else {
       code = gTormi_StanLib.stanStan(worker.handle, line.c_str(), result, kResultSize);
-      if (code) fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, ErrorText(code).c_str());
+      if (code) {
+        char message[256] = "";
+        gTormi_StanLib.stanGetErrorMessage(code, message);
+        message[255] = '\0';
+        fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, message);
+      }
     }
     if (code) result[0] = '\0';
     result[kResultSize] = '\0';
@@ -217,8 +231,8 @@ extern "C" void* WriterProc(void* argument) {
   std::string result;
   result.reserve(kSlotCapacity);
   while (run.buffer.TakeResult(result)) {
-    result.push_back('\n');
-    if (!run.writeFailed && fwrite(result.data(), 1, result.size(), run.out) != result.size()) {
+    if (!run.writeFailed && (fwrite(result.data(), 1, result.size(), run.out) != result.size() ||
+                             putc_unlocked('\n', run.out) == EOF)) {
       run.writeFailed = true;
       run.writeErrno = errno;
     }
