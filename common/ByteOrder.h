@@ -52,10 +52,8 @@ unsigned int BytesNeededS(int value);
 
 // The 1-based position of the lowest set bit; 0 for 0.
 template <class T>
-unsigned int LowestBitPosition(T value)
-{
-    if (value == 0)
-        return 0;
+unsigned int LowestBitPosition(T value) {
+    if (value == 0) return 0;
     unsigned int pos = 1;
     while (!(value & 1)) {
         value >>= 1;
@@ -66,9 +64,7 @@ unsigned int LowestBitPosition(T value)
 
 // The value of the bit field that the mask covers; 0 when the mask is 0.
 template <class T>
-T ExtractMultibitFlag(T flags, T mask)
-{
-    if (mask == 0)
-        return 0;
+T ExtractMultibitFlag(T flags, T mask) {
+    if (mask == 0) return 0;
     return (flags & mask) >> (LowestBitPosition(mask) - 1);
 }

@@ -13,8 +13,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-TEST(ByteOrder, ReadBigEndian)
-{
+TEST(ByteOrder, ReadBigEndian) {
     const unsigned char b[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     EXPECT_EQ(ReadBigEndian16(b), 0x0102);
     EXPECT_EQ(ReadBigEndian32(b), 0x01020304u);
@@ -30,14 +29,17 @@ TEST(ByteOrder, ReadBigEndian)
         int value;
     };
     const Case cases[] = {
-        {{0xFF, 0xFF, 0xFE}, 3, -2},       {{0x7F, 0xFF, 0xFF}, 3, 8388607},
-        {{0x80, 0x00, 0x00}, 3, -8388608}, {{0x80}, 1, -128},
-        {{0x7F}, 1, 127},                  {{0xFF, 0x7F}, 2, -129},
-        {{0x80, 0, 0, 0}, 4, INT_MIN},     {{0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
+        {{0xFF, 0xFF, 0xFE}, 3, -2},
+        {{0x7F, 0xFF, 0xFF}, 3, 8388607},
+        {{0x80, 0x00, 0x00}, 3, -8388608},
+        {{0x80}, 1, -128},
+        {{0x7F}, 1, 127},
+        {{0xFF, 0x7F}, 2, -129},
+        {{0x80, 0, 0, 0}, 4, INT_MIN},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, 4, -1},
         {{0x12, 0x34, 0x56, 0x78, 0x9A}, 5, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ReadBigEndianS(c.bytes.data(), c.width), c.value) << c.width;
+    for (const Case& c : cases) EXPECT_EQ(ReadBigEndianS(c.bytes.data(), c.width), c.value) << c.width;
     const unsigned char m2[] = {0xFF, 0xFF, 0xFE};
     EXPECT_EQ(ReadBigEndianS24(m2), -2);
     const unsigned char s16[] = {0xFF, 0xFE};
@@ -46,8 +48,7 @@ TEST(ByteOrder, ReadBigEndian)
     EXPECT_EQ(ReadBigEndianS32(s32), -3);
 }
 
-TEST(ByteOrder, WriteBigEndian)
-{
+TEST(ByteOrder, WriteBigEndian) {
     unsigned char b[8];
     memset(b, 0xAA, sizeof b);
     WriteBigEndian(b, 66051, 2);
@@ -74,8 +75,7 @@ TEST(ByteOrder, WriteBigEndian)
     EXPECT_EQ(Bytes(b, b + 8), (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
-TEST(ByteOrder, LittleEndianRoundTrips)
-{
+TEST(ByteOrder, LittleEndianRoundTrips) {
     unsigned char b[9] = {};
     unsigned char* odd = b + 1;  // unaligned
     WriteLittleEndian16(odd, 0x1234);
@@ -103,31 +103,40 @@ TEST(ByteOrder, LittleEndianRoundTrips)
     EXPECT_EQ(ReadLittleEndianDouble(neg), -2.5);
 }
 
-TEST(ByteOrder, BytesNeeded)
-{
+TEST(ByteOrder, BytesNeeded) {
     struct U {
         unsigned long long value;
         unsigned int bytes;
     };
-    const U us[] = {{0, 0}, {1, 1}, {255, 1}, {256, 2}, {65535, 2}, {65536, 3}, {0xFFFFFFFFull, 4},
-                    {0x100000000ull, 5}, {~0ull, 8}};
-    for (const U& c : us)
-        EXPECT_EQ(BytesNeeded(c.value), c.bytes) << c.value;
+    const U us[] = {{0, 0},     {1, 1},     {255, 1},           {256, 2},
+                    {65535, 2}, {65536, 3}, {0xFFFFFFFFull, 4}, {0x100000000ull, 5},
+                    {~0ull, 8}};
+    for (const U& c : us) EXPECT_EQ(BytesNeeded(c.value), c.bytes) << c.value;
 
     struct S {
         int value;
         unsigned int bytes;
     };
-    const S ss[] = {{0, 0},         {-1, 0},       {1, 1},           {127, 1},       {-2, 1},
-                    {-128, 1},      {128, 2},      {-129, 2},        {32767, 2},     {32768, 3},
-                    {(1 << 23) - 1, 3}, {1 << 23, 4}, {-(1 << 23), 3}, {-(1 << 23) - 1, 4},
-                    {INT_MAX, 4},   {INT_MIN, 4}};
-    for (const S& c : ss)
-        EXPECT_EQ(BytesNeededS(c.value), c.bytes) << c.value;
+    const S ss[] = {{0, 0},
+                    {-1, 0},
+                    {1, 1},
+                    {127, 1},
+                    {-2, 1},
+                    {-128, 1},
+                    {128, 2},
+                    {-129, 2},
+                    {32767, 2},
+                    {32768, 3},
+                    {(1 << 23) - 1, 3},
+                    {1 << 23, 4},
+                    {-(1 << 23), 3},
+                    {-(1 << 23) - 1, 4},
+                    {INT_MAX, 4},
+                    {INT_MIN, 4}};
+    for (const S& c : ss) EXPECT_EQ(BytesNeededS(c.value), c.bytes) << c.value;
 }
 
-TEST(ByteOrder, BitFields)
-{
+TEST(ByteOrder, BitFields) {
     EXPECT_EQ(ExtractMultibitFlag<unsigned long long>(0xABCD, 0x0F00), 0xBull);
     EXPECT_EQ(LowestBitPosition<unsigned long long>(0x0F00), 9u);
     EXPECT_EQ(LowestBitPosition<unsigned long long>(0), 0u);
@@ -136,14 +145,12 @@ TEST(ByteOrder, BitFields)
     EXPECT_EQ(ExtractMultibitFlag<unsigned long long>(~0ull, 0xC000000000000000ull), 3ull);
 }
 
-TEST(DynamicArray, ResizeGrowsOnly)
-{
+TEST(DynamicArray, ResizeGrowsOnly) {
     DynamicArray<int> a;
     EXPECT_EQ(a.Get(), nullptr);
     EXPECT_EQ(a.Capacity(), 0u);
     ASSERT_TRUE(a.Resize(16));
-    for (int i = 0; i < 16; ++i)
-        a[i] = i * 3;
+    for (int i = 0; i < 16; ++i) a[i] = i * 3;
     int* before = a.Get();
     ASSERT_TRUE(a.Resize(10));
     EXPECT_EQ(a.Get(), before);
@@ -169,13 +176,10 @@ struct Tracked {
     int* counter_;
 };
 
-TEST(ScopeGuards, PointerDeleter)
-{
+TEST(ScopeGuards, PointerDeleter) {
     int destroyed = 0;
     Tracked* p = new Tracked(&destroyed);
-    {
-        PointerDeleter<Tracked*> guard(p);
-    }
+    { PointerDeleter<Tracked*> guard(p); }
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(p, nullptr);
 
@@ -202,18 +206,13 @@ struct Counted {
 };
 int Counted::destroyed = 0;
 
-TEST(ScopeGuards, ArrayDeleter)
-{
+TEST(ScopeGuards, ArrayDeleter) {
     char* text = new char[10];
-    {
-        ArrayDeleter<char*> guard(text);
-    }
+    { ArrayDeleter<char*> guard(text); }
     EXPECT_EQ(text, nullptr);
 
     char(*rows)[256] = new char[4][256];
-    {
-        ArrayDeleter<char(*)[256]> guard(rows);
-    }
+    { ArrayDeleter<char(*)[256]> guard(rows); }
     EXPECT_EQ(rows, nullptr);
 
     Counted::destroyed = 0;

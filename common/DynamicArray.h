@@ -8,14 +8,12 @@
 // capacity already suffices; a larger size gives a fresh block.
 template <class T>
 class DynamicArray : private QZNonCopyable {
-public:
+  public:
     DynamicArray() : pData(nullptr), iCapacity(0) {}
     ~DynamicArray() { Clear(); }
 
-    bool Resize(size_t n)
-    {
-        if (iCapacity >= n)
-            return true;
+    bool Resize(size_t n) {
+        if (iCapacity >= n) return true;
         Clear();
         pData = new T[n];
         iCapacity = n;
@@ -26,14 +24,13 @@ public:
     size_t Capacity() const { return iCapacity; }
     T& operator[](size_t i) const { return pData[i]; }
 
-    void Clear()
-    {
+    void Clear() {
         delete[] pData;
         pData = nullptr;
         iCapacity = 0;
     }
 
-private:
+  private:
     T* pData;
     size_t iCapacity;
 };

@@ -1,53 +1,44 @@
 #include "common/LibraryWrapper.h"
 
-#include <cstring>
 #include <dlfcn.h>
+
+#include <cstring>
 #include <string>
 
 #include "common/strings/NumberText.h"
 
-void* QZDLL::Load(const char* fileName)
-{
+void* QZDLL::Load(const char* fileName) {
     return dlopen(fileName, RTLD_LAZY | RTLD_LOCAL);
 }
 
-void* QZDLL::FixNameAndLoad(const char* baseName)
-{
-    if (strlen(baseName) >= 250)
-        return nullptr;
+void* QZDLL::FixNameAndLoad(const char* baseName) {
+    if (strlen(baseName) >= 250) return nullptr;
     std::string name = std::string("lib") + baseName + ".so";
     return Load(name.c_str());
 }
 
-void* QZDLL::GetProc(void* handle, const char* functionName)
-{
+void* QZDLL::GetProc(void* handle, const char* functionName) {
     return dlsym(handle, functionName);
 }
 
-bool QZDLL::Unload(void* handle)
-{
+bool QZDLL::Unload(void* handle) {
     return dlclose(handle) == 0;
 }
 
-void QZDLL::GetError(char* buffer, size_t size)
-{
-    if (size == 0)
-        return;
+void QZDLL::GetError(char* buffer, size_t size) {
+    if (size == 0) return;
     const char* text = dlerror();
     QZ_strcpy(buffer, text ? text : "", size);
 }
 
-LibraryWrapper::LibraryWrapper(const char* fileName) : pHandle(nullptr)
-{
+LibraryWrapper::LibraryWrapper(const char* fileName) : pHandle(nullptr) {
     QZ_strcpy(sFileName, fileName ? fileName : "", sizeof sFileName);
 }
 
 LibraryWrapper::~LibraryWrapper() {}
 
-int LibraryWrapper::Load(char* error)
-{
-    if (pHandle)
-        return 0;
+int LibraryWrapper::Load(char* error) {
+    if (pHandle) return 0;
     pHandle = QZDLL::Load(sFileName);
     if (!pHandle) {
         if (error) {
@@ -59,10 +50,8 @@ int LibraryWrapper::Load(char* error)
         }
         return ERR_LIBWRAP_LOADLIBRARY;
     }
-    if (error)
-        error[0] = 0;
-    if (LoadFunctions(error))
-        return 0;
+    if (error) error[0] = 0;
+    if (LoadFunctions(error)) return 0;
     QZDLL::Unload(pHandle);
     pHandle = nullptr;
     if (error) {
@@ -77,11 +66,9 @@ int LibraryWrapper::Load(char* error)
     return ERR_LIBWRAP_LOADFUNCTIONS;
 }
 
-bool LibraryWrapper::Unload()
-{
+bool LibraryWrapper::Unload() {
     if (pHandle) {
-        if (!QZDLL::Unload(pHandle))
-            return false;
+        if (!QZDLL::Unload(pHandle)) return false;
         pHandle = nullptr;
     }
     return true;

@@ -14,7 +14,7 @@ inline constexpr int ERR_LIBWRAP_LIBRARYNOTLOADED = 992;  // a call through a bi
 
 // Static functions over the platform's dynamic loader.
 class QZDLL {
-public:
+  public:
     QZDLL() = delete;
 
     // dlopen with lazy binding, symbols kept local; null on failure.
@@ -29,7 +29,7 @@ public:
 };
 
 class LibraryWrapper : private QZNonCopyable {
-public:
+  public:
     explicit LibraryWrapper(const char* fileName);
     // Does not unload: a binding that must release its library calls Unload first.
     virtual ~LibraryWrapper();
@@ -41,11 +41,11 @@ public:
     bool IsLoaded() const { return pHandle != nullptr; }
     const char* FileName() const { return sFileName; }
 
-protected:
     // Looks up every function the binding needs, in a fixed order; at the
     // first one missing, writes its name into error (when given) and gives false.
     virtual bool LoadFunctions(char* error) = 0;
 
+  protected:
     // The bound address of a function of the loaded library, null when missing.
     void* GetProc(const char* functionName) const { return QZDLL::GetProc(pHandle, functionName); }
 

@@ -1,9 +1,9 @@
 #include "common/LibraryWrapper.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 
 namespace {
@@ -11,7 +11,7 @@ namespace {
 const char kLib[] = "libcorvane_common_testlib.so";
 
 class TestBinding : public LibraryWrapper {
-public:
+  public:
     explicit TestBinding(const char* fileName, const char* extra = nullptr)
         : LibraryWrapper(fileName), extra_(extra) {}
 
@@ -19,17 +19,15 @@ public:
     const char* (*name)() = nullptr;
     int loads = 0;
 
-protected:
-    bool LoadFunctions(char* error) override
-    {
+  protected:
+    bool LoadFunctions(char* error) override {
         ++loads;
         const char* names[] = {"qztestAdd", "qztestName", extra_};
         void* found[3] = {};
         for (int i = 0; i < 3 && names[i]; ++i) {
             found[i] = GetProc(names[i]);
             if (!found[i]) {
-                if (error)
-                    strcpy(error, names[i]);
+                if (error) strcpy(error, names[i]);
                 return false;
             }
         }
@@ -38,21 +36,18 @@ protected:
         return true;
     }
 
-private:
+  private:
     const char* extra_;
 };
 
-bool LoadedInProcess(const char* file)
-{
+bool LoadedInProcess(const char* file) {
     void* h = dlopen(file, RTLD_LAZY | RTLD_NOLOAD);
-    if (!h)
-        return false;
+    if (!h) return false;
     dlclose(h);
     return true;
 }
 
-TEST(LibraryWrapper, LoadBindsAndCalls)
-{
+TEST(LibraryWrapper, LoadBindsAndCalls) {
     TestBinding b(kLib);
     EXPECT_FALSE(b.IsLoaded());
     char error[256] = "junk";
@@ -68,8 +63,7 @@ TEST(LibraryWrapper, LoadBindsAndCalls)
     EXPECT_TRUE(b.Unload());
 }
 
-TEST(LibraryWrapper, MissingLibraryGives990)
-{
+TEST(LibraryWrapper, MissingLibraryGives990) {
     const char missing[] = "libcorvane_no_such_library.so";
     TestBinding b(missing);
     char error[256];
@@ -81,8 +75,7 @@ TEST(LibraryWrapper, MissingLibraryGives990)
     EXPECT_EQ(b.Load(nullptr), ERR_LIBWRAP_LOADLIBRARY);
 }
 
-TEST(LibraryWrapper, MissingFunctionGives991AndCloses)
-{
+TEST(LibraryWrapper, MissingFunctionGives991AndCloses) {
     TestBinding b(kLib, "qztestMissing");
     char error[256];
     EXPECT_EQ(b.Load(error), ERR_LIBWRAP_LOADFUNCTIONS);
@@ -92,8 +85,7 @@ TEST(LibraryWrapper, MissingFunctionGives991AndCloses)
     EXPECT_EQ(b.Load(nullptr), ERR_LIBWRAP_LOADFUNCTIONS);
 }
 
-TEST(LibraryWrapper, DestroyWithoutUnloadKeepsLibraryLoaded)
-{
+TEST(LibraryWrapper, DestroyWithoutUnloadKeepsLibraryLoaded) {
     void* handle = nullptr;
     {
         TestBinding b(kLib);
@@ -107,15 +99,13 @@ TEST(LibraryWrapper, DestroyWithoutUnloadKeepsLibraryLoaded)
     dlclose(handle);
 }
 
-TEST(LibraryWrapper, NameIsCutTo63Characters)
-{
+TEST(LibraryWrapper, NameIsCutTo63Characters) {
     std::string longName(80, 'n');
     TestBinding b(longName.c_str());
     EXPECT_EQ(strlen(b.FileName()), 63u);
 }
 
-TEST(QZDLL, FixNameAndLoad)
-{
+TEST(QZDLL, FixNameAndLoad) {
     void* h = QZDLL::FixNameAndLoad("corvane_common_testlib");
     ASSERT_NE(h, nullptr);
     auto add = reinterpret_cast<int (*)(int, int)>(QZDLL::GetProc(h, "qztestAdd"));
@@ -127,8 +117,7 @@ TEST(QZDLL, FixNameAndLoad)
     EXPECT_EQ(QZDLL::FixNameAndLoad("corvane_no_such"), nullptr);
 }
 
-TEST(QZDLL, GetError)
-{
+TEST(QZDLL, GetError) {
     EXPECT_EQ(QZDLL::Load("libcorvane_no_such_library.so"), nullptr);
     char buf[4] = "abc";
     QZDLL::GetError(buf, 0);

@@ -4,9 +4,9 @@
 // String lists are null-terminated arrays of new[] strings freed with FreeArray_.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
-#include <cstdint>
 
 // Strings
 char* fgets_(char* buffer, int size, FILE* file);

@@ -1,28 +1,25 @@
 #include "common/Portability.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "common/TestScratch.h"
 
 namespace {
 
-std::vector<std::string> ListOf(char** list)
-{
+std::vector<std::string> ListOf(char** list) {
     std::vector<std::string> out;
-    for (char** p = list; p && *p; ++p)
-        out.push_back(*p);
+    for (char** p = list; p && *p; ++p) out.push_back(*p);
     return out;
 }
 
-TEST(Portability, FgetsRemovesLineEnds)
-{
+TEST(Portability, FgetsRemovesLineEnds) {
     TestScratch tmp;
     std::string path = tmp.Write("lines.txt", "one\r\ntwo\nthree\rx\nlast");
     FILE* f = fopen(path.c_str(), "rb");
@@ -37,17 +34,24 @@ TEST(Portability, FgetsRemovesLineEnds)
     fclose(f);
 }
 
-TEST(Portability, Itoa)
-{
+TEST(Portability, Itoa) {
     struct Case {
         int value;
         int radix;
         const char* text;
     };
     const Case cases[] = {
-        {255, 16, "ff"},     {-5, 2, "-101"},  {0, 10, "0"},         {0, 2, "0"},
-        {12345, 10, "12345"}, {-12, 16, "-c"}, {35, 36, "z"},         {7, 37, ""},
-        {7, 1, ""},           {INT_MIN, 10, "-2147483648"},           {INT_MAX, 2, "1111111111111111111111111111111"},
+        {255, 16, "ff"},
+        {-5, 2, "-101"},
+        {0, 10, "0"},
+        {0, 2, "0"},
+        {12345, 10, "12345"},
+        {-12, 16, "-c"},
+        {35, 36, "z"},
+        {7, 37, ""},
+        {7, 1, ""},
+        {INT_MIN, 10, "-2147483648"},
+        {INT_MAX, 2, "1111111111111111111111111111111"},
     };
     for (const Case& c : cases) {
         char buf[40] = "junk";
@@ -58,8 +62,7 @@ TEST(Portability, Itoa)
     EXPECT_EQ(strlen(buf), 33u);
 }
 
-TEST(Portability, WideCompareNoCase)
-{
+TEST(Portability, WideCompareNoCase) {
     struct Case {
         const wchar_t* a;
         const wchar_t* b;
@@ -67,9 +70,9 @@ TEST(Portability, WideCompareNoCase)
         int result;
     };
     const Case cases[] = {
-        {L"abc", L"ABD", 0, -1}, {L"abc", L"ab", 0, 1},   {L"ab", L"abc", 0, -2}, {L"ABC", L"abc", 0, 0},
-        {L"", L"", 0, 0},         {L"abd", L"ABC", 0, 1},  {L"abX", L"ABy", 2, 0}, {L"ab", L"abc", 2, 0},
-        {L"ab", L"abc", 3, -2},   {L"x", L"y", 0, -1},
+        {L"abc", L"ABD", 0, -1}, {L"abc", L"ab", 0, 1},  {L"ab", L"abc", 0, -2}, {L"ABC", L"abc", 0, 0},
+        {L"", L"", 0, 0},        {L"abd", L"ABC", 0, 1}, {L"abX", L"ABy", 2, 0}, {L"ab", L"abc", 2, 0},
+        {L"ab", L"abc", 3, -2},  {L"x", L"y", 0, -1},
     };
     for (const Case& c : cases) {
         int r = c.n ? wcsnicmp_(c.a, c.b, c.n) : wcsicmp_(c.a, c.b);
@@ -78,8 +81,7 @@ TEST(Portability, WideCompareNoCase)
     EXPECT_EQ(wcsnicmp_(L"a", L"b", 0), 0);
 }
 
-TEST(Portability, CaseAndReverseInPlace)
-{
+TEST(Portability, CaseAndReverseInPlace) {
     char text[] = "Abc-1_z";
     EXPECT_STREQ(strupr_(text), "ABC-1_Z");
     EXPECT_STREQ(strlwr_(text), "abc-1_z");
@@ -95,8 +97,7 @@ TEST(Portability, CaseAndReverseInPlace)
     EXPECT_FALSE(iscsym_('-'));
 }
 
-TEST(Portability, Trims)
-{
+TEST(Portability, Trims) {
     char a[] = "  x y  ";
     RTrim_(a);
     EXPECT_STREQ(a, "  x y");
@@ -114,8 +115,7 @@ TEST(Portability, Trims)
     EXPECT_STREQ(d, "x");
 }
 
-TEST(Portability, SplitKeepsEmptyPiecesAndTrims)
-{
+TEST(Portability, SplitKeepsEmptyPiecesAndTrims) {
     struct Case {
         const char* text;
         std::vector<std::string> pieces;
@@ -135,8 +135,7 @@ TEST(Portability, SplitKeepsEmptyPiecesAndTrims)
     FreeArray_((wchar_t**)nullptr);
 }
 
-TEST(Portability, ConcatStringsCutsToSize)
-{
+TEST(Portability, ConcatStringsCutsToSize) {
     char buf[16];
     ConcatStrings(buf, 5, "abc", "defg");
     EXPECT_STREQ(buf, "abcd");
@@ -168,8 +167,7 @@ TEST(Portability, ConcatStringsCutsToSize)
     EXPECT_STREQ(c, "abc");
 }
 
-TEST(Portability, FilesAndDirectoriesExist)
-{
+TEST(Portability, FilesAndDirectoriesExist) {
     TestScratch tmp;
     std::string file = tmp.Write("f.txt", "x");
     EXPECT_TRUE(FileExists_(file.c_str()));
@@ -186,8 +184,7 @@ TEST(Portability, FilesAndDirectoriesExist)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST(Portability, CreateDir)
-{
+TEST(Portability, CreateDir) {
     TestScratch tmp;
     std::string deep = tmp.Path("a/b/c");
     EXPECT_TRUE(CreateDir(deep.c_str()));
@@ -207,8 +204,7 @@ TEST(Portability, CreateDir)
     EXPECT_FALSE(CreateDir((file + "/sub").c_str()));
 }
 
-TEST(Portability, CreateDirRelativePath)
-{
+TEST(Portability, CreateDirRelativePath) {
     TestScratch tmp;
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
@@ -220,8 +216,7 @@ TEST(Portability, CreateDirRelativePath)
     EXPECT_TRUE(exists);
 }
 
-TEST(Portability, DirListsMatchingNames)
-{
+TEST(Portability, DirListsMatchingNames) {
     TestScratch tmp;
     tmp.Write("one.grm", "");
     tmp.Write("two.grm", "");
@@ -256,8 +251,7 @@ TEST(Portability, DirListsMatchingNames)
     EXPECT_FALSE(FilePatternExists_("*.grm"));
 }
 
-TEST(Portability, SplitDirAndPattern)
-{
+TEST(Portability, SplitDirAndPattern) {
     char dir[256], pat[256];
     ASSERT_TRUE(SplitDirAndPattern_("/a/b/*.x", dir, pat));
     EXPECT_STREQ(dir, "/a/b/");
@@ -273,8 +267,7 @@ TEST(Portability, SplitDirAndPattern)
     EXPECT_FALSE(SplitDirAndPattern_(longPat.c_str(), dir, pat));
 }
 
-TEST(Portability, SeekTellAndTime)
-{
+TEST(Portability, SeekTellAndTime) {
     TestScratch tmp;
     std::string path = tmp.Write("s", "0123456789");
     FILE* f = fopen(path.c_str(), "rb");
@@ -291,8 +284,7 @@ TEST(Portability, SeekTellAndTime)
     EXPECT_GT(strlen(buf), 20u);
 }
 
-TEST(Portability, HostAndNoOps)
-{
+TEST(Portability, HostAndNoOps) {
     char name[256];
     GetComputerName_(name, sizeof name);
     EXPECT_EQ(strchr(name, '.'), nullptr);

@@ -4,18 +4,14 @@
 
 // Free what a pointer variable holds and null the variable.
 template <class T>
-void delete_and_null(T*& p)
-{
-    if (p)
-        delete p;
+void delete_and_null(T*& p) {
+    if (p) delete p;
     p = nullptr;
 }
 
 template <class T>
-void delete_array_and_null(T*& p)
-{
-    if (p)
-        delete[] p;
+void delete_array_and_null(T*& p) {
+    if (p) delete[] p;
     p = nullptr;
 }
 
@@ -26,12 +22,12 @@ class PointerDeleter;
 
 template <class T>
 class PointerDeleter<T*> : private QZNonCopyable {
-public:
+  public:
     explicit PointerDeleter(T*& p) : rPointer(p) {}
     ~PointerDeleter() { delete_and_null(rPointer); }
     void DontDelete() { rPointer = nullptr; }
 
-private:
+  private:
     T*& rPointer;
 };
 
@@ -41,10 +37,10 @@ class ArrayDeleter;
 
 template <class T>
 class ArrayDeleter<T*> : private QZNonCopyable {
-public:
+  public:
     explicit ArrayDeleter(T*& p) : rPointer(p) {}
     ~ArrayDeleter() { delete_array_and_null(rPointer); }
 
-private:
+  private:
     T*& rPointer;
 };

@@ -1,33 +1,17 @@
 #include "common/checksums/Sha1.h"
 
+#include "common/ByteOrder.h"
+
 #include <cstring>
 
 namespace {
-
-// Private byte-order helpers until the common byte-order functions are available.
-unsigned int ReadBe32(const unsigned char* p) {
-    return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
-           (static_cast<unsigned int>(p[2]) << 8) | static_cast<unsigned int>(p[3]);
-}
-
-void WriteBe32(unsigned char* p, unsigned int v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-void WriteBe64(unsigned char* p, unsigned long long v) {
-    WriteBe32(p, static_cast<unsigned int>(v >> 32));
-    WriteBe32(p + 4, static_cast<unsigned int>(v));
-}
 
 unsigned int Rotl(unsigned int v, int n) { return (v << n) | (v >> (32 - n)); }
 
 void ProcessBlock(unsigned int h[5], const unsigned char* block) {
     unsigned int w[80];
     for (int t = 0; t < 16; ++t)
-        w[t] = ReadBe32(block + 4 * t);
+        w[t] = ReadBigEndian32(block + 4 * t);
     for (int t = 16; t < 80; ++t)
         w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
 
@@ -89,9 +73,9 @@ void HashSha1(const unsigned char* data, unsigned long len, unsigned char* diges
         ProcessBlock(h, block);
         std::memset(block, 0, sizeof block);
     }
-    WriteBe64(block + 56, static_cast<unsigned long long>(len) * 8u);
+    WriteBigEndian64(block + 56, static_cast<unsigned long long>(len) * 8u);
     ProcessBlock(h, block);
 
     for (int i = 0; i < 5; ++i)
-        WriteBe32(digest + 4 * i, h[i]);
+        WriteBigEndian32(digest + 4 * i, h[i]);
 }

@@ -1,21 +1,20 @@
 #include "common/files/FileMapping.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
 #include "common/strings/NumberText.h"
 
 namespace {
 
-void SystemErrorText(char* error, int err)
-{
-    if (!error)
-        return;
+void SystemErrorText(char* error, int err) {
+    if (!error) return;
     char text[256];
     // The GNU strerror_r may return a static text instead of filling ours.
     const char* msg = strerror_r(err, text, sizeof text);
@@ -24,8 +23,7 @@ void SystemErrorText(char* error, int err)
 
 }  // namespace
 
-int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, char* error)
-{
+int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, char* error) {
     Close();
     bool readOnly = (flags & FILEMAPPING_READONLY) != 0;
     int fd = open(path, readOnly ? O_RDONLY : O_RDWR);
@@ -33,8 +31,7 @@ int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, 
         SystemErrorText(error, errno);
         return ERR_FILEMAPPING_CREATEFILE;
     }
-    if (flags & FILEMAPPING_REMOVE_AFTER_OPEN)
-        unlink(path);
+    if (flags & FILEMAPPING_REMOVE_AFTER_OPEN) unlink(path);
     struct stat st;
     if (fstat(fd, &st) != 0) {
         SystemErrorText(error, errno);
@@ -47,7 +44,8 @@ int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, 
         close(fd);
         return ERR_FILEMAPPING_CREATEFILEMAPPING;
     }
-    void* address = mmap(nullptr, (size_t)st.st_size, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* address =
+        mmap(nullptr, (size_t)st.st_size, readOnly ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (address == MAP_FAILED) {
         SystemErrorText(error, errno);
         close(fd);
@@ -59,8 +57,7 @@ int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, 
     return 0;
 }
 
-void FileMapping::Close()
-{
+void FileMapping::Close() {
     if (pAddress) {
         munmap(pAddress, (size_t)iSize);
         pAddress = nullptr;

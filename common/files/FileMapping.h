@@ -21,7 +21,7 @@ enum {
 };
 
 class FileMapping : private QZNonCopyable {
-public:
+  public:
     FileMapping() : iFd(-1), iSize(0), pAddress(nullptr) {}
     ~FileMapping() { Close(); }
 
@@ -36,7 +36,7 @@ public:
     bool FileIsOpen() const { return pAddress != nullptr; }
     int FileSize() const { return iSize; }
 
-private:
+  private:
     int iFd;
     int iSize;
     void* pAddress;

@@ -1,31 +1,33 @@
 #include "common/files/MTFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "common/Portability.h"
 #include "common/strings/NumberText.h"
 
 MTFile::MTFile()
-    : pStream(nullptr), oMutex(QZMUTEX_DEFER), iMode(0), pMemory(nullptr), pMapped(nullptr), iSize(0),
-      tModified(0), sPath(), pCallerMemory(nullptr)
-{
-}
+    : pStream(nullptr),
+      oMutex(QZMUTEX_DEFER),
+      iMode(0),
+      pMemory(nullptr),
+      pMapped(nullptr),
+      iSize(0),
+      tModified(0),
+      sPath(),
+      pCallerMemory(nullptr) {}
 
-MTFile::~MTFile()
-{
+MTFile::~MTFile() {
     Close();
 }
 
-int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, char* error, size_t errorSize)
-{
-    if (error && errorSize > 0)
-        error[0] = 0;
+int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, char* error, size_t errorSize) {
+    if (error && errorSize > 0) error[0] = 0;
     Close();
-    if (type == OpenPafType_SharedMemory)
-        return ERR_FILEREADING_INVALID_OPTION;
+    if (type == OpenPafType_SharedMemory) return ERR_FILEREADING_INVALID_OPTION;
 
     FILE* stream = fopen(path, "rb");
     if (!stream) {
@@ -50,8 +52,7 @@ int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, ch
     if (size < 0 || size > INT_MAX) {
         fclose(stream);
         tModified = 0;
-        if (error && errorSize > 0)
-            ConcatStrings(error, errorSize, "File too large", ". ", path);
+        if (error && errorSize > 0) ConcatStrings(error, errorSize, "File too large", ". ", path);
         return ERR_FILEREADING_OPEN;
     }
     pStream = stream;
@@ -66,8 +67,7 @@ int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, ch
         char mapError[256] = "";
         int rc = oMapping.Open(path, mappingName, FILEMAPPING_READONLY | 2, mapError);
         if (rc != 0) {
-            if (error && errorSize > 0)
-                QZ_strcpy(error, mapError, errorSize);
+            if (error && errorSize > 0) QZ_strcpy(error, mapError, errorSize);
             return rc;
         }
         pMapped = static_cast<const char*>(oMapping.GetMemoryPointer());
@@ -95,69 +95,59 @@ int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, ch
     return 0;
 }
 
-int MTFile::Read(void* buffer, int offset, int length, int* count)
-{
-    if (iMode == 0)
-        return ERR_FILEREADING_FILENOTOPEN;
-    if (offset < 0 || length < 0)
-        return ERR_FILEREADING_INVALID_POSITION;
+int MTFile::Read(void* buffer, int offset, int length, int* count) {
+    if (iMode == 0) return ERR_FILEREADING_FILENOTOPEN;
+    if (offset < 0 || length < 0) return ERR_FILEREADING_INVALID_POSITION;
     if ((long long)offset + length > iSize) {
-        if (!count)
-            return ERR_FILEREADING_READ_EOF;
+        if (!count) return ERR_FILEREADING_READ_EOF;
         length = iSize - offset;
-        if (length < 0)
-            return ERR_FILEREADING_INVALID_POSITION;
+        if (length < 0) return ERR_FILEREADING_INVALID_POSITION;
         *count = length;
     }
 
     switch (iMode) {
-    case OpenPafType_Disk: {
-        QZScopedLock lock(oMutex, true);
-        if (fseeko(pStream, (off_t)offset, SEEK_SET) != 0)
-            return ERR_FILEREADING_SEEK;
-        size_t got = fread(buffer, 1, (size_t)length, pStream);
-        if (got < (size_t)length) {
-            if (ferror(pStream)) {
+        case OpenPafType_Disk: {
+            QZScopedLock lock(oMutex, true);
+            if (fseeko(pStream, (off_t)offset, SEEK_SET) != 0) return ERR_FILEREADING_SEEK;
+            size_t got = fread(buffer, 1, (size_t)length, pStream);
+            if (got < (size_t)length) {
+                if (ferror(pStream)) {
+                    clearerr(pStream);
+                    return ERR_FILEREADING_READ;
+                }
                 clearerr(pStream);
-                return ERR_FILEREADING_READ;
+                // The file ended early (it changed on disk). Never report success
+                // for a buffer left partly unfilled: with a count pointer the
+                // caller learns how much arrived, else the read fails.
+                if (!count) return ERR_FILEREADING_READ;
+                *count = (int)got;
             }
-            clearerr(pStream);
-            // The file ended early (it changed on disk). Never report success
-            // for a buffer left partly unfilled: with a count pointer the
-            // caller learns how much arrived, else the read fails.
-            if (!count)
-                return ERR_FILEREADING_READ;
-            *count = (int)got;
+            return 0;
         }
-        return 0;
-    }
-    case OpenPafType_Memory:
-        memcpy(buffer, pMemory + offset, (size_t)length);
-        return 0;
-    case OpenPafType_Mapped:
-        memcpy(buffer, pMapped + offset, (size_t)length);
-        return 0;
-    case OpenPafType_SharedMemory:
-        memcpy(buffer, pCallerMemory + offset, (size_t)length);
-        return 0;
-    default:
-        return ERR_FILEREADING_SYS;
+        case OpenPafType_Memory:
+            memcpy(buffer, pMemory + offset, (size_t)length);
+            return 0;
+        case OpenPafType_Mapped:
+            memcpy(buffer, pMapped + offset, (size_t)length);
+            return 0;
+        case OpenPafType_SharedMemory:
+            memcpy(buffer, pCallerMemory + offset, (size_t)length);
+            return 0;
+        default:
+            return ERR_FILEREADING_SYS;
     }
 }
 
-void MTFile::SetMemoryLocation(const char* path, const char* memory, int size)
-{
+void MTFile::SetMemoryLocation(const char* path, const char* memory, int size) {
     Close();
     pCallerMemory = memory;
     iSize = size;
     tModified = 0;
-    if (path)
-        QZ_strcpy(sPath, path, sizeof sPath);
+    if (path) QZ_strcpy(sPath, path, sizeof sPath);
     iMode = (memory && size != 0) ? OpenPafType_SharedMemory : 0;
 }
 
-void MTFile::Close()
-{
+void MTFile::Close() {
     if (pStream) {
         fclose(pStream);
         pStream = nullptr;
@@ -171,11 +161,8 @@ void MTFile::Close()
     pCallerMemory = nullptr;
 }
 
-OpenPafType MTFile::GetOpenType() const
-{
-    if (iMode == OpenPafType_Memory)
-        return OpenPafType_Memory;
-    if (iMode == OpenPafType_Mapped)
-        return OpenPafType_Mapped;
+OpenPafType MTFile::GetOpenType() const {
+    if (iMode == OpenPafType_Memory) return OpenPafType_Memory;
+    if (iMode == OpenPafType_Mapped) return OpenPafType_Mapped;
     return OpenPafType_Disk;
 }

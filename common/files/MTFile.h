@@ -25,7 +25,7 @@ inline constexpr int ERR_FILEREADING_INVALID_OPTION = 4026;
 inline constexpr int ERR_FILEREADING_READ_EOF = 4027;
 
 class MTFile : private QZNonCopyable {
-public:
+  public:
     MTFile();
     ~MTFile();
 
@@ -46,7 +46,7 @@ public:
     OpenPafType GetOpenType() const;
     bool IsOpen() const { return iMode != 0; }
 
-private:
+  private:
     FILE* pStream;
     QZMutex oMutex;
     unsigned int iMode;

@@ -1,11 +1,11 @@
 #include "common/files/MTFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -14,18 +14,15 @@
 
 namespace {
 
-std::string Pattern(size_t n)
-{
+std::string Pattern(size_t n) {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i)
-        s[i] = (char)((i * 131 + i / 256) & 0xFF);
+    for (size_t i = 0; i < n; ++i) s[i] = (char)((i * 131 + i / 256) & 0xFF);
     return s;
 }
 
 // Opens the file in the given mode, or serves it from a caller image for
 // OpenPafType_SharedMemory.
-int OpenAs(MTFile& f, const std::string& path, OpenPafType type, const std::string& image)
-{
+int OpenAs(MTFile& f, const std::string& path, OpenPafType type, const std::string& image) {
     if (type == OpenPafType_SharedMemory) {
         f.SetMemoryLocation(path.c_str(), image.data(), (int)image.size());
         return f.IsOpen() ? 0 : -1;
@@ -36,8 +33,7 @@ int OpenAs(MTFile& f, const std::string& path, OpenPafType type, const std::stri
 const OpenPafType kAllModes[] = {OpenPafType_Disk, OpenPafType_Memory, OpenPafType_Mapped,
                                  OpenPafType_SharedMemory};
 
-TEST(MTFile, ReadEdgesInEveryMode)
-{
+TEST(MTFile, ReadEdgesInEveryMode) {
     TestScratch tmp;
     std::string bytes = Pattern(100);
     std::string path = tmp.Write("hundred.bin", bytes);
@@ -79,8 +75,7 @@ TEST(MTFile, ReadEdgesInEveryMode)
     }
 }
 
-TEST(MTFile, OpenTypes)
-{
+TEST(MTFile, OpenTypes) {
     TestScratch tmp;
     std::string path = tmp.Write("f.bin", "abc");
     MTFile f;
@@ -109,8 +104,7 @@ TEST(MTFile, OpenTypes)
     EXPECT_FALSE(f.IsOpen());
 }
 
-TEST(MTFile, OpenMissingFileReportsReason)
-{
+TEST(MTFile, OpenMissingFileReportsReason) {
     TestScratch tmp;
     std::string missing = tmp.Path(std::string(120, 'm'));
     char error[100];
@@ -130,8 +124,7 @@ TEST(MTFile, OpenMissingFileReportsReason)
     EXPECT_FALSE(f.IsOpen());
 }
 
-TEST(MTFile, EmptyFile)
-{
+TEST(MTFile, EmptyFile) {
     TestScratch tmp;
     std::string path = tmp.Write("empty", "");
     MTFile f;
@@ -150,8 +143,7 @@ TEST(MTFile, EmptyFile)
     EXPECT_FALSE(f.IsOpen());
 }
 
-TEST(MTFile, ShortDiskReadIsNeverSilentSuccess)
-{
+TEST(MTFile, ShortDiskReadIsNeverSilentSuccess) {
     TestScratch tmp;
     std::string bytes = Pattern(100);
     std::string path = tmp.Write("shrinks", bytes);
@@ -170,8 +162,7 @@ TEST(MTFile, ShortDiskReadIsNeverSilentSuccess)
     EXPECT_EQ(std::string(buf, 20), bytes.substr(0, 20));
 }
 
-TEST(MTFile, ManyThreadsReadAtOnceInEveryMode)
-{
+TEST(MTFile, ManyThreadsReadAtOnceInEveryMode) {
     TestScratch tmp;
     const int kSize = 64 * 1024;
     std::string bytes = Pattern(kSize);
@@ -193,18 +184,15 @@ TEST(MTFile, ManyThreadsReadAtOnceInEveryMode)
                     int count = -1;
                     int rc = f.Read(buf, offset, length, &count);
                     int got = count >= 0 ? count : length;
-                    if (rc != 0 || memcmp(buf, bytes.data() + offset, (size_t)got) != 0)
-                        ++failures;
+                    if (rc != 0 || memcmp(buf, bytes.data() + offset, (size_t)got) != 0) ++failures;
                 }
             });
-        for (auto& th : threads)
-            th.join();
+        for (auto& th : threads) th.join();
         EXPECT_EQ(failures.load(), 0);
     }
 }
 
-TEST(FileMapping, OpenAndRemoveAfterOpen)
-{
+TEST(FileMapping, OpenAndRemoveAfterOpen) {
     TestScratch tmp;
     std::string path = tmp.Write("m.bin", "mapped bytes");
     FileMapping m;
@@ -228,8 +216,7 @@ TEST(FileMapping, OpenAndRemoveAfterOpen)
     EXPECT_STREQ(error, strerror(ENOENT));
 }
 
-TEST(FileReaders, WholeFile)
-{
+TEST(FileReaders, WholeFile) {
     TestScratch tmp;
     std::string path = tmp.Write("twenty", "01234567890123456789");
     char buf[32];
@@ -253,8 +240,7 @@ TEST(FileReaders, WholeFile)
     testing::internal::GetCapturedStderr();
 }
 
-TEST(FileReaders, SharedMemoryStaysPrivate)
-{
+TEST(FileReaders, SharedMemoryStaysPrivate) {
     char* block = AllocateSharedMemory(64);
     ASSERT_NE(block, nullptr);
     memset(block, 1, 64);

@@ -9,7 +9,7 @@
 #include "common/threads/QZNonCopyable.h"
 
 class QZ_File : private QZNonCopyable {
-public:
+  public:
     QZ_File() : pFile(nullptr) {}
     ~QZ_File() { Close(); }
 
@@ -23,12 +23,12 @@ public:
     bool IsOpen() const { return pFile != nullptr; }
     FILE* f() const { return pFile; }
 
-private:
+  private:
     FILE* pFile;
 };
 
 class SelfClosingFILE : private QZNonCopyable {
-public:
+  public:
     SelfClosingFILE() : pFile(nullptr) {}
     ~SelfClosingFILE() { Close(); }
 
@@ -37,7 +37,7 @@ public:
     bool IsOpen() const { return pFile != nullptr; }
     FILE* f() const { return pFile; }
 
-private:
+  private:
     FILE* pFile;
 };
 
@@ -49,10 +49,8 @@ bool FileExists_(const wchar_t* path);
 
 // A copy with "/" appended unless the path is empty or already ends in "/".
 template <class S>
-S IncludeTrailingPathDelimiter(const S& path)
-{
+S IncludeTrailingPathDelimiter(const S& path) {
     S r(path);
-    if (!r.empty() && r.back() != '/')
-        r += '/';
+    if (!r.empty() && r.back() != '/') r += '/';
     return r;
 }

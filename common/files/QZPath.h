@@ -6,7 +6,7 @@
 #include <string>
 
 class QZ_Path {
-public:
+  public:
     QZ_Path() {}
     QZ_Path(const QZ_Path& other) = default;
     QZ_Path(const std::string& text) : sPath(text) {}
@@ -50,7 +50,7 @@ public:
     static std::string ConvertFromOtherType(const std::wstring& text);
     static std::wstring ConvertToOtherType(const std::string& text);
 
-private:
+  private:
     std::string sPath;
 };
 

@@ -10,8 +10,7 @@
 
 namespace {
 
-TEST(QZPath, Decompositions)
-{
+TEST(QZPath, Decompositions) {
     struct Case {
         const char* path;
         const char* dir;
@@ -39,8 +38,7 @@ TEST(QZPath, Decompositions)
     }
 }
 
-TEST(QZPath, BuildingAndJoining)
-{
+TEST(QZPath, BuildingAndJoining) {
     EXPECT_EQ((QZ_Path("a") + QZ_Path("b")).String(), "ab");
     QZ_Path a("a");
     EXPECT_EQ(a.AddTrailingPathDivider().String(), "a/");
@@ -73,8 +71,7 @@ TEST(QZPath, BuildingAndJoining)
     EXPECT_EQ(&p.Native(), &p);
 }
 
-TEST(QZPath, WideAndByteText)
-{
+TEST(QZPath, WideAndByteText) {
     QZ_Path cafe(std::wstring(L"caf\u00e9"));
     EXPECT_EQ(cafe.String(), "caf\xc3\xa9");
     EXPECT_EQ(cafe.WString(), L"caf\u00e9");
@@ -85,8 +82,7 @@ TEST(QZPath, WideAndByteText)
     EXPECT_EQ(QZ_Path::ConvertToOtherType("\xf0\x9f\x98\x80"), L"\U0001F600");
 }
 
-TEST(QZFile, OpenCloseAndReport)
-{
+TEST(QZFile, OpenCloseAndReport) {
     TestScratch tmp;
     std::string missing = tmp.Path("missing.txt");
     QZ_File f;
@@ -127,8 +123,7 @@ TEST(QZFile, OpenCloseAndReport)
     EXPECT_FALSE(s.IsOpen());
 }
 
-TEST(QZFile, RemoveRenameExists)
-{
+TEST(QZFile, RemoveRenameExists) {
     TestScratch tmp;
     std::string a = tmp.Write("a", "1");
     std::wstring wb = QZ_Path(tmp.Path("b\xc3\xa9")).WString();
@@ -145,8 +140,7 @@ TEST(QZFile, RemoveRenameExists)
     EXPECT_FALSE(FileExists_(L"/no/such/file"));
 }
 
-TEST(QZFile, IncludeTrailingPathDelimiter)
-{
+TEST(QZFile, IncludeTrailingPathDelimiter) {
     EXPECT_EQ(IncludeTrailingPathDelimiter<std::string>("a"), "a/");
     EXPECT_EQ(IncludeTrailingPathDelimiter<std::string>("a/"), "a/");
     EXPECT_EQ(IncludeTrailingPathDelimiter<std::string>(""), "");

@@ -7,14 +7,11 @@
 namespace {
 
 template <class... A>
-std::string Format(const char* format, A... args)
-{
+std::string Format(const char* format, A... args) {
     char buffer[80];
     int n = snprintf(buffer, sizeof buffer, format, args...);
-    if (n < 0)
-        return std::string();
-    if ((size_t)n < sizeof buffer)
-        return std::string(buffer, (size_t)n);
+    if (n < 0) return std::string();
+    if ((size_t)n < sizeof buffer) return std::string(buffer, (size_t)n);
     // A very large floating-point value: format again into a buffer that fits.
     std::string out((size_t)n + 1, '\0');
     snprintf(out.data(), out.size(), format, args...);
@@ -23,12 +20,10 @@ std::string Format(const char* format, A... args)
 }
 
 template <class... A>
-std::wstring WFormat(const wchar_t* format, A... args)
-{
+std::wstring WFormat(const wchar_t* format, A... args) {
     wchar_t buffer[256];
     int n = swprintf(buffer, sizeof buffer / sizeof buffer[0], format, args...);
-    if (n >= 0)
-        return std::wstring(buffer, (size_t)n);
+    if (n >= 0) return std::wstring(buffer, (size_t)n);
     // swprintf cannot tell the length it needs: grow until the text fits.
     for (size_t size = 1024; size <= 65536; size *= 4) {
         std::wstring out(size, L'\0');
@@ -43,30 +38,64 @@ std::wstring WFormat(const wchar_t* format, A... args)
 
 }  // namespace
 
-std::string QZ_to_string(int value) { return Format("%d", value); }
-std::string QZ_to_string(unsigned int value) { return Format("%u", value); }
-std::string QZ_to_string(long value) { return Format("%ld", value); }
-std::string QZ_to_string(unsigned long value) { return Format("%lu", value); }
-std::string QZ_to_string(long long value) { return Format("%lld", value); }
-std::string QZ_to_string(unsigned long long value) { return Format("%llu", value); }
-std::string QZ_to_string(float value) { return Format("%f", (double)value); }
-std::string QZ_to_string(double value) { return Format("%f", value); }
-std::string QZ_to_string(long double value) { return Format("%Lf", value); }
+std::string QZ_to_string(int value) {
+    return Format("%d", value);
+}
+std::string QZ_to_string(unsigned int value) {
+    return Format("%u", value);
+}
+std::string QZ_to_string(long value) {
+    return Format("%ld", value);
+}
+std::string QZ_to_string(unsigned long value) {
+    return Format("%lu", value);
+}
+std::string QZ_to_string(long long value) {
+    return Format("%lld", value);
+}
+std::string QZ_to_string(unsigned long long value) {
+    return Format("%llu", value);
+}
+std::string QZ_to_string(float value) {
+    return Format("%f", (double)value);
+}
+std::string QZ_to_string(double value) {
+    return Format("%f", value);
+}
+std::string QZ_to_string(long double value) {
+    return Format("%Lf", value);
+}
 
-std::wstring QZ_to_wstring(int value) { return WFormat(L"%d", value); }
-std::wstring QZ_to_wstring(unsigned int value) { return WFormat(L"%u", value); }
-std::wstring QZ_to_wstring(long value) { return WFormat(L"%ld", value); }
-std::wstring QZ_to_wstring(unsigned long value) { return WFormat(L"%lu", value); }
-std::wstring QZ_to_wstring(long long value) { return WFormat(L"%lld", value); }
-std::wstring QZ_to_wstring(unsigned long long value) { return WFormat(L"%llu", value); }
-std::wstring QZ_to_wstring(float value) { return WFormat(L"%f", (double)value); }
-std::wstring QZ_to_wstring(double value) { return WFormat(L"%f", value); }
-std::wstring QZ_to_wstring(long double value) { return WFormat(L"%Lf", value); }
+std::wstring QZ_to_wstring(int value) {
+    return WFormat(L"%d", value);
+}
+std::wstring QZ_to_wstring(unsigned int value) {
+    return WFormat(L"%u", value);
+}
+std::wstring QZ_to_wstring(long value) {
+    return WFormat(L"%ld", value);
+}
+std::wstring QZ_to_wstring(unsigned long value) {
+    return WFormat(L"%lu", value);
+}
+std::wstring QZ_to_wstring(long long value) {
+    return WFormat(L"%lld", value);
+}
+std::wstring QZ_to_wstring(unsigned long long value) {
+    return WFormat(L"%llu", value);
+}
+std::wstring QZ_to_wstring(float value) {
+    return WFormat(L"%f", (double)value);
+}
+std::wstring QZ_to_wstring(double value) {
+    return WFormat(L"%f", value);
+}
+std::wstring QZ_to_wstring(long double value) {
+    return WFormat(L"%Lf", value);
+}
 
-bool QZ_strcpy(char* destination, const char* source, size_t size)
-{
-    if (!destination || !source || size == 0)
-        return false;
+bool QZ_strcpy(char* destination, const char* source, size_t size) {
+    if (!destination || !source || size == 0) return false;
     size_t len = strlen(source);
     if (len < size) {
         memcpy(destination, source, len + 1);

@@ -13,8 +13,7 @@ namespace {
 using V = std::vector<std::string>;
 using W = std::vector<std::wstring>;
 
-TEST(StringTemplates, Split)
-{
+TEST(StringTemplates, Split) {
     struct Case {
         std::string text;
         bool trim;
@@ -44,8 +43,7 @@ TEST(StringTemplates, Split)
     EXPECT_EQ(Split(std::wstring(L" a ;b"), L";", true, true), (W{L"a", L"b"}));
 }
 
-TEST(StringTemplates, Trim)
-{
+TEST(StringTemplates, Trim) {
     EXPECT_EQ(Trim(std::string("   ")), "");
     EXPECT_EQ(Trim(std::string("  a b  ")), "a b");
     EXPECT_EQ(Trim(std::string("\ta\t")), "\ta\t");  // tabs are not blanks
@@ -83,15 +81,17 @@ TEST(StringTemplates, Trim)
     EXPECT_EQ(Trim(std::string("\xe9x\xe9"), '\xe9'), "x");
 }
 
-TEST(StringTemplates, JoinAndCharacters)
-{
+TEST(StringTemplates, JoinAndCharacters) {
     EXPECT_EQ(Join(V{"a", "b", "c"}, ','), "a,b,c");
     EXPECT_EQ(Join(V{}, ','), "");
     EXPECT_EQ(Join(V{"only"}, ','), "only");
     EXPECT_EQ(Join(W{L"a", L"b"}, L", "), L"a, b");
     EXPECT_EQ(Join(W{L"a", L"b"}, std::wstring(L"--")), L"a--b");
 
-    EXPECT_EQ(StrUpper(std::string("stra\xc3\x9f" "e")), "STRA\xc3\x9f" "E");
+    EXPECT_EQ(StrUpper(std::string("stra\xc3\x9f"
+                                   "e")),
+              "STRA\xc3\x9f"
+              "E");
     EXPECT_EQ(StrUpper(std::wstring(L"stra\u00dfe")), L"STRA\u00dfE");
     std::string s = "a.b.c";
     ReplaceCharMe(s, '.', '/');
@@ -103,8 +103,7 @@ TEST(StringTemplates, JoinAndCharacters)
     EXPECT_EQ(RemoveMultipleSpaces(std::string("")), "");
 }
 
-TEST(StringTemplates, Vectors)
-{
+TEST(StringTemplates, Vectors) {
     std::vector<int> a{1, 2};
     a += std::vector<int>{3, 4};
     EXPECT_EQ(a, (std::vector<int>{1, 2, 3, 4}));
@@ -124,8 +123,7 @@ TEST(StringTemplates, Vectors)
     EXPECT_FALSE(SameVector(std::vector<int>{1, 5}, std::vector<int>{1, 2}, 2));
 }
 
-TEST(NumberText, Formats)
-{
+TEST(NumberText, Formats) {
     EXPECT_EQ(QZ_to_string(-5), "-5");
     EXPECT_EQ(QZ_to_string(4000000000u), "4000000000");
     EXPECT_EQ(QZ_to_string(-9000000000L), "-9000000000");
@@ -141,8 +139,7 @@ TEST(NumberText, Formats)
     EXPECT_EQ(QZ_to_wstring(DBL_MAX).size(), 309u + 7u);
 }
 
-TEST(NumberText, StrCpy)
-{
+TEST(NumberText, StrCpy) {
     char buf[4];
     EXPECT_FALSE(QZ_strcpy(buf, "abcd", sizeof buf));
     EXPECT_STREQ(buf, "abc");

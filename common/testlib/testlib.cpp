@@ -2,13 +2,11 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) int qztestAdd(int a, int b)
-{
+__attribute__((visibility("default"))) int qztestAdd(int a, int b) {
     return a + b;
 }
 
-__attribute__((visibility("default"))) const char* qztestName()
-{
+__attribute__((visibility("default"))) const char* qztestName() {
     return "common test library";
 }
 }

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// g++ 12 at -O2 gives a false -Wrestrict on std::string concatenation of literals.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace {
 
 std::wstring W(std::initializer_list<unsigned int> cps) {

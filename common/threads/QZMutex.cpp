@@ -2,35 +2,28 @@
 
 #include <cstdio>
 
-QZMutex::QZMutex(int options) : bRecursive(false), bInitialised(false), iOptions(options), oMutex()
-{
-    if (!(options & QZMUTEX_DEFER))
-        Init(0);
+QZMutex::QZMutex(int options) : bRecursive(false), bInitialised(false), iOptions(options), oMutex() {
+    if (!(options & QZMUTEX_DEFER)) Init(0);
 }
 
-QZMutex::~QZMutex()
-{
+QZMutex::~QZMutex() {
     Delete();
 }
 
-void QZMutex::Init(int options)
-{
-    if (bInitialised)
-        return;
+void QZMutex::Init(int options) {
+    if (bInitialised) return;
     int effective = iOptions | options;
     bool recursive = (effective & QZMUTEX_RECURSIVE) && !(effective & QZMUTEX_NOT_RECURSIVE);
     Init_(recursive);
     bInitialised = true;
 }
 
-void QZMutex::Init_(bool recursive)
-{
+void QZMutex::Init_(bool recursive) {
     int rc;
     if (recursive) {
         bRecursive = true;
         pthread_mutexattr_t attr;
-        if ((rc = pthread_mutexattr_init(&attr)) != 0)
-            throw QZ_Thread_mutex_init_exception(rc);
+        if ((rc = pthread_mutexattr_init(&attr)) != 0) throw QZ_Thread_mutex_init_exception(rc);
         if ((rc = pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE)) != 0 ||
             (rc = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_PRIVATE)) != 0 ||
             (rc = pthread_mutex_init(&oMutex, &attr)) != 0) {
@@ -40,13 +33,11 @@ void QZMutex::Init_(bool recursive)
         pthread_mutexattr_destroy(&attr);
     } else {
         bRecursive = false;
-        if ((rc = pthread_mutex_init(&oMutex, nullptr)) != 0)
-            throw QZ_Thread_mutex_init_exception(rc);
+        if ((rc = pthread_mutex_init(&oMutex, nullptr)) != 0) throw QZ_Thread_mutex_init_exception(rc);
     }
 }
 
-void QZMutex::Lock_()
-{
+void QZMutex::Lock_() {
     int rc = pthread_mutex_lock(&oMutex);
     if (rc != 0) {
         fprintf(stderr, "\npthread_mutex_lock returned %d\n", rc);
@@ -54,8 +45,7 @@ void QZMutex::Lock_()
     }
 }
 
-void QZMutex::Unlock_()
-{
+void QZMutex::Unlock_() {
     int rc = pthread_mutex_unlock(&oMutex);
     if (rc != 0) {
         fprintf(stderr, "\npthread_mutex_unlock returned %d\n", rc);
@@ -63,27 +53,21 @@ void QZMutex::Unlock_()
     }
 }
 
-void QZMutex::Delete()
-{
-    if (!bInitialised)
-        return;
+void QZMutex::Delete() {
+    if (!bInitialised) return;
     Delete_();
     bInitialised = false;
 }
 
-void QZMutex::Delete_()
-{
+void QZMutex::Delete_() {
     pthread_mutex_destroy(&oMutex);
 }
 
-QZScopedLock::QZScopedLock(QZMutex& mutex, bool lockNow) : pMutex(&mutex), bHeld(false)
-{
-    if (lockNow)
-        Lock();
+QZScopedLock::QZScopedLock(QZMutex& mutex, bool lockNow) : pMutex(&mutex), bHeld(false) {
+    if (lockNow) Lock();
 }
 
-QZScopedLock::~QZScopedLock()
-{
+QZScopedLock::~QZScopedLock() {
     if (bHeld) {
         bHeld = false;
         try {
@@ -94,18 +78,14 @@ QZScopedLock::~QZScopedLock()
     }
 }
 
-void QZScopedLock::Lock()
-{
-    if (bHeld)
-        throw QZ_Thread_lock_exception(0);
+void QZScopedLock::Lock() {
+    if (bHeld) throw QZ_Thread_lock_exception(0);
     pMutex->Lock();
     bHeld = true;
 }
 
-void QZScopedLock::Unlock()
-{
-    if (!bHeld)
-        throw QZ_Thread_lock_exception(0);
+void QZScopedLock::Unlock() {
+    if (!bHeld) throw QZ_Thread_lock_exception(0);
     pMutex->Unlock();
     bHeld = false;
 }

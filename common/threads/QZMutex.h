@@ -15,7 +15,7 @@ enum {
 // A POSIX mutex. Failures of the POSIX calls are thrown as
 // QZ_Thread_exception-derived exceptions, never returned.
 class QZMutex : private QZNonCopyable {
-public:
+  public:
     explicit QZMutex(int options = 0);
     ~QZMutex();
 
@@ -26,7 +26,7 @@ public:
     void Unlock() { Unlock_(); }
     void Delete();
 
-private:
+  private:
     void Init_(bool recursive);
     void Lock_();
     void Unlock_();
@@ -40,14 +40,14 @@ private:
 
 // Takes a mutex and gives it back on every way out of a block.
 class QZScopedLock : private QZNonCopyable {
-public:
+  public:
     QZScopedLock(QZMutex& mutex, bool lockNow);
     ~QZScopedLock();
 
     void Lock();
     void Unlock();
 
-private:
+  private:
     QZMutex* pMutex;
     bool bHeld;
 };

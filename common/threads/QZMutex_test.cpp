@@ -12,28 +12,27 @@ namespace {
 // Runs a lock/unlock of the mutex on another thread and tells whether it got
 // through within a short wait (the thread is joined either way).
 class OtherThreadLocker {
-public:
-    explicit OtherThreadLocker(QZMutex& m) : thread_([this, &m] {
-        m.Lock();
-        done_ = true;
-        m.Unlock();
-    }) {}
+  public:
+    explicit OtherThreadLocker(QZMutex& m)
+        : thread_([this, &m] {
+              m.Lock();
+              done_ = true;
+              m.Unlock();
+          }) {}
     ~OtherThreadLocker() { thread_.join(); }
-    bool DoneWithin(std::chrono::milliseconds wait)
-    {
+    bool DoneWithin(std::chrono::milliseconds wait) {
         auto end = std::chrono::steady_clock::now() + wait;
         while (!done_ && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done_;
     }
 
-private:
+  private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
-TEST(QZMutex, OptionsChooseTheKind)
-{
+TEST(QZMutex, OptionsChooseTheKind) {
     struct Case {
         int ctor;
         int init;
@@ -41,12 +40,8 @@ TEST(QZMutex, OptionsChooseTheKind)
         bool recursive;
     };
     const Case cases[] = {
-        {0, 0, true, false},
-        {2, 0, true, true},
-        {2 | 4, 0, true, false},
-        {1, 2, false, true},
-        {1, 0, false, false},
-        {1 | 2, 4, false, false},
+        {0, 0, true, false}, {2, 0, true, true},   {2 | 4, 0, true, false},
+        {1, 2, false, true}, {1, 0, false, false}, {1 | 2, 4, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.ctor) + "/" + std::to_string(c.init));
@@ -58,15 +53,13 @@ TEST(QZMutex, OptionsChooseTheKind)
     }
 }
 
-TEST(QZMutex, InitOnInitialisedMutexDoesNothing)
-{
+TEST(QZMutex, InitOnInitialisedMutexDoesNothing) {
     QZMutex m(0);
     m.Init(2);
     EXPECT_FALSE(m.IsRecursive());
 }
 
-TEST(QZMutex, DeleteThenInitGivesWorkingMutexWithStoredOptions)
-{
+TEST(QZMutex, DeleteThenInitGivesWorkingMutexWithStoredOptions) {
     QZMutex m(2);
     m.Delete();
     EXPECT_FALSE(m.IsInitialised());
@@ -78,21 +71,17 @@ TEST(QZMutex, DeleteThenInitGivesWorkingMutexWithStoredOptions)
     QZScopedLock b(m, true);
 }
 
-TEST(QZMutex, RecursiveMutexReleasedOnlyAfterBothGuards)
-{
+TEST(QZMutex, RecursiveMutexReleasedOnlyAfterBothGuards) {
     QZMutex m(2);
     QZScopedLock outer(m, true);
-    {
-        QZScopedLock inner(m, true);
-    }
+    { QZScopedLock inner(m, true); }
     OtherThreadLocker other(m);
     EXPECT_FALSE(other.DoneWithin(std::chrono::milliseconds(50)));
     outer.Unlock();
     EXPECT_TRUE(other.DoneWithin(std::chrono::seconds(10)));
 }
 
-TEST(QZScopedLock, UnlockWithoutHoldingThrowsZero)
-{
+TEST(QZScopedLock, UnlockWithoutHoldingThrowsZero) {
     QZMutex m;
     QZScopedLock guard(m, false);
     try {
@@ -105,8 +94,7 @@ TEST(QZScopedLock, UnlockWithoutHoldingThrowsZero)
     }
 }
 
-TEST(QZScopedLock, LockTwiceThrowsAndKeepsTheMutexHeld)
-{
+TEST(QZScopedLock, LockTwiceThrowsAndKeepsTheMutexHeld) {
     QZMutex m;
     QZScopedLock guard(m, true);
     EXPECT_THROW(guard.Lock(), QZ_Thread_lock_exception);
@@ -116,8 +104,7 @@ TEST(QZScopedLock, LockTwiceThrowsAndKeepsTheMutexHeld)
     EXPECT_TRUE(other.DoneWithin(std::chrono::seconds(10)));
 }
 
-TEST(QZScopedLock, UnlockedGuardDoesNotUnlockAgain)
-{
+TEST(QZScopedLock, UnlockedGuardDoesNotUnlockAgain) {
     QZMutex m;
     {
         QZScopedLock guard(m, true);
@@ -132,16 +119,14 @@ TEST(QZScopedLock, UnlockedGuardDoesNotUnlockAgain)
     delete other;
 }
 
-TEST(QZScopedLock, ReleaseAndRetake)
-{
+TEST(QZScopedLock, ReleaseAndRetake) {
     QZMutex m;
     QZScopedLock guard(m, true);
     guard.Unlock();
     guard.Lock();
 }
 
-TEST(QZMutex, GuardsSerialiseManyThreads)
-{
+TEST(QZMutex, GuardsSerialiseManyThreads) {
     QZMutex m;
     long counter = 0;
     std::vector<std::thread> threads;
@@ -152,13 +137,11 @@ TEST(QZMutex, GuardsSerialiseManyThreads)
                 ++counter;
             }
         });
-    for (auto& t : threads)
-        t.join();
+    for (auto& t : threads) t.join();
     EXPECT_EQ(counter, 16000);
 }
 
-TEST(QZThreadException, InitExceptionText)
-{
+TEST(QZThreadException, InitExceptionText) {
     QZ_Thread_mutex_init_exception e(22);
     EXPECT_EQ(e.Error(), 22);
     EXPECT_STREQ(e.what(), "QZ_Thread_mutex_init_exception");

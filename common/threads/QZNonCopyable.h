@@ -2,11 +2,11 @@
 
 // Empty base that makes a derived class impossible to copy or assign.
 class QZNonCopyable {
-protected:
+  protected:
     QZNonCopyable() {}
     ~QZNonCopyable() {}
 
-public:
+  public:
     QZNonCopyable(const QZNonCopyable&) = delete;
     QZNonCopyable& operator=(const QZNonCopyable&) = delete;
 };

@@ -5,7 +5,7 @@
 // Exceptions of the thread primitives. The number is the error that the
 // failing POSIX call returned (0 for a misused guard).
 class QZ_Thread_exception : public std::exception {
-public:
+  public:
     explicit QZ_Thread_exception(int error) : iError(error) {}
     ~QZ_Thread_exception() override {}
 
@@ -15,13 +15,13 @@ public:
 };
 
 class QZ_Thread_lock_exception : public QZ_Thread_exception {
-public:
+  public:
     explicit QZ_Thread_lock_exception(int error) : QZ_Thread_exception(error) {}
     const char* what() const noexcept override { return "QZ_Thread_lock_exception"; }
 };
 
 class QZ_Thread_mutex_init_exception : public QZ_Thread_exception {
-public:
+  public:
     explicit QZ_Thread_mutex_init_exception(int error) : QZ_Thread_exception(error) {}
     const char* what() const noexcept override { return "QZ_Thread_mutex_init_exception"; }
 };

@@ -1,5 +1,6 @@
 #include "standardiser/sealing/SealedContainer.h"
 
+#include "common/ByteOrder.h"
 #include "common/checksums/CRC.h"
 #include "common/sealing/Base64.h"
 #include "standardiser/sealing/AesCipher.h"
@@ -18,28 +19,6 @@ const size_t kHeaderLength = 32;
 const size_t kLineBytes = 57; // 76 Base64 characters a line
 const unsigned int kCheckModulus = 65521;
 const unsigned int kMaxLzwString = 4094;
-
-// Private byte-order helpers until the common byte-order functions are available.
-unsigned int ReadBe32(const unsigned char* p) {
-    return (static_cast<unsigned int>(p[0]) << 24) | (static_cast<unsigned int>(p[1]) << 16) |
-           (static_cast<unsigned int>(p[2]) << 8) | static_cast<unsigned int>(p[3]);
-}
-
-unsigned int ReadBe16(const unsigned char* p) {
-    return (static_cast<unsigned int>(p[0]) << 8) | static_cast<unsigned int>(p[1]);
-}
-
-void WriteBe32(unsigned char* p, unsigned int v) {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
-}
-
-void WriteBe16(unsigned char* p, unsigned int v) {
-    p[0] = static_cast<unsigned char>(v >> 8);
-    p[1] = static_cast<unsigned char>(v);
-}
 
 unsigned int Crc32(const unsigned char* data, size_t n) {
     const CRC crc(32, 0x04C11DB7u, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 1, 1);
@@ -131,10 +110,10 @@ int FileCompressAndEncrypt(FILE* input, FILE* output, unsigned char* key, size_t
     header[3] = 1;
     header[4] = compressed;
     header[5] = 0;
-    WriteBe32(header + 6, static_cast<unsigned int>(n));
-    WriteBe32(header + 10, crc);
+    WriteBigEndian32(header + 6, static_cast<unsigned int>(n));
+    WriteBigEndian32(header + 10, crc);
     std::memcpy(header + 14, cipher.GetIv(), 16);
-    WriteBe16(header + 30, SealedHeaderCheck(header, 30));
+    WriteBigEndian16(header + 30, static_cast<unsigned short>(SealedHeaderCheck(header, 30)));
 
     if (!WriteLines(output, header, kHeaderLength + sealedLength))
         return ERR_LZW_WRITE;
@@ -166,14 +145,14 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
         return ERR_CRYPT_INVALID_7;
     if (bytes[3] > 1 || bytes[4] > 1)
         return ERR_CRYPT_INVALID_2;
-    if (ReadBe16(bytes + h - 2) != SealedHeaderCheck(bytes, h - 2))
+    if (ReadBigEndian16(bytes + h - 2) != SealedHeaderCheck(bytes, h - 2))
         return ERR_CRYPT_INVALID_3;
 
     const bool compressed = bytes[4] == 1;
-    const size_t expected = ReadBe32(bytes + 6);
-    const unsigned int crc = ReadBe32(bytes + 10);
+    const size_t expected = ReadBigEndian32(bytes + 6);
+    const unsigned int crc = ReadBigEndian32(bytes + 10);
 
-    // The body is whole cipher blocks: a cut or padded body is bad data.
+    // The body is whole cipher blocks: a body cut inside a block is bad data.
     unsigned char* body = bytes + h;
     const size_t bodyLength = decoded - h;
     if (bodyLength % 16 != 0)
@@ -193,14 +172,14 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
     if (compressed && expected > (length * 2 / 3 + 1) * static_cast<size_t>(kMaxLzwString))
         return ERR_CRYPT_INVALID_5;
 
-    plain = new (std::nothrow) char[expected + 1];
-    if (!plain)
+    std::unique_ptr<char[]> opened(new (std::nothrow) char[expected + 1]);
+    if (!opened)
         return ERR_LZW_MEMORY_ALLOCATION;
 
     if (compressed) {
         LZW lzw;
         size_t expanded = expected + 1;
-        rc = lzw.Expand(body, length, reinterpret_cast<unsigned char*>(plain), expanded);
+        rc = lzw.Expand(body, length, reinterpret_cast<unsigned char*>(opened.get()), expanded);
         // A stream that does not resolve, or that expands beyond the header's
         // length, is a body that does not match its header.
         if (rc == ERR_LZW_EXPANSION || rc == ERR_LZW_BUFFER_TOO_SMALL)
@@ -210,12 +189,13 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
         if (expanded != expected)
             return ERR_CRYPT_INVALID_5;
     } else if (expected > 0) {
-        std::memcpy(plain, body, expected);
+        std::memcpy(opened.get(), body, expected);
     }
-    plain[expected] = '\0';
+    opened[expected] = '\0';
 
-    if (Crc32(reinterpret_cast<const unsigned char*>(plain), expected) != crc)
+    if (Crc32(reinterpret_cast<const unsigned char*>(opened.get()), expected) != crc)
         return ERR_CRYPT_INVALID_6;
+    plain = opened.release();
     plainLength = expected;
     return 0;
 }

@@ -22,9 +22,9 @@ int FileCompressAndEncrypt(FILE* input, FILE* output, unsigned char* key, size_t
 
 // Opens a container given as NUL-terminated Base64 text without line ends,
 // decoded in place within textLength bytes. 0 with plain set to a new[] buffer
-// of plainLength + 1 bytes (the text and a NUL), or 0 with no output for an
-// empty text; else a code of the containers or of the LZW coder. Once plain is
-// set the caller releases it with delete[], also after a failure.
+// of plainLength + 1 bytes (the text and a NUL) that the caller releases with
+// delete[]; 0 with no output (plain null) for an empty text; else a code of the
+// containers or of the LZW coder, with plain null and plainLength 0.
 int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& plainLength, unsigned char* key,
                          size_t keyLength);
 

@@ -186,10 +186,7 @@ TEST(AesTest, BadPaddingAndLengths) {
             aes.BlockEncrypt(block, 16, sealed);
             size_t m = 99;
             EXPECT_EQ(aes.DecryptMemory(sealed, 16, opened, m), c.expected) << c.name;
-            if (c.expected)
-                EXPECT_EQ(m, 0u);
-            else
-                EXPECT_EQ(m, 16u - c.last[3]);
+            EXPECT_EQ(m, c.expected ? 0u : 16u - c.last[3]) << c.name;
         }
         unsigned char buf[40] = {0};
         size_t m = 99;

@@ -1,0 +1,183 @@
+#include "common/config/CorvaneConfig.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/Portability.h"
+#include "common/text/CharSets.h"
+
+namespace {
+
+template <class S>
+bool HasSeparator(const S& name) {
+    for (auto c : name)
+        if (c == '/' || c == '=') return true;
+    return false;
+}
+
+bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
+    return line.size() >= prefix.size() && strncasecmp(line.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+template <>
+std::string FromUtf8IfWide<std::string>(const std::string& text) {
+    return text;
+}
+
+template <>
+std::wstring FromUtf8IfWide<std::wstring>(const std::string& text) {
+    return Utf8ToWide(text);
+}
+
+CorvaneConfig::CorvaneConfig() : bLoaded(false), iLoadError(0), iLastError(0) {}
+
+bool CorvaneConfig::SetError(int code) {
+    iLastError = code;
+    return false;
+}
+
+void CorvaneConfig::SetCurrentKey(std::string key) {
+    std::replace(key.begin(), key.end(), '\\', '/');
+    if (!key.empty() && key.back() != '/') key += '/';
+    sCurrentKey = key;
+}
+
+int CorvaneConfig::ReadConfigFile(FILE* file) {
+    char buffer[1024];
+    while (fgets_(buffer, sizeof buffer, file)) {
+        const char* p = buffer;
+        while (*p && isspace((unsigned char)*p)) ++p;
+        if (*p) vLines.emplace_back(p);
+    }
+    return ferror(file) ? ERR_REGISTRY_FILE_READ : 0;
+}
+
+void CorvaneConfig::EnsureConfigFileLoaded() {
+    if (bLoaded) return;
+    bLoaded = true;
+    iLoadError = 0;
+
+    FILE* file = fopen(".corvane", "r");
+    if (!file) {
+        const char* named = getenv("CORVANE_CONFIG_FILE");
+        if (named && *named) file = fopen(named, "r");
+    }
+    if (!file) {
+        const char* home = getenv("HOME");
+        if (home && *home) {
+            std::string path = home;
+            if (path.back() != '/') path += '/';
+            path += ".corvane";
+            file = fopen(path.c_str(), "r");
+        }
+    }
+    if (!file) file = fopen("/usr/etc/.corvane", "r");
+    if (file) {
+        iLoadError = ReadConfigFile(file);
+        fclose(file);
+    } else {
+        iLoadError = ERR_REGISTRY_NO_CONFIG_FILE;
+    }
+}
+
+bool CorvaneConfig::OpenKey(const std::string& key, int /*mode*/) {
+    EnsureConfigFileLoaded();
+    if (iLoadError) return SetError(iLoadError);
+    iLastError = 0;
+    SetCurrentKey(key);
+    return true;
+}
+
+template <class S>
+bool CorvaneConfig::ReadValueT(const S& name, S& value) {
+    iLastError = 0;
+    if (iLoadError) return SetError(iLoadError);
+    if (HasSeparator(name)) return SetError(ERR_REGISTRY_INVALID_VALUE_NAME);
+    std::string needle = sCurrentKey + ToUtf8IfWide(name) + "=";
+    for (const std::string& line : vLines) {
+        if (!StartsWithNoCase(line, needle)) continue;
+        if (line.size() == needle.size())
+            value.clear();
+        else
+            value = FromUtf8IfWide<S>(line.substr(needle.size()));
+        return true;
+    }
+    return SetError(ERR_REGISTRY_KEY_NOT_FOUND);
+}
+
+bool CorvaneConfig::ReadValue(const std::string& name, std::string& value) {
+    return ReadValueT(name, value);
+}
+
+bool CorvaneConfig::ReadValue(const std::wstring& name, std::wstring& value) {
+    return ReadValueT(name, value);
+}
+
+bool CorvaneConfig::ReadValueI(const std::string& name, unsigned int& value) {
+    iLastError = 0;
+    std::string text;
+    if (!ReadValue(name, text)) return false;
+    if (text.empty()) return SetError(ERR_REGISTRY_VALUE_NOT_NUMBER);
+    char* end = nullptr;
+    errno = 0;
+    unsigned long number = strtoul(text.c_str(), &end, 0);
+    if (end == text.c_str() || *end) return SetError(ERR_REGISTRY_VALUE_NOT_NUMBER);
+    value = (unsigned int)number;
+    return true;
+}
+
+template <class S>
+void CorvaneConfig::EnumerateValuesT(std::vector<S>& names, std::vector<S>& values) {
+    iLastError = 0;
+    names.clear();
+    values.clear();
+    if (iLoadError) {
+        SetError(iLoadError);
+        return;
+    }
+    const size_t keyLen = sCurrentKey.size();
+    for (const std::string& line : vLines) {
+        if (!StartsWithNoCase(line, sCurrentKey)) continue;
+        size_t eq = line.find('=', keyLen);
+        if (eq == std::string::npos) continue;
+        std::string name = line.substr(keyLen, eq - keyLen);
+        if (name.find('/') != std::string::npos) continue;
+        names.push_back(FromUtf8IfWide<S>(name));
+        values.push_back(FromUtf8IfWide<S>(line.substr(eq + 1)));
+    }
+}
+
+void CorvaneConfig::EnumerateValues(std::vector<std::string>& names, std::vector<std::string>& values) {
+    EnumerateValuesT(names, values);
+}
+
+void CorvaneConfig::EnumerateValues(std::vector<std::wstring>& names, std::vector<std::wstring>& values) {
+    EnumerateValuesT(names, values);
+}
+
+std::vector<std::string> CorvaneConfig::EnumerateKeys() {
+    std::vector<std::string> keys;
+    iLastError = 0;
+    if (iLoadError) {
+        SetError(iLoadError);
+        return keys;
+    }
+    const size_t keyLen = sCurrentKey.size();
+    for (const std::string& line : vLines) {
+        if (line.size() <= keyLen || !StartsWithNoCase(line, sCurrentKey)) continue;
+        size_t slash = line.find('/', keyLen);
+        size_t eq = line.find('=', keyLen);
+        if (slash != std::string::npos && (eq == std::string::npos || eq > slash))
+            keys.push_back(line.substr(keyLen, slash - keyLen));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The configuration file ".corvane": one setting a line, a key path with "/"
+// separators, the value's name, "=" and the value. Names match without regard
+// to case and the first matching line wins. The file is found as ".corvane" in
+// the working directory, then as the file named by CORVANE_CONFIG_FILE, then
+// as ".corvane" in HOME, then as "/usr/etc/.corvane".
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+inline constexpr int ERR_REGISTRY_KEYVALUE_TOOBIG = 1300;     // key path and name too long
+inline constexpr int ERR_REGISTRY_NO_CONFIG_FILE = 1301;      // no configuration file found
+inline constexpr int ERR_REGISTRY_KEY_NOT_FOUND = 1302;       // no line holds the value
+inline constexpr int ERR_REGISTRY_OPEN = 1303;                // not returned here
+inline constexpr int ERR_OUTOFMEMORY = 1304;                  // not returned here
+inline constexpr int ERR_REGISTRY_NON_ADMIN_ACCESS = 1305;    // not returned here
+inline constexpr int ERR_REGISTRY_FILE_READ = 1320;           // the stream reported an error
+inline constexpr int ERR_REGISTRY_INVALID_VALUE_NAME = 1321;  // the name holds "/" or "="
+inline constexpr int ERR_REGISTRY_VALUE_NOT_NUMBER = 1322;    // empty or not wholly a number
+
+// For std::string a copy; for std::wstring the UTF-8 text decoded.
+template <class S>
+S FromUtf8IfWide(const std::string& text);
+template <>
+std::string FromUtf8IfWide<std::string>(const std::string& text);
+template <>
+std::wstring FromUtf8IfWide<std::wstring>(const std::string& text);
+
+// Reads the file once per object (on the first OpenKey) and answers look-ups
+// under a current key. One object is used by one thread at a time.
+class CorvaneConfig {
+  public:
+    CorvaneConfig();
+
+    // Finds and reads the file if not done yet, then makes key (sections
+    // written with "\" or "/") the current key. mode is ignored. False with
+    // the load error when no file could be read.
+    bool OpenKey(const std::string& key, int mode = 0);
+    bool ReadValue(const std::string& name, std::string& value);
+    bool ReadValue(const std::wstring& name, std::wstring& value);
+    bool ReadValueI(const std::string& name, unsigned int& value);
+    // The settings directly under the current key, in file order.
+    void EnumerateValues(std::vector<std::string>& names, std::vector<std::string>& values);
+    void EnumerateValues(std::vector<std::wstring>& names, std::vector<std::wstring>& values);
+    // The names of the sub-keys directly under the current key, sorted, each once.
+    std::vector<std::string> EnumerateKeys();
+    int LastError() const { return iLastError; }
+
+  private:
+    template <class S>
+    bool ReadValueT(const S& name, S& value);
+    template <class S>
+    void EnumerateValuesT(std::vector<S>& names, std::vector<S>& values);
+    void EnsureConfigFileLoaded();
+    int ReadConfigFile(FILE* file);
+    void SetCurrentKey(std::string key);
+    bool SetError(int code);
+
+    std::vector<std::string> vLines;
+    std::string sCurrentKey;
+    bool bLoaded;
+    int iLoadError;
+    int iLastError;
+};

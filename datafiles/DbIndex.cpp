@@ -1,0 +1,787 @@
+#include "datafiles/DbIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+#include <vector>
+
+#include "common/ByteOrder.h"
+#include "common/Portability.h"
+#include "common/files/QZFile.h"
+#include "datafiles/VBase.h"
+
+namespace {
+
+const unsigned kMergeWays = 19;
+
+int CompareSortKeys(const void* a, const void* b, void* length)
+{
+    return std::memcmp(a, b, *static_cast<unsigned*>(length));
+}
+
+int64_t FileLength(FILE* f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0)
+        return -1;
+    return st.st_size;
+}
+
+// Collects node entries and writes full nodes to a level file.
+class NodeWriter {
+public:
+    NodeWriter(FILE* out, unsigned keyLength, unsigned keysPerNode)
+        : pOut(out), iKey(keyLength), iPerNode(keysPerNode), iUsed(0), iNodes(0), bFailed(false),
+          oNode(1 + keysPerNode * (keyLength + 4), 0)
+    {
+    }
+    void Add(const unsigned char* key, int64_t pointer)
+    {
+        unsigned char* entry = oNode.data() + 1 + iUsed * (iKey + 4);
+        std::memcpy(entry, key, iKey);
+        WriteLittleEndianS32(entry + iKey, static_cast<int>(pointer));
+        if (pointer > INT_MAX)
+            bFailed = true;
+        if (++iUsed == iPerNode)
+            Flush();
+    }
+    bool Finish()
+    {
+        if (iUsed)
+            Flush();
+        return !bFailed;
+    }
+    long Nodes() const { return iNodes; }
+
+private:
+    void Flush()
+    {
+        oNode[0] = static_cast<unsigned char>(iUsed);
+        if (std::fwrite(oNode.data(), 1, oNode.size(), pOut) != oNode.size())
+            bFailed = true;
+        std::fill(oNode.begin(), oNode.end(), 0);
+        iUsed = 0;
+        ++iNodes;
+    }
+
+    FILE* pOut;
+    unsigned iKey;
+    unsigned iPerNode;
+    unsigned iUsed;
+    long iNodes;
+    bool bFailed;
+    std::vector<unsigned char> oNode;
+};
+
+}  // namespace
+
+DbIndex::DbIndex(const char* baseName, unsigned indexNumber, unsigned keyLength, unsigned valueLength,
+                 int uniqueStatus, uint8_t keysPerNode)
+    : iIndexNumber(indexNumber), iKeyLength(keyLength), iValueLength(valueLength),
+      iRecordSize(keyLength + valueLength), iNodeEntrySize(keyLength + 4),
+      iNodeSize(1 + keysPerNode * (keyLength + 4)), bUnique(uniqueStatus != 0), bDropDuplicates(uniqueStatus == 2),
+      iKeysPerNode(keysPerNode), iCapacity(0), iInBuffer(0), iLastTempFile(0), iFirstUnmerged(1),
+      iSortKeyLength(0), iSortRecordSize(0), pSortBuffer(nullptr), pFile(nullptr), iFirstBottomNode(0),
+      iFirstLeaf(0), iRecordCount(0), iImageSize(0), pImage(nullptr), pCallerImage(nullptr), oMutex(QZMUTEX_DEFER)
+{
+    sBaseName = baseName ? baseName : "";
+    if (sBaseName.size() > 255)
+        sBaseName.resize(255);
+    sIndexFileName = sBaseName + ".in" + std::to_string(indexNumber);
+}
+
+DbIndex::~DbIndex()
+{
+    FreeBuildBuffers();
+    Close();
+}
+
+std::string DbIndex::TempFileName(unsigned n) const
+{
+    return sBaseName + "." + std::to_string(iIndexNumber) + "_" + std::to_string(n);
+}
+
+void DbIndex::FreeBuildBuffers()
+{
+    delete[] pSortBuffer;
+    pSortBuffer = nullptr;
+    iCapacity = 0;
+    iInBuffer = 0;
+}
+
+void DbIndex::RemoveTempFiles(unsigned from, unsigned to)
+{
+    for (unsigned n = from; n <= to && n != 0; ++n)
+        std::remove(TempFileName(n).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+int DbIndex::OpenCreate(size_t memoryBudget, unsigned extraSortBytes)
+{
+    FreeBuildBuffers();
+    iSortKeyLength = extraSortBytes + iKeyLength;
+    iSortRecordSize = extraSortBytes + iKeyLength + iValueLength;
+    if (iSortRecordSize == 0)
+        return ERR_DBINDEX_OPENCREATE_ZERO_LENGTH_KEY;
+    size_t capacity = memoryBudget / iSortRecordSize;
+    if (capacity <= 9)
+        return ERR_DBINDEX_OPENCREATE_BUFSIZE_TOO_SMALL;
+    if (iKeysPerNode < 2)
+        return ERR_DBINDEX_SYSTEM;
+    iLastTempFile = 0;
+    iFirstUnmerged = 1;
+    iInBuffer = 0;
+    pSortBuffer = new (std::nothrow) unsigned char[capacity * iSortRecordSize];
+    if (!pSortBuffer)
+        return ERR_DBINDEX_OUTOFMEMORY;
+    iCapacity = capacity;
+    return 0;
+}
+
+int DbIndex::AddRec(const void* key, const void* value)
+{
+    if (!pSortBuffer)
+        return ERR_DBINDEX_OUTOFMEMORY;
+    if (bDropDuplicates && iInBuffer > 0 &&
+        std::memcmp(pSortBuffer + (iInBuffer - 1) * iSortRecordSize, key, iSortKeyLength) == 0)
+        return 0;
+    unsigned char* rec = pSortBuffer + iInBuffer * iSortRecordSize;
+    std::memcpy(rec, key, iSortKeyLength);
+    if (iValueLength)
+        std::memcpy(rec + iSortKeyLength, value, iValueLength);
+    if (++iInBuffer == iCapacity)
+        return SortAndSave(false);
+    return 0;
+}
+
+int DbIndex::AddRec(const void* key, uint16_t value)
+{
+    if (iValueLength != 2)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[2];
+    WriteLittleEndian16(v, value);
+    return AddRec(key, static_cast<const void*>(v));
+}
+
+int DbIndex::AddRec(const void* key, uint32_t value)
+{
+    if (iValueLength != 4)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[4];
+    WriteLittleEndian32(v, value);
+    return AddRec(key, static_cast<const void*>(v));
+}
+
+int DbIndex::SortAndSave(bool final)
+{
+    qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+    if (bDropDuplicates && iInBuffer > 1) {
+        size_t kept = 1;
+        for (size_t i = 1; i < iInBuffer; ++i) {
+            unsigned char* rec = pSortBuffer + i * iSortRecordSize;
+            unsigned char* last = pSortBuffer + (kept - 1) * iSortRecordSize;
+            if (std::memcmp(rec, last, iSortKeyLength) == 0)
+                continue;
+            if (kept != i)
+                std::memcpy(pSortBuffer + kept * iSortRecordSize, rec, iSortRecordSize);
+            ++kept;
+        }
+        iInBuffer = kept;
+        if (!final && iInBuffer < iCapacity / 2)
+            return 0;
+    }
+    std::string name = TempFileName(++iLastTempFile);
+    SelfClosingFILE out;
+    if (!out.Open(name.c_str(), "wb", false))
+        return ERR_DBINDEX_IO_WRITE;
+    size_t bytes = iInBuffer * iSortRecordSize;
+    if ((bytes && std::fwrite(pSortBuffer, 1, bytes, out.f()) != bytes) || std::fflush(out.f()) != 0)
+        return ERR_DBINDEX_IO_WRITE;
+    iInBuffer = 0;
+    return 0;
+}
+
+int DbIndex::EndCreate(int mode, uint64_t* distinctKeys)
+{
+    if (!pSortBuffer)
+        return ERR_DBINDEX_OUTOFMEMORY;
+    int rc = 0;
+    if (iInBuffer)
+        rc = SortAndSave(true);
+    if (rc == 0 && iLastTempFile == 0) {
+        FreeBuildBuffers();
+        return 0;
+    }
+    if (rc == 0)
+        rc = MergeSort();
+    if (rc == 0 && iSortKeyLength != iKeyLength)
+        rc = RemoveExtraSortKeyBytes();
+    if (rc == 0) {
+        if (mode == create_sorted_file) {
+            std::remove(sIndexFileName.c_str());
+            if (std::rename(TempFileName(iLastTempFile).c_str(), sIndexFileName.c_str()) != 0)
+                rc = ERR_DBINDEX_FILE_RENAME;
+            else
+                RemoveTempFiles(iFirstUnmerged, iLastTempFile - 1);
+        } else {
+            unsigned recordFile = iLastTempFile;
+            long nodes = bUnique ? CreateBottomLevelNodes() : CreateUniqueKeyFile(distinctKeys);
+            while (nodes > 1)
+                nodes = CreateNodes();
+            if (nodes < 1)
+                rc = ERR_DBINDEX_OPEN;
+            else
+                rc = CombineFiles(iLastTempFile, recordFile);
+        }
+    }
+    FreeBuildBuffers();
+    return rc;
+}
+
+int DbIndex::MergeSort()
+{
+    std::vector<unsigned char> current(static_cast<size_t>(kMergeWays) * iSortRecordSize);
+    for (;;) {
+        unsigned waiting = iLastTempFile - iFirstUnmerged + 1;
+        unsigned k = std::min(kMergeWays, waiting);
+        if (k < 2)
+            break;
+        std::string outName = TempFileName(++iLastTempFile);
+        SelfClosingFILE out;
+        std::vector<SelfClosingFILE> inputs(k);
+        if (!out.Open(outName.c_str(), "wb", false))
+            return ERR_DBINDEX_IO_WRITE;
+        for (unsigned i = 0; i < k; ++i)
+            if (!inputs[i].Open(TempFileName(iFirstUnmerged + i).c_str(), "rb", false))
+                return ERR_DBINDEX_IO_WRITE;
+        std::vector<bool> has(k);
+        auto rec = [&](unsigned i) { return current.data() + static_cast<size_t>(i) * iSortRecordSize; };
+        auto next = [&](unsigned i) {
+            has[i] = std::fread(rec(i), 1, iSortRecordSize, inputs[i].f()) == iSortRecordSize;
+        };
+        for (unsigned i = 0; i < k; ++i)
+            next(i);
+        bool failed = false;
+        for (;;) {
+            int smallest = -1;
+            for (unsigned i = 0; i < k; ++i)
+                if (has[i] && (smallest < 0 || std::memcmp(rec(i), rec(smallest), iSortKeyLength) < 0))
+                    smallest = static_cast<int>(i);
+            if (smallest < 0)
+                break;
+            std::vector<unsigned char> key(rec(smallest), rec(smallest) + iSortKeyLength);
+            bool written = false;
+            for (unsigned i = 0; i < k; ++i) {
+                while (has[i] && std::memcmp(rec(i), key.data(), iSortKeyLength) == 0) {
+                    if (!bDropDuplicates || !written) {
+                        if (std::fwrite(rec(i), 1, iSortRecordSize, out.f()) != iSortRecordSize)
+                            failed = true;
+                        written = true;
+                    }
+                    next(i);
+                    if (!bDropDuplicates)
+                        break;
+                }
+            }
+        }
+        if (std::fflush(out.f()) != 0 || failed)
+            return ERR_DBINDEX_IO_WRITE;
+        out.Close();
+        for (unsigned i = 0; i < k; ++i)
+            inputs[i].Close();
+        RemoveTempFiles(iFirstUnmerged, iFirstUnmerged + k - 1);
+        iFirstUnmerged += k;
+    }
+    return 0;
+}
+
+int DbIndex::RemoveExtraSortKeyBytes()
+{
+    std::string inName = TempFileName(iLastTempFile);
+    std::string outName = TempFileName(iLastTempFile + 1);
+    SelfClosingFILE in, out;
+    if (!in.Open(inName.c_str(), "rb", false)) {
+        std::fprintf(stderr, "Error in opening input file %s\n", inName.c_str());
+        return ERR_DBINDEX_OPEN;
+    }
+    if (!out.Open(outName.c_str(), "wb", false)) {
+        std::fprintf(stderr, "Error in opening output file %s\n", outName.c_str());
+        return ERR_DBINDEX_OPEN;
+    }
+    ++iLastTempFile;
+    std::vector<unsigned char> rec(iSortRecordSize);
+    for (;;) {
+        size_t n = std::fread(rec.data(), 1, iSortRecordSize, in.f());
+        if (n == 0)
+            break;
+        if (n != iSortRecordSize)
+            return ERR_DBINDEX_IO_READ;
+        if (std::fwrite(rec.data(), 1, iKeyLength, out.f()) != iKeyLength ||
+            (iValueLength && std::fwrite(rec.data() + iSortKeyLength, 1, iValueLength, out.f()) != iValueLength))
+            return ERR_DBINDEX_IO_WRITE;
+    }
+    if (std::ferror(in.f()))
+        return ERR_DBINDEX_IO_READ;
+    if (std::fflush(out.f()) != 0)
+        return ERR_DBINDEX_IO_WRITE;
+    in.Close();
+    out.Close();
+    std::remove(inName.c_str());
+    return 0;
+}
+
+// Writes the next level file from the last file: from the sorted records
+// (one entry per distinct key, or per block of P records) or from the nodes of
+// the level below (one entry per node). The number of nodes, or -1.
+long DbIndex::WriteLevel(bool fromRecords, bool everyBlock, uint64_t* entries)
+{
+    std::string inName = TempFileName(iLastTempFile);
+    std::string outName = TempFileName(iLastTempFile + 1);
+    SelfClosingFILE in, out;
+    if (!in.Open(inName.c_str(), "rb", false) || !out.Open(outName.c_str(), "wb", false)) {
+        std::fprintf(stderr, fromRecords && !everyBlock ? "Open file error\n" : "File open error\n");
+        return -1;
+    }
+    ++iLastTempFile;
+    NodeWriter writer(out.f(), iKeyLength, iKeysPerNode);
+    const unsigned unit = fromRecords ? iRecordSize : iNodeSize;
+    const unsigned keyOffset = fromRecords ? 0 : 1;
+    std::vector<unsigned char> item(unit), previous(iKeyLength);
+    uint64_t added = 0;
+    for (int64_t b = 0;; ++b) {
+        if (std::fread(item.data(), 1, unit, in.f()) != unit)
+            break;
+        const unsigned char* key = item.data() + keyOffset;
+        bool add;
+        if (!fromRecords)
+            add = true;
+        else if (everyBlock)
+            add = b % iKeysPerNode == 0;
+        else
+            add = b == 0 || std::memcmp(key, previous.data(), iKeyLength) != 0;
+        if (fromRecords && !everyBlock)
+            std::memcpy(previous.data(), key, iKeyLength);
+        if (add) {
+            writer.Add(key, b * unit);
+            ++added;
+        }
+    }
+    if (!writer.Finish() || std::fflush(out.f()) != 0)
+        return -1;
+    if (entries)
+        *entries = added;
+    return writer.Nodes();
+}
+
+long DbIndex::CreateUniqueKeyFile(uint64_t* distinctKeys)
+{
+    return WriteLevel(true, false, distinctKeys);
+}
+
+long DbIndex::CreateBottomLevelNodes()
+{
+    return WriteLevel(true, true, nullptr);
+}
+
+long DbIndex::CreateNodes()
+{
+    return WriteLevel(false, false, nullptr);
+}
+
+int DbIndex::CombineFiles(unsigned last, unsigned first)
+{
+    SelfClosingFILE out;
+    if (!out.Open(sIndexFileName.c_str(), "wb", false)) {
+        std::perror(sIndexFileName.c_str());
+        return ERR_DBINDEX_OPEN;
+    }
+    int64_t written = 0;
+    std::vector<unsigned char> node(iNodeSize);
+    for (unsigned f = last; f >= first && f != 0; --f) {
+        std::string name = TempFileName(f);
+        SelfClosingFILE in;
+        if (!in.Open(name.c_str(), "rb", false)) {
+            std::perror(name.c_str());
+            return ERR_DBINDEX_OPEN;
+        }
+        int64_t length = FileLength(in.f());
+        if (length < 0)
+            return ERR_DBINDEX_OPEN;
+        const int64_t nextStart = written + length;
+        if (f == first) {
+            char block[4096];
+            size_t n;
+            while ((n = std::fread(block, 1, sizeof(block), in.f())) > 0)
+                if (std::fwrite(block, 1, n, out.f()) != n)
+                    return ERR_DBINDEX_IO_WRITE;
+        } else {
+            const bool bottom = f == first + 1;
+            while (std::fread(node.data(), 1, iNodeSize, in.f()) == iNodeSize) {
+                for (unsigned e = 0; e < iKeysPerNode; ++e) {
+                    unsigned char* p = node.data() + 1 + e * iNodeEntrySize + iKeyLength;
+                    int64_t target = nextStart + ReadLittleEndianS32(p);
+                    // Offsets are signed 32-bit in the file.
+                    if (target > INT_MAX)
+                        return ERR_DBINDEX_IO_WRITE;
+                    WriteLittleEndianS32(p, static_cast<int>(bottom ? -target : target));
+                }
+                if (std::fwrite(node.data(), 1, iNodeSize, out.f()) != iNodeSize)
+                    return ERR_DBINDEX_IO_WRITE;
+            }
+        }
+        written = nextStart;
+        if (f == first)
+            break;
+    }
+    if (std::fflush(out.f()) != 0)
+        return ERR_DBINDEX_IO_WRITE;
+    out.Close();
+    RemoveTempFiles(first, last);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int DbIndex::OpenRead(const char* directory, char* error, size_t errorSize, bool loadIntoMemory, bool update)
+{
+    Close();
+    if (error && errorSize)
+        error[0] = 0;
+    char path[256];
+    if (!MakeQzPafName(path, sIndexFileName.c_str(), nullptr, directory, sizeof(path)))
+        return ERR_DBINDEX_OPEN;
+    pFile = std::fopen(path, update ? "r+b" : "rb");
+    if (!pFile) {
+        if (error && errorSize)
+            ConcatStrings(error, errorSize, std::strerror(errno), ". ", path);
+        return ERR_DBINDEX_OPEN;
+    }
+    int64_t size = FileLength(pFile);
+    if (size < 0) {
+        Close();
+        return ERR_DBINDEX_OPEN;
+    }
+    if (loadIntoMemory) {
+        pImage = new (std::nothrow) unsigned char[size > 0 ? static_cast<size_t>(size) : 1];
+        if (pImage) {
+            bool ok = size == 0 || std::fread(pImage, 1, static_cast<size_t>(size), pFile) == static_cast<size_t>(size);
+            std::fclose(pFile);
+            pFile = nullptr;
+            if (!ok) {
+                Close();
+                return ERR_DBINDEX_IO_READ;
+            }
+        }
+    }
+    int rc = InitialiseReading(size);
+    if (rc) {
+        Close();
+        return rc;
+    }
+    if (pFile)
+        oMutex.Init(0);
+    return 0;
+}
+
+int DbIndex::SetMemoryLocation(const void* image, size_t size)
+{
+    Close();
+    pCallerImage = static_cast<const unsigned char*>(image);
+    int rc = InitialiseReading(static_cast<int64_t>(size));
+    if (rc)
+        Close();
+    return rc;
+}
+
+void DbIndex::Close()
+{
+    if (pFile)
+        std::fclose(pFile);
+    pFile = nullptr;
+    delete[] pImage;
+    pImage = nullptr;
+    pCallerImage = nullptr;
+    oMutex.Delete();
+    iFirstBottomNode = iFirstLeaf = iRecordCount = iImageSize = 0;
+}
+
+int DbIndex::Read(int64_t offset, void* buffer, size_t length)
+{
+    if (offset < 0 || offset + static_cast<int64_t>(length) > iImageSize)
+        return ERR_DBINDEX_READ;
+    const unsigned char* image = pImage ? pImage : pCallerImage;
+    if (image) {
+        std::memcpy(buffer, image + offset, length);
+        return 0;
+    }
+    if (!pFile)
+        return ERR_DBINDEX_READ;
+    if (std::fseek(pFile, static_cast<long>(offset), SEEK_SET) != 0)
+        return ERR_DBINDEX_SEEK;
+    if (std::fread(buffer, 1, length, pFile) != length) {
+        std::clearerr(pFile);
+        return ERR_DBINDEX_READ;
+    }
+    return 0;
+}
+
+// Follows the first entry of each node down to the bottom level. The levels
+// lie one after another down the file, so every pointer must lead further on.
+int DbIndex::InitialiseReading(int64_t size)
+{
+    iImageSize = size;
+    if (iKeysPerNode < 2 || iRecordSize == 0)
+        return ERR_DBINDEX_SYSTEM;
+    std::vector<unsigned char> node(iNodeSize);
+    int64_t offset = 0;
+    for (;;) {
+        int rc = Read(offset, node.data(), iNodeSize);
+        if (rc)
+            return rc;
+        if (node[0] == 0 || node[0] > iKeysPerNode)
+            return ERR_DBINDEX_SYSTEM;
+        int64_t pointer = ReadLittleEndianS32(node.data() + 1 + iKeyLength);
+        if (pointer < 0) {
+            iFirstBottomNode = offset;
+            iFirstLeaf = -pointer;
+            break;
+        }
+        if (pointer <= offset)
+            return ERR_DBINDEX_SYSTEM;
+        offset = pointer;
+    }
+    if (iFirstLeaf < iFirstBottomNode + iNodeSize || iFirstLeaf > size)
+        return ERR_DBINDEX_SYSTEM;
+    iRecordCount = (size - iFirstLeaf) / iRecordSize;
+    return 0;
+}
+
+int DbIndex::SearchNode(const void* key, const unsigned char* node) const
+{
+    int low = 0, high = node[0] - 1;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        int c = std::memcmp(key, node + 1 + middle * iNodeEntrySize, iKeyLength);
+        if (c < 0)
+            high = middle - 1;
+        else if (c > 0)
+            low = middle;
+        else
+            return middle;
+    }
+    return low;
+}
+
+int DbIndex::SearchLeaves(const void* key, const unsigned char* records, int n) const
+{
+    int low = 0, high = n - 1;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        int c = std::memcmp(key, records + static_cast<size_t>(middle) * iRecordSize, iKeyLength);
+        if (c < 0)
+            high = middle - 1;
+        else if (c > 0)
+            low = middle;
+        else
+            return middle;
+    }
+    return low;
+}
+
+int DbIndex::Find(void* key, void* value, int64_t& position, int mode)
+{
+    if (!IsOpen())
+        return ERR_DBINDEX_READ;
+    QZScopedLock lock(oMutex, false);
+    if (oMutex.IsInitialised())
+        lock.Lock();
+    return FindLocked(key, value, position, mode);
+}
+
+int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
+{
+    std::vector<unsigned char> work, record;
+    try {
+        size_t workSize = iNodeSize;
+        if (bUnique)
+            workSize = std::max<size_t>(workSize, static_cast<size_t>(iKeysPerNode) * iRecordSize);
+        work.resize(workSize);
+        record.resize(iRecordSize);
+    } catch (const std::bad_alloc&) {
+        return ERR_DBINDEX_OUTOFMEMORY;
+    }
+
+    int64_t offset = 0, nodeOffset = 0, pointer = 0;
+    int entry = 0, used = 0;
+    for (;;) {
+        int rc = Read(offset, work.data(), iNodeSize);
+        if (rc)
+            return rc;
+        used = work[0];
+        if (used == 0 || used > iKeysPerNode)
+            return ERR_DBINDEX_SYSTEM;
+        entry = SearchNode(key, work.data());
+        nodeOffset = offset;
+        pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+        if (pointer < 0)
+            break;
+        if (pointer <= offset)
+            return ERR_DBINDEX_SYSTEM;
+        offset = pointer;
+    }
+    const int64_t endOfRecords = iFirstLeaf + iRecordCount * iRecordSize;
+    auto validRecord = [&](int64_t at) {
+        return at >= iFirstLeaf && at < endOfRecords && (at - iFirstLeaf) % iRecordSize == 0;
+    };
+    int64_t recordOffset = -pointer;
+    if (!validRecord(recordOffset))
+        return ERR_DBINDEX_SYSTEM;
+    std::vector<unsigned char> foundKey(iKeyLength);
+    if (bUnique) {
+        int64_t left = (endOfRecords - recordOffset) / iRecordSize;
+        int n = static_cast<int>(std::min<int64_t>(iKeysPerNode, left));
+        int rc = Read(recordOffset, work.data(), static_cast<size_t>(n) * iRecordSize);
+        if (rc)
+            return rc;
+        int j = SearchLeaves(key, work.data(), n);
+        recordOffset += static_cast<int64_t>(j) * iRecordSize;
+        std::memcpy(foundKey.data(), work.data() + static_cast<size_t>(j) * iRecordSize, iKeyLength);
+    } else {
+        std::memcpy(foundKey.data(), work.data() + 1 + entry * iNodeEntrySize, iKeyLength);
+    }
+
+    int c = std::memcmp(key, foundKey.data(), iKeyLength);
+    bool exact = c == 0;
+    if (!exact) {
+        if (mode == find_exact)
+            return DBINDEX_NOT_FOUND;
+        if (mode == find_next && c > 0) {
+            if (bUnique) {
+                recordOffset += iRecordSize;
+                if (recordOffset >= endOfRecords)
+                    return DBINDEX_NOT_FOUND;
+            } else {
+                if (entry + 1 < used) {
+                    ++entry;
+                } else {
+                    nodeOffset += iNodeSize;
+                    if (nodeOffset + iNodeSize > iFirstLeaf)
+                        return DBINDEX_NOT_FOUND;
+                    int rc = Read(nodeOffset, work.data(), iNodeSize);
+                    if (rc)
+                        return rc;
+                    if (work[0] == 0 || work[0] > iKeysPerNode)
+                        return ERR_DBINDEX_SYSTEM;
+                    entry = 0;
+                }
+                pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+                if (pointer >= 0 || !validRecord(-pointer))
+                    return ERR_DBINDEX_SYSTEM;
+                recordOffset = -pointer;
+            }
+        }
+    }
+    int rc = 0;
+    if (value || !exact) {
+        rc = Read(recordOffset, record.data(), iRecordSize);
+        if (rc)
+            return rc;
+        if (!exact)
+            std::memcpy(key, record.data(), iKeyLength);
+        if (value && iValueLength)
+            std::memcpy(value, record.data() + iKeyLength, iValueLength);
+    }
+    position = (recordOffset - iFirstLeaf) / iRecordSize;
+    return rc;
+}
+
+int DbIndex::Find(void* key, uint32_t& value, int64_t& position, int mode)
+{
+    if (iValueLength != 4)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[4];
+    int rc = Find(key, static_cast<void*>(v), position, mode);
+    if (rc == 0)
+        value = ReadLittleEndian32(v);
+    return rc;
+}
+
+int DbIndex::Find(void* key, uint16_t& value, int64_t& position, int mode)
+{
+    if (iValueLength != 2)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[2];
+    int rc = Find(key, static_cast<void*>(v), position, mode);
+    if (rc == 0)
+        value = ReadLittleEndian16(v);
+    return rc;
+}
+
+int DbIndex::FindByPos(int64_t position, void* key, void* value)
+{
+    if (position < 0 || position >= iRecordCount)
+        return DBINDEX_NOT_FOUND;
+    QZScopedLock lock(oMutex, false);
+    if (oMutex.IsInitialised())
+        lock.Lock();
+    return FindByPosLocked(position, key, value);
+}
+
+int DbIndex::FindByPosLocked(int64_t position, void* key, void* value)
+{
+    std::vector<unsigned char> record;
+    try {
+        record.resize(iRecordSize);
+    } catch (const std::bad_alloc&) {
+        return ERR_DBINDEX_OUTOFMEMORY;
+    }
+    int rc = Read(iFirstLeaf + position * iRecordSize, record.data(), iRecordSize);
+    if (rc)
+        return rc;
+    if (key)
+        std::memcpy(key, record.data(), iKeyLength);
+    if (value && iValueLength)
+        std::memcpy(value, record.data() + iKeyLength, iValueLength);
+    return 0;
+}
+
+int DbIndex::FindByPos(int64_t position, void* key, uint32_t& value)
+{
+    if (iValueLength != 4)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[4];
+    int rc = FindByPos(position, key, static_cast<void*>(v));
+    if (rc == 0)
+        value = ReadLittleEndian32(v);
+    return rc;
+}
+
+int DbIndex::FindByPos(int64_t position, void* key, uint16_t& value)
+{
+    if (iValueLength != 2)
+        return ERR_DBINDEX_WRONG_DATA_SIZE;
+    unsigned char v[2];
+    int rc = FindByPos(position, key, static_cast<void*>(v));
+    if (rc == 0)
+        value = ReadLittleEndian16(v);
+    return rc;
+}
+
+int DbIndex::FindFirst(int64_t& position, void* key, void* value)
+{
+    position = 0;
+    return FindByPos(position, key, value);
+}
+
+int DbIndex::FindLast(int64_t& position, void* key, void* value)
+{
+    position = iRecordCount - 1;
+    return FindByPos(position, key, value);
+}

@@ -1,0 +1,351 @@
+#include "datafiles/DbIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datafiles/testlib/Scratch.h"
+
+namespace {
+
+std::string Key4(unsigned n)
+{
+    char k[5];
+    std::snprintf(k, sizeof(k), "%04u", n % 10000);
+    return std::string(k, 4);
+}
+
+// Builds an index of one-byte keys and one-byte values.
+void BuildSmall(const std::string& base, int unique, uint8_t perNode, const std::vector<std::pair<char, char>>& recs)
+{
+    DbIndex index(base.c_str(), 1, 1, 1, unique, perNode);
+    ASSERT_EQ(index.OpenCreate(100, 0), 0);
+    for (auto [k, v] : recs)
+        ASSERT_EQ(index.AddRec(&k, static_cast<const void*>(&v)), 0);
+    ASSERT_EQ(index.EndCreate(DbIndex::create_tree, nullptr), 0);
+}
+
+std::string Le32(int v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+}  // namespace
+
+TEST(DbIndex, ByteLayoutOfSmallTrees)
+{
+    DataScratch dir;
+    std::string base = dir.Path("small");
+    BuildSmall(base, DbIndex::unique_keys, 2, {{'C', 3}, {'A', 1}, {'B', 2}});
+    // One bottom node at offset 0 (the root), then the records.
+    std::string expected = std::string("\x02") + "A" + Le32(-11) + "C" + Le32(-15) + "A\x01" "B\x02" "C\x03";
+    EXPECT_EQ(DataScratch::ReadAll(base + ".in1"), expected);
+
+    BuildSmall(base, DbIndex::unique_keys, 2, {{'E', 5}, {'D', 4}, {'C', 3}, {'B', 2}, {'A', 1}});
+    std::string zero(1, '\0');
+    expected = std::string("\x02") + "A" + Le32(11) + "E" + Le32(22) +       // root
+               std::string("\x02") + "A" + Le32(-33) + "C" + Le32(-37) +     // bottom level
+               std::string("\x01") + "E" + Le32(-41) + zero + Le32(-33) +   // unused entry: first leaf
+               "A\x01" "B\x02" "C\x03" "D\x04" "E\x05";
+    EXPECT_EQ(DataScratch::ReadAll(base + ".in1"), expected);
+    // No temporary files are left.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Dir()))
+        files += e.path().filename().string().rfind("small", 0) == 0;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(DbIndex, BuildLimits)
+{
+    DataScratch dir;
+    std::string base = dir.Path("limits");
+    DbIndex index(base.c_str(), 3, 2, 2, 0, 10);
+    EXPECT_EQ(index.OpenCreate(9 * 4, 0), ERR_DBINDEX_OPENCREATE_BUFSIZE_TOO_SMALL);
+    ASSERT_EQ(index.OpenCreate(10 * 4, 0), 0);
+    EXPECT_EQ(index.AddRec("ab", uint32_t(1)), ERR_DBINDEX_WRONG_DATA_SIZE);
+    // Nothing added: nothing written.
+    ASSERT_EQ(index.EndCreate(DbIndex::create_tree, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(base + ".in3"));
+    DbIndex empty(base.c_str(), 0, 0, 0, 0, 10);
+    EXPECT_EQ(empty.OpenCreate(1000, 0), ERR_DBINDEX_OPENCREATE_ZERO_LENGTH_KEY);
+    EXPECT_STREQ(empty.IndexFileName(), (base + ".in0").c_str());
+}
+
+TEST(DbIndex, DuplicateKeysAndFindModes)
+{
+    DataScratch dir;
+    std::string base = dir.Path("dups");
+    {
+        DbIndex index(base.c_str(), 2, 2, 2, DbIndex::duplicates_allowed, 100);
+        ASSERT_EQ(index.OpenCreate(1000, 1), 0);
+        // Equal keys come out in the order of their extra sort byte.
+        ASSERT_EQ(index.AddRec("BB\x01", uint16_t(3)), 0);
+        ASSERT_EQ(index.AddRec("AA\x02", uint16_t(2)), 0);
+        ASSERT_EQ(index.AddRec("AA\x01", uint16_t(1)), 0);
+        uint64_t distinct = 0;
+        ASSERT_EQ(index.EndCreate(DbIndex::create_tree, &distinct), 0);
+        EXPECT_EQ(distinct, 2u);
+    }
+    // The extra sort bytes are not in the file.
+    EXPECT_EQ(DataScratch::ReadAll(base + ".in2").size(), 1u + 100 * 6 + 3 * 4);
+    std::string image = DataScratch::ReadAll(base + ".in2");
+    for (int how = 0; how < 3; ++how) {
+        DbIndex index(base.c_str(), 2, 2, 2, DbIndex::duplicates_allowed, 100);
+        if (how == 2)
+            ASSERT_EQ(index.SetMemoryLocation(image.data(), image.size()), 0);
+        else
+            ASSERT_EQ(index.OpenRead(dir.Dir().c_str(), nullptr, 0, how == 1, false), 0);
+        EXPECT_TRUE(index.IsOpen());
+        EXPECT_EQ(index.RecordCount(), 3);
+        char key[2] = {'A', 'A'};
+        uint16_t value = 0;
+        int64_t pos = -1;
+        ASSERT_EQ(index.Find(key, value, pos, DbIndex::find_exact), 0);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(value, 1);
+        ASSERT_EQ(index.FindByPos(1, key, value), 0);
+        EXPECT_EQ(std::string(key, 2), "AA");
+        EXPECT_EQ(value, 2);
+
+        std::memcpy(key, "AZ", 2);  // between AA and BB
+        ASSERT_EQ(index.Find(key, value, pos, DbIndex::find_next), 0);
+        EXPECT_EQ(pos, 2);
+        EXPECT_EQ(std::string(key, 2), "BB");
+        EXPECT_EQ(value, 3);
+        std::memcpy(key, "AZ", 2);
+        ASSERT_EQ(index.Find(key, value, pos, DbIndex::find_at_or_below), 0);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(std::string(key, 2), "AA");
+        std::memcpy(key, "AZ", 2);
+        EXPECT_EQ(index.Find(key, value, pos, DbIndex::find_exact), DBINDEX_NOT_FOUND);
+        std::memcpy(key, "CC", 2);  // above the last key
+        EXPECT_EQ(index.Find(key, value, pos, DbIndex::find_next), DBINDEX_NOT_FOUND);
+        std::memcpy(key, "00", 2);  // below the first key: never 805 in mode 1
+        ASSERT_EQ(index.Find(key, value, pos, DbIndex::find_at_or_below), 0);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(std::string(key, 2), "AA");
+
+        ASSERT_EQ(index.FindLast(pos, key, static_cast<void*>(nullptr)), 0);
+        EXPECT_EQ(pos, 2);
+        ASSERT_EQ(index.FindFirst(pos, key, static_cast<void*>(nullptr)), 0);
+        EXPECT_EQ(pos, 0);
+        EXPECT_EQ(index.FindByPos(3, key, static_cast<void*>(nullptr)), DBINDEX_NOT_FOUND);
+        EXPECT_EQ(index.FindByPos(-1, key, static_cast<void*>(nullptr)), DBINDEX_NOT_FOUND);
+        uint32_t wide;
+        EXPECT_EQ(index.Find(key, wide, pos, 0), ERR_DBINDEX_WRONG_DATA_SIZE);
+        index.Close();
+        EXPECT_FALSE(index.IsOpen());
+    }
+}
+
+TEST(DbIndex, NextKeyAcrossNodesWithDuplicates)
+{
+    // Two-byte keys: a key between two stored keys exists.
+    DataScratch dir;
+    std::string base = dir.Path("next");
+    std::map<std::string, std::vector<uint32_t>> model;
+    {
+        DbIndex index(base.c_str(), 5, 2, 4, DbIndex::duplicates_allowed, 3);
+        ASSERT_EQ(index.OpenCreate(12 * 10, 4), 0);  // small runs: several merges
+        uint32_t serial = 0;
+        for (int i = 0; i < 60; i += 3) {
+            std::string key = {static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26)};
+            for (int d = 0; d <= i % 4; ++d) {
+                ++serial;
+                unsigned char sortKey[6] = {static_cast<unsigned char>(key[0]), static_cast<unsigned char>(key[1]),
+                                            0, 0, 0, static_cast<unsigned char>(serial)};
+                ASSERT_EQ(index.AddRec(sortKey, serial), 0);
+                model[key].push_back(serial);
+            }
+        }
+        uint64_t distinct = 0;
+        ASSERT_EQ(index.EndCreate(DbIndex::create_tree, &distinct), 0);
+        EXPECT_EQ(distinct, model.size());
+    }
+    DbIndex index(base.c_str(), 5, 2, 4, DbIndex::duplicates_allowed, 3);
+    ASSERT_EQ(index.OpenRead(dir.Dir().c_str(), nullptr, 0, false, false), 0);
+    // Walk in order: keys sorted, equal keys by their extra sort bytes.
+    int64_t pos = 0;
+    for (auto& [key, values] : model) {
+        for (uint32_t v : values) {
+            char k[2];
+            uint32_t got = 0;
+            ASSERT_EQ(index.FindByPos(pos++, k, got), 0);
+            EXPECT_EQ(std::string(k, 2), key);
+            EXPECT_EQ(got, v);
+        }
+    }
+    // Every two-letter key: mode 2 gives the first record of the next key at or above.
+    for (char a = 'a'; a <= 'c'; ++a) {
+        for (char b = 'a'; b <= 'z'; ++b) {
+            std::string probe = {a, b};
+            auto it = model.lower_bound(probe);
+            char k[2] = {a, b};
+            uint32_t v = 0;
+            int64_t p = -1;
+            int rc = index.Find(k, v, p, DbIndex::find_next);
+            if (it == model.end()) {
+                EXPECT_EQ(rc, DBINDEX_NOT_FOUND) << probe;
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << probe;
+            EXPECT_EQ(std::string(k, 2), it->first) << probe;
+            EXPECT_EQ(v, it->second.front()) << probe;
+        }
+    }
+}
+
+TEST(DbIndex, UniqueIndexesDropDuplicatesAndSortedFiles)
+{
+    DataScratch dir;
+    std::string base = dir.Path("uniq");
+    const int kKeys = 2000;
+    std::vector<unsigned> order(kKeys);
+    for (int i = 0; i < kKeys; ++i)
+        order[i] = static_cast<unsigned>(i) * 2 + 1;  // odd numbers only
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int mode : {DbIndex::create_tree, DbIndex::create_sorted_file}) {
+        {
+            DbIndex index(base.c_str(), mode == 0 ? 1 : 9, 4, 4, DbIndex::unique_drop_duplicates, 7);
+            ASSERT_EQ(index.OpenCreate(8 * 50, 0), 0);  // 50 records a run: more than 19 runs
+            for (unsigned n : order) {
+                std::string key = Key4(n);
+                ASSERT_EQ(index.AddRec(key.data(), uint32_t(n)), 0);
+                if (n % 5 == 0) {  // the same key twice in a row
+                    ASSERT_EQ(index.AddRec(key.data(), uint32_t(n)), 0);
+                }
+            }
+            for (unsigned n : order)  // the same keys again, spread over other runs
+                if (n % 3 == 0) {
+                    ASSERT_EQ(index.AddRec(Key4(n).data(), uint32_t(n)), 0);
+                }
+            ASSERT_EQ(index.EndCreate(mode, nullptr), 0);
+        }
+        if (mode == DbIndex::create_sorted_file) {
+            std::string sorted = DataScratch::ReadAll(base + ".in9");
+            ASSERT_EQ(sorted.size(), static_cast<size_t>(kKeys) * 8);
+            for (int i = 0; i < kKeys; ++i)
+                EXPECT_EQ(sorted.substr(static_cast<size_t>(i) * 8, 4), Key4(static_cast<unsigned>(i) * 2 + 1));
+            continue;
+        }
+        DbIndex index(base.c_str(), 1, 4, 4, DbIndex::unique_keys, 7);
+        char error[300];
+        ASSERT_EQ(index.OpenRead(dir.Dir().c_str(), error, sizeof(error), true, false), 0);
+        ASSERT_EQ(index.RecordCount(), kKeys);
+        for (int i = 0; i < kKeys; ++i) {
+            unsigned n = static_cast<unsigned>(i) * 2 + 1;
+            std::string key = Key4(n);
+            uint32_t v = 0;
+            int64_t pos = -1;
+            ASSERT_EQ(index.Find(key.data(), v, pos, DbIndex::find_exact), 0) << key;
+            EXPECT_EQ(v, n);
+            EXPECT_EQ(pos, i);
+            // The even key just above: absent; mode 2 finds the next odd one.
+            std::string even = Key4(n + 1);
+            EXPECT_EQ(index.Find(even.data(), v, pos, DbIndex::find_exact), DBINDEX_NOT_FOUND);
+            int rc = index.Find(even.data(), v, pos, DbIndex::find_next);
+            if (i + 1 < kKeys) {
+                ASSERT_EQ(rc, 0);
+                EXPECT_EQ(v, n + 2);
+                EXPECT_EQ(pos, i + 1);
+            } else {
+                EXPECT_EQ(rc, DBINDEX_NOT_FOUND);
+            }
+        }
+    }
+    int left = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.Dir()))
+        left += e.path().filename().string().find('_') != std::string::npos;
+    EXPECT_EQ(left, 0);
+}
+
+TEST(DbIndex, DamagedAndMissingFiles)
+{
+    DataScratch dir;
+    std::string base = dir.Path("dmg");
+    DbIndex index(base.c_str(), 1, 1, 1, DbIndex::unique_keys, 2);
+    char error[300];
+    EXPECT_EQ(index.OpenRead(nullptr, error, sizeof(error), false, false), ERR_DBINDEX_OPEN);
+    EXPECT_EQ(std::string(error), std::string(std::strerror(ENOENT)) + ". " + base + ".in1");
+    EXPECT_EQ(index.OpenRead(nullptr, error, 10, false, false), ERR_DBINDEX_OPEN);
+    EXPECT_EQ(std::strlen(error), 9u);
+    EXPECT_FALSE(index.IsOpen());
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"empty", "", ERR_DBINDEX_READ},
+        {"short node", "\x02" "A", ERR_DBINDEX_READ},
+        {"zero count", std::string("\x00", 1) + "A" + Le32(-11) + "C" + Le32(-13) + "A1C3", ERR_DBINDEX_SYSTEM},
+        {"pointer back", std::string("\x02") + "A" + Le32(0) + "C" + Le32(0), ERR_DBINDEX_SYSTEM},
+        {"leaf outside", std::string("\x02") + "A" + Le32(-500) + "C" + Le32(-13) + "A1C3", ERR_DBINDEX_SYSTEM},
+    };
+    for (const Case& c : cases) {
+        dir.Write("dmg.in1", c.bytes);
+        for (bool memory : {false, true}) {
+            EXPECT_EQ(index.OpenRead(dir.Dir().c_str(), nullptr, 0, memory, false), c.code) << c.what;
+            EXPECT_FALSE(index.IsOpen());
+        }
+        EXPECT_EQ(index.SetMemoryLocation(c.bytes.data(), c.bytes.size()), c.code) << c.what;
+    }
+    // A second entry that points outside the records is met only by Find.
+    std::string bytes = std::string("\x02") + "A" + Le32(-11) + "C" + Le32(-900) + "A1C3";
+    ASSERT_EQ(index.SetMemoryLocation(bytes.data(), bytes.size()), 0);
+    char k = 'D';
+    int64_t pos;
+    EXPECT_EQ(index.Find(&k, static_cast<void*>(nullptr), pos, 1), ERR_DBINDEX_SYSTEM);
+    k = 'A';
+    EXPECT_EQ(index.Find(&k, static_cast<void*>(nullptr), pos, 0), 0);
+}
+
+TEST(DbIndex, ManyThreadsFindInOneIndex)
+{
+    DataScratch dir;
+    std::string base = dir.Path("threads");
+    const unsigned kKeys = 3000;
+    {
+        DbIndex index(base.c_str(), 4, 4, 4, DbIndex::unique_keys, 100);
+        ASSERT_EQ(index.OpenCreate(1 << 16, 0), 0);
+        for (unsigned n = kKeys; n > 0; --n)
+            ASSERT_EQ(index.AddRec(Key4(n).data(), uint32_t(n * 10)), 0);
+        ASSERT_EQ(index.EndCreate(0, nullptr), 0);
+    }
+    for (bool memory : {false, true}) {
+        DbIndex index(base.c_str(), 4, 4, 4, DbIndex::unique_keys, 100);
+        ASSERT_EQ(index.OpenRead(dir.Dir().c_str(), nullptr, 0, memory, false), 0);
+        std::vector<std::thread> threads;
+        std::vector<int> failures(8, 0);
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                for (unsigned n = 1 + t; n <= kKeys; n += 5) {
+                    std::string key = Key4(n);
+                    uint32_t v = 0;
+                    int64_t pos = -1;
+                    if (index.Find(key.data(), v, pos, 0) != 0 || v != n * 10 || pos != n - 1)
+                        ++failures[t];
+                    char k[4];
+                    if (index.FindByPos(pos, k, v) != 0 || std::string(k, 4) != key)
+                        ++failures[t];
+                }
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        for (int f : failures)
+            EXPECT_EQ(f, 0) << memory;
+    }
+}

@@ -1,0 +1,712 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <new>
+#include <vector>
+
+// A dictionary from NUL-terminated strings to int values, kept as a ternary
+// search tree. Besides exact and prefix look-ups it finds every key within a
+// few typing differences of a text (a character changed, added or left out,
+// two neighbours swapped), under rules given with each search.
+//
+// Characters compare as signed values: in the byte instance the bytes
+// 0x80-0xFF come before the end of a key (0) and before 0x01-0x7F.
+// Searches do not change the tree: any number of threads may search a tree
+// that is no longer being filled.
+
+template <class T, class C>
+struct Tstnode {
+    Tstnode* lower;
+    Tstnode* higher;
+    union {
+        Tstnode* middle;  // character not 0: the subtree of the next position
+        T value;          // character 0: the key's value
+    };
+    C character;
+};
+
+template <class T, class C>
+class TernarySearchTree {
+public:
+    typedef Tstnode<T, C> Node;
+    typedef void (*FoundCallback)(T value, void* context);
+    typedef void (*TraverseCallback)(const C* key, T value, void* context);
+
+    // The rules of a tolerant search.
+    class SearchRules {
+    public:
+        enum {
+            NoSwap = 0x001,
+            NoSpace = 0x002,
+            FirstCharMustMatch = 0x004,
+            ExactDiffsOnly = 0x008,
+            PerWordDiffs = 0x010,
+            OnlySpaceMayDiffer = 0x020,
+            NoNumbers = 0x040,
+            NoExactMatches = 0x080,
+            Prefix = 0x100,
+            NoAlpha = 0x200,
+        };
+
+        SearchRules(int flags = 0, int diffs = 0) : iFlags(flags), iDiffs(diffs), iLeadingChars(-1)
+        {
+            for (int& d : aiDiffsPerWord)
+                d = 0;
+        }
+
+        // Copies the first count entries (at most 20) and fills the rest with
+        // the last one given; count must be at least 1.
+        void SetDiffsPerWord(const int* diffs, int count)
+        {
+            if (count < 1)
+                return;
+            if (count > 20)
+                count = 20;
+            for (int i = 0; i < 20; ++i)
+                aiDiffsPerWord[i] = diffs[i < count ? i : count - 1];
+        }
+
+        bool AllowSwap() const { return !(iFlags & NoSwap); }
+        bool AllowSpace() const { return !(iFlags & NoSpace); }
+        bool SameFirstChars() const { return (iFlags & FirstCharMustMatch) != 0; }
+        bool ExactDiffs() const { return (iFlags & ExactDiffsOnly) != 0; }
+        bool DiffsPerWord() const { return (iFlags & PerWordDiffs) != 0; }
+        bool OnlySpace() const { return (iFlags & OnlySpaceMayDiffer) != 0; }
+        bool AllowNumbers() const { return !(iFlags & NoNumbers); }
+        bool NoExact() const { return (iFlags & NoExactMatches) != 0; }
+        bool NearPrefix() const { return (iFlags & Prefix) != 0; }
+        bool AllowAlpha() const { return !(iFlags & NoAlpha); }
+
+        static bool isalpha_(C c)
+        {
+            long v = Ord(c);
+            if (sizeof(C) == 1)
+                v = static_cast<unsigned char>(c);
+            return (v >= 'a' && v <= 'z') || (v >= 'A' && v <= 'Z') || v > 0xC0;
+        }
+
+        bool AllowChar(C c) const
+        {
+            if (c == C(' '))
+                return AllowSpace();
+            if (OnlySpace())
+                return false;
+            if (c >= C('0') && c <= C('9'))
+                return AllowNumbers();
+            if (isalpha_(c))
+                return AllowAlpha();
+            return true;
+        }
+
+        bool AllowChars(const C* text) const
+        {
+            for (; *text; ++text)
+                if (!AllowChar(*text))
+                    return false;
+            return true;
+        }
+
+        // The per-word entry for the length of the text's first word.
+        int AllowDiffs(const C* text) const
+        {
+            int n = 0;
+            while (text[n] && text[n] != C(' '))
+                ++n;
+            return aiDiffsPerWord[n < 19 ? n : 19];
+        }
+
+        static const C* strchr_(const C* text, C c)
+        {
+            for (; *text; ++text)
+                if (*text == c)
+                    return text;
+            return c == 0 ? text : nullptr;
+        }
+
+        int iFlags;
+        int iDiffs;  // 0: the default of one difference
+        int aiDiffsPerWord[20];
+        int iLeadingChars;  // -1: one with FirstCharMustMatch, else none
+    };
+
+    // A SearchRules with the callback that receives each value found.
+    class SearchAndFindRules : public SearchRules {
+    public:
+        SearchAndFindRules(const SearchRules& rules, FoundCallback callback, void* context)
+            : SearchRules(rules), pCallback(callback), pContext(context)
+        {
+        }
+        void Found(T value) const { pCallback(value, pContext); }
+
+        FoundCallback pCallback;
+        void* pContext;
+    };
+
+    // Collects results into the caller's array.
+    class FixedArray {
+    public:
+        FixedArray(T* array, int capacity, bool unique)
+            : pArray(array), iCapacity(capacity), iCount(0), bUnique(unique)
+        {
+        }
+        static void Add(T value, void* context)
+        {
+            FixedArray* a = static_cast<FixedArray*>(context);
+            if (a->iCount >= a->iCapacity)
+                return;
+            if (a->bUnique)
+                for (int i = 0; i < a->iCount; ++i)
+                    if (a->pArray[i] == value)
+                        return;
+            a->pArray[a->iCount++] = value;
+        }
+        int Count() const { return iCount; }
+
+        T* pArray;
+        int iCapacity;
+        int iCount;
+        bool bUnique;
+    };
+
+    TernarySearchTree() : pRoot(nullptr), iNodes(0), iKeys(0), iPoolCapacity(0), pPool(nullptr) {}
+    ~TernarySearchTree() { Cleanup(); }
+    TernarySearchTree(const TernarySearchTree&) = delete;
+    TernarySearchTree& operator=(const TernarySearchTree&) = delete;
+
+    void Cleanup()
+    {
+        if (pPool) {
+            delete[] pPool;
+            pPool = nullptr;
+        } else {
+            Cleanup_(pRoot);
+        }
+        pRoot = nullptr;
+        iNodes = 0;
+        iKeys = 0;
+        iPoolCapacity = 0;
+    }
+
+    // Replaces the tree by an empty one with a pool of n nodes; false when the
+    // pool cannot be allocated.
+    bool PreAllocatedNodes(unsigned n)
+    {
+        Cleanup();
+        if (n == 0)
+            return true;
+        pPool = new (std::nothrow) Node[n];
+        if (!pPool)
+            return false;
+        iPoolCapacity = n;
+        return true;
+    }
+
+    // Stores the value for the key; *previous receives the value the key had,
+    // 0 when it is new. False when the pool ran out before the key was stored.
+    bool Insert(const C* key, T value, T* previous = nullptr)
+    {
+        int before = iNodes;
+        T old = value;
+        bool stored = Insert_(key, old);
+        if (iNodes > before)
+            ++iKeys;
+        if (previous)
+            *previous = stored ? old : T();
+        return stored;
+    }
+
+    bool Search(const C* key, T& value) const
+    {
+        const Node* node = pRoot;
+        while (node) {
+            long c = Ord(*key), nc = Ord(node->character);
+            if (c < nc) {
+                node = node->lower;
+            } else if (c > nc) {
+                node = node->higher;
+            } else {
+                if (c == 0) {
+                    value = node->value;
+                    return true;
+                }
+                ++key;
+                node = node->middle;
+            }
+        }
+        return false;
+    }
+
+    // Values of all keys that begin with the prefix, unique, in tree order.
+    int SearchBeginWith(const C* prefix, T* array, int capacity) const
+    {
+        FixedArray results(array, capacity, true);
+        const Node* start = SearchPrefix_(pRoot, prefix);
+        if (start)
+            Traverse_(start, &FixedArray::Add, &results);
+        return results.Count();
+    }
+
+    // Values of the keys found by the tolerant search, unique, in the order found.
+    int NearSearch(const C* text, T* array, int capacity, const SearchRules& rules) const
+    {
+        FixedArray results(array, capacity, true);
+        NearSearch(text, &FixedArray::Add, &results, rules);
+        return results.Count();
+    }
+
+    // Calls the callback with the value of every key found, once per way in
+    // which it is reached.
+    void NearSearch(const C* text, FoundCallback callback, void* context, const SearchRules& rules) const
+    {
+        SearchAndFindRules r(rules, callback, context);
+        const Node* start = pRoot;
+        int n = rules.iLeadingChars;
+        if (n < 0)
+            n = rules.SameFirstChars() ? 1 : 0;
+        if (n > 0) {
+            size_t len = strlen_(text);
+            if (len < static_cast<size_t>(n))
+                return;
+            std::vector<C> prefix(text, text + n);
+            prefix.push_back(0);
+            start = SearchPrefix_(pRoot, prefix.data());
+            if (!start)
+                return;
+            text += n;
+        }
+        if (rules.iDiffs != 0) {
+            NearSearch2_(r, start, text, rules.iDiffs);
+        } else if (rules.DiffsPerWord()) {
+            std::vector<C> copy;
+            for (const C* p = text; *p; ++p)
+                if (!(*p == C(' ') && p[1] == C(' ')))
+                    copy.push_back(*p);
+            copy.push_back(0);
+            NearSearch3_(r, start, copy.data(), r.AllowDiffs(copy.data()));
+        } else {
+            NearSearch_(r, start, text);
+        }
+    }
+
+    // Every key in tree order, keys built up to 255 characters.
+    void Traverse2(TraverseCallback callback, void* context) const
+    {
+        C key[256];
+        Traverse2_(pRoot, key, 0, callback, context);
+    }
+
+    // True with the key's value and exact = true when the key is present;
+    // otherwise, for a non-empty tree, true with the value of a neighbouring key.
+    bool SearchNearest(const C* key, T& value, bool& exact) const
+    {
+        exact = false;
+        return SearchNearest_(pRoot, key, value, exact);
+    }
+
+    int ElementCount() const { return iKeys; }
+    int NodeCount() const { return iNodes; }
+
+    static size_t strlen_(const C* s)
+    {
+        size_t n = 0;
+        while (s[n])
+            ++n;
+        return n;
+    }
+    static C* strncpy_(C* dest, const C* src, size_t n)
+    {
+        size_t i = 0;
+        for (; i < n && src[i]; ++i)
+            dest[i] = src[i];
+        for (; i < n; ++i)
+            dest[i] = 0;
+        return dest;
+    }
+    static void Swap(int& a, int& b)
+    {
+        int t = a;
+        a = b;
+        b = t;
+    }
+
+private:
+    static long Ord(C c)
+    {
+        if (sizeof(C) == 1)
+            return static_cast<signed char>(c);
+        return static_cast<long>(static_cast<int32_t>(c));
+    }
+
+    Node* NewNode(C c)
+    {
+        Node* node;
+        if (pPool) {
+            if (static_cast<unsigned>(iNodes) >= iPoolCapacity)
+                return nullptr;
+            node = &pPool[iNodes];
+        } else {
+            node = new Node;
+        }
+        node->lower = node->higher = nullptr;
+        node->middle = nullptr;
+        node->character = c;
+        if (c == 0)
+            node->value = T();
+        ++iNodes;
+        return node;
+    }
+
+    // Inserts the key; value holds the new value on entry and the old value
+    // (0 for a new key) on return. False when the pool ran out.
+    bool Insert_(const C* key, T& value)
+    {
+        Node** link = &pRoot;
+        for (;;) {
+            Node* node = *link;
+            bool created = false;
+            if (!node) {
+                node = NewNode(*key);
+                if (!node)
+                    return false;
+                *link = node;
+                created = true;
+            }
+            long c = Ord(*key), nc = Ord(node->character);
+            if (c < nc) {
+                link = &node->lower;
+            } else if (c > nc) {
+                link = &node->higher;
+            } else if (c != 0) {
+                ++key;
+                link = &node->middle;
+            } else {
+                if (created) {
+                    node->value = value;
+                    value = T();
+                } else {
+                    T old = node->value;
+                    node->value = value;
+                    value = old;
+                }
+                return true;
+            }
+        }
+    }
+
+    void Cleanup_(Node* root)
+    {
+        std::vector<Node*> stack;
+        if (root)
+            stack.push_back(root);
+        while (!stack.empty()) {
+            Node* node = stack.back();
+            stack.pop_back();
+            if (node->lower)
+                stack.push_back(node->lower);
+            if (node->higher)
+                stack.push_back(node->higher);
+            if (node->character != 0 && node->middle)
+                stack.push_back(node->middle);
+            delete node;
+        }
+    }
+
+    static const Node* SearchPrefix_(const Node* node, const C* prefix)
+    {
+        while (node && *prefix) {
+            long c = Ord(*prefix), nc = Ord(node->character);
+            if (c < nc) {
+                node = node->lower;
+            } else if (c > nc) {
+                node = node->higher;
+            } else {
+                ++prefix;
+                node = node->middle;
+            }
+        }
+        return node;
+    }
+
+    static void Traverse_(const Node* node, FoundCallback callback, void* context)
+    {
+        while (node) {
+            Traverse_(node->lower, callback, context);
+            if (node->character == 0)
+                callback(node->value, context);
+            else
+                Traverse_(node->middle, callback, context);
+            node = node->higher;
+        }
+    }
+
+    static void Traverse2_(const Node* node, C* key, int depth, TraverseCallback callback, void* context)
+    {
+        while (node) {
+            Traverse2_(node->lower, key, depth, callback, context);
+            if (node->character == 0) {
+                key[depth < 255 ? depth : 255] = 0;
+                callback(key, node->value, context);
+            } else {
+                if (depth < 255)
+                    key[depth] = node->character;
+                Traverse2_(node->middle, key, depth + 1, callback, context);
+            }
+            node = node->higher;
+        }
+    }
+
+    // Exact walk with rules: a text used up under prefix search reports every
+    // key below.
+    static void Search_(const SearchAndFindRules& r, const Node* node, const C* text)
+    {
+        while (node) {
+            if (*text == 0 && r.NearPrefix()) {
+                Traverse_(node, r.pCallback, r.pContext);
+                return;
+            }
+            long c = Ord(*text), nc = Ord(node->character);
+            if (c < nc) {
+                node = node->lower;
+            } else if (c > nc) {
+                node = node->higher;
+            } else {
+                if (c == 0) {
+                    r.Found(node->value);
+                    return;
+                }
+                ++text;
+                node = node->middle;
+            }
+        }
+    }
+
+    // The sibling at this position whose character is the text's first, or null.
+    static const Node* FindSibling(const Node* node, C c)
+    {
+        long v = Ord(c);
+        while (node) {
+            long nc = Ord(node->character);
+            if (v < nc)
+                node = node->lower;
+            else if (v > nc)
+                node = node->higher;
+            else
+                return node;
+        }
+        return nullptr;
+    }
+
+    static bool SwapApplies(const SearchAndFindRules& r, const Node* node, const C* text)
+    {
+        return r.AllowSwap() && *text && node->character == text[1] && r.AllowChar(text[1]);
+    }
+
+    static void ContinueSearchWithSwap_(const SearchAndFindRules& r, const Node* node, const C* text)
+    {
+        const Node* found = FindSibling(node, text[0]);
+        if (found)
+            Search_(r, found->middle, text + 2);
+    }
+
+    static void ContinueSearchWithSwap2_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
+    {
+        const Node* found = FindSibling(node, text[0]);
+        if (found)
+            NearSearch2_(r, found->middle, text + 2, d);
+    }
+
+    static void ContinueSearchWithSwap3_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
+    {
+        const Node* found = FindSibling(node, text[0]);
+        if (found)
+            NearSearch3_(r, found->middle, text + 2, d);
+    }
+
+    static int EffectiveDiffs(const SearchAndFindRules& r) { return r.iDiffs == 0 ? 1 : r.iDiffs; }
+
+    // One difference left.
+    static void NearSearch_(const SearchAndFindRules& r, const Node* node, const C* text)
+    {
+        if (!node)
+            return;
+        if (*text == 0 && r.NearPrefix()) {
+            if (r.ExactDiffs())
+                return;
+            if (r.NoExact() && EffectiveDiffs(r) == 1)
+                return;
+            Traverse_(node, r.pCallback, r.pContext);
+            return;
+        }
+        for (; node; node = node->higher) {
+            NearSearch_(r, node->lower, text);
+            C nc = node->character;
+            if (nc == 0) {
+                size_t left = strlen_(text);
+                if (r.ExactDiffs() || r.NoExact()) {
+                    if (left == 1 && r.AllowChar(text[0]))
+                        r.Found(node->value);
+                } else if (left == 0 || (left == 1 && r.AllowChar(text[0]))) {
+                    r.Found(node->value);
+                }
+            } else if (nc == *text) {
+                NearSearch_(r, node->middle, text + 1);
+            } else {
+                if (*text && r.AllowChar(*text))
+                    Search_(r, node, text + 1);
+                if (r.AllowChar(nc))
+                    Search_(r, node->middle, text);
+                if (SwapApplies(r, node, text))
+                    ContinueSearchWithSwap_(r, node->middle, text);
+                if (*text && r.AllowChar(*text) && r.AllowChar(nc))
+                    Search_(r, node->middle, text + 1);
+            }
+        }
+    }
+
+    // d differences left.
+    static void NearSearch2_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
+    {
+        if (d <= 0) {
+            Search_(r, node, text);
+            return;
+        }
+        if (d == 1) {
+            NearSearch_(r, node, text);
+            return;
+        }
+        if (!node)
+            return;
+        if (*text == 0 && r.NearPrefix()) {
+            if (r.ExactDiffs())
+                return;
+            if (r.NoExact() && d == EffectiveDiffs(r))
+                return;
+            Traverse_(node, r.pCallback, r.pContext);
+            return;
+        }
+        for (; node; node = node->higher) {
+            NearSearch2_(r, node->lower, text, d);
+            C nc = node->character;
+            if (nc == 0) {
+                size_t left = strlen_(text);
+                bool ok;
+                if (r.ExactDiffs())
+                    ok = left == static_cast<size_t>(d);
+                else if (r.NoExact())
+                    ok = left > 0 && left <= static_cast<size_t>(d);
+                else
+                    ok = left <= static_cast<size_t>(d);
+                if (ok && r.AllowChars(text))
+                    r.Found(node->value);
+            } else if (nc == *text) {
+                NearSearch2_(r, node->middle, text + 1, d);
+            } else {
+                if (*text && r.AllowChar(*text))
+                    NearSearch2_(r, node, text + 1, d - 1);
+                if (r.AllowChar(nc))
+                    NearSearch2_(r, node->middle, text, d - 1);
+                if (SwapApplies(r, node, text))
+                    ContinueSearchWithSwap2_(r, node->middle, text, d - 1);
+                if (*text && r.AllowChar(*text) && r.AllowChar(nc))
+                    NearSearch2_(r, node->middle, text + 1, d - 1);
+            }
+        }
+    }
+
+    // Differences counted per word: d left for the current word.
+    static void NearSearch3_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
+    {
+        if (d < 0 || !node)
+            return;
+        if (*text == 0 && r.NearPrefix()) {
+            Traverse_(node, r.pCallback, r.pContext);
+            return;
+        }
+        const bool blank = *text == C(' ');
+        const int f = blank ? r.AllowDiffs(text + 1) : d;
+        const int c = blank ? 0 : 1;
+        for (; node; node = node->higher) {
+            NearSearch3_(r, node->lower, text, d);
+            C nc = node->character;
+            if (nc == 0) {
+                if (strlen_(text) <= static_cast<size_t>(d) && r.AllowChars(text))
+                    r.Found(node->value);
+            } else if (nc == *text) {
+                NearSearch3_(r, node->middle, text + 1, f);
+            } else {
+                if (*text && r.AllowChar(*text))
+                    NearSearch3_(r, node, text + 1, f - c);
+                if (r.AllowChar(nc))
+                    NearSearch3_(r, node->middle, text, d - 1);
+                if (SwapApplies(r, node, text))
+                    ContinueSearchWithSwap3_(r, node->middle, text, f - c);
+                if (*text && r.AllowChar(*text) && r.AllowChar(nc))
+                    NearSearch3_(r, node->middle, text + 1, f - c);
+            }
+        }
+    }
+
+    static bool FindFirst_(const Node* node, T& value)
+    {
+        while (node) {
+            if (node->lower) {
+                node = node->lower;
+            } else if (node->character == 0) {
+                value = node->value;
+                return true;
+            } else {
+                node = node->middle;
+            }
+        }
+        return false;
+    }
+
+    static bool FindLast_(const Node* node, T& value)
+    {
+        while (node) {
+            if (node->higher) {
+                node = node->higher;
+            } else if (node->character == 0) {
+                value = node->value;
+                return true;
+            } else {
+                node = node->middle;
+            }
+        }
+        return false;
+    }
+
+    static bool SearchNearest_(const Node* node, const C* key, T& value, bool& exact)
+    {
+        while (node) {
+            long c = Ord(*key), nc = Ord(node->character);
+            if (c < nc) {
+                if (!node->lower)
+                    return FindFirst_(node, value);
+                node = node->lower;
+            } else if (c > nc) {
+                if (!node->higher)
+                    return FindLast_(node, value);
+                node = node->higher;
+            } else {
+                if (c == 0) {
+                    value = node->value;
+                    exact = true;
+                    return true;
+                }
+                ++key;
+                node = node->middle;
+            }
+        }
+        return false;
+    }
+
+    Node* pRoot;
+    int iNodes;
+    int iKeys;
+    unsigned iPoolCapacity;
+    Node* pPool;
+};

@@ -1,0 +1,221 @@
+#include "datafiles/TernarySearchTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+typedef TernarySearchTree<int, char> Tree;
+typedef TernarySearchTree<int, wchar_t> WideTree;
+
+const char* kKeys[] = {"CAT", "CUT", "COAT", "ACT", "CA", "CATS", "C4T"};
+
+void Fill(Tree& tree, int count)
+{
+    for (int i = 0; i < count; ++i)
+        tree.Insert(kKeys[i], i + 1);
+}
+
+std::vector<int> Near(const Tree& tree, const char* text, const Tree::SearchRules& rules)
+{
+    int values[64];
+    int n = tree.NearSearch(text, values, 64, rules);
+    std::vector<int> v(values, values + n);
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(TernarySearchTree, InsertSearchAndReplace)
+{
+    Tree tree;
+    Fill(tree, 6);
+    EXPECT_EQ(tree.ElementCount(), 6);
+    int value = 0;
+    EXPECT_TRUE(tree.Search("COAT", value));
+    EXPECT_EQ(value, 3);
+    EXPECT_FALSE(tree.Search("CO", value));
+    EXPECT_FALSE(tree.Search("", value));
+
+    int previous = -1;
+    EXPECT_TRUE(tree.Insert("CAT", 99, &previous));
+    EXPECT_EQ(previous, 1);
+    EXPECT_EQ(tree.ElementCount(), 6);
+    EXPECT_TRUE(tree.Search("CAT", value));
+    EXPECT_EQ(value, 99);
+    EXPECT_TRUE(tree.Insert("DOG", 7, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_EQ(tree.ElementCount(), 7);
+
+    // The empty key is a key like any other.
+    EXPECT_TRUE(tree.Insert("", 42));
+    EXPECT_TRUE(tree.Search("", value));
+    EXPECT_EQ(value, 42);
+}
+
+TEST(TernarySearchTree, ToleranceTable)
+{
+    Tree tree;
+    Fill(tree, 7);  // with C4T = 7
+    struct Case {
+        int flags;
+        int diffs;
+        const char* text;
+        std::vector<int> expected;
+    } cases[] = {
+        // exact, changed, left-out, swapped, extra and missing trailing character
+        {0x040, 0, "CAT", {1, 2, 3, 4, 5, 6}},
+        {0x008 | 0x040, 0, "CAT", {2, 3, 4, 5, 6}},
+        {0x080 | 0x040, 0, "CAT", {2, 3, 4, 5, 6}},
+        {0x004 | 0x040, 0, "CAT", {1, 2, 3, 5, 6}},  // first character must match: no ACT
+        {0x001 | 0x040, 0, "CAT", {1, 2, 3, 5, 6}},  // no swaps: no ACT
+        {0, 0, "CAT", {1, 2, 3, 4, 5, 6, 7}},        // C4T differs by a digit
+        {0x200, 0, "CAT", {1}},                      // letters may not differ
+        {0x200, 0, "CAT4", {1}},                     // ...but a digit may
+        {0x200 | 0x040, 0, "CAT4", {}},
+        // Prefix: CA, CAT, CATS begin with CA; the others through one difference.
+        {0x100, 0, "CA", {1, 2, 3, 4, 5, 6, 7}},
+        {0x100 | 0x004, 0, "CAT", {1, 2, 3, 5, 6, 7}},
+        {0, 2, "CAT", {1, 2, 3, 4, 5, 6, 7}},
+        {0, 0, "DOG", {}},
+    };
+    for (const Case& c : cases) {
+        Tree::SearchRules rules(c.flags, c.diffs);
+        EXPECT_EQ(Near(tree, c.text, rules), c.expected) << std::hex << c.flags << " " << c.text;
+    }
+}
+
+TEST(TernarySearchTree, NoExactWithTwoDifferencesStaysWithinTheCount)
+{
+    Tree tree;
+    tree.Insert("CA", 1);
+    tree.Insert("CATXYZ", 2);
+    tree.Insert("CAB", 3);
+    Tree::SearchRules rules(0x080, 2);
+    // CA is five characters short of CATXYZ: never a match with two differences.
+    EXPECT_EQ(Near(tree, "CATXYZ", rules), std::vector<int>{});
+    EXPECT_EQ(Near(tree, "CATX", rules), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(TernarySearchTree, PerWordDifferences)
+{
+    Tree tree;
+    tree.Insert("MAIN STREET", 1);
+    tree.Insert("MAIN STRAAT", 2);
+    tree.Insert("MAXN STREET", 3);
+    tree.Insert("MAIN STREETS", 4);
+    Tree::SearchRules rules(0x010);
+    const int perWord[] = {0, 0, 0, 0, 0, 1, 1, 1, 2};
+    rules.SetDiffsPerWord(perWord, 9);
+    EXPECT_EQ(rules.aiDiffsPerWord[8], 2);
+    EXPECT_EQ(rules.aiDiffsPerWord[19], 2);
+    // Words of four characters allow none: MAXN is out; STREET (6) allows one.
+    EXPECT_EQ(Near(tree, "MAIN  STREET", rules), (std::vector<int>{1, 4}));
+    EXPECT_EQ(Near(tree, "MAIN STRAET", rules), (std::vector<int>{1, 2}));
+}
+
+TEST(TernarySearchTree, PrefixSearchAndTraversalOrder)
+{
+    Tree tree;
+    tree.Insert("AB", 1);
+    tree.Insert("AB\xC3", 2);
+    tree.Insert("ABC", 3);
+    tree.Insert("B", 4);
+    int values[8];
+    int n = tree.SearchBeginWith("AB", values, 8);
+    ASSERT_EQ(n, 3);
+    // Signed characters: the byte above 0x7F first, then the end of AB, then C.
+    EXPECT_EQ(values[0], 2);
+    EXPECT_EQ(values[1], 1);
+    EXPECT_EQ(values[2], 3);
+    EXPECT_EQ(tree.SearchBeginWith("", values, 8), 4);
+    EXPECT_EQ(tree.SearchBeginWith("X", values, 8), 0);
+    EXPECT_EQ(tree.SearchBeginWith("AB", values, 2), 2);
+
+    std::vector<std::string> keys;
+    tree.Traverse2([](const char* key, int, void* ctx) { static_cast<std::vector<std::string>*>(ctx)->push_back(key); },
+                   &keys);
+    EXPECT_EQ(keys, (std::vector<std::string>{"AB\xC3", "AB", "ABC", "B"}));
+}
+
+TEST(TernarySearchTree, PoolTooSmallLeavesLaterKeysOut)
+{
+    Tree tree;
+    ASSERT_TRUE(tree.PreAllocatedNodes(4));  // CAT needs exactly four nodes
+    EXPECT_TRUE(tree.Insert("CAT", 1));
+    EXPECT_FALSE(tree.Insert("DOG", 2));
+    int value = 0;
+    EXPECT_TRUE(tree.Search("CAT", value));
+    EXPECT_FALSE(tree.Search("DOG", value));
+    EXPECT_EQ(tree.NodeCount(), 4);
+    tree.Cleanup();
+    EXPECT_TRUE(tree.Insert("DOG", 2));
+    EXPECT_TRUE(tree.Search("DOG", value));
+}
+
+TEST(TernarySearchTree, WideSearchNearest)
+{
+    WideTree tree;
+    tree.Insert(L"B", 2);
+    tree.Insert(L"D", 4);
+    struct Case {
+        const wchar_t* key;
+        int value;
+        bool exact;
+    } cases[] = {{L"C", 4, false}, {L"E", 4, false}, {L"A", 2, false}, {L"BA", 2, false}, {L"D", 4, true}};
+    for (const Case& c : cases) {
+        int value = 0;
+        bool exact = true;
+        EXPECT_TRUE(tree.SearchNearest(c.key, value, exact));
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(exact, c.exact);
+    }
+    EXPECT_EQ(tree.ElementCount(), 2);
+    WideTree empty;
+    int value;
+    bool exact;
+    EXPECT_FALSE(empty.SearchNearest(L"A", value, exact));
+
+    // Wide letters above 0xC0 are letters for the rules.
+    tree.Insert(L"\u00E9T\u00C9", 9);
+    WideTree::SearchRules noAlpha(0x200);
+    int values[4];
+    EXPECT_EQ(tree.NearSearch(L"ET\u00C9", values, 4, noAlpha), 0);
+    WideTree::SearchRules any;
+    EXPECT_EQ(tree.NearSearch(L"ET\u00C9", values, 4, any), 1);
+}
+
+TEST(TernarySearchTree, ManyThreadsSearchOneTree)
+{
+    Tree tree;
+    std::vector<std::string> words;
+    for (int i = 0; i < 2000; ++i)
+        words.push_back("W" + std::to_string(i * 7919 % 100000));
+    for (size_t i = 0; i < words.size(); ++i)
+        tree.Insert(words[i].c_str(), static_cast<int>(i) + 1);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t i = t; i < words.size(); i += 8) {
+                int value = 0;
+                if (!tree.Search(words[i].c_str(), value) || value != static_cast<int>(i) + 1)
+                    ++failures[t];
+                int values[16];
+                Tree::SearchRules rules;
+                int n = tree.NearSearch(words[i].c_str(), values, 16, rules);
+                if (std::find(values, values + n, static_cast<int>(i) + 1) == values + n)
+                    ++failures[t];
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
+}

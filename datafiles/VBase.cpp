@@ -1,0 +1,472 @@
+#include "datafiles/VBase.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdio_ext.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/ByteOrder.h"
+#include "common/Portability.h"
+
+bool PrependDirectory(char* destination, const char* directory, const char* name, size_t size)
+{
+    size_t nameLen = std::strlen(name);
+    bool absolute = name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
+    if (directory && *directory && !absolute) {
+        size_t dirLen = std::strlen(directory);
+        if (dirLen + nameLen + 1 >= size)
+            return false;
+        std::memcpy(destination, directory, dirLen);
+        size_t p = dirLen;
+        char last = directory[dirLen - 1];
+        if (last != '/' && last != '\\')
+            destination[p++] = '/';
+        std::memcpy(destination + p, name, nameLen + 1);
+        return true;
+    }
+    if (nameLen >= size)
+        return false;
+    std::memcpy(destination, name, nameLen + 1);
+    return true;
+}
+
+bool MakeQzPafName(char* destination, const char* name, const char* extension, const char* directory,
+                   unsigned size)
+{
+    std::string result;
+    if (directory && *directory) {
+        std::string joined(std::strlen(directory) + std::strlen(name) + 2, '\0');
+        if (!PrependDirectory(joined.data(), directory, name, joined.size()))
+            return false;
+        result = joined.c_str();
+    } else {
+        result = name;
+    }
+    if (extension && *extension)
+        result += extension;
+    if (result.size() + 1 > size)
+        return false;
+    std::memcpy(destination, result.c_str(), result.size() + 1);
+    return true;
+}
+
+namespace {
+
+bool FileSizeOf(FILE* f, int64_t& size)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0)
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+bool ReadWhole(FILE* f, char* image, int64_t size)
+{
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return false;
+    return size == 0 || std::fread(image, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
+}
+
+}  // namespace
+
+VBase::VBase()
+    : iState(state_closed), pRecordImage(nullptr), pOffsetImage(nullptr), pRecordFile(nullptr),
+      pOffsetFile(nullptr), bAtEnd(false), iRecordSize(0), iOffsetSize(0), oMutex(QZMUTEX_DEFER),
+      pRecordMapped(nullptr), pOffsetMapped(nullptr), pRecordCaller(nullptr), pOffsetCaller(nullptr), iMode(-1)
+{
+    sBaseName[0] = 0;
+    sError[0] = 0;
+}
+
+VBase::~VBase()
+{
+    Close();
+}
+
+int VBase::SetSystemError(int code, const char* path)
+{
+    ConcatStrings(sError, sizeof(sError), std::strerror(errno), ". ", path);
+    return code;
+}
+
+int VBase::SetRecNoError(long n)
+{
+    ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
+    return ERR_VBASE_INVALID_RECNO;
+}
+
+int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
+{
+    Close();
+    iState = state_closed;
+    sError[0] = 0;
+    bAtEnd = false;
+    ConcatStrings(sBaseName, 256, baseName);
+    iMode = mode;
+
+    const char* offsetMode = "rb";
+    const char* recordMode = "rb";
+    if (mode == create) {
+        offsetMode = recordMode = "wb";
+    } else if (mode == append) {
+        offsetMode = recordMode = "ab";
+    } else if (mode == update) {
+        recordMode = "r+b";
+    }
+
+    char offsetPath[260];
+    char recordPath[260];
+    MakeQzPafName(offsetPath, sBaseName, ".p", nullptr, sizeof(offsetPath));
+    MakeQzPafName(recordPath, sBaseName, ".db", nullptr, sizeof(recordPath));
+    pOffsetFile = std::fopen(offsetPath, offsetMode);
+    if (!pOffsetFile)
+        return SetSystemError(ERR_VBASE_OPEN_PAF, offsetPath);
+    pRecordFile = std::fopen(recordPath, recordMode);
+    if (!pRecordFile) {
+        int rc = SetSystemError(ERR_VBASE_OPEN_PAF, recordPath);
+        std::fclose(pOffsetFile);
+        pOffsetFile = nullptr;
+        return rc;
+    }
+    if (mode == create || mode == append)
+        return 0;
+
+    auto closeStreams = [this] {
+        if (pOffsetFile)
+            std::fclose(pOffsetFile);
+        if (pRecordFile)
+            std::fclose(pRecordFile);
+        pOffsetFile = pRecordFile = nullptr;
+    };
+
+    if (!FileSizeOf(pRecordFile, iRecordSize) || !FileSizeOf(pOffsetFile, iOffsetSize)) {
+        int rc = SetSystemError(ERR_VBASE_FILE_READ, recordPath);
+        closeStreams();
+        return rc;
+    }
+    if (iRecordSize == 0 || iOffsetSize == 0) {
+        iState = state_empty;
+        closeStreams();
+        return 0;
+    }
+    iState = mode == update ? state_update : state_files;
+
+    if (mode == read_memory || mode == memory) {
+        pRecordImage = new (std::nothrow) char[static_cast<size_t>(iRecordSize)];
+        pOffsetImage = new (std::nothrow) char[static_cast<size_t>(iOffsetSize)];
+        if (!pRecordImage || !pOffsetImage) {
+            delete[] pRecordImage;
+            delete[] pOffsetImage;
+            pRecordImage = pOffsetImage = nullptr;
+            if (mode == memory) {
+                closeStreams();
+                iState = state_closed;
+                return ERR_VBASE_OUTOFMEMORY;
+            }
+        } else {
+            const char* failed = nullptr;
+            if (!ReadWhole(pRecordFile, pRecordImage, iRecordSize))
+                failed = recordPath;
+            else if (!ReadWhole(pOffsetFile, pOffsetImage, iOffsetSize))
+                failed = offsetPath;
+            if (failed) {
+                int rc = SetSystemError(ERR_VBASE_FILE_READ, failed);
+                closeStreams();
+                delete[] pRecordImage;
+                delete[] pOffsetImage;
+                pRecordImage = pOffsetImage = nullptr;
+                iState = state_closed;
+                return rc;
+            }
+            closeStreams();
+            iState = state_memory;
+        }
+    } else if (mode == mapped) {
+        closeStreams();
+        std::string name = mappingName ? mappingName : "";
+        int rc = oRecordMapping.Open(recordPath, (name + "_DB").c_str(), FILEMAPPING_READONLY, sError);
+        if (rc == 0)
+            rc = oOffsetMapping.Open(offsetPath, (name + "_P").c_str(), FILEMAPPING_READONLY, sError);
+        if (rc != 0) {
+            oRecordMapping.Close();
+            oOffsetMapping.Close();
+            iState = state_closed;
+            return rc;
+        }
+        pRecordMapped = static_cast<const char*>(oRecordMapping.GetMemoryPointer());
+        pOffsetMapped = static_cast<const char*>(oOffsetMapping.GetMemoryPointer());
+        iState = state_mapped;
+    }
+
+    if (iState == state_files || iState == state_update)
+        oMutex.Init(0);
+    return 0;
+}
+
+void VBase::SetMemoryLocation(const char* baseName, const void* recordImage, int recordSize, const void* offsetImage,
+                              int offsetSize)
+{
+    Close();
+    ConcatStrings(sBaseName, 256, baseName);
+    pRecordCaller = static_cast<const char*>(recordImage);
+    pOffsetCaller = static_cast<const char*>(offsetImage);
+    iRecordSize = recordSize > 0 ? recordSize : 0;
+    iOffsetSize = offsetSize > 0 ? offsetSize : 0;
+    iState = state_caller_memory;
+}
+
+bool VBase::PositionAtEnd()
+{
+    if (bAtEnd)
+        return true;
+    if (std::fseek(pOffsetFile, 0, SEEK_END) != 0 || std::fseek(pRecordFile, 0, SEEK_END) != 0)
+        return false;
+    bAtEnd = true;
+    return true;
+}
+
+// Flushes both streams; when a write failed, drops what is buffered and cuts
+// both files back to the given ends, so that no part of the record stays.
+int VBase::FlushOrUndo(long offsetEnd, long recordEnd)
+{
+    bool ok = !std::ferror(pOffsetFile) && !std::ferror(pRecordFile);
+    if (ok)
+        ok = std::fflush(pOffsetFile) == 0 && std::fflush(pRecordFile) == 0;
+    if (ok)
+        return 0;
+    int saved = errno;
+    for (FILE* f : {pOffsetFile, pRecordFile}) {
+        __fpurge(f);
+        std::clearerr(f);
+    }
+    if (ftruncate(fileno(pOffsetFile), offsetEnd) != 0 || ftruncate(fileno(pRecordFile), recordEnd) != 0) {
+        // Nothing more can be done: the error below still tells the caller.
+    }
+    std::fseek(pOffsetFile, 0, SEEK_END);
+    std::fseek(pRecordFile, 0, SEEK_END);
+    errno = saved;
+    return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+}
+
+int VBase::AddRec(const char* data, unsigned length)
+{
+    if (!Writing())
+        return ERR_VBASE_SYS_OPENMODE;
+    if (!PositionAtEnd())
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    long offsetEnd = std::ftell(pOffsetFile);
+    long recordEnd = std::ftell(pRecordFile);
+    if (offsetEnd < 0 || recordEnd < 0)
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    // A position that does not fit in 32 bits cannot be stored.
+    if (static_cast<unsigned long>(recordEnd) > 0xFFFFFFFFul) {
+        errno = EFBIG;
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    }
+    unsigned char entry[4];
+    WriteLittleEndian32(entry, static_cast<unsigned int>(recordEnd));
+    if (std::fwrite(entry, 1, 4, pOffsetFile) == 4 && length > 0)
+        std::fwrite(data, 1, length, pRecordFile);
+    return FlushOrUndo(offsetEnd, recordEnd);
+}
+
+int VBase::WriteHeader(const char* data, unsigned length)
+{
+    if (!Writing())
+        return ERR_VBASE_SYS_OPENMODE;
+    bAtEnd = false;
+    if (!PositionAtEnd())
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    long offsetEnd = std::ftell(pOffsetFile);
+    long recordEnd = std::ftell(pRecordFile);
+    if (offsetEnd != 0 || recordEnd != 0) {
+        ConcatStrings(sError, sizeof(sError), "ERR_VBASE_HEADER_NOTFIRST");
+        return ERR_VBASE_HEADER_NOTFIRST;
+    }
+    if (length > 0)
+        std::fwrite(data, 1, length, pRecordFile);
+    return FlushOrUndo(offsetEnd, recordEnd);
+}
+
+int VBase::WriteTailer(const char* data, unsigned length)
+{
+    if (!Writing())
+        return ERR_VBASE_SYS_OPENMODE;
+    if (!PositionAtEnd())
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    long offsetEnd = std::ftell(pOffsetFile);
+    long recordEnd = std::ftell(pRecordFile);
+    if (length > 0)
+        std::fwrite(data, 1, length, pRecordFile);
+    return FlushOrUndo(offsetEnd, recordEnd);
+}
+
+long VBase::RecCount() const
+{
+    switch (iState) {
+    case state_files:
+    case state_mapped:
+    case state_memory:
+    case state_caller_memory:
+    case state_update:
+        return static_cast<long>(iOffsetSize / 4);
+    default:
+        return 0;
+    }
+}
+
+bool VBase::Locate(uint32_t start, bool hasEnd, uint32_t end, int tailLength, uint32_t& outStart,
+                   uint32_t& outLength) const
+{
+    if (!hasEnd) {
+        int64_t e = iRecordSize - (tailLength > 0 ? tailLength : 0);
+        if (e < 0)
+            e = 0;
+        end = static_cast<uint32_t>(e);
+    }
+    if (start > iRecordSize || end > iRecordSize || end < start)
+        return false;
+    outStart = start;
+    outLength = end - start;
+    return true;
+}
+
+int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* recordLength)
+{
+    long i = n - 1;
+    if (i < 0 || static_cast<int64_t>(i) * 4 >= iOffsetSize)
+        return SetRecNoError(n);
+    const int tail = tailLength > 0 ? tailLength : 0;
+    const size_t room = bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0;
+    uint32_t start = 0, length = 0;
+    const bool hasNext = static_cast<int64_t>(i + 1) * 4 < iOffsetSize;
+
+    if (iState == state_mapped || iState == state_memory || iState == state_caller_memory) {
+        const char* records = iState == state_mapped   ? pRecordMapped
+                              : iState == state_memory ? pRecordImage
+                                                       : pRecordCaller;
+        const char* offsets = iState == state_mapped   ? pOffsetMapped
+                              : iState == state_memory ? pOffsetImage
+                                                       : pOffsetCaller;
+        if (!records || !offsets) {
+            ConcatStrings(sError, sizeof(sError), sBaseName);
+            return ERR_VBASE_SYS_OPENMODE;
+        }
+        uint32_t first = ReadLittleEndian32(offsets + 4 * i);
+        uint32_t next = hasNext ? ReadLittleEndian32(offsets + 4 * (i + 1)) : 0;
+        if (!Locate(first, hasNext, next, tail, start, length)) {
+            ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
+            return ERR_VBASE_FILE_READ;
+        }
+        size_t copy = static_cast<size_t>(length) + tail;
+        if (copy > static_cast<size_t>(iRecordSize - start))
+            copy = static_cast<size_t>(iRecordSize - start);
+        if (copy > room)
+            copy = room;
+        if (copy)
+            std::memcpy(buffer, records + start, copy);
+    } else if (iState == state_files || iState == state_update) {
+        if (!pRecordFile || !pOffsetFile) {
+            ConcatStrings(sError, sizeof(sError), sBaseName);
+            return ERR_VBASE_SYS_OPENMODE;
+        }
+        QZScopedLock lock(oMutex, true);
+        unsigned char entries[8];
+        size_t want = hasNext ? 8 : 4;
+        if (std::fseek(pOffsetFile, 4 * i, SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
+            std::clearerr(pOffsetFile);
+            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+        }
+        uint32_t first = ReadLittleEndian32(entries);
+        uint32_t next = hasNext ? ReadLittleEndian32(entries + 4) : 0;
+        if (!Locate(first, hasNext, next, tail, start, length)) {
+            ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
+            return ERR_VBASE_FILE_READ;
+        }
+        size_t copy = static_cast<size_t>(length) + tail;
+        if (copy > room)
+            copy = room;
+        if (std::fseek(pRecordFile, start, SEEK_SET) != 0)
+            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+        if (copy) {
+            std::fread(buffer, 1, copy, pRecordFile);
+            std::clearerr(pRecordFile);
+        }
+    }
+    if (recordLength)
+        *recordLength = static_cast<int>(length);
+    return 0;
+}
+
+int VBase::UpdateRec(long n, const char* data, int length, int tailLength)
+{
+    if (iState != state_update)
+        return ERR_VBASE_SYS_OPENMODE;
+    long i = n - 1;
+    if (i < 0 || static_cast<int64_t>(i) * 4 >= iOffsetSize)
+        return SetRecNoError(n);
+    if (!pRecordFile || !pOffsetFile) {
+        ConcatStrings(sError, sizeof(sError), sBaseName);
+        return ERR_VBASE_SYS_OPENMODE;
+    }
+    QZScopedLock lock(oMutex, true);
+    const bool hasNext = static_cast<int64_t>(i + 1) * 4 < iOffsetSize;
+    unsigned char entries[8];
+    size_t want = hasNext ? 8 : 4;
+    if (std::fseek(pOffsetFile, 4 * i, SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
+        std::clearerr(pOffsetFile);
+        return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+    }
+    uint32_t start = 0, recLength = 0;
+    if (!Locate(ReadLittleEndian32(entries), hasNext, hasNext ? ReadLittleEndian32(entries + 4) : 0,
+                tailLength > 0 ? tailLength : 0, start, recLength)) {
+        ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
+        return ERR_VBASE_FILE_READ;
+    }
+    if (length < 0 || recLength != static_cast<uint32_t>(length))
+        return ERR_VBASE_UPDATE_LENGTH;
+    if (std::fseek(pRecordFile, start, SEEK_SET) != 0 ||
+        (length > 0 && std::fwrite(data, 1, static_cast<size_t>(length), pRecordFile) != static_cast<size_t>(length)) ||
+        std::fflush(pRecordFile) != 0) {
+        std::clearerr(pRecordFile);
+        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    }
+    return 0;
+}
+
+void VBase::Close()
+{
+    if (pOffsetFile)
+        std::fclose(pOffsetFile);
+    if (pRecordFile)
+        std::fclose(pRecordFile);
+    pOffsetFile = pRecordFile = nullptr;
+    oRecordMapping.Close();
+    oOffsetMapping.Close();
+    pRecordMapped = pOffsetMapped = nullptr;
+    delete[] pRecordImage;
+    delete[] pOffsetImage;
+    pRecordImage = pOffsetImage = nullptr;
+    pRecordCaller = pOffsetCaller = nullptr;
+    oMutex.Delete();
+    iRecordSize = iOffsetSize = 0;
+    iState = state_closed;
+    bAtEnd = false;
+    iMode = -1;
+}
+
+char* VBase::GetLastErrorMessage(char* buffer, size_t size) const
+{
+    if (size == 0)
+        return buffer;
+    size_t n = std::strlen(sError);
+    if (n > size - 1)
+        n = size - 1;
+    std::memcpy(buffer, sError, n);
+    buffer[n] = 0;
+    return buffer;
+}

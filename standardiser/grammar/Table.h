@@ -1,0 +1,45 @@
+#pragma once
+
+// Grammar tables: words with optional abbreviations.
+
+#include <cstddef>
+#include <vector>
+
+#include "standardiser/grammar/Declarations.h"
+
+// One table entry; both texts live in the grammar's string pool.
+struct WordAbbr {
+  const wchar_t* pWord = nullptr;
+  const wchar_t* pAbbr = nullptr;  // none for an entry without abbreviation
+
+  static const wchar_t* const sEmptyString;
+
+  const wchar_t* Word() const { return pWord ? pWord : sEmptyString; }
+  const wchar_t* Abbr() const { return pAbbr ? pAbbr : Word(); }
+  const wchar_t* AbbrIfAny() const { return pAbbr ? pAbbr : sEmptyString; }
+  bool operator<(const WordAbbr& other) const;
+  bool operator==(const WordAbbr& other) const;
+};
+
+struct Table {
+  static constexpr int iInsensitivityNone = 0;
+  static constexpr int iInsensitivityCase = 1;
+  static constexpr int iInsensitivityAccent = 2;
+
+  static constexpr int iDuplicatesDontAllow = 0;  // "NO_DUPLICATES"
+  static constexpr int iDuplicatesAllow = 1;      // "ALLOW_DUPLICATES"
+  static constexpr int iDuplicatesOverwrite = 2;  // "OVERWRITE_DUPLICATES"
+  static constexpr int iDuplicatesIgnore = 3;     // "IGNORE_DUPLICATES"
+  static constexpr int iDuplicatesRandom = 4;     // "RANDOM_DUPLICATES"
+  static constexpr int iDuplicatesRemove = 5;     // "REMOVE_DUPLICATES"
+
+  int iFlags = iInsensitivityNone;
+  int iDuplicates = iDuplicatesAllow;
+  int iMaxWords = 0;
+  size_t iMaxLength = 0;
+  char sName[kGrammarNameSize] = {};
+  std::vector<WordAbbr> vEntries;
+
+  Table() = default;
+  Table(int insensitivity, int duplicates) : iFlags(insensitivity), iDuplicates(duplicates) {}
+};
