@@ -11,7 +11,7 @@
 #include "console/SimplePipeline.h"
 #include "console/SingleThreadStan.h"
 #include "common/threads/QZThreadException.h"
-#include "console/ConfigStandIn.h"
+#include "common/config/CorvaneConfig.h"
 #include "console/Tormic.h"
 
 StanLibWrapper gTormi_StanLib;
@@ -254,8 +254,9 @@ int TormicMain(int argc, char** argv) {
 
   LoadStandardiser();
 
+  CorvaneConfig config;
   std::string workerThreads;
-  if (tormic_standin::ReadTopLevelConfigValue("WorkerThreads", workerThreads))
+  if (config.OpenKey("", 0) && config.ReadValue("WorkerThreads", workerThreads))
     gTormicDefaultThreads = WorkerThreadsDefault(workerThreads, sysconf(_SC_NPROCESSORS_ONLN));
 
   if (gTormi_StanLib.IsLoaded()) gTormi_StanLib.stanPut_Properties("AutoLoad", "False");

@@ -1,5 +1,7 @@
 // Runs the tormic program against the test double of the standardiser library
-// (found through LD_LIBRARY_PATH) and checks its output files, messages and exit codes.
+// and checks its output files, messages and exit codes. The program is built a
+// second time for the tests with a run path to the double (CORVANE_TORMIC_PATH);
+// the program of the build (CORVANE_TORMIC_BUILD_PATH) looks in lib/.
 
 #include <sys/wait.h>
 
@@ -46,13 +48,14 @@ protected:
   // Runs tormic in the test folder with a clean configuration; stdin from the
   // file "stdin" when it exists. Returns the exit status.
   int Run(const std::vector<std::string>& args, bool withLibrary = true) {
+    const char* program = withLibrary ? CORVANE_TORMIC_PATH : CORVANE_TORMIC_BUILD_PATH;
     std::string command = "cd " + Quote(dir) + " && env -u CORVANE_CONFIG_FILE HOME=" + Quote(dir);
     if (!config.empty()) {
       Write("config", config);
       command += " CORVANE_CONFIG_FILE=" + Quote(dir + "/config");
     }
-    command += std::string(" LD_LIBRARY_PATH=") + (withLibrary ? Quote(CORVANE_STANFAKE_DIR) : Quote(dir));
-    command += " timeout 120 " + Quote(CORVANE_TORMIC_PATH);  // a hang fails the test, not the run
+    command += " LD_LIBRARY_PATH=" + Quote(dir);
+    command += " timeout 120 " + Quote(program);  // a hang fails the test, not the run
     for (const std::string& a : args) command += " " + Quote(a);
     command += std::filesystem::exists(dir + "/stdin") ? " < stdin" : " < /dev/null";
     command += " > stdout 2> stderr";
