@@ -2,6 +2,7 @@
 // The batch standardising console tormic: process entry, command line and the
 // hand-over to the mode that runs.
 
+#include <functional>
 #include <string>
 
 #include "bindings/stanlib/StanLibWrapper.h"
@@ -30,6 +31,10 @@ int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finis
 
 // Runs the mode chosen by the options (after the command line was read).
 int DispatchOptions(ConsoleOptions& options);
+
+// Runs one mode; an exception that escapes it is reported on standard error and
+// gives a non-zero result (the library's load error code, else -1).
+int RunCatchingExceptions(const std::function<int()>& run);
 
 // The whole process: returns main's result.
 int TormicMain(int argc, char** argv);

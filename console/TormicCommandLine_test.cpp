@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/threads/QZThreadException.h"
 #include "console/SingleThreadStan.h"
 #include "console/Tormic.h"
 
@@ -209,6 +212,13 @@ TEST(TormicCommandLineTest, DispatchRefusesIncompatibleOptions) {
     ASSERT_EQ(Parse(c.args, options, finished), 0);
     EXPECT_EQ(DispatchOptions(options), c.result);
   }
+}
+
+TEST(TormicCommandLineTest, AnExceptionThatEndsARunFailsIt) {
+  EXPECT_EQ(RunCatchingExceptions([] { return 7; }), 7);
+  EXPECT_EQ(RunCatchingExceptions([]() -> int { throw std::bad_alloc(); }), TORMIC_FAILED);
+  EXPECT_EQ(RunCatchingExceptions([]() -> int { throw QZ_Thread_lock_exception(22); }), TORMIC_FAILED);
+  EXPECT_EQ(RunCatchingExceptions([]() -> int { throw std::runtime_error("broken"); }), TORMIC_FAILED);
 }
 
 TEST(TormicCommandLineTest, WorkerThreadsDefault) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 
 #include "console/SimplePipeline.h"
@@ -137,11 +138,13 @@ int ParseAndDispatch(int argc, char** argv) {
   return finished ? result : DispatchOptions(options);
 }
 
-int RunGuarded(int argc, char** argv) {
+}  // namespace
+
+int RunCatchingExceptions(const std::function<int()>& run) {
   // A run that stops on an exception has not done its work: its result is never 0.
   int failed = gTormicLoadErrorCode != 0 ? gTormicLoadErrorCode : TORMIC_FAILED;
   try {
-    return ParseAndDispatch(argc, argv);
+    return run();
   } catch (const QZ_Thread_exception& e) {
     fprintf(stderr, "\n%s: %d\n", e.what(), e.Error());
   } catch (const std::bad_alloc& e) {
@@ -151,8 +154,6 @@ int RunGuarded(int argc, char** argv) {
   }
   return failed;
 }
-
-}  // namespace
 
 int WorkerThreadsDefault(const std::string& value, long processors) {
   int threads = atoi(value.c_str());
@@ -261,5 +262,5 @@ int TormicMain(int argc, char** argv) {
 
   if (gTormi_StanLib.IsLoaded()) gTormi_StanLib.stanPut_Properties("AutoLoad", "False");
 
-  return finish(RunGuarded(argc, argv));
+  return finish(RunCatchingExceptions([argc, argv] { return ParseAndDispatch(argc, argv); }));
 }
