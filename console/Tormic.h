@@ -29,6 +29,12 @@ void PrintHelp(HelpScreen screen);
 // `options` holds the settings.
 int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished);
 
+// Modes that a later version of tormic brings (project runs, SOAP runs, reports,
+// the output sort, the FreeTDS tools, the statement-of-accuracy settings): the
+// command line reaches them and they answer "<what> not available in this
+// version of tormic" with -1.
+int NotAvailable(const char* what);
+
 // Runs the mode chosen by the options (after the command line was read).
 int DispatchOptions(ConsoleOptions& options);
 

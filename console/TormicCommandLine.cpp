@@ -212,13 +212,6 @@ void PrintTopic(const char* topic) {
   PrintHelp(HelpScreen::Syntax);
 }
 
-// Modes that a later version of tormic brings: the command line reaches them,
-// and they answer that they are not available.
-int NotAvailable(const char* what) {
-  fprintf(stderr, "\n%s not available in this version of tormic\n", what);
-  return TORMIC_FAILED;
-}
-
 bool StartsWithDigit(const char* text) { return text && isdigit(static_cast<unsigned char>(text[0])); }
 
 int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
@@ -486,6 +479,11 @@ int ParsePositionalForm(int argc, char** argv, ConsoleOptions& o, bool& finished
 }
 
 }  // namespace
+
+int NotAvailable(const char* what) {
+  fprintf(stderr, "\n%s not available in this version of tormic\n", what);
+  return TORMIC_FAILED;
+}
 
 int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished) {
   finished = false;

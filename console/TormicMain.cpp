@@ -22,11 +22,6 @@ std::string gTormicLoadErrorText;
 
 namespace {
 
-int NotAvailable(const char* what) {
-  fprintf(stderr, "\n%s not available in this version of tormic\n", what);
-  return TORMIC_FAILED;
-}
-
 // Opens each library with every symbol resolved at once; the result is the
 // number of libraries that failed.
 int TestLoadLibraries(bool jni) {
