@@ -5,8 +5,8 @@
 #include <string>
 
 struct SimplePipelineOptions {
-  int skipLines = 0;            // lines dropped at the start of the input
-  bool skipEmptyLines = false;  // empty lines are not records
+    int skipLines = 0;            // lines dropped at the start of the input
+    bool skipEmptyLines = false;  // empty lines are not records
 };
 
 // Grammar, input path ("" standard input), output path ("" standard output),

@@ -20,7 +20,8 @@ using StanGetOutputFieldSizesProc = int(int handle, int field, int* size);
 using StanGetOutputFormatTypeProc = int(int handle, short* type);
 using StanPutOutputFormatTypeProc = int(int handle, short type);
 using StanGetSuggestedDividerProc = int(int handle, char* divider);
-using StanDebugOpenProc = int(const char* grammarName, int openFlag, int debugCode, int debugFlags, int* handle);
+using StanDebugOpenProc = int(const char* grammarName, int openFlag, int debugCode, int debugFlags,
+                              int* handle);
 using StanOpenProc = int(const char* grammarName, int openFlag, int* handle);
 using StanStanProc = int(int handle, const char* input, char* output, int outputSize);
 using StanStanWProc = int(int handle, const wchar_t* input, wchar_t* output, int outputSize);
