@@ -68,6 +68,18 @@ TEST(CompiledGrammar, StringPoolAndClear) {
   EXPECT_EQ(1u, g.vWidePool.size());
 }
 
+TEST(CompiledGrammar, TablesMoveWithTheirIndex) {
+  CGrammar g;
+  g.vTables.emplace_back(Table::iInsensitivityCase, Table::iDuplicatesIgnore);
+  ASSERT_TRUE(g.vTables[0].tIndex->Insert(L"STREET", 7));
+  for (int i = 0; i < 20; ++i) g.vTables.emplace_back();  // the list grows and moves its tables
+  int value = 0;
+  EXPECT_TRUE(g.vTables[0].tIndex->Search(L"STREET", value));
+  EXPECT_EQ(7, value);
+  EXPECT_EQ(Table::iDuplicatesIgnore, g.vTables[0].iDuplicates);
+  EXPECT_EQ(Table::iDuplicatesAllow, g.vTables[1].iDuplicates);
+}
+
 TEST(GrammarErrorTexts, Table) {
   EXPECT_STREQ("ERR_GRAMMAR_LINE_TOO_LONG", GrammarErrorText(1));
   EXPECT_STREQ("ERR_GRAMMAR_NO_ABBR:", GrammarErrorText(8));

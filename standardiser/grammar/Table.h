@@ -3,8 +3,10 @@
 // Grammar tables: words with optional abbreviations.
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
+#include "datafiles/TernarySearchTree.h"
 #include "standardiser/grammar/Declarations.h"
 
 // One table entry; both texts live in the grammar's string pool.
@@ -39,7 +41,11 @@ struct Table {
   size_t iMaxLength = 0;
   char sName[kGrammarNameSize] = {};
   std::vector<WordAbbr> vEntries;
+  // Word to position in the sorted entries, built when the read ends. Held
+  // by pointer so that tables can move within the grammar's list.
+  std::unique_ptr<TernarySearchTree<int, wchar_t>> tIndex;
 
-  Table() = default;
-  Table(int insensitivity, int duplicates) : iFlags(insensitivity), iDuplicates(duplicates) {}
+  Table() : tIndex(std::make_unique<TernarySearchTree<int, wchar_t>>()) {}
+  Table(int insensitivity, int duplicates)
+      : iFlags(insensitivity), iDuplicates(duplicates), tIndex(std::make_unique<TernarySearchTree<int, wchar_t>>()) {}
 };
