@@ -115,15 +115,12 @@ struct TestGrammar {
     BuildIndex(g.vTables.back());
     return static_cast<int>(g.vTables.size()) - 1;
   }
-  template <class T>
-  static void BuildIndex(T& table) {
-    if constexpr (requires { table.tIndex; }) {
-      table.tIndex.Cleanup();
-      size_t n = table.vEntries.size(), s = 1;
-      while (s <= n) s <<= 1;
-      for (; s > 1; s >>= 1)
-        for (size_t i = s / 2 - 1; i < n; i += s) table.tIndex.Insert(table.vEntries[i].Word(), static_cast<int>(i));
-    }
+  static void BuildIndex(Table& table) {
+    table.tIndex->Cleanup();
+    size_t n = table.vEntries.size(), s = 1;
+    while (s <= n) s <<= 1;
+    for (; s > 1; s >>= 1)
+      for (size_t i = s / 2 - 1; i < n; i += s) table.tIndex->Insert(table.vEntries[i].Word(), static_cast<int>(i));
   }
   int Rule(const ToleranceRule& rule) {
     g.vToleranceRules.push_back(rule);
