@@ -54,7 +54,14 @@ GrammarLoader::GrammarLoader() : sExtraError{}, bInitialised(false), iChecksum(0
   oFullGrammar.pDynamicInfo = &oDynamicInfo;
 }
 
-GrammarLoader::~GrammarLoader() = default;
+GrammarLoader::~GrammarLoader() {
+  // Sub-grammars read without a grammar table belong to this loader.
+  if (bOwnsSubGrammars)
+    for (CGrammar::SubGrammar& sub : oGrammar.vSubGrammars) {
+      delete sub.pLoader;
+      sub.pLoader = nullptr;
+    }
+}
 
 void GrammarLoader::GetExtraErrorInfo(char* buffer, int n) const {
   if (!buffer || n < 0) return;
@@ -125,6 +132,7 @@ int GrammarLoader::CompleteLoad(const char* path, bool pathIsAbsolute, int debug
   GetDirectoryPart(directory, path);
 
   auto load = gServices.pLoadSubGrammar ? gServices.pLoadSubGrammar : LoadSubGrammarDirectly;
+  bOwnsSubGrammars = !gServices.pLoadSubGrammar;
   for (CGrammar::SubGrammar& sub : oGrammar.vSubGrammars) {
     GrammarLoader* loader = nullptr;
     int rc = load(loader, sub.sFile, sExtraError, 255, debugFlags & 0x400, pathIsAbsolute ? directory : nullptr);
@@ -167,16 +175,16 @@ int GrammarLoader::Close_() {
   int a = RunFinaliseCommand();
   int b = UnloadDlls();
   int result = b ? b : a;
-  auto close = gServices.pCloseSubGrammar ? gServices.pCloseSubGrammar : CloseSubGrammarDirectly;
   // Sub-grammars given by the installed table go back to it; those read
   // directly are ours to close.
-  if (!gServices.pLoadSubGrammar) close = CloseSubGrammarDirectly;
+  auto close = bOwnsSubGrammars || !gServices.pCloseSubGrammar ? CloseSubGrammarDirectly : gServices.pCloseSubGrammar;
   for (CGrammar::SubGrammar& sub : oGrammar.vSubGrammars) {
     if (!sub.pLoader) continue;
     int rc = close(sub.pLoader);
     sub.pLoader = nullptr;
     if (rc) result = rc;
   }
+  bOwnsSubGrammars = false;
   oGrammar.Clear();
   oGlobalInfo.Clear();
   oDynamicInfo.Clear();

@@ -75,5 +75,7 @@ class GrammarLoader {
 
  private:
   int CompleteLoad(const char* path, bool pathIsAbsolute, int debugFlags);
+  // The sub-grammars were read into loaders of our own (no grammar table).
+  bool bOwnsSubGrammars = false;
   void ListGrammar() const;
 };
