@@ -333,3 +333,75 @@ TEST(StanExecute, DebugOutputWritesNameLineAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+int EchoUpper(char* buffer, int) {
+  for (char* p = buffer; *p; ++p)
+    if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+  return 0;
+}
+int FailsWithSeven(char* buffer, int) {
+  std::strcpy(buffer, "bad");
+  return 7;
+}
+
+TEST(StanExecute, LibraryCallsAndTheirErrorActions) {
+  TestGrammar t;
+  int v = t.Var("v"), n = t.NumVar("n");
+  t.g.vLibrarySections.resize(2);
+  std::strcpy(t.g.vLibrarySections[0].sLibraryName, "mylib");
+  std::strcpy(t.g.vLibrarySections[1].sLibraryName, "missing");
+  t.g.vLibraryFunctions.resize(3);
+  const char* names[] = {"Upper", "Seven", "Gone"};
+  for (int i = 0; i < 3; ++i) {
+    std::strcpy(t.g.vLibraryFunctions[i].sCallName, names[i]);
+    t.g.vLibraryFunctions[i].pExportName = names[i];
+    t.g.vLibraryFunctions[i].iLibrary = i == 2 ? 1 : 0;
+  }
+  t.g.vLibraryFunctions[2].onLoadError.iMode = DllErrorAction::kContinue;
+  int handle = 1;
+  t.oDynamic.vLibraries = {&handle, nullptr};
+  t.oDynamic.vInitResults = {0, 0};
+  t.oDynamic.vFunctions = {EchoUpper, FailsWithSeven, nullptr};
+  int upper = t.Cmd(CALL, Op(Operand::VARIABLE, v), t.Lit(L"abc"), Op(Operand::FUNCTION, 0));
+  t.End();
+  int seven = t.Cmd(CALL, NoOp(), t.Lit(L"x"), Op(Operand::FUNCTION, 1));
+  t.End();
+  int gone = t.Cmd(CALL, Op(Operand::VARIABLE, v), t.Lit(L"x"), Op(Operand::FUNCTION, 2));
+  t.End();
+  auto stan = t.Stan();
+  ASSERT_EQ(stan->Execute(upper, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vVariables[v], L"ABC");
+  EXPECT_EQ(stan->Execute(seven, nullptr, nullptr), -7);
+  EXPECT_STREQ(stan->sErrorText, "From mylib:Seven");
+  t.g.vLibraryFunctions[1].onError.iMode = DllErrorAction::kTo;
+  t.g.vLibraryFunctions[1].onError.iNumericVariable = n;
+  EXPECT_EQ(stan->Execute(seven, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vNumericVariables[n], 7);
+  EXPECT_EQ(stan->Execute(gone, nullptr, nullptr), 0);
+  EXPECT_STREQ(stan->sErrorText, "DLL not loaded: missing");
+}
+
+TEST(StanExecute, StatementTraceWhenDebugging) {
+  TestGrammar t;
+  int a = t.NumVar("a"), s = t.Var("s", 2);
+  t.Cmd(ADD, Op(Operand::NUMERICVAR, a), Num(2), Num(3));
+  t.Cmd(COPY, Op(Operand::VARIABLE, s), t.Lit(L"LONG"));
+  t.End();
+  auto stan = t.Stan();
+  stan->iDebugFlags = CStan::kDebugStatements;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+  std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("a = ADD"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("-> 5"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\tTRUNCATED to 2 -> \"LO\"\n"), std::string::npos) << printed;
+  // A grammar with an encrypted section is never traced.
+  t.g.bHasEncryptedSection = true;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
