@@ -202,6 +202,18 @@ struct Subroutine {
   std::vector<SubroutineParameter> vParameters;
 };
 
+// The trace line of one command as the interpreter prints it: the command
+// as a source-like statement with its operands' names, and their values.
+// names and values are indexed like the operands (0 the destination); empty
+// texts stand for operands without a name or value. before is set when the
+// line is written before a call is made. The text is empty for commands that
+// print nothing.
+std::string DebugCommandText(const Command& command, const std::string (&names)[4],
+                             const std::wstring (&values)[4], bool before);
+// Prints that text on standard output.
+void DebugOutputCommand(const Command& command, const std::string (&names)[4], const std::wstring (&values)[4],
+                        bool before);
+
 // The reserved operand words ("TRUE", "FALSE", "DATE", "TIME", "JARO",
 // "JARO_WINKLER", "LEVENSHTEIN", "LEVENSHTEIN_100").
 struct ReservedWord {

@@ -111,6 +111,16 @@ class CGrammar {
   // as one byte, every other character as "<code>".
   static void DisplayString(FILE* file, const wchar_t* text);
 
+  // The table of that exact name as one block allocated with malloc (the
+  // caller frees it): per entry the word, "=", the abbreviation (or the word)
+  // in UTF-8 and a NUL, then one more NUL. No text (null) for a grammar with
+  // an encrypted section or an unknown table. 0, or 113 when no memory.
+  int DumpTable(char** text, const char* name) const;
+
+  // The listing of the whole grammar, and of its literals and commands.
+  void OutputReadGrammar(FILE* file) const;
+  void OutputCommands(FILE* file) const;
+
  private:
   // Look-up of the interned texts by content (views into the owned buffers).
   std::unordered_map<std::string_view, const char*> mNarrowIndex;

@@ -349,9 +349,12 @@ int GrammarReader::EndRead() {
   vDefines.clear();
   vSubstitutions.clear();
 
-  if ((iDebugFlags & kDebugVerbose) && pGrammar.iReadFlag != CGrammar::kHeaderRead &&
-      pGrammar.HasEncryptedSection())
-    std::printf("Grammar has an encrypted section\n");
+  if ((iDebugFlags & kDebugVerbose) && pGrammar.iReadFlag != CGrammar::kHeaderRead) {
+    if (pGrammar.HasEncryptedSection())
+      std::printf("Grammar has an encrypted section\n");
+    else
+      CheckForWarnings(stdout);
+  }
   return 0;
 }
 

@@ -18,6 +18,8 @@
 #include "standardiser/grammar/Grammar.h"
 #include "standardiser/grammar/GrammarText.h"
 
+struct CommandStack;
+
 class GrammarReader {
  public:
   // Debug flags of a read; all output goes to standard output.
@@ -169,11 +171,47 @@ class GrammarReader {
   // ---- Token definitions, tables and statements ----------------------------
   // (the readers of the grammar section, of tables and of statements)
 
+  // Token definitions: one line of the grammar section, and the qualifiers
+  // of the last definition read (with checks: "!" and "$" are checked
+  // against the definition's other flags).
   int ReadSectionGrammar(const char*& pos);
+  int ReadQualifiers(const char*& pos, bool checks);
+
+  // Tables: the rest of a "TABLE" header line, one entry line, and the
+  // finishing pass of the end of the read (sort, duplicates policy, tree).
   int ReadTableDef(const char*& pos);
   int ReadTableSection(const char*& pos);
   int FinishTables();
+  // The first entry whose word equals the byte text (Windows-1252), or the end.
+  static std::vector<WordAbbr>::const_iterator FindInWordAbbrVector(const std::vector<WordAbbr>& list,
+                                                                    const char* text);
+
+  // Statements: compiles the statement at the position into commands.
   int ReadCommand(const char*& pos, Subroutine* subroutine);
+  int ReadIfCommand(const char*& pos, Subroutine* subroutine, LoopType type, bool first);
+  int ReadIfClause(const char*& pos, Subroutine* subroutine, Command& command);
+  int ReadForEach(const char*& pos, Subroutine* subroutine);
+  int ReadSubroutineParameters(const char*& pos, int subroutineIndex, Subroutine* subroutine);
+  int ReadSetParameterCommand(const char*& pos, Subroutine* subroutine, Command& command);
+  int ReadAssignment(const char*& pos, Subroutine* subroutine);
+  // Checks the target of an assignment against the command that computes
+  // its value (and turns a string target into its array form where needed).
+  int CheckAssignmentTarget(Command& command, const Operand& target);
+
+  // Expressions: compiles an expression into commands that write their
+  // results to temporaries; result is the operand that holds the value.
+  int ReadExpression(const char*& pos, Subroutine* subroutine, Operand& result);
+  static CommandType ReadOperator(const char*& pos, size_t wordLength);
+  int ConvertCommandStackOperation(CommandStack& stack);
+  int ConvertCommandStackFunction(CommandStack& stack);
+  int OutputCommand(CommandType type, unsigned tempNumber, Operand& destination, const Operand& operand1,
+                    const Operand& operand2, const Operand& operand3);
+  int NewTempVariable(Operand& operand, unsigned tempNumber, int valueKind);
+  int ValidateFunctionParameters(Command& command, int function, int argumentCount);
+  bool IsTempVariable(const Operand& operand, Command*& command);
+
+  // Writes what the grammar declares but never uses.
+  void CheckForWarnings(FILE* file) const;
 
   int ReadOperand(const char*& pos, Operand& operand, Subroutine* subroutine);
   bool ReadVariable(const char* start, const char* end, Operand& operand) const;

@@ -60,10 +60,9 @@ TEST(Sections, HeadersAndJunk) {
       {"\\SUGGESTED_DIVIDER \"ab\"", ERR_GRAMMAR_EXPECTING_DIVIDER, nullptr},
       {"\\SUGGESTED_DIVIDER 256", ERR_GRAMMAR_EXPECTING_DIVIDER, nullptr},
       {"\\SUGGESTED_DIVIDER \"\\u0100\"", ERR_GRAMMAR_INVALID_CHARACTER, nullptr},
-      // Sections that the next readers will handle are refused for now.
-      {"\\TABLE Streets", ERR_FUNCTIONALITY_NOTSUPPORTED, nullptr},
-      {"\\GRAMMAR\nStreet: WORD", ERR_FUNCTIONALITY_NOTSUPPORTED, nullptr},
-      {"\\PRE_PARSE {\nx = 1\n}", ERR_FUNCTIONALITY_NOTSUPPORTED, nullptr},
+      {"\\TABLE Streets", 0, [](const CGrammar& g) { EXPECT_EQ(1u, g.vTables.size()); }},
+      {"\\GRAMMAR\nStreet: WORD", 0, [](const CGrammar& g) { EXPECT_EQ(1u, g.vTokenDefs.size()); }},
+      {"\\PRE_PARSE {\nx = 1\n}", ERR_GRAMMAR_INVALID_COMMAND_LINE, nullptr},
   };
   RunCases(cases, sizeof cases / sizeof cases[0]);
 }
