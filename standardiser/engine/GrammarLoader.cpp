@@ -6,6 +6,7 @@
 
 #include "common/Portability.h"
 #include "standardiser/engine/Stan.h"
+#include "standardiser/grammar/GrammarChecksum.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarReader.h"
 #include "standardiser/grammar/GrammarText.h"
@@ -71,6 +72,8 @@ void GrammarLoader::GetExtraErrorInfo(char* buffer, int n) const {
 void GrammarLoader::ListGrammar() const {
   if (oGrammar.HasEncryptedSection())
     std::printf("Grammar has an encrypted section\n");
+  else
+    oGrammar.OutputReadGrammar(stdout);
 }
 
 int GrammarLoader::ReadGrammar(const char* path, int readFlag, int debugFlags, bool pathIsAbsolute) {
@@ -166,8 +169,23 @@ int GrammarLoader::UnloadDlls() {
 
 uint64_t GrammarLoader::Checksum() {
   if (iChecksum) return iChecksum;
-  if (oGrammar.iReadFlag != CGrammar::kFullRead || !gServices.pChecksum) return 0;
-  iChecksum = gServices.pChecksum(*this);
+  if (oGrammar.iReadFlag != CGrammar::kFullRead) return 0;
+  if (gServices.pChecksum) {
+    iChecksum = gServices.pChecksum(*this);
+    return iChecksum;
+  }
+  iChecksum = GrammarChecksum(
+      oGrammar,
+      [this](size_t i, unsigned long long& value) {
+        GrammarLoader* sub = oGrammar.vSubGrammars[i].pLoader;
+        if (!sub) return false;
+        value = sub->Checksum();
+        return true;
+      },
+      [this](size_t i) {
+        void* module = i < oDynamicInfo.vLibraries.size() ? oDynamicInfo.vLibraries[i] : nullptr;
+        return module ? LibraryVersionText(module) : std::string();
+      });
   return iChecksum;
 }
 

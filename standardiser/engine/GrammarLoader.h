@@ -32,7 +32,7 @@ struct GrammarLoaderServices {
   int (*pLoadDlls)(GrammarLoader& loader, const char* directory) = nullptr;
   // Runs the final functions and unloads the libraries.
   int (*pUnloadDlls)(GrammarLoader& loader) = nullptr;
-  // The 64-bit checksum of a fully read grammar (0 when not available).
+  // The 64-bit checksum of a fully read grammar, in place of the built-in one.
   uint64_t (*pChecksum)(GrammarLoader& loader) = nullptr;
 };
 

@@ -51,29 +51,6 @@ int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(stat
 
 bool InRange(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
-std::string Escaped(const std::wstring& text) { return WideToUtf8(text); }
-
-// The trace of one command; one line with the command's source line, its
-// name and its operands' names and values.
-void TraceCommand(const Command& command, const std::string (&names)[4], const std::wstring (&values)[4],
-                  bool before) {
-  std::string statement = CommandTypeName(command.iType);
-  if (statement.empty()) return;
-  if (before) statement += " (before)";
-  std::string text;
-  for (int i = 1; i < 4; ++i) {
-    if (names[i].empty() && values[i].empty()) continue;
-    if (!text.empty()) text += ", ";
-    text += names[i];
-    if (!values[i].empty()) text += "=" + Escaped(values[i]);
-  }
-  if (!names[0].empty()) {
-    statement = names[0] + " = " + statement;
-    if (!before) text += " -> " + Escaped(values[0]);
-  }
-  std::printf("%3d: %s\n\t%s\n", command.iLine, statement.c_str(), text.c_str());
-}
-
 template <class Defs>
 std::wstring DebugOutputOldArray(const std::vector<std::wstring>& array, const Defs& defs, int first, int count) {
   std::wstring out = L"[";
@@ -441,7 +418,7 @@ int StanRun::Run(int first) {
 
     if (bDebug) {
       aValues[0] = TargetText(ops[0], t, v);
-      TraceCommand(g.vCommands[before], aNames, aValues, false);
+      DebugOutputCommand(g.vCommands[before], aNames, aValues, false);
     }
     if (t.pText && t.iMaxLength > 0 && t.pText->size() > static_cast<size_t>(t.iMaxLength)) {
       t.pText->resize(static_cast<size_t>(t.iMaxLength));
@@ -483,7 +460,7 @@ int StanRun::CallSubroutine(const Command& c, int& index, const Value& v1) {
       if (!stop && bDebug) aNames[3] += ", ?";
     }
   }
-  if (bDebug) TraceCommand(c, aNames, aValues, true);
+  if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
   ++s.iSubroutineDepth;
   rc = s.Execute(g.vSubroutines[v1.iNumber].iStart, pFound, &arguments);
   --s.iSubroutineDepth;
@@ -783,20 +760,20 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     }
     case SUB_GRAMMAR_CALL: {
       if (!t.pArray) return ERR_SYS_DONTKNOW_OPERAND;
-      if (bDebug) TraceCommand(c, aNames, aValues, true);
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
       std::wstring text = t1;
       return s.SubGrammarCall(*t.pArray, t.iInteger, text, n2, n3);
     }
     case SUB_GRAMMAR_CALL_VECTOR: {
       if (!t.pVector) return ERR_SYS_DONTKNOW_OPERAND;
-      if (bDebug) TraceCommand(c, aNames, aValues, true);
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
       std::wstring text = t1;
       return s.SubGrammarCallV(*t.pVector, text, n3);
     }
 
     // ---- Library calls ----
     case CALL: {
-      if (bDebug) TraceCommand(c, aNames, aValues, true);
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
       std::wstring input = t1;
       std::wstring output;
       int rc = s.CallDll(n2, input, t.pText ? &output : nullptr, s.sErrorText, 255);

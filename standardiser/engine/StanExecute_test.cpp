@@ -394,7 +394,7 @@ TEST(StanExecute, StatementTraceWhenDebugging) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("a = ADD"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("a = 2 + 3"), std::string::npos) << printed;
   EXPECT_NE(printed.find("-> 5"), std::string::npos) << printed;
   EXPECT_NE(printed.find("\tTRUNCATED to 2 -> \"LO\"\n"), std::string::npos) << printed;
   // A grammar with an encrypted section is never traced.
