@@ -88,7 +88,7 @@ TEST(GrammarLoader, InitialiseSetsGlobalsAndFinaliseRunsOnce) {
   EXPECT_TRUE(loader.GetGrammar().vOutputFields.empty());
 }
 
-TEST(GrammarLoader, FailingInitialiseFailsTheLoadWithTheInstanceText) {
+TEST(GrammarLoader, MissingSubGrammarFailsTheLoad) {
   GrammarLoader loader;
   const char text[] = "\\OUTPUT_FIELDS\n10 A\n\\SUB_GRAMMARS\nS missing_sub.grm\n";
   EXPECT_EQ(loader.ReadGrammarText("/nowhere/t.grm", text, sizeof text - 1, CGrammar::kFullRead, 0),
