@@ -79,11 +79,14 @@ TEST(CompiledGrammar, InitialiseFinaliseAndGlobals) {
   EXPECT_TRUE(loader.bInitialised);
   EXPECT_EQ(RunGrammar(loader, L"x"), L"HELx");
   EXPECT_NE(loader.Checksum(), 0u);
+  // Reading again finalises the first load; closing finalises the second,
+  // and a second close runs nothing.
   testing::internal::CaptureStdout();
+  EXPECT_EQ(loader.ReadGrammar((dir + "/init.grm").c_str(), CGrammar::kFullRead, 0, true), 0);
+  EXPECT_EQ(loader.Close_(), 0);
   EXPECT_EQ(loader.Close_(), 0);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("): HEL\n"), std::string::npos) << printed;
-  EXPECT_EQ(loader.Close_(), 0);
+  EXPECT_EQ(printed, "init.grm (9): HEL\ninit.grm (9): HEL\n");
 
   // An initialise block that fails fails the load with the instance's text.
   GrammarLoader failing;

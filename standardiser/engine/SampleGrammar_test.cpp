@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "common/text/CharSets.h"
 #include "standardiser/engine/EngineTestSupport.h"
@@ -79,6 +80,42 @@ TEST(SampleGrammar, StandardisesAustralianAddressLines) {
   }
   EXPECT_EQ(passed, static_cast<int>(cases.size())) << failures;
   EXPECT_GE(passed, 50);
+  EXPECT_EQ(loader.Close_(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Instances of one loaded grammar standardise at the same time in several
+// threads and give the same fields as one instance alone.
+TEST(SampleGrammar, InstancesRunInParallel) {
+  std::string path = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
+  GrammarLoader loader;
+  ASSERT_EQ(loader.ReadGrammar(path.c_str(), CGrammar::kFullRead, 0, true), 0);
+  std::vector<Case> cases = ReadCases(std::string(CORVANE_SOURCE_DIR) + "/grammars/testdata/au_address_cases.tsv");
+  std::vector<std::wstring> expected;
+  {
+    CStan stan(loader.GetFullGrammar());
+    for (const Case& c : cases) {
+      std::wstring out;
+      ASSERT_EQ(stan.Standardise(nullptr, Utf8ToWide(c.sInput).c_str(), 0, &out), 0);
+      expected.push_back(out);
+    }
+  }
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      CStan stan(loader.GetFullGrammar());
+      for (size_t i = 0; i < cases.size(); ++i) {
+        std::wstring out;
+        stan.Standardise(nullptr, Utf8ToWide(cases[(i + t * 7) % cases.size()].sInput).c_str(), 0, &out);
+        if (out != expected[(i + t * 7) % cases.size()]) ++mismatches[t];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int m : mismatches) EXPECT_EQ(m, 0);
   EXPECT_EQ(loader.Close_(), 0);
 }
 
