@@ -140,15 +140,15 @@ class CStan {
   std::string sLastOutput;
   std::vector<std::wstring> vParameterValues;
 
+  // Sets the error detail (at most 255 characters).
+  void SetErrorText(const char* text);
+
  private:
   CStan(const FullGrammar& grammar, std::vector<std::wstring>* globals, int depth);
   void Build(const FullGrammar& grammar, int depth);
   void PrintTokenListing() const;
   std::wstring InputText(int start, int length) const;
   int iSubroutineDepth = 0;
-
- public:
-  void SetErrorText(const char* text);
 
   friend class StanRun;
 };

@@ -102,7 +102,7 @@ class StanRun {
   int Perform(const Command& c, int& index, Target& t, Value (&v)[4]);
   int CallSubroutine(const Command& c, int& index, const Value& v1);
   void SetParameter(const Operand& op0, const Target& t, const Value& v1, const Value& v2);
-  std::string OperandName(const Command& c, int i, const Operand& op) const;
+  std::string OperandName(const Command& c, const Operand& op) const;
   std::wstring ValueText(const Operand& op, const Value& v) const;
   std::wstring TargetText(const Operand& op, const Target& t, const Value (&v)[4]) const;
   bool Table(int n, const ::Table*& table) const {
@@ -290,7 +290,7 @@ int StanRun::EvalSource(const Operand& op, Value& v) {
   }
 }
 
-std::string StanRun::OperandName(const Command& c, int i, const Operand& op) const {
+std::string StanRun::OperandName(const Command& c, const Operand& op) const {
   auto name = [](const char* n) { return std::string(n); };
   int k = op.iValue;
   switch (op.iType) {
@@ -332,7 +332,6 @@ std::string StanRun::OperandName(const Command& c, int i, const Operand& op) con
     case Operand::SPECIAL_STRING:
       return k == 0 ? "DATE" : (k == 1 ? "TIME" : "");
     default:
-      (void)i;
       return std::string();
   }
 }
@@ -401,7 +400,7 @@ int StanRun::Run(int first) {
       if (rc) return rc;
     }
     if (bDebug) {
-      for (int i = 0; i < 4; ++i) aNames[i] = OperandName(c, i, ops[i]);
+      for (int i = 0; i < 4; ++i) aNames[i] = OperandName(c, ops[i]);
       for (int i = 1; i < 4; ++i) {
         if (ops[i].iType == Operand::VARIABLE_ARRAY)
           aValues[i] = DebugOutputOldArray(s.vVariables, g.vVariables, v[i].iNumber, v[2].iNumber);
