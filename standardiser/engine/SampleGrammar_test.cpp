@@ -44,7 +44,6 @@ TEST(SampleGrammar, StandardisesAustralianAddressLines) {
   int rc = loader.ReadGrammar(path.c_str(), CGrammar::kFullRead, 0, true);
   char extra[256];
   loader.GetExtraErrorInfo(extra, 255);
-  if (rc == ERR_FUNCTIONALITY_NOTSUPPORTED) GTEST_SKIP() << "the grammar compiler is not complete: " << extra;
   ASSERT_EQ(rc, 0) << extra;
 
   std::vector<Case> cases = ReadCases(std::string(CORVANE_SOURCE_DIR) + "/grammars/testdata/au_address_cases.tsv");
