@@ -1,0 +1,55 @@
+#pragma once
+// The batch standardising console tormic: process entry, command line and the
+// hand-over to the mode that runs.
+
+#include <functional>
+#include <string>
+
+#include "bindings/stanlib/StanLibWrapper.h"
+#include "console/ConsoleOptions.h"
+
+// The process's one binding of the standardiser library; every stan* call of
+// tormic goes through it. Loaded once, by TormicMain.
+extern StanLibWrapper gTormi_StanLib;
+
+// Program version, printed as "%d.%d.%d.%d".
+constexpr int kTormicVersion[4] = {5, 10, 74, 7};
+
+// Results of the command line and the modes.
+constexpr int TORMIC_SYNTAX_ERROR = -7;
+constexpr int TORMIC_FAILED = -1;
+
+// Help screens, written to standard error.
+enum class HelpScreen { Syntax, Debug, Batch, Project, Report, Soap, Version, Combined, Alternate };
+void PrintHelp(HelpScreen screen);
+
+// Reads the command line (without the process-level one-argument commands).
+// When `finished` comes back true the run is over and the result is its exit
+// code (a help screen or a message was written); otherwise the result is 0 and
+// `options` holds the settings.
+int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished);
+
+// Modes that a later version of tormic brings (project runs, SOAP runs, reports,
+// the output sort, the FreeTDS tools, the statement-of-accuracy settings): the
+// command line reaches them and they answer "<what> not available in this
+// version of tormic" with -1.
+int NotAvailable(const char* what);
+
+// Runs the mode chosen by the options (after the command line was read).
+int DispatchOptions(ConsoleOptions& options);
+
+// Runs one mode; an exception that escapes it is reported on standard error and
+// gives a non-zero result (the library's load error code, else -1).
+int RunCatchingExceptions(const std::function<int()>& run);
+
+// The whole process: returns main's result.
+int TormicMain(int argc, char** argv);
+
+// Worker-thread default and the library load error, set by TormicMain.
+extern int gTormicDefaultThreads;
+extern int gTormicLoadErrorCode;
+extern std::string gTormicLoadErrorText;
+
+// Worker-thread default from the configuration value of "WorkerThreads" and the
+// number of online processors.
+int WorkerThreadsDefault(const std::string& value, long processors);

@@ -1,0 +1,405 @@
+// Runs the tormic program against the test double of the standardiser library
+// and checks its output files, messages and exit codes. The program is built a
+// second time for the tests with a run path to the double (CORVANE_TORMIC_PATH);
+// the program of the build (CORVANE_TORMIC_BUILD_PATH) looks in lib/.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Quote(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+class TormicProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::string(CORVANE_TEST_TMP) + "/tormic_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Write("g.grm", "fake grammar\n");
+    }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream f(dir + "/" + name, std::ios::binary);
+        f << bytes;
+    }
+
+    std::string Read(const std::string& name) {
+        std::ifstream f(dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+    // Runs tormic in the test folder with a clean configuration; stdin from the
+    // file "stdin" when it exists. Returns the exit status.
+    int Run(const std::vector<std::string>& args, bool withLibrary = true) {
+        const char* program = withLibrary ? CORVANE_TORMIC_PATH : CORVANE_TORMIC_BUILD_PATH;
+        std::string command = "cd " + Quote(dir) + " && env -u CORVANE_CONFIG_FILE HOME=" + Quote(dir);
+        if (!config.empty()) {
+            Write("config", config);
+            command += " CORVANE_CONFIG_FILE=" + Quote(dir + "/config");
+        }
+        command += " LD_LIBRARY_PATH=" + Quote(dir);
+        command += " timeout 120 " + Quote(program);  // a hang fails the test, not the run
+        for (const std::string& a : args) command += " " + Quote(a);
+        command += std::filesystem::exists(dir + "/stdin") ? " < stdin" : " < /dev/null";
+        command += " > stdout 2> stderr";
+        int status = std::system(command.c_str());
+        out = Read("stdout");
+        err = Read("stderr");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    }
+
+    static int Status(int result) { return result & 0xFF; }
+
+    std::string dir, out, err, config;
+};
+
+TEST_F(TormicProcessTest, VersionCommands) {
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(out, "5.10.74.7");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(Run({"--version-bits"}), 0);
+    EXPECT_EQ(out, "64");
+    EXPECT_EQ(Run({"--version-stan"}), 0);
+    EXPECT_EQ(out, "5.10.113.1");
+    EXPECT_EQ(Run({"--version", "--nobuf"}), Status(-7));
+    EXPECT_EQ(err.rfind("Version 5.10.74.7 (Library 5.10.113.1)\nSyntax:\n", 0), 0u) << err;
+    EXPECT_EQ(Run({"-v"}), 0);
+    EXPECT_EQ(err, "Version 5.10.74.7 (Library 5.10.113.1)\n");
+}
+
+TEST_F(TormicProcessTest, MissingLibrary) {
+    if (std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "the build has a libmarrel.so that the loader may find";
+    int code = Run({"--version-stan"}, false);
+    EXPECT_EQ(code, 990 & 0xFF);
+    EXPECT_NE(err.find("Error 990: "), std::string::npos);
+    // Modes that do not need the library still work; those that do print the error.
+    EXPECT_EQ(Run({"-?", "soap"}, false), 0);
+    EXPECT_EQ(Run({"g.grm", "in", "out"}, false), 990 & 0xFF);
+    EXPECT_NE(err.find("\nError 990: "), std::string::npos) << err;
+}
+
+TEST_F(TormicProcessTest, HelpScreens) {
+    EXPECT_EQ(Run({"-x"}), Status(-7));
+    EXPECT_NE(err.find("Syntax:\n   tormic [options] GrammarFile InputFile OutputFile\n"), std::string::npos);
+    EXPECT_EQ(Run({"-?", "BATCH"}), 0);
+    EXPECT_NE(err.find("TO RUN IN BATCH MODE:\n"), std::string::npos);
+    EXPECT_NE(err.find("   --utf8    Input file is in UTF-8 encoding. Also write output in UTF-8\n"),
+              std::string::npos);
+    EXPECT_EQ(Run({"-h"}), 0);
+    std::string combined = err;
+    EXPECT_NE(combined.find("TO RUN AN QZ STANDARDISER PROJECT FILE:\n"), std::string::npos);
+    EXPECT_EQ(combined.find("--utf8"), std::string::npos);
+    EXPECT_EQ(Run({"-H"}), 0);
+    EXPECT_NE(err.find("Standardises data accoring to a set of rules (a grammar)\n"), std::string::npos);
+    EXPECT_NE(err, combined);
+    for (const char* topic : {"debug", "version", "project", "report", "soap"}) {
+        EXPECT_EQ(Run({"-?", topic}), 0) << topic;
+        EXPECT_EQ(err.find("Syntax:"), std::string::npos) << topic;
+    }
+}
+
+TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
+                                          {"--freetds"},
+                                          {"--mervish-config"},
+                                          {"--auspost-report", "r.isr"},
+                                          {"--sort-output", "p.ist"},
+                                          {"--soap", "http://localhost/", "g.grm", "in", "out"}}) {
+        EXPECT_EQ(Run(args), Status(-1)) << args[0];
+        EXPECT_NE(err.find("not available in this version of tormic"), std::string::npos) << args[0];
+    }
+    EXPECT_EQ(Run({"--mervish", "g.grm"}), Status(-1));
+    EXPECT_NE(err.find("mervish only supported with project files"), std::string::npos);
+}
+
+TEST_F(TormicProcessTest, TestLoadLibrariesCountsFailures) {
+    int failures = Run({"--test-load-libraries"});
+    EXPECT_NE(out.find("Library 'libmarrel.so' loaded ok.\n"), std::string::npos) << out;
+    int failed = 0;
+    for (size_t p = 0; (p = out.find("load failed", p)) != std::string::npos; ++p) ++failed;
+    EXPECT_EQ(failures, failed);
+}
+
+TEST_F(TormicProcessTest, WorkerThreadsFromTheConfiguration) {
+    Write("in.txt", "a b\nc\n");
+    config = "Other=1\nWorkerThreads=4\n";
+    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_NE(err.find("Records 2\n"), std::string::npos) << err;  // the pipeline's report
+    EXPECT_EQ(Read("out.txt"), "A\tB\nC\n");
+    EXPECT_EQ(Run({"-l2", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_NE(err.find("Processed record:"), std::string::npos) << err;  // single-thread
+    EXPECT_EQ(Read("out.txt"), "A\tB\tC\n");
+    EXPECT_EQ(Run({"-m5", "g.grm", "in.txt"}), Status(-7));
+    EXPECT_EQ(Run({"-r", "-m2", "g.grm", "in.txt", "out.txt"}), Status(-1));
+    EXPECT_NE(err.find("-r not compabtible with -b, -m, -l, -k, --utf8 and --ucs2"), std::string::npos);
+    EXPECT_EQ(Run({"--utf8", "-m2", "g.grm", "in.txt", "out.txt"}), Status(-1));
+    EXPECT_NE(err.find("Encoding not yet implemented with multi-threading"), std::string::npos);
+}
+
+// ------------------------------------------------------------ single thread
+
+TEST_F(TormicProcessTest, SingleThreadRecords) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"plain", {}, "12 high st\n\nx\n", "12\tHIGH\tST\n\nX\n"},
+        {"empty input", {}, "", ""},
+        {"blank-line records", {"-k"}, "a\nb\n\nc\n", "A\tB\nC\n"},
+        {"three lines a record", {"-l3"}, "a\nb\nc\nd\ne\n", "A\tB\tC\nD\tE\n"},
+        {"empty lines skipped", {"-p"}, "a\n\n\nb\n", "A\nB\n"},
+        {"skipped first lines", {"-j2"}, "h1\nh2\nb\n", "B\n"},
+        {"delimited columns", {"-f3", "-e2", "-a44"}, "1,2,3 x,4,5\n1\n", "1,2,3,X,4,5\n1\n"},
+        {"fixed columns",
+         {"-f2", "-e3", "-a0"},
+         "abcdef\nab\n",
+         "aBCD" + std::string(17, ' ') + "ef\nAB" + std::string(18, ' ') + "\n"},
+        {"parameters", {"--parameters", "Prefix=P"}, "a\n", "P\tA\n"},
+        {"raw input", {"-r"}, std::string("a\0b\n", 4), "A\tB\n"},
+        {"raw input with another character", {"-r45"}, std::string("a\0b\n", 4), "A-B\n"},
+        {"no output string", {"-o"}, "a\n", ""},
+        {"a long line is one record", {}, std::string(1500, 'y') + "\nz\n", std::string(1500, 'Y') + "\nZ\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("in.txt", c.input);
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"g.grm", "in.txt", "out.txt"}) args.push_back(a);
+        EXPECT_EQ(Run(args), 0) << err;
+        EXPECT_EQ(Read("out.txt"), c.output);
+    }
+    Write("in.txt", "");
+    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_NE(err.find("         0\nTime taken: 0:00:00\n"), std::string::npos) << err;
+    Write("in.txt", "a\nb\nc\n");
+    EXPECT_EQ(Run({"-c2", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_NE(err.find("Record #2\nRecords 3\n"), std::string::npos) << err;
+}
+
+TEST_F(TormicProcessTest, SingleThreadEncodings) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string input;
+        std::string output;
+    } cases[] = {
+        {"Windows-1252", {}, "caf\xE9 \x80\n", "CAF\xC9\t\x80\n"},
+        {"UTF-8 without a mark is read as Windows-1252", {}, "caf\xC3\xA9\n", "CAF\xC3\xA9\n"},
+        {"UTF-8 with a mark",
+         {},
+         "\xEF\xBB\xBF"
+         "caf\xC3\xA9\n",
+         "\xEF\xBB\xBF"
+         "CAF\xC3\x89\n"},
+        {"--utf8 with a mark",
+         {"--utf8"},
+         "\xEF\xBB\xBF"
+         "\xC3\xA9\n",
+         "\xEF\xBB\xBF"
+         "\xC3\x89\n"},
+        {"--utf8 without a mark", {"--utf8"}, "\xC3\xA9 \xE2\x82\xAC\n", "\xC3\x89\t\xE2\x82\xAC\n"},
+        {"--utf8 with a bad byte", {"--utf8"}, "a\xFF\n", "A\xC5\xB8\n"},
+        {"UCS-2 little-endian",
+         {},
+         std::string("\xFF\xFE"
+                     "a\0\xE9\0\r\0\n\0",
+                     10),
+         std::string("\xFF\xFE"
+                     "A\0\xC9\0\n\0",
+                     8)},
+        {"UCS-2 big-endian", {}, std::string("\xFE\xFF\0a\0\n", 6), std::string("\xFE\xFF\0A\0\n", 6)},
+        {"--ucs2 without a mark",
+         {"--ucs2"},
+         std::string("a\0\n\0", 4),
+         std::string("\xFF\xFE"
+                     "A\0\n\0",
+                     6)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("in.txt", c.input);
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"g.grm", "in.txt", "out.txt"}) args.push_back(a);
+        EXPECT_EQ(Run(args), 0) << err;
+        EXPECT_EQ(Read("out.txt"), c.output);
+    }
+}
+
+TEST_F(TormicProcessTest, SingleThreadStopsAtAFailingRecord) {
+    Write("in.txt", "a\nplease fail\nb\n");
+    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 50);
+    EXPECT_EQ(Read("out.txt"), "A\n");
+    EXPECT_NE(
+        err.find(
+            "please fail\nError 50: ERR_STAN_TOOMANY_TOKENS_FOUND. Record rejected by the fake grammar\n"),
+        std::string::npos)
+        << err;
+    // A NUL byte would cut the record unseen: refused unless -r replaces it.
+    Write("in.txt", std::string("a\0b\n", 4));
+    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), Status(-1));
+    EXPECT_NE(err.find("Record 1 holds a NUL character; use -r to replace it"), std::string::npos) << err;
+    // Output that does not fit the 2000-character buffer.
+    Write("in.txt", std::string(2500, 'q') + "\n");
+    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 61);
+    EXPECT_EQ(Run({"g.grm", "missing.txt", "out.txt"}), Status(-3));
+    EXPECT_NE(err.find("Cannot open input file: missing.txt"), std::string::npos);
+    Write("in.txt", "a\n");
+    EXPECT_EQ(Run({"g.grm", "in.txt", "no/such/dir/out.txt"}), Status(-4));
+    EXPECT_EQ(Run({"missing.grm", "in.txt", "out.txt"}), 74);
+    EXPECT_NE(err.find("Error 74: ERR_OPEN_GRAMMAR_FILE. missing.grm: No such file or directory\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Run({"g.grm", "in.txt", "/dev/full"}), Status(-1));
+    EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
+}
+
+TEST_F(TormicProcessTest, InteractiveAndOneShotJobs) {
+    Write("stdin", "12 high st\n");
+    EXPECT_EQ(Run({"g.grm"}), 0);
+    EXPECT_EQ(out, "Word1:12\nWord2:HIGH\nWord3:ST\n12\tHIGH\tST\n");
+    EXPECT_NE(err.find("\nEnter record: "), std::string::npos);
+    EXPECT_EQ(Run({"g.grm", "6"}), 0);
+    EXPECT_EQ(out, "Word1:12\nWord2:HIGH\nWord3:ST\n");
+    EXPECT_EQ(Run({"g.grm", "D"}), 0);
+    EXPECT_EQ(out, "Fake standardiser grammar g.grm\n");
+    EXPECT_EQ(Run({"-u", "g.grm"}), 0);
+    EXPECT_EQ(out, "Files used:\ng.grm\n");
+    EXPECT_EQ(Run({"--property", "Name", "g.grm"}), 0);
+    EXPECT_EQ(out, "\nName='g.grm'\n");
+    Write("stdin", "a\nb\n\nc\n");
+    EXPECT_EQ(Run({"-k", "-o", "g.grm"}), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_NE(err.find("\nEnter record lines (blank line to end):\n"), std::string::npos);
+}
+
+// ------------------------------------------------------------------ pipeline
+
+// The fake's transformation of one line: upper-cased words joined by tabs.
+std::string Expected(const std::string& line) {
+    std::string out, word;
+    auto flush = [&]() {
+        if (word.empty()) return;
+        if (!out.empty()) out += '\t';
+        out += word;
+        word.clear();
+    };
+    for (char c : line) {
+        if (c == ' ' || c == '\t')
+            flush();
+        else
+            word += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
+    flush();
+    return out;
+}
+
+TEST_F(TormicProcessTest, PipelineKeepsInputOrderOnAnyNumberOfThreads) {
+    static const char* const streets[] = {"high",  "main", "station", "church",
+                                          "queen", "king", "mill",    "park"};
+    static const char* const towns[] = {"wellington 6011", "sydney nsw 2000", "auckland 1010",
+                                        "hobart tas 7000"};
+    std::string input, expected;
+    unsigned long seed = 7;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        unsigned long r = seed >> 20;
+        std::string line =
+            std::to_string(r % 900 + 1) + " " + streets[(r >> 10) % 8] + " st " + towns[(r >> 13) % 4];
+        input += line + "\n";
+        expected += Expected(line) + "\n";
+    }
+    Write("in.txt", input);
+    EXPECT_EQ(Run({"-m1", "g.grm", "in.txt", "out1.txt"}), 0) << err;
+    EXPECT_NE(err.find("Records 100000\n"), std::string::npos);
+    EXPECT_EQ(Run({"-m8", "-c50000", "g.grm", "in.txt", "out8.txt"}), 0) << err;
+    EXPECT_NE(err.find("Record #50000\nRecord #100000\nRecords 100000\n"), std::string::npos) << err;
+    std::string one = Read("out1.txt");
+    EXPECT_TRUE(one == expected);
+    EXPECT_TRUE(one == Read("out8.txt"));
+}
+
+TEST_F(TormicProcessTest, PipelineOrderWithSlowRecords) {
+    std::string input, expected;
+    for (int i = 0; i < 60; ++i) {
+        std::string line = std::string(i % 7 == 0 ? 20 : 0, '~') + "r" + std::to_string(i);
+        input += line + "\n";
+        expected += Expected(line) + "\n";
+    }
+    Write("in.txt", input);
+    EXPECT_EQ(Run({"-m4", "-c7", "g.grm", "in.txt", "out.txt"}), 0) << err;
+    EXPECT_EQ(Read("out.txt"), expected);
+    EXPECT_NE(err.find("Record #7\nRecord #14\n"), std::string::npos) << err;
+}
+
+// Malformed records keep one output line each: a rejected or oversized line
+// gives an empty line with its error on standard error.
+TEST_F(TormicProcessTest, PipelineMalformedRecordsStayAligned) {
+    const std::string longLine = std::string(10000, 'w');
+    const std::string lines[] = {"1 first st",       "bad \x80\xC3(\xBF bytes",   "", longLine,
+                                 "please fail here", std::string("nul\0byte", 8), "", "last one"};
+    std::string input, expectedAll, expectedSkip;
+    for (const std::string& line : lines) {
+        input += line + "\r\n";
+        bool fails = line.size() > 2000 || line.find("fail") != std::string::npos ||
+                     line.find('\0') != std::string::npos;
+        std::string result = fails ? "" : Expected(line);
+        expectedAll += result + "\n";
+        if (!line.empty()) expectedSkip += result + "\n";
+    }
+    input.pop_back();  // the last line has no line feed
+    input.pop_back();
+    Write("in.txt", input);
+    for (const char* threads : {"-m1", "-m8"}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(Run({threads, "g.grm", "in.txt", "out.txt"}), 0) << err;
+        EXPECT_EQ(Read("out.txt"), expectedAll);
+        EXPECT_NE(err.find("Error 61: ERR_STAN_OUTPUT_TOO_LONG"), std::string::npos);
+        EXPECT_NE(err.find("please fail here\nError 50: "), std::string::npos);
+        EXPECT_NE(err.find("Error: the line holds a NUL byte"), std::string::npos);
+        EXPECT_NE(err.find("Records 8\n"), std::string::npos);
+        EXPECT_EQ(Run({threads, "-p", "g.grm", "in.txt", "out.txt"}), 0) << err;
+        EXPECT_EQ(Read("out.txt"), expectedSkip);
+    }
+    // A line of 3000 bytes is one record, not two.
+    Write("in.txt", std::string(1000, 'a') + " " + std::string(1999, 'b') + "\n");
+    EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_EQ(Read("out.txt"), "\n");
+    EXPECT_NE(err.find("Records 1\n"), std::string::npos);
+}
+
+TEST_F(TormicProcessTest, PipelineLimitsAndFailures) {
+    Write("in.txt", "");
+    EXPECT_EQ(Run({"-m3", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_EQ(Read("out.txt"), "");
+    EXPECT_NE(err.find("Records 0\n"), std::string::npos);
+    Write("in.txt", "a\n");
+    EXPECT_EQ(Run({"-m100", "g.grm", "in.txt", "out.txt"}), Status(-3));
+    EXPECT_NE(err.find("Too many threads\n"), std::string::npos);
+    EXPECT_EQ(Run({"-m99", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_EQ(Read("out.txt"), "A\n");
+    EXPECT_EQ(Run({"-m2", "missing.grm", "in.txt", "out.txt"}), 74);
+    EXPECT_EQ(Run({"-m2", "g.grm", "missing.txt", "out.txt"}), Status(-1));
+    EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "/dev/full"}), Status(-1));
+    EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#pragma once
+
+// The standardiser instance: one CStan runs one loaded grammar over one input
+// text at a time. A pass runs the PRE_PARSE statements, scans the input for
+// every token definition, walks the first match of the grammar's final token
+// into the output fields (running the token actions), runs the POST_PARSE
+// statements and exports the output fields in the instance's output format.
+//
+// An instance belongs to one thread at a time; any number of instances may
+// share one loaded grammar.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standardiser/grammar/Grammar.h"
+
+class CStan {
+ public:
+  static constexpr int kMaxTokensFound = 1200;
+  static constexpr int kMaxSubTokens = 20;
+
+  // Debug flags of an instance.
+  static constexpr int kDebugValues = 0x1;        // every output value followed by a bar
+  static constexpr int kDebugNamedValues = 0x2;   // the non-empty output values with their names
+  static constexpr int kDebugInput = 0x4;         // the input
+  static constexpr int kDebugTokens = 0x8;        // the listing of the tokens found
+  static constexpr int kDebugStatements = 0x200;  // the trace of the statements run
+
+  // One token found: a match of one definition, or a composed token with the
+  // records chosen for its sub-tokens (null for an absent optional one).
+  struct TokenFound {
+    int iDefinition;
+    int iStart;   // characters from 0
+    int iLength;  // characters
+    const WordAbbr* pEntry;  // table kinds: the entry that matched
+    TokenFound* apSubTokens[kMaxSubTokens];
+    bool bUsed;
+  };
+
+  // Builds an instance over a loaded grammar. When globals is given it is
+  // the instance's writable set of global variables (the loader's
+  // initialise and finalise runs); it stays the caller's.
+  CStan(const FullGrammar& grammar, std::vector<std::wstring>* globals = nullptr);
+  ~CStan();
+  CStan(const CStan&) = delete;
+  CStan& operator=(const CStan&) = delete;
+
+  // ---- The pass --------------------------------------------------------
+
+  // One pass over the input already stored; 0 or a code.
+  int Standardise();
+  // Windows-1252 input and output. The output goes into out (at most size
+  // bytes with the NUL) or, when whole is given, into *whole whatever its size.
+  int Standardise(char* out, const char* input, unsigned long size, std::string* whole);
+  // The same with one code point per character.
+  int Standardise(wchar_t* out, const wchar_t* input, unsigned long size, std::wstring* whole);
+
+  int OutputTokensFound(TokenFound& token);
+  int append(int definition, int start, int length);
+  void ReverseOrderOfTokensFound(int from, int to);
+  int ReturnOutputTooLongError(size_t length, size_t size);
+
+  // "LastOutputLength", "LastOutput", "FixedLengthOutputSize" (any case).
+  // False, needed 0, for another name.
+  bool GetProperty(const char* name, char* buffer, size_t size, size_t& needed) const;
+  // Sets the first parameter whose name equals name without regard to case.
+  bool SetParameter(const char* name, const std::wstring& value);
+  bool SetParameter(const char* name, const char* value);
+
+  // ---- The statement interpreter ----------------------------------------
+
+  // Runs the commands from index first to their END. found is the token
+  // whose action runs (null in the parse, initialise and finalise blocks);
+  // arguments are those of a subroutine run (null for a block).
+  int Execute(int first, const TokenFound* found, const std::vector<Operand>* arguments);
+  // Cuts elements first to end - 1 of the output values or the string
+  // variables to their declared sizes; 178 for another array.
+  int TruncateArrayVariables(std::vector<std::wstring>& array, int first, int end);
+
+  // ---- Token inputs and sub-grammars ------------------------------------
+
+  std::wstring SubInput(const TokenFound* found, int a, int b) const;
+  std::wstring SubInputFound(const TokenFound* found, int a, int b) const;
+  int OrderFound(const TokenFound* found, int n) const;
+  int SubGrammarCall(std::vector<std::wstring>& array, int p, const std::wstring& text, int n, int g);
+  int SubGrammarCallV(std::vector<std::wstring>& vector, const std::wstring& text, int g);
+
+  // ---- Library calls ----------------------------------------------------
+
+  // Calls library function f with the input text; the answer goes to
+  // output (when given). Error details go to error (size bytes, when given).
+  int CallDll(int f, const std::wstring& input, std::wstring* output, char* error, size_t size);
+
+  // ---- Token scanning ---------------------------------------------------
+
+  int ScanForToken(const TokenDef& def, bool stopAtFirst);
+  int ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int max, int min,
+                       bool (*check)(const wchar_t*, int, int, int));
+  int ScanForBaseTokenCharSet(const TokenDef& def, int max, int min,
+                              bool (*check)(const wchar_t*, int, int, int, const wchar_t*));
+  int ScanForSingleCharacter(const TokenDef& def);
+  int ScanForLiteral(const TokenDef& def);
+  int ScanForWord2(const TokenDef& def);
+  int ScanForRegex1(const TokenDef& def);
+  int ScanForTableToken(const TokenDef& def);
+  int ScanForTableCharactersToken(const TokenDef& def);
+  int ScanForComposedToken(const TokenDef& def, bool stopAtFirst);
+  bool CheckPartialOrder(const TokenDef& def, const TokenFound& record, int k, int start) const;
+  bool CheckOrder(const TokenDef& def) const;
+
+  void GetNextWord(const TokenDef& def, bool backward, int& start, int& end) const;
+  bool CheckQualifiers(const TokenDef& def, int start, int end) const;
+  bool isdelim(wchar_t c, const TokenDef& def) const;
+  bool isNonDelimFree(int from, int to, const TokenDef& def) const;
+  bool isNonDelimFree1(int from, int to, const TokenDef& def, const std::wstring& text) const;
+  int ClosingBracketExtension(const TokenDef& def, int start, int end) const;
+
+  // ---- Storage (read and written by the interpreter and the tests) ------
+
+  OutputFormat oOutputFormat;
+  int iDebugFlags = 0;
+  char sErrorText[256] = {};
+  const CGrammar* pGrammar;
+  const GlobalGrammarInfo* pGlobalInfo;
+  const DynamicGrammarInfo* pDynamicInfo;
+  std::vector<std::wstring>* pGlobalValues;
+  std::unique_ptr<TokenFound[]> aTokensFound;
+  int iTokenCount = 0;
+  std::vector<std::wstring> vOutputValues;
+  std::wstring sInput;
+  std::vector<std::wstring> vVariables;
+  std::vector<int> vNumericVariables;
+  std::unique_ptr<bool[]> aBooleanVariables;
+  std::vector<std::vector<std::wstring>> vVectorVariables;
+  std::vector<int> vFirstFound;
+  std::vector<int> vLastFound;
+  std::vector<std::unique_ptr<CStan>> vSubGrammars;  // null for a sub-grammar that is not loaded
+  std::string sLastOutput;
+  std::vector<std::wstring> vParameterValues;
+
+  // Sets the error detail (at most 255 characters).
+  void SetErrorText(const char* text);
+
+ private:
+  CStan(const FullGrammar& grammar, std::vector<std::wstring>* globals, int depth);
+  void Build(const FullGrammar& grammar, int depth);
+  void PrintTokenListing() const;
+  std::wstring InputText(int start, int length) const;
+  int iSubroutineDepth = 0;
+
+  friend class StanRun;
+};
+
+// Compares two order records for qsort: found sub-tokens by ascending
+// position, those not found (position below 0) last.
+extern "C" int CompareOrder(const void* a, const void* b);
+
+// ---- Table search, shared by the token scan and the table functions ------
+
+// The entry of the table that the (normalised) text matches under the rule,
+// exactly or as the best tolerant match; null when none. keepExtending tells
+// a multi-word scan whether a longer text could still match; wordCount is the
+// number of words of the text for the Jaro prefix score.
+const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                            bool& keepExtending, int wordCount);
+const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                                  bool& keepExtending, int wordCount);
+float compareWords(const wchar_t* text, const wchar_t* candidate, float& partial, int wordCount);
+float CompareWordJaro(const wchar_t* a, int la, const wchar_t* b, int lb);
+bool DiffersByLoneCharacter(const wchar_t* x, const wchar_t* y);
+bool DiffersByOneEdit(const wchar_t* text, const wchar_t* word, const ToleranceRule& rule);
+const WordAbbr* FindSuffixEntry(const Table& table, const wchar_t* word);
+void RemoveAccents(wchar_t* text);
+void RemoveAccents(std::wstring& text);
+// The text as a table compares it: accents removed and upper-cased as the
+// table's insensitivity bits ask, one character for one.
+void NormaliseForTable(const Table& table, std::wstring& text);
+
+// ---- Library services ---------------------------------------------------
+
+// The version numbers of the standardiser library: 5, 10, 113 and 1.
+void GetStanVersion(int& a, int& b, int& c, int& d);
+// The path of the library's log file ("/tmp/marrel.log"); the buffer holds 256 bytes.
+void GetStanLogFileName(char* buffer);

@@ -1,0 +1,786 @@
+// The statement interpreter: runs one compiled statement block of the
+// grammar on a standardiser instance.
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/Portability.h"
+#include "common/text/CharSets.h"
+#include "common/text/UnicodeTables.h"
+#include "standardiser/engine/Stan.h"
+#include "standardiser/engine/StanFunctions.h"
+#include "standardiser/grammar/GrammarErrors.h"
+
+namespace {
+
+// Subroutine runs nest at most this deep; deeper recursion fails instead of
+// exhausting the stack.
+constexpr int kMaxSubroutineDepth = 200;
+
+// One evaluated source.
+struct Value {
+  const std::wstring* pText = nullptr;
+  std::wstring sCopy;  // scratch copy for literals, globals, date and time
+  int iNumber = 0;
+  bool bFlag = false;
+  std::vector<std::wstring>* pArray = nullptr;  // start held in iNumber
+  const std::vector<std::wstring>* pVector = nullptr;
+
+  const std::wstring& Text() const {
+    static const std::wstring empty;
+    return pText ? *pText : empty;
+  }
+};
+
+// The evaluated destination.
+struct Target {
+  std::wstring* pText = nullptr;
+  int* pNumber = nullptr;
+  bool* pFlag = nullptr;
+  std::vector<std::wstring>* pArray = nullptr;
+  std::vector<std::wstring>* pVector = nullptr;
+  int iInteger = 0;
+  int iMaxLength = 0;
+};
+
+int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+bool InRange(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
+
+template <class Defs>
+std::wstring DebugOutputOldArray(const std::vector<std::wstring>& array, const Defs& defs, int first, int count) {
+  std::wstring out = L"[";
+  if (first < 0) first = 0;
+  long long end = static_cast<long long>(first) + (count > 0 ? count : 0);
+  long long limit = std::min<long long>(static_cast<long long>(array.size()), static_cast<long long>(defs.size()));
+  if (end > limit) end = limit;
+  for (long long i = first; i < end; ++i) {
+    if (i > first) out += L", ";
+    std::wstring name;
+    AnsiToString(name, defs[static_cast<size_t>(i)].sName);
+    out += name + L"=" + array[static_cast<size_t>(i)];
+  }
+  out += L"]";
+  return out;
+}
+
+std::wstring VectorText(const std::vector<std::wstring>& v) {
+  std::wstring out = L"[";
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (i) out += L", ";
+    out += v[i];
+  }
+  return out + L"]";
+}
+
+}  // namespace
+
+// The state of one run of CStan::Execute.
+class StanRun {
+ public:
+  StanRun(CStan& stan, const CStan::TokenFound* found, const std::vector<Operand>* arguments)
+      : s(stan), g(*stan.pGrammar), pFound(found), pArguments(arguments) {}
+
+  int Run(int first);
+
+ private:
+  CStan& s;
+  const CGrammar& g;
+  const CStan::TokenFound* pFound;
+  const std::vector<Operand>* pArguments;
+  bool bDebug = false;
+  std::string aNames[4];
+  std::wstring aValues[4];
+
+  int Resolve(const Operand& op, Operand& out) const;
+  int EvalTarget(const Operand& op, Target& t);
+  int EvalSource(const Operand& op, Value& v);
+  int Perform(const Command& c, int& index, Target& t, Value (&v)[4]);
+  int CallSubroutine(const Command& c, int& index, const Value& v1);
+  void SetParameter(const Operand& op0, const Target& t, const Value& v1, const Value& v2);
+  std::string OperandName(const Command& c, const Operand& op) const;
+  std::wstring ValueText(const Operand& op, const Value& v) const;
+  std::wstring TargetText(const Operand& op, const Target& t, const Value (&v)[4]) const;
+  bool Table(int n, const ::Table*& table) const {
+    if (!InRange(n, g.vTables.size())) return false;
+    table = &g.vTables[n];
+    return true;
+  }
+  const ToleranceRule& Rule(int n) const {
+    static const ToleranceRule exact{};
+    return InRange(n, g.vToleranceRules.size()) ? g.vToleranceRules[n] : exact;
+  }
+};
+
+int CStan::Execute(int first, const TokenFound* found, const std::vector<Operand>* arguments) {
+  StanRun run(*this, found, arguments);
+  return run.Run(first);
+}
+
+int CStan::TruncateArrayVariables(std::vector<std::wstring>& array, int first, int end) {
+  bool outputs = &array == &vOutputValues;
+  if (!outputs && &array != &vVariables) return ERR_SYS_SWITCH;
+  if (first < 0) first = 0;
+  for (int i = first; i < end && static_cast<size_t>(i) < array.size(); ++i) {
+    int size = outputs ? pGrammar->vOutputFields[i].iSize : pGrammar->vVariables[i].iSize;
+    if (size > 0 && array[i].size() > static_cast<size_t>(size)) array[i].resize(static_cast<size_t>(size));
+  }
+  return 0;
+}
+
+int StanRun::Resolve(const Operand& op, Operand& out) const {
+  if (!Operand::IsReference(op.iType)) {
+    out = op;
+    return 0;
+  }
+  if (!pArguments || !InRange(op.iValue, pArguments->size())) return ERR_SYS_DONTKNOW_OPERAND;
+  out = (*pArguments)[op.iValue];
+  return 0;
+}
+
+int StanRun::EvalTarget(const Operand& op, Target& t) {
+  t = Target();
+  int i = op.iValue;
+  switch (op.iType) {
+    case Operand::NONE:
+    case Operand::NO_RETURN:
+      return 0;
+    case Operand::OUTPUTFIELD:
+      if (!InRange(i, s.vOutputValues.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pText = &s.vOutputValues[i];
+      t.iMaxLength = g.vOutputFields[i].iSize;
+      return 0;
+    case Operand::VARIABLE:
+      if (!InRange(i, s.vVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pText = &s.vVariables[i];
+      t.iMaxLength = g.vVariables[i].iSize;
+      return 0;
+    case Operand::GLOBALVAR:
+      // Global variables are written only by the initialise and finalise
+      // runs; the values shared by every instance never change.
+      if (!s.pGlobalValues || !InRange(i, s.pGlobalValues->size()) || !InRange(i, g.vGlobalVariables.size()))
+        return ERR_SYS_DONTKNOW_OPERAND;
+      t.pText = &(*s.pGlobalValues)[i];
+      t.iMaxLength = g.vGlobalVariables[i].iSize;
+      return 0;
+    case Operand::INPUT:
+      t.pText = &s.sInput;
+      return 0;
+    case Operand::NUMERICVAR:
+      if (!InRange(i, s.vNumericVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pNumber = &s.vNumericVariables[i];
+      return 0;
+    case Operand::BOOLEAN_VAR:
+      if (!InRange(i, g.vBooleanVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pFlag = &s.aBooleanVariables[i];
+      return 0;
+    case Operand::VARIABLE_ARRAY:
+      if (!InRange(i, s.vVariables.size() + 1)) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pArray = &s.vVariables;
+      t.iInteger = i;
+      return 0;
+    case Operand::OUTPUTFIELD_ARRAY:
+      if (!InRange(i, s.vOutputValues.size() + 1)) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pArray = &s.vOutputValues;
+      t.iInteger = i;
+      return 0;
+    case Operand::VECTOR:
+      if (!InRange(i, s.vVectorVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      t.pVector = &s.vVectorVariables[i];
+      return 0;
+    case Operand::JUMP:
+    case Operand::SUB_GRAMMAR:
+      t.iInteger = i;
+      return 0;
+    default:
+      return ERR_SYS_DONTKNOW_OPERAND;
+  }
+}
+
+int StanRun::EvalSource(const Operand& op, Value& v) {
+  v = Value();
+  int i = op.iValue;
+  switch (op.iType) {
+    case Operand::NONE:
+      return 0;
+    case Operand::OUTPUTFIELD:
+      if (!InRange(i, s.vOutputValues.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pText = &s.vOutputValues[i];
+      return 0;
+    case Operand::VARIABLE:
+      if (!InRange(i, s.vVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pText = &s.vVariables[i];
+      return 0;
+    case Operand::INPUT:
+      v.pText = &s.sInput;
+      return 0;
+    case Operand::LITERAL:
+      if (!InRange(i, g.vLiterals.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.sCopy = g.vLiterals[i] ? g.vLiterals[i] : L"";
+      v.pText = &v.sCopy;
+      return 0;
+    case Operand::GLOBALVAR:
+      if (s.pGlobalValues) {
+        if (!InRange(i, s.pGlobalValues->size())) return ERR_SYS_DONTKNOW_OPERAND;
+        v.sCopy = (*s.pGlobalValues)[i];
+      } else {
+        if (!s.pGlobalInfo || !InRange(i, s.pGlobalInfo->vGlobalValues.size())) return ERR_SYS_DONTKNOW_OPERAND;
+        const std::vector<wchar_t>& stored = s.pGlobalInfo->vGlobalValues[i];
+        if (!stored.empty()) v.sCopy = stored.data();
+      }
+      v.pText = &v.sCopy;
+      return 0;
+    case Operand::SPECIAL_STRING: {
+      time_t now = std::time(nullptr);
+      struct tm local;
+      char buffer[32] = {};
+      if ((i == 0 || i == 1) && now != static_cast<time_t>(-1) && Localtime(&now, local)) {
+        if (i == 0)
+          std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday);
+        else
+          std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+      }
+      AnsiToString(v.sCopy, buffer);
+      v.pText = &v.sCopy;
+      return 0;
+    }
+    case Operand::NUMBER:
+      v.iNumber = i;
+      return 0;
+    case Operand::NUMERICVAR:
+      if (!InRange(i, s.vNumericVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.iNumber = s.vNumericVariables[i];
+      return 0;
+    case Operand::BOOLEAN_VAR:
+      if (!InRange(i, g.vBooleanVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.bFlag = s.aBooleanVariables[i];
+      return 0;
+    case Operand::BOOLEAN_CONST:
+      v.bFlag = i != 0;
+      return 0;
+    case Operand::JUMP:
+    case Operand::POSITION:
+    case Operand::TABLE:
+    case Operand::FUNCTION:
+    case Operand::TOLERANCE:
+    case Operand::STRING_COMPARATOR:
+      v.iNumber = i;
+      return 0;
+    case Operand::VARIABLE_ARRAY:
+      if (!InRange(i, s.vVariables.size() + 1)) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pArray = &s.vVariables;
+      v.iNumber = i;
+      return 0;
+    case Operand::OUTPUTFIELD_ARRAY:
+      if (!InRange(i, s.vOutputValues.size() + 1)) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pArray = &s.vOutputValues;
+      v.iNumber = i;
+      return 0;
+    case Operand::VECTOR:
+      if (!InRange(i, s.vVectorVariables.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pVector = &s.vVectorVariables[i];
+      return 0;
+    default:
+      return ERR_SYS_DONTKNOW_OPERAND;
+  }
+}
+
+std::string StanRun::OperandName(const Command& c, const Operand& op) const {
+  auto name = [](const char* n) { return std::string(n); };
+  int k = op.iValue;
+  switch (op.iType) {
+    case Operand::OUTPUTFIELD:
+    case Operand::OUTPUTFIELD_ARRAY:
+      return InRange(k, g.vOutputFields.size()) ? name(g.vOutputFields[k].sName) : std::string();
+    case Operand::VARIABLE:
+    case Operand::VARIABLE_ARRAY:
+      return InRange(k, g.vVariables.size()) ? name(g.vVariables[k].sName) : std::string();
+    case Operand::NUMERICVAR:
+      return InRange(k, g.vNumericVariables.size()) ? name(g.vNumericVariables[k].sName) : std::string();
+    case Operand::BOOLEAN_VAR:
+      return InRange(k, g.vBooleanVariables.size()) ? name(g.vBooleanVariables[k].sName) : std::string();
+    case Operand::VECTOR:
+      return InRange(k, g.vVectorVariables.size()) ? name(g.vVectorVariables[k].sName) : std::string();
+    case Operand::GLOBALVAR:
+      return InRange(k, g.vGlobalVariables.size()) ? name(g.vGlobalVariables[k].sName) : std::string();
+    case Operand::SUB_GRAMMAR:
+      return InRange(k, g.vSubGrammars.size()) ? name(g.vSubGrammars[k].sName) : std::string();
+    case Operand::INPUT:
+      return "INPUT";
+    case Operand::NUMBER:
+      return std::to_string(k);
+    case Operand::BOOLEAN_CONST:
+      return k ? "TRUE" : "FALSE";
+    case Operand::LITERAL:
+      return InRange(k, g.vLiterals.size()) && g.vLiterals[k] ? "\"" + WideToUtf8(g.vLiterals[k]) + "\"" : "\"\"";
+    case Operand::TABLE:
+      return InRange(k, g.vTables.size()) ? name(g.vTables[k].sName) : std::string();
+    case Operand::FUNCTION:
+      if (c.iType == CALL) return InRange(k, g.vLibraryFunctions.size()) ? name(g.vLibraryFunctions[k].sCallName) : "";
+      if (c.iType == SUB_GRAMMAR_CALL || c.iType == SUB_GRAMMAR_CALL_VECTOR)
+        return InRange(k, g.vSubGrammars.size()) ? name(g.vSubGrammars[k].sName) : "";
+      if (c.iType == SUBROUTINE_CALL) return InRange(k, g.vSubroutines.size()) ? name(g.vSubroutines[k].sName) : "";
+      return std::string();
+    case Operand::TOLERANCE:
+    case Operand::STRING_COMPARATOR:
+      return "?";
+    case Operand::SPECIAL_STRING:
+      return k == 0 ? "DATE" : (k == 1 ? "TIME" : "");
+    default:
+      return std::string();
+  }
+}
+
+std::wstring StanRun::ValueText(const Operand& op, const Value& v) const {
+  switch (op.iType) {
+    case Operand::OUTPUTFIELD:
+    case Operand::VARIABLE:
+    case Operand::INPUT:
+    case Operand::LITERAL:
+    case Operand::GLOBALVAR:
+    case Operand::SPECIAL_STRING:
+      return L"\"" + v.Text() + L"\"";
+    case Operand::NUMBER:
+    case Operand::NUMERICVAR:
+      return std::to_wstring(v.iNumber);
+    case Operand::BOOLEAN_VAR:
+    case Operand::BOOLEAN_CONST:
+      return v.bFlag ? L"TRUE" : L"FALSE";
+    case Operand::VARIABLE_ARRAY:
+    case Operand::OUTPUTFIELD_ARRAY:
+      return std::wstring();
+    case Operand::VECTOR:
+      return v.pVector ? VectorText(*v.pVector) : std::wstring();
+    default:
+      return std::wstring();
+  }
+}
+
+std::wstring StanRun::TargetText(const Operand& op, const Target& t, const Value (&v)[4]) const {
+  if (t.pText) return L"\"" + *t.pText + L"\"";
+  if (t.pNumber) return std::to_wstring(*t.pNumber);
+  if (t.pFlag) return *t.pFlag ? L"TRUE" : L"FALSE";
+  if (t.pArray) {
+    if (op.iType == Operand::OUTPUTFIELD_ARRAY)
+      return DebugOutputOldArray(*t.pArray, g.vOutputFields, t.iInteger, v[2].iNumber);
+    return DebugOutputOldArray(*t.pArray, g.vVariables, t.iInteger, v[2].iNumber);
+  }
+  if (t.pVector) return VectorText(*t.pVector);
+  return std::wstring();
+}
+
+int StanRun::Run(int first) {
+  bDebug = (s.iDebugFlags & CStan::kDebugStatements) && !g.HasEncryptedSection();
+  const int count = static_cast<int>(g.vCommands.size());
+  int index = first;
+  for (;;) {
+    if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
+    const Command& c = g.vCommands[index];
+    if (bDebug)
+      for (int i = 0; i < 4; ++i) {
+        aNames[i].clear();
+        aValues[i].clear();
+      }
+    if (c.iType == END) return 0;
+
+    Operand ops[4];
+    Target t;
+    Value v[4];
+    int rc = Resolve(c.aOperands[0], ops[0]);
+    if (!rc) rc = EvalTarget(ops[0], t);
+    if (rc) return rc;
+    for (int i = 1; i < 4; ++i) {
+      rc = Resolve(c.aOperands[i], ops[i]);
+      if (!rc) rc = EvalSource(ops[i], v[i]);
+      if (rc) return rc;
+    }
+    if (bDebug) {
+      for (int i = 0; i < 4; ++i) aNames[i] = OperandName(c, ops[i]);
+      for (int i = 1; i < 4; ++i) {
+        if (ops[i].iType == Operand::VARIABLE_ARRAY)
+          aValues[i] = DebugOutputOldArray(s.vVariables, g.vVariables, v[i].iNumber, v[2].iNumber);
+        else if (ops[i].iType == Operand::OUTPUTFIELD_ARRAY)
+          aValues[i] = DebugOutputOldArray(s.vOutputValues, g.vOutputFields, v[i].iNumber, v[2].iNumber);
+        else
+          aValues[i] = ValueText(ops[i], v[i]);
+      }
+    }
+
+    int before = index;
+    rc = Perform(c, index, t, v);
+    if (rc) return rc;
+
+    if (bDebug) {
+      aValues[0] = TargetText(ops[0], t, v);
+      DebugOutputCommand(g.vCommands[before], aNames, aValues, false);
+    }
+    if (t.pText && t.iMaxLength > 0 && t.pText->size() > static_cast<size_t>(t.iMaxLength)) {
+      t.pText->resize(static_cast<size_t>(t.iMaxLength));
+      if (bDebug) std::printf("\tTRUNCATED to %d -> \"%s\"\n", t.iMaxLength, WideToUtf8(*t.pText).c_str());
+    }
+    ++index;
+  }
+}
+
+int StanRun::CallSubroutine(const Command& c, int& index, const Value& v1) {
+  if (!InRange(v1.iNumber, g.vSubroutines.size())) return ERR_SYS_DONTKNOW_OPERAND;
+  if (s.iSubroutineDepth >= kMaxSubroutineDepth) {
+    s.SetErrorText("Subroutine calls nested too deeply");
+    return ERR_GRAMMAR_CIRCULAR_RECURSION;
+  }
+  std::vector<Operand> arguments;
+  bool stop = false;
+  auto take = [&](const Operand& op) -> int {
+    if (stop || op.iType == Operand::NONE) {
+      stop = true;
+      return 0;
+    }
+    Operand resolved;
+    int rc = Resolve(op, resolved);
+    if (rc) return rc;
+    arguments.push_back(resolved);
+    return 0;
+  };
+  int rc = take(c.aOperands[2]);
+  if (!rc) rc = take(c.aOperands[3]);
+  if (rc) return rc;
+  const int count = static_cast<int>(g.vCommands.size());
+  while (!stop && index + 1 < count && g.vCommands[index + 1].iType == MORE_PARAMETERS) {
+    ++index;
+    const Command& more = g.vCommands[index];
+    for (int i = 0; i < 4 && !stop; ++i) {
+      rc = take(more.aOperands[i]);
+      if (rc) return rc;
+      if (!stop && bDebug) aNames[3] += ", ?";
+    }
+  }
+  if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
+  ++s.iSubroutineDepth;
+  rc = s.Execute(g.vSubroutines[v1.iNumber].iStart, pFound, &arguments);
+  --s.iSubroutineDepth;
+  return rc;
+}
+
+void StanRun::SetParameter(const Operand& op0, const Target& t, const Value& v1, const Value& v2) {
+  std::string name = StringToAnsi(v1.Text(), '?');
+  if (op0.iType == Operand::SUB_GRAMMAR) {
+    if (InRange(t.iInteger, s.vSubGrammars.size()) && s.vSubGrammars[t.iInteger])
+      s.vSubGrammars[t.iInteger]->SetParameter(name.c_str(), v2.Text());
+    return;
+  }
+  for (const ParameterDef& p : g.vParameters)
+    if (name == p.sName && InRange(p.iVariable, s.vVariables.size())) s.vVariables[p.iVariable] = v2.Text();
+}
+
+int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
+  using namespace stanfn;
+  const std::wstring& t1 = v[1].Text();
+  const std::wstring& t2 = v[2].Text();
+  const std::wstring& t3 = v[3].Text();
+  const int n1 = v[1].iNumber, n2 = v[2].iNumber, n3 = v[3].iNumber;
+  auto jumpIf = [&](bool take) {
+    if (take) index += t.iInteger;
+    return 0;
+  };
+  auto setText = [&](std::wstring value) {
+    if (t.pText) *t.pText = std::move(value);
+    return 0;
+  };
+  auto setNumber = [&](int value) {
+    if (t.pNumber) *t.pNumber = value;
+    return 0;
+  };
+  static const std::vector<std::wstring> kNoVector;
+  const std::vector<std::wstring>& vec1 = v[1].pVector ? *v[1].pVector : kNoVector;
+
+  switch (c.iType) {
+    // ---- Control flow ----
+    case IF_EQUAL: return jumpIf(!(n1 == n2));
+    case IF_LESS: return jumpIf(!(n1 < n2));
+    case IF_NOT_EQUAL: return jumpIf(!(n1 != n2));
+    case IF_NOT_LESS: return jumpIf(!(n1 >= n2));
+    case IF_SAME: return jumpIf(!(t1 == t2));
+    case IF_BEFORE: return jumpIf(!(t1 < t2));
+    case IF_NOT_SAME: return jumpIf(t1 == t2);
+    case IF_NOT_BEFORE: return jumpIf(t1 < t2);
+    case IF_BOOL_EQUAL: return jumpIf(!(v[1].bFlag == v[2].bFlag));
+    case IF_BOOL_NOT_EQUAL: return jumpIf(v[1].bFlag == v[2].bFlag);
+    case IF_TRUE: return jumpIf(!v[1].bFlag);
+    case IF_FALSE: return jumpIf(v[1].bFlag);
+    case WHILE_NOT_ZERO: return jumpIf(n1 == 0);
+    case SKIPELSE:
+    case END_LOOP:
+    case BREAK:
+    case CONTINUE: return jumpIf(true);
+    case FOR: {
+      if (!t.pNumber) return ERR_SYS_DONTKNOW_OPERAND;
+      int step = n2;
+      *t.pNumber = Wrap(static_cast<int64_t>(*t.pNumber) + step);
+      int var = *t.pNumber;
+      bool over = (step > 0 && var > n1) || (step < 0 && var < n1) || (step == 0 && var == n1);
+      if (over) index += n3;
+      return 0;
+    }
+    case FOR_EACH: {
+      if (!t.pNumber) return ERR_SYS_DONTKNOW_OPERAND;
+      *t.pNumber = Wrap(static_cast<int64_t>(*t.pNumber) + 1);
+      if (static_cast<long long>(*t.pNumber) > static_cast<long long>(vec1.size())) index += n3;
+      return 0;
+    }
+    case SUBROUTINE_CALL: return CallSubroutine(c, index, v[1]);
+
+    // ---- Assignment, arithmetic, flags and output ----
+    case ASSIGN: return setNumber(n1);
+    case BOOL_ASSIGN:
+      if (t.pFlag) *t.pFlag = v[1].bFlag;
+      return 0;
+    case BOOL_ASSIGN_NOT:
+      if (t.pFlag) *t.pFlag = !v[1].bFlag;
+      return 0;
+    case COPY: return setText(t1);
+    case ADD: return setNumber(Wrap(static_cast<int64_t>(n1) + n2));
+    case SUBTRACT: return setNumber(Wrap(static_cast<int64_t>(n1) - n2));
+    case MULTIPLY: return setNumber(Wrap(static_cast<int64_t>(n1) * n2));
+    case DIV:
+      if (n2 == 0) return 0;
+      if (n1 == INT_MIN && n2 == -1) return setNumber(INT_MIN);
+      return setNumber(n1 / n2);
+    case MOD:
+      if (n2 == 0) return 0;
+      if (n2 == -1) return setNumber(0);
+      return setNumber(n1 % n2);
+    case AND: return setNumber(n1 & n2);
+    case OR: return setNumber(n1 | n2);
+    case XOR: return setNumber(n1 ^ n2);
+    case NOT: return setNumber(~n1);
+    case AND_NOT: return setNumber(n1 & ~n2);
+    case OR_NOT: return setNumber(n1 | ~n2);
+    case XOR_NOT: return setNumber(n1 ^ ~n2);
+    case SHIFTLEFT:
+      return setNumber(static_cast<int32_t>(static_cast<uint32_t>(n1) << (static_cast<uint32_t>(n2) & 31u)));
+    case SHIFTRIGHT: return setNumber(n1 >> (static_cast<uint32_t>(n2) & 31u));
+    case SIZEOF: {
+      const Operand& op = c.aOperands[1];
+      int size = 0;
+      if (op.iType == Operand::VARIABLE && InRange(op.iValue, g.vVariables.size()))
+        size = g.vVariables[op.iValue].iSize;
+      else if (op.iType == Operand::GLOBALVAR && InRange(op.iValue, g.vGlobalVariables.size()))
+        size = g.vGlobalVariables[op.iValue].iSize;
+      else if (op.iType == Operand::OUTPUTFIELD && InRange(op.iValue, g.vOutputFields.size()))
+        size = g.vOutputFields[op.iValue].iSize;
+      return setNumber(size);
+    }
+    case SLEEP: {
+      if (n1 <= 0) return 0;
+      long long ms = n1 > 4294967 ? 4294967 : n1;
+      struct timespec pause;
+      pause.tv_sec = static_cast<time_t>(ms / 1000);
+      pause.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+      while (nanosleep(&pause, &pause) != 0) {
+      }
+      return 0;
+    }
+    case DEBUGOUT:
+      std::printf("%s (%d): %s\n", WideToUtf8(t2).c_str(), n3, WideToUtf8(t1).c_str());
+      std::fflush(stdout);
+      return 0;
+    case DEBUGOUT_NUMERIC:
+      std::printf("%s (%d): %d\n", WideToUtf8(t2).c_str(), n3, n1);
+      std::fflush(stdout);
+      return 0;
+    case SET_PARAMETER: SetParameter(c.aOperands[0], t, v[1], v[2]); return 0;
+
+    // ---- Text functions ----
+    case SOUNDEX:
+    case REVERSE_SOUNDEX: {
+      std::wstring code;
+      if (!SoundexCode(code, t1, n2, c.iType == REVERSE_SOUNDEX)) return ERR_GRAMMAR_STRING_POOL;
+      return setText(code);
+    }
+    case NYSIIS: {
+      std::wstring code;
+      if (!NysiisCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
+      return setText(code);
+    }
+    case METAPHONE: {
+      std::wstring code;
+      if (!MetaphoneCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
+      return setText(code);
+    }
+    case MID: return setText(Mid(t1, n2, n3));
+    case LEFT: return setText(Left(t1, n2));
+    case RIGHT: return setText(Right(t1, n2));
+    case UPPERCASE: {
+      std::wstring u = t1;
+      for (wchar_t& ch : u) ch = UnicodeToUpper(ch);
+      return setText(u);
+    }
+    case LOWERCASE: {
+      std::wstring l = t1;
+      for (wchar_t& ch : l) ch = UnicodeToLower(ch);
+      return setText(l);
+    }
+    case TITLECASE: return setText(TitleCase(t1, n2));
+    case TITLECASE2: return setText(TitleCase(t1, kTitleDigitWords));
+    case PAD_TCASE: return setText(PadTitleCase(t1));
+    case REMOVE_ACCENTS: return setText(UnicodeRemoveAccents(t1));
+    case STRING_TO_INT: return setNumber(StringToInt(t1, n2, n3));
+    case INT_TO_STRING: return setText(std::to_wstring(n1));
+    case CONCAT: return setText(t1 + t2);
+    case CONCAT3: return setText(t1 + t2 + t3);
+    case CONCAT_WITH_SPACE: return setText(ConcatWithSpace(t1, t2));
+    case CONCAT_WITH_SPACE3: return setText(ConcatWithSpace(ConcatWithSpace(t1, t2), t3));
+    case STRING_LENGTH: return setNumber(static_cast<int>(t1.size()));
+    case LTRIM: return setText(TrimLeft(t1, t2));
+    case RTRIM: return setText(TrimRight(t1, t2));
+    case TRIM: return setText(TrimLeft(TrimRight(t1, t2), t2));
+    case INNERTRIM: return setText(InnerTrim(t1, t2));
+    case STRIP: return setText(Strip(t1, t2));
+    case REPLACE: return setText(ReplaceSet(t1, t2, t3));
+    case STRING_REMOVE: return setText(RemoveOccurrences(t1, t2, n3));
+    case STRING_DELETE: return setText(DeleteChars(t1, n2, n3));
+    case STRING_INSERT: return setText(InsertText(t1, n2, t3));
+    case STRING_REPLACE: return setText(ReplaceAll(t1, t2, t3));
+    case POS_IN_STRING: return setNumber(PosInString(t1, t2, n3));
+    case REV_POS_IN_STRING: return setNumber(RevPosInString(t1, t2, n3));
+    case WORD_INSTR: return setNumber(WordInstr(t1, t2, t3));
+    case ASC: return setNumber(t1.empty() ? 0 : static_cast<int>(t1[0]));
+    case CHR: return setText(Chr(n1));
+    case LAT_LONG_DIST: return setText(LatLongDistance(t1, t2, n3));
+
+    // ---- Tables and comparisons ----
+    case LOOKUP: {
+      const ::Table* table;
+      return setText(Table(n2, table) ? Lookup(*table, t1, Rule(n3)) : std::wstring());
+    }
+    case LOOKUP_IN: {
+      const ::Table* table;
+      return setText(Table(n2, table) ? LookupIn(*table, t1) : std::wstring());
+    }
+    case LOOKUP_ALL: {
+      const ::Table* table;
+      std::vector<std::wstring> list;
+      if (Table(n2, table)) list = LookupAll(*table, t1, Rule(n3));
+      if (t.pVector) *t.pVector = std::move(list);
+      return 0;
+    }
+    case TABLE_REMOVE: {
+      const ::Table* table;
+      return setText(Table(n2, table) ? TableRemove(*table, t1, n3) : t1);
+    }
+    case WORD_TABLE_REMOVE: {
+      const ::Table* table;
+      return setText(Table(n2, table) ? WordTableRemove(*table, t1, t3) : t1);
+    }
+    case STRING_COMPARE: {
+      int result = 0;
+      if (StringCompare(t1, t2, n3, result)) setNumber(result);
+      return 0;
+    }
+
+    // ---- Vectors and delimited lists ----
+    case SET_VECTOR_ELEM:
+      if (t.pVector && n1 >= 1 && n1 <= 0x10000) {
+        if (t.pVector->size() < static_cast<size_t>(n1)) t.pVector->resize(static_cast<size_t>(n1));
+        (*t.pVector)[static_cast<size_t>(n1) - 1] = t2;
+      }
+      return 0;
+    case GET_VECTOR_ELEM:
+      return setText(n2 >= 1 && static_cast<size_t>(n2) <= vec1.size() ? vec1[static_cast<size_t>(n2) - 1]
+                                                                       : std::wstring());
+    case VECTOR_LENGTH: return setNumber(static_cast<int>(vec1.size()));
+    case VECTOR_JOIN: {
+      std::wstring joined;
+      for (size_t i = 0; i < vec1.size(); ++i) {
+        if (i) joined += t2;
+        joined += vec1[i];
+      }
+      return setText(joined);
+    }
+    case VECTOR_SPLIT: {
+      std::vector<std::wstring> pieces;
+      size_t start = 0;
+      for (size_t i = 0;; ++i) {
+        if (i == t1.size() || t2.find(t1[i]) != std::wstring::npos) {
+          pieces.push_back(t1.substr(start, i - start));
+          if (i == t1.size()) break;
+          start = i + 1;
+        }
+      }
+      if (t.pVector) *t.pVector = std::move(pieces);
+      return 0;
+    }
+    case MAKE_DELIMITED: {
+      std::wstring joined;
+      if (v[1].pArray) {
+        const std::vector<std::wstring>& a = *v[1].pArray;
+        long long startAt = n1 < 0 ? 0 : n1;
+        long long end = std::min<long long>(startAt + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
+        for (long long i = startAt; i < end; ++i) {
+          if (i > startAt) joined += t3;
+          joined += a[static_cast<size_t>(i)];
+        }
+      }
+      return setText(joined);
+    }
+    case READ_DELIMITED: {
+      if (!t.pArray) return ERR_SYS_SWITCH;
+      std::vector<std::wstring>& a = *t.pArray;
+      long long p = t.iInteger;
+      long long e = std::min<long long>(p + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
+      if (e <= p) return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(p));
+      std::vector<std::wstring> pieces = ReadDelimited(t1, t3, static_cast<size_t>(e - p));
+      for (long long i = p; i < e; ++i) a[static_cast<size_t>(i)] = std::move(pieces[static_cast<size_t>(i - p)]);
+      return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(e));
+    }
+
+    // ---- Token inputs and sub-grammars ----
+    case SUB_INPUT: return setText(s.SubInput(pFound, n1, n2));
+    case SUB_INPUT_FOUND: return setText(s.SubInputFound(pFound, n1, n2));
+    case ORDER_FOUND: return setNumber(s.OrderFound(pFound, n1));
+    case TOKEN_POSITION:
+    case TOKEN_LENGTH: {
+      int n = n1 > 0 ? n1 : 0;
+      int result = 0;
+      if (pFound && n >= 1) {
+        const TokenDef& d = g.vTokenDefs[pFound->iDefinition];
+        int count = static_cast<int>(std::min<size_t>(d.vSubTokens.size(), CStan::kMaxSubTokens));
+        if (n <= count && pFound->apSubTokens[n - 1]) {
+          const CStan::TokenFound* sub = pFound->apSubTokens[n - 1];
+          result = c.iType == TOKEN_POSITION ? sub->iStart + 1 : sub->iLength;
+        }
+      }
+      return setNumber(result);
+    }
+    case SUB_GRAMMAR_CALL: {
+      if (!t.pArray) return ERR_SYS_DONTKNOW_OPERAND;
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
+      std::wstring text = t1;
+      return s.SubGrammarCall(*t.pArray, t.iInteger, text, n2, n3);
+    }
+    case SUB_GRAMMAR_CALL_VECTOR: {
+      if (!t.pVector) return ERR_SYS_DONTKNOW_OPERAND;
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
+      std::wstring text = t1;
+      return s.SubGrammarCallV(*t.pVector, text, n3);
+    }
+
+    // ---- Library calls ----
+    case CALL: {
+      if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
+      std::wstring input = t1;
+      std::wstring output;
+      int rc = s.CallDll(n2, input, t.pText ? &output : nullptr, s.sErrorText, 255);
+      if (t.pText && !rc) *t.pText = std::move(output);
+      return rc;
+    }
+
+    default:
+      return ERR_SYS_DONTKNOW_COMMAND;
+  }
+}

@@ -1,0 +1,476 @@
+#include "standardiser/engine/StanFunctions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cwchar>
+#include <new>
+
+#include "common/text/CharSets.h"
+#include "common/text/Fuzzy.h"
+#include "common/text/Phonetic.h"
+#include "common/text/TextUtil.h"
+#include "common/text/UnicodeTables.h"
+#include "standardiser/engine/Stan.h"
+
+namespace stanfn {
+
+namespace {
+
+bool InSet(wchar_t c, const std::wstring& set) { return set.find(c) != std::wstring::npos; }
+
+bool IsRomanLetter(wchar_t c) {
+  switch (c) {
+    case L'I': case L'V': case L'X': case L'L':
+    case L'i': case L'v': case L'x': case L'l':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasAsciiDigit(const std::wstring& text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (text[i] >= L'0' && text[i] <= L'9') return true;
+  return false;
+}
+
+void UpperRange(std::wstring& text, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) text[i] = UnicodeToUpper(text[i]);
+}
+
+// The end of a word in title case: Roman numerals, then words with digits.
+void EndTitleWord(std::wstring& text, size_t from, size_t to, int options) {
+  if (to <= from) return;
+  if (options & kTitleRoman) {
+    bool roman = to - from >= 2;
+    for (size_t i = from; roman && i < to; ++i) roman = IsRomanLetter(text[i]);
+    if (roman) {
+      std::string word = StringToAnsi(text.substr(from, to - from), '?');
+      int value = ReadRomanNumeral(word.c_str());
+      if (value >= 1 && value <= 49) {
+        UpperRange(text, from, to);
+        return;
+      }
+    }
+  }
+  if ((options & kTitleDigitWords) && HasAsciiDigit(text, from, to)) UpperRange(text, from, to);
+}
+
+bool IsWordChar(const std::wstring& text, size_t i) {
+  if (i >= text.size()) return false;
+  wchar_t c = text[i];
+  return UnicodeIsAlpha(c) || UnicodeIsDigit(c) || c == L'\'';
+}
+
+// Whether the apostrophe at i begins 'll, 've or 're that no letter, digit
+// or apostrophe follows.
+bool IsContractionEnding(const std::wstring& text, size_t i) {
+  if (i + 2 >= text.size()) return false;
+  wchar_t a = UnicodeToLower(text[i + 1]), b = UnicodeToLower(text[i + 2]);
+  bool ending = (a == L'l' && b == L'l') || (a == L'v' && b == L'e') || (a == L'r' && b == L'e');
+  return ending && !IsWordChar(text, i + 3);
+}
+
+// Converts to Windows-1252 without accents, a blank for what it lacks.
+std::string PhoneticInput(const std::wstring& text) { return StringToAnsi(UnicodeRemoveAccents(text), ' '); }
+
+}  // namespace
+
+std::wstring Mid(const std::wstring& text, int position, int count) {
+  long long p = static_cast<long long>(position) - 1;
+  if (p < 0 || p > static_cast<long long>(text.size())) return std::wstring();
+  size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  return text.substr(static_cast<size_t>(p), n);
+}
+
+std::wstring Left(const std::wstring& text, int count) {
+  size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  return text.substr(0, n);
+}
+
+std::wstring Right(const std::wstring& text, int count) {
+  if (count <= 0) return std::wstring();
+  if (static_cast<size_t>(count) >= text.size()) return text;
+  return text.substr(text.size() - static_cast<size_t>(count));
+}
+
+std::wstring TitleCase(const std::wstring& source, int options) {
+  std::wstring text = source;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (UnicodeIsAlpha(c)) {
+      if (i == start) {
+        text[i] = UnicodeToUpper(c);
+      } else if ((options & kTitleMc) && i == start + 2 && text[start] == L'M' && text[start + 1] == L'c' &&
+                 i + 1 < text.size() && UnicodeIsAlpha(text[i + 1])) {
+        text[i] = UnicodeToUpper(c);
+      } else {
+        text[i] = UnicodeToLower(c);
+      }
+    } else if (UnicodeIsDigit(c)) {
+      // continues the word
+    } else if (c == L'\'') {
+      bool followed = IsWordChar(text, i + 1) && IsWordChar(text, i + 2);
+      bool early = i < start + 2;
+      if ((followed || early) && !IsContractionEnding(text, i)) {
+        if ((options & kTitleDigitWords) && HasAsciiDigit(text, start, i)) UpperRange(text, start, i);
+        start = i + 1;
+      }
+    } else {
+      EndTitleWord(text, start, i, options);
+      start = i + 1;
+    }
+  }
+  EndTitleWord(text, start, text.size(), options);
+  return text;
+}
+
+std::wstring PadTitleCase(const std::wstring& text) {
+  enum { kOther, kUpper, kLower, kDigit } state = kOther;
+  std::wstring out;
+  out.reserve(text.size() * 2);
+  for (wchar_t c : text) {
+    if (UnicodeIsUpper(c)) {
+      if (state == kLower || state == kDigit) out += L' ';
+      state = kUpper;
+    } else if (UnicodeIsLower(c)) {
+      state = kLower;
+    } else if (UnicodeIsDigit(c)) {
+      if (state == kUpper || state == kLower) out += L' ';
+      state = kDigit;
+    } else {
+      state = kOther;
+    }
+    out += c;
+  }
+  return out;
+}
+
+int StringToInt(const std::wstring& text, int fallback, int base) {
+  if (base != 0 && (base < 2 || base > 36)) return fallback;
+  const wchar_t* start = text.c_str();
+  wchar_t* end = nullptr;
+  errno = 0;
+  long value = std::wcstol(start, &end, base);
+  if (end == start) return fallback;
+  if (value <= static_cast<long>(INT_MIN) || value >= static_cast<long>(INT_MAX)) return fallback;
+  return static_cast<int>(value);
+}
+
+std::wstring ConcatWithSpace(const std::wstring& a, const std::wstring& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + L' ' + b;
+}
+
+std::wstring TrimLeft(const std::wstring& text, const std::wstring& set) {
+  if (set.empty()) return text;
+  size_t i = 0;
+  while (i < text.size() && InSet(text[i], set)) ++i;
+  return text.substr(i);
+}
+
+std::wstring TrimRight(const std::wstring& text, const std::wstring& set) {
+  if (set.empty()) return text;
+  size_t n = text.size();
+  while (n > 0 && InSet(text[n - 1], set)) --n;
+  return text.substr(0, n);
+}
+
+std::wstring InnerTrim(const std::wstring& text, const std::wstring& set) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(i > 0 && InSet(text[i], set) && InSet(text[i - 1], set))) out += text[i];
+  return out;
+}
+
+std::wstring Strip(const std::wstring& text, const std::wstring& set) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text)
+    if (!InSet(c, set)) out += c;
+  return out;
+}
+
+std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (InSet(c, set))
+      out += with;
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::wstring RemoveOccurrences(const std::wstring& text, const std::wstring& what, int count) {
+  std::wstring out = text;
+  if (what.empty()) return out;
+  for (int n = 0; n < count; ++n) {
+    size_t p = out.find(what);
+    if (p == std::wstring::npos) break;
+    out.erase(p, what.size());
+  }
+  return out;
+}
+
+std::wstring DeleteChars(const std::wstring& text, int position, int count) {
+  size_t p = position > 1 ? static_cast<size_t>(position) - 1 : 0;
+  size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  if (p > text.size()) return text;
+  std::wstring out = text;
+  out.erase(p, n);
+  return out;
+}
+
+std::wstring InsertText(const std::wstring& text, int position, const std::wstring& what) {
+  size_t p = position > 1 ? static_cast<size_t>(position) - 1 : 0;
+  if (p >= text.size()) return text + what;
+  std::wstring out = text;
+  out.insert(p, what);
+  return out;
+}
+
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with) {
+  if (what.empty()) return text;
+  std::wstring out;
+  size_t pos = 0;
+  for (;;) {
+    size_t p = text.find(what, pos);
+    if (p == std::wstring::npos) break;
+    out.append(text, pos, p - pos);
+    out += with;
+    pos = p + what.size();
+  }
+  out.append(text, pos, std::wstring::npos);
+  return out;
+}
+
+int PosInString(const std::wstring& text, const std::wstring& what, int from) {
+  size_t p = from > 1 ? static_cast<size_t>(from) - 1 : 0;
+  if (what.empty()) return static_cast<int>(p + 1);
+  if (p > text.size()) return 0;
+  size_t found = text.find(what, p);
+  return found == std::wstring::npos ? 0 : static_cast<int>(found + 1);
+}
+
+int RevPosInString(const std::wstring& text, const std::wstring& what, int upTo) {
+  if (what.empty()) return 0;
+  long long e = static_cast<long long>(upTo) - 1;
+  size_t found;
+  if (e < 0 || e > static_cast<long long>(text.size())) {
+    found = text.rfind(what);
+  } else {
+    long long last = e - static_cast<long long>(what.size()) + 1;
+    if (last < 0) return 0;
+    found = text.rfind(what, static_cast<size_t>(last));
+  }
+  return found == std::wstring::npos ? 0 : static_cast<int>(found + 1);
+}
+
+int WordInstr(const std::wstring& text, const std::wstring& what, const std::wstring& delimiters) {
+  if (what.empty()) return 0;
+  size_t from = 0;
+  for (;;) {
+    size_t p = text.find(what, from);
+    if (p == std::wstring::npos) return 0;
+    size_t after = p + what.size();
+    bool ok;
+    if (delimiters.empty()) {
+      ok = (p == 0 || !UnicodeIsAlnum(text[p - 1])) && (after >= text.size() || !UnicodeIsAlnum(text[after]));
+    } else {
+      ok = (p == 0 || InSet(text[p - 1], delimiters)) && (after >= text.size() || InSet(text[after], delimiters));
+    }
+    if (ok) return static_cast<int>(p + 1);
+    from = p + 1;
+  }
+}
+
+std::wstring Chr(int codePoint) {
+  std::wstring out;
+  if (codePoint > 0) Utf32ToWide(out, static_cast<unsigned int>(codePoint));
+  return out;
+}
+
+bool SoundexCode(std::wstring& out, const std::wstring& text, int n, bool reverse) {
+  out.clear();
+  if (n < 0) return true;
+  std::wstring source = text;
+  if (reverse) source.assign(text.rbegin(), text.rend());
+  std::string word = PhoneticInput(source);
+  char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
+  if (!code) return false;
+  code[0] = 0;
+  Soundex(code, word.c_str(), static_cast<unsigned long>(n));
+  AnsiToString(out, code);
+  delete[] code;
+  return true;
+}
+
+bool NysiisCode(std::wstring& out, const std::wstring& text, int n) {
+  out.clear();
+  if (n < 0) return true;
+  std::string word = PhoneticInput(text);
+  char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
+  if (!code) return false;
+  code[0] = 0;
+  Nysiis(code, word.c_str(), static_cast<unsigned long>(n));
+  AnsiToString(out, code);
+  delete[] code;
+  return true;
+}
+
+bool MetaphoneCode(std::wstring& out, const std::wstring& text, int n) {
+  out.clear();
+  if (n < 0) return true;
+  std::string word = PhoneticInput(text);
+  char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
+  if (!code) return false;
+  code[0] = 0;
+  Metaphone(code, word.c_str(), static_cast<unsigned long>(n));
+  AnsiToString(out, code);
+  delete[] code;
+  return true;
+}
+
+std::wstring LatLongDistance(const std::wstring& a, const std::wstring& b, int decimals) {
+  char buffer[64] = {};
+  std::string pa = StringToAnsi(a, ' '), pb = StringToAnsi(b, ' ');
+  LatLongDist(buffer, pa.c_str(), pb.c_str(), decimals, sizeof buffer - 1);
+  std::wstring out;
+  AnsiToString(out, buffer);
+  return out;
+}
+
+int Levenshtein(const std::wstring& a, const std::wstring& b) {
+  if (a.empty()) return static_cast<int>(b.size());
+  if (b.empty()) return static_cast<int>(a.size());
+  std::vector<int> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (size_t j = 1; j <= b.size(); ++j) {
+      int up = row[j];
+      int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+bool StringCompare(const std::wstring& a, const std::wstring& b, int comparator, int& result) {
+  switch (comparator) {
+    case 0:
+      result = static_cast<int>(CompareJaro(a, b) * 100.0f);
+      return true;
+    case 1:
+      result = CompareJaroWinkler(a, b);
+      return true;
+    case 2:
+      result = Levenshtein(a, b);
+      return true;
+    case 3: {
+      size_t longest = std::max(a.size(), b.size());
+      if (longest == 0) {
+        result = 100;
+      } else {
+        long long d = Levenshtein(a, b);
+        result = static_cast<int>(100 - d * 100 / static_cast<long long>(longest));
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+std::wstring Lookup(const Table& table, const std::wstring& text, const ToleranceRule& rule) {
+  std::wstring key = text;
+  NormaliseForTable(table, key);
+  bool flag = false;
+  const WordAbbr* entry = SearchTable(table, key.c_str(), rule, flag, 0);
+  return entry ? std::wstring(entry->Abbr()) : std::wstring();
+}
+
+std::wstring LookupIn(const Table& table, const std::wstring& text) {
+  for (const WordAbbr& e : table.vEntries) {
+    std::wstring word = e.Word();
+    if (word.empty()) continue;
+    size_t p = text.find(word);
+    if (p == std::wstring::npos) continue;
+    size_t after = p + word.size();
+    if ((p == 0 || !UnicodeIsAlpha(text[p - 1])) && (after >= text.size() || !UnicodeIsAlpha(text[after])))
+      return e.Abbr();
+  }
+  return std::wstring();
+}
+
+namespace {
+
+// Whether the occurrence [p, p + n) of the key stands as a whole word.
+bool StandsAlone(const std::wstring& key, size_t p, size_t n, const std::wstring& delimiters) {
+  size_t after = p + n;
+  if (delimiters.empty())
+    return (p == 0 || !UnicodeIsAlnum(key[p - 1])) && (after >= key.size() || !UnicodeIsAlnum(key[after]));
+  return (p == 0 || InSet(key[p - 1], delimiters)) && (after >= key.size() || InSet(key[after], delimiters));
+}
+
+std::wstring RemoveTableWords(const Table& table, const std::wstring& text, long long count, bool wholeWords,
+                              const std::wstring& delimiters) {
+  std::wstring key = text;
+  NormaliseForTable(table, key);
+  std::wstring copy = text;
+  long long removed = 0;
+  if (count <= 0) return copy;
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const WordAbbr& e : table.vEntries) {
+      std::wstring word = e.Word();
+      if (word.empty()) continue;
+      size_t p = key.find(word);
+      if (p == std::wstring::npos) continue;
+      if (wholeWords && !StandsAlone(key, p, word.size(), delimiters)) continue;
+      key.erase(p, word.size());
+      copy.erase(p, word.size());
+      changed = true;
+      if (!wholeWords && ++removed >= count) return copy;
+    }
+  }
+  return copy;
+}
+
+}  // namespace
+
+std::wstring TableRemove(const Table& table, const std::wstring& text, int count) {
+  return RemoveTableWords(table, text, count, false, std::wstring());
+}
+
+std::wstring WordTableRemove(const Table& table, const std::wstring& text, const std::wstring& delimiters) {
+  return RemoveTableWords(table, text, 1, true, delimiters);
+}
+
+std::vector<std::wstring> ReadDelimited(const std::wstring& text, const std::wstring& separator, size_t count) {
+  std::vector<std::wstring> pieces(count);
+  if (separator.empty()) return pieces;
+  size_t pos = 0;
+  bool more = true;
+  for (size_t i = 0; i < count && more; ++i) {
+    size_t p = text.find(separator, pos);
+    if (p == std::wstring::npos) {
+      pieces[i] = text.substr(pos);
+      more = false;
+    } else {
+      pieces[i] = text.substr(pos, p - pos);
+      pos = p + separator.size();
+    }
+  }
+  return pieces;
+}
+
+}  // namespace stanfn

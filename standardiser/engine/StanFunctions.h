@@ -1,0 +1,60 @@
+#pragma once
+
+// The built-in functions of grammar statements that work on texts, numbers
+// and tables. Positions are counted from 1; a position not found is 0.
+
+#include <string>
+#include <vector>
+
+#include "standardiser/grammar/Grammar.h"
+
+namespace stanfn {
+
+// Title-case options.
+constexpr int kTitleDigitWords = 1;  // words holding a digit are upper-cased
+constexpr int kTitleMc = 2;          // the letter after a leading "Mc" is capitalised
+constexpr int kTitleRoman = 4;       // Roman numerals are upper-cased
+
+std::wstring Mid(const std::wstring& text, int position, int count);
+std::wstring Left(const std::wstring& text, int count);
+std::wstring Right(const std::wstring& text, int count);
+std::wstring TitleCase(const std::wstring& text, int options);
+std::wstring PadTitleCase(const std::wstring& text);
+int StringToInt(const std::wstring& text, int fallback, int base);
+std::wstring ConcatWithSpace(const std::wstring& a, const std::wstring& b);
+std::wstring TrimLeft(const std::wstring& text, const std::wstring& set);
+std::wstring TrimRight(const std::wstring& text, const std::wstring& set);
+std::wstring InnerTrim(const std::wstring& text, const std::wstring& set);
+std::wstring Strip(const std::wstring& text, const std::wstring& set);
+std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with);
+std::wstring RemoveOccurrences(const std::wstring& text, const std::wstring& what, int count);
+std::wstring DeleteChars(const std::wstring& text, int position, int count);
+std::wstring InsertText(const std::wstring& text, int position, const std::wstring& what);
+std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with);
+int PosInString(const std::wstring& text, const std::wstring& what, int from);
+int RevPosInString(const std::wstring& text, const std::wstring& what, int upTo);
+int WordInstr(const std::wstring& text, const std::wstring& what, const std::wstring& delimiters);
+std::wstring Chr(int codePoint);
+
+// Phonetic codes of at most (Soundex: exactly) n characters; false when the
+// work buffer cannot be had.
+bool SoundexCode(std::wstring& out, const std::wstring& text, int n, bool reverse);
+bool NysiisCode(std::wstring& out, const std::wstring& text, int n);
+bool MetaphoneCode(std::wstring& out, const std::wstring& text, int n);
+std::wstring LatLongDistance(const std::wstring& a, const std::wstring& b, int decimals);
+
+int Levenshtein(const std::wstring& a, const std::wstring& b);
+// The comparison of a and b by comparator 0 to 3; false for another number.
+bool StringCompare(const std::wstring& a, const std::wstring& b, int comparator, int& result);
+
+std::wstring Lookup(const Table& table, const std::wstring& text, const ToleranceRule& rule);
+std::wstring LookupIn(const Table& table, const std::wstring& text);
+std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text, const ToleranceRule& rule);
+std::wstring TableRemove(const Table& table, const std::wstring& text, int count);
+std::wstring WordTableRemove(const Table& table, const std::wstring& text, const std::wstring& delimiters);
+
+// The pieces of text between occurrences of the whole separator, for count
+// elements; missing pieces are empty.
+std::vector<std::wstring> ReadDelimited(const std::wstring& text, const std::wstring& separator, size_t count);
+
+}  // namespace stanfn

@@ -1,0 +1,380 @@
+// The token scan: dispatch by token kind and the scanners of the run, single
+// character, literal, case-word and pattern kinds, with the delimiter and
+// qualifier tests that every scanner shares.
+
+#include <cwchar>
+#include <cwctype>
+
+#include "common/text/UnicodeTables.h"
+#include "standardiser/engine/Stan.h"
+#include "standardiser/grammar/GrammarErrors.h"
+
+namespace {
+
+bool IsLetter(wchar_t c) { return UnicodeIsAlpha(c); }
+bool IsDigitLocale(wchar_t c) { return std::iswdigit(static_cast<wint_t>(c)) != 0; }
+bool IsAlnumLocale(wchar_t c) { return std::iswalnum(static_cast<wint_t>(c)) != 0; }
+
+bool LengthFits(int length, int max, int min) { return length >= min && (max == 0 || length <= max); }
+
+bool IsNumberInRange(const wchar_t* run, int length, int max, int min) {
+  // Accumulated in 32 bits, wrapping like the original int arithmetic.
+  uint32_t value = 0;
+  for (int i = 0; i < length; ++i) value = value * 10u + static_cast<uint32_t>(run[i] - L'0');
+  int v = static_cast<int>(value);
+  return v >= min && v <= max;
+}
+
+bool StartsWithLetter(const wchar_t* run, int length, int max, int min, const wchar_t*) {
+  return length > 0 && UnicodeIsAlpha(run[0]) && LengthFits(length, max, min);
+}
+
+bool ContainsSecondSetChar(const wchar_t* run, int length, int max, int min, const wchar_t* second) {
+  if (!LengthFits(length, max, min)) return false;
+  if (!second) return false;
+  for (int i = 0; i < length; ++i)
+    if (std::wcschr(second, run[i]) && run[i] != 0) return true;
+  return false;
+}
+
+bool IsAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+bool IsOrdinalInRange(const wchar_t* run, int length, int max, int min) {
+  if (length < 3) return false;
+  int digits = 0;
+  while (digits < length && IsAsciiDigit(run[digits])) ++digits;
+  if (digits != length - 2) return false;
+  wchar_t a = static_cast<wchar_t>(UnicodeToUpper(run[length - 2]));
+  wchar_t b = static_cast<wchar_t>(UnicodeToUpper(run[length - 1]));
+  // Only the ASCII letters of the suffix count, in either case.
+  if (run[length - 2] > 0x7F || run[length - 1] > 0x7F) return false;
+  wchar_t lastDigit = run[digits - 1];
+  bool teen = digits >= 2 && run[digits - 2] == L'1';
+  bool ok;
+  if (a == L'S' && b == L'T')
+    ok = lastDigit == L'1' && !teen;
+  else if (a == L'N' && b == L'D')
+    ok = lastDigit == L'2' && !teen;
+  else if (a == L'R' && b == L'D')
+    ok = lastDigit == L'3' && !teen;
+  else if (a == L'T' && b == L'H')
+    ok = (lastDigit != L'1' && lastDigit != L'2' && lastDigit != L'3') || teen;
+  else
+    ok = false;
+  if (!ok) return false;
+  uint32_t value = 0;
+  for (int i = 0; i < digits; ++i) value = value * 10u + static_cast<uint32_t>(run[i] - L'0');
+  int v = static_cast<int>(value);
+  return v >= min && (max == 0 || v <= max);
+}
+
+bool MatchesCaseQualifier(int qualifier, const wchar_t* run, int length) {
+  auto allUpper = [&] {
+    for (int i = 0; i < length; ++i)
+      if (!UnicodeIsUpper(run[i]) && run[i] != L'\'' && run[i] != L'-') return false;
+    return true;
+  };
+  auto allLower = [&](int from) {
+    for (int i = from; i < length; ++i)
+      if (!UnicodeIsLower(run[i]) && run[i] != L'\'' && run[i] != L'-') return false;
+    return true;
+  };
+  auto mixed = [&] {
+    bool upper = false, lower = false;
+    for (int i = 0; i < length; ++i) {
+      upper = upper || UnicodeIsUpper(run[i]);
+      lower = lower || UnicodeIsLower(run[i]);
+    }
+    return upper && lower;
+  };
+  auto title = [&] { return length > 0 && UnicodeIsUpper(run[0]) && allLower(1); };
+  switch (qualifier) {
+    case 0: return true;
+    case 1: return allUpper();
+    case 2: return allLower(0);
+    case 3: return mixed();
+    case 4: return title();
+    case 5: return !allUpper();
+    case 6: return !allLower(0);
+    case 7: return !mixed();
+    case 8: return !title();
+    default: return true;
+  }
+}
+
+bool MatchesRegex1Char(wchar_t input, wchar_t pattern) {
+  bool letter = (input >= L'A' && input <= L'Z') || (input >= L'a' && input <= L'z');
+  bool digit = input >= L'0' && input <= L'9';
+  switch (pattern) {
+    case L'A': return letter;
+    case L'9': return digit;
+    case L'X': return letter || digit;
+    default: return input == pattern;
+  }
+}
+
+}  // namespace
+
+bool CStan::isdelim(wchar_t c, const TokenDef& def) const {
+  return def.sDelimiters && c != 0 && std::wcschr(def.sDelimiters, c) != nullptr;
+}
+
+bool CStan::isNonDelimFree(int from, int to, const TokenDef& def) const {
+  for (int i = from; i < to; ++i)
+    if (!isdelim(sInput[i], def)) return false;
+  return true;
+}
+
+bool CStan::isNonDelimFree1(int from, int to, const TokenDef& def, const std::wstring& text) const {
+  for (int i = from; i < to; ++i)
+    if (text[i] != 1 && !isdelim(text[i], def)) return false;
+  return true;
+}
+
+bool CStan::CheckQualifiers(const TokenDef& def, int start, int end) const {
+  int len = static_cast<int>(sInput.size());
+  if (def.bNothingBefore && !isNonDelimFree(0, start, def)) return false;
+  if (def.bNothingAfter && !isNonDelimFree(end, len, def)) return false;
+  if (def.bDelimBefore && start > 0 && !isdelim(sInput[start - 1], def)) return false;
+  if (def.bDelimAfter && end < len && !isdelim(sInput[end], def)) return false;
+  return true;
+}
+
+void CStan::GetNextWord(const TokenDef& def, bool backward, int& start, int& end) const {
+  int len = static_cast<int>(sInput.size());
+  const wchar_t* set = def.sText;
+  auto inWord = [&](wchar_t c) { return set ? (c != 0 && std::wcschr(set, c) != nullptr) : !isdelim(c, def); };
+  if (!backward) {
+    int p = start < 0 ? 0 : start;
+    while (p < len && !inWord(sInput[p])) ++p;
+    int s = p;
+    while (p < len && inWord(sInput[p])) ++p;
+    start = s;
+    end = p;
+  } else {
+    int p = end > len ? len : end;
+    while (p > 0 && !inWord(sInput[p - 1])) --p;
+    int e = p;
+    while (p > 0 && inWord(sInput[p - 1])) --p;
+    start = p;
+    end = e;
+  }
+}
+
+int CStan::ScanForToken(const TokenDef& def, bool stopAtFirst) {
+  switch (def.iKind) {
+    case TokenDef::kComposed: return ScanForComposedToken(def, stopAtFirst);
+    case TokenDef::kTable:
+    case TokenDef::kTableSingleWords:
+    case TokenDef::kTableEndsIn: return ScanForTableToken(def);
+    case TokenDef::kTableCharacters: return ScanForTableCharactersToken(def);
+    case TokenDef::kWord: return ScanForBaseToken(def, IsLetter, 0, 1, nullptr);
+    case TokenDef::kNumber: return ScanForBaseToken(def, IsDigitLocale, 0, 1, nullptr);
+    case TokenDef::kCharacter: return ScanForSingleCharacter(def);
+    case TokenDef::kNumberSizeRange: return ScanForBaseToken(def, IsDigitLocale, def.iMax, def.iMin, nullptr);
+    case TokenDef::kNumberRange: return ScanForBaseToken(def, IsDigitLocale, def.iMax, def.iMin, IsNumberInRange);
+    case TokenDef::kWordSizeRange: return ScanForBaseToken(def, IsLetter, def.iMax, def.iMin, nullptr);
+    case TokenDef::kAlphanum: return ScanForBaseToken(def, IsAlnumLocale, 0, 1, nullptr);
+    case TokenDef::kAlphanumSizeRange: return ScanForBaseToken(def, IsAlnumLocale, def.iMax, def.iMin, nullptr);
+    case TokenDef::kWordOf: return ScanForBaseTokenCharSet(def, 0, 1, nullptr);
+    case TokenDef::kWordOfSizeRange: return ScanForBaseTokenCharSet(def, def.iMax, def.iMin, nullptr);
+    case TokenDef::kLetterWordOf: return ScanForBaseTokenCharSet(def, 0, 1, StartsWithLetter);
+    case TokenDef::kLetterWordOfSizeRange: return ScanForBaseTokenCharSet(def, def.iMax, def.iMin, StartsWithLetter);
+    case TokenDef::kWord2: return ScanForWord2(def);
+    case TokenDef::kOrdinal:
+    case TokenDef::kOrdinal2: return ScanForBaseToken(def, IsAlnumLocale, def.iMax, def.iMin, IsOrdinalInRange);
+    case TokenDef::kLiteral: return ScanForLiteral(def);
+    case TokenDef::kWordOf2: return ScanForBaseTokenCharSet(def, 0, 1, ContainsSecondSetChar);
+    case TokenDef::kWordOf2SizeRange: return ScanForBaseTokenCharSet(def, def.iMax, def.iMin, ContainsSecondSetChar);
+    case TokenDef::kRegex1: return ScanForRegex1(def);
+    default: return ERR_SYS_INVALID_TOKENDEF_TYPE;
+  }
+}
+
+namespace {
+
+// The run scanner shared by the class and character-set forms: inClass
+// tests a character, accept tests a run.
+template <class InClass, class Accept>
+int ScanRuns(CStan& stan, const TokenDef& def, int index, InClass inClass, Accept accept) {
+  const std::wstring& in = stan.sInput;
+  int len = static_cast<int>(in.size());
+  if (!def.bScanFromEnd) {
+    int p = 0;
+    for (;;) {
+      while (p < len && !inClass(in[p])) {
+        if (def.bNothingBefore && !stan.isdelim(in[p], def)) return 0;
+        ++p;
+      }
+      if (p >= len) return 0;
+      int s = p;
+      while (p < len && inClass(in[p])) ++p;
+      int e = p;
+      bool reject = (def.bDelimAfter && e < len && !stan.isdelim(in[e], def)) ||
+                    (def.bDelimBefore && s > 0 && !stan.isdelim(in[s - 1], def));
+      if (!reject && accept(in.c_str() + s, e - s)) {
+        int rc = stan.append(index, s, e - s);
+        if (rc) return rc;
+      }
+      if (def.bNothingBefore && !stan.isNonDelimFree(s, e, def)) return 0;
+    }
+  }
+  int p = len;
+  for (;;) {
+    while (p > 0 && !inClass(in[p - 1])) {
+      if (def.bNothingAfter && !stan.isdelim(in[p - 1], def)) return 0;
+      --p;
+    }
+    if (p <= 0) return 0;
+    int e = p;
+    while (p > 0 && inClass(in[p - 1])) --p;
+    int s = p;
+    bool reject = (def.bDelimAfter && e < len && !stan.isdelim(in[e], def)) ||
+                  (def.bDelimBefore && s > 0 && !stan.isdelim(in[s - 1], def));
+    if (!reject && accept(in.c_str() + s, e - s)) {
+      int rc = stan.append(index, s, e - s);
+      if (rc) return rc;
+    }
+    if (def.bNothingAfter && !stan.isNonDelimFree(s, e, def)) return 0;
+  }
+}
+
+}  // namespace
+
+int CStan::ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int max, int min,
+                            bool (*check)(const wchar_t*, int, int, int)) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  return ScanRuns(*this, def, index, isClass, [&](const wchar_t* run, int length) {
+    return check ? check(run, length, max, min) : LengthFits(length, max, min);
+  });
+}
+
+int CStan::ScanForBaseTokenCharSet(const TokenDef& def, int max, int min,
+                                   bool (*check)(const wchar_t*, int, int, int, const wchar_t*)) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  const wchar_t* set = def.sText;
+  if (!set) return 0;
+  return ScanRuns(
+      *this, def, index, [&](wchar_t c) { return c != 0 && std::wcschr(set, c) != nullptr; },
+      [&](const wchar_t* run, int length) {
+        return check ? check(run, length, max, min, def.sText2) : LengthFits(length, max, min);
+      });
+}
+
+int CStan::ScanForSingleCharacter(const TokenDef& def) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  int len = static_cast<int>(sInput.size());
+  bool backward = def.bScanFromEnd;
+  bool anchored = backward ? def.bNothingAfter : def.bNothingBefore;
+  for (int n = 0; n < len; ++n) {
+    int i = backward ? len - 1 - n : n;
+    wchar_t c = sInput[i];
+    if (c == def.cChar) {
+      if ((def.bDelimBefore && i > 0 && !isdelim(sInput[i - 1], def)) ||
+          (def.bDelimAfter && i + 1 < len && !isdelim(sInput[i + 1], def)))
+        continue;
+      int rc = append(index, i, 1);
+      if (rc) return rc;
+    }
+    if (anchored && !isdelim(c, def)) return 0;
+  }
+  return 0;
+}
+
+int CStan::ScanForLiteral(const TokenDef& def) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  if (!def.sText || !def.sText[0]) return 0;
+  std::wstring literal = def.sText;
+  int len = static_cast<int>(sInput.size());
+  int first = iTokenCount;
+  for (size_t p = sInput.find(literal); p != std::wstring::npos; p = sInput.find(literal, p + 1)) {
+    int s = static_cast<int>(p), e = s + static_cast<int>(literal.size());
+    if (def.bNothingBefore && !isNonDelimFree(0, s, def)) break;
+    if (def.bNothingAfter && !isNonDelimFree(e, len, def)) continue;
+    if ((def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def)) ||
+        (def.bDelimAfter && e < len && !isdelim(sInput[e], def)))
+      continue;
+    int rc = append(index, s, e - s);
+    if (rc) return rc;
+  }
+  if (def.bScanFromEnd) ReverseOrderOfTokensFound(first, iTokenCount);
+  return 0;
+}
+
+int CStan::ScanForWord2(const TokenDef& def) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  int len = static_cast<int>(sInput.size());
+  auto test = [&](int s, int e) {
+    int length = e - s;
+    if (length < def.iMin || (def.iMax != 0 && length > def.iMax)) return 0;
+    if (!MatchesCaseQualifier(def.iCase, sInput.c_str() + s, length)) return 0;
+    if (!CheckQualifiers(def, s, e)) return 0;
+    return append(index, s, length);
+  };
+  int pos = 0;
+  for (;;) {
+    while (pos < len && !UnicodeIsAlpha(sInput[pos])) ++pos;
+    if (pos >= len) return 0;
+    int s = pos, e = pos;
+    while (e < len && (UnicodeIsAlpha(sInput[e]) || sInput[e] == L'\'' || sInput[e] == L'-')) ++e;
+    int wordEnd = e;
+    if (sInput[e - 1] == L'\'') {
+      int k = e - 1;  // the apostrophe that remains
+      while (k - 1 > s && sInput[k - 1] == L'\'') --k;
+      if (k + 1 - s > 2 && (sInput[k - 1] == L'S' || sInput[k - 1] == L's')) {
+        int rc = test(s, k + 1);
+        if (rc) return rc;
+      }
+      e = k;
+    }
+    int rc = test(s, e);
+    if (rc) return rc;
+    int firstHyphen = -1;
+    for (int h = e - 1; h > s; --h) {
+      if (sInput[h] != L'-') continue;
+      firstHyphen = h;
+      rc = test(s, h);
+      if (rc) return rc;
+    }
+    pos = firstHyphen >= 0 ? firstHyphen + 1 : wordEnd;
+  }
+}
+
+int CStan::ScanForRegex1(const TokenDef& def) {
+  int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
+  if (!def.sText || !def.sText[0]) return 0;
+  const wchar_t* pattern = def.sText;
+  int plen = static_cast<int>(std::wcslen(pattern));
+  int len = static_cast<int>(sInput.size());
+  auto delimsHold = [&](int s, int e) {
+    return !(def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def)) &&
+           !(def.bDelimAfter && e < len && !isdelim(sInput[e], def));
+  };
+  if (!def.bScanFromEnd) {
+    for (int s = 0; s < len; ++s) {
+      if (s + plen <= len) {
+        bool match = true;
+        for (int k = 0; k < plen && match; ++k) match = MatchesRegex1Char(sInput[s + k], pattern[k]);
+        if (match && delimsHold(s, s + plen)) {
+          int rc = append(index, s, plen);
+          if (rc) return rc;
+        }
+      }
+      if (def.bNothingBefore && !isdelim(sInput[s], def)) return 0;
+    }
+    return 0;
+  }
+  for (int e = len; e > 0; --e) {
+    int s = e - plen;
+    if (s >= 0) {
+      bool match = true;
+      for (int k = plen - 1; k >= 0 && match; --k) match = MatchesRegex1Char(sInput[s + k], pattern[k]);
+      if (match && delimsHold(s, e)) {
+        int rc = append(index, s, plen);
+        if (rc) return rc;
+      }
+    }
+    if (def.bNothingAfter && !isdelim(sInput[e - 1], def)) return 0;
+  }
+  return 0;
+}

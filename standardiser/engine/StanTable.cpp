@@ -1,0 +1,677 @@
+// Table look-ups: exact and tolerant searches of a grammar table, the Jaro
+// word scores, the table token scanners and the list search of LOOKUP_ALL.
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+
+#include "common/text/CharSets.h"
+#include "common/text/Fuzzy.h"
+#include "common/text/Phonetic.h"
+#include "common/text/UnicodeTables.h"
+#include "standardiser/engine/Stan.h"
+#include "standardiser/engine/StanFunctions.h"
+#include "standardiser/engine/TableIndex.h"
+#include "standardiser/grammar/GrammarErrors.h"
+
+namespace {
+
+using Rules = TableTree::SearchRules;
+
+constexpr int kCandidates = 20;     // candidates of one step of a tolerant look-up
+constexpr int kListResults = 256;   // results of one near search of a list search
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// The search flags of a rule for the word index, without the difference mode.
+int RuleFlags(const ToleranceRule& rule) {
+  int flags = 0;
+  if (rule.bSameFirst) flags |= Rules::FirstCharMustMatch;
+  if (rule.bNoSwap) flags |= Rules::NoSwap;
+  if (rule.bNoSpace) flags |= Rules::NoSpace;
+  if (rule.bNoNumbers) flags |= Rules::NoNumbers;
+  if (rule.bOnlySpace) flags |= Rules::OnlySpaceMayDiffer;
+  return flags;
+}
+
+int Allowance(const ToleranceRule& rule, size_t length) {
+  return rule.aDiffsByLength[length < 29 ? length : 29];
+}
+
+// The smallest length from 1 to 29 allowed at least d differences; 30 when none.
+size_t SmallestLengthFor(const ToleranceRule& rule, int d) {
+  for (size_t l = 1; l < 30; ++l)
+    if (rule.aDiffsByLength[l] >= d) return l;
+  return 30;
+}
+
+size_t CommonPrefix(const wchar_t* a, const wchar_t* b) {
+  size_t n = 0;
+  while (a[n] && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Phonetic codes of one text, taken from its Windows-1252 form.
+struct PhoneticCodes {
+  char sNysiis[16] = {};
+  char sSoundex[16] = {};
+  explicit PhoneticCodes(const wchar_t* text) {
+    std::string word = StringToAnsi(text, '?');
+    Nysiis(sNysiis, word.c_str(), 8);
+    Soundex(sSoundex, word.c_str(), 7);
+  }
+};
+
+// NYSIIS codes equal, or Soundex codes equal from their second character on
+// with NYSIIS codes that begin alike.
+bool PhoneticallyAlike(const PhoneticCodes& a, const PhoneticCodes& b) {
+  if (std::strcmp(a.sNysiis, b.sNysiis) == 0) return true;
+  return a.sSoundex[0] && b.sSoundex[0] && std::strcmp(a.sSoundex + 1, b.sSoundex + 1) == 0 &&
+         a.sNysiis[0] == b.sNysiis[0];
+}
+
+size_t LongestWord(const wchar_t* text) {
+  size_t longest = 0, current = 0;
+  for (; *text; ++text) {
+    if (*text == L' ') {
+      current = 0;
+    } else if (++current > longest) {
+      longest = current;
+    }
+  }
+  return longest;
+}
+
+// The Jaro walk of a table from position k: forward, then backward, within
+// the search span (or while the first character agrees).
+const WordAbbr* JaroWalk(const Table& table, const wchar_t* text, const ToleranceRule& rule, int k,
+                         bool& keepExtending, int wordCount) {
+  const std::vector<WordAbbr>& entries = table.vEntries;
+  int n = static_cast<int>(entries.size());
+  float threshold = static_cast<float>(rule.iJaro) / 100.0f;
+  int span = rule.iSearchSpan;
+  auto test = [&](int p) -> const WordAbbr* {
+    float partial = 0;
+    float score = compareWords(text, entries[p].Word(), partial, wordCount);
+    if (score > threshold) return &entries[p];
+    if (partial > threshold) keepExtending = true;
+    return nullptr;
+  };
+  for (int p = k, walked = 0; p >= 0 && p < n; ++p, ++walked) {
+    if (span ? walked >= span : entries[p].Word()[0] != text[0]) break;
+    if (const WordAbbr* e = test(p)) return e;
+  }
+  for (int p = k - 1, back = 1; p >= 0 && p < n; --p, ++back) {
+    if (span ? back > span : entries[p].Word()[0] != text[0]) break;
+    if (const WordAbbr* e = test(p)) return e;
+  }
+  return nullptr;
+}
+
+const WordAbbr* EntryAt(const Table& table, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= table.vEntries.size()) return nullptr;
+  return &table.vEntries[index];
+}
+
+int LowerBound(const Table& table, const wchar_t* text) {
+  auto it = std::lower_bound(table.vEntries.begin(), table.vEntries.end(), text,
+                             [](const WordAbbr& e, const wchar_t* t) { return std::wcscmp(e.Word(), t) < 0; });
+  return static_cast<int>(it - table.vEntries.begin());
+}
+
+bool IsLoneCharacterWord(const wchar_t* start, const wchar_t* p) {
+  return (p == start || p[-1] == L' ') && (p[1] == 0 || p[1] == L' ');
+}
+
+}  // namespace
+
+void RemoveAccents(wchar_t* text) { UnicodeRemoveAccentsMe(text); }
+void RemoveAccents(std::wstring& text) { text = UnicodeRemoveAccents(text); }
+
+void NormaliseForTable(const Table& table, std::wstring& text) {
+  if (table.iFlags & Table::iInsensitivityAccent) RemoveAccents(text);
+  if (table.iFlags & Table::iInsensitivityCase)
+    for (wchar_t& c : text) c = UnicodeToUpper(c);
+}
+
+float CompareWordJaro(const wchar_t* a, int la, const wchar_t* b, int lb) {
+  if (la <= 0 || lb <= 0) return 0;
+  int w = std::max(la, lb) / 2 - 1;
+  std::vector<char> used(static_cast<size_t>(lb), 0);
+  std::wstring matchedA;
+  for (int i = 0; i < la; ++i) {
+    int lo = std::max(0, i - w);
+    int hi = std::min(lb, i + w);
+    for (int j = lo; j <= hi && j < lb; ++j) {
+      if (!used[j] && b[j] == a[i]) {
+        used[j] = 1;
+        matchedA += a[i];
+        break;
+      }
+    }
+  }
+  int m = static_cast<int>(matchedA.size());
+  if (m == 0) return 0;
+  int t = 0, k = 0;
+  for (int j = 0; j < lb; ++j)
+    if (used[j]) {
+      if (b[j] != matchedA[k]) ++t;
+      ++k;
+    }
+  float fm = static_cast<float>(m);
+  return (fm / static_cast<float>(la) + fm / static_cast<float>(lb) + static_cast<float>(m - t / 2) / fm) / 3.0f;
+}
+
+float compareWords(const wchar_t* text, const wchar_t* candidate, float& partial, int wordCount) {
+  float score = 1;
+  const wchar_t* a = text;
+  const wchar_t* b = candidate;
+  int n = wordCount;
+  while (*a || *b) {
+    if (n == 0) partial = score;
+    --n;
+    const wchar_t* ea = a;
+    while (*ea && *ea != L' ') ++ea;
+    const wchar_t* eb = b;
+    while (*eb && *eb != L' ') ++eb;
+    if (*a && *b)
+      score *= CompareWordJaro(a, static_cast<int>(ea - a), b, static_cast<int>(eb - b));
+    else
+      score = 0;
+    a = *ea ? ea + 1 : ea;
+    b = *eb ? eb + 1 : eb;
+  }
+  return score;
+}
+
+bool DiffersByLoneCharacter(const wchar_t* x, const wchar_t* y) {
+  const wchar_t* a = x;
+  const wchar_t* b = y;
+  while (*a && *b) {
+    const wchar_t* ea = a;
+    while (*ea && *ea != L' ') ++ea;
+    const wchar_t* eb = b;
+    while (*eb && *eb != L' ') ++eb;
+    if (ea - a == 1 && eb - b == 1 && *a != *b) return true;
+    a = *ea ? ea + 1 : ea;
+    b = *eb ? eb + 1 : eb;
+  }
+  return false;
+}
+
+bool DiffersByOneEdit(const wchar_t* text, const wchar_t* word, const ToleranceRule& rule) {
+  size_t i = CommonPrefix(text, word);
+  const wchar_t* ta = text + i;
+  const wchar_t* tb = word + i;
+  wchar_t a = *ta, b = *tb;
+  if (rule.bOnlySpace) {
+    if (a == 0) return b == 0 || (b == L' ' && tb[1] == 0);
+    if (b == 0) return a == L' ' && ta[1] == 0;
+    return (a == L' ' && std::wcscmp(ta + 1, tb) == 0) || (b == L' ' && std::wcscmp(ta, tb + 1) == 0);
+  }
+  if (a == 0) return b == 0 || std::wcslen(tb) == 1;
+  if (b == 0) return std::wcslen(ta) == 1;
+  if (rule.bNoSpace && ((a == L' ' && tb[1] != L' ') || (b == L' ' && ta[1] != L' '))) return false;
+  if (rule.bNoNumbers) {
+    if (IsDigit(a) && IsDigit(b)) return false;
+    if (IsDigit(a) && a != tb[1]) return false;
+    if (IsDigit(b) && b != ta[1]) return false;
+  }
+  if (!rule.bNoSwap && ta[1] && tb[1] && a == tb[1] && b == ta[1] && std::wcscmp(ta + 2, tb + 2) == 0) return true;
+  if (IsLoneCharacterWord(text, ta) && IsLoneCharacterWord(word, tb)) return false;
+  return std::wcscmp(ta + 1, tb + 1) == 0 || std::wcscmp(ta + 1, tb) == 0 || std::wcscmp(ta, tb + 1) == 0;
+}
+
+const WordAbbr* FindSuffixEntry(const Table& table, const wchar_t* word) {
+  size_t n = std::wcslen(word);
+  for (const WordAbbr& e : table.vEntries) {
+    size_t l = std::wcslen(e.Word());
+    if (l < n && std::wcscmp(word + (n - l), e.Word()) == 0) return &e;
+  }
+  return nullptr;
+}
+
+const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                                  bool& keepExtending, int wordCount) {
+  keepExtending = true;
+  int k = LowerBound(table, text);
+  const WordAbbr* atK = EntryAt(table, k);
+  bool exact = atK && std::wcscmp(atK->Word(), text) == 0;
+  switch (rule.iKind) {
+    case ToleranceRule::kNone:
+      return exact ? atK : nullptr;
+    case ToleranceRule::kDiffs:
+    case ToleranceRule::kDiffsPerLength: {
+      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : rule.aDiffsByLength[29];
+      if (most > 1 || !rule.bSameFirst) return exact ? atK : nullptr;
+      if (exact) return atK;
+      if (rule.iKind == ToleranceRule::kDiffs) {
+        if (rule.iDiffs == 0) return nullptr;
+      } else {
+        size_t first = SmallestLengthFor(rule, 1);
+        if (first == 30 || std::wcslen(text) < first) return nullptr;
+      }
+      if (!text[0]) return nullptr;
+      int n = static_cast<int>(table.vEntries.size());
+      for (int p = k; p < n && table.vEntries[p].Word()[0] == text[0]; ++p)
+        if (DiffersByOneEdit(text, table.vEntries[p].Word(), rule)) return &table.vEntries[p];
+      for (int p = k - 1; p >= 0 && table.vEntries[p].Word()[0] == text[0]; --p)
+        if (DiffersByOneEdit(text, table.vEntries[p].Word(), rule)) return &table.vEntries[p];
+      return nullptr;
+    }
+    case ToleranceRule::kJaro:
+      keepExtending = false;
+      if (exact) return atK;
+      if (table.vEntries.empty()) return nullptr;
+      return JaroWalk(table, text, rule, k, keepExtending, wordCount);
+    default:
+      return nullptr;
+  }
+}
+
+const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                            bool& keepExtending, int wordCount) {
+  keepExtending = true;
+  const TableTree* tree = GetTableIndex(table);
+  if ((!tree || tree->ElementCount() == 0) && !table.vEntries.empty())
+    return SearchSortedTable(table, text, rule, keepExtending, wordCount);
+  if (!tree) return nullptr;
+
+  auto exactEntry = [&]() -> const WordAbbr* {
+    int v = -1;
+    return tree->Search(text, v) ? EntryAt(table, v) : nullptr;
+  };
+  // The candidate with the longest common prefix (first on ties) among
+  // those that pass the test.
+  auto best = [&](const int* found, int count, auto&& accept) -> const WordAbbr* {
+    const WordAbbr* chosen = nullptr;
+    size_t chosenPrefix = 0;
+    for (int i = 0; i < count; ++i) {
+      const WordAbbr* e = EntryAt(table, found[i]);
+      if (!e || !accept(*e)) continue;
+      size_t prefix = CommonPrefix(text, e->Word());
+      if (!chosen || prefix > chosenPrefix) {
+        chosen = e;
+        chosenPrefix = prefix;
+      }
+    }
+    return chosen;
+  };
+
+  switch (rule.iKind) {
+    case ToleranceRule::kNone:
+      return exactEntry();
+    case ToleranceRule::kDiffs:
+    case ToleranceRule::kDiffsPerLength: {
+      if (const WordAbbr* e = exactEntry()) return e;
+      int flags = Rules::ExactDiffsOnly | RuleFlags(rule);
+      size_t length = std::wcslen(text);
+      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+      std::unique_ptr<PhoneticCodes> codes;
+      for (int d = 1; d <= most; ++d) {
+        int found[kCandidates];
+        int count = tree->NearSearch(text, found, kCandidates, Rules(flags, d));
+        size_t shortest = rule.iKind == ToleranceRule::kDiffsPerLength ? SmallestLengthFor(rule, d) : 0;
+        auto longEnough = [&](const WordAbbr& e) { return std::wcslen(e.Word()) >= shortest; };
+        if (rule.iPhonetic && d >= rule.iPhonetic) {
+          if (!codes) codes = std::make_unique<PhoneticCodes>(text);
+          for (int i = 0; i < count; ++i) {
+            const WordAbbr* e = EntryAt(table, found[i]);
+            if (!e || !longEnough(*e)) continue;
+            PhoneticCodes other(e->Word());
+            if (std::strcmp(codes->sNysiis, other.sNysiis) == 0) return e;
+            if (codes->sSoundex[0] && other.sSoundex[0] &&
+                std::strcmp(codes->sSoundex + 1, other.sSoundex + 1) == 0 &&
+                codes->sNysiis[0] == other.sNysiis[0] && !DiffersByLoneCharacter(text, e->Word()))
+              return e;
+          }
+        } else {
+          const WordAbbr* e = best(found, count, [&](const WordAbbr& c) {
+            return longEnough(c) && !DiffersByLoneCharacter(text, c.Word());
+          });
+          if (e) return e;
+        }
+      }
+      return nullptr;
+    }
+    case ToleranceRule::kDiffsPerWordLength: {
+      if (const WordAbbr* e = exactEntry()) return e;
+      size_t l = std::min<size_t>(LongestWord(text), 29);
+      if (rule.aDiffsByLength[l] <= 0) return nullptr;
+      Rules rules(RuleFlags(rule) | Rules::PerWordDiffs, 0);
+      rules.SetDiffsPerWord(rule.aDiffsByLength, ToleranceRule::kLengths);
+      int found[kCandidates];
+      int count = tree->NearSearch(text, found, kCandidates, rules);
+      std::unique_ptr<PhoneticCodes> codes;
+      int p = rule.iPhonetic;
+      return best(found, count, [&](const WordAbbr& c) {
+        if (p && CompareStrings2(text, c.Word(), p - 1, true) > p - 1) {
+          if (!codes) codes = std::make_unique<PhoneticCodes>(text);
+          if (!PhoneticallyAlike(*codes, PhoneticCodes(c.Word()))) return false;
+        }
+        return !DiffersByLoneCharacter(text, c.Word());
+      });
+    }
+    case ToleranceRule::kJaro: {
+      keepExtending = false;
+      int k = 0;
+      bool exact = false;
+      if (!tree->SearchNearest(text, k, exact)) return nullptr;
+      if (exact) return EntryAt(table, k);
+      return JaroWalk(table, text, rule, k, keepExtending, wordCount);
+    }
+    default:
+      return nullptr;
+  }
+}
+
+namespace stanfn {
+
+std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text, const ToleranceRule& rule) {
+  std::vector<std::wstring> out;
+  std::wstring key = text;
+  NormaliseForTable(table, key);
+  const TableTree* tree = GetTableIndex(table);
+  if (!tree || tree->ElementCount() == 0) return out;
+  const wchar_t* k = key.c_str();
+  int exactIndex = -1;
+  bool hasExact = tree->Search(k, exactIndex) && EntryAt(table, exactIndex);
+  if (hasExact) out.push_back(table.vEntries[exactIndex].Abbr());
+
+  std::unique_ptr<PhoneticCodes> codes;
+  auto phoneticPass = [&](const WordAbbr& e) {
+    if (!codes) codes = std::make_unique<PhoneticCodes>(k);
+    return PhoneticallyAlike(*codes, PhoneticCodes(e.Word()));
+  };
+  std::vector<int> found(kListResults);
+
+  switch (rule.iKind) {
+    case ToleranceRule::kNone:
+      break;
+    case ToleranceRule::kDiffs:
+    case ToleranceRule::kDiffsPerLength: {
+      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, key.size());
+      for (int d = 1; d <= most; ++d) {
+        int count = tree->NearSearch(k, found.data(), kListResults, Rules(RuleFlags(rule) | Rules::ExactDiffsOnly, d));
+        size_t shortest = rule.iKind == ToleranceRule::kDiffsPerLength ? SmallestLengthFor(rule, d) : 0;
+        for (int i = 0; i < count; ++i) {
+          const WordAbbr* e = EntryAt(table, found[i]);
+          if (!e || std::wcslen(e->Word()) < shortest) continue;
+          if (rule.iPhonetic > 0 && d >= rule.iPhonetic && !phoneticPass(*e)) continue;
+          if (DiffersByLoneCharacter(k, e->Word())) continue;
+          out.push_back(e->Abbr());
+        }
+      }
+      break;
+    }
+    case ToleranceRule::kDiffsPerWordLength: {
+      size_t l = std::min<size_t>(LongestWord(k), 29);
+      if (rule.aDiffsByLength[l] <= 0) break;
+      Rules rules(RuleFlags(rule) | Rules::PerWordDiffs, 0);
+      rules.SetDiffsPerWord(rule.aDiffsByLength, ToleranceRule::kLengths);
+      int count = tree->NearSearch(k, found.data(), kListResults, rules);
+      int p = rule.iPhonetic;
+      for (int i = 0; i < count; ++i) {
+        const WordAbbr* e = EntryAt(table, found[i]);
+        if (!e || (hasExact && found[i] == exactIndex)) continue;
+        if (p > 0 && CompareStrings2(k, e->Word(), p - 1, true) > p - 1 && !phoneticPass(*e)) continue;
+        if (DiffersByLoneCharacter(e->Word(), k)) continue;
+        out.push_back(e->Abbr());
+      }
+      break;
+    }
+    case ToleranceRule::kJaro: {
+      out.clear();
+      int pos = 0;
+      bool exact = false;
+      if (!tree->SearchNearest(k, pos, exact)) break;
+      int n = static_cast<int>(table.vEntries.size());
+      int start = pos;
+      if (exact && EntryAt(table, pos)) {
+        out.push_back(table.vEntries[pos].Abbr());
+        start = pos + 1;
+      }
+      float threshold = static_cast<float>(rule.iJaro) / 100.0f;
+      int span = rule.iSearchSpan;
+      auto consider = [&](int p) {
+        float partial = 0;
+        if (compareWords(k, table.vEntries[p].Word(), partial, 0) > threshold)
+          out.push_back(table.vEntries[p].Abbr());
+      };
+      for (int p = start; p >= 0 && p < n; ++p) {
+        if (span == 0 ? table.vEntries[p].Word()[0] != k[0] : p >= pos + span) break;
+        consider(p);
+      }
+      for (int p = pos - 1; p >= 0 && p < n; --p) {
+        if (span == 0 ? table.vEntries[p].Word()[0] != k[0] : p < pos - span) break;
+        consider(p);
+      }
+      break;
+    }
+    default:
+      out.clear();
+      break;
+  }
+  return out;
+}
+
+}  // namespace stanfn
+
+// ---- Table token scanners -------------------------------------------------
+
+int CStan::ClosingBracketExtension(const TokenDef& def, int start, int end) const {
+  int len = static_cast<int>(sInput.size());
+  int q = end;
+  if (isdelim(L' ', def))
+    while (q < len && sInput[q] == L' ') ++q;
+  if (q >= len) return 0;
+  wchar_t c = sInput[q];
+  if ((c != L')' && c != L'}' && c != L']') || !isdelim(c, def)) return 0;
+  int count = 1;
+  for (int p = q - 1; p >= start; --p) {
+    wchar_t x = sInput[p];
+    if (x == L'(' || x == L'{' || x == L'[') {
+      if (count == 1) return (q - end) + 1;
+      --count;
+    } else if (x == L')' || x == L'}' || x == L']') {
+      ++count;
+    }
+  }
+  return 0;
+}
+
+int CStan::ScanForTableToken(const TokenDef& def) {
+  const CGrammar& g = *pGrammar;
+  if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
+  const Table& table = g.vTables[def.iTable];
+  static const ToleranceRule kExact{};
+  const ToleranceRule& rule = def.iTolerance >= 0 && static_cast<size_t>(def.iTolerance) < g.vToleranceRules.size()
+                                  ? g.vToleranceRules[def.iTolerance]
+                                  : kExact;
+  const int index = static_cast<int>(&def - g.vTokenDefs.data());
+  const int len = static_cast<int>(sInput.size());
+  const bool charSet = def.sText != nullptr;
+  auto normalised = [&](int s, int e) {
+    std::wstring w = sInput.substr(static_cast<size_t>(s), static_cast<size_t>(e - s));
+    NormaliseForTable(table, w);
+    return w;
+  };
+  auto record = [&](int s, int length, const WordAbbr* entry) {
+    int rc = append(index, s, length);
+    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
+    return rc;
+  };
+  auto delimBeforeFails = [&](int s) { return def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def); };
+  auto delimAfterFails = [&](int e) { return def.bDelimAfter && e < len && !isdelim(sInput[e], def); };
+
+  if (def.iKind == TokenDef::kTableSingleWords || def.iKind == TokenDef::kTableEndsIn) {
+    bool backward = def.bScanFromEnd;
+    int s = backward ? len : 0, e = backward ? len : 0;
+    for (;;) {
+      GetNextWord(def, backward, s, e);
+      if (s >= e) break;
+      bool before = isNonDelimFree(0, s, def), after = isNonDelimFree(e, len, def);
+      bool skip = false;
+      if (!backward) {
+        if (def.bNothingBefore && !before) break;
+        if (def.bNothingAfter && !after) skip = true;
+      } else {
+        if (def.bNothingAfter && !after) break;
+        if (def.bNothingBefore && !before) skip = true;
+      }
+      if (!skip && charSet && (delimBeforeFails(s) || delimAfterFails(e))) skip = true;
+      if (!skip) {
+        std::wstring word = normalised(s, e);
+        const WordAbbr* entry;
+        if (def.iKind == TokenDef::kTableEndsIn) {
+          entry = FindSuffixEntry(table, word.c_str());
+        } else {
+          bool flag = false;
+          entry = SearchTable(table, word.c_str(), rule, flag, 0);
+        }
+        if (entry) {
+          int rc = record(s, e - s, entry);
+          if (rc) return rc;
+        }
+      }
+      if (backward)
+        e = s;
+      else
+        s = e;
+    }
+    return 0;
+  }
+
+  // Windows of consecutive words.
+  const int first = iTokenCount;
+  const bool leftward = def.bScanFromEnd && def.bNothingAfter;
+  int ws = leftward ? len : 0, we = leftward ? len : 0;
+  for (;;) {
+    GetNextWord(def, leftward, ws, we);
+    if (ws >= we) break;
+    int nextStart = leftward ? ws : we;
+    if (leftward) {
+      if (!isNonDelimFree(we, len, def)) break;
+      if (charSet && delimAfterFails(we)) break;
+    } else {
+      if (def.bNothingBefore && !isNonDelimFree(0, ws, def)) break;
+      if (charSet && delimBeforeFails(ws)) {
+        ws = we = nextStart;
+        continue;
+      }
+    }
+    const int startCount = iTokenCount;
+    int s = ws, e = we;
+    std::wstring text = normalised(s, e);
+    for (int i = 1;; ++i) {
+      bool keep = false;
+      const WordAbbr* entry = SearchTable(table, text.c_str(), rule, keep, i);
+      if (entry) {
+        int rc = record(s, e - s + ClosingBracketExtension(def, s, e), entry);
+        if (rc) return rc;
+      } else if (!leftward && !keep) {
+        break;
+      }
+      if (i >= table.iMaxWords) break;
+      int ns = leftward ? s : e, ne = ns;
+      if (leftward) {
+        ne = s;
+        GetNextWord(def, true, ns, ne);
+      } else {
+        GetNextWord(def, false, ns, ne);
+      }
+      if (ns >= ne) break;
+      if (def.sInnerDelimiters) {
+        int from = leftward ? ne : e, to = leftward ? s : ns;
+        bool inner = true;
+        for (int p = from; p < to && inner; ++p) inner = std::wcschr(def.sInnerDelimiters, sInput[p]) != nullptr;
+        if (!inner) break;
+      }
+      std::wstring word = normalised(ns, ne);
+      if (leftward) {
+        text = word + L' ' + text;
+        s = ns;
+      } else {
+        text += L' ';
+        text += word;
+        e = ne;
+      }
+    }
+    ReverseOrderOfTokensFound(startCount, iTokenCount);
+    if (leftward) break;  // only the last word starts windows
+    ws = we = nextStart;
+  }
+  if (def.bScanFromEnd && !def.bNothingAfter)
+    std::stable_sort(aTokensFound.get() + first, aTokensFound.get() + iTokenCount,
+                     [](const TokenFound& a, const TokenFound& b) {
+                       return a.iStart + a.iLength > b.iStart + b.iLength;
+                     });
+  return 0;
+}
+
+int CStan::ScanForTableCharactersToken(const TokenDef& def) {
+  const CGrammar& g = *pGrammar;
+  if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
+  const Table& table = g.vTables[def.iTable];
+  static const ToleranceRule kExact{};
+  const ToleranceRule& rule = def.iTolerance >= 0 && static_cast<size_t>(def.iTolerance) < g.vToleranceRules.size()
+                                  ? g.vToleranceRules[def.iTolerance]
+                                  : kExact;
+  const int index = static_cast<int>(&def - g.vTokenDefs.data());
+  std::wstring copy = sInput;
+  NormaliseForTable(table, copy);  // one character for one, so positions stay
+  const int len = static_cast<int>(copy.size());
+  const bool charSet = def.sText != nullptr;
+  int first = 0, last = 0;
+  {
+    int f = 0;
+    while (f < len && isdelim(copy[f], def)) ++f;
+    first = f < len ? f : 0;
+    int l = len - 1;
+    while (l >= 0 && isdelim(copy[l], def)) --l;
+    last = l >= 0 ? l : 0;
+  }
+  const int longest = static_cast<int>(table.iMaxLength);
+  auto record = [&](int s, int length, const WordAbbr* entry) {
+    int rc = append(index, s, length);
+    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
+    return rc;
+  };
+  auto delimBeforeFails = [&](int s) {
+    return charSet && def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def);
+  };
+  auto delimAfterFails = [&](int e) { return charSet && def.bDelimAfter && e < len && !isdelim(sInput[e], def); };
+
+  if (static_cast<size_t>(len) < table.vEntries.size()) {
+    for (int i = 0; i < len; ++i) {
+      if (def.bNothingBefore && i > first) break;
+      if (delimBeforeFails(i)) continue;
+      if (def.bNothingAfter && i + longest <= last) continue;
+      for (int j = 1; j <= longest && i + j <= len; ++j) {
+        if (def.bNothingAfter && i + j <= last) continue;
+        if (delimAfterFails(i + j)) continue;
+        bool flag = false;
+        std::wstring piece = copy.substr(static_cast<size_t>(i), static_cast<size_t>(j));
+        if (const WordAbbr* entry = SearchTable(table, piece.c_str(), rule, flag, 0)) {
+          int rc = record(i, j, entry);
+          if (rc) return rc;
+        }
+      }
+    }
+    return 0;
+  }
+  for (const WordAbbr& entry : table.vEntries) {
+    const wchar_t* word = entry.Word();
+    size_t wl = std::wcslen(word);
+    if (!wl) continue;
+    for (size_t p = copy.find(word); p != std::wstring::npos; p = copy.find(word, p + 1)) {
+      int s = static_cast<int>(p), e = static_cast<int>(p + wl);
+      if (def.bNothingBefore && s > first) break;
+      if (delimBeforeFails(s) || delimAfterFails(e)) continue;
+      if (def.bNothingAfter && e <= last) continue;
+      int rc = record(s, e - s, &entry);
+      if (rc) return rc;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "standardiser/engine/TableIndex.h"
+
+const TableTree* GetTableIndex(const Table& table) { return table.tIndex.get(); }
