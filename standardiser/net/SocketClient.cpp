@@ -1,0 +1,141 @@
+#include "standardiser/net/SocketClient.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "standardiser/net/Sockets.h"
+
+namespace {
+
+void CopyError(char* error, const char* text) {
+    if (!error) return;
+    size_t n = std::strlen(text);
+    if (n > 255) n = 255;
+    std::memcpy(error, text, n);
+    error[n] = 0;
+}
+
+}  // namespace
+
+SocketClient::SocketClient()
+    : iSocket(-1), bConnected(false), bSocketsReady(false), bBroken(false), iReplyTimeout(0) {
+    sHost[0] = 0;
+    sPort[0] = 0;
+    sLastSocketError[0] = 0;
+}
+
+SocketClient::~SocketClient() {
+    CloseSocket();
+}
+
+void SocketClient::CloseSocket() {
+    if (iSocket >= 0) close(iSocket);
+    iSocket = -1;
+    bConnected = false;
+}
+
+void SocketClient::BreakConnection() {
+    CloseSocket();
+    bBroken.store(true);
+}
+
+int SocketClient::CallSocSvr(const char* request, char* reply, int replySize, char* error) {
+    if (error) error[0] = 0;
+    if (bBroken.load()) {
+        CopyError(error, "socket connection broken");
+        return ERR_SOC_BROKEN;
+    }
+    if (!request) request = "";
+    if (std::strlen(request) > static_cast<size_t>(kMaxRequest)) {
+        CopyError(error, "request line longer than 1023 characters");
+        return ERR_SOCSVR_INPUT_TOO_LONG;
+    }
+    if (!reply || replySize < 1) {
+        CopyError(error, "no reply buffer");
+        return ERR_SOC_RESPONSE_TOO_LONG;
+    }
+    QZScopedLock lock(oClientLock, true);
+    sLastSocketError[0] = 0;
+    int rc = 0;
+    if (!bSocketsReady) {
+        rc = InitSockets();
+        if (rc) return rc;
+        bSocketsReady = true;
+    }
+    if (!bConnected) {
+        int sock = -1;
+        rc = tcp_client(&sock, sHost[0] ? sHost : nullptr, sPort, sLastSocketError);
+        if (rc) {
+            if (sock >= 0) close(sock);
+            CopyError(error, sLastSocketError);
+            return rc;
+        }
+        iSocket = sock;
+        bConnected = true;
+    }
+    std::string line(request);
+    for (char& c : line)
+        if (c == '\n') c = '\t';
+    line.push_back('\n');
+    if (SocketSendAll(iSocket, line.data(), line.size()) != 0) {
+        FormatSocketError(sLastSocketError, ERR_SOC_SEND, "socket send error", nullptr, nullptr);
+        BreakConnection();
+        CopyError(error, sLastSocketError);
+        return ERR_SOC_SEND;
+    }
+    rc = ReadReply(reply, replySize);
+    CopyError(error, sLastSocketError);
+    return rc;
+}
+
+// Reads one reply line under the lock. The whole line is always taken off the
+// connection, so a reply that is too long leaves the link in step.
+int SocketClient::ReadReply(char* reply, int replySize) {
+    // Room for the longest accepted text, a carriage return, the line feed and a NUL.
+    std::vector<char> buffer(static_cast<size_t>(replySize) + 2);
+    int n = readline(iSocket, buffer.data(), buffer.size(), sLastSocketError);
+    bool tooLong = false;
+    if (n < 0 && errno == EMSGSIZE) {
+        tooLong = true;
+        char rest[256];
+        for (;;) {
+            n = readline(iSocket, rest, sizeof rest, sLastSocketError);
+            if (n > 0 && rest[n - 1] == '\n') break;
+            if (n < 0 && errno == EMSGSIZE) continue;
+            break;
+        }
+    }
+    if (n < 0) {
+        FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket recv failed", nullptr, nullptr);
+        BreakConnection();
+        return ERR_SOC_READLINE;
+    }
+    if (n == 0) {
+        errno = 0;
+        FormatSocketError(sLastSocketError, ERR_SOC_READLINE,
+                          "socket recv failed: connection closed before the whole reply", nullptr, nullptr);
+        BreakConnection();
+        return ERR_SOC_READLINE;
+    }
+    if (tooLong) {
+        errno = EMSGSIZE;
+        FormatSocketError(sLastSocketError, ERR_SOC_RESPONSE_TOO_LONG, "socket recv buffer too small",
+                          nullptr, nullptr);
+        return ERR_SOC_RESPONSE_TOO_LONG;
+    }
+    size_t length = static_cast<size_t>(n) - 1;  // without the line feed
+    if (length > 0 && buffer[length - 1] == '\r') --length;
+    if (length > static_cast<size_t>(replySize) - 1) {
+        errno = EMSGSIZE;
+        FormatSocketError(sLastSocketError, ERR_SOC_RESPONSE_TOO_LONG, "socket recv buffer too small",
+                          nullptr, nullptr);
+        return ERR_SOC_RESPONSE_TOO_LONG;
+    }
+    std::memcpy(reply, buffer.data(), length);
+    reply[length] = 0;
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+// The client end of one connection of the socket line protocol. A request is
+// one line (the call name and its TAB-separated arguments, ended by a line
+// feed); the server answers each request with exactly one line. One object is
+// shared by every thread of a process: the lock makes a request and its reply
+// one exchange, so threads take turns on the connection.
+//
+// A send or receive failure, or a connection that ends before a whole reply
+// line came, breaks the link: the socket is closed and every request fails
+// with ERR_SOC_BROKEN until AllowReConnect; the next request then connects
+// anew. A request or reply that does not fit its limit fails that call only
+// and leaves the link as it was.
+
+#include <atomic>
+
+#include "common/threads/QZMutex.h"
+#include "common/threads/QZNonCopyable.h"
+
+inline constexpr int ERR_SOC_READLINE = 4550;           // receive failed or the link ended mid-reply
+inline constexpr int ERR_SOC_SEND = 4551;               // send failed
+inline constexpr int ERR_SOC_RESPONSE_TOO_LONG = 4555;  // the reply does not fit the caller's buffer
+inline constexpr int ERR_SOC_BROKEN = 4556;             // the link is marked broken
+inline constexpr int ERR_SOCSVR_INPUT_TOO_LONG = 4502;  // a request line the server would refuse
+
+class SocketClient : private QZNonCopyable {
+  public:
+    static constexpr int kHostSize = 256;
+    static constexpr int kPortSize = 32;
+    // The server reads at most this many characters before the line feed.
+    static constexpr int kMaxRequest = 1023;
+
+    SocketClient();
+    ~SocketClient();
+
+    // One exchange: sends the request (its line feeds sent as TABs) and reads
+    // the reply line into reply (at most replySize - 1 characters and a NUL;
+    // the line feed and a carriage return before it are dropped). 0 or a
+    // code; the failure's text goes into error (256 bytes) when given. A
+    // request longer than kMaxRequest is not sent.
+    int CallSocSvr(const char* request, char* reply, int replySize, char* error);
+
+    void BreakConnection();
+    bool IsBroken() const { return bBroken.load(); }
+    void AllowReConnect() { bBroken.store(false); }
+
+    // Host and port buffers (kHostSize and kPortSize bytes). An empty host
+    // means this machine.
+    char* Host() { return sHost; }
+    char* Port() { return sPort; }
+
+  private:
+    int ReadReply(char* reply, int replySize);
+    void CloseSocket();
+
+    int iSocket;
+    bool bConnected;
+    bool bSocketsReady;
+    std::atomic<bool> bBroken;
+    QZMutex oClientLock;
+    char sHost[kHostSize];
+    char sPort[kPortSize];
+    char sLastSocketError[256];
+    unsigned long iReplyTimeout;
+};
