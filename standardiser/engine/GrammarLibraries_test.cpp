@@ -120,7 +120,7 @@ TEST(GrammarLibraryNames, FileNameRules) {
         {"Sarvo.dll", "libSarvo.dll.so"},
         {"sarvo", "libsarvo.so"},
         {"so", "libso.so"},
-        {".so", "lib.so.so"},
+        {".so", ".so.so"},
         {"/opt/x", "/opt/x.so"},
         {"$ORIGIN/x.so", "$ORIGIN/x.so"},
         {"libfoo", "libfoo.so"},
