@@ -25,9 +25,12 @@ namespace {
 
 bool IsError(DllErrorType type, int v) {
     switch (type) {
-        case DLL_ZERO_ERROR: return v == 0;
-        case DLL_NONZERO_ERROR: return v != 0;
-        default: return false;
+        case DLL_ZERO_ERROR:
+            return v == 0;
+        case DLL_NONZERO_ERROR:
+            return v != 0;
+        default:
+            return false;
     }
 }
 
@@ -50,7 +53,9 @@ std::string LoaderMessage() {
     return text;
 }
 
-void SetExtra(GrammarLoader& loader, const std::string& text) { StrCopyN(loader.sExtraError, text.c_str(), 255); }
+void SetExtra(GrammarLoader& loader, const std::string& text) {
+    StrCopyN(loader.sExtraError, text.c_str(), 255);
+}
 
 // Runs an initialise or final function; an exception it raises is logged and
 // reported as 96.
@@ -86,7 +91,8 @@ std::string GrammarLibraryFileName(const char* sectionName) {
 void* GetFunctionAddressFromDll(const char* libraryName, const char* functionName, void* handle) {
     if (!handle || !functionName) return nullptr;
     std::string symbol = functionName;
-    if (libraryName && (std::strcmp(libraryName, "wendle32.dll") == 0 || std::strcmp(libraryName, "wendle32") == 0) &&
+    if (libraryName &&
+        (std::strcmp(libraryName, "wendle32.dll") == 0 || std::strcmp(libraryName, "wendle32") == 0) &&
         std::strncmp(functionName, "paf", 3) != 0)
         symbol = "paf" + symbol;
     if (symbol.size() > 255) return nullptr;
@@ -107,7 +113,8 @@ int LoadGrammarLibraries(GrammarLoader& loader, const char* directory) {
         const DllDef& d = g.vLibrarySections[i];
         std::string name = GrammarLibraryFileName(d.sLibraryName);
         char path[256];
-        if (!(directory && *directory && prependDirectory(path, directory, name.c_str(), 255) && FileExists_(path)))
+        if (!(directory && *directory && prependDirectory(path, directory, name.c_str(), 255) &&
+              FileExists_(path)))
             StrCopyN(path, name.c_str(), 255);
         info.vLibraries[i] = QZDLL::Load(path);
         if (!info.vLibraries[i] && d.bFailOnLoadError) {
@@ -118,7 +125,8 @@ int LoadGrammarLibraries(GrammarLoader& loader, const char* directory) {
 
     for (size_t f = 0; f < g.vLibraryFunctions.size(); ++f) {
         const DllFunction& fn = g.vLibraryFunctions[f];
-        if (fn.iLibrary < 0 || static_cast<size_t>(fn.iLibrary) >= sections || !info.vLibraries[fn.iLibrary]) continue;
+        if (fn.iLibrary < 0 || static_cast<size_t>(fn.iLibrary) >= sections || !info.vLibraries[fn.iLibrary])
+            continue;
         const DllDef& d = g.vLibrarySections[fn.iLibrary];
         const char* exportName = fn.pExportName ? fn.pExportName : fn.sCallName;
         GetFunctionFromDll(d.sLibraryName, exportName, info.vLibraries[fn.iLibrary], info.vFunctions[f]);
@@ -134,7 +142,8 @@ int LoadGrammarLibraries(GrammarLoader& loader, const char* directory) {
         if (d.pFinalFunction) {
             GetFunctionFromDll(d.sLibraryName, d.pFinalFunction, info.vLibraries[i], info.vFinalFunctions[i]);
             if (!info.vFinalFunctions[i] && d.bFinalRequired) {
-                SetExtra(loader, std::string(d.sLibraryName) + ": " + d.pFinalFunction + ". " + LoaderMessage());
+                SetExtra(loader,
+                         std::string(d.sLibraryName) + ": " + d.pFinalFunction + ". " + LoaderMessage());
                 return ERR_GRAMMAR_DLL_FUNCTION_INVALID;
             }
         }
@@ -154,8 +163,8 @@ int LoadGrammarLibraries(GrammarLoader& loader, const char* directory) {
             return rc;
         }
         if (IsError(d.iInitErrorType, result) && d.bFailOnInitError) {
-            SetExtra(loader, std::string(d.sLibraryName) + ": " + d.pInitFunction + "() returned: " +
-                                 std::to_string(result));
+            SetExtra(loader, std::string(d.sLibraryName) + ": " + d.pInitFunction +
+                                 "() returned: " + std::to_string(result));
             // A library that failed to initialise is not finalised.
             info.vFinalFunctions[i] = nullptr;
             return ERR_GRAMMAR_DLL_CALL;
@@ -208,7 +217,8 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
     int v = 0;
 
     auto toVariable = [&](int variable) {
-        if (variable >= 0 && static_cast<size_t>(variable) < vNumericVariables.size()) vNumericVariables[variable] = v;
+        if (variable >= 0 && static_cast<size_t>(variable) < vNumericVariables.size())
+            vNumericVariables[variable] = v;
     };
     auto takeAction = [&](const DllErrorAction& action) -> int {
         auto returnLiteral = [&] {
@@ -216,15 +226,22 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
                 *output = g.vLiterals[action.iLiteral] ? g.vLiterals[action.iLiteral] : L"";
         };
         switch (action.iMode) {
-            case DllErrorAction::kContinue: return 0;
-            case DllErrorAction::kTo: toVariable(action.iNumericVariable); return 0;
-            case DllErrorAction::kReturn: returnLiteral(); return 0;
+            case DllErrorAction::kContinue:
+                return 0;
+            case DllErrorAction::kTo:
+                toVariable(action.iNumericVariable);
+                return 0;
+            case DllErrorAction::kReturn:
+                returnLiteral();
+                return 0;
             case DllErrorAction::kToAndReturn:
                 toVariable(action.iNumericVariable);
                 returnLiteral();
                 return 0;
-            case DllErrorAction::kFail: return ERR_STAN_DLL_CALL;
-            default: return ERR_SYS_SWITCH;
+            case DllErrorAction::kFail:
+                return ERR_STAN_DLL_CALL;
+            default:
+                return ERR_SYS_SWITCH;
         }
     };
 
@@ -245,8 +262,9 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
     if (IsError(lib.iInitErrorType, initResult)) {
         v = initResult;
         SetError(error, size,
-                 std::string(lib.sLibraryName) + ":" + (lib.pInitFunction ? lib.pInitFunction : "<InitFunc>") +
-                     " returned " + std::to_string(v));
+                 std::string(lib.sLibraryName) + ":" +
+                     (lib.pInitFunction ? lib.pInitFunction : "<InitFunc>") + " returned " +
+                     std::to_string(v));
         return takeAction(fn.onInitError);
     }
 
@@ -282,7 +300,8 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
     }
     delete[] buffer;
     if (!failed) {
-        if (mode == DllErrorAction::kTo || mode == DllErrorAction::kToAndReturn) toVariable(fn.onError.iNumericVariable);
+        if (mode == DllErrorAction::kTo || mode == DllErrorAction::kToAndReturn)
+            toVariable(fn.onError.iNumericVariable);
         return 0;
     }
     if (mode == DllErrorAction::kFail) {

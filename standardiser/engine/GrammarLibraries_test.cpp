@@ -42,7 +42,9 @@ struct TestLibrary {
 };
 
 std::string gLogPath;
-void TestLogName(char* buffer) { std::snprintf(buffer, 256, "%s", gLogPath.c_str()); }
+void TestLogName(char* buffer) {
+    std::snprintf(buffer, 256, "%s", gLogPath.c_str());
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
@@ -60,7 +62,10 @@ struct LibGrammar {
         g.iReadFlag = CGrammar::kFullRead;
         g.vNumericVariables.resize(1);
     }
-    ~LibGrammar() { loader.Close_(); }
+    ~LibGrammar() {
+        UnloadGrammarLibraries(loader);
+        loader.Close_();
+    }
     DllDef& Section(const std::string& name) {
         g.vLibrarySections.emplace_back();
         std::strcpy(g.vLibrarySections.back().sLibraryName, name.c_str());
@@ -124,10 +129,10 @@ TEST(GrammarLibraryNames, FileNameRules) {
         {"/opt/x", "/opt/x.so"},
         {"$ORIGIN/x.so", "$ORIGIN/x.so"},
         {"libfoo", "libfoo.so"},
-        {s251, s251 + ".so"},  // 254 with ".so": no room for "lib"
-        {s252, s252},                                             // 255 with ".so": left as it is
-        {s248 + ".so", "lib" + s248 + ".so"},                     // 254 with "lib"
-        {s249 + ".so", s249 + ".so"},                             // 255 with "lib": no prefix
+        {s251, s251 + ".so"},                  // 254 with ".so": no room for "lib"
+        {s252, s252},                          // 255 with ".so": left as it is
+        {s248 + ".so", "lib" + s248 + ".so"},  // 254 with "lib"
+        {s249 + ".so", s249 + ".so"},          // 255 with "lib": no prefix
     };
     for (const auto& c : cases) EXPECT_EQ(GrammarLibraryFileName(c.section.c_str()), c.file) << c.section;
 }
@@ -165,7 +170,8 @@ TEST_F(GrammarLibraries, LoadCallAndUnload) {
 TEST_F(GrammarLibraries, LibraryFoundInTheGrammarDirectory) {
     std::string dir = std::string(CORVANE_TEST_TMP) + "/grammarlib_dir";
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(kLib, dir + "/libmycopy.so", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir + "/libmycopy.so");  // never rewrite a library that may be mapped
+    std::filesystem::copy_file(kLib, dir + "/libmycopy.so");
     LibGrammar lg;
     lg.Section("mycopy");
     EXPECT_EQ(lg.Load((dir + "/").c_str()), 0) << lg.Extra();
@@ -270,8 +276,10 @@ TEST_F(GrammarLibraries, ResultsAndErrorActions) {
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kTo, 0), L"0:ok", 0, L"ok", 0, ""},
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"-5:x", -5, L"", -1, "From *:TestCall"},
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"7:x", -7, L"", -1, "From *:TestCall"},
-        {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"-2147483648:x", INT_MIN, L"", -1, "From *:TestCall"},
-        {DLL_ZERO_ERROR, Action(DllErrorAction::kFail), L"0:x", ERR_STAN_DLL_CALL, L"", -1, "From *:TestCall"},
+        {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"-2147483648:x", INT_MIN, L"", -1,
+         "From *:TestCall"},
+        {DLL_ZERO_ERROR, Action(DllErrorAction::kFail), L"0:x", ERR_STAN_DLL_CALL, L"", -1,
+         "From *:TestCall"},
         {DLL_ZERO_ERROR, Action(DllErrorAction::kFail), L"4:fine", 0, L"fine", -1, ""},
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kReturn, -1, kLiteral), L"2:x", 0, L"LIT", -1, ""},
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kToAndReturn, 0, kLiteral), L"9:x", 0, L"LIT", 9, ""},

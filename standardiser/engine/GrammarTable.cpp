@@ -73,7 +73,9 @@ int giLoadingCount = 0;
 
 // ---- Hooks ----------------------------------------------------------------
 
-int* LoadingCounter() { return gHooks.pLoadingCounter ? gHooks.pLoadingCounter() : &giLoadingCount; }
+int* LoadingCounter() {
+    return gHooks.pLoadingCounter ? gHooks.pLoadingCounter() : &giLoadingCount;
+}
 
 void ErrorMessage(int code, char* buffer) {
     buffer[0] = 0;
@@ -100,15 +102,19 @@ void LogGrammarLoadError(const char* errorText, const char* name, int code) {
     if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%a %b %e %H:%M:%S %Y", &local);
     char message[256];
     ErrorMessage(code, message);
-    std::string line = std::string(when) + ". Error " + std::to_string(code) + " in opening " + name + ": " + message +
-                       ". " + (errorText ? errorText : "") + "\n";
+    std::string line = std::string(when) + ". Error " + std::to_string(code) + " in opening " + name + ": " +
+                       message + ". " + (errorText ? errorText : "") + "\n";
     AppendToStanLog(line.c_str());
 }
 
 // ---- Slots (all under the table mutex) -------------------------------------
 
-bool IsExpiredName(const char* name) { return std::strncmp(name, "**", 2) == 0; }
-bool IsBeingLoaded(const Grammars& s) { return s.iState == kLoadingFull || s.iState == kLoadingHeader; }
+bool IsExpiredName(const char* name) {
+    return std::strncmp(name, "**", 2) == 0;
+}
+bool IsBeingLoaded(const Grammars& s) {
+    return s.iState == kLoadingFull || s.iState == kLoadingHeader;
+}
 
 // The slot that an open of the name can share: a full open only a full copy
 // (loaded or being loaded), a header-only open any copy.
@@ -124,7 +130,8 @@ int FindByName(const LoadedTable& t, const char* name, bool headerOnly) {
 int FindLoaded(const LoadedTable& t, const char* name) {
     for (size_t i = 0; i < t.vSlots.size(); ++i) {
         const Grammars& s = t.vSlots[i];
-        if (s.pLoader && s.iState == kLoadedFull && std::strcmp(s.sName, name) == 0) return static_cast<int>(i);
+        if (s.pLoader && s.iState == kLoadedFull && std::strcmp(s.sName, name) == 0)
+            return static_cast<int>(i);
     }
     return -1;
 }
@@ -194,7 +201,8 @@ bool InKeepList(const LoadedTable& t, const char* name) {
 }
 
 // Records the end of a read into the slot.
-void FinishLoad(LoadedTable& t, int index, GrammarLoader* loader, bool ok, bool headerOnly, bool keep, bool tookReference) {
+void FinishLoad(LoadedTable& t, int index, GrammarLoader* loader, bool ok, bool headerOnly, bool keep,
+                bool tookReference) {
     ++*LoadingCounter();
     Grammars& s = t.vSlots[index];
     if (s.pLoader != loader) return;
@@ -228,9 +236,10 @@ bool WouldDeadlock(const LoadedTable& t, int index) {
 
 void StopWaiting(LoadedTable& t) {
     std::thread::id self = std::this_thread::get_id();
-    t.vWaiting.erase(std::remove_if(t.vWaiting.begin(), t.vWaiting.end(),
-                                    [&](const std::pair<std::thread::id, int>& w) { return w.first == self; }),
-                     t.vWaiting.end());
+    t.vWaiting.erase(
+        std::remove_if(t.vWaiting.begin(), t.vWaiting.end(),
+                       [&](const std::pair<std::thread::id, int>& w) { return w.first == self; }),
+        t.vWaiting.end());
 }
 
 // ---- Reading (never under the table mutex) ---------------------------------
@@ -255,7 +264,8 @@ int ReadIntoLoader(GrammarLoader* loader, const char* name, bool headerOnly, int
 
 // Reads a kept-loaded grammar again into its new slot (state 1, no
 // reference); on success it is kept loaded.
-int Reload(LoadedTable& t, int index, GrammarLoader* loader, const char* name, bool logErrors, int& reloaded) {
+int Reload(LoadedTable& t, int index, GrammarLoader* loader, const char* name, bool logErrors,
+           int& reloaded) {
     int rc = ReadIntoLoader(loader, name, false, 0);
     char extra[256] = "";
     if (rc) loader->GetExtraErrorInfo(extra, 255);
@@ -289,7 +299,8 @@ void StartGrammarTable() {
     CorvaneConfig config;
     bool haveSection = config.OpenKey("StanRt", 0);
     std::string value;
-    if (haveSection && config.ReadValue("Locale", value) && !value.empty()) std::setlocale(LC_CTYPE, value.c_str());
+    if (haveSection && config.ReadValue("Locale", value) && !value.empty())
+        std::setlocale(LC_CTYPE, value.c_str());
 
     LoadedTable* t = new (std::nothrow) LoadedTable;
     if (!t) return;
@@ -354,11 +365,15 @@ int LoadSubGrammar(GrammarLoader*& loader, const char* name, char* errorText, in
     return LoadGrammar(loader, name, errorText, size, flags & 0x400, false, directory);
 }
 
-int CloseSubGrammar(GrammarLoader* loader) { return CloseGrammar(loader, true); }
+int CloseSubGrammar(GrammarLoader* loader) {
+    return CloseGrammar(loader, true);
+}
 
 }  // namespace
 
-void SetGrammarTableHooks(const GrammarTableHooks& hooks) { gHooks = hooks; }
+void SetGrammarTableHooks(const GrammarTableHooks& hooks) {
+    gHooks = hooks;
+}
 
 void InstallGrammarTableServices() {
     GrammarLoaderServices services = GetGrammarLoaderServices();
@@ -419,7 +434,8 @@ int LoadGrammar(GrammarLoader*& grammar, const char* name, char* errorText, int 
         if (IsBeingLoaded(s) && WouldDeadlock(*t, index)) {
             // A grammar that names itself, directly or through its sub-grammars.
             if (errorText && errorTextSize > 0) {
-                std::string text = std::string(path) + ". Grammar is already being read by a grammar that names it";
+                std::string text =
+                    std::string(path) + ". Grammar is already being read by a grammar that names it";
                 StrCopyN(errorText, text.c_str(), static_cast<size_t>(errorTextSize));
             }
             return ERR_OPENGRAMMAR;
@@ -442,7 +458,8 @@ int LoadGrammar(GrammarLoader*& grammar, const char* name, char* errorText, int 
         int rc = ReadIntoLoader(loader, path, headerOnly, loadFlags & 0x700);
         if (rc && errorText && errorTextSize > 0) loader->GetExtraErrorInfo(errorText, errorTextSize);
         QZScopedLock lock(t->oMutex, true);
-        FinishLoad(*t, index, loader, rc == 0, headerOnly, !headerOnly && InKeepList(*t, path), takeReference);
+        FinishLoad(*t, index, loader, rc == 0, headerOnly, !headerOnly && InKeepList(*t, path),
+                   takeReference);
         if (rc) return rc;
         grammar = loader;
         return 0;

@@ -27,9 +27,15 @@ const std::string kLib = std::string(CORVANE_BINARY_DIR) + "/testlib/grammarlib/
 
 std::string gLogPath;
 int giReads = 0;
-void TestLogName(char* buffer) { std::snprintf(buffer, 256, "%s", gLogPath.c_str()); }
-int* TestCounter() { return &giReads; }
-void TestMessage(int code, char* buffer) { std::snprintf(buffer, 256, "MSG%d", code); }
+void TestLogName(char* buffer) {
+    std::snprintf(buffer, 256, "%s", gLogPath.c_str());
+}
+int* TestCounter() {
+    return &giReads;
+}
+void TestMessage(int code, char* buffer) {
+    std::snprintf(buffer, 256, "MSG%d", code);
+}
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);
@@ -192,8 +198,8 @@ TEST_F(GrammarTable, MaxGrammarsOfZeroGivesOneSlot) {
 TEST_F(GrammarTable, KeepLoadedAndAutoload) {
     std::string a = Grammar("a.grm"), b = Grammar("b.grm");
     std::string missing = dir + "/missing.grm";
-    ScopedConfig config(name, ("StanRt/KeepLoaded/one=" + a + "\nStanRt/Autoload/x=" + b + "\nStanRt/Autoload/y=" +
-                               missing + "\n")
+    ScopedConfig config(name, ("StanRt/KeepLoaded/one=" + a + "\nStanRt/Autoload/x=" + b +
+                               "\nStanRt/Autoload/y=" + missing + "\n")
                                   .c_str());
     // The start loads and keeps b; the failure of the other is logged.
     EXPECT_EQ(List(), b + "<00>");
@@ -287,7 +293,8 @@ TEST_F(GrammarTable, ExpireOpenAndKeptGrammars) {
     EXPECT_EQ(reloaded, 0);
     EXPECT_EQ(List(), "");
     const std::string code = std::to_string(ERR_GRAMMAR_DUPLICATE_VARIABLE);
-    EXPECT_NE(ReadAll(gLogPath).find("Error " + code + " in opening " + a + ": MSG" + code + ". "), std::string::npos)
+    EXPECT_NE(ReadAll(gLogPath).find("Error " + code + " in opening " + a + ": MSG" + code + ". "),
+              std::string::npos)
         << ReadAll(gLogPath);
     ASSERT_EQ(ExpireGrammar("unknown.grm", expired, reloaded, true), 0);
     EXPECT_EQ(expired, 0);

@@ -35,7 +35,9 @@ int TestSize(char* buffer, int size) {
     return 0;
 }
 
-int TestThrow(char*, int) { throw std::runtime_error("test"); }
+int TestThrow(char*, int) {
+    throw std::runtime_error("test");
+}
 
 int pafCallPafFromStan(char* buffer, int size) {
     std::snprintf(buffer, static_cast<size_t>(size) + 1, "paf");
@@ -54,10 +56,18 @@ int TestFinal() {
 }
 
 // Control and inspection for the tests.
-void TestControlSetInitResult(int result) { giInitResult = result; }
-void TestControlSetInitDelay(int milliseconds) { giInitDelay = milliseconds; }
-int TestControlInitCalls() { return giInitCalls; }
-int TestControlFinalCalls() { return giFinalCalls; }
+void TestControlSetInitResult(int result) {
+    giInitResult = result;
+}
+void TestControlSetInitDelay(int milliseconds) {
+    giInitDelay = milliseconds;
+}
+int TestControlInitCalls() {
+    return giInitCalls;
+}
+int TestControlFinalCalls() {
+    return giFinalCalls;
+}
 void TestControlReset() {
     giInitResult = 0;
     giInitDelay = 0;
