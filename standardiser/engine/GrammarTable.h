@@ -50,7 +50,8 @@ bool DontKeepAnyGrammarLoaded(bool alreadyLocked);
 int ExpireGrammar(const char* name, int& expired, int& reloaded, bool logErrors);
 int ExpireAllGrammars(int& expired, int& reloaded);
 
-// A new text (delete[] by the caller) of "name<NN>" for every loaded grammar;
+// A new text (delete[] by the caller) of "name<NN>" for every loaded grammar
+// (NN: its reference count in two digits, 99 for more);
 // null when memory runs out.
 char* GetListOfOpenGrammars();
 int GetClientCount();
