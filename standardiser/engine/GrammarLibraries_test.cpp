@@ -18,40 +18,17 @@
 #include "standardiser/engine/GrammarTable.h"
 #include "standardiser/engine/Stan.h"
 #include "standardiser/grammar/GrammarErrors.h"
+#include "standardiser/engine/GrammarLibraryTestSupport.h"
 
 namespace {
 
-const std::string kLibDir = std::string(CORVANE_BINARY_DIR) + "/testlib/grammarlib";
-const std::string kLib = kLibDir + "/libgrammartest.so";
 
-// The test library's control functions, through a handle of our own (the
-// same library object as the grammar's).
-struct TestLibrary {
-    void* handle = dlopen(kLib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(dlsym(handle, name));
-    }
-    TestLibrary() { Get<void (*)()>("TestControlReset")(); }
-    ~TestLibrary() {
-        if (handle) dlclose(handle);
-    }
-    void SetInitResult(int v) const { Get<void (*)(int)>("TestControlSetInitResult")(v); }
-    int InitCalls() const { return Get<int (*)()>("TestControlInitCalls")(); }
-    int FinalCalls() const { return Get<int (*)()>("TestControlFinalCalls")(); }
-};
 
 std::string gLogPath;
 void TestLogName(char* buffer) {
     std::snprintf(buffer, 256, "%s", gLogPath.c_str());
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A loader whose grammar has library sections and functions set by hand.
 struct LibGrammar {

@@ -20,10 +20,10 @@
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarTestSupport.h"
+#include "standardiser/engine/GrammarLibraryTestSupport.h"
 
 namespace {
 
-const std::string kLib = std::string(CORVANE_BINARY_DIR) + "/testlib/grammarlib/libgrammartest.so";
 
 std::string gLogPath;
 int giReads = 0;
@@ -37,34 +37,12 @@ void TestMessage(int code, char* buffer) {
     std::snprintf(buffer, 256, "MSG%d", code);
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string List() {
     std::unique_ptr<char[]> text(GetListOfOpenGrammars());
     return text ? text.get() : "(null)";
 }
 
-// The test library's controls (the same library object as the grammars').
-struct TestLibrary {
-    void* handle = dlopen(kLib.c_str(), RTLD_NOW | RTLD_LOCAL);
-    template <class F>
-    F Get(const char* name) const {
-        return reinterpret_cast<F>(dlsym(handle, name));
-    }
-    TestLibrary() { Get<void (*)()>("TestControlReset")(); }
-    ~TestLibrary() {
-        Get<void (*)()>("TestControlReset")();
-        dlclose(handle);
-    }
-    void SetInitDelay(int ms) const { Get<void (*)(int)>("TestControlSetInitDelay")(ms); }
-    int InitCalls() const { return Get<int (*)()>("TestControlInitCalls")(); }
-    int FinalCalls() const { return Get<int (*)()>("TestControlFinalCalls")(); }
-};
 
 // A grammar whose load initialises (and whose close finalises) the test library.
 std::string SlowGrammar() {
