@@ -1,11 +1,14 @@
 // Runs the tormic program against the test double of the standardiser library
 // and checks its output files, messages and exit codes. The program is built a
-// second time for the tests with a run path to the double (CORVANE_TORMIC_PATH);
-// the program of the build (CORVANE_TORMIC_BUILD_PATH) looks in lib/.
+// second time for the tests with a run path to the double (CORVANE_TORMIC_PATH),
+// and a third time with a run path to an empty folder (CORVANE_TORMIC_NOLIB_PATH);
+// the program of the build (CORVANE_TORMIC_BUILD_PATH) loads the real library
+// from lib/.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +49,7 @@ class TormicProcessTest : public ::testing::Test {
 
     // Runs tormic in the test folder with a clean configuration; stdin from the
     // file "stdin" when it exists. Returns the exit status.
-    int Run(const std::vector<std::string>& args, bool withLibrary = true) {
-        const char* program = withLibrary ? CORVANE_TORMIC_PATH : CORVANE_TORMIC_BUILD_PATH;
+    int Run(const std::vector<std::string>& args, const char* program = CORVANE_TORMIC_PATH) {
         std::string command = "cd " + Quote(dir) + " && env -u CORVANE_CONFIG_FILE HOME=" + Quote(dir);
         if (!config.empty()) {
             Write("config", config);
@@ -84,14 +86,12 @@ TEST_F(TormicProcessTest, VersionCommands) {
 }
 
 TEST_F(TormicProcessTest, MissingLibrary) {
-    if (std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
-        GTEST_SKIP() << "the build has a libmarrel.so that the loader may find";
-    int code = Run({"--version-stan"}, false);
+    int code = Run({"--version-stan"}, CORVANE_TORMIC_NOLIB_PATH);
     EXPECT_EQ(code, 990 & 0xFF);
     EXPECT_NE(err.find("Error 990: "), std::string::npos);
     // Modes that do not need the library still work; those that do print the error.
-    EXPECT_EQ(Run({"-?", "soap"}, false), 0);
-    EXPECT_EQ(Run({"g.grm", "in", "out"}, false), 990 & 0xFF);
+    EXPECT_EQ(Run({"-?", "soap"}, CORVANE_TORMIC_NOLIB_PATH), 0);
+    EXPECT_EQ(Run({"g.grm", "in", "out"}, CORVANE_TORMIC_NOLIB_PATH), 990 & 0xFF);
     EXPECT_NE(err.find("\nError 990: "), std::string::npos) << err;
 }
 
@@ -400,6 +400,73 @@ TEST_F(TormicProcessTest, PipelineLimitsAndFailures) {
     EXPECT_EQ(Run({"-m2", "g.grm", "missing.txt", "out.txt"}), Status(-1));
     EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "/dev/full"}), Status(-1));
     EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
+}
+
+// The output record of a case of the sample grammar's cases file: the
+// grammar's output fields in order, tab-delimited, with the case's values.
+std::string ExpectedRecord(const std::vector<std::string>& fields, const std::string& caseLine) {
+    std::vector<std::string> values(fields.size());
+    std::stringstream parts(caseLine.substr(caseLine.find('\t') + 1));
+    std::string part;
+    while (std::getline(parts, part, '\t')) {
+        size_t eq = part.find('=');
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (part.compare(0, eq, fields[i]) == 0 && eq == fields[i].size()) values[i] = part.substr(eq + 1);
+    }
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i) out += (i ? "\t" : "") + values[i];
+    return out;
+}
+
+// The program of the build with the real libmarrel.so from lib/ and the sample
+// grammar: every case of the cases file gives its expected record, and the
+// output of one thread, of the pipeline on one worker and on eight workers is
+// byte-identical.
+TEST_F(TormicProcessTest, RealLibraryStandardisesTheSampleCases) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string source = CORVANE_SOURCE_DIR;
+    const std::string grammar = source + "/grammars/au_address.grm";
+    std::vector<std::string> fields;
+    {
+        std::ifstream g(grammar);
+        std::string line;
+        bool inFields = false;
+        while (std::getline(g, line)) {
+            if (line.rfind("\\OUTPUT_FIELDS", 0) == 0) {
+                inFields = true;
+            } else if (inFields) {
+                std::stringstream words(line);
+                std::string length, name;
+                if (!(words >> length >> name) || !std::isdigit(static_cast<unsigned char>(length[0]))) break;
+                fields.push_back(name);
+            }
+        }
+    }
+    ASSERT_EQ(fields.size(), 18u);
+    std::string cases, expected;
+    {
+        std::ifstream c(source + "/grammars/testdata/au_address_cases.tsv");
+        std::string line;
+        while (std::getline(c, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            cases += line.substr(0, line.find('\t')) + "\n";
+            expected += ExpectedRecord(fields, line) + "\n";
+        }
+    }
+    std::string input, allExpected;
+    for (int i = 0; i < 20; ++i) {
+        input += cases;
+        allExpected += expected;
+    }
+    Write("in.txt", input);
+    EXPECT_EQ(Run({grammar, "in.txt", "out0.txt"}, CORVANE_TORMIC_BUILD_PATH), 0) << err;
+    EXPECT_EQ(Run({"-m1", grammar, "in.txt", "out1.txt"}, CORVANE_TORMIC_BUILD_PATH), 0) << err;
+    EXPECT_EQ(Run({"-m8", grammar, "in.txt", "out8.txt"}, CORVANE_TORMIC_BUILD_PATH), 0) << err;
+    const std::string one = Read("out1.txt");
+    EXPECT_EQ(one, allExpected);
+    EXPECT_TRUE(one == Read("out0.txt"));
+    EXPECT_TRUE(one == Read("out8.txt"));
 }
 
 }  // namespace

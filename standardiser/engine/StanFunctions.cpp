@@ -296,45 +296,35 @@ std::wstring Chr(int codePoint) {
   return out;
 }
 
-bool SoundexCode(std::wstring& out, const std::wstring& text, int n, bool reverse) {
-  out.clear();
-  if (n < 0) return true;
-  std::wstring source = text;
-  if (reverse) source.assign(text.rbegin(), text.rend());
-  std::string word = PhoneticInput(source);
-  char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
-  if (!code) return false;
-  code[0] = 0;
-  Soundex(code, word.c_str(), static_cast<unsigned long>(n));
-  AnsiToString(out, code);
-  delete[] code;
-  return true;
-}
+namespace {
 
-bool NysiisCode(std::wstring& out, const std::wstring& text, int n) {
+// Runs one of the phonetic coders on the text with a code buffer of n
+// characters (and room for the coder's terminator).
+bool PhoneticCode(std::wstring& out, const std::wstring& text, int n,
+                  void (*coder)(char*, const char*, unsigned long)) {
   out.clear();
   if (n < 0) return true;
   std::string word = PhoneticInput(text);
   char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
   if (!code) return false;
   code[0] = 0;
-  Nysiis(code, word.c_str(), static_cast<unsigned long>(n));
+  coder(code, word.c_str(), static_cast<unsigned long>(n));
   AnsiToString(out, code);
   delete[] code;
   return true;
 }
+
+}  // namespace
+
+bool SoundexCode(std::wstring& out, const std::wstring& text, int n, bool reverse) {
+  if (!reverse) return PhoneticCode(out, text, n, Soundex);
+  return PhoneticCode(out, std::wstring(text.rbegin(), text.rend()), n, Soundex);
+}
+
+bool NysiisCode(std::wstring& out, const std::wstring& text, int n) { return PhoneticCode(out, text, n, Nysiis); }
 
 bool MetaphoneCode(std::wstring& out, const std::wstring& text, int n) {
-  out.clear();
-  if (n < 0) return true;
-  std::string word = PhoneticInput(text);
-  char* code = new (std::nothrow) char[static_cast<size_t>(n) + 2];
-  if (!code) return false;
-  code[0] = 0;
-  Metaphone(code, word.c_str(), static_cast<unsigned long>(n));
-  AnsiToString(out, code);
-  delete[] code;
-  return true;
+  return PhoneticCode(out, text, n, Metaphone);
 }
 
 std::wstring LatLongDistance(const std::wstring& a, const std::wstring& b, int decimals) {

@@ -9,26 +9,7 @@
 
 namespace {
 
-using Check = std::function<void(const CGrammar&)>;
-
-struct DeclarationCase {
-    std::string text;
-    int code;
-    Check check;
-};
-
-void RunCases(const DeclarationCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const DeclarationCase& c = cases[i];
-        CGrammar g;
-        GrammarResult r = ReadGrammarString(g, c.text);
-        EXPECT_EQ(c.code, r.iCode) << c.text << "\n" << r.sExtra;
-        if (c.check && r.iCode == c.code) {
-            SCOPED_TRACE(c.text);
-            c.check(g);
-        }
-    }
-}
+using DeclarationCase = GrammarCase;
 
 TEST(Declarations, OutputFields) {
     const std::string name30(30, 'n');
@@ -74,7 +55,7 @@ TEST(Declarations, OutputFields) {
         {"\\OUTPUT_FIELDS\n5 A\n5 A\n", ERR_GRAMMAR_DUPLICATE_VARIABLE, nullptr},
         {"\\VARIABLES\nA\n\\OUTPUT_FIELDS\n5 A\n", ERR_GRAMMAR_DUPLICATE_VARIABLE, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 
     CGrammar g;
     GrammarResult r = ReadGrammarString(g, "\\OUTPUT_FIELDS XML\nA EXTERNAL_NAME(\"has space\")\n");
@@ -110,7 +91,7 @@ TEST(Declarations, Variables) {
         {"\\SUB_GRAMMARS\nx\n\\VARIABLES\nx\n", ERR_GRAMMAR_DUPLICATE_VARIABLE, nullptr},
         {"\\SUBROUTINE x {\n}\n\\BOOLEAN_VARIABLES\nx\n", ERR_GRAMMAR_DUPLICATE_VARIABLE, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(Declarations, Constants) {
@@ -132,7 +113,7 @@ TEST(Declarations, Constants) {
         {"\\CONSTANTS\nC=UNKNOWN\n", ERR_GRAMMAR_EXPECTING_CONSTANT, nullptr},
         {"\\CONSTANTS\n" + std::string(31, 'c') + "=\"a\"\n", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 
     // The constants are listed at the end of the read with debug flag 0x100.
     CGrammar g;
@@ -173,7 +154,7 @@ TEST(Declarations, PropertiesAndParameters) {
         {"\\PARAMETERS\nA " + std::string(31, 'v') + "\n", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
         {"\\PARAMETERS\nA V junk\n", ERR_GRAMMAR_SYNTAX_ERROR, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 class ToleranceTest : public ::testing::Test {

@@ -9,26 +9,7 @@
 
 namespace {
 
-using Check = std::function<void(const CGrammar&)>;
-
-struct SectionCase {
-    std::string text;
-    int code;
-    Check check;
-};
-
-void RunCases(const SectionCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const SectionCase& c = cases[i];
-        CGrammar g;
-        GrammarResult r = ReadGrammarString(g, c.text);
-        EXPECT_EQ(c.code, r.iCode) << c.text << "\n" << r.sExtra;
-        if (c.check && r.iCode == c.code) {
-            SCOPED_TRACE(c.text);
-            c.check(g);
-        }
-    }
-}
+using SectionCase = GrammarCase;
 
 TEST(Sections, HeadersAndJunk) {
     const SectionCase cases[] = {
@@ -64,7 +45,7 @@ TEST(Sections, HeadersAndJunk) {
         {"\\GRAMMAR\nStreet: WORD", 0, [](const CGrammar& g) { EXPECT_EQ(1u, g.vTokenDefs.size()); }},
         {"\\PRE_PARSE {\nx = 1\n}", ERR_GRAMMAR_INVALID_COMMAND_LINE, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(Sections, Description) {
@@ -169,7 +150,7 @@ TEST(Sections, StatementBlocks) {
         {"\\VARIABLES\nS\n\\SUBROUTINE S {\n}", ERR_GRAMMAR_DUPLICATE_SUBROUTINE, nullptr},
         {"\\SUBROUTINE S (" + std::string(31, 'p') + ") {\n}", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 
     CGrammar g;
     GrammarResult r = ReadGrammarString(g, "\\SUBROUTINE Twice {\n}\n\\SUBROUTINE Twice {\n}");
@@ -253,7 +234,7 @@ TEST(Sections, SubGrammars) {
         {"\\SUB_GRAMMARS\n" + std::string(30, 'n'), 0, nullptr},
         {"\\SUB_GRAMMARS\n\"x\"", ERR_GRAMMAR_EXPECTING_SUBGRAMMAR, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(Sections, Libraries) {
@@ -342,7 +323,7 @@ TEST(Sections, Libraries) {
         {"\\VARIABLES\nv\n\\DLL lib\nexport v\n", ERR_GRAMMAR_DUPLICATE_DLL_FUNCTION, nullptr},
         {"\\DLL lib\nfn\n\\VARIABLES\nfn\n", ERR_GRAMMAR_DUPLICATE_VARIABLE, nullptr},
     };
-    RunCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 }  // namespace

@@ -11,25 +11,7 @@
 
 namespace {
 
-using Check = std::function<void(const CGrammar&)>;
-
-struct TableCase {
-    std::string sGrammar;
-    int iCode;
-    Check check;
-};
-
-void RunTableCases(const TableCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        CGrammar g;
-        GrammarResult r = ReadGrammarString(g, cases[i].sGrammar);
-        EXPECT_EQ(cases[i].iCode, r.iCode) << cases[i].sGrammar << "\n" << r.sExtra;
-        if (cases[i].check && r.iCode == cases[i].iCode) {
-            SCOPED_TRACE(cases[i].sGrammar);
-            cases[i].check(g);
-        }
-    }
-}
+using TableCase = GrammarCase;
 
 // The entries of the first table as "word=abbreviation" lines ("word" alone
 // without abbreviation), in their order.
@@ -74,7 +56,7 @@ TEST(Tables, EntryLines) {
         {"\\TABLE " + std::string(31, 'T') + "\n", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
         {"\\TABLE T ALLOW_DUPLICATES junk\n", ERR_GRAMMAR_SYNTAX_ERROR, nullptr},
     };
-    RunTableCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST(Tables, DuplicatePolicies) {
@@ -95,7 +77,7 @@ TEST(Tables, DuplicatePolicies) {
         {"\\GLOBAL_OPTION TABLE IGNORE_DUPLICATES\n\\TABLE T\nB=1\nB=2\n", 0,
          [](const CGrammar& g) { EXPECT_EQ(Table::iDuplicatesIgnore, g.vTables[0].iDuplicates); }},
     };
-    RunTableCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 
     // The whole file is read first; the text names the table and the word.
     CGrammar g;
@@ -133,7 +115,7 @@ TEST(Tables, Reopening) {
         {"\\TABLE T\nA\n\\TABLE T IFUSED\nB\n", 0,
          [](const CGrammar& g) { EXPECT_EQ("A\nB\n", Entries(g)); }},
     };
-    RunTableCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0]);
 
     CGrammar g;
     GrammarResult r = ReadGrammarString(g, "\\TABLE T\n\\TABLE T CASE_INSENSITIVE\n");

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "standardiser/grammar/Grammar.h"
@@ -41,6 +42,28 @@ inline GrammarResult ReadGrammarPath(CGrammar& grammar, const std::string& path,
     char extra[256];
     reader.GetExtraErrorInfo(extra, sizeof extra);
     return {rc, extra};
+}
+
+// One case of a table of grammar texts: the text, the code the read must give
+// and, when it succeeds as expected, a check of the compiled grammar.
+struct GrammarCase {
+    std::string sGrammar;
+    int iCode;
+    std::function<void(const CGrammar&)> check;
+};
+
+// Reads prefix + each case's text and checks its code and grammar.
+inline void RunGrammarCases(const GrammarCase* cases, size_t count, const std::string& prefix = "") {
+    for (size_t i = 0; i < count; ++i) {
+        const GrammarCase& c = cases[i];
+        CGrammar g;
+        GrammarResult r = ReadGrammarString(g, prefix + c.sGrammar);
+        EXPECT_EQ(c.iCode, r.iCode) << c.sGrammar << "\n" << r.sExtra;
+        if (c.check && r.iCode == c.iCode) {
+            SCOPED_TRACE(c.sGrammar);
+            c.check(g);
+        }
+    }
 }
 
 // The commands from the index on, one line each: the type's name and the

@@ -8,30 +8,12 @@
 
 namespace {
 
-using Check = std::function<void(const CGrammar&)>;
-
-struct TokenCase {
-    std::string sGrammar;  // lines of the grammar section
-    int iCode;
-    Check check;
-};
+using TokenCase = GrammarCase;
 
 // A table T (0), an output field F1 (0) and a string variable x (0) precede
 // the grammar section.
 const char* const kHead =
     "\\OUTPUT_FIELDS DELIMITED 9\nF1\nF2\n\\VARIABLES\nx\n\\TABLE T\nA\n\\TABLE U\nB\n\\GRAMMAR\n";
-
-void RunTokenCases(const TokenCase* cases, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        CGrammar g;
-        GrammarResult r = ReadGrammarString(g, kHead + cases[i].sGrammar);
-        EXPECT_EQ(cases[i].iCode, r.iCode) << cases[i].sGrammar << "\n" << r.sExtra;
-        if (cases[i].check && r.iCode == cases[i].iCode) {
-            SCOPED_TRACE(cases[i].sGrammar);
-            cases[i].check(g);
-        }
-    }
-}
 
 const TokenDef& Last(const CGrammar& g) {
     return g.vTokenDefs.back();
@@ -58,7 +40,7 @@ TEST(Tokens, NamesAndAlternatives) {
         {std::string(31, 'N') + ": WORD\n", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
         {std::string(30, 'N') + ": WORD\n", 0, nullptr},
     };
-    RunTokenCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0], kHead);
 
     CGrammar g;
     GrammarResult r = ReadGrammarString(g, std::string(kHead) + "Street: WORD\nStreet: WORD\n");
@@ -144,7 +126,7 @@ TEST(Tokens, Kinds) {
         {"K: WORD2 !\n", ERR_GRAMMAR_OPTION_NOT_AVAILABLE, nullptr},
         {"K: WORD2 SIZE 0\n", ERR_GRAMMAR_NONPOSITIVE_RANGE, nullptr},
     };
-    RunTokenCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0], kHead);
 }
 
 TEST(Tokens, QualifiersAndTableOptions) {
@@ -193,7 +175,7 @@ TEST(Tokens, QualifiersAndTableOptions) {
         {"K: TABLE V\n", ERR_GRAMMAR_DONT_KNOW_TABLE, nullptr},
         {"K: TABLE T TOLERATE JARO 100\n", ERR_GRAMMAR_INVALID_TOLERANCE, nullptr},
     };
-    RunTokenCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0], kHead);
 
     // "TOLERATE" with a definition whose value is a rule.
     CGrammar g;
@@ -248,7 +230,7 @@ TEST(Tokens, ComposedTokens) {
         {words + "C: W(F1, x, F2, F1)\n", ERR_GRAMMAR_MISSING_BRACKET, nullptr},
         {words + "C: W(" + std::string(31, 'y') + ")\n", ERR_GRAMMAR_NAME_TOO_LONG, nullptr},
     };
-    RunTokenCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0], kHead);
 
     std::string twenty, more;
     for (int i = 0; i < 20; ++i) twenty += " W";
@@ -279,7 +261,7 @@ TEST(Tokens, ActionBlocks) {
         {"W: WORD\n{\nx = \"a\"\n", ERR_GRAMMAR_NO_END_COMMANDS, nullptr},
         {"W\n{\n}\n", ERR_GRAMMAR_NO_COLON, nullptr},
     };
-    RunTokenCases(cases, sizeof cases / sizeof cases[0]);
+    RunGrammarCases(cases, sizeof cases / sizeof cases[0], kHead);
 }
 
 }  // namespace
