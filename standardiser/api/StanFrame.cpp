@@ -19,6 +19,7 @@
 #include "standardiser/api/StanErrors.h"
 #include "standardiser/api/StanLibrary.h"
 #include "standardiser/api/StanRemote.h"
+#include "standardiser/engine/GrammarLibraries.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/engine/GrammarTable.h"
 #include "standardiser/engine/Stan.h"
@@ -31,8 +32,6 @@ STAN_EXPORT StanCloseProc stanClose;
 STAN_EXPORT StanGetErrorMessageProc stanGetErrorMessage;
 STAN_EXPORT int stanOpenGrammar(const char* grammarName, int openFlag, int* handle, char* errorText,
                                 int errorTextSize);
-
-void InstallGrammarTableServices();
 
 namespace {
 
@@ -52,7 +51,6 @@ int spareLoadingCounter = 0;
 }  // namespace
 
 std::atomic<int> stanInitStatus{ERR_STAN32_NOTINITIALIZED};
-unsigned char bDllMainProcessDetach = 0;
 
 // ---- Per-thread records ---------------------------------------------------
 
@@ -144,23 +142,6 @@ void GetLibraryLogFileName(char* buffer) {
     std::strcpy(buffer, name);
 }
 
-void AppendToStanLog(const char* text) {
-    char name[256];
-    GetLibraryLogFileName(name);
-    if (!name[0] || !text) return;
-    int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    size_t length = std::strlen(text);
-    while (length > 0) {
-        ssize_t n = write(fd, text, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text += n;
-        length -= static_cast<size_t>(n);
-    }
-    close(fd);
-}
-
 // ---- Library start and end ------------------------------------------------
 
 namespace {
@@ -197,7 +178,7 @@ void ResetStanGlobals() {
 }
 
 void FinaliseStanLibrary() {
-    bDllMainProcessDetach = 1;
+    bDllMainProcessDetach = true;
     {
         QZScopedLock lock(stanTableLock, true);
         for (StanInfo*& info : stanTable) {

@@ -76,7 +76,6 @@ class DecrementStanUseWhenFinished : private QZNonCopyable {
 };
 
 extern std::atomic<int> stanInitStatus;
-extern unsigned char bDllMainProcessDetach;
 
 void ResetStanGlobals();
 void FinaliseStanLibrary();
@@ -109,8 +108,6 @@ int GetErrorMessage_(int code, char* message);
 
 // The log file's name: key LogFile of section StanRt, else "/tmp/marrel.log".
 void GetLibraryLogFileName(char* buffer);
-// Appends a line to the log file without following a symbolic link.
-void AppendToStanLog(const char* text);
 
 // Copies text into a caller buffer of size bytes: whole when it fits, else its
 // first size - 1 characters. Nothing for a null buffer or a size below 1.

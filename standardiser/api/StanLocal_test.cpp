@@ -1,0 +1,331 @@
+// The standardiser library in local mode, loaded by name as other programs load it.
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "standardiser/api/MarrelTestSupport.h"
+
+using namespace marreltest;
+
+namespace {
+
+class StanLocalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = ScratchDir();
+        WriteConfig(dir);
+        LoadLib();
+        ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "False"), 0);
+    }
+    void TearDown() override {
+        for (int h : open) Lib().stanClose(h);
+        std::filesystem::remove_all(dir);
+    }
+    int Open(const std::string& grammar = kGrammar) {
+        int h = 0;
+        int code = Lib().stanOpen(grammar.c_str(), 0, &h);
+        EXPECT_EQ(code, 0);
+        if (code == 0) open.push_back(h);
+        return h;
+    }
+    std::string dir;
+    std::vector<int> open;
+};
+
+TEST_F(StanLocalTest, StandardisesTheSampleCasesFromManyThreads) {
+    std::vector<Case> cases = ReadCases();
+    ASSERT_GT(cases.size(), 50u);
+    constexpr int kThreads = 6;
+    std::vector<int> handles;
+    for (int i = 0; i < kThreads; ++i) handles.push_back(Open());
+    std::vector<std::string> names = FieldNames(handles[0]);
+    ASSERT_EQ(names.size(), 18u);
+    EXPECT_EQ(names.front(), "FLAT_TYPE");
+    EXPECT_EQ(names.back(), "POSTCODE");
+
+    std::atomic<int> failures{0};
+    std::vector<std::string> firsts(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] { failures += RunCases(handles[i], cases, names, firsts[i]); });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0) << firsts[0] << firsts[1];
+
+    char value[256];
+    ASSERT_EQ(Lib().stanGet_Properties("ClientCount", value, sizeof value), 0);
+    EXPECT_STREQ(value, "6");
+    ASSERT_EQ(Lib().stanGet_Properties("LoadedGrammars", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), kGrammar + "<06>");
+    ASSERT_EQ(Lib().stanGet_Properties("LocalActiveClientCount", value, sizeof value), 0);
+    EXPECT_STREQ(value, "6");
+}
+
+TEST_F(StanLocalTest, GettersSettersAndHandleProperties) {
+    int h = Open();
+    char text[256];
+    ASSERT_EQ(Lib().stanGet_Description(h, text), 0);
+    EXPECT_EQ(std::string(text).rfind("Australian address line", 0), 0u) << text;
+    ASSERT_EQ(Lib().stanGet_GrammarName(h, text), 0);
+    EXPECT_EQ(text, kGrammar);
+    char c = 0;
+    ASSERT_EQ(Lib().stanGet_SuggestedDivider(h, &c), 0);
+    EXPECT_EQ(c, ',');
+    int size = -1;
+    EXPECT_EQ(Lib().stanGet_OutputFieldSizes(h, 5, &size), 0);
+    EXPECT_EQ(size, 60);
+    for (int field : {0, 19}) {  // outside the fields: empty and 0, no error
+        std::strcpy(text, "x");
+        EXPECT_EQ(Lib().stanGet_OutputFieldNames(h, field, text), 0);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(Lib().stanGet_OutputFieldSizes(h, field, &size), 0);
+        EXPECT_EQ(size, 0);
+    }
+
+    // Delimiter and qualifier of the delimited format; a type out of range
+    // and a NUL delimiter are refused before the handle is looked at.
+    ASSERT_EQ(Lib().stanGet_OutputDelimiter(h, &c), 0);
+    EXPECT_EQ(c, '\t');
+    EXPECT_EQ(Lib().stanPut_OutputFormatType(999, 4), 1101);
+    EXPECT_EQ(Lib().stanPut_OutputFormatType(999, -1), 1101);
+    EXPECT_EQ(Lib().stanPut_OutputDelimiter(999, 0), 1101);
+    ASSERT_EQ(Lib().stanPut_OutputDelimiter(h, '|'), 0);
+    ASSERT_EQ(Lib().stanPut_OutputQualifier(h, '"'), 0);
+    char out[512];
+    ASSERT_EQ(Lib().stanStan(h, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 12), "|\"2\"||||\"15\"") << out;
+    ASSERT_EQ(Lib().stanPut_OutputFormatType(h, 0), 0);
+    ASSERT_EQ(Lib().stanGet_OutputDelimiter(h, &c), 0);
+    EXPECT_EQ(c, 0);
+
+    // Handle properties: the grammar's own, the engine's and the checksum.
+    ASSERT_EQ(Lib().stanGetProperty(h, "Country", text, sizeof text), 0);
+    EXPECT_STREQ(text, "AU");
+    ASSERT_EQ(Lib().stanGetProperty(h, "FixedLengthOutputSize", text, sizeof text), 0);
+    EXPECT_STREQ(text, "234");
+    EXPECT_EQ(Lib().stanGetProperty(h, "CheckSum", text, 12), 1115);  // 12 characters need 13 bytes
+    ASSERT_EQ(Lib().stanGetProperty(h, "CheckSum", text, 13), 0);
+    EXPECT_EQ(std::strlen(text), 12u);
+    ASSERT_EQ(Lib().stanGetProperty(h, "CheckSumHex", text, sizeof text), 0);
+    std::string hex = text;
+    std::string name = std::to_string(h) + ":CheckSumHex";
+    ASSERT_EQ(Lib().stanGet_Properties(name.c_str(), text, sizeof text), 0);
+    EXPECT_EQ(text, hex);
+    EXPECT_EQ(Lib().stanGet_Properties("0:CheckSumHex", text, sizeof text), 0);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(Lib().stanPutProperty(h, "Unknown", "x"), 1106);
+    EXPECT_EQ(Lib().stanPutProperty(h, "PARAMETERS", ";a=b"), 0);
+
+    // A grammar read only as far as its output fields has no checksum.
+    std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/";
+    std::filesystem::copy_file(source + "au_address.grm", dir + "/r.grm");
+    int reduced = 0;
+    ASSERT_EQ(Lib().stanOpen((dir + "/r.grm").c_str(), 1, &reduced), 0);
+    open.push_back(reduced);
+    EXPECT_EQ(Lib().stanGetProperty(reduced, "CheckSumDec", text, sizeof text), 110);
+
+    char** dump = nullptr;
+    auto dumpTable = Extra<int(int, char**, const char*)>("stanDumpGrammarTable");
+    ASSERT_NE(dumpTable, nullptr);
+    EXPECT_EQ(dumpTable(h, reinterpret_cast<char**>(&dump), "NoSuchTable"), 0);
+    EXPECT_EQ(dump, nullptr);
+}
+
+TEST_F(StanLocalTest, LibraryProperties) {
+    char value[256];
+    ASSERT_EQ(Lib().stanGet_Properties("Properties", value, sizeof value), 0);
+    EXPECT_STREQ(
+        value,
+        "ClientCount;LoadedGrammars;PafVersionInfo;PafVersionCycle;PafVersionRelease;AmasCertifiedDate;"
+        "StanVersion;StanMachine");
+    EXPECT_EQ(Lib().stanGet_Properties("StanVersion", nullptr, 0), 10);
+    EXPECT_EQ(Lib().stanGet_Properties("StanVersion", value, 10), 10);  // needs 11 bytes: cut, length given
+    EXPECT_STREQ(value, "5.10.113.");
+    ASSERT_EQ(Lib().stanGet_Properties("stanversion", value, 11), 0);
+    EXPECT_STREQ(value, "5.10.113.1");
+    ASSERT_EQ(Lib().stanGet_Properties("LogFile", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), dir + "/marrel.log");
+    ASSERT_EQ(Lib().stanGet_Properties("MervishIdPrefix", value, sizeof value), 0);
+    EXPECT_STREQ(value, "INT18_");
+    ASSERT_EQ(Lib().stanPut_Properties("TcpPort", "50000"), 0);
+    ASSERT_EQ(Lib().stanGet_Properties("TcpPort", value, 3), 0);
+    EXPECT_STREQ(value, "50");
+    EXPECT_EQ(Lib().stanPut_Properties("AutoLoad", "False"), 0);
+    ASSERT_EQ(Lib().stanGet_Properties("AutoLoad", value, sizeof value), 0);
+    EXPECT_STREQ(value, "False");
+    EXPECT_EQ(Lib().stanPut_Properties("NoSuchProperty", "x"), 1106);
+    ASSERT_EQ(Lib().stanGet_Properties("NoSuchProperty", value, sizeof value), 0);
+    EXPECT_STREQ(value, "");
+}
+
+// Handles: the table's limit, unknown and busy handles, failed opens.
+TEST_F(StanLocalTest, HandleTable) {
+    std::vector<int> handles;
+    for (int i = 0; i < 100; ++i) handles.push_back(Open());
+    EXPECT_EQ(handles.back(), 100);
+    int h = -7;
+    EXPECT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &h), 1100);
+    EXPECT_EQ(h, -7);
+    ASSERT_EQ(Lib().stanClose(handles[41]), 0);
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &h), 0);
+    EXPECT_EQ(h, 42);
+
+    char out[64];
+    for (int bad : {0, -1, 101, 5000}) EXPECT_EQ(Lib().stanStan(bad, "x", out, sizeof out), 1102) << bad;
+    ASSERT_EQ(Lib().stanClose(5), 0);
+    EXPECT_EQ(Lib().stanStan(5, "x", out, sizeof out), 1102);
+    EXPECT_EQ(Lib().stanClose(5), 1102);
+    EXPECT_EQ(Lib().stanStan(1, nullptr, out, sizeof out), 1101);
+    EXPECT_EQ(Lib().stanStan(1, "x", out, 0), 1101);
+    EXPECT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, nullptr), 1101);
+
+    // Two threads on one handle: the one that finds it busy gets 1112 at once.
+    std::atomic<int> busy{0}, other{0};
+    auto work = [&] {
+        char buffer[512];
+        for (int i = 0; i < 3000 && busy.load() == 0; ++i) {
+            int code = Lib().stanStan(1, "UNIT 3 15 BRIDGE RD RICHMOND VIC 3121", buffer, sizeof buffer);
+            if (code == 1112)
+                ++busy;
+            else if (code != 0)
+                ++other;
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_GT(busy.load(), 0);
+    EXPECT_EQ(other.load(), 0);
+    open.clear();
+    for (int i = 1; i <= 100; ++i) Lib().stanClose(i);
+}
+
+TEST_F(StanLocalTest, ErrorMessagesAndDetails) {
+    struct {
+        int code;
+        const char* text;
+    } table[] = {{1102, "ERR_STAN32_INVALID_ID"},
+                 {1108, "Functionality not available via sockets"},
+                 {74, "ERR_OPEN_GRAMMAR_FILE"},
+                 {169, "Assigning value to global variable"},
+                 {1004, "ERR_OPENGRAMMAR"},
+                 {4204, "socket connect"},
+                 {4556, "ERR_SOC_BROKEN"},
+                 {11203, "ERR_LZW_BUFFER_TOO_SMALL"},
+                 {11317, "ERR_CRYPT_INVALID_7"},
+                 {1613, "ERR_TLS_SET_VALUE"},
+                 {4707, "ERR_CICS_NOT_SUPPORTED"},
+                 {5, ""},
+                 {113, ""},
+                 {2000, ""}};
+    char message[256];
+    for (const auto& row : table) {
+        EXPECT_EQ(Lib().stanGetErrorMessage(row.code, message), 0);
+        EXPECT_STREQ(message, row.text) << row.code;
+    }
+
+    // The detail of the thread's last failure comes once, with its code only.
+    std::string missing = dir + "/missing.grm";
+    int h = 0;
+    ASSERT_EQ(Lib().stanOpen(missing.c_str(), 0, &h), 74);
+    EXPECT_EQ(Lib().stanGetErrorMessage(74, message), 0);
+    EXPECT_EQ(std::string(message).rfind("ERR_OPEN_GRAMMAR_FILE. ", 0), 0u) << message;
+    EXPECT_NE(std::string(message).find("missing.grm"), std::string::npos) << message;
+    EXPECT_EQ(Lib().stanGetErrorMessage(74, message), 0);
+    EXPECT_STREQ(message, "ERR_OPEN_GRAMMAR_FILE");
+    ASSERT_EQ(Lib().stanOpen(missing.c_str(), 0, &h), 74);
+    Lib().stanGetErrorMessage(1102, message);  // another code uses the detail up
+    Lib().stanGetErrorMessage(74, message);
+    EXPECT_STREQ(message, "ERR_OPEN_GRAMMAR_FILE");
+
+    auto openGrammar = Extra<int(const char*, int, int*, char*, int)>("stanOpenGrammar");
+    ASSERT_NE(openGrammar, nullptr);
+    char small[8] = "xxxxxxx";
+    EXPECT_EQ(openGrammar(missing.c_str(), 0, &h, small, 8), 74);
+    EXPECT_STREQ(small, "ERR_OPE");
+    EXPECT_EQ(openGrammar(missing.c_str(), 0, &h, small, 1), 74);
+    EXPECT_STREQ(small, "");
+    EXPECT_EQ(openGrammar(kGrammar.c_str(), 0, &h, small, 8), 0);
+    open.push_back(h);
+    EXPECT_STREQ(small, "");
+
+    // An output that does not fit: 61, the whole record readable afterwards.
+    char out[10] = "untouched";
+    EXPECT_EQ(Lib().stanStan(h, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 61);
+    EXPECT_STREQ(out, "untouched");
+    char length[16];
+    ASSERT_EQ(Lib().stanGetProperty(h, "LastOutputLength", length, sizeof length), 0);
+    EXPECT_GT(std::atoi(length), 10);
+}
+
+// No export writes past the size its caller gives.
+TEST_F(StanLocalTest, CallerBuffersAreNeverOverrun) {
+    int h = Open();
+    std::vector<char> guard(80, '#');
+    char* buffer = guard.data();
+    EXPECT_EQ(Lib().stanGetOutputFieldDescription(h, 1, buffer, 10), 0);
+    EXPECT_STREQ(buffer, "Flat or u");
+    EXPECT_EQ(guard[10], '#');
+    EXPECT_EQ(Lib().stanGet_OutputFieldDescriptions(h, 11, buffer), 0);  // 50 bytes at most
+    EXPECT_EQ(std::strlen(buffer), 49u);
+    EXPECT_EQ(guard[50], '#');
+    EXPECT_EQ(Lib().stanGetOutputFieldDescription(h, 1, buffer, 0), 0);
+    EXPECT_EQ(guard[0], 'P');  // size 0: nothing written
+    char value[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(Lib().stanGetProperty(h, "Country", value, 2), 1115);
+    EXPECT_EQ(value[2], '#');
+    EXPECT_EQ(Lib().stanGet_Properties("Name", value, 4), 4);
+    EXPECT_STREQ(value, "Nam");
+    std::string grammarDir = std::string(CORVANE_SOURCE_DIR) + "/grammars";
+    WriteConfig(dir, "StanRt/GrammarPath=" + grammarDir + "\n");
+    char name[16];
+    EXPECT_EQ(Lib().stanGet_DefaultDirectory(name, 4), static_cast<int>(grammarDir.size()) + 1);
+    EXPECT_EQ(Lib().stanGet_DefaultProcesses(1, name, 14), 14);  // "au_address.grm" needs 15 bytes
+    ASSERT_EQ(Lib().stanGet_DefaultProcesses(1, name, 15), 0);
+    EXPECT_STREQ(name, "au_address.grm");
+    ASSERT_EQ(Lib().stanGet_DefaultProcesses(2, name, sizeof name), 0);
+    EXPECT_STREQ(name, "");
+}
+
+// Expiry moves idle handles to the fresh copy of their grammar, keeping their
+// settings; a grammar whose output fields changed leaves them on the old copy.
+TEST_F(StanLocalTest, UpdateGrammarsSwitchesHandles) {
+    std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/";
+    std::filesystem::copy_file(source + "au_address.grm", dir + "/g.grm");
+    std::filesystem::copy_file(source + "au_address_tables.txt", dir + "/au_address_tables.txt");
+    std::string grammar = dir + "/g.grm";
+    int a = Open(grammar), b = Open(grammar);
+    ASSERT_EQ(Lib().stanPut_OutputDelimiter(a, ';'), 0);
+    int read = -1, switched = -1;
+    ASSERT_EQ(Lib().stanUpdateGrammars(grammar.c_str(), &read, &switched), 0);
+    EXPECT_EQ(read, 1);
+    EXPECT_EQ(switched, 2);
+    char out[512];
+    ASSERT_EQ(Lib().stanStan(a, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 4), ";2;;") << out;
+    char value[256];
+    ASSERT_EQ(Lib().stanGet_Properties("LoadedGrammars", value, sizeof value), 0);
+    EXPECT_EQ(std::string(value), grammar + "<02>");
+    EXPECT_EQ(Lib().stanUpdate("not-loaded.grm"), 0);
+
+    // One more output field.
+    std::ifstream in(grammar);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t at = text.find("4\tPOSTCODE");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at, "4\tEXTRA\tAn added field\n");
+    std::ofstream(grammar) << text;
+    EXPECT_EQ(Lib().stanUpdateGrammars(nullptr, &read, &switched), 1109);
+    EXPECT_EQ(switched, 0);
+    char message[256];
+    Lib().stanGetErrorMessage(1109, message);
+    EXPECT_STREQ(message, "ERR_STAN32_OUTPUT_FIELDS_CHANGED. Output field count changed from 18 to 19");
+    int count = 0;
+    ASSERT_EQ(Lib().stanGet_OutputFieldCount(b, &count), 0);
+    EXPECT_EQ(count, 18);
+}
+
+}  // namespace
