@@ -1,0 +1,199 @@
+// The standardiser library in remote mode, against a line server that runs
+// the calls on its own copy of the library (testlib/LineServer.cpp).
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "standardiser/api/MarrelTestSupport.h"
+
+extern char** environ;
+
+using namespace marreltest;
+
+namespace {
+
+class LineServer {
+  public:
+    // Starts the server on the port ("0": any) and waits for its port.
+    void Start(const std::string& port) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::string program = std::string(CORVANE_BINARY_DIR) + "/testlib/marrel_line_server";
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string line;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+        close(fds[0]);
+        ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
+        this->port = line.substr(5);
+    }
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = 0;
+    }
+    ~LineServer() { Stop(); }
+
+    pid_t pid = 0;
+    std::string port;
+};
+
+class StanRemoteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = ScratchDir();
+        WriteConfig(dir);
+        server.Start("0");
+        LoadLib();
+        char value[16];
+        ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
+        EXPECT_STREQ(value, "False");  // undecided until asked
+        ASSERT_EQ(Lib().stanPut_Properties("TcpHost", "127.0.0.1"), 0);
+        ASSERT_EQ(Lib().stanPut_Properties("TcpPort", server.port.c_str()), 0);
+        ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "True"), 0);
+        ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &handle), 0);
+    }
+    void TearDown() override {
+        Lib().stanClose(handle);
+        std::filesystem::remove_all(dir);
+    }
+    std::string Stan(int h, const char* input, int* code) {
+        char out[2048] = "";
+        *code = Lib().stanStan(h, input, out, sizeof out);
+        return out;
+    }
+
+    std::string dir;
+    LineServer server;
+    int handle = 0;
+};
+
+const char kLine[] = "2/15 SMITH ST SURRY HILLS NSW 2010";
+
+TEST_F(StanRemoteTest, CallsTravelToTheServer) {
+    std::vector<Case> cases = ReadCases();
+    std::vector<std::string> names = FieldNames(handle);
+    ASSERT_EQ(names.size(), 18u);
+    std::string first;
+    EXPECT_EQ(RunCases(handle, cases, names, first), 0) << first;
+
+    char text[256];
+    ASSERT_EQ(Lib().stanGet_Description(handle, text), 0);
+    EXPECT_NE(std::strchr(text, '\n'), nullptr) << text;  // line breaks restored
+    EXPECT_EQ(std::strchr(text, '\t'), nullptr);
+    ASSERT_EQ(Lib().stanGet_GrammarName(handle, text), 0);
+    EXPECT_EQ(text, kGrammar);
+    ASSERT_EQ(Lib().stanGetProperty(handle, "Country", text, sizeof text), 0);
+    EXPECT_STREQ(text, "AU");
+    EXPECT_EQ(Lib().stanGetProperty(handle, "Country", text, 2), 1115);
+    ASSERT_EQ(Lib().stanGet_Properties("UseSockets", text, sizeof text), 0);
+    EXPECT_STREQ(text, "True");
+    ASSERT_EQ(Lib().stanGet_Properties("StanVersion", text, sizeof text), 0);
+    EXPECT_STREQ(text, "5.10.113.1");
+    ASSERT_EQ(Lib().stanGetErrorMessage(1102, text), 0);
+    EXPECT_STREQ(text, "ERR_STAN32_INVALID_ID");
+
+    // Wide records travel as UTF-8; format 3 keeps its NULs.
+    wchar_t wide[512];
+    ASSERT_EQ(Lib().stanStanW(handle, L"2/15 SMITH ST SURRY HILLS NSW 2010", wide, 512), 0);
+    EXPECT_EQ(std::wstring(wide).substr(0, 3), L"\t2\t");
+    ASSERT_EQ(Lib().stanPut_OutputFormatType(handle, 3), 0);
+    ASSERT_EQ(Lib().stanStanW(handle, L"2/15 SMITH ST SURRY HILLS NSW 2010", wide, 512), 0);
+    EXPECT_EQ(wide[0], L'\0');
+    EXPECT_EQ(wide[6], L'2');  // after FLAT_TYPE's 5 characters and its NUL
+    ASSERT_EQ(Lib().stanPut_OutputFormatType(handle, 1), 0);
+
+    // An output that does not fit is 61, as locally: never a cut success.
+    char small[8] = "abc";
+    EXPECT_EQ(Lib().stanStan(handle, kLine, small, sizeof small), 61);
+    EXPECT_STREQ(small, "abc");
+
+    int h = -3;
+    EXPECT_EQ(Lib().stanDebugOpen(kGrammar.c_str(), 0, 0, 0x10, &h), 1108);
+    EXPECT_EQ(h, -3);
+    ASSERT_EQ(Lib().stanGet_Properties("LocalActiveClientCount", text, sizeof text), 0);
+    EXPECT_STREQ(text, "1");
+    int read = 5, switched = 5;
+    EXPECT_EQ(Lib().stanUpdateGrammars(nullptr, &read, &switched), 1108);
+    EXPECT_EQ(read + switched, 0);
+}
+
+// A link that fails mid-call is never reported as success; the next call
+// reconnects and reopens. Oversized requests and replies fail only their call.
+TEST_F(StanRemoteTest, NoSuccessWithoutAReply) {
+    int code = 0;
+    for (const char* input : {"#close", "#half"}) {
+        EXPECT_EQ(Stan(handle, input, &code), "");
+        EXPECT_EQ(code, 4550) << input;
+        char message[256];
+        Lib().stanGetErrorMessage(4550, message);
+        EXPECT_EQ(std::string(message).rfind("ERR_SOC_READLINE. socket recv failed", 0), 0u) << message;
+        EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+        EXPECT_EQ(code, 0);
+    }
+    Stan(handle, "#long", &code);
+    EXPECT_EQ(code, 4555);
+    std::string big(2000, 'A');
+    Stan(handle, big.c_str(), &code);
+    EXPECT_EQ(code, 4502);
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+    EXPECT_EQ(code, 0);
+}
+
+// After the server restarts, every handle comes back with its settings: bytes
+// above 127 and a NUL qualifier included.
+TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
+    int second = 0;
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &second), 0);
+    ASSERT_EQ(Lib().stanPut_OutputFormatType(handle, 1), 0);
+    ASSERT_EQ(Lib().stanPut_OutputDelimiter(handle, '\xA6'), 0);
+    ASSERT_EQ(Lib().stanPut_OutputQualifier(handle, '\xB4'), 0);
+    ASSERT_EQ(Lib().stanPut_OutputQualifier(second, '"'), 0);
+    ASSERT_EQ(Lib().stanPut_OutputQualifier(second, '\0'), 0);
+    ASSERT_EQ(Lib().stanPut_OutputDelimiter(second, ';'), 0);
+    int code = 0;
+    std::string before = Stan(handle, kLine, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(before.substr(0, 5),
+              "\xA6\xB4"
+              "2\xB4\xA6");
+    std::string beforeSecond = Stan(second, kLine, &code);
+    EXPECT_EQ(beforeSecond.substr(0, 4), ";2;;");
+
+    std::string port = server.port;
+    server.Stop();
+    server.Start(port);
+    // The first call finds the old link gone: a failure, not an empty success.
+    Stan(handle, kLine, &code);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(Stan(handle, kLine, &code), before);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stan(second, kLine, &code), beforeSecond);
+    EXPECT_EQ(code, 0);
+    char c = 0;
+    ASSERT_EQ(Lib().stanGet_OutputQualifier(second, &c), 0);
+    EXPECT_EQ(c, '\0');
+    ASSERT_EQ(Lib().stanGet_OutputDelimiter(handle, &c), 0);
+    EXPECT_EQ(c, '\xA6');
+
+    // A close while the link is broken sends nothing and frees the handle.
+    server.Stop();
+    Stan(second, kLine, &code);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(Lib().stanClose(second), 0);
+    EXPECT_EQ(Stan(second, kLine, &code), "");
+    EXPECT_EQ(code, 1102);
+}
+
+}  // namespace
