@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds an optimised build and runs the main job end to end on the bundled sample data.
+# Builds an optimised build and runs the main job end to end on the bundled sample data:
+# the batch console tormic standardises the sample Australian addresses with the sample
+# grammar through libmarrel, on four worker threads.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -12,4 +14,19 @@ cmake --build "$build" -j "$(corvane_jobs)"
 echo
 echo "Built:"
 find "$build/lib" "$build/bin" -maxdepth 1 -type f 2>/dev/null | sort | sed 's/^/  /'
-find "$build/archive" -maxdepth 1 -name '*.a' 2>/dev/null | sort | sed 's/^/  /'
+
+input=data/sample/au_addresses.txt
+grammar=grammars/au_address.grm
+output="$build/au_addresses.std.txt"
+
+echo
+echo "Standardising $input with $grammar:"
+"$build/bin/tormic" -m4 -c100 "$grammar" "$input" "$output"
+# The output fields of the grammar, in order, to label the records shown.
+fields=$(awk '/^\\OUTPUT_FIELDS/ { f = 1; next } f && /^[0-9]/ { print $2; next } f { exit }' "$grammar" | paste -sd ' ')
+echo
+echo "$(wc -l <"$output") records written to $output (tab-delimited); the first five:"
+paste -d '\n' <(head -n 5 "$input") <(head -n 5 "$output" |
+  awk -F '\t' -v names="$fields" '{ split(names, n, " "); s = ""
+    for (i = 1; i <= NF; i++) if ($i != "") s = s n[i] "=" $i "  "
+    print "    -> " s }') | sed 's/^/  /'
