@@ -1,6 +1,7 @@
 // The standardiser library in local mode, loaded by name as other programs load it.
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -326,6 +327,29 @@ TEST_F(StanLocalTest, UpdateGrammarsSwitchesHandles) {
     int count = 0;
     ASSERT_EQ(Lib().stanGet_OutputFieldCount(b, &count), 0);
     EXPECT_EQ(count, 18);
+}
+
+// A handle kept busy by another thread (of any grammar) makes the switch wait;
+// after 15 seconds it gives up with 1111 and the busy call still completes.
+TEST_F(StanLocalTest, UpdateGrammarsTimesOutOnABusyHandle) {
+    const std::string slow = dir + "/slow.grm";
+    std::ofstream(slow) << "\\OUTPUT_FIELDS DELIMITED \"|\"\n10 A\n"
+                           "\\POST_PARSE {\n  SLEEP(16000)\n  A = INPUT\n}\n";
+    int busy = Open(slow);
+    std::atomic<int> result{-1};
+    std::string output;
+    std::thread worker([&] {
+        char out[64] = "";
+        result = Lib().stanStan(busy, "slow", out, sizeof out);
+        output = out;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int read = -1, switched = -1;
+    EXPECT_EQ(Lib().stanUpdateGrammars(slow.c_str(), &read, &switched), 1111);
+    EXPECT_EQ(switched, 0);
+    worker.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(output, "slow");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "standardiser/api/MarrelTestSupport.h"
 
 extern char** environ;
@@ -154,15 +158,27 @@ TEST_F(StanRemoteTest, NoSuccessWithoutAReply) {
 // After the server restarts, every handle comes back with its settings: bytes
 // above 127 and a NUL qualifier included.
 TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
+    // The second handle's grammar quotes its fields with "'": only a restored
+    // NUL qualifier keeps them unquoted after the restart.
+    const std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/";
+    std::ifstream in(source + "au_address.grm");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = "\\OUTPUT_FIELDS DELIMITED \"\\t\"";
+    ASSERT_NE(text.find(header), std::string::npos);
+    text.replace(text.find(header), header.size(), header + " \"'\"");
+    std::ofstream(dir + "/quoted.grm") << text;
+    std::filesystem::copy_file(source + "au_address_tables.txt", dir + "/au_address_tables.txt");
+    const std::string quoted = dir + "/quoted.grm";
     int second = 0;
-    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &second), 0);
+    ASSERT_EQ(Lib().stanOpen(quoted.c_str(), 0, &second), 0);
+    int code = 0;
+    EXPECT_EQ(Stan(second, kLine, &code).substr(0, 5), "\t'2'\t");  // empty fields stay bare
     ASSERT_EQ(Lib().stanPut_OutputFormatType(handle, 1), 0);
     ASSERT_EQ(Lib().stanPut_OutputDelimiter(handle, '\xA6'), 0);
     ASSERT_EQ(Lib().stanPut_OutputQualifier(handle, '\xB4'), 0);
     ASSERT_EQ(Lib().stanPut_OutputQualifier(second, '"'), 0);
     ASSERT_EQ(Lib().stanPut_OutputQualifier(second, '\0'), 0);
     ASSERT_EQ(Lib().stanPut_OutputDelimiter(second, ';'), 0);
-    int code = 0;
     std::string before = Stan(handle, kLine, &code);
     ASSERT_EQ(code, 0);
     EXPECT_EQ(before.substr(0, 5),
