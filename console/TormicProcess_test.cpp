@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "grammars/testdata/SampleCases.h"
+
 namespace {
 
 std::string Quote(const std::string& text) {
@@ -402,19 +404,14 @@ TEST_F(TormicProcessTest, PipelineLimitsAndFailures) {
     EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
 }
 
-// The output record of a case of the sample grammar's cases file: the
-// grammar's output fields in order, tab-delimited, with the case's values.
-std::string ExpectedRecord(const std::vector<std::string>& fields, const std::string& caseLine) {
-    std::vector<std::string> values(fields.size());
-    std::stringstream parts(caseLine.substr(caseLine.find('\t') + 1));
-    std::string part;
-    while (std::getline(parts, part, '\t')) {
-        size_t eq = part.find('=');
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (part.compare(0, eq, fields[i]) == 0 && eq == fields[i].size()) values[i] = part.substr(eq + 1);
-    }
+// The output record of a case of the sample grammar: the grammar's output
+// fields in order, tab-delimited, with the case's values.
+std::string ExpectedRecord(const std::vector<std::string>& fields, const SampleCase& c) {
     std::string out;
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? "\t" : "") + values[i];
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto value = c.mExpected.find(fields[i]);
+        out += (i ? "\t" : "") + (value == c.mExpected.end() ? std::string() : value->second);
+    }
     return out;
 }
 
@@ -445,14 +442,9 @@ TEST_F(TormicProcessTest, RealLibraryStandardisesTheSampleCases) {
     }
     ASSERT_EQ(fields.size(), 18u);
     std::string cases, expected;
-    {
-        std::ifstream c(source + "/grammars/testdata/au_address_cases.tsv");
-        std::string line;
-        while (std::getline(c, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            cases += line.substr(0, line.find('\t')) + "\n";
-            expected += ExpectedRecord(fields, line) + "\n";
-        }
+    for (const SampleCase& c : ReadSampleCases()) {
+        cases += c.sInput + "\n";
+        expected += ExpectedRecord(fields, c) + "\n";
     }
     std::string input, allExpected;
     for (int i = 0; i < 20; ++i) {

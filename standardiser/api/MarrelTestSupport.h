@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "grammars/testdata/SampleCases.h"
 #include "bindings/stanlib/StanLibWrapper.h"
 
 namespace marreltest {
@@ -59,29 +60,9 @@ F* Extra(const char* name) {
     return f;
 }
 
-struct Case {
-    std::string input;
-    std::map<std::string, std::string> fields;
-};
+using Case = SampleCase;
 
-inline std::vector<Case> ReadCases() {
-    std::vector<Case> cases;
-    std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/grammars/testdata/au_address_cases.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::stringstream parts(line);
-        Case c;
-        std::getline(parts, c.input, '\t');
-        std::string field;
-        while (std::getline(parts, field, '\t')) {
-            size_t eq = field.find('=');
-            if (eq != std::string::npos) c.fields[field.substr(0, eq)] = field.substr(eq + 1);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
+inline std::vector<Case> ReadCases() { return ReadSampleCases(); }
 
 inline std::vector<std::string> SplitTabs(const std::string& text) {
     std::vector<std::string> out;
@@ -113,15 +94,15 @@ inline int RunCases(int handle, const std::vector<Case>& cases, const std::vecto
     int failures = 0;
     for (const Case& c : cases) {
         char out[2048];
-        int code = Lib().stanStan(handle, c.input.c_str(), out, sizeof out);
+        int code = Lib().stanStan(handle, c.sInput.c_str(), out, sizeof out);
         std::vector<std::string> values = code == 0 ? SplitTabs(out) : std::vector<std::string>();
         for (size_t i = 0; i < names.size(); ++i) {
-            auto want = c.fields.find(names[i]);
-            std::string expected = want == c.fields.end() ? "" : want->second;
+            auto want = c.mExpected.find(names[i]);
+            std::string expected = want == c.mExpected.end() ? "" : want->second;
             std::string got = i < values.size() ? values[i] : "";
             if (code != 0 || got != expected) {
                 if (failures++ == 0)
-                    firstDifference = c.input + ": code " + std::to_string(code) + ", " + names[i] + "=" +
+                    firstDifference = c.sInput + ": code " + std::to_string(code) + ", " + names[i] + "=" +
                                       got + " instead of " + expected;
                 break;
             }

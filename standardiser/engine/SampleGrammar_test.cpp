@@ -7,36 +7,14 @@
 #include <thread>
 
 #include "common/text/CharSets.h"
+#include "grammars/testdata/SampleCases.h"
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
 namespace {
 
-struct Case {
-  std::string sInput;
-  std::map<std::string, std::string> mExpected;
-};
-
-std::vector<Case> ReadCases(const std::string& path) {
-  std::vector<Case> cases;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::stringstream fields(line);
-    Case c;
-    std::getline(fields, c.sInput, '\t');
-    std::string pair;
-    while (std::getline(fields, pair, '\t')) {
-      size_t eq = pair.find('=');
-      if (eq != std::string::npos) c.mExpected[pair.substr(0, eq)] = pair.substr(eq + 1);
-    }
-    cases.push_back(c);
-  }
-  return cases;
-}
+using Case = SampleCase;
 
 TEST(SampleGrammar, StandardisesAustralianAddressLines) {
   std::string path = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
@@ -46,7 +24,7 @@ TEST(SampleGrammar, StandardisesAustralianAddressLines) {
   loader.GetExtraErrorInfo(extra, 255);
   ASSERT_EQ(rc, 0) << extra;
 
-  std::vector<Case> cases = ReadCases(std::string(CORVANE_SOURCE_DIR) + "/grammars/testdata/au_address_cases.tsv");
+  std::vector<Case> cases = ReadSampleCases();
   ASSERT_GE(cases.size(), 100u);
   const CGrammar& g = loader.GetGrammar();
   CStan stan(loader.GetFullGrammar());
@@ -92,7 +70,7 @@ TEST(SampleGrammar, InstancesRunInParallel) {
   std::string path = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
   GrammarLoader loader;
   ASSERT_EQ(loader.ReadGrammar(path.c_str(), CGrammar::kFullRead, 0, true), 0);
-  std::vector<Case> cases = ReadCases(std::string(CORVANE_SOURCE_DIR) + "/grammars/testdata/au_address_cases.tsv");
+  std::vector<Case> cases = ReadSampleCases();
   std::vector<std::wstring> expected;
   {
     CStan stan(loader.GetFullGrammar());
