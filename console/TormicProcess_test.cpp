@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -458,6 +459,28 @@ TEST_F(TormicProcessTest, RealLibraryStandardisesTheSampleCases) {
     const std::string one = Read("out1.txt");
     EXPECT_EQ(one, allExpected);
     EXPECT_TRUE(one == Read("out0.txt"));
+    EXPECT_TRUE(one == Read("out8.txt"));
+}
+
+// 100,000 lines of the sample address file through the real library: one
+// worker and eight workers write byte-identical output, one record a line.
+TEST_F(TormicProcessTest, RealLibraryPipelineOnOneAndEightWorkers) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string source = CORVANE_SOURCE_DIR;
+    const std::string grammar = source + "/grammars/au_address.grm";
+    std::ifstream sample(source + "/data/sample/au_addresses.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(sample, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += lines[i % lines.size()] + "\n";
+    Write("in.txt", input);
+    EXPECT_EQ(Run({"-m1", grammar, "in.txt", "out1.txt"}, CORVANE_TORMIC_BUILD_PATH), 0) << err;
+    EXPECT_NE(err.find("Records 100000\n"), std::string::npos) << err;
+    EXPECT_EQ(Run({"-m8", grammar, "in.txt", "out8.txt"}, CORVANE_TORMIC_BUILD_PATH), 0) << err;
+    const std::string one = Read("out1.txt");
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 100000);
     EXPECT_TRUE(one == Read("out8.txt"));
 }
 
