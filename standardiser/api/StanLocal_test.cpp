@@ -153,9 +153,17 @@ TEST_F(StanLocalTest, LibraryProperties) {
     ASSERT_EQ(Lib().stanPut_Properties("TcpPort", "50000"), 0);
     ASSERT_EQ(Lib().stanGet_Properties("TcpPort", value, 3), 0);
     EXPECT_STREQ(value, "50");
-    EXPECT_EQ(Lib().stanPut_Properties("AutoLoad", "False"), 0);
-    ASSERT_EQ(Lib().stanGet_Properties("AutoLoad", value, sizeof value), 0);
-    EXPECT_STREQ(value, "False");
+    // AutoLoad takes "True" and "False" in any case; other values change nothing.
+    struct {
+        const char* set;
+        const char* read;
+    } autoLoad[] = {
+        {"False", "False"}, {"yes", "False"}, {"TRUE", "True"}, {"No", "True"}, {"false", "False"}};
+    for (const auto& row : autoLoad) {
+        EXPECT_EQ(Lib().stanPut_Properties("AutoLoad", row.set), 0);
+        ASSERT_EQ(Lib().stanGet_Properties("AutoLoad", value, sizeof value), 0);
+        EXPECT_STREQ(value, row.read) << row.set;
+    }
     EXPECT_EQ(Lib().stanPut_Properties("NoSuchProperty", "x"), 1106);
     ASSERT_EQ(Lib().stanGet_Properties("NoSuchProperty", value, sizeof value), 0);
     EXPECT_STREQ(value, "");
@@ -248,6 +256,9 @@ TEST_F(StanLocalTest, ErrorMessagesAndDetails) {
     EXPECT_STREQ(small, "ERR_OPE");
     EXPECT_EQ(openGrammar(missing.c_str(), 0, &h, small, 1), 74);
     EXPECT_STREQ(small, "");
+    EXPECT_EQ(openGrammar(missing.c_str(), 0, &h, nullptr, 8), 74);  // no text: the detail stays
+    Lib().stanGetErrorMessage(74, message);
+    EXPECT_NE(std::string(message).find("missing.grm"), std::string::npos) << message;
     EXPECT_EQ(openGrammar(kGrammar.c_str(), 0, &h, small, 8), 0);
     open.push_back(h);
     EXPECT_STREQ(small, "");
@@ -310,6 +321,9 @@ TEST_F(StanLocalTest, UpdateGrammarsSwitchesHandles) {
     ASSERT_EQ(Lib().stanGet_Properties("LoadedGrammars", value, sizeof value), 0);
     EXPECT_EQ(std::string(value), grammar + "<02>");
     EXPECT_EQ(Lib().stanUpdate("not-loaded.grm"), 0);
+    EXPECT_EQ(Lib().stanUpdate(grammar.c_str()), 1);  // open handles keep their copy
+    ASSERT_EQ(Lib().stanStan(a, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 4), ";2;;") << out;
 
     // One more output field.
     std::ifstream in(grammar);
@@ -350,6 +364,73 @@ TEST_F(StanLocalTest, UpdateGrammarsTimesOutOnABusyHandle) {
     worker.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(output, "slow");
+}
+
+// Grammar parameters set through the handle: one by name, or a list of
+// name=value pairs in order, which stops at the first pair without "=".
+TEST_F(StanLocalTest, ParametersReachTheGrammar) {
+    const std::string grammar = dir + "/params.grm";
+    std::ofstream(grammar) << "\\OUTPUT_FIELDS DELIMITED \"|\"\n10 X\n10 Y\n10 Z\n"
+                              "\\PARAMETERS\nPA\nPB\nPC\n"
+                              "\\POST_PARSE {\n  X = PA\n  Y = PB\n  Z = PC\n}\n";
+    struct {
+        const char* name;
+        const char* value;
+        const char* output;
+    } cases[] = {
+        {"PARAMETERS", "PA=1;PB=2;PC=3", "1|2|3"},
+        {"parameters", "PA=1;PB;PC=3", "1||"},
+        {"PARAMETERS", ";PA=1", "||"},
+        {"PARAMETERS", "PA=1;pa=2", "2||"},
+        {"Parameter:pb", "x", "|x|"},
+        {"PARAMETER:NoSuch", "x", "||"},
+    };
+    for (const auto& c : cases) {
+        int h = Open(grammar);
+        EXPECT_EQ(Lib().stanPutProperty(h, c.name, c.value), 0) << c.value;
+        char out[64] = "";
+        ASSERT_EQ(Lib().stanStan(h, "input", out, sizeof out), 0);
+        EXPECT_STREQ(out, c.output) << c.name << " " << c.value;
+    }
+}
+
+// With MaxStans 0 exactly one handle can be open.
+TEST(StanMaxStansTest, ZeroAllowsOneHandle) {
+    std::string dir = ScratchDir();
+    WriteConfig(dir, "StanRt/MaxStans=0\n");
+    LoadLib();
+    ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "False"), 0);
+    int a = 0, b = -1;
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &a), 0);
+    EXPECT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &b), 1100);
+    EXPECT_EQ(b, -1);
+    ASSERT_EQ(Lib().stanClose(a), 0);
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &b), 0);
+    EXPECT_EQ(b, a);
+    Lib().stanClose(b);
+    std::filesystem::remove_all(dir);
+}
+
+// A host and port set as properties do not choose remote mode by themselves,
+// nor does UseSockets with a value other than "True".
+TEST(StanModeTest, PropertiesAloneLeaveTheLibraryLocal) {
+    std::string dir = ScratchDir();
+    WriteConfig(dir);
+    LoadLib();
+    ASSERT_EQ(Lib().stanPut_Properties("TcpHost", "127.0.0.1"), 0);
+    ASSERT_EQ(Lib().stanPut_Properties("TcpPort", "1"), 0);
+    int h = 0;
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &h), 0);
+    char value[16];
+    ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
+    EXPECT_STREQ(value, "False");
+    Lib().stanClose(h);
+    ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "Yes"), 0);
+    ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
+    EXPECT_STREQ(value, "False");
+    ASSERT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &h), 0);
+    Lib().stanClose(h);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

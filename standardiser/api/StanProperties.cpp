@@ -37,12 +37,13 @@ bool Is(const char* name, const char* known) {
     return strcasecmp(name, known) == 0;
 }
 
+// The library's switches take "True" and "False" only, in any letter case.
 bool IsTrue(const char* value) {
-    return value && (Is(value, "True") || Is(value, "Yes"));
+    return value && Is(value, "True");
 }
 
 bool IsFalse(const char* value) {
-    return value && (Is(value, "False") || Is(value, "No"));
+    return value && Is(value, "False");
 }
 
 // The five names answered locally in both modes.

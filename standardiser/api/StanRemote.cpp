@@ -130,18 +130,25 @@ int CloseViaSocket(int h) {
 }
 
 // The output of a remote standardise is delivered only whole, as locally: an
-// output that does not fit gives 61 and leaves the caller's buffer alone.
+// output that does not fit gives 61 and leaves the caller's buffer alone. A
+// failed exchange or a failure on the server leaves the output empty.
 int StanViaSocket(int h, const char* input, char* output, int outputSize) {
     std::string r = Request("stanStan");
     AddNumber(r, h);
     AddText(r, input);
     char reply[kTextReply];
     int rc = Exchange(r, reply, sizeof reply);
-    if (rc) return rc;
+    if (rc) {
+        output[0] = 0;
+        return rc;
+    }
     char* rest;
     SplitAtTab(reply, rest);
     int code = std::atoi(reply);
-    if (code) return code;
+    if (code) {
+        output[0] = 0;
+        return code;
+    }
     size_t length = std::strlen(rest);
     if (length >= static_cast<size_t>(outputSize)) {
         std::string detail = std::to_string(length) + ">" + std::to_string(outputSize);
@@ -151,22 +158,11 @@ int StanViaSocket(int h, const char* input, char* output, int outputSize) {
     return 0;
 }
 
-int StanWViaSocket(int h, const wchar_t* input, wchar_t* output, int outputSize) {
-    std::string r = Request("stanStanUtf8");
-    AddNumber(r, h);
-    AddText(r, WideToUtf8(input).c_str());
-    char reply[kTextReply];
-    int rc = Exchange(r, reply, sizeof reply);
-    if (rc) return rc;
-    char* rest;
-    SplitAtTab(reply, rest);
-    int code = std::atoi(reply);
-    if (code) return code;
-    std::wstring text;
-    ReadUtf8StringTolerant(text, rest);
-    short type = 0;
-    code = GetOutputFormatTypeViaSocket(h, &type);
-    if (code) return code;
+namespace {
+
+// A wide output as locally: in format 3 the server sends each NUL as
+// character 30, which becomes NUL again; only a whole output is delivered.
+int CopyWideOutput(std::wstring& text, short type, wchar_t* output, int outputSize) {
     if (type == 3)
         for (wchar_t& c : text)
             if (c == 30) c = 0;
@@ -177,6 +173,32 @@ int StanWViaSocket(int h, const wchar_t* input, wchar_t* output, int outputSize)
     std::memcpy(output, text.data(), text.size() * sizeof(wchar_t));
     output[text.size()] = 0;
     return 0;
+}
+
+}  // namespace
+
+int StanWViaSocket(int h, const wchar_t* input, wchar_t* output, int outputSize) {
+    std::string r = Request("stanStanUtf8");
+    AddNumber(r, h);
+    AddText(r, WideToUtf8(input).c_str());
+    char reply[kTextReply];
+    int rc = Exchange(r, reply, sizeof reply);
+    if (rc) {
+        output[0] = 0;
+        return rc;
+    }
+    char* rest;
+    SplitAtTab(reply, rest);
+    int code = std::atoi(reply);
+    if (code == 0) {
+        std::wstring text;
+        ReadUtf8StringTolerant(text, rest);
+        short type = 0;
+        code = GetOutputFormatTypeViaSocket(h, &type);
+        if (code == 0) return CopyWideOutput(text, type, output, outputSize);
+    }
+    output[0] = 0;
+    return code;
 }
 
 int GetDescriptionViaSocket(int h, char* description) {

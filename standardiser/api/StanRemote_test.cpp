@@ -1,17 +1,18 @@
 // The standardiser library in remote mode, against a line server that runs
 // the calls on its own copy of the library (testlib/LineServer.cpp).
 
+#include <arpa/inet.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "standardiser/api/MarrelTestSupport.h"
+#include "standardiser/net/Sockets.h"
 
 extern char** environ;
 
@@ -116,6 +117,9 @@ TEST_F(StanRemoteTest, CallsTravelToTheServer) {
     ASSERT_EQ(Lib().stanStanW(handle, L"2/15 SMITH ST SURRY HILLS NSW 2010", wide, 512), 0);
     EXPECT_EQ(wide[0], L'\0');
     EXPECT_EQ(wide[6], L'2');  // after FLAT_TYPE's 5 characters and its NUL
+    int code = -1;
+    EXPECT_EQ(Stan(handle, kLine, &code), "");  // narrow replies end at the first NUL
+    EXPECT_EQ(code, 0);
     ASSERT_EQ(Lib().stanPut_OutputFormatType(handle, 1), 0);
 
     // An output that does not fit is 61, as locally: never a cut success.
@@ -138,11 +142,16 @@ TEST_F(StanRemoteTest, CallsTravelToTheServer) {
 TEST_F(StanRemoteTest, NoSuccessWithoutAReply) {
     int code = 0;
     for (const char* input : {"#close", "#half"}) {
-        EXPECT_EQ(Stan(handle, input, &code), "");
-        EXPECT_EQ(code, 4550) << input;
+        char out[64] = "stale";
+        EXPECT_EQ(Lib().stanStan(handle, input, out, sizeof out), 4550) << input;
+        EXPECT_STREQ(out, "");
         char message[256];
         Lib().stanGetErrorMessage(4550, message);
         EXPECT_EQ(std::string(message).rfind("ERR_SOC_READLINE. socket recv failed", 0), 0u) << message;
+        // Library-level calls fail at once until a handle call clears the mark.
+        EXPECT_EQ(Lib().stanGet_Properties("StanVersion", message, sizeof message), 4556);
+        Lib().stanGetErrorMessage(4556, message);
+        EXPECT_STREQ(message, "ERR_SOC_BROKEN");
         EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
         EXPECT_EQ(code, 0);
     }
@@ -210,6 +219,39 @@ TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
     EXPECT_EQ(Lib().stanClose(second), 0);
     EXPECT_EQ(Stan(second, kLine, &code), "");
     EXPECT_EQ(code, 1102);
+}
+
+// A server named in the configuration turns remote mode on at the first open,
+// not before; a refused connection keeps its own text, also in remote mode.
+TEST(StanRemoteModeTest, ConfiguredServerDecidesAtTheFirstOpen) {
+    char error[256];
+    int listener = -1;
+    ASSERT_EQ(tcp_server(&listener, "127.0.0.1", "0", error), 0) << error;
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    close(listener);  // nothing listens there any more
+    std::string port = std::to_string(ntohs(address.sin_port));
+
+    std::string dir = ScratchDir();
+    WriteConfig(dir, "StanRt/TcpHost=127.0.0.1\nStanRt/TcpPort=" + port + "\n");
+    LoadLib();
+    char value[256];
+    ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
+    EXPECT_STREQ(value, "False");
+    int h = -2;
+    EXPECT_EQ(Lib().stanOpen(kGrammar.c_str(), 0, &h), 4204);
+    EXPECT_EQ(h, -2);
+    ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
+    EXPECT_STREQ(value, "True");
+    ASSERT_EQ(Lib().stanGet_Properties("TcpPort", value, sizeof value), 0);
+    EXPECT_EQ(value, port);
+    EXPECT_EQ(Lib().stanGetErrorMessage(4204, value), 0);
+    EXPECT_EQ(std::string(value).rfind("socket connect. socket connect error to 127.0.0.1 " + port, 0), 0u)
+        << value;
+    ASSERT_EQ(Lib().stanGet_Properties("LocalActiveClientCount", value, sizeof value), 0);
+    EXPECT_STREQ(value, "0");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -45,10 +45,8 @@ void SocketClient::BreakConnection() {
 
 int SocketClient::CallSocSvr(const char* request, char* reply, int replySize, char* error) {
     if (error) error[0] = 0;
-    if (bBroken.load()) {
-        CopyError(error, "socket connection broken");
-        return ERR_SOC_BROKEN;
-    }
+    // Nothing is tried, so there is no socket text: the code says it all.
+    if (bBroken.load()) return ERR_SOC_BROKEN;
     if (!request) request = "";
     if (std::strlen(request) > static_cast<size_t>(kMaxRequest)) {
         CopyError(error, "request line longer than 1023 characters");

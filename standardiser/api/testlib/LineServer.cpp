@@ -163,7 +163,12 @@ bool Connection::Answer(const std::string& request) {
                     std::to_string(static_cast<int>(static_cast<signed char>(c))));
     }
     if (call == "stanPutOutputDelimiter" || call == "stanPutOutputQualifier") {
-        char c = static_cast<char>(std::atoi(f[2].c_str()));
+        // Bytes travel as signed chars: anything else is refused, so that a
+        // client sending bytes above 127 unsigned is caught.
+        char* end = nullptr;
+        long value = std::strtol(f[2].c_str(), &end, 10);
+        if (f[2].empty() || *end || value < -128 || value > 127) return Send("1101");
+        char c = static_cast<char>(value);
         int h = Handle(f[1]);
         int code = call == "stanPutOutputDelimiter" ? L.stanPut_OutputDelimiter(h, c)
                                                     : L.stanPut_OutputQualifier(h, c);
