@@ -115,4 +115,22 @@ TEST(StanLibWrapperTest, MissingLibraryGives990WithTheFileName) {
     EXPECT_EQ(lib.Load(nullptr), ERR_LIBWRAP_LOADLIBRARY);
 }
 
+// A failed load leaves the binding unloaded; once the file is there the next
+// Load binds it.
+TEST(StanLibWrapperTest, LoadSucceedsOnceTheLibraryIsInstalled) {
+    InBuildFolder inBuild;  // the name is kept to 63 characters
+    std::string dir = "testtmp/stanlib_install";
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/libmarrel.so";
+    std::filesystem::remove(path);
+    StanLibWrapper lib(path.c_str());
+    char error[256] = "";
+    ASSERT_EQ(lib.Load(error), ERR_LIBWRAP_LOADLIBRARY);
+    EXPECT_EQ(lib.stanOpen, nullptr);
+    std::filesystem::copy_file(kFullFake, path);
+    ASSERT_EQ(lib.Load(error), 0) << error;
+    EXPECT_NE(lib.stanOpen, nullptr);
+    EXPECT_TRUE(lib.Unload());
+}
+
 }  // namespace

@@ -13,12 +13,20 @@ const std::string kFakeDir = std::string(CORVANE_BINARY_DIR) + "/testlib";
 
 // Makes "libmarrel.so" resolve to a test double: a library loaded by path is
 // found again by its soname, so the shared binding binds it. Each test runs in a
-// process of its own; a binding already loaded by another test cannot be swapped.
+// process of its own; a binding already loaded by another test cannot be swapped,
+// so false means "skip": another library (a variant, or the real one) is bound.
 bool UseFake(const std::string& variant) {
     std::string path = variant.empty() ? kFakeDir + "/stanfake/libmarrel.so"
                                        : kFakeDir + "/omit/" + variant + "/libmarrel.so";
-    if (SharedStanLib().IsLoaded()) return variant.empty();
-    return dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL) != nullptr;
+    if (SharedStanLib().IsLoaded()) {
+        Dl_info info;
+        return variant.empty() && SharedStanLib().stanOpen &&
+               dladdr(reinterpret_cast<void*>(SharedStanLib().stanOpen), &info) && info.dli_fname &&
+               std::string(info.dli_fname) == path;
+    }
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    EXPECT_NE(library, nullptr) << dlerror();
+    return library != nullptr;
 }
 
 class StanRtWrapperTest : public ::testing::Test {
@@ -54,7 +62,7 @@ TEST_F(StanRtWrapperTest, CallsBeforeLoadAreNotBound) {
 }
 
 TEST_F(StanRtWrapperTest, OpensOnceAndStandardises) {
-    ASSERT_TRUE(UseFake(""));
+    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -100,7 +108,7 @@ TEST_F(StanRtWrapperTest, OpensOnceAndStandardises) {
 }
 
 TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
-    ASSERT_TRUE(UseFake(""));
+    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -118,7 +126,7 @@ TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
 }
 
 TEST_F(StanRtWrapperTest, OpeningAnotherGrammarClosesTheFirst) {
-    ASSERT_TRUE(UseFake(""));
+    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
     StanRtWrapper one;
     ASSERT_EQ(one.Load(error), 0) << error;
     ASSERT_EQ(one.OpenGrammar(grammarA.c_str(), error), 0);
@@ -162,7 +170,7 @@ TEST_F(StanRtWrapperTest, PropertiesExportsMissingWhileLoaded) {
 }
 
 TEST_F(StanRtWrapperTest, ManagerCalls) {
-    ASSERT_TRUE(UseFake(""));
+    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
     ManagerWrapper manager;
     ASSERT_EQ(manager.Load(error), 0) << error;
     bool result = false;

@@ -199,10 +199,10 @@ int UnloadGrammarLibraries(GrammarLoader& loader) {
 }
 
 void write_file(const char* text) {
-    char line[300];
-    std::snprintf(line, sizeof line, "Exception occurred in calling %s\n", text ? text : "DLL");
-    AppendToStanLog(line);
-    std::fputs(line, stdout);
+    // Built whole: the text (a library and a function name) has no fixed bound.
+    std::string line = std::string("Exception occurred in calling ") + (text ? text : "DLL") + "\n";
+    AppendToStanLog(line.c_str());
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
 

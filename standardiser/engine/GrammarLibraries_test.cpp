@@ -14,21 +14,18 @@
 #include <sstream>
 #include <string>
 
+#include "standardiser/engine/GrammarLibraryTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/engine/GrammarTable.h"
 #include "standardiser/engine/Stan.h"
 #include "standardiser/grammar/GrammarErrors.h"
-#include "standardiser/engine/GrammarLibraryTestSupport.h"
 
 namespace {
-
-
 
 std::string gLogPath;
 void TestLogName(char* buffer) {
     std::snprintf(buffer, 256, "%s", gLogPath.c_str());
 }
-
 
 // A loader whose grammar has library sections and functions set by hand.
 struct LibGrammar {
@@ -334,6 +331,47 @@ TEST_F(GrammarLibraries, ExceptionIsCaughtAndLogged) {
     testing::internal::CaptureStdout();
     write_file(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception occurred in calling DLL\n");
+}
+
+// Exceptions of initialise and final functions: an initialise one fails the
+// load with 96 and the section is not finalised; a final one is ignored and the
+// library is still closed. Both are logged.
+TEST_F(GrammarLibraries, ExceptionsOfInitialiseAndFinalFunctions) {
+    {
+        LibGrammar lg;
+        DllDef& d = lg.Section(kLib);
+        d.pInitFunction = "TestInitThrow";
+        d.pFinalFunction = "TestFinal";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(lg.Load(), ERR_STAN_DLL_CALL_EXCEPTION);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Exception occurred in calling " + kLib + ":TestInitThrow\n");
+        EXPECT_EQ(lg.Extra(), kLib + ":TestInitThrow");
+        EXPECT_EQ(UnloadGrammarLibraries(lg.loader), 0);
+        EXPECT_EQ(control.FinalCalls(), 0);
+    }
+    {
+        LibGrammar lg;
+        lg.Section(kLib).pFinalFunction = "TestFinalThrow";
+        ASSERT_EQ(lg.Load(), 0) << lg.Extra();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(UnloadGrammarLibraries(lg.loader), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Exception occurred in calling " + kLib + ":TestFinalThrow\n");
+        EXPECT_EQ(control.FinalCalls(), 1);
+        EXPECT_EQ(lg.loader.oDynamicInfo.vLibraries[0], nullptr);
+    }
+    EXPECT_EQ(ReadAll(gLogPath), "Exception occurred in calling " + kLib + ":TestInitThrow\n" +
+                                     "Exception occurred in calling " + kLib + ":TestFinalThrow\n");
+}
+
+// The log line is built whole, however long the text.
+TEST_F(GrammarLibraries, LongExceptionTextIsLoggedWhole) {
+    const std::string text(600, 'x');
+    testing::internal::CaptureStdout();
+    write_file(text.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception occurred in calling " + text + "\n");
+    EXPECT_EQ(ReadAll(gLogPath), "Exception occurred in calling " + text + "\n");
 }
 
 TEST_F(GrammarLibraries, LogFileIsNotFollowedThroughALink) {

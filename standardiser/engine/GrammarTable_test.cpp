@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,13 +18,12 @@
 #include <string>
 #include <thread>
 
+#include "standardiser/engine/GrammarLibraryTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarTestSupport.h"
-#include "standardiser/engine/GrammarLibraryTestSupport.h"
 
 namespace {
-
 
 std::string gLogPath;
 int giReads = 0;
@@ -37,12 +37,27 @@ void TestMessage(int code, char* buffer) {
     std::snprintf(buffer, 256, "MSG%d", code);
 }
 
-
 std::string List() {
     std::unique_ptr<char[]> text(GetListOfOpenGrammars());
     return text ? text.get() : "(null)";
 }
 
+// "Www Mmm dd hh:mm:ss yyyy", the day of the month padded with a blank.
+bool IsCtimeForm(const std::string& t) {
+    const std::string days = "SunMonTueWedThuFriSat", months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    auto digits = [&](size_t from, size_t n) {
+        for (size_t i = from; i < from + n; ++i)
+            if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+        return true;
+    };
+    auto oneOf = [&](const std::string& list, size_t from) {
+        size_t at = list.find(t.substr(from, 3));
+        return at != std::string::npos && at % 3 == 0;
+    };
+    return t.size() == 24 && oneOf(days, 0) && oneOf(months, 4) && t[3] == ' ' && t[7] == ' ' &&
+           (t[8] == ' ' || digits(8, 1)) && digits(9, 1) && t[10] == ' ' && digits(11, 2) && t[13] == ':' &&
+           digits(14, 2) && t[16] == ':' && digits(17, 2) && t[19] == ' ' && digits(20, 4);
+}
 
 // A grammar whose load initialises (and whose close finalises) the test library.
 std::string SlowGrammar() {
@@ -165,12 +180,31 @@ TEST_F(GrammarTable, MaxGrammarsAndTooManyGrammars) {
     ASSERT_EQ(CloseGrammar(hb, false), 0);
 }
 
-TEST_F(GrammarTable, MaxGrammarsOfZeroGivesOneSlot) {
-    ScopedConfig config(name, "StanRt/MaxGrammars=-3\n");
-    std::string a = Grammar("a.grm"), b = Grammar("b.grm");
-    GrammarLoader *ha = nullptr, *hb = nullptr;
-    ASSERT_EQ(Open(ha, a), 0);
-    EXPECT_EQ(Open(hb, b), ERR_TOO_MANY_GRAMMAR_FILES);
+// "MaxGrammars" of 0 or less gives one slot; a count that no table can hold
+// gives none (every open then finds the table full).
+TEST_F(GrammarTable, MaxGrammarsLimits) {
+    const struct {
+        const char* value;
+        int slots;
+    } cases[] = {{"-3", 1}, {"0", 1}, {"2", 2}, {"9223372036854775807", 0}};
+    std::string a = Grammar("a.grm"), b = Grammar("b.grm"), c = Grammar("c.grm");
+    int i = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.value);
+        ResetGrammarTable();
+        ScopedConfig config(name + std::to_string(i++),
+                            ("StanRt/MaxGrammars=" + std::string(k.value) + "\n").c_str());
+        int opened = 0;
+        for (const std::string& g : {a, b, c}) {
+            GrammarLoader* h = nullptr;
+            int rc = Open(h, g);
+            if (rc == 0)
+                ++opened;
+            else
+                EXPECT_EQ(rc, ERR_TOO_MANY_GRAMMAR_FILES);
+        }
+        EXPECT_EQ(opened, k.slots);
+    }
 }
 
 TEST_F(GrammarTable, KeepLoadedAndAutoload) {
@@ -181,8 +215,15 @@ TEST_F(GrammarTable, KeepLoadedAndAutoload) {
                                   .c_str());
     // The start loads and keeps b; the failure of the other is logged.
     EXPECT_EQ(List(), b + "<00>");
+    // One line: the time in the form of ctime, the code, the name, the
+    // code's message and the detail.
     std::string log = ReadAll(gLogPath);
-    EXPECT_NE(log.find(". Error 74 in opening " + missing + ": MSG74. "), std::string::npos) << log;
+    std::string tail = ". Error 74 in opening " + missing + ": MSG74. ";
+    size_t at = log.find(tail);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_TRUE(IsCtimeForm(log.substr(0, at))) << log;
+    EXPECT_GT(log.size(), at + tail.size() + 1) << "no detail: " << log;
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
     EXPECT_EQ(std::filesystem::status(gLogPath).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
@@ -324,6 +365,36 @@ TEST_F(GrammarTable, TwoThreadsOpenTheSameGrammar) {
     EXPECT_EQ(control.FinalCalls(), 0);
     ASSERT_EQ(CloseGrammar(h2, false), 0);
     EXPECT_EQ(control.FinalCalls(), 1);
+}
+
+// A thread that waits for another thread's read, which then fails, gets 1004
+// and drops its reference; the reader gets the code and the detail.
+TEST_F(GrammarTable, WaiterOfAFailedReadGets1004) {
+    ScopedConfig config(name, "");
+    std::string slow = Grammar("slow.grm", SlowGrammar());
+    control.SetInitDelay(300);
+    control.SetInitResult(1);
+    GrammarLoader *h1 = nullptr, *h2 = nullptr;
+    int rc1 = -1, rc2 = -1;
+    char error[256] = "";
+    std::thread first([&] { rc1 = LoadGrammar(h1, slow.c_str(), error, 255, 0, false, nullptr); });
+    while (control.InitCalls() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread second([&] { rc2 = Open(h2, slow); });
+    first.join();
+    second.join();
+    EXPECT_EQ(rc1, ERR_GRAMMAR_DLL_CALL);
+    EXPECT_EQ(std::string(error), kLib + ": TestInit() returned: 1");
+    EXPECT_EQ(rc2, ERR_OPENGRAMMAR);
+    EXPECT_EQ(h1, nullptr);
+    EXPECT_EQ(h2, nullptr);
+    EXPECT_EQ(List(), "");
+    EXPECT_EQ(GetClientCount(), 0);
+    // A later open reads the file again.
+    control.SetInitResult(0);
+    control.SetInitDelay(0);
+    ASSERT_EQ(Open(h1, slow), 0);
+    EXPECT_EQ(control.InitCalls(), 2);
+    ASSERT_EQ(CloseGrammar(h1, false), 0);
 }
 
 TEST_F(GrammarTable, SubGrammarReadByAnotherThreadWhileItsParentLoads) {

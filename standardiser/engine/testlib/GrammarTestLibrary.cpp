@@ -55,6 +55,15 @@ int TestFinal() {
     return 0;
 }
 
+int TestInitThrow() {
+    throw std::runtime_error("init");
+}
+
+int TestFinalThrow() {
+    ++giFinalCalls;
+    throw std::runtime_error("final");
+}
+
 // Control and inspection for the tests.
 void TestControlSetInitResult(int result) {
     giInitResult = result;
