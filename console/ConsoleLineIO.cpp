@@ -109,7 +109,8 @@ std::wstring ReadConsoleLine(FILE* file, ConsoleEncoding& state, bool& end, bool
             if (b1 == 0xEF && b2 == 0xBB && b3 == 0xBF) {
                 state = ConsoleEncoding_Utf8Bom;
                 bytes.clear();
-                ReadByteLine(file, bytes);
+                // A file that holds nothing but the mark has no records.
+                if (!ReadByteLine(file, bytes)) end = true;
                 return Utf8Line(bytes);
             }
             bytes.push_back(static_cast<char>(b3));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,13 @@ struct OutputFieldLayout {
         if (code) return code;
         delimiter = static_cast<unsigned char>(d);
         if (count < 0) count = 0;
-        names.assign(static_cast<size_t>(count), std::string());
-        sizes.assign(static_cast<size_t>(count), 0);
+        try {
+            names.assign(static_cast<size_t>(count), std::string());
+            sizes.assign(static_cast<size_t>(count), 0);
+        } catch (const std::bad_alloc&) {
+            fprintf(stderr, "Out of memory\n");
+            return TORMIC_FAILED;
+        }
         for (int n = 1; n <= count; ++n) {
             char name[256] = "";
             code = lib.stanGet_OutputFieldNames(handle, n, name);

@@ -69,9 +69,9 @@ void PrintHelp(HelpScreen screen) {
             break;
         }
         case HelpScreen::Debug: {
-            static const char* const tail[] = {"   --parameters Parameters  Set parameters",
-                                               "   --property PROPERTY      Show property only",
-                                               "   --debug-commands         Show all commands executed",
+            static const char* const tail[] = {"--parameters Parameters  Set parameters",
+                                               "--property PROPERTY      Show property only",
+                                               "--debug-commands         Show all commands executed",
                                                "  If no options are specified, -n is assumed", nullptr};
             Lines(kDebugHead);
             Lines(kDebugLetters);
@@ -365,16 +365,19 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
                         break;
                     }
                     case 'f':
-                        o.startColumn = atoi(rest);
-                        endGroup = true;
-                        break;
-                    case 'e':
-                        o.columnCount = atoi(rest);
-                        endGroup = true;
-                        break;
-                    case 'a': {
+                    case 'e': {
+                        // Columns are counted from 1; a negative count has no meaning.
                         int value = atoi(rest);
-                        if (value > 255) return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
+                        if (value < 0) return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
+                        (letter == 'f' ? o.startColumn : o.columnCount) = value;
+                        endGroup = true;
+                        break;
+                    }
+                    case 'a': {
+                        // A byte value: a negative one would wrap round to another delimiter.
+                        int value = atoi(rest);
+                        if (value < 0 || value > 255)
+                            return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
                         o.delimiter = static_cast<unsigned char>(value);
                         endGroup = true;
                         break;
@@ -405,6 +408,10 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
                             value = argv[++a];
                         }
                         if (letter == 'm') {
+                            // The count must be a number: "-m g in out" would otherwise
+                            // shift the grammar and the files by one place.
+                            if (!StartsWithDigit(value))
+                                return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
                             o.threadsGiven = true;
                             o.threads = atoi(value);
                         } else {

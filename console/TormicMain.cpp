@@ -161,9 +161,23 @@ int WorkerThreadsDefault(const std::string& value, long processors) {
     return sum < 1 ? 0 : static_cast<int>(sum);
 }
 
+namespace {
+
+// Options that only the single-thread mode carries out: the simple pipeline
+// reads one line a record, writes the output string only and has no debug output.
+bool PipelineWouldIgnore(const ConsoleOptions& o) {
+    return o.linesPerRecord > 1 || o.blankLineRecords || o.startColumn != 0 || o.columnCount != 0 ||
+           o.showFieldList || o.noOutputString || o.debugFlags != 0 || o.logTimes || o.closeAfterOpen ||
+           !o.parameters.empty() || !o.property.empty();
+}
+
+}  // namespace
+
 int DispatchOptions(ConsoleOptions& o) {
-    if (!o.threadsGiven && o.linesPerRecord <= 1 && !o.blankLineRecords && o.startColumn == 0 &&
-        o.mervishFlags == 0 && !o.skipEmptyLines)
+    // The configured worker-thread default applies only to runs that the pipeline
+    // can carry out as asked; the others stay single-threaded.
+    if (!o.threadsGiven && o.mervishFlags == 0 && !o.skipEmptyLines && !PipelineWouldIgnore(o) &&
+        o.nullReplacement == 0 && o.encoding == ConsoleEncoding_Auto)
         o.threads = gTormicDefaultThreads;
 
     if (!o.soapUrl.empty()) {
@@ -215,6 +229,10 @@ int DispatchOptions(ConsoleOptions& o) {
         if (!o.grammar.empty() && !o.input.empty() && !o.output.empty()) {
             if (o.encoding != ConsoleEncoding_Auto && o.encoding != ConsoleEncoding_Ansi) {
                 fprintf(stderr, "\nEncoding not yet implemented with multi-threading\n");
+                return TORMIC_FAILED;
+            }
+            if (PipelineWouldIgnore(o)) {
+                fprintf(stderr, "\n-m only combines with -cCOUNT, -j[LINES] and -p\n");
                 return TORMIC_FAILED;
             }
             SimplePipelineOptions pipeline;
