@@ -105,6 +105,8 @@ TEST(ConsoleLineIOTest, ReadsAndDetectsEncodings) {
          {L"", L"", L"x", L""}},
         {"empty file", "", ConsoleEncoding_Auto, ConsoleEncoding_Ansi, {}},
         {"mark alone", "\xEF\xBB\xBF", ConsoleEncoding_Utf8, ConsoleEncoding_Utf8Bom, {}},
+        {"UTF-8 mark alone in auto", "\xEF\xBB\xBF", ConsoleEncoding_Auto, ConsoleEncoding_Utf8Bom, {}},
+        {"UCS-2 mark alone in auto", "\xFF\xFE", ConsoleEncoding_Auto, ConsoleEncoding_Ucs2Le, {}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -112,6 +112,13 @@ TEST_F(TormicProcessTest, HelpScreens) {
     EXPECT_EQ(Run({"-H"}), 0);
     EXPECT_NE(err.find("Standardises data accoring to a set of rules (a grammar)\n"), std::string::npos);
     EXPECT_NE(err, combined);
+    EXPECT_EQ(Run({"-?", "debug"}), 0);
+    EXPECT_NE(err.find("   -v   Show header only\n--parameters Parameters  Set parameters\n"
+                       "--property PROPERTY      Show property only\n"
+                       "--debug-commands         Show all commands executed\n"
+                       "  If no options are specified, -n is assumed\n"),
+              std::string::npos)
+        << err;
     for (const char* topic : {"debug", "version", "project", "report", "soap"}) {
         EXPECT_EQ(Run({"-?", topic}), 0) << topic;
         EXPECT_EQ(err.find("Syntax:"), std::string::npos) << topic;
@@ -154,6 +161,35 @@ TEST_F(TormicProcessTest, WorkerThreadsFromTheConfiguration) {
     EXPECT_NE(err.find("-r not compabtible with -b, -m, -l, -k, --utf8 and --ucs2"), std::string::npos);
     EXPECT_EQ(Run({"--utf8", "-m2", "g.grm", "in.txt", "out.txt"}), Status(-1));
     EXPECT_NE(err.find("Encoding not yet implemented with multi-threading"), std::string::npos);
+
+    // Options that the pipeline would drop keep the run single-threaded under the
+    // default, and are refused with an explicit -m.
+    const struct {
+        std::vector<std::string> options;
+        std::string output;
+    } singleThread[] = {
+        {{"--parameters", "Prefix=P"}, "P\tA\tB\nP\tC\n"},
+        {{"-r"}, "A\tB\nC\n"},
+        {{"--utf8"}, "A\tB\nC\n"},
+        {{"-f2", "-e1", "-a32"}, "a B\nc\n"},
+    };
+    for (const auto& c : singleThread) {
+        SCOPED_TRACE(c.options[0]);
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"g.grm", "in.txt", "out.txt"}) args.push_back(a);
+        EXPECT_EQ(Run(args), 0) << err;
+        EXPECT_NE(err.find("Processed record:"), std::string::npos) << err;
+        EXPECT_EQ(Read("out.txt"), c.output);
+        args.insert(args.begin(), "-m2");
+        EXPECT_EQ(Run(args), Status(-1));
+        EXPECT_EQ(err.find("Records "), std::string::npos) << err;  // the pipeline did not run
+    }
+    Write("out.txt", "kept\n");
+    EXPECT_EQ(Run({"-d", "g.grm", "in.txt", "out.txt"}), 0);
+    EXPECT_EQ(out, "Fake standardiser grammar g.grm\n");
+    EXPECT_EQ(Read("out.txt"), "kept\n");
+    EXPECT_EQ(Run({"-m2", "-n", "g.grm", "in.txt", "out.txt"}), Status(-1));
+    EXPECT_NE(err.find("\n-m only combines with -cCOUNT, -j[LINES] and -p\n"), std::string::npos) << err;
 }
 
 // ------------------------------------------------------------ single thread
@@ -460,6 +496,70 @@ TEST_F(TormicProcessTest, RealLibraryStandardisesTheSampleCases) {
     EXPECT_EQ(one, allExpected);
     EXPECT_TRUE(one == Read("out0.txt"));
     EXPECT_TRUE(one == Read("out8.txt"));
+}
+
+// The one-shot jobs and the interactive mode of the program of the build with
+// the real library and the sample grammar: the library prints the description,
+// the files used and the debug output itself.
+TEST_F(TormicProcessTest, RealLibraryOneShotJobsAndInteractiveMode) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string source = CORVANE_SOURCE_DIR;
+    const std::string grammar = source + "/grammars/au_address.grm";
+    const char* program = CORVANE_TORMIC_BUILD_PATH;
+
+    ASSERT_EQ(Run({"--version-stan"}, program), 0);
+    const std::string libraryVersion = out;
+    EXPECT_EQ(Run({"-v"}, program), 0);
+    EXPECT_EQ(err, "Version 5.10.74.7 (Library " + libraryVersion + ")\n");
+    EXPECT_EQ(out, "");
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-d", grammar}, {grammar, "D"}}) {
+        EXPECT_EQ(Run(args, program), 0) << err;
+        EXPECT_EQ(out.rfind("\nDESCRIPTION:\nAustralian address line: flat, level,", 0), 0u) << out;
+        EXPECT_NE(out.find("[17]\t230\t4\tPOSTCODE\tPostcode\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(Run({"-u", grammar}, program), 0);
+    EXPECT_EQ(out, grammar + "\n" + source + "/grammars/au_address_tables.txt\n");
+    EXPECT_EQ(Run({"--property", "Country", grammar}, program), 0);
+    EXPECT_EQ(out, "\nCountry='AU'\n");
+    EXPECT_EQ(Run({"-d", "missing.grm"}, program), 74);
+    EXPECT_NE(err.find("Error 74: "), std::string::npos) << err;
+
+    const std::string record = "UNIT\t3\t\t\t\t15\t\t17\t\t\t\t\tSMITH\tST\t\tSURRY HILLS\tNSW\t2010\n";
+    Write("stdin", "Unit 3, 15-17 Smith Street, Surry Hills NSW 2010\n");
+    EXPECT_EQ(Run({grammar}, program), 0) << err;
+    EXPECT_EQ(out,
+              "FLAT_TYPE     :UNIT\nFLAT_NUMBER   :3\nHOUSE_NUMBER_1:15\nHOUSE_NUMBER_2:17\n"
+              "STREET_NAME   :SMITH\nSTREET_TYPE   :ST\nLOCALITY      :SURRY HILLS\nSTATE         :NSW\n"
+              "POSTCODE      :2010\n" +
+                  record);
+    EXPECT_NE(err.find("\nEnter record: \nEnter record: "), std::string::npos) << err;  // a prompt a read
+    EXPECT_EQ(Run({"-s", "-o", grammar}, program), 0) << err;
+    EXPECT_EQ(out, "UNIT|3||||15||17|||||SMITH|ST||SURRY HILLS|NSW|2010|\n");
+    EXPECT_EQ(Run({"-i", grammar}, program), 0) << err;
+    EXPECT_EQ(out, "UNIT 3 15-17 SMITH STREET SURRY HILLS NSW 2010\n" + record);
+}
+
+// Column cuts set the library's output format; -q logs one line a record.
+TEST_F(TormicProcessTest, RealLibraryColumnsAndTimingLog) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string grammar = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
+    Write("in.txt", "id7,12 High St Sydney NSW 2000,x\n1\n");
+    EXPECT_EQ(Run({"-f2", "-e1", "-a44", "-q", grammar, "in.txt", "out.txt"}, CORVANE_TORMIC_BUILD_PATH), 0)
+        << err;
+    EXPECT_EQ(Read("out.txt"),
+              "id7,,,,,,12,,,,,,,HIGH,ST,,SYDNEY,NSW,2000,x\n1" + std::string(17, ',') + "\n");
+    std::string log = Read("Tormic.log");
+    std::stringstream lines(log);
+    std::string line;
+    for (int n = 0; n < 2; ++n) {
+        ASSERT_TRUE(std::getline(lines, line)) << log;
+        EXPECT_EQ(line.rfind(std::to_string(n) + "\t", 0), 0u) << line;
+        EXPECT_TRUE(line.size() > 2 && std::isdigit(static_cast<unsigned char>(line[2]))) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line));
 }
 
 // 100,000 lines of the sample address file through the real library: one
