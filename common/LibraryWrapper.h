@@ -31,6 +31,11 @@ class QZDLL {
 class LibraryWrapper : private QZNonCopyable {
   public:
     explicit LibraryWrapper(const char* fileName);
+
+    // Looks up every function the binding needs, in a fixed order; at the
+    // first one missing, writes its name into error (when given) and gives false.
+    // Declared first so that it takes the first slot of the virtual table.
+    virtual bool LoadFunctions(char* error) = 0;
     // Does not unload: a binding that must release its library calls Unload first.
     virtual ~LibraryWrapper();
 
@@ -40,10 +45,6 @@ class LibraryWrapper : private QZNonCopyable {
     bool Unload();
     bool IsLoaded() const { return pHandle != nullptr; }
     const char* FileName() const { return sFileName; }
-
-    // Looks up every function the binding needs, in a fixed order; at the
-    // first one missing, writes its name into error (when given) and gives false.
-    virtual bool LoadFunctions(char* error) = 0;
 
   protected:
     // The bound address of a function of the loaded library, null when missing.

@@ -127,7 +127,8 @@ char** Split_(const char* text, char delimiter) {
     size_t i = 0;
     const char* start = text;
     for (;;) {
-        const char* end = strchr(start, delimiter);
+        // A NUL delimiter would be found at the terminator: the text is then one piece.
+        const char* end = delimiter ? strchr(start, delimiter) : nullptr;
         size_t len = end ? (size_t)(end - start) : strlen(start);
         char* piece = new char[len + 1];
         memcpy(piece, start, len);

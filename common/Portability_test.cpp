@@ -131,6 +131,10 @@ TEST(Portability, SplitKeepsEmptyPiecesAndTrims) {
         EXPECT_EQ(ListOf(list), c.pieces) << c.text;
         FreeArray_(list);
     }
+    // A NUL delimiter never reads past the text: the whole text is one piece.
+    char** whole = Split_(" a,b ", '\0');
+    EXPECT_EQ(ListOf(whole), std::vector<std::string>{"a,b"});
+    FreeArray_(whole);
     FreeArray_((char**)nullptr);
     FreeArray_((wchar_t**)nullptr);
 }
