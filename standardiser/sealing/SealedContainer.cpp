@@ -152,17 +152,17 @@ int DecryptAndDecompress(char* text, size_t textLength, char*& plain, size_t& pl
     const size_t expected = ReadBigEndian32(bytes + 6);
     const unsigned int crc = ReadBigEndian32(bytes + 10);
 
-    // The body is whole cipher blocks: a body cut inside a block is bad data.
     unsigned char* body = bytes + h;
     const size_t bodyLength = decoded - h;
-    if (bodyLength % 16 != 0)
-        return ERR_CRYPT_BAD_DATA;
-
     AesCipher cipher(key, keyLength, bytes + 14, 16, AesCipher::CBC, false);
     size_t length = 0;
     int rc = cipher.DecryptMemory(body, bodyLength, body, length);
     if (rc)
         return rc;
+    // The body is whole cipher blocks: a body cut inside its first block
+    // (which the decryption passes over) is bad data too.
+    if (bodyLength % 16 != 0)
+        return ERR_CRYPT_BAD_DATA;
 
     // A length the body cannot hold is refused before anything is allocated:
     // a stored text is its body; each 12-bit code expands to at most one

@@ -248,6 +248,10 @@ TEST(SealedContainerTest, KeySizes) {
     ASSERT_EQ(SealFile(dir, data, sealed), 0);
     Bytes plain;
     EXPECT_EQ(Open(JoinLines(sealed), plain, kKey, 20), ERR_CRYPT_INVALID_KEYSIZE);
+    // The key is refused before the body's length is looked at.
+    const Bytes good = Decode(JoinLines(sealed));
+    EXPECT_EQ(Open(Encode(Bytes(good.begin(), good.begin() + 40)), plain, kKey, 20), ERR_CRYPT_INVALID_KEYSIZE);
+    EXPECT_EQ(Open(Encode(Bytes(good.begin(), good.begin() + 40)), plain), ERR_CRYPT_BAD_DATA);
 
     // A wrong key of the right size is found out.
     unsigned char other[32];
