@@ -17,6 +17,8 @@
 namespace {
 
 const unsigned kMergeWays = 19;
+// What a level builder returns when a pointer does not fit in 32 signed bits.
+const long kLevelTooLarge = -2;
 
 int CompareSortKeys(const void* a, const void* b, void* length)
 {
@@ -35,7 +37,7 @@ int64_t FileLength(FILE* f)
 class NodeWriter {
 public:
     NodeWriter(FILE* out, unsigned keyLength, unsigned keysPerNode)
-        : pOut(out), iKey(keyLength), iPerNode(keysPerNode), iUsed(0), iNodes(0), bFailed(false),
+        : pOut(out), iKey(keyLength), iPerNode(keysPerNode), iUsed(0), iNodes(0), bFailed(false), bTooLarge(false),
           oNode(1 + keysPerNode * (keyLength + 4), 0)
     {
     }
@@ -45,7 +47,7 @@ public:
         std::memcpy(entry, key, iKey);
         WriteLittleEndianS32(entry + iKey, static_cast<int>(pointer));
         if (pointer > INT_MAX)
-            bFailed = true;
+            bTooLarge = true;
         if (++iUsed == iPerNode)
             Flush();
     }
@@ -56,6 +58,7 @@ public:
         return !bFailed;
     }
     long Nodes() const { return iNodes; }
+    bool TooLarge() const { return bTooLarge; }
 
 private:
     void Flush()
@@ -74,6 +77,7 @@ private:
     unsigned iUsed;
     long iNodes;
     bool bFailed;
+    bool bTooLarge;
     std::vector<unsigned char> oNode;
 };
 
@@ -234,7 +238,9 @@ int DbIndex::EndCreate(int mode, uint64_t* distinctKeys)
             long nodes = bUnique ? CreateBottomLevelNodes() : CreateUniqueKeyFile(distinctKeys);
             while (nodes > 1)
                 nodes = CreateNodes();
-            if (nodes < 1)
+            if (nodes == kLevelTooLarge)
+                rc = ERR_DBINDEX_IO_WRITE;
+            else if (nodes < 1)
                 rc = ERR_DBINDEX_OPEN;
             else
                 rc = CombineFiles(iLastTempFile, recordFile);
@@ -372,7 +378,11 @@ long DbIndex::WriteLevel(bool fromRecords, bool everyBlock, uint64_t* entries)
             ++added;
         }
     }
-    if (!writer.Finish() || std::fflush(out.f()) != 0)
+    bool written = writer.Finish() && std::fflush(out.f()) == 0;
+    // Offsets are signed 32-bit in the file: an index of 2 GiB or more is refused.
+    if (writer.TooLarge())
+        return kLevelTooLarge;
+    if (!written)
         return -1;
     if (entries)
         *entries = added;

@@ -596,6 +596,8 @@ private:
                 if (r.ExactDiffs())
                     ok = left == static_cast<size_t>(d);
                 else if (r.NoExact())
+                    // Bounded by d as well: a key that is a short prefix of the
+                    // text differs from it by more than d characters.
                     ok = left > 0 && left <= static_cast<size_t>(d);
                 else
                     ok = left <= static_cast<size_t>(d);

@@ -261,7 +261,7 @@ int TstIndexFile::NearSearch(const char* text, int* records, int capacity, bool 
                 (noDigits ? Tree::SearchRules::NoNumbers : 0);
     Tree::SearchRules rules(flags, 0);
     int perWordCount = 0;
-    while (perWord && perWord[perWordCount] >= 0 && perWordCount < 20)
+    while (perWord && perWordCount < 20 && perWord[perWordCount] >= 0)
         ++perWordCount;
     if (perWordCount > 0) {
         rules.iFlags |= Tree::SearchRules::PerWordDiffs;

@@ -38,8 +38,8 @@ bool MakeQzPafName(char* destination, const char* name, const char* extension, c
 {
     std::string result;
     if (directory && *directory) {
-        std::string joined(std::strlen(directory) + std::strlen(name) + 2, '\0');
-        if (!PrependDirectory(joined.data(), directory, name, joined.size()))
+        std::string joined(size, '\0');
+        if (!PrependDirectory(joined.data(), directory, name, size))
             return false;
         result = joined.c_str();
     } else {

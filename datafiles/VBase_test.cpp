@@ -248,4 +248,9 @@ TEST(VBase, FileNames)
     EXPECT_STREQ(out, "Locality");
     EXPECT_FALSE(MakeQzPafName(out, "Locality", ".db", "dir", 15));
     EXPECT_TRUE(MakeQzPafName(out, "Locality", ".db", "dir", 16));
+    // The joining keeps the room of its separator even when the directory
+    // ends in a slash.
+    EXPECT_FALSE(MakeQzPafName(out, "Locality", nullptr, "dir/", 13));
+    EXPECT_TRUE(MakeQzPafName(out, "Locality", nullptr, "dir/", 14));
+    EXPECT_STREQ(out, "dir/Locality");
 }
