@@ -413,6 +413,8 @@ std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text
       int p = rule.iPhonetic;
       for (int i = 0; i < count; ++i) {
         const WordAbbr* e = EntryAt(table, found[i]);
+        // The per-word search also reaches the exact entry, which already
+        // heads the list: it is not listed twice.
         if (!e || (hasExact && found[i] == exactIndex)) continue;
         if (p > 0 && CompareStrings2(k, e->Word(), p - 1, true) > p - 1 && !phoneticPass(*e)) continue;
         if (DiffersByLoneCharacter(e->Word(), k)) continue;
