@@ -94,7 +94,12 @@ int GrammarLoader::ReadGrammar(const char* path, int readFlag, int debugFlags, b
     reader.Clear();
     return rc;
   }
-  if (readFlag == CGrammar::kHeaderRead) return 0;
+  if (readFlag == CGrammar::kHeaderRead) {
+    // A header read that reached the end of the file: listed like any read,
+    // but nothing more is loaded.
+    if (debugFlags & 0x100) ListGrammar();
+    return 0;
+  }
   return CompleteLoad(path, pathIsAbsolute, debugFlags);
 }
 
@@ -117,7 +122,12 @@ int GrammarLoader::ReadGrammarText(const char* name, const char* text, size_t le
     reader.Clear();
     return rc;
   }
-  if (readFlag == CGrammar::kHeaderRead) return 0;
+  if (readFlag == CGrammar::kHeaderRead) {
+    // A header read that reached the end of the file: listed like any read,
+    // but nothing more is loaded.
+    if (debugFlags & 0x100) ListGrammar();
+    return 0;
+  }
   return CompleteLoad(name, IsAbsolutePath(name), debugFlags);
 }
 

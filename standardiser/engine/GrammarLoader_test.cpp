@@ -30,6 +30,16 @@ TEST(GrammarLoader, HeaderReadHoldsOnlyTheHeader) {
   EXPECT_TRUE(loader.GetGrammar().vVariables.empty());
   EXPECT_FALSE(loader.bInitialised);
   EXPECT_EQ(loader.Checksum(), 0u);
+
+  // With the listing flag the header is listed, whether the read stops at
+  // the next section or at the end of the file.
+  EngineWriteFile(dir + "/only.grm", "\\OUTPUT_FIELDS\n10 ONLYFIELD\n");
+  for (const char* name : {"/h.grm", "/only.grm"}) {
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(loader.ReadGrammar((dir + name).c_str(), CGrammar::kHeaderRead, 0x100, true), 0) << name;
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("OUTPUT FIELDS"), std::string::npos) << name << ": " << printed;
+  }
 }
 
 TEST(GrammarLoader, ReadFailureKeepsTheDetail) {
@@ -96,6 +106,20 @@ TEST(GrammarLoader, MissingSubGrammarFailsTheLoad) {
   EXPECT_EQ(loader.oGrammar.vSubGrammars.size(), 1u);
   EXPECT_EQ(loader.oGrammar.vSubGrammars[0].pLoader, nullptr);
   EXPECT_EQ(loader.Close_(), 0);
+
+  // The sub-grammars loaded before the one that fails stay loaded until
+  // the loader is closed.
+  std::string dir = EngineScratchDir("loader_subs");
+  EngineWriteFile(dir + "/first.grm", "\\OUTPUT_FIELDS\n2 X\n");
+  EngineWriteFile(dir + "/main.grm",
+                  "\\OUTPUT_FIELDS\n10 A\n\\SUB_GRAMMARS\nF first.grm\nM missing_sub.grm\n");
+  EXPECT_EQ(loader.ReadGrammar((dir + "/main.grm").c_str(), CGrammar::kFullRead, 0, true), ERR_OPEN_GRAMMAR_FILE);
+  ASSERT_EQ(loader.oGrammar.vSubGrammars.size(), 2u);
+  ASSERT_NE(loader.oGrammar.vSubGrammars[0].pLoader, nullptr);
+  EXPECT_EQ(loader.oGrammar.vSubGrammars[0].pLoader->GetGrammar().vOutputFields.size(), 1u);
+  EXPECT_EQ(loader.oGrammar.vSubGrammars[1].pLoader, nullptr);
+  EXPECT_EQ(loader.Close_(), 0);
+  EXPECT_TRUE(loader.oGrammar.vSubGrammars.empty());
 
   // A run whose sub-grammar call fails leaves the sub-instance's text.
   TestGrammar t;

@@ -170,16 +170,18 @@ TEST(StanScan, ToleranceRules) {
   ToleranceRule phonetic = diffs;
   phonetic.iDiffs = 2;
   phonetic.iPhonetic = 1;
+  ToleranceRule phoneticOne = diffs;  // UNIT E and UNIT A sound alike, but differ by a lone letter
+  phoneticOne.iPhonetic = 1;
   const Case cases[] = {
       {diffs, L"STRET", true},       {diffs, L"XTREET", false},     {diffs, L"SRTEET", true},
       {noSwap, L"SRTEET", false},    {byLength, L"STRETT", true},   {byLength, L"STREXX", true},
       {byLength, L"SXXXXT", false},  {byWord, L"STREEX", true},     {jaro, L"MIAN", true},
       {jaro, L"STREETS", true},      {jaro, L"Q", false},           {diffs, L"FLAT A", false},
-      {phonetic, L"STREAT", true},   {phonetic, L"STRQQT", false},
+      {phonetic, L"STREAT", true},   {phonetic, L"STRQQT", false},  {phoneticOne, L"UNIT E", false},
   };
   for (const Case& c : cases) {
     TestGrammar t;
-    int table = t.AddTable("t", {L"STREET", L"MAIN", L"FLAT B", L"P"});
+    int table = t.AddTable("t", {L"STREET", L"MAIN", L"FLAT B", L"P", L"UNIT A"});
     int rule = t.Rule(c.rule);
     TokenDef& d = t.Token("T", TokenDef::kTableSingleWords);
     d.iTable = table;

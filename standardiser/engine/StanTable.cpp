@@ -318,12 +318,10 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
           for (int i = 0; i < count; ++i) {
             const WordAbbr* e = EntryAt(table, found[i]);
             if (!e || !longEnough(*e)) continue;
-            PhoneticCodes other(e->Word());
-            if (std::strcmp(codes->sNysiis, other.sNysiis) == 0) return e;
-            if (codes->sSoundex[0] && other.sSoundex[0] &&
-                std::strcmp(codes->sSoundex + 1, other.sSoundex + 1) == 0 &&
-                codes->sNysiis[0] == other.sNysiis[0] && !DiffersByLoneCharacter(text, e->Word()))
-              return e;
+            // Texts that differ in a one-letter word never match, however
+            // alike they sound (FLAT A is not FLAT E).
+            if (DiffersByLoneCharacter(text, e->Word())) continue;
+            if (PhoneticallyAlike(*codes, PhoneticCodes(e->Word()))) return e;
           }
         } else {
           const WordAbbr* e = best(found, count, [&](const WordAbbr& c) {
@@ -413,6 +411,8 @@ std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text
       int p = rule.iPhonetic;
       for (int i = 0; i < count; ++i) {
         const WordAbbr* e = EntryAt(table, found[i]);
+        // The per-word search also reaches the exact entry, which already
+        // heads the list: it is not listed twice.
         if (!e || (hasExact && found[i] == exactIndex)) continue;
         if (p > 0 && CompareStrings2(k, e->Word(), p - 1, true) > p - 1 && !phoneticPass(*e)) continue;
         if (DiffersByLoneCharacter(e->Word(), k)) continue;
