@@ -8,13 +8,29 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+
+// A fresh folder CORVANE_TEST_TMP/name (emptied when it exists), for tests
+// that name their folders themselves; it stays after the test.
+inline std::string FreshScratchDir(const std::string& name) {
+    std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_TMP) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+// Writes exactly the bytes given to the file.
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
 
 class TestScratch {
   public:
     TestScratch() {
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("common_") + (info ? info->test_suite_name() : "x") + "_" +
+        std::string name = std::string("t_") + (info ? info->test_suite_name() : "x") + "_" +
                            (info ? info->name() : "x") + "_" + std::to_string(getpid());
         for (char& c : name)
             if (c == '/') c = '_';
@@ -39,6 +55,12 @@ class TestScratch {
         std::ofstream out(p, std::ios::binary);
         out << bytes;
         return p;
+    }
+
+    // The whole content of a file, bytes as they are ("" when it cannot be read).
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
   private:

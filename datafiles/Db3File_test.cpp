@@ -10,7 +10,7 @@
 #include "common/ByteOrder.h"
 #include "common/checksums/CRC.h"
 #include "datafiles/testlib/Db3Writer.h"
-#include "datafiles/testlib/Scratch.h"
+#include "common/TestScratch.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ size_t DescriptorOffset(const std::string& bytes, int i)
 
 TEST(Db3File, RoundTripInEveryLayout)
 {
-    DataScratch dir;
+    TestScratch dir;
     Sample s;
     for (int layout = 0; layout < 4; ++layout) {
         Db3TestOptions options;
@@ -140,7 +140,7 @@ TEST(Db3File, RoundTripInEveryLayout)
 
 TEST(Db3File, IntegerAndDecimalCoding)
 {
-    DataScratch dir;
+    TestScratch dir;
     Db3TestField base1000 = Db3Field_("B", 1, 8, 0, 4, 0, 2, 1000);
     Db3TestField u1 = Db3Field_("U", 1, 3, 0, 3, 0, 1, 50);
     Db3TestField s1 = Db3Field_("S", 2, 4, 0, 3, 0, 1, 50);
@@ -177,7 +177,7 @@ TEST(Db3File, IntegerAndDecimalCoding)
 
 TEST(Db3File, TextEdgeCases)
 {
-    DataScratch dir;
+    TestScratch dir;
     Huffman coder;
     std::string table = Db3HuffmanTable(coder, {"ABAB", "BA"});
     Db3TestField fixed = Db3Field_("F", 5, 8, 0, 0, 0, 1);
@@ -198,7 +198,7 @@ TEST(Db3File, TextEdgeCases)
 
 TEST(Db3File, PathsHeadersAndMetaData)
 {
-    DataScratch dir;
+    TestScratch dir;
     Sample s;
     Db3TestOptions plain;
     plain.headerCheck = false;
@@ -232,7 +232,7 @@ TEST(Db3File, PathsHeadersAndMetaData)
 
 TEST(Db3File, DamagedFiles)
 {
-    DataScratch dir;
+    TestScratch dir;
     Sample s;
     const std::string good = Db3Build(s.fields, s.cells, {});
     const size_t h = ReadBigEndian16(reinterpret_cast<const unsigned char*>(good.data()) + 6);
@@ -298,7 +298,7 @@ TEST(Db3File, DamagedFiles)
 
 TEST(Db3File, DamagedRecords)
 {
-    DataScratch dir;
+    TestScratch dir;
     Db3TestField num = Db3Field_("N", 1, 5, 0, 5, 0, 2, 0);
     Db3TestField look = Db3Field_("L", 1, 5, 0, 5, 0, 2, 0);
     look.lookup = true;
@@ -346,7 +346,7 @@ TEST(Db3File, DamagedRecords)
 
 TEST(Db3File, ManyThreadsReadOneDatabase)
 {
-    DataScratch dir;
+    TestScratch dir;
     Sample s;
     Db3TestOptions options;
     options.presenceMap = true;

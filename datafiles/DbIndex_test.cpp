@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafiles/testlib/Scratch.h"
+#include "common/TestScratch.h"
 
 namespace {
 
@@ -46,12 +46,12 @@ std::string Le32(int v)
 
 TEST(DbIndex, ByteLayoutOfSmallTrees)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("small");
     BuildSmall(base, DbIndex::unique_keys, 2, {{'C', 3}, {'A', 1}, {'B', 2}});
     // One bottom node at offset 0 (the root), then the records.
     std::string expected = std::string("\x02") + "A" + Le32(-11) + "C" + Le32(-15) + "A\x01" "B\x02" "C\x03";
-    EXPECT_EQ(DataScratch::ReadAll(base + ".in1"), expected);
+    EXPECT_EQ(TestScratch::ReadAll(base + ".in1"), expected);
 
     BuildSmall(base, DbIndex::unique_keys, 2, {{'E', 5}, {'D', 4}, {'C', 3}, {'B', 2}, {'A', 1}});
     std::string zero(1, '\0');
@@ -59,7 +59,7 @@ TEST(DbIndex, ByteLayoutOfSmallTrees)
                std::string("\x02") + "A" + Le32(-33) + "C" + Le32(-37) +     // bottom level
                std::string("\x01") + "E" + Le32(-41) + zero + Le32(-33) +   // unused entry: first leaf
                "A\x01" "B\x02" "C\x03" "D\x04" "E\x05";
-    EXPECT_EQ(DataScratch::ReadAll(base + ".in1"), expected);
+    EXPECT_EQ(TestScratch::ReadAll(base + ".in1"), expected);
     // No temporary files are left.
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.Dir()))
@@ -69,7 +69,7 @@ TEST(DbIndex, ByteLayoutOfSmallTrees)
 
 TEST(DbIndex, BuildLimits)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("limits");
     DbIndex index(base.c_str(), 3, 2, 2, 0, 10);
     EXPECT_EQ(index.OpenCreate(9 * 4, 0), ERR_DBINDEX_OPENCREATE_BUFSIZE_TOO_SMALL);
@@ -85,7 +85,7 @@ TEST(DbIndex, BuildLimits)
 
 TEST(DbIndex, DuplicateKeysAndFindModes)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("dups");
     {
         DbIndex index(base.c_str(), 2, 2, 2, DbIndex::duplicates_allowed, 100);
@@ -99,8 +99,8 @@ TEST(DbIndex, DuplicateKeysAndFindModes)
         EXPECT_EQ(distinct, 2u);
     }
     // The extra sort bytes are not in the file.
-    EXPECT_EQ(DataScratch::ReadAll(base + ".in2").size(), 1u + 100 * 6 + 3 * 4);
-    std::string image = DataScratch::ReadAll(base + ".in2");
+    EXPECT_EQ(TestScratch::ReadAll(base + ".in2").size(), 1u + 100 * 6 + 3 * 4);
+    std::string image = TestScratch::ReadAll(base + ".in2");
     for (int how = 0; how < 3; ++how) {
         DbIndex index(base.c_str(), 2, 2, 2, DbIndex::duplicates_allowed, 100);
         if (how == 2)
@@ -153,7 +153,7 @@ TEST(DbIndex, DuplicateKeysAndFindModes)
 TEST(DbIndex, NextKeyAcrossNodesWithDuplicates)
 {
     // Two-byte keys: a key between two stored keys exists.
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("next");
     std::map<std::string, std::vector<uint32_t>> model;
     {
@@ -209,7 +209,7 @@ TEST(DbIndex, NextKeyAcrossNodesWithDuplicates)
 
 TEST(DbIndex, UniqueIndexesDropDuplicatesAndSortedFiles)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("uniq");
     const int kKeys = 2000;
     std::vector<unsigned> order(kKeys);
@@ -234,7 +234,7 @@ TEST(DbIndex, UniqueIndexesDropDuplicatesAndSortedFiles)
             ASSERT_EQ(index.EndCreate(mode, nullptr), 0);
         }
         if (mode == DbIndex::create_sorted_file) {
-            std::string sorted = DataScratch::ReadAll(base + ".in9");
+            std::string sorted = TestScratch::ReadAll(base + ".in9");
             ASSERT_EQ(sorted.size(), static_cast<size_t>(kKeys) * 8);
             for (int i = 0; i < kKeys; ++i)
                 EXPECT_EQ(sorted.substr(static_cast<size_t>(i) * 8, 4), Key4(static_cast<unsigned>(i) * 2 + 1));
@@ -273,7 +273,7 @@ TEST(DbIndex, UniqueIndexesDropDuplicatesAndSortedFiles)
 
 TEST(DbIndex, DamagedAndMissingFiles)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("dmg");
     DbIndex index(base.c_str(), 1, 1, 1, DbIndex::unique_keys, 2);
     char error[300];
@@ -314,7 +314,7 @@ TEST(DbIndex, DamagedAndMissingFiles)
 
 TEST(DbIndex, ManyThreadsFindInOneIndex)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("threads");
     const unsigned kKeys = 3000;
     {

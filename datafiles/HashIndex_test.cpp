@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/ByteOrder.h"
-#include "datafiles/testlib/Scratch.h"
+#include "common/TestScratch.h"
 
 namespace {
 
@@ -58,14 +58,14 @@ std::vector<uint64_t> Probe(const HashIndex& index, const std::string& key)
 
 std::string Bytes(const std::string& path)
 {
-    return DataScratch::ReadAll(path);
+    return TestScratch::ReadAll(path);
 }
 
 }  // namespace
 
 TEST(HashIndex, HashesSizesAndSteps)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("a.hin");
     HashIndex index;
     ASSERT_EQ(index.BeginCreate(path.c_str(), 1000, 0), 0);
@@ -86,7 +86,7 @@ TEST(HashIndex, HashesSizesAndSteps)
 
 TEST(HashIndex, RefusesSizesItsFieldsCannotHold)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("big.hin");
     HashIndex index;
     EXPECT_EQ(index.BeginCreate(path.c_str(), 1ull << 56, 10), ERR_HASH_MAX_TOOBIG);
@@ -100,7 +100,7 @@ TEST(HashIndex, RefusesSizesItsFieldsCannotHold)
 
 TEST(HashIndex, SingleValuesWithCollisions)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("single.hin");
     HashIndex index;
     ASSERT_EQ(index.BeginCreate(path.c_str(), 100, 8), 0);
@@ -172,7 +172,7 @@ TEST(HashIndex, SingleValuesWithCollisions)
 
 TEST(HashIndex, SeparatorListsAndRepeatedKeys)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("list.hin");
     HashIndex index;
     // E = 15, K = 2, values below 128: separator lists, positions up to 17.
@@ -216,7 +216,7 @@ TEST(HashIndex, SeparatorListsAndRepeatedKeys)
 
 TEST(HashIndex, StartFlagListsWithAKeyInsertedTwice)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("flags.hin");
     HashIndex index;
     // E < L x K: start-flag lists, one bit wider.
@@ -252,7 +252,7 @@ TEST(HashIndex, StartFlagListsWithAKeyInsertedTwice)
 
 TEST(HashIndex, EmptyKeyInsertedFirstIsKept)
 {
-    DataScratch dir;
+    TestScratch dir;
     for (uint32_t entries : {3u, 100u}) {  // start-flag and separator lists
         std::string path = dir.Path("empty" + std::to_string(entries) + ".hin");
         HashIndex index;
@@ -274,7 +274,7 @@ TEST(HashIndex, EmptyKeyInsertedFirstIsKept)
 
 TEST(HashIndex, Ranges)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("range.hin");
     HashIndex index;
     ASSERT_EQ(index.BeginCreateUsingListAndRange(path.c_str(), 100, 4, 10, 4), 0);
@@ -310,7 +310,7 @@ TEST(HashIndex, Ranges)
 
 TEST(HashIndex, HeaderLimits)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("names.hin");
     std::string name(255, 'n');
     HashIndex index;
@@ -332,7 +332,7 @@ TEST(HashIndex, HeaderLimits)
 
 TEST(HashIndex, DamagedFilesAreRefused)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("good.hin");
     HashIndex index;
     ASSERT_EQ(index.BeginCreateUsingList(path.c_str(), 1000, 2, 5), 0);  // start-flag lists
@@ -391,7 +391,7 @@ TEST(HashIndex, DamagedFilesAreRefused)
 TEST(HashIndex, ReadsTheOlderHashType)
 {
     // A file of hash type 1 (lookup3) with "abc" in its home slot, made by hand.
-    DataScratch dir;
+    TestScratch dir;
     std::string bytes(54, '\0');
     bytes.replace(0, 4, "QzHt");
     unsigned char* b = reinterpret_cast<unsigned char*>(bytes.data());
@@ -416,7 +416,7 @@ TEST(HashIndex, ReadsTheOlderHashType)
 
 TEST(HashIndex, ManyThreadsSearchOneIndex)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("many.hin");
     const int kKeys = 3000;
     HashIndex index;
@@ -461,7 +461,7 @@ TEST(HashIndex, ManyThreadsSearchOneIndex)
 
 TEST(HashIndex, DebugOutputAndBitFile)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Path("dbg.hin");
     HashIndex index;
     ASSERT_EQ(index.BeginCreate(path.c_str(), 10, 3), 0);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafiles/testlib/Scratch.h"
+#include "common/TestScratch.h"
 #include "datafiles/testlib/TinWriter.h"
 
 namespace {
@@ -40,7 +40,7 @@ TEST(TstIndexFile, HeaderLayouts)
     EXPECT_EQ(named.substr(21, 3), "Loc");
     EXPECT_EQ(named.substr(24, 4), "\x01\x02\x03\x04");
 
-    DataScratch dir;
+    TestScratch dir;
     TstIndexFile index;
     ASSERT_EQ(index.Read(dir.Write("plain.tin", plain).c_str(), nullptr, 0), 0);
     EXPECT_TRUE(index.IsLoaded());
@@ -61,7 +61,7 @@ TEST(TstIndexFile, HeaderLayouts)
 
 TEST(TstIndexFile, SearchesInBothModes)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Write("names.tin", TinBuild(kNames, "Name"));
     for (bool memory : {true, false}) {
         TstIndexFile index;
@@ -118,7 +118,7 @@ TEST(TstIndexFile, SearchesInBothModes)
 
 TEST(TstIndexFile, DumpToFile)
 {
-    DataScratch dir;
+    TestScratch dir;
     TstIndexFile index;
     ASSERT_EQ(index.Read(dir.Write("d.tin", TinBuild({{"ALPHA", {7, 9}}, {"BETA", {5}}})).c_str(), nullptr, 0), 0);
     std::string out = dir.Path("dump.txt");
@@ -126,12 +126,12 @@ TEST(TstIndexFile, DumpToFile)
     ASSERT_NE(f, nullptr);
     index.DumpToFile(f);
     std::fclose(f);
-    EXPECT_EQ(DataScratch::ReadAll(out), "ALPHA\t(1)\t7\t9\nBETA\t(4)\t5\n");
+    EXPECT_EQ(TestScratch::ReadAll(out), "ALPHA\t(1)\t7\t9\nBETA\t(4)\t5\n");
 }
 
 TEST(TstIndexFile, EmptyMissingAndDamagedFiles)
 {
-    DataScratch dir;
+    TestScratch dir;
     TstIndexFile index;
     ASSERT_EQ(index.Read(dir.Write("empty.tin", "").c_str(), nullptr, 0), 0);
     EXPECT_FALSE(index.IsLoaded());
@@ -181,7 +181,7 @@ TEST(TstIndexFile, ManyThreadsSearchOneIndex)
         std::string name = "STREET " + std::to_string(i * 7 % 1500);
         names[name] = {i + 1, i + 100001};
     }
-    DataScratch dir;
+    TestScratch dir;
     std::string path = dir.Write("many.tin", TinBuild(names));
     for (bool memory : {true, false}) {
         TstIndexFile index;

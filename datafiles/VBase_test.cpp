@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "datafiles/testlib/Scratch.h"
+#include "common/TestScratch.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ std::string Le32(std::initializer_list<unsigned> values)
     return s;
 }
 
-std::string Build(const DataScratch& dir, const char* header, const char* tailer)
+std::string Build(const TestScratch& dir, const char* header, const char* tailer)
 {
     std::string base = dir.Path("data");
     VBase v;
@@ -54,14 +54,14 @@ std::string Read(VBase& v, long n, int size, int tail, int* length)
 
 TEST(VBase, LayoutOfCreatedFiles)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = Build(dir, nullptr, nullptr);
-    EXPECT_EQ(DataScratch::ReadAll(base + ".p"), Le32({0, 1, 3}));
-    EXPECT_EQ(DataScratch::ReadAll(base + ".db"), "ABBCCC");
+    EXPECT_EQ(TestScratch::ReadAll(base + ".p"), Le32({0, 1, 3}));
+    EXPECT_EQ(TestScratch::ReadAll(base + ".db"), "ABBCCC");
 
     base = Build(dir, "HDR!", "TT");
-    EXPECT_EQ(DataScratch::ReadAll(base + ".p"), Le32({4, 5, 7}));
-    EXPECT_EQ(DataScratch::ReadAll(base + ".db"), "HDR!ABBCCCTT");
+    EXPECT_EQ(TestScratch::ReadAll(base + ".p"), Le32({4, 5, 7}));
+    EXPECT_EQ(TestScratch::ReadAll(base + ".db"), "HDR!ABBCCCTT");
 
     // Append adds records after the existing ones.
     VBase v;
@@ -72,15 +72,15 @@ TEST(VBase, LayoutOfCreatedFiles)
     EXPECT_STREQ(v.GetLastErrorMessage(text, 4), "ERR");
     EXPECT_EQ(v.AddRec("DD", 2), 0);
     v.Close();
-    EXPECT_EQ(DataScratch::ReadAll(base + ".p"), Le32({4, 5, 7, 12}));
+    EXPECT_EQ(TestScratch::ReadAll(base + ".p"), Le32({4, 5, 7, 12}));
 }
 
 TEST(VBase, ReadsInEveryMode)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = Build(dir, "HDR!", "TT");
-    std::string records = DataScratch::ReadAll(base + ".db");
-    std::string offsets = DataScratch::ReadAll(base + ".p");
+    std::string records = TestScratch::ReadAll(base + ".db");
+    std::string offsets = TestScratch::ReadAll(base + ".p");
     for (int mode : {int(VBase::read), int(VBase::read_memory), int(VBase::memory), int(VBase::mapped), int(VBase::update), -5}) {
         VBase v;
         if (mode == -5)
@@ -116,25 +116,25 @@ TEST(VBase, ReadsInEveryMode)
 
 TEST(VBase, UpdateInPlace)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = Build(dir, nullptr, "TT");
     VBase v;
     ASSERT_EQ(v.Open(base.c_str(), VBase::update), 0);
     EXPECT_EQ(v.UpdateRec(2, "XYZ", 3, 2), ERR_VBASE_UPDATE_LENGTH);
     EXPECT_EQ(v.UpdateRec(2, "X", 1, 2), ERR_VBASE_UPDATE_LENGTH);
-    EXPECT_EQ(DataScratch::ReadAll(base + ".db"), "ABBCCCTT");
+    EXPECT_EQ(TestScratch::ReadAll(base + ".db"), "ABBCCCTT");
     EXPECT_EQ(v.UpdateRec(3, "XYZ", 3, 2), 0);
     EXPECT_EQ(v.UpdateRec(2, "QQ", 2, 2), 0);
     EXPECT_EQ(v.UpdateRec(9, "QQ", 2, 2), ERR_VBASE_INVALID_RECNO);
     int length = 0;
     EXPECT_EQ(Read(v, 3, 64, 2, &length), "XYZTT");
     v.Close();
-    EXPECT_EQ(DataScratch::ReadAll(base + ".db"), "AQQXYZTT");
+    EXPECT_EQ(TestScratch::ReadAll(base + ".db"), "AQQXYZTT");
 }
 
 TEST(VBase, EmptyMissingAndCorruptContainers)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("empty");
     {
         VBase v;
@@ -170,7 +170,7 @@ TEST(VBase, FailedWriteKeepsNothingOfTheRecord)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("full");
     std::filesystem::create_symlink("/dev/full", base + ".db");
     VBase v;
@@ -186,7 +186,7 @@ TEST(VBase, FailedWriteKeepsNothingOfTheRecord)
 
 TEST(VBase, ManyThreadsReadOneContainer)
 {
-    DataScratch dir;
+    TestScratch dir;
     std::string base = dir.Path("many");
     const int kRecords = 500;
     {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestScratch.h"
 #include "standardiser/engine/Stan.h"
 #include "standardiser/grammar/Grammar.h"
 
@@ -167,14 +168,6 @@ inline std::vector<std::wstring> TokensOf(const CStan& stan, int definition) {
   return out;
 }
 
-inline std::string EngineScratchDir(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_TMP) / ("engine_" + name);
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
+inline std::string EngineScratchDir(const std::string& name) { return FreshScratchDir("engine_" + name); }
 
-inline void EngineWriteFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
+inline void EngineWriteFile(const std::string& path, const std::string& content) { WriteBytes(path, content); }

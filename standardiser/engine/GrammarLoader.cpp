@@ -84,6 +84,23 @@ int GrammarLoader::ReadGrammar(const char* path, int readFlag, int debugFlags, b
   int rc = reader.BeginRead(readFlag, debugFlags);
   if (rc) return rc;
   rc = reader.ReadGrammarFile(path, false);
+  return FinishRead(reader, rc, readFlag, debugFlags, path, pathIsAbsolute);
+}
+
+int GrammarLoader::ReadGrammarText(const char* name, const char* text, size_t length, int readFlag,
+                                   int debugFlags) {
+  sExtraError[0] = 0;
+  Close_();
+  sExtraError[0] = 0;
+  GrammarReader reader(oGrammar);
+  int rc = reader.BeginRead(readFlag, debugFlags);
+  if (rc) return rc;
+  rc = reader.ReadGrammarText(name, text, length);
+  return FinishRead(reader, rc, readFlag, debugFlags, name, IsAbsolutePath(name));
+}
+
+int GrammarLoader::FinishRead(GrammarReader& reader, int rc, int readFlag, int debugFlags, const char* path,
+                              bool pathIsAbsolute) {
   if (rc == 0) rc = reader.EndRead();
   if (rc == ERR_GRAMMAR_HEADER_READ_END) {
     if (debugFlags & 0x100) ListGrammar();
@@ -101,34 +118,6 @@ int GrammarLoader::ReadGrammar(const char* path, int readFlag, int debugFlags, b
     return 0;
   }
   return CompleteLoad(path, pathIsAbsolute, debugFlags);
-}
-
-int GrammarLoader::ReadGrammarText(const char* name, const char* text, size_t length, int readFlag,
-                                   int debugFlags) {
-  sExtraError[0] = 0;
-  Close_();
-  sExtraError[0] = 0;
-  GrammarReader reader(oGrammar);
-  int rc = reader.BeginRead(readFlag, debugFlags);
-  if (rc) return rc;
-  rc = reader.ReadGrammarText(name, text, length);
-  if (rc == 0) rc = reader.EndRead();
-  if (rc == ERR_GRAMMAR_HEADER_READ_END) {
-    if (debugFlags & 0x100) ListGrammar();
-    return 0;
-  }
-  if (rc) {
-    reader.GetExtraErrorInfo(sExtraError, sizeof sExtraError);
-    reader.Clear();
-    return rc;
-  }
-  if (readFlag == CGrammar::kHeaderRead) {
-    // A header read that reached the end of the file: listed like any read,
-    // but nothing more is loaded.
-    if (debugFlags & 0x100) ListGrammar();
-    return 0;
-  }
-  return CompleteLoad(name, IsAbsolutePath(name), debugFlags);
 }
 
 int GrammarLoader::CompleteLoad(const char* path, bool pathIsAbsolute, int debugFlags) {

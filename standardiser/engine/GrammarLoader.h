@@ -17,6 +17,7 @@
 #include "standardiser/grammar/Grammar.h"
 
 class GrammarLoader;
+class GrammarReader;
 
 struct GrammarLoaderServices {
   // Gives the loaded sub-grammar of the name: flags carry the debug flag
@@ -75,6 +76,10 @@ class GrammarLoader {
 
  private:
   int CompleteLoad(const char* path, bool pathIsAbsolute, int debugFlags);
+  // Ends a read whose text the reader has taken (rc: the result of taking
+  // it): header reads are listed and end there, full reads load the rest.
+  int FinishRead(GrammarReader& reader, int rc, int readFlag, int debugFlags, const char* path,
+                 bool pathIsAbsolute);
   // The sub-grammars were read into loaders of our own (no grammar table).
   bool bOwnsSubGrammars = false;
   void ListGrammar() const;

@@ -123,6 +123,14 @@ bool IsLoneCharacterWord(const wchar_t* start, const wchar_t* p) {
   return (p == start || p[-1] == L' ') && (p[1] == 0 || p[1] == L' ');
 }
 
+// The tolerance rule of a table token; exact matching when it has none.
+const ToleranceRule& ToleranceRuleOf(const CGrammar& g, const TokenDef& def) {
+  static const ToleranceRule kExact{};
+  return def.iTolerance >= 0 && static_cast<size_t>(def.iTolerance) < g.vToleranceRules.size()
+             ? g.vToleranceRules[def.iTolerance]
+             : kExact;
+}
+
 }  // namespace
 
 void RemoveAccents(wchar_t* text) { UnicodeRemoveAccentsMe(text); }
@@ -484,10 +492,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   const CGrammar& g = *pGrammar;
   if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
   const Table& table = g.vTables[def.iTable];
-  static const ToleranceRule kExact{};
-  const ToleranceRule& rule = def.iTolerance >= 0 && static_cast<size_t>(def.iTolerance) < g.vToleranceRules.size()
-                                  ? g.vToleranceRules[def.iTolerance]
-                                  : kExact;
+  const ToleranceRule& rule = ToleranceRuleOf(g, def);
   const int index = static_cast<int>(&def - g.vTokenDefs.data());
   const int len = static_cast<int>(sInput.size());
   const bool charSet = def.sText != nullptr;
@@ -613,10 +618,7 @@ int CStan::ScanForTableCharactersToken(const TokenDef& def) {
   const CGrammar& g = *pGrammar;
   if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
   const Table& table = g.vTables[def.iTable];
-  static const ToleranceRule kExact{};
-  const ToleranceRule& rule = def.iTolerance >= 0 && static_cast<size_t>(def.iTolerance) < g.vToleranceRules.size()
-                                  ? g.vToleranceRules[def.iTolerance]
-                                  : kExact;
+  const ToleranceRule& rule = ToleranceRuleOf(g, def);
   const int index = static_cast<int>(&def - g.vTokenDefs.data());
   std::wstring copy = sInput;
   NormaliseForTable(table, copy);  // one character for one, so positions stay

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "common/TestScratch.h"
 #include "standardiser/grammar/Grammar.h"
 #include "standardiser/grammar/GrammarReader.h"
 
@@ -104,15 +105,11 @@ std::string CaptureFile(Writer writer) {
 
 // A fresh scratch folder of the test's own.
 inline std::string ScratchDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(CORVANE_TEST_TMP) / ("grammar_" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    return FreshScratchDir("grammar_" + name);
 }
 
 inline void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
+    WriteBytes(path, content);
 }
 
 // Points the configuration search at a file of the test's own (or at no file
