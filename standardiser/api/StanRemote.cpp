@@ -95,6 +95,19 @@ int CallServerForNumber(const char* request, int* value) {
     return code;
 }
 
+namespace {
+
+// A standardise exchange: the reply "code<TAB>output" goes into reply, rest
+// points at its output. The code of a failed exchange or of the server.
+int ExchangeForOutput(const std::string& request, char (&reply)[kTextReply], char*& rest) {
+    int rc = Exchange(request, reply, sizeof reply);
+    if (rc) return rc;
+    SplitAtTab(reply, rest);
+    return std::atoi(reply);
+}
+
+}  // namespace
+
 int CallServerForText(const char* request, char* text, int size) {
     char reply[kTextReply];
     int rc = Exchange(request, reply, sizeof reply);
@@ -137,14 +150,8 @@ int StanViaSocket(int h, const char* input, char* output, int outputSize) {
     AddNumber(r, h);
     AddText(r, input);
     char reply[kTextReply];
-    int rc = Exchange(r, reply, sizeof reply);
-    if (rc) {
-        output[0] = 0;
-        return rc;
-    }
     char* rest;
-    SplitAtTab(reply, rest);
-    int code = std::atoi(reply);
+    int code = ExchangeForOutput(r, reply, rest);
     if (code) {
         output[0] = 0;
         return code;
@@ -182,14 +189,8 @@ int StanWViaSocket(int h, const wchar_t* input, wchar_t* output, int outputSize)
     AddNumber(r, h);
     AddText(r, WideToUtf8(input).c_str());
     char reply[kTextReply];
-    int rc = Exchange(r, reply, sizeof reply);
-    if (rc) {
-        output[0] = 0;
-        return rc;
-    }
     char* rest;
-    SplitAtTab(reply, rest);
-    int code = std::atoi(reply);
+    int code = ExchangeForOutput(r, reply, rest);
     if (code == 0) {
         std::wstring text;
         ReadUtf8StringTolerant(text, rest);
