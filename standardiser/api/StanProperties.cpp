@@ -46,26 +46,6 @@ bool IsFalse(const char* value) {
     return value && Is(value, "False");
 }
 
-// The five names answered locally in both modes.
-bool GetSocketProperty(const char* name, std::string& value) {
-    if (Is(name, "UseSockets"))
-        value = GetSocketMode() == 1 ? "True" : "False";
-    else if (Is(name, "TcpHost"))
-        value = GetStanTcpHost();
-    else if (Is(name, "TcpPort"))
-        value = GetStanTcpPort();
-    else if (Is(name, "LocalActiveClientCount"))
-        value = std::to_string(CountActiveHandles());
-    else if (Is(name, "LocalLogFile")) {
-        char log[256];
-        GetLibraryLogFileName(log);
-        value = log;
-    } else {
-        return false;
-    }
-    return true;
-}
-
 bool GetLocalLibraryProperty(const char* name, std::string& value) {
     if (Is(name, "ActiveClientCount"))
         value = std::to_string(CountActiveHandles());
@@ -76,6 +56,20 @@ bool GetLocalLibraryProperty(const char* name, std::string& value) {
     } else {
         return false;
     }
+    return true;
+}
+
+// The five names answered locally in both modes: the socket settings, and the
+// local library's own properties under the prefix "Local".
+bool GetSocketProperty(const char* name, std::string& value) {
+    if (Is(name, "UseSockets"))
+        value = GetSocketMode() == 1 ? "True" : "False";
+    else if (Is(name, "TcpHost"))
+        value = GetStanTcpHost();
+    else if (Is(name, "TcpPort"))
+        value = GetStanTcpPort();
+    else
+        return strncasecmp(name, "Local", 5) == 0 && GetLocalLibraryProperty(name + 5, value);
     return true;
 }
 
