@@ -558,8 +558,11 @@ void LocalErrorMessage(int code, char* message) {
 
 int stanGetErrorMessage(int code, char* message) {
     if (!message) return ERR_STAN32_INVALID_ARG;
-    CopyCut(message, 256, StanErrorText(code));
-    if (UseSocketServer() && !IsSocketErrorCode(code)) return GetErrorMessageViaSocket(code, message);
+    if (UseSocketServer() && !IsSocketErrorCode(code)) {
+        // The local text stays when the server cannot be asked.
+        CopyCut(message, 256, StanErrorText(code));
+        return GetErrorMessageViaSocket(code, message);
+    }
     LocalErrorMessage(code, message);
     return 0;
 }
