@@ -1,9 +1,11 @@
+#include "common/TestScratch.h"
 #include "common/checksums/CRC.h"
 #include "common/sealing/Base64.h"
 #include "standardiser/sealing/AesCipher.h"
 #include "standardiser/sealing/LZW.h"
 #include "standardiser/sealing/SealedContainer.h"
 #include "standardiser/sealing/SealingErrors.h"
+#include "standardiser/sealing/SealingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +22,20 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using sealingtest::Bytes;
+using sealingtest::RandomBytes;
 
 unsigned char kKey[32] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA,
                           0xCB, 0xDC, 0xED, 0xFE, 0x0F, 0x01, 0x12, 0x23, 0x34, 0x45, 0x56,
                           0x67, 0x78, 0x89, 0x9A, 0xAB, 0xBC, 0xCD, 0xDE, 0xEF, 0xF0};
 
 std::string ScratchDir(const char* name) {
-    const std::string dir = std::string(CORVANE_TEST_TMP) + "/sealing_container_" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return FreshScratchDir(std::string("sealing_container_") + name);
 }
 
 void WriteFile(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Seals a file's contents, from offset skip, and gives the text written.
@@ -56,7 +49,7 @@ int SealFile(const std::string& dir, const Bytes& data, std::string& sealed, lon
     const int rc = FileCompressAndEncrypt(fin, fout, const_cast<unsigned char*>(key), keyLength);
     std::fclose(fin);
     std::fclose(fout);
-    sealed = ReadFile(out);
+    sealed = TestScratch::ReadAll(out);
     return rc;
 }
 
@@ -92,14 +85,6 @@ int Open(const std::string& base64, Bytes& plain, const unsigned char* key = kKe
 Bytes Decode(const std::string& base64) { return Base64Decode(base64.c_str()); }
 
 std::string Encode(const Bytes& bytes) { return Base64Encode(bytes, true); }
-
-Bytes RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto& b : out)
-        b = static_cast<unsigned char>(gen());
-    return out;
-}
 
 Bytes GrammarLike(size_t lines) {
     std::string text;
@@ -197,7 +182,7 @@ TEST(SealedContainerTest, SealsFromTheCurrentPositionToWhereTheOutputIs) {
     ASSERT_EQ(FileCompressAndEncrypt(fin, fout, kKey, 32), 0);
     std::fclose(fin);
     std::fclose(fout);
-    const std::string text = ReadFile(out);
+    const std::string text = TestScratch::ReadAll(out);
     ASSERT_EQ(text.rfind("\\ENCRYPTED\n", 0), 0u);
     ASSERT_EQ(Open(JoinLines(text.substr(11)), plain), 0);
     EXPECT_EQ(plain, data);

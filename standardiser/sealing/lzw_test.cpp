@@ -1,5 +1,7 @@
+#include "common/TestScratch.h"
 #include "standardiser/sealing/LZW.h"
 #include "standardiser/sealing/SealingErrors.h"
+#include "standardiser/sealing/SealingTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,8 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using sealingtest::Bytes;
+using sealingtest::RandomBytes;
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -71,14 +74,6 @@ Bytes PullAll(LZW& lzw, const Bytes& in, int* last) {
     return out;
 }
 
-Bytes RandomBytes(size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto& b : out)
-        b = static_cast<unsigned char>(gen());
-    return out;
-}
-
 Bytes TextLike(size_t n) {
     const std::string words[] = {"STREET ", "ROAD ", "AVENUE ", "NORTH ", "UNIT 12 ", "LEVEL 3 ", "PO BOX ",
                                  "SYDNEY NSW 2000\n", "ABBOTSFORD VIC 3067\n", "\t", "7 "};
@@ -93,10 +88,7 @@ Bytes TextLike(size_t n) {
 }
 
 std::string ScratchDir(const char* name) {
-    const std::string dir = std::string(CORVANE_TEST_TMP) + "/sealing_lzw_" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
+    return FreshScratchDir(std::string("sealing_lzw_") + name);
 }
 
 TEST(LzwTest, KnownStreams) {
