@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TestScratch.h"
 #include "grammars/testdata/SampleCases.h"
 #include "bindings/stanlib/StanLibWrapper.h"
 
@@ -23,12 +24,11 @@ namespace marreltest {
 
 inline const std::string kGrammar = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
 
+// The test's own folder; the test removes it when it ends.
 inline std::string ScratchDir() {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = std::string(CORVANE_TEST_TMP) + "/marrel_" + info->test_suite_name() + "_" +
-                      info->name() + "_" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    return dir;
+    return FreshScratchDir(std::string("marrel_") + info->test_suite_name() + "_" + info->name() + "_" +
+                           std::to_string(getpid()));
 }
 
 // Writes the configuration file that the library reads and names it in the
