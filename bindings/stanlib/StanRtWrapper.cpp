@@ -34,6 +34,15 @@ void AppendLimited(char* buffer, const char* text) {
     snprintf(buffer + length, 256 - length, "%s", text);
 }
 
+// A failed standardise: 1508 with the library's text of the code in
+// errorText, or the code itself when there is no errorText.
+int StanFailed(StanLibWrapper& lib, int code, char* errorText) {
+    if (!errorText) return code;
+    errorText[0] = '\0';
+    lib.stanGetErrorMessage(code, errorText);
+    return ERR_STANRTWRAPPER_STAN;
+}
+
 }  // namespace
 
 StanLibWrapper& SharedStanLib() {
@@ -96,11 +105,7 @@ int StanRtWrapper::Stan(const char* input, char* output, int outputSize, char* e
     if (!lib.stanStan) return ERR_STANRTWRAPPER_NOT_BOUND;
     if (handle == 0) return ERR_STANRTWRAPPER_NO_GRAMMAR;
     int code = lib.stanStan(static_cast<int>(handle), input, output, outputSize);
-    if (code == 0) return 0;
-    if (!errorText) return code;
-    errorText[0] = '\0';
-    lib.stanGetErrorMessage(code, errorText);
-    return ERR_STANRTWRAPPER_STAN;
+    return code == 0 ? 0 : StanFailed(lib, code, errorText);
 }
 
 int StanRtWrapper::StanW(const wchar_t* input, wchar_t* output, int outputSize, char* errorText) {
@@ -108,11 +113,7 @@ int StanRtWrapper::StanW(const wchar_t* input, wchar_t* output, int outputSize, 
     if (!lib.stanStanW) return ERR_STANRTWRAPPER_OPTIONAL_MISSING;
     if (handle == 0) return ERR_STANRTWRAPPER_NO_GRAMMAR;
     int code = lib.stanStanW(static_cast<int>(handle), input, output, outputSize);
-    if (code == 0) return 0;
-    if (!errorText) return code;
-    errorText[0] = '\0';
-    lib.stanGetErrorMessage(code, errorText);
-    return ERR_STANRTWRAPPER_STAN;
+    return code == 0 ? 0 : StanFailed(lib, code, errorText);
 }
 
 // Forwards one handle call: 1505 when the export is not bound, 1510 when no
