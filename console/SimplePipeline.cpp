@@ -219,12 +219,7 @@ extern "C" void* ProcessingProc(void* argument) {
             code = -1;
         } else {
             code = gTormi_StanLib.stanStan(worker.handle, line.c_str(), result, kResultSize);
-            if (code) {
-                char message[256] = "";
-                gTormi_StanLib.stanGetErrorMessage(code, message);
-                message[255] = '\0';
-                fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, message);
-            }
+            if (code) fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, ErrorText(code).c_str());
         }
         if (code) result[0] = '\0';
         result[kResultSize] = '\0';
