@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/strings/StringTemplates.h"
 #include "common/text/CharSets.h"
 #include "console/ConsoleLineIO.h"
 #include "console/Tormic.h"
@@ -59,13 +60,6 @@ std::string ErrorText(int code) {
     gTormi_StanLib.stanGetErrorMessage(code, message);
     message[255] = '\0';
     return message;
-}
-
-std::wstring TrimBlanks(const std::wstring& text) {
-    size_t begin = text.find_first_not_of(L' ');
-    if (begin == std::wstring::npos) return std::wstring();
-    size_t end = text.find_last_not_of(L' ');
-    return text.substr(begin, end - begin + 1);
 }
 
 // Opens a file of the run, printing the system's message for the path on failure.
@@ -131,7 +125,7 @@ std::vector<std::wstring> SplitOutputForList(const std::wstring& output, wchar_t
         size_t pos = 0;
         for (;;) {
             size_t found = output.find(delimiter, pos);
-            values.push_back(TrimBlanks(
+            values.push_back(Trim(
                 output.substr(pos, found == std::wstring::npos ? std::wstring::npos : found - pos)));
             if (found == std::wstring::npos) break;
             pos = found + 1;
@@ -143,10 +137,10 @@ std::vector<std::wstring> SplitOutputForList(const std::wstring& output, wchar_t
         size_t remaining = pos < output.size() ? output.size() - pos : 0;
         if (size < 0) size = 0;
         if (static_cast<size_t>(size) >= remaining) {
-            values.push_back(TrimBlanks(output.substr(pos < output.size() ? pos : output.size())));
+            values.push_back(Trim(output.substr(pos < output.size() ? pos : output.size())));
             pos = output.size();
         } else {
-            values.push_back(TrimBlanks(output.substr(pos, static_cast<size_t>(size))));
+            values.push_back(Trim(output.substr(pos, static_cast<size_t>(size))));
             pos += static_cast<size_t>(size);
         }
     }
