@@ -157,13 +157,6 @@ struct WorkerArgument {
     int handle;
 };
 
-std::string ErrorText(int code) {
-    char message[256] = "";
-    gTormi_StanLib.stanGetErrorMessage(code, message);
-    message[255] = '\0';
-    return message;
-}
-
 // Reads whole lines (the line feed and a carriage return before it removed).
 extern "C" void* ReaderProc(void* argument) {
     PipelineRun& run = *static_cast<PipelineRun*>(argument);
@@ -219,7 +212,7 @@ extern "C" void* ProcessingProc(void* argument) {
             code = -1;
         } else {
             code = gTormi_StanLib.stanStan(worker.handle, line.c_str(), result, kResultSize);
-            if (code) fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, ErrorText(code).c_str());
+            if (code) fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, TormicErrorText(code).c_str());
         }
         if (code) result[0] = '\0';
         result[kResultSize] = '\0';
@@ -250,12 +243,6 @@ extern "C" void* WriterProc(void* argument) {
     return nullptr;
 }
 
-FILE* OpenFile(const std::string& path, const char* mode) {
-    FILE* f = fopen(path.c_str(), mode);
-    if (!f) perror(path.c_str());
-    return f;
-}
-
 }  // namespace
 
 int RunSimplePipeline(const std::string& grammar, const std::string& input, const std::string& output,
@@ -282,9 +269,9 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
     run.progressCount = progressCount;
     run.options = options;
 
-    run.in = input.empty() ? stdin : OpenFile(input, "rb");
+    run.in = input.empty() ? stdin : TormicOpenFile(input, "rb");
     if (!run.in) return -1;
-    run.out = output.empty() ? stdout : OpenFile(output, "wb");
+    run.out = output.empty() ? stdout : TormicOpenFile(output, "wb");
     if (!run.out) {
         if (run.in != stdin) fclose(run.in);
         return -1;
@@ -309,7 +296,7 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
         int code = gTormi_StanLib.stanOpen(grammar.c_str(), 0, &handles[i]);
         if (code) {
             handles[i] = 0;
-            fprintf(stderr, "Error %d: %s\n", code, ErrorText(code).c_str());
+            fprintf(stderr, "Error %d: %s\n", code, TormicErrorText(code).c_str());
             closeAll();
             return code;
         }

@@ -55,21 +55,20 @@ struct OutputFieldLayout {
     }
 };
 
-std::string ErrorText(int code) {
+}  // namespace
+
+std::string TormicErrorText(int code) {
     char message[256] = "";
     gTormi_StanLib.stanGetErrorMessage(code, message);
     message[255] = '\0';
     return message;
 }
 
-// Opens a file of the run, printing the system's message for the path on failure.
-FILE* OpenFile(const std::string& path, const char* mode) {
+FILE* TormicOpenFile(const std::string& path, const char* mode) {
     FILE* f = fopen(path.c_str(), mode);
     if (!f) perror(path.c_str());
     return f;
 }
-
-}  // namespace
 
 std::wstring CutRecord(const std::wstring& record, int startColumn, int columnCount, wchar_t delimiter,
                        std::wstring& prefix, std::wstring& suffix) {
@@ -157,7 +156,7 @@ int RunSingleThread(const ConsoleOptions& o) {
     int code = lib.stanDebugOpen(o.grammar.c_str(), o.descriptionOnly ? 1 : 0, kStanDebugCode, o.debugFlags,
                                  &handle);
     if (code) {
-        fprintf(stderr, "Error %d: %s\n", code, ErrorText(code).c_str());
+        fprintf(stderr, "Error %d: %s\n", code, TormicErrorText(code).c_str());
         return code;
     }
     // Closes the handle on every way out.
@@ -216,7 +215,7 @@ int RunSingleThread(const ConsoleOptions& o) {
     } files{in, out, timeLog};
 
     if (!o.input.empty()) {
-        in = OpenFile(o.input, "rb");
+        in = TormicOpenFile(o.input, "rb");
         if (!in) {
             fprintf(stderr, "Cannot open input file: %s\n", o.input.c_str());
             return -3;
@@ -224,7 +223,7 @@ int RunSingleThread(const ConsoleOptions& o) {
         for (int i = 0; i < o.skipLines && !end; ++i) ReadConsoleLine(in, encoding, end, &firstLine);
     }
     if (!o.output.empty()) {
-        out = OpenFile(o.output, "wb");
+        out = TormicOpenFile(o.output, "wb");
         if (!out) {
             fprintf(stderr, "Cannot open output file: %s\n", o.output.c_str());
             return -4;
@@ -232,7 +231,7 @@ int RunSingleThread(const ConsoleOptions& o) {
     }
     bool logTimes = o.logTimes;
     if (logTimes) {
-        timeLog = OpenFile("Tormic.log", "w");
+        timeLog = TormicOpenFile("Tormic.log", "w");
         if (!timeLog) logTimes = false;
     }
     if (o.startColumn) {
@@ -287,7 +286,7 @@ int RunSingleThread(const ConsoleOptions& o) {
         code = lib.stanStanW(handle, record.c_str(), output.data(), kOutputSize);
         if (logTimes) fprintf(timeLog, "%d\t%ld\n", count, static_cast<long>(clock() - before));
         if (code) {
-            std::string text = ErrorText(code);
+            std::string text = TormicErrorText(code);
             WriteConsoleLine(stderr, record + L"\n",
                              encoding == ConsoleEncoding_Ansi ? ConsoleEncoding_Ansi : ConsoleEncoding_Utf8);
             fprintf(stderr, "Error %d: %s\n", code, text.c_str());

@@ -2,6 +2,7 @@
 // The batch standardising console tormic: process entry, command line and the
 // hand-over to the mode that runs.
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -41,6 +42,12 @@ int DispatchOptions(ConsoleOptions& options);
 // Runs one mode; an exception that escapes it is reported on standard error and
 // gives a non-zero result (the library's load error code, else -1).
 int RunCatchingExceptions(const std::function<int()>& run);
+
+// The library's message of a code (at most 255 characters).
+std::string TormicErrorText(int code);
+
+// Opens a file of the run, printing the system's message for the path on failure.
+FILE* TormicOpenFile(const std::string& path, const char* mode);
 
 // The whole process: returns main's result.
 int TormicMain(int argc, char** argv);
