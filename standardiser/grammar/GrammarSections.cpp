@@ -82,9 +82,7 @@ int GrammarReader::ReadStatementLine(const char* pos) {
     const char* q = SkipWhiteSpace(p);
     if (*q == '}') {
         if (iOpenBlocks > 0) return ERR_GRAMMAR_NO_ENDIF;
-        Command end;
-        end.iType = END;
-        pGrammar.vCommands.push_back(end);
+        pGrammar.vCommands.emplace_back(END, 0);
         iSection = iSection == kSectionGrammarAction ? kSectionGrammar : kSectionNone;
         p = q + 1;
     }
