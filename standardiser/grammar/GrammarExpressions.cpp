@@ -67,10 +67,6 @@ const DefaultArgument* FindDefault(int command, int position) {
     return nullptr;
 }
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 CommandStackItem OperandItem(const Operand& operand) {
     CommandStackItem item;
     item.iKind = CommandStackItem::kOperand;

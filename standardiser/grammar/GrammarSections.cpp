@@ -13,10 +13,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 // A token that runs to the next space or tab (or the end of the line).
 const char* TokenEnd(const char* p) {
     while (*p && *p != ' ' && *p != '\t') ++p;

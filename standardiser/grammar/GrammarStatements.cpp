@@ -14,10 +14,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 // The word at the position (after white space) is the keyword: the
 // position moves past it.
 bool SkipKeyword(const char*& pos, const char* keyword) {
