@@ -82,14 +82,7 @@ struct TestGrammar {
     return Operand(Operand::LITERAL, static_cast<int>(g.vLiterals.size()) - 1);
   }
   int Cmd(CommandType type, Operand o0 = NoOp(), Operand o1 = NoOp(), Operand o2 = NoOp(), Operand o3 = NoOp()) {
-    Command c;
-    c.iType = type;
-    c.aOperands[0] = o0;
-    c.aOperands[1] = o1;
-    c.aOperands[2] = o2;
-    c.aOperands[3] = o3;
-    c.iLine = static_cast<int>(g.vCommands.size()) + 1;
-    g.vCommands.push_back(c);
+    g.vCommands.emplace_back(type, static_cast<int>(g.vCommands.size()) + 1, o0, o1, o2, o3);
     return static_cast<int>(g.vCommands.size()) - 1;
   }
   int End() { return Cmd(END); }

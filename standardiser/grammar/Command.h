@@ -176,6 +176,11 @@ struct Command {
     Operand aOperands[4];
     int iLine = 0;  // line of the grammar file; 0 for the END that closes a block
 
+    Command() = default;
+    Command(CommandType type, int line, const Operand& o0 = Operand(), const Operand& o1 = Operand(),
+            const Operand& o2 = Operand(), const Operand& o3 = Operand())
+        : iType(type), aOperands{o0, o1, o2, o3}, iLine(line) {}
+
     void Clear();
 };
 

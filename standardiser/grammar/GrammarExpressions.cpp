@@ -67,10 +67,6 @@ const DefaultArgument* FindDefault(int command, int position) {
     return nullptr;
 }
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 CommandStackItem OperandItem(const Operand& operand) {
     CommandStackItem item;
     item.iKind = CommandStackItem::kOperand;
@@ -307,14 +303,7 @@ int GrammarReader::OutputCommand(CommandType type, unsigned tempNumber, Operand&
         return ERR_SYS_SWITCH;
     int rc = NewTempVariable(destination, tempNumber, kind);
     if (rc) return rc;
-    Command command;
-    command.iType = type;
-    command.aOperands[0] = destination;
-    command.aOperands[1] = operand1;
-    command.aOperands[2] = operand2;
-    command.aOperands[3] = operand3;
-    command.iLine = static_cast<int>(iLine);
-    pGrammar.vCommands.push_back(command);
+    pGrammar.vCommands.emplace_back(type, static_cast<int>(iLine), destination, operand1, operand2, operand3);
     return 0;
 }
 
@@ -583,8 +572,7 @@ int GrammarReader::ConvertCommandStackFunction(CommandStack& stack) {
 
     CommandStackItem& item = items[static_cast<size_t>(f)];
     const FunctionDef& def = FunctionDefs[item.iFunction];
-    Command command;
-    command.iType = def.iCommand;
+    Command command(def.iCommand, static_cast<int>(iLine));
     for (size_t k = 0; k < arguments.size(); ++k) command.aOperands[k + 1] = arguments[k];
     int rc = ValidateFunctionParameters(command, item.iFunction, static_cast<int>(arguments.size()));
     if (rc) return rc;
@@ -594,7 +582,6 @@ int GrammarReader::ConvertCommandStackFunction(CommandStack& stack) {
         command.aOperands[2] = Operand(Operand::FUNCTION, item.iTarget);
     if (item.iFunction == kSubGrammarCallFunction)
         command.aOperands[3] = Operand(Operand::FUNCTION, item.iTarget);
-    command.iLine = static_cast<int>(iLine);
     pGrammar.vCommands.push_back(command);
 
     Operand result = command.aOperands[0];

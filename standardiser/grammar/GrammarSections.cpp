@@ -13,10 +13,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 // A token that runs to the next space or tab (or the end of the line).
 const char* TokenEnd(const char* p) {
     while (*p && *p != ' ' && *p != '\t') ++p;
@@ -82,9 +78,7 @@ int GrammarReader::ReadStatementLine(const char* pos) {
     const char* q = SkipWhiteSpace(p);
     if (*q == '}') {
         if (iOpenBlocks > 0) return ERR_GRAMMAR_NO_ENDIF;
-        Command end;
-        end.iType = END;
-        pGrammar.vCommands.push_back(end);
+        pGrammar.vCommands.emplace_back(END, 0);
         iSection = iSection == kSectionGrammarAction ? kSectionGrammar : kSectionNone;
         p = q + 1;
     }

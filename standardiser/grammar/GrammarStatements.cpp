@@ -14,10 +14,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 // The word at the position (after white space) is the keyword: the
 // position moves past it.
 bool SkipKeyword(const char*& pos, const char* keyword) {
@@ -79,14 +75,7 @@ namespace {
 // Appends a command with the reader's current line; its index.
 int Append(GrammarReader& reader, CommandType type, const Operand& o0 = Operand(),
            const Operand& o1 = Operand(), const Operand& o2 = Operand(), const Operand& o3 = Operand()) {
-    Command command;
-    command.iType = type;
-    command.aOperands[0] = o0;
-    command.aOperands[1] = o1;
-    command.aOperands[2] = o2;
-    command.aOperands[3] = o3;
-    command.iLine = static_cast<int>(reader.iLine);
-    reader.pGrammar.vCommands.push_back(command);
+    reader.pGrammar.vCommands.emplace_back(type, static_cast<int>(reader.iLine), o0, o1, o2, o3);
     return static_cast<int>(reader.pGrammar.vCommands.size()) - 1;
 }
 
@@ -113,9 +102,7 @@ bool IsInitFinalBlock(const GrammarReader& reader) {
 }  // namespace
 
 int GrammarReader::ReadIfClause(const char*& pos, Subroutine* subroutine, Command& command) {
-    command.Clear();
-    command.aOperands[0] = Operand(Operand::JUMP, 0);
-    command.iLine = static_cast<int>(iLine);
+    command = Command(CMD_NONE, static_cast<int>(iLine), Operand(Operand::JUMP, 0));
     const char* p = pos;
     int rc;
     if (SkipKeyword(p, "NOT")) {
@@ -340,9 +327,7 @@ int GrammarReader::ReadSubroutineParameters(const char*& pos, int subroutineInde
 int GrammarReader::ReadSetParameterCommand(const char*& pos, Subroutine* subroutine, Command& command) {
     const char* p = pos;
     if (!SkipChar(p, '(')) return ERR_GRAMMAR_EXPECTING_PARENTHESES;
-    command.Clear();
-    command.iType = SET_PARAMETER;
-    command.iLine = static_cast<int>(iLine);
+    command = Command(SET_PARAMETER, static_cast<int>(iLine));
 
     Operand first;
     int rc = ReadOperand(p, first, subroutine);

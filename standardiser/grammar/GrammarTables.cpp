@@ -15,10 +15,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 // The position after n characters of the text (bytes, or UTF-8 characters),
 // or null when the text holds n characters or fewer.
 const char* AfterCharacters(const char* text, int n, bool utf8) {

@@ -21,6 +21,11 @@ void RemoveCharsMe(std::wstring& text, const wchar_t* set);
 // -1 when the lengths differ, else the strncmp result.
 int strn1cmp(const char* word, const char* keyword, size_t length);
 
+// The word from word to end is the keyword.
+inline bool IsKeyword(const char* word, const char* end, const char* keyword) {
+    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
+}
+
 // True when the path is not empty and begins with a backslash or "/", or has
 // ":" as its second character.
 bool IsAbsolutePath(const char* path);

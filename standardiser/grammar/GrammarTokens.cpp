@@ -10,10 +10,6 @@
 
 namespace {
 
-bool IsKeyword(const char* word, const char* end, const char* keyword) {
-    return strn1cmp(word, keyword, static_cast<size_t>(end - word)) == 0;
-}
-
 struct KindWord {
     const char* sWord;
     int iKind;
