@@ -97,19 +97,11 @@ void LogFileName(char* buffer) {
 }
 
 void LogGrammarLoadError(const char* errorText, const char* name, int code) {
-    // The 24-character form of ctime, with its English names whatever the
-    // process's locale.
-    static const char kDays[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char kMonths[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // The 24-character form of ctime (its names are English whatever the
+    // process's locale), without its newline.
     std::time_t now = std::time(nullptr);
     char when[64] = "";
-    struct tm local;
-    if (localtime_r(&now, &local) && local.tm_wday >= 0 && local.tm_wday < 7 && local.tm_mon >= 0 &&
-        local.tm_mon < 12)
-        std::snprintf(when, sizeof when, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[local.tm_wday],
-                      kMonths[local.tm_mon], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                      local.tm_year + 1900);
+    if (Ctime(&now, when)) when[std::strcspn(when, "\n")] = 0;
     char message[256];
     ErrorMessage(code, message);
     std::string line = std::string(when) + ". Error " + std::to_string(code) + " in opening " + name + ": " +
