@@ -33,6 +33,25 @@ int64_t FileLength(FILE* f)
     return st.st_size;
 }
 
+// The index of the last of n sorted items (each stride bytes, the key first)
+// whose key is at or below the key searched, or of an equal one; 0 when all
+// are above it.
+int SearchSorted(const void* key, const unsigned char* items, int n, unsigned stride, unsigned keyLength)
+{
+    int low = 0, high = n - 1;
+    while (low < high) {
+        int middle = (low + high + 1) / 2;
+        int c = std::memcmp(key, items + static_cast<size_t>(middle) * stride, keyLength);
+        if (c < 0)
+            high = middle - 1;
+        else if (c > 0)
+            low = middle;
+        else
+            return middle;
+    }
+    return low;
+}
+
 // Collects node entries and writes full nodes to a level file.
 class NodeWriter {
 public:
@@ -575,34 +594,12 @@ int DbIndex::InitialiseReading(int64_t size)
 
 int DbIndex::SearchNode(const void* key, const unsigned char* node) const
 {
-    int low = 0, high = node[0] - 1;
-    while (low < high) {
-        int middle = (low + high + 1) / 2;
-        int c = std::memcmp(key, node + 1 + middle * iNodeEntrySize, iKeyLength);
-        if (c < 0)
-            high = middle - 1;
-        else if (c > 0)
-            low = middle;
-        else
-            return middle;
-    }
-    return low;
+    return SearchSorted(key, node + 1, node[0], iNodeEntrySize, iKeyLength);
 }
 
 int DbIndex::SearchLeaves(const void* key, const unsigned char* records, int n) const
 {
-    int low = 0, high = n - 1;
-    while (low < high) {
-        int middle = (low + high + 1) / 2;
-        int c = std::memcmp(key, records + static_cast<size_t>(middle) * iRecordSize, iKeyLength);
-        if (c < 0)
-            high = middle - 1;
-        else if (c > 0)
-            low = middle;
-        else
-            return middle;
-    }
-    return low;
+    return SearchSorted(key, records, n, iRecordSize, iKeyLength);
 }
 
 int DbIndex::Find(void* key, void* value, int64_t& position, int mode)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 bool gbReplaceUnusualCharactersWithSpace = false;
@@ -47,6 +46,20 @@ int PositionLength(int pos)
     return 8;
 }
 
+// The canonical code of each alphabet position, right-aligned.
+void CanonicalCodes(unsigned (&codes)[kSymbols])
+{
+    unsigned code = 0;
+    int prevLen = PositionLength(0);
+    codes[0] = 0;
+    for (int i = 1; i < kSymbols; ++i) {
+        int len = PositionLength(i);
+        code = (code + 1) << (len - prevLen);
+        codes[i] = code;
+        prevLen = len;
+    }
+}
+
 struct BuiltInTables {
     // Decode: for each alphabet and 8-bit window, the symbol it begins with;
     // one shared table of lengths (all alphabets have the same lengths).
@@ -59,15 +72,7 @@ struct BuiltInTables {
     BuiltInTables()
     {
         unsigned codes[kSymbols];
-        unsigned code = 0;
-        int prevLen = PositionLength(0);
-        codes[0] = 0;
-        for (int i = 1; i < kSymbols; ++i) {
-            int len = PositionLength(i);
-            code = (code + 1) << (len - prevLen);
-            codes[i] = code;
-            prevLen = len;
-        }
+        CanonicalCodes(codes);
         for (int a = 0; a < 3; ++a) {
             for (int i = 0; i < kSymbols; ++i) {
                 int len = PositionLength(i);
@@ -81,22 +86,6 @@ struct BuiltInTables {
                 encodeCodes[a][c] = 0xFF;
                 encodeLengths[a][c] = 8;
             }
-        }
-    }
-
-    void BuildEncode()
-    {
-        unsigned codes[kSymbols];
-        unsigned code = 0;
-        int prevLen = PositionLength(0);
-        codes[0] = 0;
-        for (int i = 1; i < kSymbols; ++i) {
-            int len = PositionLength(i);
-            code = (code + 1) << (len - prevLen);
-            codes[i] = code;
-            prevLen = len;
-        }
-        for (int a = 0; a < 3; ++a) {
             // Later positions win, so a symbol listed twice gets its later code.
             for (int i = 1; i < kSymbols; ++i) {
                 int c = static_cast<unsigned char>(kAlphabets[a][i]);
@@ -115,8 +104,6 @@ BuiltInTables& Tables()
     static BuiltInTables tables;
     return tables;
 }
-
-std::once_flag gEncodeOnce;
 
 int Alphabet(int alphabet)
 {
@@ -177,7 +164,8 @@ inline void EncodeChar(int alphabet, unsigned char c, unsigned& code, int& len, 
 
 void HuffmanInitialiseCompress()
 {
-    std::call_once(gEncodeOnce, [] { Tables().BuildEncode(); });
+    // The tables are built once, on first use, under the static's own guard.
+    Tables();
 }
 
 unsigned char* HuffmanCompress(unsigned char* output, const char* text, bool& allCoded, int alphabet)

@@ -220,23 +220,12 @@ public:
 
     bool Search(const C* key, T& value) const
     {
-        const Node* node = pRoot;
-        while (node) {
-            long c = Ord(*key), nc = Ord(node->character);
-            if (c < nc) {
-                node = node->lower;
-            } else if (c > nc) {
-                node = node->higher;
-            } else {
-                if (c == 0) {
-                    value = node->value;
-                    return true;
-                }
-                ++key;
-                node = node->middle;
-            }
-        }
-        return false;
+        // The key's characters, then its end among the nodes that follow them.
+        const Node* end = FindSibling(SearchPrefix_(pRoot, key), C(0));
+        if (!end)
+            return false;
+        value = end->value;
+        return true;
     }
 
     // Values of all keys that begin with the prefix, unique, in tree order.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
 
@@ -14,22 +15,6 @@ namespace {
 
 const unsigned char kMagic[6] = {'Q', 'Z', 'T', 'I', 'N', 0};
 const size_t kDiskHeaderRead = 276;
-
-uint32_t ReadUnsigned(const unsigned char* p, uint32_t width)
-{
-    uint32_t v = 0;
-    for (uint32_t i = 0; i < width; ++i)
-        v = v << 8 | p[i];
-    return v;
-}
-
-int ReadSigned(const unsigned char* p, uint32_t width)
-{
-    uint32_t v = ReadUnsigned(p, width);
-    if (width < 4 && (p[0] & 0x80))
-        v |= ~0u << (8 * width);
-    return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -117,9 +102,9 @@ int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
     const unsigned char* b = data.data();
     iHeaderLength = b[6];
     iWidth = b[7];
-    iRecordCount = ReadUnsigned(b + 8, 4);
-    iNameCount = ReadUnsigned(b + 12, 4);
-    iNodeCount = ReadUnsigned(b + 16, 4);
+    iRecordCount = ReadBigEndian32(b + 8);
+    iNameCount = ReadBigEndian32(b + 12);
+    iNodeCount = ReadBigEndian32(b + 16);
     if (iHeaderLength > 20 && toRead > 20) {
         uint32_t nameLength = b[20];
         if (nameLength + 20 < iHeaderLength && nameLength + 20 < toRead) {
@@ -131,7 +116,7 @@ int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
         }
         uint32_t p = (21 + nameLength + 3) & ~3u;
         if (p + 4 <= iHeaderLength && p + 4 <= toRead)
-            iFlags = ReadUnsigned(b + p, 4);
+            iFlags = ReadBigEndian32(b + p);
     }
     if (iHeaderLength < 20 || iWidth < 1 || iWidth > 4 || iRecordCount == 0 || iNameCount == 0 || iNodeCount == 0)
         return ERR_TST_FILE_INVALID2;
@@ -148,7 +133,7 @@ int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
         if (!pTable)
             return ERR_TST_OUTOFMEMORY;
         for (uint64_t i = 0; i < iTableSize; ++i)
-            pTable[i] = ReadSigned(b + iHeaderLength + i * iWidth, iWidth);
+            pTable[i] = ReadBigEndianS(b + iHeaderLength + i * iWidth, static_cast<int>(iWidth));
         names = b + namesStart;
         namesLength = static_cast<size_t>(size - namesStart);
     } else {
@@ -175,7 +160,7 @@ int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
     for (uint32_t k = 0; k < iNameCount; ++k) {
         if (pos + iWidth > namesLength)
             return ERR_TST_FILE_INVALID4;
-        int value = static_cast<int>(ReadUnsigned(names + pos, iWidth));
+        int value = static_cast<int>(ReadBigEndian(names + pos, static_cast<int>(iWidth)));
         pos += iWidth;
         int used = 0;
         if (HuffmanDecompressBounded(name, sizeof(name), names + pos, static_cast<int>(namesLength - pos), &used, 0) != 0)
@@ -202,7 +187,7 @@ int TstIndexFile::GetRecno(uint32_t position)
         std::clearerr(pFile);
         return 0;
     }
-    return ReadSigned(bytes, iWidth);
+    return ReadBigEndianS(bytes, static_cast<int>(iWidth));
 }
 
 int TstIndexFile::CopyRuns(const int* values, int count, int* records, int capacity)

@@ -10,6 +10,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/strings/NumberText.h"
 
 bool PrependDirectory(char* destination, const char* directory, const char* name, size_t size)
 {
@@ -335,6 +336,24 @@ bool VBase::Locate(uint32_t start, bool hasEnd, uint32_t end, int tailLength, ui
     return true;
 }
 
+// Reads the offset entries of record n (and of the next one when there is one)
+// from the offset file and locates the record; the caller holds the mutex.
+int VBase::LocateOnDisk(long n, bool hasNext, int tailLength, uint32_t& start, uint32_t& length)
+{
+    unsigned char entries[8];
+    size_t want = hasNext ? 8 : 4;
+    if (std::fseek(pOffsetFile, 4 * (n - 1), SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
+        std::clearerr(pOffsetFile);
+        return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+    }
+    uint32_t next = hasNext ? ReadLittleEndian32(entries + 4) : 0;
+    if (!Locate(ReadLittleEndian32(entries), hasNext, next, tailLength, start, length)) {
+        ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
+        return ERR_VBASE_FILE_READ;
+    }
+    return 0;
+}
+
 int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* recordLength)
 {
     long i = n - 1;
@@ -375,18 +394,9 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
             return ERR_VBASE_SYS_OPENMODE;
         }
         QZScopedLock lock(oMutex, true);
-        unsigned char entries[8];
-        size_t want = hasNext ? 8 : 4;
-        if (std::fseek(pOffsetFile, 4 * i, SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
-            std::clearerr(pOffsetFile);
-            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
-        }
-        uint32_t first = ReadLittleEndian32(entries);
-        uint32_t next = hasNext ? ReadLittleEndian32(entries + 4) : 0;
-        if (!Locate(first, hasNext, next, tail, start, length)) {
-            ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
-            return ERR_VBASE_FILE_READ;
-        }
+        int rc = LocateOnDisk(n, hasNext, tail, start, length);
+        if (rc)
+            return rc;
         size_t copy = static_cast<size_t>(length) + tail;
         if (copy > room)
             copy = room;
@@ -415,18 +425,10 @@ int VBase::UpdateRec(long n, const char* data, int length, int tailLength)
     }
     QZScopedLock lock(oMutex, true);
     const bool hasNext = static_cast<int64_t>(i + 1) * 4 < iOffsetSize;
-    unsigned char entries[8];
-    size_t want = hasNext ? 8 : 4;
-    if (std::fseek(pOffsetFile, 4 * i, SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
-        std::clearerr(pOffsetFile);
-        return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
-    }
     uint32_t start = 0, recLength = 0;
-    if (!Locate(ReadLittleEndian32(entries), hasNext, hasNext ? ReadLittleEndian32(entries + 4) : 0,
-                tailLength > 0 ? tailLength : 0, start, recLength)) {
-        ConcatStrings(sError, sizeof(sError), sBaseName, " RecNum ", n);
-        return ERR_VBASE_FILE_READ;
-    }
+    int rc = LocateOnDisk(n, hasNext, tailLength > 0 ? tailLength : 0, start, recLength);
+    if (rc)
+        return rc;
     if (length < 0 || recLength != static_cast<uint32_t>(length))
         return ERR_VBASE_UPDATE_LENGTH;
     if (std::fseek(pRecordFile, start, SEEK_SET) != 0 ||
@@ -461,12 +463,6 @@ void VBase::Close()
 
 char* VBase::GetLastErrorMessage(char* buffer, size_t size) const
 {
-    if (size == 0)
-        return buffer;
-    size_t n = std::strlen(sError);
-    if (n > size - 1)
-        n = size - 1;
-    std::memcpy(buffer, sError, n);
-    buffer[n] = 0;
+    QZ_strcpy(buffer, sError, size);
     return buffer;
 }

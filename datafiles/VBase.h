@@ -92,6 +92,7 @@ private:
     // when the entries point outside the record file.
     bool Locate(uint32_t start, bool hasEnd, uint32_t end, int tailLength, uint32_t& outStart,
                 uint32_t& outLength) const;
+    int LocateOnDisk(long n, bool hasNext, int tailLength, uint32_t& start, uint32_t& length);
 
     int iState;
     char sBaseName[260];

@@ -36,6 +36,21 @@ std::wstring FromUtf8IfWide<std::wstring>(const std::string& text) {
     return Utf8ToWide(text);
 }
 
+FILE* OpenConfigFile(size_t maxHomeLength) {
+    FILE* file = fopen(".corvane", "r");
+    if (file) return file;
+    const char* named = getenv("CORVANE_CONFIG_FILE");
+    if (named && *named && (file = fopen(named, "r")) != nullptr) return file;
+    const char* home = getenv("HOME");
+    if (home && *home && strlen(home) <= maxHomeLength) {
+        std::string path = home;
+        if (path.back() != '/') path += '/';
+        path += ".corvane";
+        if ((file = fopen(path.c_str(), "r")) != nullptr) return file;
+    }
+    return fopen("/usr/etc/.corvane", "r");
+}
+
 CorvaneConfig::CorvaneConfig() : bLoaded(false), iLoadError(0), iLastError(0) {}
 
 bool CorvaneConfig::SetError(int code) {
@@ -64,21 +79,7 @@ void CorvaneConfig::EnsureConfigFileLoaded() {
     bLoaded = true;
     iLoadError = 0;
 
-    FILE* file = fopen(".corvane", "r");
-    if (!file) {
-        const char* named = getenv("CORVANE_CONFIG_FILE");
-        if (named && *named) file = fopen(named, "r");
-    }
-    if (!file) {
-        const char* home = getenv("HOME");
-        if (home && *home) {
-            std::string path = home;
-            if (path.back() != '/') path += '/';
-            path += ".corvane";
-            file = fopen(path.c_str(), "r");
-        }
-    }
-    if (!file) file = fopen("/usr/etc/.corvane", "r");
+    FILE* file = OpenConfigFile(std::string::npos);
     if (file) {
         iLoadError = ReadConfigFile(file);
         fclose(file);

@@ -20,6 +20,10 @@ inline constexpr int ERR_REGISTRY_FILE_READ = 1320;           // the stream repo
 inline constexpr int ERR_REGISTRY_INVALID_VALUE_NAME = 1321;  // the name holds "/" or "="
 inline constexpr int ERR_REGISTRY_VALUE_NOT_NUMBER = 1322;    // empty or not wholly a number
 
+// The configuration file opened for reading, searched in the order above; a
+// HOME longer than maxHomeLength characters is passed over. Null when none is found.
+FILE* OpenConfigFile(size_t maxHomeLength);
+
 // For std::string a copy; for std::wstring the UTF-8 text decoded.
 template <class S>
 S FromUtf8IfWide(const std::string& text);

@@ -36,18 +36,8 @@ char* NewString(const char* text, size_t len) {
 }  // namespace
 
 FILE* OpenRegistryFile_() {
-    FILE* file = fopen(".corvane", "r");
-    if (file) return file;
-    const char* named = getenv("CORVANE_CONFIG_FILE");
-    if (named && *named && (file = fopen(named, "r")) != nullptr) return file;
-    const char* home = getenv("HOME");
-    if (home && *home && strlen(home) <= 246) {
-        std::string path = home;
-        if (path.back() != '/') path += '/';
-        path += ".corvane";
-        if ((file = fopen(path.c_str(), "r")) != nullptr) return file;
-    }
-    return fopen("/usr/etc/.corvane", "r");
+    // The registry functions pass over a HOME of more than 246 characters.
+    return OpenConfigFile(246);
 }
 
 int LookUpRegistry_(const char* path, const char* name, char* value, int& size, bool /*flag*/) {

@@ -50,6 +50,31 @@ void EncodeTo(const unsigned char* data, unsigned long n, bool pad, Sink put) {
     }
 }
 
+// Decodes up to the terminator or the first character outside the alphabet,
+// handing each completed byte to put. Each character adds six bits; a byte is
+// complete once eight are held. False when put refuses a byte or, when strict,
+// at a character below '+' or above 'z'.
+template <typename Put>
+bool DecodeTo(const char* text, bool strict, Put put) {
+    unsigned int bits = 0;
+    int held = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (strict && (*p < '+' || *p > 'z'))
+            return false;
+        const int v = SextetOf(*p);
+        if (v < 0)
+            break;
+        bits = ((bits << 6) | static_cast<unsigned int>(v)) & 0xFFFFu;
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            if (!put(static_cast<unsigned char>(bits >> held)))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void Base64Encode(const unsigned char* data, unsigned long n, char* out, bool pad) {
@@ -72,47 +97,26 @@ std::string Base64Encode(const std::vector<unsigned char>& data, bool pad) {
 }
 
 int Base64Decode(const char* text, unsigned char* out, unsigned long size) {
-    // Each character adds six bits; a byte is complete once eight are held.
     // Reading always stays ahead of writing, so out may be text itself.
     if (!text || !out)
         return 0;
     unsigned long count = 0;
-    unsigned int bits = 0;
-    int held = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < '+' || *p > 'z')
-            return 0;
-        const int v = SextetOf(*p);
-        if (v < 0)
-            break;
-        bits = ((bits << 6) | static_cast<unsigned int>(v)) & 0xFFFFu;
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            if (count >= size)
-                return 0;
-            out[count++] = static_cast<unsigned char>(bits >> held);
-        }
-    }
-    return static_cast<int>(count);
+    const bool whole = DecodeTo(text, true, [&](unsigned char b) {
+        if (count >= size)
+            return false;
+        out[count++] = b;
+        return true;
+    });
+    return whole ? static_cast<int>(count) : 0;
 }
 
 std::vector<unsigned char> Base64Decode(const char* text) {
     std::vector<unsigned char> out;
     if (!text)
         return out;
-    unsigned int bits = 0;
-    int held = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        const int v = SextetOf(*p);
-        if (v < 0)
-            break;
-        bits = ((bits << 6) | static_cast<unsigned int>(v)) & 0xFFFFu;
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out.push_back(static_cast<unsigned char>(bits >> held));
-        }
-    }
+    DecodeTo(text, false, [&out](unsigned char b) {
+        out.push_back(b);
+        return true;
+    });
     return out;
 }
