@@ -34,19 +34,6 @@ bool QZ_File::Open(const wchar_t* path, const char* mode, bool report) {
     return Open(WideToUtf8(path).c_str(), mode, report);
 }
 
-void SelfClosingFILE::Close() {
-    if (pFile) {
-        fclose(pFile);
-        pFile = nullptr;
-    }
-}
-
-bool SelfClosingFILE::Open(const char* path, const char* mode, bool report) {
-    Close();
-    pFile = OpenStream(path, mode, report);
-    return pFile != nullptr;
-}
-
 int QZ_File_Remove(const char* path) {
     return remove(path);
 }

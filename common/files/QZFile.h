@@ -27,19 +27,8 @@ class QZ_File : private QZNonCopyable {
     FILE* pFile;
 };
 
-class SelfClosingFILE : private QZNonCopyable {
-  public:
-    SelfClosingFILE() : pFile(nullptr) {}
-    ~SelfClosingFILE() { Close(); }
-
-    void Close();
-    bool Open(const char* path, const char* mode, bool report);
-    bool IsOpen() const { return pFile != nullptr; }
-    FILE* f() const { return pFile; }
-
-  private:
-    FILE* pFile;
-};
+// The same file holder under its other name.
+using SelfClosingFILE = QZ_File;
 
 int QZ_File_Remove(const char* path);
 int QZ_File_Remove(const wchar_t* path);
