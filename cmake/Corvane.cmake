@@ -2,7 +2,8 @@
 #
 # Sources are found by pattern so that adding a file to a folder needs no edit
 # of the build: every *.cpp / *.c under the given folders is a source, except
-# *_test.cpp (tests) and anything under a testdata/ folder.
+# *_test.cpp (tests), *_fuzz.cpp (fuzz targets) and anything under a testdata/,
+# testlib/ or bench/ folder.
 
 function(corvane_collect_sources out)
   set(found)
@@ -11,7 +12,7 @@ function(corvane_collect_sources out)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     foreach(s ${srcs})
-      if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
+      if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "_fuzz\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
          AND NOT s MATCHES "/bench/")
         list(APPEND found ${s})
       endif()
@@ -70,4 +71,61 @@ function(corvane_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
     PROPERTIES TIMEOUT 300)
+endfunction()
+
+# corvane_add_subdirs()
+# Adds every direct sub-folder of the current folder that has a CMakeLists.txt,
+# in name order, so that a new sub-folder needs no edit of its parent.
+function(corvane_add_subdirs)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# corvane_fuzzers(DIRS <dir>... LIBS <lib>...)
+# Every *_fuzz.cpp under the folders is a libFuzzer target named by its file's
+# base name (it defines LLVMFuzzerTestOneInput). With CORVANE_FUZZ (a clang
+# build made by scripts/fuzz.sh) it links libFuzzer. In the test build it links
+# a small driver that runs the target once over each seed file, and its seeds
+# (testdata/fuzz/<name>/ beside the target, when present) run as a test, so the
+# targets keep compiling and every seed that once found a fault stays mended.
+function(corvane_fuzzers)
+  cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
+  if(NOT CORVANE_FUZZ AND NOT CORVANE_TESTS)
+    return()
+  endif()
+  set(found)
+  foreach(dir ${A_DIRS})
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_fuzz.cpp)
+    list(APPEND found ${srcs})
+  endforeach()
+  foreach(src ${found})
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(srcdir ${src} DIRECTORY)
+    if(CORVANE_FUZZ)
+      add_executable(${name} ${src})
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    else()
+      add_executable(${name} ${src} ${CMAKE_SOURCE_DIR}/common/testlib/FuzzSeedMain.cpp)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    endif()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+    target_compile_definitions(${name} PRIVATE
+      CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      CORVANE_TEST_TMP="${CMAKE_BINARY_DIR}/testtmp")
+    # Where scripts/fuzz.sh finds the seeds of this target.
+    set(seeds ${srcdir}/testdata/fuzz/${name})
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${seeds}\n")
+    if(NOT CORVANE_FUZZ AND CORVANE_TESTS)
+      add_test(NAME ${name}_seeds COMMAND ${name} ${seeds})
+      set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+    endif()
+  endforeach()
 endfunction()
