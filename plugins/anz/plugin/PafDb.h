@@ -5,7 +5,7 @@
 // version file, and the look-ups over them. Opened once per directory and
 // shared by every searcher on it; after the open many threads read it at once.
 
-#include "plugins/anz/plugin/ArfInterfaces.h"
+#include "addressfile/ArfPlugin.h"
 #include "plugins/anz/plugin/PafVersionFile.h"
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
@@ -96,7 +96,7 @@ struct PoiFileInfo {
 class PafDb : public IArfDb {
 public:
     // Bytes before the first fixed point part of "Point.cdb".
-    static const int iPointHeader;
+    __attribute__((visibility("default"))) static const int iPointHeader;
 
     PafDb();
     ~PafDb() override;

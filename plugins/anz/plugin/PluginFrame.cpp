@@ -10,9 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-// Nothing in the plug-in sets it; a process that tears the plug-in down may.
-bool bDllProcessDetach = false;
-
 namespace {
 
 QZMutex& CountMutex() {
