@@ -198,7 +198,10 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
 
     if (!name("AddrId.hin"))
         return ERR_PAF_PATH_TOO_LONG;
-    rc = oAddrIdFile.Open(path, OpenPafType_Disk, nullptr, error, errorSize);
+    // Read like the other files of the set: on disk every probe would take
+    // the file's lock and a seek, and identifier look-ups of many threads
+    // would queue behind it.
+    rc = oAddrIdFile.Open(path, static_cast<OpenPafType>(iOpenType), SharedMemoryName(path).c_str(), error, errorSize);
     if (rc == ERR_FILEREADING_OPEN) {
         EmptyError(error, errorSize);
     } else if (rc) {
@@ -217,14 +220,15 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     bHaveBldgIndex = oBldg1.OpenRead(directory, nullptr, 0, false, false) == 0;
     bHaveBldgWordsIndex = oBldgWords.OpenRead(directory, nullptr, 0, false, false) == 0;
     bHaveStreetList = oStreetList.OpenRead(directory, nullptr, 0, false, false) == 0;
-    bHaveDpidIndex = oDpidIndex.OpenRead(directory, nullptr, 0, false, false) == 0;
+    // The DPID index serves every look-up by identifier: in memory with the
+    // memory and mapped types, so that look-ups do not queue for the file.
+    bHaveDpidIndex = oDpidIndex.OpenRead(directory, nullptr, 0, loadIndex, false) == 0;
     oUnitNum.OpenRead(directory, nullptr, 0, false, false);
     oLevel.OpenRead(directory, nullptr, 0, false, false);
 
     ReadSortPlans();
     ReadInvalidSuburbAliases();
-    iCachedPoint = -1;
-    iCachedGroupAsked = -1;
+    ClearCaches();
     return FinishOpen();
 }
 
@@ -520,8 +524,7 @@ int PafDb::RetrieveFromMemory(const char* image, size_t size) {
     bHaveBldgWordsIndex = optional(oBldgWords, ArfPointIn4);
     bHaveStreetList = optional(oStreetList, ArfStreetIn1);
     bHaveDpidIndex = optional(oDpidIndex, ArfDpidIn1);
-    iCachedPoint = -1;
-    iCachedGroupAsked = -1;
+    ClearCaches();
     return FinishOpen();
 }
 
@@ -573,6 +576,5 @@ void PafDb::Close() {
     bHaveBldgIndex = bHaveBldgWordsIndex = bHaveStreetList = bHaveAltern = bHaveSynonyms = bHaveBorder = false;
     bHaveDpidIndex = false;
     iLocalityCount = iGroupCount = iPointCount = iSynonymCount = iAlternCount = 0;
-    iCachedPoint = -1;
-    iCachedGroupAsked = -1;
+    ClearCaches();
 }

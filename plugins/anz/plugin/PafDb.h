@@ -18,6 +18,7 @@
 #include "datafiles/TstIndexFile.h"
 #include "datafiles/VBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -204,10 +205,16 @@ private:
     std::unique_ptr<unsigned char[]> pBsp;   // 10000 bytes
     std::unique_ptr<unsigned char[]> pNpsp;  // 10512 bytes
     uint64_t iVariablePartBase = 0;
-    int64_t iCachedPoint = -1;
-    int64_t iCachedGroup = 0;
-    int64_t iCachedGroupAsked = -1;
-    int64_t iCachedLocality = 0;
+    // The last answers of GroupFromPoint and LocalityFromGroup: the number
+    // asked in the high 32 bits, the answer in the low ones, one atomic word
+    // each so that the pair is always consistent without a lock.
+    std::atomic<uint64_t> iCachedGroup{kNoCache};
+    std::atomic<uint64_t> iCachedLocality{kNoCache};
+    static constexpr uint64_t kNoCache = ~0ull;
+    void ClearCaches() {
+        iCachedGroup = kNoCache;
+        iCachedLocality = kNoCache;
+    }
     uint64_t iLastLocalityFirstGroup = 0;
     uint64_t iLastGroupFirstPoint = 0;
     bool bHaveBldgIndex = false;
@@ -251,7 +258,6 @@ private:
     bool bOpen = false;
     bool bBorderTwoBytes = false;
     int iOpenCount = 0;
-    QZMutex oDbMutex;
     QZMutex oPoiMutex;
     std::unique_ptr<char[]> pImage;  // the memory image of open type 4
 };

@@ -216,13 +216,24 @@ int InterpolationSearch(long count, uint64_t lastFirst, uint64_t wanted, long& f
 
 }  // namespace
 
+namespace {
+
+uint64_t CachePair(long asked, long answer) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(asked)) << 32) | static_cast<uint32_t>(answer);
+}
+
+// The cached answer for the number asked, 0 when the cache holds another.
+long FromCache(const std::atomic<uint64_t>& cache, long asked) {
+    const uint64_t pair = cache.load(std::memory_order_relaxed);
+    if (pair == ~0ull || asked < 0 || asked > 0xFFFFFFFFL || (pair >> 32) != static_cast<uint64_t>(asked))
+        return 0;
+    return static_cast<long>(pair & 0xFFFFFFFFu);
+}
+
+}  // namespace
+
 int PafDb::GroupFromPoint(long point, long& group) {
-    group = 0;
-    {
-        QZScopedLock lock(oDbMutex, true);
-        if (iCachedPoint == point)
-            group = static_cast<long>(iCachedGroup);
-    }
+    group = FromCache(iCachedGroup, point);
     if (group >= 1)
         return 0;
     long found = 0;
@@ -233,21 +244,15 @@ int PafDb::GroupFromPoint(long point, long& group) {
     if (rc)
         return rc;
     group = found;
-    QZScopedLock lock(oDbMutex, true);
-    iCachedPoint = point;
-    iCachedGroup = found;
+    iCachedGroup.store(CachePair(point, found), std::memory_order_relaxed);
     return 0;
 }
 
 int PafDb::LocalityFromGroup(long group, long& locality) {
-    locality = -1;
-    {
-        QZScopedLock lock(oDbMutex, true);
-        if (iCachedGroupAsked == group)
-            locality = static_cast<long>(iCachedLocality);
-    }
+    locality = FromCache(iCachedLocality, group);
     if (locality >= 1)
         return 0;
+    locality = -1;
     long found = 0;
     const int rc = InterpolationSearch(static_cast<long>(iLocalityCount), iLastLocalityFirstGroup,
                                        static_cast<uint64_t>(group), found, [&](long n, uint64_t& v) {
@@ -256,9 +261,7 @@ int PafDb::LocalityFromGroup(long group, long& locality) {
     if (rc)
         return rc;
     locality = found;
-    QZScopedLock lock(oDbMutex, true);
-    iCachedGroupAsked = group;
-    iCachedLocality = found;
+    iCachedLocality.store(CachePair(group, found), std::memory_order_relaxed);
     return 0;
 }
 

@@ -213,6 +213,22 @@ TEST(PafDb, RangeSearches) {
     }
     ASSERT_EQ(0, db.ReadGroupRec(9, rec));
     EXPECT_EQ(rec.Group.FirstPointRecno, rec.Group.EndPointRecno);  // no points
+
+    // Every group starts at point 1 (the first ones have none): nothing to
+    // interpolate over, and the points belong to the last group.
+    arfset::Set flat;
+    arfset::Locality only = samplesets::Place("FLATLAND", "SA", 5000);
+    arfset::Group last = samplesets::Street("LAST", "ST");
+    last.points = {samplesets::House(30000100, 1), samplesets::House(30000101, 2)};
+    only.groups = {samplesets::Street("FIRST", "ST"), samplesets::Street("SECOND", "ST"), last};
+    flat.localities = {only};
+    OpenSet f(flat);
+    ASSERT_EQ(0, f.rc) << f.error;
+    for (long point : {1L, 2L}) {
+        long group = 0;
+        ASSERT_EQ(0, f.db.GroupFromPoint(point, group));
+        EXPECT_EQ(3, group);
+    }
     ASSERT_EQ(0, db.ReadLocalityRec(2, rec));
     EXPECT_EQ(rec.Locality.FirstGroupRecno, rec.Locality.EndGroupRecno);  // no groups
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stdexcept>
@@ -74,6 +75,8 @@ struct Set {
     // Further keys of AddrId.hin (identifier, value), e.g. to make one key
     // lead to another record.
     std::vector<std::pair<std::string, uint64_t>> extraAddressIds;
+    // Told of the points written so far (for long runs).
+    std::function<void(long done, long total)> progress;
 };
 
 // Code.cpr: the built-in table, with its state section replaced when states are given.
@@ -406,7 +409,8 @@ inline void WriteIndex(const std::string& dir, const char* base, unsigned number
                        const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::string name = Path(dir, base);
     DbIndex index(name.c_str(), number, keyBytes, valueBytes, unique, static_cast<uint8_t>(perNode));
-    Check(index.OpenCreate(1 << 20, 0), "DbIndex create");
+    const size_t budget = std::max<size_t>(1 << 20, entries.size() * (keyBytes + valueBytes) + 1024);
+    Check(index.OpenCreate(budget, 0), "DbIndex create");
     for (const auto& [key, value] : entries)
         Check(index.AddRec(key.data(), value.data()), "DbIndex AddRec");
     Check(index.EndCreate(DbIndex::create_tree, nullptr), "DbIndex EndCreate");
@@ -492,6 +496,8 @@ inline Counts Write(const Set& set, const std::string& dir) {
             }
             for (const PointRec& p : grp.points) {
                 const uint32_t pointNumber = nextPoint++;
+                if (set.progress && pointNumber % 10000 == 0)
+                    set.progress(pointNumber, -1);
                 if (set.gnaf) {
                     gnafRecords.push_back(EncodeGnafPoint(p, codes));
                 } else {
