@@ -292,7 +292,9 @@ void PressEnter() {
 }
 
 std::string ChooseFile(const char* what, const char* wildcard) {
-    char** names = Dir_(wildcard);
+    // A bare pattern lists the current directory.
+    std::string pattern = strchr(wildcard, '/') ? wildcard : std::string("./") + wildcard;
+    char** names = Dir_(pattern.c_str());
     int count = 0;
     if (names)
         for (char** p = names; *p; ++p) fprintf(stderr, "\t%d. %s\n", ++count, *p);
