@@ -6,6 +6,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/paf/PafRecords.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
 #include "common/files/QZFile.h"
@@ -106,4 +107,12 @@ int WriteCodeCpr(const PafFormatSettings& settings) {
     if (int code = CloseOutput(out)) return code;
     WriteLog(StringPrintf("Abbreviation file %s created", "Code.cpr"));
     return 0;
+}
+
+int CreateCodeFile(CodeRecs& codes, const PafFormatSettings& settings) {
+    if (int code = WriteCodeCpr(settings)) return code;
+    char error[256] = "";
+    int code = codes.Load("Code.cpr", error, sizeof error);
+    if (code) WriteErrorLog(StringPrintf("Error %d in loading Code.cpr: %s", code, error));
+    return code;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "builder/paf/PafRecords.h"
+
 inline constexpr int ERR_RAW_POINT_SHORT = 531;
 inline constexpr int ERR_RAW_GROUP_SHORT = 532;
 inline constexpr int ERR_RAW_LOCALITY_SHORT = 533;
@@ -46,5 +48,64 @@ struct RawBorderRec {
     int BorderPostcode = 0;
 
     void Clear() { *this = RawBorderRec(); }
+    int ReadRaw(const char* line);
+};
+
+// POINT.DAT: a point and the raw id of its group.
+struct RawPointRec : PointRec {
+    int GroupId = 0;
+
+    void Clear() {
+        PointRec::Clear();
+        GroupId = 0;
+    }
+    int ReadRaw(const char* line);
+};
+
+// GROUP.DAT: a group, its raw id and the raw id of its locality. Lines have 72
+// characters.
+struct RawGroupRec : GroupRec {
+    int GroupId = 0;
+    int LocalityId = 0;
+
+    void Clear() {
+        GroupRec::Clear();
+        GroupId = LocalityId = 0;
+    }
+    int ReadRaw(const char* line);
+};
+
+// LOCALITY.DAT: a locality and its raw id.
+struct RawLocalityRec : LocalityRec {
+    int LocalityId = 0;
+
+    void Clear() {
+        LocalityRec::Clear();
+        LocalityId = 0;
+    }
+    int ReadRaw(const char* line);
+};
+
+// SYNONYM.DAT: another name of a locality, with the locality's raw id and state.
+struct RawSynonymRec : SynonymRec {
+    int LocalityId = 0;
+    char State[4] = {};
+
+    void Clear() {
+        SynonymRec::Clear();
+        LocalityId = 0;
+        State[0] = '\0';
+    }
+    int ReadRaw(const char* line);
+};
+
+// STREET_ALTERNATE.DAT: another name of a street and the street's raw group id.
+struct RawAlternStreetRec : AlternStreetRec {
+    int GroupId = 0;
+
+    void Clear() {
+        AlternStreetRec::Clear();
+        GroupId = 0;
+    }
     int ReadRaw(const char* line);
 };
