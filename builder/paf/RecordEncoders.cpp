@@ -356,75 +356,48 @@ bool CompressPointRecVariable(const PointRec& point, unsigned char* out, int& le
         std::string m;
         unsigned char* w = out + 2;
         unsigned flags = 0;
+        auto text = [&](unsigned flag, const char* value, const char* field) {
+            flags |= flag;
+            w = CopyNegTerm(w, value, &m, field);
+        };
+        auto code = [&](unsigned flag, int section, const char* value, const char* kind) {
+            flags |= flag;
+            CopyCode(w, section, value, kind, m);
+        };
+        auto number = [&](unsigned flag, unsigned long long value) {
+            flags |= flag;
+            PutNumber(w, value, 3);
+        };
         if (p.BuildingName1[0]) {
             flags |= 0x0001;
             w = CopyHuffman(w, p.BuildingName1);
         }
-        if (p.FlatNumber[0]) {
-            flags |= 0x0002;
-            w = CopyNegTerm(w, p.FlatNumber, &m, "FlatNumber");
-        }
-        if (p.FlatType[0]) {
-            flags |= 0x0004;
-            CopyCode(w, CodeRecs::FlatTypes, p.FlatType, "Flat type", m);
-        }
+        if (p.FlatNumber[0]) text(0x0002, p.FlatNumber, "FlatNumber");
+        if (p.FlatType[0]) code(0x0004, CodeRecs::FlatTypes, p.FlatType, "Flat type");
         bool allCoded = true;
         w = HuffmanCompress(w, p.AddressId, allCoded, 1);
         if (!allCoded) m += StringPrintf("Not efficiently compressed: %s. ", p.AddressId);
-        if (p.LevelNumber[0]) {
-            flags |= 0x0008;
-            w = CopyNegTerm(w, p.LevelNumber, &m, "LevelNumber");
-        }
-        if (p.Level[0]) {
-            flags |= 0x0010;
-            CopyCode(w, CodeRecs::LevelTypes, p.Level, "Level type", m);
-        }
-        if (p.LotNumber[0]) {
-            flags |= 0x0020;
-            w = CopyNegTerm(w, p.LotNumber, &m, "LotNumber");
-        }
-        if (p.StreetNumber1) {
-            flags |= 0x0040;
-            PutNumber(w, p.StreetNumber1, 3);
-        }
-        if (p.StreetNumberPrefix1[0] || p.PrimaryPointFlag == 'F') {
-            flags |= 0x0080;
-            w = CopyNegTerm(w, p.StreetNumberPrefix1, &m, "StreetNumberPrefix1");
-        }
-        if (p.StreetNumberSuffix1[0]) {
-            flags |= 0x0100;
-            w = CopyNegTerm(w, p.StreetNumberSuffix1, &m, "StreetNumberSuffix1");
-        }
-        if (p.StreetNumber2) {
-            flags |= 0x0200;
-            PutNumber(w, p.StreetNumber2, 3);
-        }
-        if (p.StreetNumberPrefix2[0] || p.PrimaryPointFlag == 'D') {
-            flags |= 0x0400;
-            w = CopyNegTerm(w, p.StreetNumberPrefix2, &m, "StreetNumberPrefix2");
-        }
-        if (p.StreetNumberSuffix2[0]) {
-            flags |= 0x0800;
-            w = CopyNegTerm(w, p.StreetNumberSuffix2, &m, "StreetNumberSuffix2");
-        }
+        if (p.LevelNumber[0]) text(0x0008, p.LevelNumber, "LevelNumber");
+        if (p.Level[0]) code(0x0010, CodeRecs::LevelTypes, p.Level, "Level type");
+        if (p.LotNumber[0]) text(0x0020, p.LotNumber, "LotNumber");
+        if (p.StreetNumber1) number(0x0040, p.StreetNumber1);
+        // The primary flags "F" and "D" travel as an empty house prefix.
+        if (p.StreetNumberPrefix1[0] || p.PrimaryPointFlag == 'F')
+            text(0x0080, p.StreetNumberPrefix1, "StreetNumberPrefix1");
+        if (p.StreetNumberSuffix1[0]) text(0x0100, p.StreetNumberSuffix1, "StreetNumberSuffix1");
+        if (p.StreetNumber2) number(0x0200, p.StreetNumber2);
+        if (p.StreetNumberPrefix2[0] || p.PrimaryPointFlag == 'D')
+            text(0x0400, p.StreetNumberPrefix2, "StreetNumberPrefix2");
+        if (p.StreetNumberSuffix2[0]) text(0x0800, p.StreetNumberSuffix2, "StreetNumberSuffix2");
         if (p.Latitude != 0 && p.Longitude != 0) {
             flags |= 0x1000;
             CopyLatLong(w, p.Latitude);
             CopyLatLong(w, p.Longitude);
             *w++ = static_cast<unsigned char>(p.Reliability);
         }
-        if (p.PostalNumber) {
-            flags |= 0x2000;
-            PutNumber(w, p.PostalNumber, 3);
-        }
-        if (p.PostalNumberPrefix[0]) {
-            flags |= 0x4000;
-            w = CopyNegTerm(w, p.PostalNumberPrefix, &m, "PostalNumberPrefix");
-        }
-        if (p.PostalNumberSuffix[0]) {
-            flags |= 0x8000;
-            w = CopyNegTerm(w, p.PostalNumberSuffix, &m, "PostalNumberSuffix");
-        }
+        if (p.PostalNumber) number(0x2000, p.PostalNumber);
+        if (p.PostalNumberPrefix[0]) text(0x4000, p.PostalNumberPrefix, "PostalNumberPrefix");
+        if (p.PostalNumberSuffix[0]) text(0x8000, p.PostalNumberSuffix, "PostalNumberSuffix");
         WriteBigEndian16(out, static_cast<unsigned short>(flags));
         return std::make_pair(static_cast<int>(w - out), m);
     };
@@ -457,6 +430,19 @@ bool CompressGroupRec(const GroupRec& group, unsigned char* out, int width, int&
         }
         unsigned char* c = w++;
         *c = 0;
+        // The first alternate number in n bytes, when it fits them.
+        auto alternate = [&](int n) {
+            long a = static_cast<int32_t>(g.FirstAlternRecno);
+            if (a == 0) return;
+            if (a >= (1L << (8 * n)))
+                m += StringPrintf("Alternate record number too high: %ld. ", a);
+            else if (a < 0)
+                m += StringPrintf("Invalid Alternate record number: %ld. ", a);
+            else {
+                *c |= 0x04;
+                PutNumber(w, static_cast<unsigned long long>(a), n);
+            }
+        };
         if (g.StreetName[0]) {
             *c |= 0x80;
             w = CopyHuffman(w, g.StreetName);
@@ -511,17 +497,7 @@ bool CompressGroupRec(const GroupRec& group, unsigned char* out, int width, int&
                 *c |= 0x08;
                 PutNumber(w, static_cast<unsigned long long>(v), 4);
             }
-            long a = static_cast<int32_t>(g.FirstAlternRecno);
-            if (a != 0) {
-                if (a >= 16777216)
-                    m += StringPrintf("Alternate record number too high: %ld. ", a);
-                else if (a < 0)
-                    m += StringPrintf("Invalid Alternate record number: %ld. ", a);
-                else {
-                    *c |= 0x04;
-                    PutNumber(w, static_cast<unsigned long long>(a), 3);
-                }
-            }
+            alternate(3);
         } else {
             if (g.GroupDID[0]) {
                 long long v = atoll(g.GroupDID);
@@ -534,17 +510,7 @@ bool CompressGroupRec(const GroupRec& group, unsigned char* out, int width, int&
                     PutNumber(w, static_cast<unsigned long long>(v - 26000000), 3);
                 }
             }
-            long a = static_cast<int32_t>(g.FirstAlternRecno);
-            if (a != 0) {
-                if (a >= 65536)
-                    m += StringPrintf("Alternate record number too high: %ld. ", a);
-                else if (a < 0)
-                    m += StringPrintf("Invalid Alternate record number: %ld. ", a);
-                else {
-                    *c |= 0x04;
-                    PutNumber(w, static_cast<unsigned long long>(a), 2);
-                }
-            }
+            alternate(2);
             if (g.DidNumber != 0) {
                 *c |= 0x01;
                 PutNumber(w, static_cast<uint32_t>(g.DidNumber), 4);
