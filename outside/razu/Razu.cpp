@@ -6,13 +6,15 @@
 // stand-in reads are Delimiter (the field separator of records, "|" by
 // default), KeyField (the field that names a record, 1), Threshold (the least
 // score of a match, 0.5), File<N> (the text file of connection N, one record
-// a line) and Fail (call names, separated by ",", that answer 5709, so that
-// tests can make a call fail). Two records score the share of their fields
+// a line), Fail (call names, separated by ",", that answer 5709, so that
+// tests can make a call fail) and Delay (milliseconds that the file-level runs
+// take, so that tests can make a call slow). Two records score the share of their fields
 // that are equal without regard to case and surrounding blanks.
 
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +24,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bindings/matchlib/MatchFunctions.h"
@@ -243,8 +246,11 @@ int ReadItems(Session& s, const char* text) {
     std::lock_guard<std::mutex> sessionLock(s.m);               \
     if (s.Fails(call)) return RAZU_FORCED_FAILURE
 
-void Progress(QzmProgressProc* progress, void* context, int count) {
-    if (progress) progress(count, context);
+// The end of a file-level run: the delay asked for, then one step of progress.
+void Progress(const Session& s, QzmProgressProc* progress, void* context) {
+    int delay = std::atoi(s.Item("Delay", "0").c_str());
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (progress) progress(1, context);
 }
 
 }  // namespace
@@ -437,39 +443,39 @@ int qzmGetOneResult(int id, char* key, double* score, int* value1, int* value2) 
     return 0;
 }
 
-// The file-level runs need a specification; they report one step of progress.
+// The file-level runs need a specification.
 int qzmCreateProbabilityFile(int id, int, int, QzmProgressProc* progress, void* context) {
     RAZU_SESSION(id, "qzmCreateProbabilityFile");
     if (s.items.empty()) return RAZU_BAD_SPECIFICATION;
-    Progress(progress, context, 1);
+    Progress(s, progress, context);
     return 0;
 }
 
 int qzmIndexFile(int id, int, int, int, QzmProgressProc* progress, void* context) {
     RAZU_SESSION(id, "qzmIndexFile");
     if (s.items.empty()) return RAZU_BAD_SPECIFICATION;
-    Progress(progress, context, 1);
+    Progress(s, progress, context);
     return 0;
 }
 
 int qzmIndexByPrimaryKey(int id, int, int, QzmProgressProc* progress, void* context) {
     RAZU_SESSION(id, "qzmIndexByPrimaryKey");
     if (s.items.empty()) return RAZU_BAD_SPECIFICATION;
-    Progress(progress, context, 1);
+    Progress(s, progress, context);
     return 0;
 }
 
 int qzmRunOnePass(int id, int, QzmProgressProc* progress, void* context) {
     RAZU_SESSION(id, "qzmRunOnePass");
     if (s.items.empty()) return RAZU_BAD_SPECIFICATION;
-    Progress(progress, context, 1);
+    Progress(s, progress, context);
     return 0;
 }
 
 int qzmRunFullMatch(int id, QzmProgressProc* progress, void* context) {
     RAZU_SESSION(id, "qzmRunFullMatch");
     if (s.items.empty()) return RAZU_BAD_SPECIFICATION;
-    Progress(progress, context, 1);
+    Progress(s, progress, context);
     return 0;
 }
 
