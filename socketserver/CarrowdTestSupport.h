@@ -49,8 +49,9 @@ class ServerProcess {
   public:
     // Starts program with the arguments; argument 0 is name. Output goes to
     // dir/<tag>.out and dir/<tag>.err.
+    // The program starts in cwd when one is given.
     void Spawn(const std::string& program, const std::string& name, const std::vector<std::string>& args,
-               const std::string& dir, const std::string& tag = "server") {
+               const std::string& dir, const std::string& tag = "server", const std::string& cwd = "") {
         out = dir + "/" + tag + ".out";
         err = dir + "/" + tag + ".err";
         posix_spawn_file_actions_t actions;
@@ -58,6 +59,7 @@ class ServerProcess {
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
         std::vector<std::string> all{name};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;

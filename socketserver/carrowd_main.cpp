@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     gServer.silent = c.silent;
     gServer.hasErrorLog = c.hasErrorLog;
     gServer.errorLogFile = c.errorLog;
+    // Debug output appears line by line, also when it goes to a file.
+    if (c.debugConnections) setvbuf(stdout, nullptr, _IOLBF, 0);
     int result = RunServer(c.positional[0].c_str(), c.positional.size() > 1 ? c.positional[1].c_str() : nullptr);
     // Detached client threads may still run: the process ends without the
     // destructors of the objects they use.
