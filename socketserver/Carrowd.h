@@ -9,12 +9,7 @@
 #include <string>
 
 #include "bindings/matchlib/MatchWrapper.h"
-#if __has_include("bindings/paflib/PafLibWrapper.h")
 #include "bindings/paflib/PafLibWrapper.h"
-#define CARROWD_HAS_PAF 1
-#else
-struct PafLibWrapper {};
-#endif
 #include "bindings/stanlib/StanLibWrapper.h"
 #include "common/threads/QZMutex.h"
 #include "service/core/QZSemaphore.h"

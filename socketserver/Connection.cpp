@@ -87,10 +87,8 @@ bool DispatchLine(Connection& c, char* line) {
 
 void CloseLeftOpen(Connection& c) {
     std::shared_lock<std::shared_mutex> use(gLibs.use);
-#ifdef CARROWD_HAS_PAF
     if (gLibs.pafLoaded)
         for (int id : c.pafIds) gLibs.paf.pafClosePafId(id);
-#endif
     if (gLibs.stanLoaded)
         for (int h : c.stanHandles) gLibs.stan.stanClose(h);
     if (gLibs.matchLoaded)

@@ -217,4 +217,84 @@ TEST_F(DispatchTest, LeftOpenIsClosedOnce) {
     EXPECT_EQ(Run(a, "quit"), "");
 }
 
+// Address-file lines run on the test copy of libwendle, whose test plug-in
+// answers with the name of the slot a call reached and what it was given.
+class PafDispatchTest : public DispatchTest {
+  protected:
+    void SetUp() override {
+        DispatchTest::SetUp();
+        scratch.Write("nz/PAF.ver", "DatabaseName=New Zealand PAF\n");
+        scratch.Write("bad/PAF.ver", "DatabaseName=New Zealand PAF\n");
+        scratch.Write("bad/answers.txt", "ValidateFullAddress=7020\tno such street\n");
+        std::ofstream(scratch.Path("corvane.cfg"), std::ios::app)
+            << "ARF/NZ/default=" << scratch.Path("nz") << "\nARF/NZ/bad=" << scratch.Path("bad") << "\n";
+        char error[256] = "";
+        ASSERT_EQ(gLibs.paf.Load(error), 0) << error;
+        gLibs.pafLoaded = true;
+        gLibs.paf.pafSetPropertiesId(0, "UseSockets", "False");
+    }
+};
+
+TEST_F(PafDispatchTest, AddressFileLines) {
+    ASSERT_EQ(Run(a, "pafOpenArfId\t0\tNZ.default"), "0\t1");
+    ASSERT_EQ(Run(a, "pafOpenArfId\t0\tNZ.bad"), "0\t2");
+    EXPECT_EQ(Run(a, "pafOpenArfId\t0\tNZ.nothing"), "6499\t0");
+    const std::string bars = "0123012301230123012301230123012301230";
+    struct Case {
+        std::string line, reply;
+    } cases[] = {
+        {"pafGetDpidId\t1\t1 Main St", "0\tAMAS:1 Main St"},
+        {"pafGetDpidNonAmasId\t1\t1 Main St", "0\tLENIENT:1 Main St"},
+        {"pafFixLastLineId\t1\tline\twith tab", "0\tFixLastLine:line\twith tab"},
+        {"pafGetAddressId\t1\treq", "0\tGetAddress[range=50]:req"},
+        {"pafGetAddressHintId\t1\tloc\tstreet", "0\tGetAddressHint:loc|street"},
+        {"pafGetPopupHintId\t1\tloc\tstreet\t256", "0\tGetPopupHint:loc|street|256"},
+        {"pafGetNextAddressId\t1", "0\t"},
+        {"pafGetParsedInputId\t1", "0\tlibfenwa.so|" + scratch.Path("nz") + "|1|NZ|count=1"},
+        {"pafFormatAddressId\t1\t3\trec", "0\tFormatAddress[3]:rec"},
+        {"pafValidateFullAddressId\t1\t2\t1 Main St", "0\tValidateFullAddress[2]:1 Main St"},
+        // A failed validation carries the error text that the function wrote.
+        {"pafValidateFullAddressId\t2\t0\t1 Main St", "7020\tno such street"},
+        {"pafGetPropertiesId\t1\tLatLongSearchRange", "0\t50"},
+        {"pafSetPropertiesId\t1\tDelimiter\t|", "0"},
+        {"pafDpidToAddressId\t1\t12345678", "0\tGetAddress[range=50]:|||||||12345678"},
+        // The server's library stays local.
+        {"pafSetPropertiesId\t0\tUseSockets\tTrue", "6408"},
+        {"pafSetPropertiesId\t1\tTCPHOST\tx", "6408"},
+        {"pafSetGeographicalCodesId\t1\tbad", "7003"},
+        // The point's two fields are joined again.
+        {"pafBeginPolygonSearch\t1\t-36.8\t174.7\tPOLY\tGON", "0"},
+        {"pafGetNextAddressInPolygon\t1", "0\tPolygon:POLY\tGON|-36.8,174.7"},
+        {"pafGetSearchStatistics\t1\ta\tb\tc\td", "0\tStatistics:a|b|c|d"},
+        {"pafGetBorderPostcodesId\t1\t2000", "6408\t"},
+        {"pafReadLocalityRecordId\t1\t5", "6408\t0\t0\t"},
+        {"pafReadSynonymRecord\t5", "6408\t0\t"},
+        {"pafReadBorderRecordId\t1\t5", "6408"},
+        {"pafGetLocalityRecordCountId\t1", "0"},
+        {"pafGetFindStatusId\t1", "0"},
+        {"pafDpidToBarcode\t12345678", "0\t" + bars},
+        {"pafBuildBarcode_\t11\t12345678\t\t0", "0\t" + bars},
+        {"pafFooId\t1", "4500\tCall not recognised"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(a, c.line), c.reply) << c.line;
+    EXPECT_EQ(Run(a, "pafGetErrorDescription\t6405").rfind("0\t", 0), 0u);
+
+    // Another connection's id is passed as 0: the library's invalid id. Its
+    // force-close closes only its own ids.
+    EXPECT_EQ(Run(b, "pafGetDpidId\t1\tx"), "6405\t");
+    ASSERT_EQ(Run(b, "pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(Run(b, "pafForceCloseAll"), "0");
+    EXPECT_TRUE(b.pafIds.empty());
+    EXPECT_EQ(Run(a, "pafGetDpidId\t1\tx"), "0\tAMAS:x");
+    EXPECT_EQ(Run(b, "pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(Run(a, "pafClosePafId\t1"), "0");
+    EXPECT_EQ(Run(a, "pafGetDpidId\t1\tx"), "6405\t");
+    EXPECT_EQ(a.pafIds.size(), 1u);
+
+    gLibs.paf.pafReadBorderRecord = nullptr;
+    gLibs.paf.pafBeginPolygonSearch = nullptr;
+    EXPECT_EQ(Run(a, "pafReadBorderRecord\t5"), "4500");
+    EXPECT_EQ(Run(a, "pafBeginPolygonSearch\t2\t1\t2\tx"), "4500");
+}
+
 }  // namespace

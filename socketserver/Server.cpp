@@ -51,9 +51,7 @@ int LoadBinding(LibraryWrapper& lib, const char* what) {
 
 void UnloadLibraries() {
     std::unique_lock<std::shared_mutex> lock(gLibs.use);
-#ifdef CARROWD_HAS_PAF
     gLibs.paf.Unload();
-#endif
     gLibs.stan.Unload();
     gLibs.match.Unload();
     gLibs.pafLoaded = gLibs.stanLoaded = gLibs.matchLoaded = false;
@@ -71,9 +69,7 @@ void AutoloadReferenceFiles(bool progress) {
         if (gServer.autoloadedCount >= kMaxAutoloaded) break;
         if (progress) std::fprintf(stderr, "%s: Autoloading ARF '%s'\n", gServer.programName, value.c_str());
         int id = 0;
-#ifdef CARROWD_HAS_PAF
         if (gLibs.paf.pafOpenArfId(&id, 0, value.c_str()) != 0) id = 0;
-#endif
         if (id == 0 && progress)
             std::fprintf(stderr, "%s: Autoloading ARF '%s' FAILED\n", gServer.programName, value.c_str());
         gServer.autoloaded[gServer.autoloadedCount++] = id;
@@ -185,14 +181,10 @@ int RunServer(const char* first, const char* second) {
     }
 
     // The libraries work locally here: never through another socket server.
-#ifdef CARROWD_HAS_PAF
     int code = LoadBinding(gLibs.paf, "Paf");
     if (code) return code;
     gLibs.pafLoaded = true;
     gLibs.paf.pafSetPropertiesId(0, "UseSockets", "False");
-#else
-    int code = 0;
-#endif
     code = LoadBinding(gLibs.stan, "Stan");
     if (code) {
         UnloadLibraries();

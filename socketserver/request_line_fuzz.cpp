@@ -118,9 +118,86 @@ void InstallMatch(MatchWrapper& M) {
     };
 }
 
+// Functions with a length "len" fill len characters and the NUL; functions
+// without a size fill 1024 bytes (250 for pafFormatAddress, 68 for a barcode).
+void InstallPaf(PafLibWrapper& L) {
+    L.pafOpenPafMemId = [](int* id, int) { return *id = gNext++, 0; };
+    L.pafOpenPafId = [](int* id) { return *id = gNext++, 0; };
+    L.pafOpenArfId = [](int* id, int, const char* arf) { return *id = gNext++, Code(arf); };
+    L.pafClosePafId = [](int) { return 0; };
+    L.pafGetDpidId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetDpidNonAmasId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafFixLastLineId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetAddressId = [](int, const char*, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetNextAddressId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetBorderPostcodesId = [](int, short, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetPopupHintId = [](int, const char*, const char*, int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetNextPopupHintId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafDpidToAddressId = [](int, long, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetAddressHintId = [](int, const char*, const char*, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetNextAddressHintId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetFindStatusId = [](int id) { return id; };
+    L.pafGetParsedInputId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetPropertiesId = [](int, const char*, char* t, int size) { return Fill(t, size), 0; };
+    L.pafSetPropertiesId = [](int, const char* n, const char*) { return Code(n); };
+    L.pafValidateFullAddressId = [](int, const char* in, char* t, int size, int, char* error) {
+        Fill(t, size);
+        Fill(error, 256);
+        return Code(in);
+    };
+    L.pafFormatAddressId = [](int, const char*, char* t, long, int size) { return Fill(t, size), 0; };
+    L.pafFormatAddressS = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafFormatAddress = [](const char*, char* t, long) { return Fill(t, 250), 0; };
+    L.pafReadLocalityRecord = [](long, char* t, long* a, long* b) { return Fill(t, 1024), *a = *b = -1L, 0; };
+    L.pafReadGroupRecord = [](long, char* t, long* a, long* b) { return Fill(t, 1024), *a = *b = 1L << 40, 0; };
+    L.pafReadPointRecord = [](long, char* t) { return Fill(t, 1024), 0; };
+    L.pafReadSynonymRecord = [](long, char* t, long* a) { return Fill(t, 1024), *a = 3, 0; };
+    L.pafReadBorderRecord = [](int, int* v, int* n) {
+        for (int i = 0; i < *n; ++i) v[i] = i;
+        return 0;
+    };
+    L.pafGetLocalityRecordCount = [] { return 1; };
+    L.pafGetGroupRecordCount = [] { return 2; };
+    L.pafGetPointRecordCount = [] { return 3; };
+    L.pafGetSynonymRecordCount = [] { return 4; };
+    L.pafBuildBarcode_ = [](const char*, const char*, const char*, int, char* t, int* n) {
+        return Fill(t, 68), *n = 67, 0;
+    };
+    L.pafCustInfoBarcode = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafGenerateBarcode = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafDpidToBarcode = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafPostcodeToBsp = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafPostcodeToNpsp = [](char* t, int len) { return Fill(t, len + 1), 0; };
+    L.pafGetErrorDescription = [](char* t, int, int size) { return Fill(t, size), 0; };
+    L.pafForceCloseAll = [] { return 0; };
+    L.pafUpdateArfs = [](int* a, int* b) { return *a = *b = 1, 0; };
+    L.pafGetLocalityRecordCountId = [](int) { return 0; };
+    L.pafGetGroupRecordCountId = [](int) { return 0; };
+    L.pafGetPointRecordCountId = [](int) { return 0; };
+    L.pafGetSynonymRecordCountId = [](int) { return 0; };
+    L.pafReadLocalityRecordId = [](int, long, char* t, long* a, long* b) { return Fill(t, 1024), *a = *b = 1, 0; };
+    L.pafReadGroupRecordId = [](int, long, char* t, long* a, long* b) { return Fill(t, 1024), *a = *b = 2, 0; };
+    L.pafReadPointRecordId = [](int, long, char* t, int size) { return Fill(t, size), 0; };
+    L.pafReadSynonymRecordId = [](int, long, char* t, long* a) { return Fill(t, 1024), *a = 4, 0; };
+    L.pafReadBorderRecordId = [](int, int, int* v, int* n) {
+        for (int i = 0; i < *n; ++i) v[i] = -i;
+        return 0;
+    };
+    L.pafSetGeographicalCodesId = [](int, const char* t) { return Code(t); };
+    L.pafBeginPolygonSearch = [](int, const char* search, const char* point) {
+        return std::strlen(point) > 127 ? 1 : Code(search);
+    };
+    L.pafGetNextAddressInPolygon = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafGetSearchStatistics = [](int, const char*, const char*, const char*, const char*, char* t, int size) {
+        return Fill(t, size), 0;
+    };
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    InstallPaf(gLibs.paf);
+    gLibs.pafLoaded = true;
     InstallStan(gLibs.stan);
     gLibs.stanLoaded = true;
     InstallMatch(gLibs.match);
@@ -141,6 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                text.begin() + static_cast<std::ptrdiff_t>(std::min(end, start + 1023)));
         line.push_back(0);
         if (!DispatchLine(c, line.data())) break;
+        // The joined point of a polygon search never passes 127 characters.
+        if (std::strncmp(line.data(), "pafBeginPolygonSearch", 21) == 0 && c.Pending() == "1\n") std::abort();
         c.Pending().clear();
         start = end + 1;
     }
