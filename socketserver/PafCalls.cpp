@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -90,17 +91,25 @@ void FormatAddress(Connection& c, PafLibWrapper& L, char* args) {
     c.ReplyText(L.pafFormatAddress(address, text, std::atol(args) | 1), text);
 }
 
-void ReplyRecord(Connection& c, int code, long first, long second, const char* text) {
-    std::string reply = std::to_string(code);
-    reply += "\t" + std::to_string(code ? 0 : first) + "\t" + std::to_string(code ? 0 : second) + "\t";
+// The code, the record's numbers and its text; 0 and empty on failure.
+void ReplyRecord(Connection& c, int code, const long* numbers, int count, const char* text) {
+    char head[96];
+    int n = std::snprintf(head, sizeof head, "%d", code);
+    for (int i = 0; i < count; ++i)
+        n += std::snprintf(head + n, sizeof head - static_cast<size_t>(n), "\t%ld", code ? 0L : numbers[i]);
+    std::string reply = head;
+    reply.push_back('\t');
     if (!code) reply += text;
     c.Reply(reply);
 }
 
+void ReplyRecord(Connection& c, int code, long first, long second, const char* text) {
+    long numbers[] = {first, second};
+    ReplyRecord(c, code, numbers, 2, text);
+}
+
 void ReplyRecord(Connection& c, int code, long first, const char* text) {
-    std::string reply = std::to_string(code) + "\t" + std::to_string(code ? 0 : first) + "\t";
-    if (!code) reply += text;
-    c.Reply(reply);
+    ReplyRecord(c, code, &first, 1, text);
 }
 
 template <auto Read>
@@ -127,7 +136,10 @@ void ReadSynonymRecord(Connection& c, PafLibWrapper& L, char* args) {
 void ReplyBorder(Connection& c, int code, const int* values, int count) {
     std::string reply = std::to_string(code);
     if (code == 0)
-        for (int i = 0; i < count && i < 100; ++i) reply += "\t" + std::to_string(values[i]);
+        for (int i = 0; i < count && i < 100; ++i) {
+            reply.push_back('\t');
+            reply += std::to_string(values[i]);
+        }
     c.Reply(reply);
 }
 
@@ -272,7 +284,10 @@ void ValidateFullAddress(Connection& c, PafLibWrapper& L, int id, char* args) {
     char text[2048] = "";
     char error[256] = "";
     int code = L.pafValidateFullAddressId(id, address, text, 2047, std::atoi(args), error);
-    c.Reply(std::to_string(code) + "\t" + (code ? error : text));
+    std::string reply = std::to_string(code);
+    reply.push_back('\t');
+    reply += code ? error : text;
+    c.Reply(reply);
 }
 
 template <auto Read>
