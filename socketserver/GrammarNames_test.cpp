@@ -56,7 +56,9 @@ TEST_F(GrammarNamesTest, OnlyFilesOfTheGrammarFolder) {
     for (const Case& c : cases) {
         std::string safe;
         EXPECT_EQ(CheckGrammarName(c.name.c_str(), safe), c.code) << c.name;
-        if (c.code == 0) EXPECT_EQ(safe, c.safe) << c.name;
+        if (c.code == 0) {
+            EXPECT_EQ(safe, c.safe) << c.name;
+        }
     }
 }
 

@@ -6,18 +6,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "socketserver/CallTable.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
 #include "standardiser/net/LineFields.h"
 
 namespace {
 
-using MatchCall = void (*)(Connection& c, MatchWrapper& M, int id, char* args);
-
-struct Row {
-    const char* name;
-    MatchCall run;
-};
+using Table = CallTable<MatchWrapper>;
 
 // Scores have at least 5 characters and 4 significant digits.
 std::string Score(const char* format, double score) {
@@ -129,12 +125,15 @@ void MatchOneRecord(Connection& c, MatchWrapper& M, int id, char* args) {
     c.ReplyCode(M.qzmMatchOneRecord(id, args));
 }
 
-void GetOneResult(Connection& c, MatchWrapper& M, int id, char*) {
-    char text[256] = "";
+// The next result of a one-text kind: the text buffer's size is the
+// function's bound; the score keeps its decimal point where asked.
+template <auto Get, size_t Size, bool KeepPoint>
+void OneTextResult(Connection& c, MatchWrapper& M, int id, char*) {
+    char text[Size] = "";
     double score = 0;
     int value1 = 0, value2 = 0;
-    int code = M.qzmGetOneResult(id, text, &score, &value1, &value2);
-    ReplyResult(c, code, "%#5.4g", score, value1, value2, {text});
+    int code = (M.*Get)(id, text, &score, &value1, &value2);
+    ReplyResult(c, code, KeepPoint ? "%#5.4g" : "%5.4g", score, value1, value2, {text});
 }
 
 void OpenConnection(Connection& c, MatchWrapper& M, int id, char* args) {
@@ -175,15 +174,29 @@ void MoAddRecord(Connection& c, MatchWrapper& M, int id, char* args) {
     c.ReplyCode(M.qzmMoAddRecord(id, args));
 }
 
-void MoGetResult(Connection& c, MatchWrapper& M, int id, char*) {
-    char text[128] = "";
-    double score = 0;
-    int value1 = 0, value2 = 0;
-    int code = M.qzmMoGetResult(id, text, &score, &value1, &value2);
-    ReplyResult(c, code, "%5.4g", score, value1, value2, {text});
+void GetMatchId(Connection& c, MatchWrapper& M, char*) {
+    int id = 0;
+    int code = M.qzmGetMatchId(&id);
+    if (code) id = 0;
+    if (id) c.matchIds.insert(id);
+    c.ReplyNumbers(code, id);
 }
 
-const Row kWithId[] = {
+// The text alone, without a code; the first number is not checked against the set.
+void GetLastErrorDescription(Connection& c, MatchWrapper& M, char* args) {
+    char* b;
+    SplitAtTab(args, b);
+    char text[256] = "";
+    int code = M.qzmGetLastErrorDescription(std::atoi(args), std::atoi(b), text, 255);
+    c.Reply(code ? "" : text);
+}
+
+const Table::NoIdRow kNoId[] = {
+    {"qzmGetMatchId", GetMatchId},
+    {"qzmGetLastErrorDescription", GetLastErrorDescription},
+};
+
+const Table::IdRow kWithId[] = {
     {"qzmFreeMatchId", FreeMatchId},
     {"qzmReadMatchSpec", ReadMatchSpec},
     {"qzmBeginMatch", BeginMatch},
@@ -201,7 +214,7 @@ const Row kWithId[] = {
     {"qzmGetMatchSpecItem", GetMatchSpecItem},
     {"qzmSetMatchSpecItem", SetMatchSpecItem},
     {"qzmMatchOneRecord", MatchOneRecord},
-    {"qzmGetOneResult", GetOneResult},
+    {"qzmGetOneResult", OneTextResult<&MatchWrapper::qzmGetOneResult, 256, true>},
     {"qzmOpenConnection", OpenConnection},
     {"qzmReadARecord", ReadARecord},
     {"qzmFieldsRead", FieldsRead},
@@ -209,7 +222,7 @@ const Row kWithId[] = {
     {"qzmMoBegin", MoBegin},
     {"qzmMoBeginPass", MoBeginPass},
     {"qzmMoAddRecord", MoAddRecord},
-    {"qzmMoGetResult", MoGetResult},
+    {"qzmMoGetResult", OneTextResult<&MatchWrapper::qzmMoGetResult, 128, false>},
 };
 
 }  // namespace
@@ -217,25 +230,5 @@ const Row kWithId[] = {
 void DispatchMatchCall(Connection& c, const char* name, char* args, bool& recognised) {
     recognised = true;
     if (!gLibs.matchLoaded) return c.Reply("992\tMatch library not loaded");
-    MatchWrapper& M = gLibs.match;
-    if (std::strcmp(name, "qzmGetMatchId") == 0) {
-        int id = 0;
-        int code = M.qzmGetMatchId(&id);
-        if (code) id = 0;
-        if (id) c.matchIds.insert(id);
-        return c.ReplyNumbers(code, id);
-    }
-    if (std::strcmp(name, "qzmGetLastErrorDescription") == 0) {
-        char* b;
-        SplitAtTab(args, b);
-        char text[256] = "";
-        int code = M.qzmGetLastErrorDescription(std::atoi(args), std::atoi(b), text, 255);
-        return c.Reply(code ? "" : text);
-    }
-    char* rest;
-    SplitAtTab(args, rest);
-    int id = Connection::Own(c.matchIds, std::atoi(args));
-    for (const Row& row : kWithId)
-        if (std::strcmp(name, row.name) == 0) return row.run(c, M, id, rest);
-    recognised = false;
+    Table::Dispatch(c, gLibs.match, name, args, kNoId, kWithId, c.matchIds, recognised);
 }

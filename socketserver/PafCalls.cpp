@@ -9,24 +9,14 @@
 
 #include "addressfile/WendleErrors.h"
 #include "common/strings/NumberText.h"
+#include "socketserver/CallTable.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
 #include "standardiser/net/LineFields.h"
 
 namespace {
 
-using NoIdCall = void (*)(Connection& c, PafLibWrapper& L, char* args);
-using IdCall = void (*)(Connection& c, PafLibWrapper& L, int id, char* args);
-
-struct NoIdRow {
-    const char* name;
-    NoIdCall run;
-};
-
-struct IdRow {
-    const char* name;
-    IdCall run;
-};
+using Table = CallTable<PafLibWrapper>;
 
 constexpr int kOut = 1024;
 
@@ -174,7 +164,7 @@ void ForceCloseAll(Connection& c, PafLibWrapper& L, char*) {
     c.ReplyCode(0);
 }
 
-const NoIdRow kNoId[] = {
+const Table::NoIdRow kNoId[] = {
     {"pafOpenPafId", OpenPafId},
     {"pafOpenPafMemId", OpenPafMemId},
     {"pafOpenArfId", OpenArfId},
@@ -348,7 +338,7 @@ void GetSearchStatistics(Connection& c, PafLibWrapper& L, int id, char* args) {
     c.ReplyText(L.pafGetSearchStatistics(id, args, second, third, fourth, text, 255), text);
 }
 
-const IdRow kWithId[] = {
+const Table::IdRow kWithId[] = {
     {"pafClosePafId", ClosePafId},
     {"pafGetFindStatusId", CodeOfId<&PafLibWrapper::pafGetFindStatusId>},
     {"pafGetAddressId", GetAddress},
@@ -387,12 +377,5 @@ const IdRow kWithId[] = {
 void DispatchPafCall(Connection& c, const char* name, char* args, bool& recognised) {
     recognised = true;
     if (!gLibs.pafLoaded) return c.Reply("992\tAddress-file library not loaded");
-    for (const NoIdRow& row : kNoId)
-        if (std::strcmp(name, row.name) == 0) return row.run(c, gLibs.paf, args);
-    char* rest;
-    SplitAtTab(args, rest);
-    int id = Connection::Own(c.pafIds, std::atoi(args));
-    for (const IdRow& row : kWithId)
-        if (std::strcmp(name, row.name) == 0) return row.run(c, gLibs.paf, id, rest);
-    recognised = false;
+    Table::Dispatch(c, gLibs.paf, name, args, kNoId, kWithId, c.pafIds, recognised);
 }

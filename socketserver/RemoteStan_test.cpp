@@ -48,7 +48,9 @@ class RemoteStanTest : public ::testing::Test {
     std::string Stan(int h, const char* input, int* code) {
         char out[2048] = "stale";
         *code = Lib().stanStan(h, input, out, sizeof out);
-        if (*code) EXPECT_STREQ(out, "") << "a failure with output";
+        if (*code) {
+            EXPECT_STREQ(out, "") << "a failure with output";
+        }
         return out;
     }
     void Restart() {

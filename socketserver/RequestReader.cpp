@@ -1,10 +1,8 @@
 #include "socketserver/RequestReader.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
 
 #include "standardiser/net/Sockets.h"
@@ -25,22 +23,7 @@ RequestReader::Result RequestReader::Fail(const char* text) {
 }
 
 int RequestReader::WaitForData() {
-    if (iIdleSeconds == 0) return 0;
-    int timeout = iIdleSeconds > static_cast<size_t>(INT_MAX / 1000) ? INT_MAX
-                                                                       : static_cast<int>(iIdleSeconds * 1000);
-    for (;;) {
-        struct pollfd p;
-        p.fd = iSocket;
-        p.events = POLLIN | POLLPRI;
-        p.revents = 0;
-        int r = poll(&p, 1, timeout);
-        if (r > 0) return 0;
-        if (r == 0) {
-            errno = ETIMEDOUT;
-            return -1;
-        }
-        if (errno != EINTR) return -1;
-    }
+    return SocketWaitForInput(iSocket, iIdleSeconds) == 0 ? 0 : -1;
 }
 
 ssize_t RequestReader::Receive(char* buffer, size_t size) {

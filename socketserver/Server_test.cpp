@@ -62,7 +62,9 @@ TEST_F(ServerTest, CommandLineAndListenAddress) {
         std::string out;
         EXPECT_EQ(RunToEnd(c.args, out, "run" + std::to_string(n++)), c.status) << c.args[0];
         EXPECT_EQ(out.substr(0, c.out.size()), c.out) << c.args[0];
-        if (c.out == "5.10.23.2") EXPECT_EQ(out, c.out);
+        if (c.out == "5.10.23.2") {
+            EXPECT_EQ(out, c.out);
+        }
     }
     // With the port alone only 127.0.0.1 is served; another address is named.
     Start({"-D", "0"});
@@ -96,7 +98,9 @@ TEST_F(ServerTest, OneReplyPerLineAndCleanUpAtTheEnd) {
         EXPECT_EQ(b.Call("qzmGetMatchId"), "0\t1") << end;
         EXPECT_EQ(a.Call("stanGetProperties\tLocalActiveClientCount"), "0\t1");
         ASSERT_TRUE(b.Send(end));
-        if (*end) EXPECT_EQ(b.ReadLine(), "<closed>");
+        if (*end) {
+            EXPECT_EQ(b.ReadLine(), "<closed>");
+        }
         b.Close();
         EXPECT_TRUE(WaitFor([&] { return a.Call("stanGetProperties\tLocalActiveClientCount") == "0\t0"; }));
         LineClient c(server.port);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/text/CharSets.h"
+#include "socketserver/CallTable.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
 #include "socketserver/GrammarNames.h"
@@ -17,18 +18,7 @@
 
 namespace {
 
-using NoHandleCall = void (*)(Connection& c, StanLibWrapper& L, char* args);
-using HandleCall = void (*)(Connection& c, StanLibWrapper& L, int handle, char* args);
-
-struct NoHandleRow {
-    const char* name;
-    NoHandleCall run;
-};
-
-struct HandleRow {
-    const char* name;
-    HandleCall run;
-};
+using Table = CallTable<StanLibWrapper>;
 
 // The getters whose failures all arrive as one code.
 int Getter(int code) {
@@ -124,7 +114,7 @@ void UpdateGrammars(Connection& c, StanLibWrapper& L, char* args) {
     c.ReplyNumbers(code, read, switched);
 }
 
-const NoHandleRow kNoHandle[] = {
+const Table::NoIdRow kNoHandle[] = {
     {"stanOpen", Open},
     {"stanGetErrorMessage", GetErrorMessage},
     {"stanGetDefaultDirectory", GetDefaultDirectory},
@@ -250,7 +240,7 @@ void GetProperty(Connection& c, StanLibWrapper& L, int h, char* args) {
     c.ReplyText(L.stanGetProperty(h, args, text, 255), text);
 }
 
-const HandleRow kWithHandle[] = {
+const Table::IdRow kWithHandle[] = {
     {"stanClose", Close},
     {"stanStan", Stan},
     {"stanStanUtf8", StanUtf8},
@@ -277,12 +267,5 @@ const HandleRow kWithHandle[] = {
 void DispatchStanCall(Connection& c, const char* name, char* args, bool& recognised) {
     recognised = true;
     if (!gLibs.stanLoaded) return c.Reply("992\tStandardiser library not loaded");
-    for (const NoHandleRow& row : kNoHandle)
-        if (std::strcmp(name, row.name) == 0) return row.run(c, gLibs.stan, args);
-    char* rest;
-    SplitAtTab(args, rest);
-    int handle = Connection::Own(c.stanHandles, std::atoi(args));
-    for (const HandleRow& row : kWithHandle)
-        if (std::strcmp(name, row.name) == 0) return row.run(c, gLibs.stan, handle, rest);
-    recognised = false;
+    Table::Dispatch(c, gLibs.stan, name, args, kNoHandle, kWithHandle, c.stanHandles, recognised);
 }

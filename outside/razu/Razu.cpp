@@ -209,6 +209,18 @@ void CopyFixed(const std::string& text, char* out, size_t size) {
     out[n] = 0;
 }
 
+// The next result of a cursor into the caller's fixed-size texts (the second may be null).
+int NextResult(Cursor& cursor, char* text1, size_t size1, char* text2, double* score, int* value1, int* value2) {
+    const Result* r = cursor.Next();
+    if (!r) return RAZU_NO_MORE_RESULTS;
+    CopyFixed(r->key1, text1, size1);
+    if (text2) CopyFixed(r->key2, text2, 128);
+    if (score) *score = r->score;
+    if (value1) *value1 = r->value1;
+    if (value2) *value2 = r->value2;
+    return 0;
+}
+
 // Reads "Name=Value" items; a text without "=" names a file of item lines.
 int ReadItems(Session& s, const char* text) {
     if (!text) return RAZU_INVALID_ARGUMENT;
@@ -365,14 +377,7 @@ int qzmMatchBlock(int id) {
 
 int qzmGetResults(int id, char* text1, char* text2, double* score, int* value1, int* value2) {
     RAZU_SESSION(id, "qzmGetResults");
-    const Result* r = s.blockResults.Next();
-    if (!r) return RAZU_NO_MORE_RESULTS;
-    CopyFixed(r->key1, text1, 128);
-    CopyFixed(r->key2, text2, 128);
-    if (score) *score = r->score;
-    if (value1) *value1 = r->value1;
-    if (value2) *value2 = r->value2;
-    return 0;
+    return NextResult(s.blockResults, text1, 128, text2, score, value1, value2);
 }
 
 int qzmCompareRecords(int id, const char* record1, const char* record2, double* score) {
@@ -434,13 +439,7 @@ int qzmMatchOneRecord(int id, const char* record) {
 
 int qzmGetOneResult(int id, char* key, double* score, int* value1, int* value2) {
     RAZU_SESSION(id, "qzmGetOneResult");
-    const Result* r = s.oneResults.Next();
-    if (!r) return RAZU_NO_MORE_RESULTS;
-    CopyFixed(r->key1, key, 256);
-    if (score) *score = r->score;
-    if (value1) *value1 = r->value1;
-    if (value2) *value2 = r->value2;
-    return 0;
+    return NextResult(s.oneResults, key, 256, nullptr, score, value1, value2);
 }
 
 // The file-level runs need a specification.
@@ -582,13 +581,7 @@ int qzmMoAddRecord(int id, const char* record) {
 
 int qzmMoGetResult(int id, char* text, double* score, int* value1, int* value2) {
     RAZU_SESSION(id, "qzmMoGetResult");
-    const Result* r = s.moResults.Next();
-    if (!r) return RAZU_NO_MORE_RESULTS;
-    CopyFixed(r->key1, text, 128);
-    if (score) *score = r->score;
-    if (value1) *value1 = r->value1;
-    if (value2) *value2 = r->value2;
-    return 0;
+    return NextResult(s.moResults, text, 128, nullptr, score, value1, value2);
 }
 
 int qzmGetProperties(int id, const char* name, char* value, int size) {
