@@ -179,6 +179,16 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     const std::string name = "carrowd_t" + std::to_string(getpid());
     const std::string lock = "/tmp/" + name + ".lock";
     unlink(lock.c_str());
+    // Whatever happens below, no daemon of this test outlives it.
+    struct Reaper {
+        std::string lock, name;
+        ~Reaper() {
+            long pid = std::atol(ReadFile(lock).c_str());
+            if (pid > 0 && ReadFile("/proc/" + std::to_string(pid) + "/cmdline").find(name) != std::string::npos)
+                kill(static_cast<pid_t>(pid), SIGKILL);
+            unlink(lock.c_str());
+        }
+    } reaper{lock, name};
     scratch.Write("start/.corvane", "StanRt/LogFile=" + scratch.Path("marrel.log") + "\nStanRt/GrammarPath=" +
                                         kGrammars + "\nCarrowd/AuditFile=audit.log\n");
     unsetenv("CORVANE_CONFIG_FILE");
@@ -221,7 +231,6 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     EXPECT_TRUE(WaitFor([&] { return access(lock.c_str(), F_OK) != 0; }));
     // The audit file named relative to the start directory is there.
     EXPECT_NE(ReadFile(scratch.Path("start/audit.log")).find("Client connected from IP 127.0.0.1"), std::string::npos);
-    unlink(lock.c_str());
 }
 
 }  // namespace
