@@ -280,6 +280,11 @@ TEST(Db3File, DamagedFiles)
         {"offset tag", [&](std::string& b) { b[u64(b, trailer)] = 'x'; }, ERR_DB3_BLOCK_TAG, false, ""},
         {"no layout", [&](std::string& b) { b.replace(trailer, 8, Db3BigEndian(0, 8)); }, ERR_DB3_NO_RECORD_LAYOUT,
          true, ""},
+        // Lengths the file cannot hold would size every record read.
+        {"huge maximum length", [&](std::string& b) { b.replace(streetType + 2, 4, Db3BigEndian(0x7FFFFFF0, 4)); },
+         ERR_DB3_DAMAGED, true, "QZDB3 file invalid (7)"},
+        {"lookup past the end", [&](std::string& b) { b.replace(streetLookLen, 4, Db3BigEndian(1 << 20, 4)); },
+         ERR_DB3_DAMAGED, true, "QZDB3 file invalid (7)"},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
