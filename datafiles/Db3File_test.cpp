@@ -1,6 +1,7 @@
 #include "datafiles/Db3File.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -382,4 +383,19 @@ TEST(Db3File, ManyThreadsReadOneDatabase)
         for (int f : failures)
             EXPECT_EQ(f, 0) << type;
     }
+}
+
+// A database cut in place while mapped is refused at the next record instead
+// of ending the process.
+TEST(Db3File, CutWhileMapped)
+{
+    TestScratch dir;
+    Sample s;
+    std::string path = dir.Write("cut.qzdb", Db3Build(s.fields, s.cells, {}));
+    Db3File db;
+    ASSERT_EQ(db.Open(path.c_str(), OpenPafType_Mapped), 0);
+    Db3RecordHolder holder;
+    ASSERT_EQ(db.ReadRecord(1, holder), 0);
+    ASSERT_EQ(truncate(path.c_str(), 100), 0);
+    EXPECT_EQ(db.ReadRecord(1, holder), ERR_FILEREADING_READ);
 }
