@@ -343,6 +343,40 @@ TEST_F(StanLocalTest, UpdateGrammarsSwitchesHandles) {
     EXPECT_EQ(count, 18);
 }
 
+// Handles opened and closed while the grammar is updated: the switch looks at
+// a handle only once it holds it, never while an open is still filling it in
+// (scripts/tsan.sh runs this under ThreadSanitizer).
+TEST_F(StanLocalTest, UpdateWhileHandlesOpenAndClose) {
+    std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/";
+    std::filesystem::copy_file(source + "au_address.grm", dir + "/g.grm");
+    std::filesystem::copy_file(source + "au_address_tables.txt", dir + "/au_address_tables.txt");
+    const std::string grammar = dir + "/g.grm";
+    int kept = Open(grammar);
+    std::atomic<int> failures{0};
+    std::thread opener([&] {
+        for (int i = 0; i < 12; ++i) {
+            int h = 0;
+            if (Lib().stanOpen(grammar.c_str(), 0, &h) != 0) {
+                ++failures;
+                continue;
+            }
+            char out[512];
+            if (Lib().stanStan(h, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out) != 0) ++failures;
+            if (Lib().stanClose(h) != 0) ++failures;
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        int read = 0, switched = 0;
+        int code = Lib().stanUpdateGrammars(grammar.c_str(), &read, &switched);
+        if (code != 0 && code != 1111) ++failures;
+    }
+    opener.join();
+    EXPECT_EQ(failures.load(), 0);
+    char out[512];
+    ASSERT_EQ(Lib().stanStan(kept, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 3), "\t2\t");
+}
+
 // A handle kept busy by another thread (of any grammar) makes the switch wait;
 // after 15 seconds it gives up with 1111 and the busy call still completes.
 TEST_F(StanLocalTest, UpdateGrammarsTimesOutOnABusyHandle) {
