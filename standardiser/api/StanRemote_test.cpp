@@ -92,7 +92,7 @@ const char kLine[] = "2/15 SMITH ST SURRY HILLS NSW 2010";
 TEST_F(StanRemoteTest, CallsTravelToTheServer) {
     std::vector<Case> cases = ReadCases();
     std::vector<std::string> names = FieldNames(handle);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     std::string first;
     EXPECT_EQ(RunCases(handle, cases, names, first), 0) << first;
 
