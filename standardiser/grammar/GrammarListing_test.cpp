@@ -384,7 +384,7 @@ TEST(SampleGrammar, Compiles) {
     GrammarResult r = ReadGrammarPath(g, path);
     ASSERT_EQ(0, r.iCode) << r.sExtra;
     EXPECT_EQ(19u, g.vOutputFields.size());
-    EXPECT_EQ(14u, g.vTables.size());
+    EXPECT_EQ(12u, g.vTables.size());
     ASSERT_FALSE(g.vTokenDefs.empty());
     EXPECT_STREQ("Address", g.vTokenDefs.back().sName);
     EXPECT_TRUE(g.vTokenDefs.back().bNothingBefore && g.vTokenDefs.back().bNothingAfter);
