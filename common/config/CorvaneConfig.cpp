@@ -88,6 +88,22 @@ void PinConfigFile() {
     setenv(kPinVariable, path.c_str(), 1);
 }
 
+char* ReadConfigLine(char* buffer, int size, FILE* file) {
+    if (size < 2 || !fgets(buffer, size, file)) return nullptr;
+    size_t len = strlen(buffer);
+    if (len > 0 && buffer[len - 1] == '\n') {
+        buffer[--len] = 0;
+    } else {
+        // Cut: drop the rest of the line up to its line feed.
+        int c;
+        size_t dropped = 0;
+        while ((c = fgetc(file)) != EOF && c != '\n') ++dropped;
+        if (dropped > 0 || c == EOF) return buffer;
+    }
+    if (len > 0 && buffer[len - 1] == '\r') buffer[--len] = 0;
+    return buffer;
+}
+
 CorvaneConfig::CorvaneConfig() : bLoaded(false), iLoadError(0), iLastError(0) {}
 
 bool CorvaneConfig::SetError(int code) {
@@ -103,7 +119,7 @@ void CorvaneConfig::SetCurrentKey(std::string key) {
 
 int CorvaneConfig::ReadConfigFile(FILE* file) {
     char buffer[1024];
-    while (fgets_(buffer, sizeof buffer, file)) {
+    while (ReadConfigLine(buffer, sizeof buffer, file)) {
         const char* p = buffer;
         while (*p && isspace((unsigned char)*p)) ++p;
         if (*p) vLines.emplace_back(p);

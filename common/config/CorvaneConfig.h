@@ -32,6 +32,12 @@ FILE* OpenConfigFile(size_t maxHomeLength);
 // travels in the environment variable CORVANE_CONFIG_PINNED.
 void PinConfigFile();
 
+// The next line of the configuration file in buffer: at most size - 1 bytes,
+// the line end ("\n" or "\r\n") removed. The rest of a longer line is read and
+// dropped: it is never taken as a line, or a setting, of its own. Null at the
+// end of the file.
+char* ReadConfigLine(char* buffer, int size, FILE* file);
+
 // For std::string a copy; for std::wstring the UTF-8 text decoded.
 template <class S>
 S FromUtf8IfWide(const std::string& text);

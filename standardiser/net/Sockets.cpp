@@ -382,12 +382,22 @@ int readcrlf(int sock, char* buffer, int size, char* error, int terminator, size
 
 int readline(int sock, char* buffer, size_t size, char* error)
 {
+    return readline_wait(sock, buffer, size, error, 0);
+}
+
+int readline_wait(int sock, char* buffer, size_t size, char* error, size_t seconds)
+{
     size_t len = 0;
     for (;;) {
         if (size == 0 || len + 1 >= size) {
             Terminate(buffer, size, len);
             errno = EMSGSIZE;
             FormatSocketError(error, -1, "socket recv failed", nullptr, nullptr);
+            return -1;
+        }
+        if (WaitForInput(sock, seconds) != 0) {
+            Terminate(buffer, size, len);
+            FormatSocketError(error, -1, errno == ETIMEDOUT ? "socket timed out" : "socket select", nullptr, nullptr);
             return -1;
         }
         ssize_t n = recv(sock, buffer + len, size - 1 - len, MSG_PEEK);

@@ -82,4 +82,9 @@ int readcrlf(int sock, char* buffer, int size, char* error, int terminator, size
 // size - 1 bytes (errno EMSGSIZE; the rest of the line stays for the next read).
 int readline(int sock, char* buffer, size_t size, char* error);
 
+// readline that waits at most the given seconds (0: without limit) for each
+// block of data: -1 with errno ETIMEDOUT and the text "socket timed out" when
+// none comes in time.
+int readline_wait(int sock, char* buffer, size_t size, char* error, size_t seconds);
+
 }  // extern "C"
