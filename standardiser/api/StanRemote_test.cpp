@@ -6,10 +6,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "standardiser/api/MarrelTestSupport.h"
 #include "standardiser/net/Sockets.h"
@@ -56,9 +58,10 @@ class LineServer {
 
 class StanRemoteTest : public ::testing::Test {
   protected:
+    virtual std::string ExtraConfig() { return ""; }
     void SetUp() override {
         dir = ScratchDir();
-        WriteConfig(dir);
+        WriteConfig(dir, ExtraConfig());
         server.Start("0");
         LoadLib();
         char value[16];
@@ -89,7 +92,7 @@ const char kLine[] = "2/15 SMITH ST SURRY HILLS NSW 2010";
 TEST_F(StanRemoteTest, CallsTravelToTheServer) {
     std::vector<Case> cases = ReadCases();
     std::vector<std::string> names = FieldNames(handle);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     std::string first;
     EXPECT_EQ(RunCases(handle, cases, names, first), 0) << first;
 
@@ -160,6 +163,106 @@ TEST_F(StanRemoteTest, NoSuccessWithoutAReply) {
     std::string big(2000, 'A');
     Stan(handle, big.c_str(), &code);
     EXPECT_EQ(code, 4502);
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+    EXPECT_EQ(code, 0);
+}
+
+// A reply that does not begin with a code, or a line that arrives when no
+// request is waiting for one, puts every later reply out of step: the call
+// fails with 4550, the link is broken, and the next call reconnects.
+TEST_F(StanRemoteTest, RepliesOutOfStepBreakTheLink) {
+    struct Case {
+        const char* input;
+        const char* text;
+    } cases[] = {
+        {"#hello", "ERR_SOC_READLINE. socket reply without a code: hello"},
+        {"#huge", "ERR_SOC_READLINE. socket reply without a code: 99999999999"},
+    };
+    int code = 0;
+    char message[256];
+    for (const Case& c : cases) {
+        EXPECT_EQ(Stan(handle, c.input, &code), "") << c.input;
+        EXPECT_EQ(code, 4550) << c.input;
+        Lib().stanGetErrorMessage(4550, message);
+        EXPECT_STREQ(message, c.text);
+        EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t") << c.input;
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(Stan(handle, "#extra", &code), "first");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stan(handle, kLine, &code), "");
+    EXPECT_EQ(code, 4550);
+    Lib().stanGetErrorMessage(4550, message);
+    EXPECT_STREQ(message, "ERR_SOC_READLINE. socket protocol error: data from the server before the request");
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+    EXPECT_EQ(code, 0);
+}
+
+// Values that do not fit the caller's buffer come back as the local call gives
+// them: the same code and the same bytes in the buffer.
+class StanRemoteValuesTest : public StanRemoteTest {
+  protected:
+    std::string ExtraConfig() override {
+        return "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) + "/grammars\n";
+    }
+};
+
+TEST_F(StanRemoteValuesTest, CutValuesAsLocally) {
+    struct Result {
+        int code;
+        std::string text;
+        bool operator==(const Result&) const = default;
+    };
+    auto call = [](int which, int size) {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        buffer[63] = 0;
+        int code = which == 0   ? Lib().stanGet_Properties("StanVersion", buffer, size)
+                   : which == 1 ? Lib().stanGet_DefaultDirectory(buffer, size)
+                                : Lib().stanGet_DefaultProcesses(1, buffer, size);
+        return Result{code, buffer};
+    };
+    for (int which = 0; which < 3; ++which) {
+        for (int size : {1, 4, 14, 15, 63}) {
+            ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "False"), 0);
+            Result local = call(which, size);
+            ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "True"), 0);
+            Result remote = call(which, size);
+            EXPECT_EQ(remote.code, local.code) << which << " " << size;
+            EXPECT_EQ(remote.text, local.text) << which << " " << size;
+        }
+    }
+    int code = 0;
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+}
+
+// A server that never answers holds the caller (and every thread waiting for
+// the shared link) only as long as StanRt/ReplyTimeout says; then the call
+// fails with 4550 and the link is broken.
+class StanRemoteTimeoutTest : public StanRemoteTest {
+  protected:
+    std::string ExtraConfig() override { return "StanRt/ReplyTimeout=1\n"; }
+};
+
+TEST_F(StanRemoteTimeoutTest, SilentServerTimesOut) {
+    int code = 0;
+    int other = -1;
+    auto start = std::chrono::steady_clock::now();
+    std::thread waiting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char value[64];
+        other = Lib().stanGet_Properties("StanVersion", value, sizeof value);
+    });
+    EXPECT_EQ(Stan(handle, "#silent", &code), "");
+    EXPECT_EQ(code, 4550);
+    waiting.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(other, -1);
+    char message[256];
+    Lib().stanGetErrorMessage(4550, message);
+    EXPECT_EQ(std::string(message).rfind("ERR_SOC_READLINE. socket timed out", 0), 0u) << message;
     EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
     EXPECT_EQ(code, 0);
 }

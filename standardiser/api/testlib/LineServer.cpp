@@ -6,7 +6,10 @@
 //
 // Inputs of stanStan that begin with "#" drive the link for the tests:
 // "#close" ends the connection without a reply, "#half" sends part of a reply
-// and ends the connection, "#long" answers with a reply of 3000 characters.
+// and ends the connection, "#long" answers with a reply of 3000 characters,
+// "#hello" and "#huge" with a reply whose code is no code ("hello", or a
+// number too big for one), "#extra" with two reply lines, and "#silent" with
+// nothing at all (the connection stays open until the client ends it).
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -125,6 +128,15 @@ bool Connection::Answer(const std::string& request) {
             return false;
         }
         if (input == "#long") return Send("0\t" + std::string(3000, 'x'));
+        if (input == "#hello") return Send("hello");
+        if (input == "#huge") return Send("99999999999\tx");
+        if (input == "#extra") return SocketSendAll(iSocket, "0\tfirst\n0\tsecond\n", 16) == 0;
+        if (input == "#silent") {
+            char rest[256];
+            while (readline(iSocket, rest, sizeof rest, error) > 0) {
+            }
+            return false;
+        }
         int code = L.stanStan(Handle(f3[1]), input.c_str(), text, 2048);
         return Reply(code, text);
     }
