@@ -23,7 +23,7 @@ const char* const kFiles[] = {"PAF.ver",      "Locality.db",  "Locality.p", "Gro
 // The set, written once per process and removed when the process ends.
 struct BaseSetDir {
     std::string dir;
-    BaseSetDir() : dir(std::string(CORVANE_TEST_TMP) + "/arfset_fuzz_" + std::to_string(getpid())) {
+    BaseSetDir() : dir(std::string(CORVANE_TEST_TMP) + "/referenceset_fuzz_" + std::to_string(getpid())) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         arfset::Set set = samplesets::Australian();
