@@ -70,6 +70,91 @@ const InfoEntry kInfoTable[] = {
     {"PopulationGeocodes", "String"}, {"MeshBlockMayOverlapTwoRegions", "Boolean"}, {"GifCommonMinimumPercent", "Integer"},
 };
 
+// Options that are one bit (or bits) of the format options.
+struct FlagProperty {
+    const char* name;
+    unsigned bits;
+};
+const FlagProperty kFlagProperties[] = {
+    {"ReturnFormattedAddress", FormatOptions::ReturnFormattedAddress},
+    {"ExpandStreetType", FormatOptions::ExpandStreetType},
+    {"ExpandStreetSuffix", FormatOptions::ExpandStreetSuffix},
+    {"ExpandUnitType", FormatOptions::ExpandUnitType},
+    {"ExpandLevelType", FormatOptions::ExpandLevelType},
+    {"AbbreviateLevel", FormatOptions::AbbreviateLevel},
+    {"AbbreviateStreet", FormatOptions::AbbreviateStreet},
+    {"PutDidInDpid", FormatOptions::PutDidInDpid},
+    {"SwitchAlternateStreetPosition", FormatOptions::SwitchAlternateStreetPosition},
+    {"SwitchSynonymLocalityPosition", FormatOptions::SwitchSynonymLocalityPosition},
+    {"SuburbOverCity", FormatOptions::SuburbOverCity},
+    {"EmbedSynonym", FormatOptions::EmbedSynonym},
+};
+
+// Options that are one field of the search options.
+template <typename T>
+struct FieldProperty {
+    const char* name;
+    T FindPafOptions::*field;
+};
+const FieldProperty<bool> kBoolProperties[] = {
+    {"SearchPostcodes", &FindPafOptions::bSearchPostcodes},
+    {"SearchStateOnly", &FindPafOptions::bSearchStateOnly},
+    {"SearchHouseNumAsOther", &FindPafOptions::bSearchHouseNumAsOther},
+    {"ResolveGroupAmbiguity", &FindPafOptions::bResolveGroupAmbiguity},
+    {"HouseNumResolveLocality", &FindPafOptions::bHouseNumResolveLocality},
+    {"LoneNumberIsPostal", &FindPafOptions::bLoneNumberIsPostal},
+    {"ListAllPoints", &FindPafOptions::bListAllPoints},
+    {"ListDeeperIfOnly1Found", &FindPafOptions::bListDeeperIfOnly1Found},
+    {"ListDeeperOnBestMatch", &FindPafOptions::bListDeeperOnBestMatch},
+    {"ListSuffixesSeparate", &FindPafOptions::bListSuffixesSeparate},
+    {"ListSynonyms", &FindPafOptions::bListSynonyms},
+    {"ListAlternateStreetNames", &FindPafOptions::bListAlternateStreetNames},
+    {"ListDeliveryIDParent", &FindPafOptions::bListDeliveryIDParent},
+    {"SearchBorderLocalities", &FindPafOptions::bSearchBorderLocalities},
+    {"OnlyReturnGeocodes", &FindPafOptions::bOnlyReturnGeocodes},
+    {"ExpandGifLists", &FindPafOptions::bExpandGifLists},
+    {"AllowWithinRangeMatch", &FindPafOptions::bAllowWithinRangeMatch},
+    {"TavroCodeDump", &FindPafOptions::bTavroCodeDump},
+    {"PolygonLongLatOrder", &FindPafOptions::bPolygonLongLatOrder},
+    {"ReturnPreAddress", &FindPafOptions::bReturnPreAddress},
+    {"PriorityToStartsWith", &FindPafOptions::bPriorityToStartsWith},
+    {"PriorityToCommon", &FindPafOptions::bPriorityToCommon},
+    {"MeshBlockMayOverlapTwoRegions", &FindPafOptions::bMeshBlockMayOverlapTwoRegions},
+    {"SkipEmptyLocalities", &FindPafOptions::bSkipEmptyLocalities},
+    {"HintAllPoints", &FindPafOptions::bHintAllPoints},
+    {"FinalAddressesOnly", &FindPafOptions::bFinalAddressesOnly},
+    {"TrustInputHouseNumber", &FindPafOptions::bTrustInputHouseNumber},
+    {"ReturnMultipleLevels", &FindPafOptions::bReturnMultipleLevels},
+    {"UseFindStatus", &FindPafOptions::bUseFindStatus},
+    {"NzSearchByStreetName", &FindPafOptions::bNzSearchByStreetName},
+};
+const FieldProperty<int> kIntProperties[] = {
+    {"MaxAddressesReturned", &FindPafOptions::iMaxAddressesReturned},
+    {"GifHouseNumberRange", &FindPafOptions::iGifHouseNumberRange},
+    {"ConvertHouseNumRange", &FindPafOptions::iConvertHouseNumRange},
+    {"LatLongSearchRange", &FindPafOptions::iLatLongSearchRange},
+    {"GetSearchStatisticsTimeLimit", &FindPafOptions::iGetSearchStatisticsTimeLimit},
+    {"GifCommonMinimumPercent", &FindPafOptions::iGifCommonMinimumPercent},
+};
+const FieldProperty<std::string> kStringProperties[] = {
+    {"PolygonSearchFilter", &FindPafOptions::sPolygonSearchFilter},
+    {"ValidateAddressOptions", &FindPafOptions::sValidateAddressOptions},
+    {"ResultPriority", &FindPafOptions::sResultPriority},
+    {"GeographicalCodesFilter", &FindPafOptions::sGeographicalCodesFilter},
+    {"StateFilter", &FindPafOptions::sStateFilter},
+    {"AreaGeocodes", &FindPafOptions::sAreaGeocodes},
+    {"PopulationGeocodes", &FindPafOptions::sPopulationGeocodes},
+};
+
+// The entry of a table for a name (any case); null when none.
+template <typename Table>
+auto Find(const Table& table, const char* name) -> decltype(&table[0]) {
+    for (const auto& entry : table)
+        if (strcasecmp(entry.name, name) == 0)
+            return &entry;
+    return nullptr;
+}
+
 const char* BoolToString(bool value) {
     return value ? "True" : "False";
 }
@@ -358,76 +443,15 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
         value = options.oOldPostcodeGif.AsString();
     } else if (is("FindStatus")) {
         value = std::to_string(GetFindStatus());
+    } else if (const FlagProperty* f = Find(kFlagProperties, name)) {
+        value = BoolToString(options.iFormatOptions & f->bits);
+    } else if (const FieldProperty<bool>* f = Find(kBoolProperties, name)) {
+        value = BoolToString(options.*(f->field));
+    } else if (const FieldProperty<int>* f = Find(kIntProperties, name)) {
+        value = std::to_string(options.*(f->field));
+    } else if (const FieldProperty<std::string>* f = Find(kStringProperties, name)) {
+        value = options.*(f->field);
     } else {
-        struct Flag {
-            const char* name;
-            unsigned bits;
-        };
-        static const Flag kFlags[] = {
-            {"ReturnFormattedAddress", FormatOptions::ReturnFormattedAddress},
-            {"ExpandStreetType", FormatOptions::ExpandStreetType},
-            {"ExpandStreetSuffix", FormatOptions::ExpandStreetSuffix},
-            {"ExpandUnitType", FormatOptions::ExpandUnitType},
-            {"ExpandLevelType", FormatOptions::ExpandLevelType},
-            {"AbbreviateLevel", FormatOptions::AbbreviateLevel},
-            {"AbbreviateStreet", FormatOptions::AbbreviateStreet},
-            {"PutDidInDpid", FormatOptions::PutDidInDpid},
-            {"SwitchAlternateStreetPosition", FormatOptions::SwitchAlternateStreetPosition},
-            {"SwitchSynonymLocalityPosition", FormatOptions::SwitchSynonymLocalityPosition},
-            {"SuburbOverCity", FormatOptions::SuburbOverCity},
-            {"EmbedSynonym", FormatOptions::EmbedSynonym},
-        };
-        for (const Flag& f : kFlags)
-            if (is(f.name)) {
-                value = BoolToString(options.iFormatOptions & f.bits);
-                return true;
-            }
-        const FindPafOptions& o = options;
-        const std::pair<const char*, bool> bools[] = {
-            {"SearchPostcodes", o.bSearchPostcodes}, {"SearchStateOnly", o.bSearchStateOnly},
-            {"SearchHouseNumAsOther", o.bSearchHouseNumAsOther}, {"ResolveGroupAmbiguity", o.bResolveGroupAmbiguity},
-            {"HouseNumResolveLocality", o.bHouseNumResolveLocality}, {"LoneNumberIsPostal", o.bLoneNumberIsPostal},
-            {"ListAllPoints", o.bListAllPoints}, {"ListDeeperIfOnly1Found", o.bListDeeperIfOnly1Found},
-            {"ListDeeperOnBestMatch", o.bListDeeperOnBestMatch}, {"ListSuffixesSeparate", o.bListSuffixesSeparate},
-            {"ListSynonyms", o.bListSynonyms}, {"ListAlternateStreetNames", o.bListAlternateStreetNames},
-            {"ListDeliveryIDParent", o.bListDeliveryIDParent}, {"SearchBorderLocalities", o.bSearchBorderLocalities},
-            {"OnlyReturnGeocodes", o.bOnlyReturnGeocodes}, {"ExpandGifLists", o.bExpandGifLists},
-            {"AllowWithinRangeMatch", o.bAllowWithinRangeMatch}, {"TavroCodeDump", o.bTavroCodeDump},
-            {"PolygonLongLatOrder", o.bPolygonLongLatOrder}, {"ReturnPreAddress", o.bReturnPreAddress},
-            {"PriorityToStartsWith", o.bPriorityToStartsWith}, {"PriorityToCommon", o.bPriorityToCommon},
-            {"MeshBlockMayOverlapTwoRegions", o.bMeshBlockMayOverlapTwoRegions},
-            {"SkipEmptyLocalities", o.bSkipEmptyLocalities}, {"HintAllPoints", o.bHintAllPoints},
-            {"FinalAddressesOnly", o.bFinalAddressesOnly}, {"TrustInputHouseNumber", o.bTrustInputHouseNumber},
-            {"ReturnMultipleLevels", o.bReturnMultipleLevels}, {"UseFindStatus", o.bUseFindStatus},
-            {"NzSearchByStreetName", o.bNzSearchByStreetName},
-        };
-        for (const auto& [n, v] : bools)
-            if (is(n)) {
-                value = BoolToString(v);
-                return true;
-            }
-        const std::pair<const char*, int> ints[] = {
-            {"MaxAddressesReturned", o.iMaxAddressesReturned}, {"GifHouseNumberRange", o.iGifHouseNumberRange},
-            {"ConvertHouseNumRange", o.iConvertHouseNumRange}, {"LatLongSearchRange", o.iLatLongSearchRange},
-            {"GetSearchStatisticsTimeLimit", o.iGetSearchStatisticsTimeLimit},
-            {"GifCommonMinimumPercent", o.iGifCommonMinimumPercent},
-        };
-        for (const auto& [n, v] : ints)
-            if (is(n)) {
-                value = std::to_string(v);
-                return true;
-            }
-        const std::pair<const char*, const std::string*> strings[] = {
-            {"PolygonSearchFilter", &o.sPolygonSearchFilter}, {"ValidateAddressOptions", &o.sValidateAddressOptions},
-            {"ResultPriority", &o.sResultPriority}, {"GeographicalCodesFilter", &o.sGeographicalCodesFilter},
-            {"StateFilter", &o.sStateFilter}, {"AreaGeocodes", &o.sAreaGeocodes},
-            {"PopulationGeocodes", &o.sPopulationGeocodes},
-        };
-        for (const auto& [n, v] : strings)
-            if (is(n)) {
-                value = *v;
-                return true;
-            }
         return false;
     }
     return true;
@@ -549,68 +573,16 @@ int FindPaf2::PutPropertyValue(const char* name, const char* value, char* error,
         }
         return ERR_PAF_PROPERTY_INVALID_VALUE;
     }
-    struct Flag {
-        const char* name;
-        unsigned bits;
-    };
-    static const Flag kFlags[] = {
-        {"ReturnFormattedAddress", FormatOptions::ReturnFormattedAddress},
-        {"ExpandStreetType", FormatOptions::ExpandStreetType},
-        {"ExpandStreetSuffix", FormatOptions::ExpandStreetSuffix},
-        {"ExpandUnitType", FormatOptions::ExpandUnitType},
-        {"ExpandLevelType", FormatOptions::ExpandLevelType},
-        {"AbbreviateLevel", FormatOptions::AbbreviateLevel},
-        {"AbbreviateStreet", FormatOptions::AbbreviateStreet},
-        {"PutDidInDpid", FormatOptions::PutDidInDpid},
-        {"SwitchAlternateStreetPosition", FormatOptions::SwitchAlternateStreetPosition},
-        {"SwitchSynonymLocalityPosition", FormatOptions::SwitchSynonymLocalityPosition},
-        {"SuburbOverCity", FormatOptions::SuburbOverCity},
-        {"EmbedSynonym", FormatOptions::EmbedSynonym},
-    };
-    for (const Flag& f : kFlags)
-        if (is(f.name))
-            return setBits(f.bits);
-    const std::pair<const char*, bool*> bools[] = {
-        {"SearchPostcodes", &o.bSearchPostcodes}, {"SearchStateOnly", &o.bSearchStateOnly},
-        {"SearchHouseNumAsOther", &o.bSearchHouseNumAsOther}, {"ResolveGroupAmbiguity", &o.bResolveGroupAmbiguity},
-        {"HouseNumResolveLocality", &o.bHouseNumResolveLocality}, {"LoneNumberIsPostal", &o.bLoneNumberIsPostal},
-        {"ListAllPoints", &o.bListAllPoints}, {"ListDeeperIfOnly1Found", &o.bListDeeperIfOnly1Found},
-        {"ListDeeperOnBestMatch", &o.bListDeeperOnBestMatch}, {"ListSuffixesSeparate", &o.bListSuffixesSeparate},
-        {"ListSynonyms", &o.bListSynonyms}, {"ListAlternateStreetNames", &o.bListAlternateStreetNames},
-        {"ListDeliveryIDParent", &o.bListDeliveryIDParent}, {"SearchBorderLocalities", &o.bSearchBorderLocalities},
-        {"OnlyReturnGeocodes", &o.bOnlyReturnGeocodes}, {"ExpandGifLists", &o.bExpandGifLists},
-        {"AllowWithinRangeMatch", &o.bAllowWithinRangeMatch}, {"TavroCodeDump", &o.bTavroCodeDump},
-        {"PolygonLongLatOrder", &o.bPolygonLongLatOrder}, {"ReturnPreAddress", &o.bReturnPreAddress},
-        {"PriorityToStartsWith", &o.bPriorityToStartsWith}, {"PriorityToCommon", &o.bPriorityToCommon},
-        {"MeshBlockMayOverlapTwoRegions", &o.bMeshBlockMayOverlapTwoRegions},
-        {"SkipEmptyLocalities", &o.bSkipEmptyLocalities}, {"HintAllPoints", &o.bHintAllPoints},
-        {"FinalAddressesOnly", &o.bFinalAddressesOnly}, {"TrustInputHouseNumber", &o.bTrustInputHouseNumber},
-        {"ReturnMultipleLevels", &o.bReturnMultipleLevels}, {"UseFindStatus", &o.bUseFindStatus},
-        {"NzSearchByStreetName", &o.bNzSearchByStreetName},
-    };
-    for (const auto& [n, field] : bools)
-        if (is(n))
-            return setBool(*field);
-    const std::pair<const char*, int*> ints[] = {
-        {"MaxAddressesReturned", &o.iMaxAddressesReturned}, {"GifHouseNumberRange", &o.iGifHouseNumberRange},
-        {"ConvertHouseNumRange", &o.iConvertHouseNumRange}, {"LatLongSearchRange", &o.iLatLongSearchRange},
-        {"GetSearchStatisticsTimeLimit", &o.iGetSearchStatisticsTimeLimit},
-        {"GifCommonMinimumPercent", &o.iGifCommonMinimumPercent},
-    };
-    for (const auto& [n, field] : ints)
-        if (is(n))
-            return setInt(*field);
-    const std::pair<const char*, std::string*> strings[] = {
-        {"PolygonSearchFilter", &o.sPolygonSearchFilter}, {"ValidateAddressOptions", &o.sValidateAddressOptions},
-        {"ResultPriority", &o.sResultPriority}, {"GeographicalCodesFilter", &o.sGeographicalCodesFilter},
-        {"StateFilter", &o.sStateFilter}, {"AreaGeocodes", &o.sAreaGeocodes},
-        {"PopulationGeocodes", &o.sPopulationGeocodes},
-    };
-    for (const auto& [n, field] : strings)
-        if (is(n)) {
-            *field = value;
-            return 0;
-        }
+    if (const FlagProperty* f = Find(kFlagProperties, name))
+        return setBits(f->bits);
+    if (const FieldProperty<bool>* f = Find(kBoolProperties, name))
+        return setBool(o.*(f->field));
+    if (const FieldProperty<int>* f = Find(kIntProperties, name))
+        return setInt(o.*(f->field));
+    if (const FieldProperty<std::string>* f = Find(kStringProperties, name)) {
+        o.*(f->field) = value;
+        return 0;
+    }
 
     // No settable property of that name.
     if (error && errorSize > 0)

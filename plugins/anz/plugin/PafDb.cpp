@@ -81,6 +81,18 @@ int PafDb::SetLocRecnoBytes() {
     return 0;
 }
 
+int PafDb::ReadVersion(const char* directory, char* error, size_t errorSize) {
+    char path[256];
+    if (!PrependDirectory(path, directory, "PAF.ver", sizeof(path)))
+        return ERR_PAF_PATH_TOO_LONG;
+    if (!FileExists_(path)) {
+        SetError(error, errorSize, path);
+        return ERR_PAF_NOT_FOUND;
+    }
+    oVersion.ReadVersionFile(directory, true);
+    return oVersion.status;
+}
+
 int PafDb::Open(const char* directory, int openType, char* error, unsigned long errorSize) {
     EmptyError(error, errorSize);
     if (openType < OpenPafType_Disk || openType > OpenPafType_SharedMemory)
@@ -115,16 +127,10 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     auto name = [&](const char* file) { return PrependDirectory(path, directory, file, sizeof(path)); };
     auto exists = [&](const char* file) { return name(file) && FileExists_(path); };
 
-    if (!name("PAF.ver"))
-        return ERR_PAF_PATH_TOO_LONG;
-    if (!FileExists_(path)) {
-        SetError(error, errorSize, path);
-        return ERR_PAF_NOT_FOUND;
-    }
-    oVersion.ReadVersionFile(directory, true);
-    if (!oVersion.OkToOpen())
-        return oVersion.status;
-    int rc = SetLocRecnoBytes();
+    int rc = ReadVersion(directory, error, errorSize);
+    if (rc)
+        return rc;
+    rc = SetLocRecnoBytes();
     if (rc)
         return rc;
 
@@ -374,15 +380,9 @@ void PafDb::ValidatePafVersionFile() {
 
 int PafDb::OpenInSharedMemory(const char* directory, char* error, size_t errorSize) {
     char path[256];
-    if (!PrependDirectory(path, directory, "PAF.ver", sizeof(path)))
-        return ERR_PAF_PATH_TOO_LONG;
-    if (!FileExists_(path)) {
-        SetError(error, errorSize, path);
-        return ERR_PAF_NOT_FOUND;
-    }
-    oVersion.ReadVersionFile(directory, true);
-    if (!oVersion.OkToOpen())
-        return oVersion.status == ERR_PAF_VERSION_OPEN ? ERR_PAF_NOT_FOUND : oVersion.status;
+    const int rc = ReadVersion(directory, error, errorSize);
+    if (rc)
+        return rc == ERR_PAF_VERSION_OPEN ? ERR_PAF_NOT_FOUND : rc;
 
     // Every file of the table whose size the version file gives; the record
     // and index files of localities and groups must be there, and without

@@ -172,6 +172,8 @@ private:
     friend class PafDbPostcodeSearcher;
 
     int OpenFiles(const char* directory, char* error, size_t errorSize);
+    // PAF.ver of the directory: 0, 624, 637 (with the path) or the version status.
+    int ReadVersion(const char* directory, char* error, size_t errorSize);
     int OpenRecordFile(VBase& file, const char* name, bool required, bool& have, char* error, size_t errorSize);
     void ReadSortPlans();
     void ReadInvalidSuburbAliases();

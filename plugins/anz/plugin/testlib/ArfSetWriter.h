@@ -1,11 +1,10 @@
 #pragma once
 
 // Writes small synthetic AU/NZ reference-file sets for tests and benchmarks:
-// the record files in the compressed layouts, Point.cdb or the G-NAF point
-// file, the indexes, Postcode.idx or Postcode.hin, Border.cdb, the sort plans
-// and PAF.ver with the counts, sizes and CRCs of the files. The record
-// encoders write the layouts the record decoders read, with the data-file
-// writers of datafiles/.
+// the record files in the compressed layouts (by the builder's record
+// encoders), Point.cdb or the G-NAF point file, the indexes, Postcode.idx or
+// Postcode.hin, Border.cdb, the sort plans and PAF.ver with the counts, sizes
+// and CRCs of the files, with the data-file writers of datafiles/.
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
 #include "plugins/anz/records/testlib/RecordBytes.h"
+#include "builder/paf/RecordEncoders.h"
 
 namespace arfset {
 
@@ -99,16 +99,7 @@ inline std::string CodeFile(const std::vector<std::pair<std::string, std::string
 }
 
 // ---------------------------------------------------------------------------
-// Record encoders
-
-inline unsigned CodeIndex(const CodeRecs& codes, int section, const char* text) {
-    if (!text[0])
-        return 0;
-    for (int i = 1; i <= codes.Count(section); ++i)
-        if (std::strcmp(codes.Abbreviated(section, static_cast<unsigned>(i)), text) == 0)
-            return static_cast<unsigned>(i);
-    throw std::runtime_error(std::string("no code for ") + text);
-}
+// Records, by the builder's encoders (their code lists: gCodeRecs)
 
 inline bool AllDigits(const char* text) {
     if (!text[0])
@@ -119,255 +110,69 @@ inline bool AllDigits(const char* text) {
     return true;
 }
 
-inline std::string GeocodeBlock(int32_t did, double latitude, double longitude, int reliability) {
-    return Be(static_cast<uint32_t>(did), 4) + Coord(latitude) + Coord(longitude) + Byte(static_cast<unsigned>(reliability));
+inline void CheckMessage(bool problem, const std::string& message) {
+    if (problem)
+        throw std::runtime_error("encoder: " + message);
 }
 
-// The record without its trailing bytes.
-inline std::string EncodeLocalityAu(const LocalityRec& l, const CodeRecs& codes, int w, uint32_t firstSynonym) {
-    std::string r = Be(l.FirstGroupRecno, 3) + Huff(l.LocalityName) + Be(l.Postcode, 2);
-    const unsigned state = CodeIndex(codes, CodeRecs::States, l.State);
-    unsigned b = 0;
-    std::string tail;
-    if (state > 15)
-        b |= 0x10 | ((state >> 8) & 0x0F);
-    else
-        b |= state;
-    const long did = std::atol(l.LocalityDID);
-    if (AllDigits(l.LocalityDID) && did >= 28000000 && did <= 28065535) {
-        b |= 0x80;
-        tail += Be(static_cast<unsigned>(did - 28000000), 2);
-    }
-    if (firstSynonym) {
-        b |= 0x40;
-        tail += Be(firstSynonym, w);
-    }
-    if (l.DidNumber || l.Latitude != 0 || l.Longitude != 0) {
-        b |= 0x20;
-        tail += GeocodeBlock(l.DidNumber, l.Latitude, l.Longitude, l.Reliability);
-    }
-    r += Byte(b);
-    if (b & 0x10)
-        r += Byte(state & 0xFF);
-    return r + tail;
+inline std::string Bytes(const unsigned char* data, int length) {
+    return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
 }
 
-inline std::string EncodeLocalityNz(const LocalityRec& l, const CodeRecs& codes, int w, uint32_t firstSynonym) {
-    const unsigned city = CodeIndex(codes, CodeRecs::States, l.State);
-    unsigned type = l.LocalityName[0] ? 1 : l.LobbyName[0] ? 2 : l.RdNumber[0] ? 3 : 0;
-    std::string r = Be(l.FirstGroupRecno, 3) + Byte((type << 6) | (firstSynonym ? 0x20 : 0) | ((city >> 8) & 0x0F)) +
-                    Byte(city & 0xFF) + Be(l.Postcode, 2);
-    if (firstSynonym)
-        r += Be(firstSynonym, w);
-    if (type == 1)
-        r += Huff(l.LocalityName);
-    else if (type == 2)
-        r += Huff(l.LobbyName);
-    else if (type == 3)
-        r += Neg(l.RdNumber);
-    return r;
+inline std::string EncodeLocality(const LocalityRec& l, int width, bool nz) {
+    unsigned char out[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressLocalityRec(l, out, length, width, nz, message), message);
+    return Bytes(out, length);
 }
 
-inline std::string EncodeGroup(const GroupRec& g, const CodeRecs& codes, int width) {
-    const unsigned type = CodeIndex(codes, CodeRecs::StreetTypes, g.StreetType);
-    unsigned b = 0;
-    std::string items;
-    if (g.StreetName[0]) {
-        b |= 0x80;
-        items += Huff(g.StreetName);
-    }
-    if (type) {
-        b |= 0x40;
-        if (type > 255)
-            b |= 0x02;
-        items += width == 4 && type > 255 ? Be(type, 2) : Byte(type & 0xFF);
-    }
-    if (g.StreetSuffix[0]) {
-        b |= 0x20;
-        items += Byte(CodeIndex(codes, CodeRecs::StreetSuffixes, g.StreetSuffix));
-    }
-    if (g.PostalType[0]) {
-        b |= 0x10;
-        items += Byte(CodeIndex(codes, CodeRecs::PostalTypes, g.PostalType));
-    }
-    const long long did = std::atoll(g.GroupDID);
-    if (width == 3) {
-        bool geocode = g.DidNumber || g.Latitude != 0 || g.Longitude != 0;
-        if (AllDigits(g.GroupDID) && did >= 26000000 && did < 26000000 + (1LL << 24)) {
-            b |= 0x08;
-            items += Be(static_cast<unsigned long long>(did - 26000000), 3);
-        } else if (g.GroupDID[0] && !geocode) {
-            throw std::runtime_error("a 3-byte group carries its identifier as a number");
-        }
-        if (g.FirstAlternRecno) {
-            b |= 0x04;
-            items += Be(g.FirstAlternRecno, 2);
-        }
-        if (geocode) {
-            b |= 0x01;
-            items += GeocodeBlock(g.DidNumber, g.Latitude, g.Longitude, g.Reliability);
-        }
-    } else {
-        if (g.GroupDID[0] && !(AllDigits(g.GroupDID) && std::strlen(g.GroupDID) <= 9)) {
-            b |= 0x01;
-            items += Huff(g.GroupDID, 1);
-        } else if (g.GroupDID[0]) {
-            b |= 0x08;
-            items += Be(static_cast<unsigned long long>(did), 4);
-        }
-        if (g.FirstAlternRecno) {
-            b |= 0x04;
-            items += Be(g.FirstAlternRecno, 3);
-        }
-    }
-    return Be(g.FirstPointRecno, width) + Byte(b) + items;
+inline std::string EncodeGroup(const GroupRec& g, int width) {
+    unsigned char out[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressGroupRec(g, out, width, length, message), message);
+    return Bytes(out, length);
 }
 
-inline std::string EncodeSynonym(const SynonymRec& s, int w) {
-    return Be(s.LocalityRecno, w) + Huff(s.Synonym) + Be(s.SynonymPostcode & 0x3FFF, 2) +
-           Byte((s.SynonymValid ? 0x80 : 0) | (s.SynonymBit6 ? 0x40 : 0) | (s.SynonymBit5 ? 0x20 : 0));
+inline std::string EncodeSynonym(const SynonymRec& s, int width) {
+    unsigned char out[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressSynonymRec(s, out, length, width, message), message);
+    return Bytes(out, length);
 }
 
-inline std::string EncodeAltern(const AlternStreetRec& a, const CodeRecs& codes) {
-    const unsigned suffix = a.AlternateStreetSuffix[0] ? CodeIndex(codes, CodeRecs::StreetSuffixes, a.AlternateStreetSuffix) : 0;
-    const unsigned type = CodeIndex(codes, CodeRecs::StreetTypes, a.AlternateStreetType);
-    std::string r = Be(a.GroupRecno, 3) + Huff(a.AlternateStreetName) +
-                    Byte((type ? 0x80 : 0) | (suffix ? 0x40 : 0) | (a.AlternBit5 ? 0x20 : 0) | (suffix & 0x1F));
-    if (type)
-        r += Byte(type);
-    return r;
+inline std::string EncodeAltern(const AlternStreetRec& a) {
+    unsigned char out[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressAlternStreetRec(a, out, length, message), message);
+    return Bytes(out, length);
 }
 
 // One point of Point.cdb: its 7 fixed bytes and its variable part (empty when
-// the point fits the fixed-only forms). The fixed part of a variable point
-// gets its offset later.
+// the fixed bytes hold the point), the variable part at the given offset.
 struct EncodedPoint {
     std::string fixed;
     std::string variable;
 };
 
-inline EncodedPoint EncodePoint(const PointRec& p, const CodeRecs& codes) {
-    const unsigned long long dpid = p.Dpid & 0x07FFFFFF;
-    auto fixed = [&](unsigned flags, unsigned byte4, unsigned number16) {
-        return Byte(flags | static_cast<unsigned>(dpid >> 24)) + Be(dpid & 0xFFFFFF, 3) + Byte(byte4) + Be(number16, 2);
-    };
-    const bool noExtras = !p.StreetNumberSuffix1[0] && !p.StreetNumberSuffix2[0] && !p.StreetNumberPrefix1[0] &&
-                          !p.Level[0] && !p.LevelNumber[0] && !p.BuildingName1[0] && !p.BuildingName2[0] &&
-                          !p.LotNumber[0] && !p.PostalNumber && !p.PostalNumberPrefix[0] && !p.PostalNumberSuffix[0];
-    // Fixed-only forms.
-    if (p.StreetNumber1 && p.StreetNumber1 < 65536 && noExtras && !p.FlatType[0] && !p.FlatNumber[0] &&
-        (p.PrimaryPointFlag == 'P' || p.PrimaryPointFlag == 'R') &&
-        (!p.StreetNumber2 || (p.StreetNumber2 >= p.StreetNumber1 && p.StreetNumber2 - p.StreetNumber1 < 256)))
-        return {fixed(0x60 | (p.PrimaryPointFlag == 'R' ? 0x10 : 0) | (p.StreetNumber2 ? 0x08 : 0),
-                      static_cast<unsigned>(p.StreetNumber2 ? p.StreetNumber2 - p.StreetNumber1 : 0),
-                      static_cast<unsigned>(p.StreetNumber1)),
-                {}};
-    const std::string flatType = p.FlatType;
-    if (p.StreetNumber1 && p.StreetNumber1 < 65536 && noExtras && !p.PrimaryPointFlag && !p.StreetNumber2 &&
-        AllDigits(p.FlatNumber) && std::atoi(p.FlatNumber) <= 254 && std::to_string(std::atoi(p.FlatNumber)) == p.FlatNumber &&
-        (flatType.empty() || flatType == "SE" || flatType == "U" || flatType == "SHOP")) {
-        const unsigned code = flatType == "SHOP" ? 3 : flatType == "U" ? 2 : flatType == "SE" ? 1 : 0;
-        return {fixed(0x40 | (code << 3), static_cast<unsigned>(std::atoi(p.FlatNumber)), static_cast<unsigned>(p.StreetNumber1)), {}};
-    }
-    // Variable forms.
-    // A house (also one without a number), a lot, or a postal point.
-    const bool house = p.StreetNumber1 ||
-                       (!p.LotNumber[0] && !p.PostalNumber && !p.PostalNumberPrefix[0] && !p.PostalNumberSuffix[0]);
-    const bool lot = !house && p.LotNumber[0];
-    std::string v;
-    unsigned flags = 0x80;
-    if (house || lot) {
-        unsigned f = 0;
-        std::string items;
-        if (house) {
-            flags |= 0x40;
-            if (p.PrimaryPointFlag == 'P' || p.PrimaryPointFlag == 'R')
-                flags |= 0x20 | (p.PrimaryPointFlag == 'R' ? 0x10 : 0);
-            items += Be(p.StreetNumber1, 3);
-            if (p.StreetNumberSuffix1[0]) {
-                f |= 0x80;
-                items += p.StreetNumberSuffix1[0];
-            }
-            if (p.StreetNumber2) {
-                flags |= 0x08;
-                items += Be(p.StreetNumber2, 3);
-            }
-            if (p.StreetNumberSuffix2[0]) {
-                f |= 0x40;
-                items += p.StreetNumberSuffix2[0];
-            }
-        } else {
-            flags |= 0x20;
-            items += Neg(p.LotNumber);
-        }
-        if (p.FlatType[0]) {
-            f |= 0x20;
-            items += Byte(CodeIndex(codes, CodeRecs::FlatTypes, p.FlatType));
-        }
-        if (p.FlatNumber[0]) {
-            f |= 0x10;
-            items += Neg(p.FlatNumber);
-        }
-        if (p.Level[0]) {
-            f |= 0x08;
-            items += Byte(CodeIndex(codes, CodeRecs::LevelTypes, p.Level));
-        }
-        if (p.LevelNumber[0]) {
-            f |= 0x04;
-            items += Neg(p.LevelNumber);
-        }
-        if (p.BuildingName1[0]) {
-            f |= 0x02;
-            items += Huff(p.BuildingName1);
-        }
-        if (p.BuildingName2[0]) {
-            f |= 0x01;
-            items += Huff(p.BuildingName2);
-        }
-        v = Byte(f) + items;
-    } else {
-        v = Be(p.PostalNumber, 3);
-        if (p.PostalNumberPrefix[0]) {
-            flags |= 0x08;
-            v += Neg(p.PostalNumberPrefix);
-        }
-        if (p.PostalNumberSuffix[0]) {
-            flags |= 0x10;
-            v += Neg(p.PostalNumberSuffix);
-        }
-    }
-    return {Byte(flags | static_cast<unsigned>(dpid >> 24)) + Be(dpid & 0xFFFFFF, 3), v};
+inline EncodedPoint EncodePoint(const PointRec& p, unsigned variableOffset) {
+    unsigned char fixed[7];
+    unsigned char variable[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressPointRecFixed(p, variable, length, message, fixed, variableOffset), message);
+    return {Bytes(fixed, 7), Bytes(variable, length)};
 }
 
-inline std::string EncodeGnafPoint(const PointRec& p, const CodeRecs& codes) {
-    unsigned bits = 0;
-    std::string items;
-    auto add = [&](unsigned bit, bool present, const std::string& bytes) {
-        if (present) {
-            bits |= bit;
-            items += bytes;
-        }
-    };
-    add(0x0001, p.BuildingName1[0], p.BuildingName1[0] ? Huff(p.BuildingName1) : "");
-    add(0x0002, p.FlatNumber[0], Neg(p.FlatNumber));
-    add(0x0004, p.FlatType[0], p.FlatType[0] ? Byte(CodeIndex(codes, CodeRecs::FlatTypes, p.FlatType)) : "");
-    items += Huff(p.AddressId, 1);
-    add(0x0008, p.LevelNumber[0], Neg(p.LevelNumber));
-    add(0x0010, p.Level[0], p.Level[0] ? Byte(CodeIndex(codes, CodeRecs::LevelTypes, p.Level)) : "");
-    add(0x0020, p.LotNumber[0], Neg(p.LotNumber));
-    add(0x0040, p.StreetNumber1 != 0, Be(p.StreetNumber1, 3));
-    add(0x0080, p.StreetNumberPrefix1[0] || p.PrimaryPointFlag == 'F', Neg(p.StreetNumberPrefix1));
-    add(0x0100, p.StreetNumberSuffix1[0], Neg(p.StreetNumberSuffix1));
-    add(0x0200, p.StreetNumber2 != 0, Be(p.StreetNumber2, 3));
-    add(0x0400, p.StreetNumberPrefix2[0] || p.PrimaryPointFlag == 'D', Neg(p.StreetNumberPrefix2));
-    add(0x0800, p.StreetNumberSuffix2[0], Neg(p.StreetNumberSuffix2));
-    add(0x1000, p.Latitude != 0 || p.Longitude != 0,
-        Coord(p.Latitude) + Coord(p.Longitude) + Byte(static_cast<unsigned>(p.Reliability)));
-    add(0x2000, p.PostalNumber != 0, Be(p.PostalNumber, 3));
-    add(0x4000, p.PostalNumberPrefix[0], Neg(p.PostalNumberPrefix));
-    add(0x8000, p.PostalNumberSuffix[0], Neg(p.PostalNumberSuffix));
-    // Items in the order of the layout: the G-NAF record keeps AddressId after the flat type.
-    return Be(bits, 2) + items;
+inline std::string EncodeGnafPoint(const PointRec& p) {
+    unsigned char out[kEncoderBufferSize];
+    int length = 0;
+    std::string message;
+    CheckMessage(CompressPointRecVariable(p, out, length, message), message);
+    return Bytes(out, length);
 }
 
 // ---------------------------------------------------------------------------
@@ -436,17 +241,16 @@ struct Counts {
 
 // Writes the set into dir (which must exist) and returns the record counts.
 inline Counts Write(const Set& set, const std::string& dir) {
-    CodeRecs codes;
     const std::string codeFile = CodeFile(set.states);
-    codes.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
+    gCodeRecs.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
     const int w = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
     const bool nzLayout = set.arfFormat & ArfFormatNzLayout;
     const int gw = set.groupWidth;
     Counts c;
 
     // Numbering: groups and points in locality order.
-    std::vector<std::string> localityRecords, groupRecords, pointFixed, pointVariable, gnafRecords, synonymRecords,
-        alternRecords;
+    std::vector<std::string> localityRecords, groupRecords, pointFixed, gnafRecords, synonymRecords, alternRecords;
+    std::string pointVariable;  // the variable parts of Point.cdb, one after another
     std::vector<std::pair<std::string, std::string>> streetNames, dpids, buildings, streetList;
     std::map<int, std::vector<int>> postcodeList;  // postcode -> +locality / -synonym
     std::vector<std::pair<std::string, uint64_t>> addrIds;
@@ -480,11 +284,11 @@ inline Counts Write(const Set& set, const std::string& dir) {
             for (const AlternStreetRec& a : grp.alternates) {
                 AlternStreetRec copy = a;
                 copy.GroupRecno = groupNumber;
-                alternRecords.push_back(EncodeAltern(copy, codes));
+                alternRecords.push_back(EncodeAltern(copy));
                 streetNames.emplace_back(PackName(copy.AlternateStreetName, 8, 6), Le32(-static_cast<int32_t>(nextAltern)));
                 ++nextAltern;
             }
-            groupRecords.push_back(EncodeGroup(g, codes, gw));
+            groupRecords.push_back(EncodeGroup(g, gw));
             if (g.StreetName[0]) {
                 streetNames.emplace_back(PackName(g.StreetName, 8, 6), Le32(static_cast<int32_t>(groupNumber)));
                 streetList.emplace_back(PackName(g.StreetName, 32, 24), std::string(2, '\0'));
@@ -499,11 +303,11 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 if (set.progress && pointNumber % 10000 == 0)
                     set.progress(pointNumber, -1);
                 if (set.gnaf) {
-                    gnafRecords.push_back(EncodeGnafPoint(p, codes));
+                    gnafRecords.push_back(EncodeGnafPoint(p));
                 } else {
-                    EncodedPoint e = EncodePoint(p, codes);
+                    EncodedPoint e = EncodePoint(p, static_cast<unsigned>(pointVariable.size()));
                     pointFixed.push_back(e.fixed);
-                    pointVariable.push_back(e.variable);
+                    pointVariable += e.variable;
                 }
                 if (p.AddressId[0])
                     addrIds.emplace_back(p.AddressId, static_cast<uint64_t>(pointNumber) * 2);
@@ -515,8 +319,8 @@ inline Counts Write(const Set& set, const std::string& dir) {
                     buildings.emplace_back(PackName(p.BuildingName1, 8, 6) + Be(l.Postcode, 2), Le32(static_cast<int32_t>(pointNumber)));
             }
         }
-        localityRecords.push_back(nzLayout ? EncodeLocalityNz(l, codes, w, firstSynonym)
-                                           : EncodeLocalityAu(l, codes, w, firstSynonym));
+        l.FirstSynonymRecno = firstSynonym;
+        localityRecords.push_back(EncodeLocality(l, w, nzLayout));
     }
     // Points after the last group's range belong to no group.
     for (int i = 0; i < set.fictitiousPoints; ++i) {
@@ -525,11 +329,11 @@ inline Counts Write(const Set& set, const std::string& dir) {
         p.PrimaryPointFlag = 'P';
         if (set.gnaf) {
             std::snprintf(p.AddressId, sizeof(p.AddressId), "FICT%d", i);
-            gnafRecords.push_back(EncodeGnafPoint(p, codes));
+            gnafRecords.push_back(EncodeGnafPoint(p));
         } else {
-            EncodedPoint e = EncodePoint(p, codes);
+            EncodedPoint e = EncodePoint(p, static_cast<unsigned>(pointVariable.size()));
             pointFixed.push_back(e.fixed);
-            pointVariable.push_back(e.variable);
+            pointVariable += e.variable;
         }
     }
     c.localities = static_cast<long>(localityRecords.size());
@@ -553,16 +357,9 @@ inline Counts Write(const Set& set, const std::string& dir) {
         const uint32_t count = static_cast<uint32_t>(pointFixed.size());
         for (int i = 0; i < 4; ++i)
             file[static_cast<size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
-        std::string variable;
-        for (size_t i = 0; i < pointFixed.size(); ++i) {
-            std::string fixed = pointFixed[i];
-            if (!pointVariable[i].empty()) {
-                fixed += Be(variable.size(), 3);
-                variable += pointVariable[i];
-            }
+        for (const std::string& fixed : pointFixed)
             file += fixed;
-        }
-        WriteFile(Path(dir, "Point.cdb"), file + variable);
+        WriteFile(Path(dir, "Point.cdb"), file + pointVariable);
     }
     if (set.gnaf || set.codeFile || !set.states.empty())
         WriteFile(Path(dir, "Code.cpr"), codeFile);
