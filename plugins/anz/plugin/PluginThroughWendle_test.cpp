@@ -3,6 +3,7 @@
 
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/plugin/testlib/TestGrammars.h"
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
@@ -30,8 +31,12 @@ struct Wendle {
     TestScratch scratch;
     std::string au, nz, gnaf;
 
-    Wendle() {
-        const std::string config = scratch.Write("corvane.cfg", "");
+    // With grammars: the grammar path is the folder "grammars" of the scratch folder.
+    explicit Wendle(bool grammars = false) {
+        const std::string config = scratch.Write(
+            "corvane.cfg", grammars ? "StanRt/GrammarPath=" + scratch.Path("grammars") + "\nStanRt/LogFile=" +
+                                          scratch.Path("marrel.log") + "\n"
+                                    : "");
         setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
         au = Set("au", samplesets::Australian());
         nz = Set("nz", samplesets::NewZealand());
@@ -167,4 +172,20 @@ TEST(PluginThroughWendle, EightIdsOnOneDatabase) {
     for (int id : ids)
         EXPECT_EQ(0, Lib().pafClosePafId(id));
     EXPECT_EQ(0, Lib().pafClosePafId(first));
+}
+
+// Each build validates with its own address grammar.
+TEST(PluginThroughWendle, AddressGrammarOfEachBuild) {
+    Wendle w(true);
+    w.scratch.Write("grammars/_NzAddress.grm", AddressGrammar("NZ"));
+    w.scratch.Write("grammars/_ArfGeocode.grm", AddressGrammar("AU"));
+    const int au = w.Open("AU." + w.au), nz = w.Open("NZ." + w.nz);
+    char out[4096], error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(nz, "PONSONBY", out, sizeof(out), 0, error)) << error;
+    EXPECT_EQ("NZ", Fields(out)[33]);
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(au, "SMITH", out, sizeof(out), 0, error)) << error;
+    EXPECT_EQ("AU", Fields(out)[33]);
+    EXPECT_EQ(w.au + ";", Fields(out)[35]);
+    for (int id : {au, nz})
+        EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -7,6 +7,7 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/plugin/testlib/TestGrammars.h"
 
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
@@ -20,23 +21,6 @@
 
 namespace {
 
-std::string AddressGrammar(const std::string& mark) {
-    std::string g = "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n";
-    for (const std::string& name : SplitNoTrim(std::string(sAddressFieldNames), ';'))
-        g += "200 " + name + "\n";
-    g += "\\NUMERIC_VARIABLES\nn\n"
-         "\\POST_PARSE {\n"
-         "  n = INSTRREV(INPUT, \";\")\n"
-         "  PreAddress = LEFT(INPUT, n)\n"
-         "  StreetName = MID(INPUT, n + 1, 100)\n"
-         "  State = \"NSW\"\n  Postcode = \"2000\"\n  LocalityName = \"SUNNYVALE\"\n"
-         "  StreetType = \"ST\"\n  StreetNumber1 = \"12\"\n  FlatType = \"U\"\n  FlatNumber = \"3\"\n"
-         "  ErrorFlag = \"" + mark + "\"\n"
-         "  AddressLine1 = \"G1\"\n  AddressLine2 = \"G2\"\n  GifFlags = \"G\"\n"
-         "}\n";
-    return g;
-}
-
 struct Validation {
     TestScratch scratch;
     std::string dir;
@@ -49,6 +33,14 @@ struct Validation {
         scratch.Write("grammars/_ArfAddress.grm", AddressGrammar("ARF"));
         if (withGnafGrammar)
             scratch.Write("grammars/_GnafAddress.grm", AddressGrammar("GNAF"));
+        // The formatting grammar: the locality (field 3) and the street (field 4) of its record.
+        scratch.Write("grammars/_TavroFormat.grm",
+                      "\\OUTPUT_FIELDS DELIMITED \"|\"\n100 LINE\n\\VARIABLES\ns\nt\n\\NUMERIC_VARIABLES\nn\n"
+                      "\\POST_PARSE {\n"
+                      "  n = INSTR(INPUT, \"\\t\")\n  s = MID(INPUT, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  s = MID(s, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  t = LEFT(s, n - 1)\n  s = MID(s, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  LINE = \"FORMATTED \" + LEFT(s, n - 1) + \" IN \" + t\n}\n");
         const std::string config = scratch.Write(
             "corvane.cfg", "StanRt/GrammarPath=" + grammars + "\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n");
         setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
@@ -114,4 +106,16 @@ TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {
     char out[4096], error[256] = "";
     ASSERT_EQ(0, searcher.ValidateFullAddress("LYGON", out, sizeof(out), 0, error)) << error;
     EXPECT_EQ("GNAF", Fields(out)[33]);
+}
+
+// Formatting by the formatting grammar, which also tells HaveTavroFormat.
+TEST(ValidateFullAddress, FormattingGrammar) {
+    Validation v(samplesets::Australian());
+    FindPaf2 searcher(v.db);
+    char out[256];
+    ASSERT_EQ(0, searcher.GetProperties("HaveTavroFormat", out, sizeof(out)));
+    EXPECT_STREQ("True", out);
+    ASSERT_EQ(0, searcher.FormatAddress("NSW\t2000\tSUNNYVALE\tSMITH\tST", out, 0x8000 | LineOptions::StreetTypeFullWords,
+                                        sizeof(out)));
+    EXPECT_STREQ("FORMATTED Smith IN SUNNYVALE", out);
 }
