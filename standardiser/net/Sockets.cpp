@@ -395,7 +395,7 @@ int readline_wait(int sock, char* buffer, size_t size, char* error, size_t secon
             FormatSocketError(error, -1, "socket recv failed", nullptr, nullptr);
             return -1;
         }
-        if (WaitForInput(sock, seconds) != 0) {
+        if (SocketWaitForInput(sock, seconds) != 0) {
             Terminate(buffer, size, len);
             FormatSocketError(error, -1, errno == ETIMEDOUT ? "socket timed out" : "socket select", nullptr, nullptr);
             return -1;
