@@ -2,6 +2,7 @@
 // configuration names now; pafForceCloseAll closes everything.
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -25,15 +26,40 @@ class ReloadTest : public ::testing::Test {
         return value;
     }
     int Update(int& arfs, int& ids) { return Lib().pafUpdateArfs(&arfs, &ids); }
+    // A thread whose call holds the id for that long; the test then changes
+    // the directory of NZ.default.
+    std::thread HoldIdThenMoveNz(int id, int milliseconds) {
+        std::thread busy([id, milliseconds] {
+            char out[64];
+            std::string request = "#sleep=" + std::to_string(milliseconds);
+            EXPECT_EQ(Lib().pafGetAddressId(id, request.c_str(), out, sizeof out), 0);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WriteConfig(scratch, "ARF/NZ/default=" + newDir + "\n");
+        return busy;
+    }
 
     TestScratch scratch;
     std::string oldDir, newDir;
 };
 
+// Reading the geocode-file library's count of unloads keeps it loaded.
+int VarleyUnloads(void* library) {
+    auto get = reinterpret_cast<int (*)(const char*, const char*, char*, int)>(
+        dlsym(library, "qzgGetGeocodeFileProperties"));
+    char value[16] = "";
+    return get && get("", "Library:UnloadCount", value, sizeof value) == 0 ? std::atoi(value) : -1;
+}
+
 TEST_F(ReloadTest, UnchangedConfigurationMovesNothing) {
+    void* varley = dlopen("libvarley.so", RTLD_LAZY);
+    ASSERT_NE(varley, nullptr);
+    int before = VarleyUnloads(varley);
     int id = 0, arfs = -1, ids = -1;
     EXPECT_EQ(Update(arfs, ids), 0);  // nothing open at all
     EXPECT_EQ(arfs + ids, 0);
+    EXPECT_EQ(VarleyUnloads(varley), before + 1);  // geocode files are read afresh
+    dlclose(varley);
     ASSERT_EQ(Lib().pafOpenArfId(&id, 0, "NZ.default"), 0);
     EXPECT_EQ(Update(arfs, ids), 0);
     EXPECT_EQ(arfs + ids, 0);
@@ -75,12 +101,7 @@ TEST_F(ReloadTest, BusyIdsAreWaitedForAndUnresolvableNamesStay) {
     int a = 0, b = 0;
     ASSERT_EQ(Lib().pafOpenArfId(&a, 0, "NZ.default"), 0);
     ASSERT_EQ(Lib().pafOpenArfId(&b, 0, "NZ.default"), 0);
-    std::thread busy([&] {
-        char out[64];
-        EXPECT_EQ(Lib().pafGetAddressId(a, "#sleep=1200", out, sizeof out), 0);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    WriteConfig(scratch, "ARF/NZ/default=" + newDir + "\n");
+    std::thread busy = HoldIdThenMoveNz(a, 1200);
     int arfs = 0, moved = 0;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Update(arfs, moved), 0);
@@ -99,12 +120,7 @@ TEST_F(ReloadTest, BusyIdsAreWaitedForAndUnresolvableNamesStay) {
 TEST_F(ReloadTest, AnIdBusyTooLongTimesOut) {
     int a = 0;
     ASSERT_EQ(Lib().pafOpenArfId(&a, 0, "NZ.default"), 0);
-    std::thread busy([&] {
-        char out[64];
-        EXPECT_EQ(Lib().pafGetAddressId(a, "#sleep=16500", out, sizeof out), 0);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    WriteConfig(scratch, "ARF/NZ/default=" + newDir + "\n");
+    std::thread busy = HoldIdThenMoveNz(a, 16500);
     int arfs = 0, moved = 0;
     EXPECT_EQ(Update(arfs, moved), 6409);
     EXPECT_EQ(moved, 0);

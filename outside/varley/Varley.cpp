@@ -90,17 +90,6 @@ int CopyOut(const std::string& value, char* output, int size) {
     return 0;
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    for (;;) {
-        size_t next = text.find(separator, pos);
-        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos) return parts;
-        pos = next + 1;
-    }
-}
-
 // A field request: its columns and whether it ends with a percent item.
 struct Request {
     std::vector<int> columns;
