@@ -225,8 +225,10 @@ int qzgSearchGeocodeFile(const char* path, const char* field, const int* records
         }
     }
     if (rows.empty()) best.assign(request.columns.empty() ? 0 : request.columns.size() - 1, '\t');
-    if (request.percent)
-        best += "\t" + std::to_string(rows.empty() ? 0 : bestCount * 100 / rows.size());
+    if (request.percent) {
+        best.push_back('\t');
+        best += std::to_string(rows.empty() ? 0 : bestCount * 100 / rows.size());
+    }
     size_t limit = MaxSize(*file, request);
     if (best.size() >= limit) best.resize(limit - 1);  // never past the announced size
     std::memcpy(output, best.c_str(), best.size() + 1);
