@@ -2,8 +2,31 @@
 #
 # Sources are found by pattern so that adding a file to a folder needs no edit
 # of the build: every *.cpp / *.c under the given folders is a source, except
-# *_test.cpp (tests), *_fuzz.cpp (fuzz targets) and anything under a testdata/,
-# testlib/ or bench/ folder.
+# *_test.cpp (tests), *_fuzz.cpp (fuzz targets), anything under a testdata/,
+# testlib/ or bench/ folder, and anything under a sub-folder that has a
+# CMakeLists.txt of its own (it builds its own target).
+
+# True in out when the file lies below a sub-folder of the current folder that
+# has its own CMakeLists.txt.
+function(corvane_in_own_subproject file out)
+  set(result FALSE)
+  set(path ${file})
+  cmake_path(NORMAL_PATH path)
+  get_filename_component(dir ${path} DIRECTORY)
+  while(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    string(LENGTH "${dir}" len)
+    string(LENGTH "${CMAKE_CURRENT_SOURCE_DIR}" base)
+    if(len LESS_EQUAL base)
+      break()
+    endif()
+    if(EXISTS ${dir}/CMakeLists.txt)
+      set(result TRUE)
+      break()
+    endif()
+    get_filename_component(dir ${dir} DIRECTORY)
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
 
 function(corvane_collect_sources out)
   set(found)
@@ -12,8 +35,9 @@ function(corvane_collect_sources out)
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
       ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     foreach(s ${srcs})
+      corvane_in_own_subproject(${s} own)
       if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "_fuzz\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
-         AND NOT s MATCHES "/bench/")
+         AND NOT s MATCHES "/bench/" AND NOT own)
         list(APPEND found ${s})
       endif()
     endforeach()
@@ -25,7 +49,12 @@ function(corvane_collect_tests out)
   set(found)
   foreach(dir ${ARGN})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
-    list(APPEND found ${srcs})
+    foreach(s ${srcs})
+      corvane_in_own_subproject(${s} own)
+      if(NOT own)
+        list(APPEND found ${s})
+      endif()
+    endforeach()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
@@ -102,7 +131,12 @@ function(corvane_fuzzers)
   set(found)
   foreach(dir ${A_DIRS})
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_fuzz.cpp)
-    list(APPEND found ${srcs})
+    foreach(s ${srcs})
+      corvane_in_own_subproject(${s} own)
+      if(NOT own)
+        list(APPEND found ${s})
+      endif()
+    endforeach()
   endforeach()
   foreach(src ${found})
     get_filename_component(name ${src} NAME_WE)
