@@ -595,10 +595,8 @@ int GridOnShapeFile::Search(double lat, double lon, int& inside, std::vector<int
                 for (;;) {
                     unsigned char block[8 * 4];
                     if (at >= oFile.FileSize() || at > INT_MAX) return ERR_GRIDSHAPE_LIST_BEYOND_END;
-                    int got = 0;
-                    int want = 8 * S;
-                    if (oFile.Read(block, (int)at, want, &got) != 0) return ERR_GRIDSHAPE_READ_COLUMN;
-                    int numbers = got / S;
+                    int numbers = (int)std::min<long long>(8, (oFile.FileSize() - at) / S);
+                    if (numbers > 0 && oFile.Read(block, (int)at, numbers * S) != 0) return ERR_GRIDSHAPE_READ_COLUMN;
                     if (numbers == 0) return ERR_GRIDSHAPE_LIST_BEYOND_END;
                     bool ended = false;
                     for (int k = 0; k < numbers && !ended; ++k) {
