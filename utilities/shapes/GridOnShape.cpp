@@ -1,10 +1,6 @@
 #include "utilities/shapes/GridOnShape.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/files/QZFile.h"
+#include "common/files/UniqueTempFile.h"
 
 namespace {
 
@@ -32,50 +29,6 @@ double Power10(int p) {
     for (int i = 0; i < p; ++i) s *= 10;
     return s;
 }
-
-// A file created for writing under a name no other build uses: the target
-// path with the process id, a counter and ".tmp" appended. Removed when
-// dropped before Commit.
-class UniqueTempFile : private QZNonCopyable {
-  public:
-    explicit UniqueTempFile(const std::string& target) {
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100 && !pFile; ++attempt) {
-            std::string name = target + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
-            int fd = open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-            if (fd < 0) {
-                if (errno == EEXIST) continue;
-                return;
-            }
-            pFile = fdopen(fd, "w+b");
-            if (!pFile) {
-                close(fd);
-                unlink(name.c_str());
-                return;
-            }
-            sPath = name;
-        }
-    }
-    ~UniqueTempFile() {
-        if (pFile) fclose(pFile);
-        if (!sPath.empty()) unlink(sPath.c_str());
-    }
-    FILE* f() const { return pFile; }
-    // Closes the file and renames it over the target: false when either fails.
-    bool Commit(const std::string& target) {
-        bool ok = fclose(pFile) == 0;
-        pFile = nullptr;
-        if (ok && rename(sPath.c_str(), target.c_str()) == 0) {
-            sPath.clear();
-            return true;
-        }
-        return false;
-    }
-
-  private:
-    FILE* pFile = nullptr;
-    std::string sPath;
-};
 
 bool WriteAll(FILE* f, const void* data, size_t n) {
     return n == 0 || fwrite(data, 1, n, f) == n;
@@ -403,7 +356,7 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
 
     std::string target = reader.FileName() + ".gos";
     UniqueTempFile data(target + ".data");
-    if (!data.f()) return ERR_GRIDSHAPE_CREATE_FILE;
+    if (!data.IsOpen()) return ERR_GRIDSHAPE_CREATE_FILE;
     std::vector<unsigned char> table((size_t)columnCount * 4);
     long long dataLength = 0, previousOffset = 0;
     std::vector<RangeMarking> previous;
@@ -458,7 +411,7 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     if (fflush(data.f()) != 0 || fseek(data.f(), 0, SEEK_SET) != 0) return ERR_GRIDSHAPE_REOPEN_TEMP;
 
     UniqueTempFile index(target);
-    if (!index.f()) return ERR_GRIDSHAPE_CREATE_FILE;
+    if (!index.IsOpen()) return ERR_GRIDSHAPE_CREATE_FILE;
     unsigned char header[kHeaderSize];
     meta.Write(header);
     if (!WriteAll(index.f(), header, sizeof header)) return ERR_GRIDSHAPE_CREATE_FILE;
