@@ -43,7 +43,18 @@ struct ShapeFileInfo : private QZNonCopyable {
 };
 
 QZMutex gShapeTableMutex;
-std::vector<ShapeFileInfo*> gShapeTable;
+
+// The table of open shape files. Entries still open when the library is
+// unloaded are closed and freed then (no call can be running at that time).
+struct ShapeFileTable : std::vector<ShapeFileInfo*> {
+    ~ShapeFileTable() {
+        for (ShapeFileInfo* info : *this) {
+            info->CloseFiles();
+            delete info;
+        }
+    }
+};
+ShapeFileTable gShapeTable;
 std::atomic<int> gShapeFileMapMode{0};  // 0 is read as disk
 std::atomic<int> gGridBuilds{0};
 std::atomic<bool> gCloserRunning{false};
