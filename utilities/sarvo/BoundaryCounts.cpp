@@ -35,15 +35,8 @@ constexpr int kWork = 4096;
 const char kNotLoaded[] = "Address-file library not loaded";
 
 void ReadFileMapArfsSetting() {
-    CorvaneConfig config;
-    std::string value;
-    if (!config.OpenKey("Sarvo") || !config.ReadValue("FileMapArfs", value)) return;
-    if (strcasecmp(value.c_str(), "Yes") == 0)
-        giFileMapArfs = OpenPafType_Mapped;
-    else if (strcasecmp(value.c_str(), "No") == 0)
-        giFileMapArfs = OpenPafType_Disk;
-    else if (strcasecmp(value.c_str(), "Default") == 0)
-        giFileMapArfs = 0;
+    int mode;
+    if (ReadSarvoOpenType("FileMapArfs", true, mode)) giFileMapArfs = mode;
 }
 
 int FileMapArfs() {

@@ -54,6 +54,11 @@ const char* const kTypeNames[] = {
     "NSAP",  "NSAP_PTR", "SIG", "KEY",    "PX",       "GPOS",  "AAAA", "LOC", "NXT",  "EID",  "NIMLOC",
     "SRV",   "ATMA",  "NAPTR"};
 
+// The types whose data is one domain name (NS, CNAME, MB, MG, MR, PTR).
+bool IsNameType(int type) {
+    return type == 2 || type == 5 || type == 7 || type == 8 || type == 9 || type == 12;
+}
+
 std::string DottedAddress(const unsigned char* a) {
     char text[32];
     snprintf(text, sizeof text, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
@@ -157,6 +162,11 @@ int DnsResourceRec::InterpretRecord(const unsigned char*& pos, const unsigned ch
     const unsigned char* dataEnd = data + iDataLength;
     // Reads inside the record's data.
     Cursor d{data, dataEnd};
+    if (IsNameType(iType)) {
+        if (!ExpandName(message, end, d.p, sTarget)) return 3;
+        pos = d.p;
+        return d.p == dataEnd ? 0 : 4;
+    }
     switch (iType) {
         case 1:  // A
             if (iClass == 1 || iClass == 4) {
@@ -168,14 +178,6 @@ int DnsResourceRec::InterpretRecord(const unsigned char*& pos, const unsigned ch
                 }
             }
             d.p = dataEnd;
-            break;
-        case 2:
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 12:
-            if (!ExpandName(message, end, d.p, sTarget)) return 3;
             break;
         case 6:  // SOA
             if (!ExpandName(message, end, d.p, sZoneOrigin) || !ExpandName(message, end, d.p, sZoneMailbox)) return 3;
@@ -323,17 +325,10 @@ int DnsResolveQuery(const char* name, const char* type, DnsResultRec& result, st
 void DnsResourceRec::DebugOut() const {
     printf("\t%s  %s  %s  %s  (len=%d)\n", sName.c_str(), DnsTypeName(iType).c_str(), DnsClassName(iClass).c_str(),
            TimeToString(iTtl).c_str(), iDataLength);
+    if (IsNameType(iType)) printf("\t%s;\n", sTarget.c_str());
     switch (iType) {
         case 1:
             printf("\tIP:%s; Protocol:%d; Port:%d;\n", DottedAddress(aAddress).c_str(), iProtocol, iPort);
-            break;
-        case 2:
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 12:
-            printf("\t%s;\n", sTarget.c_str());
             break;
         case 6:
             printf("\tOrigin:%s; MainAddress:%s; SerialNum:%d;\n", sZoneOrigin.c_str(), sZoneMailbox.c_str(),

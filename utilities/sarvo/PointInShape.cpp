@@ -106,13 +106,8 @@ void ReleaseEntry(ShapeFileInfo* info) {
 }
 
 void ReadFileMapSetting() {
-    CorvaneConfig config;
-    std::string value;
-    if (!config.OpenKey("Sarvo") || !config.ReadValue("FileMapShapeFiles", value)) return;
-    if (strcasecmp(value.c_str(), "Yes") == 0)
-        gShapeFileMapMode = OpenPafType_Mapped;
-    else if (strcasecmp(value.c_str(), "No") == 0)
-        gShapeFileMapMode = OpenPafType_Disk;
+    int mode;
+    if (ReadSarvoOpenType("FileMapShapeFiles", false, mode)) gShapeFileMapMode = mode;
 }
 
 // True when the index covers the columns of the shape file's header box.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Result formatting of the utilities library's exports.
+// Result formatting and settings of the utilities library's exports.
 
 #include <string>
 
@@ -13,3 +13,8 @@ std::string DoubleToString(double value, int precision);
 // most size characters (a request may fill the buffer, its terminator at
 // position size).
 std::string RequestText(const char* buffer, int size);
+
+// Reads the open type named by a setting of section Sarvo: "Yes" mapped (3),
+// "No" disk (1), and, when allowDefault, "Default" 0. False (mode unchanged)
+// when the setting is missing or holds another word.
+bool ReadSarvoOpenType(const char* name, bool allowDefault, int& mode);

@@ -18,6 +18,16 @@ const ShapeFileShape gEmptyShape;
 
 constexpr double kVerticalEdge = 1e-6;
 
+// Whether the edge a-b spans the meridian x, its x-span open at the lower end
+// (so that two edges meeting at a vertex on x count once); vertical tells
+// whether its ends differ in x by less than 1e-6.
+bool EdgeSpans(const ShapeFilePoint& a, const ShapeFilePoint& b, double x, bool& vertical) {
+    double lo = a.x < b.x ? a.x : b.x;
+    double hi = a.x < b.x ? b.x : a.x;
+    vertical = hi - lo < kVerticalEdge;
+    return lo < x && x <= hi;
+}
+
 // A read of length bytes at offset into buffer; offsets beyond an int are refused.
 int ReadAt(MTFile& file, void* buffer, long long offset, long long length) {
     if (offset < 0 || length < 0 || offset > INT_MAX || length > INT_MAX) return ERR_FILEREADING_INVALID_POSITION;
@@ -83,11 +93,10 @@ bool ShapeFileShape::IsPointInShapePart(double lat, double lon, unsigned part) c
     for (size_t k = begin + 1; k < end; ++k) {
         const ShapeFilePoint& a = vPoints[k - 1];
         const ShapeFilePoint& b = vPoints[k];
-        double lo = a.x < b.x ? a.x : b.x;
-        double hi = a.x < b.x ? b.x : a.x;
-        if (!(lo < lon && lon <= hi)) continue;
+        bool vertical;
+        if (!EdgeSpans(a, b, lon, vertical)) continue;
         if (!(lat < a.y || lat <= b.y)) continue;
-        if (hi - lo < kVerticalEdge) {
+        if (vertical) {
             ++crossings;
             continue;
         }
@@ -119,10 +128,9 @@ std::vector<double> ShapeFileShape::GetLongitudeIntersections(double x) const {
         for (size_t k = begin + 1; k < end; ++k) {
             const ShapeFilePoint& a = vPoints[k - 1];
             const ShapeFilePoint& b = vPoints[k];
-            double lo = a.x < b.x ? a.x : b.x;
-            double hi = a.x < b.x ? b.x : a.x;
-            if (!(lo < x && x <= hi)) continue;
-            if (hi - lo < kVerticalEdge)
+            bool vertical;
+            if (!EdgeSpans(a, b, x, vertical)) continue;
+            if (vertical)
                 out.push_back((a.y + b.y) / 2);
             else
                 out.push_back(a.y + (b.y - a.y) / (b.x - a.x) * (x - a.x));
