@@ -42,7 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as a request of each export, too.
     Call(qzuSearchList, text);
     Call(qzuCloseList, handle + "\tFile=" + path);
-    Call(qzuOpenList, text);
+    // A list the input opened by its own request is closed again, so that the
+    // table does not grow from run to run.
+    std::string other = Call(qzuOpenList, text);
+    if (!other.empty() && other.find_first_not_of("0123456789") == std::string::npos) Call(qzuCloseList, other);
     unlink(path.c_str());
     return 0;
 }
