@@ -122,7 +122,9 @@ using PafDpidToBarcodeProc = int(char* buffer, int len);
 using PafPostcodeToBspProc = int(char* buffer, int len);
 using PafPostcodeToNpspProc = int(char* buffer, int len);
 
-// The exports themselves, declared with their types.
+// The exports themselves, declared with their types; they leave the library
+// whatever visibility its other code is built with.
+#pragma GCC visibility push(default)
 PafOpenArfIdProc pafOpenArfId;
 PafOpenArfId2Proc pafOpenArfId2;
 PafOpenPafMemIdProc pafOpenPafMemId;
@@ -207,5 +209,6 @@ PafGenerateBarcodeProc pafGenerateBarcode;
 PafDpidToBarcodeProc pafDpidToBarcode;
 PafPostcodeToBspProc pafPostcodeToBsp;
 PafPostcodeToNpspProc pafPostcodeToNpsp;
+#pragma GCC visibility pop
 
 }  // extern "C"
