@@ -136,6 +136,27 @@ TEST_F(ConfigTest, SearchOrder) {
     }
 }
 
+// A pinned file stays the file after a change of directory, also when the
+// new directory holds a ".corvane"; a pin of nothing finds nothing.
+TEST_F(ConfigTest, PinnedFileSurvivesChangeOfDirectory) {
+    Scratch().Write("cwd/.corvane", "Where=cwd\n");
+    Scratch().Write("other/.corvane", "Where=other\n");
+    unsetenv("CORVANE_CONFIG_PINNED");
+    PinConfigFile();
+    ASSERT_EQ(chdir(Scratch().Path("other").c_str()), 0);
+    ExpectFoundIn("cwd");
+    unsetenv("CORVANE_CONFIG_PINNED");
+    ExpectFoundIn("other");
+    unlink(".corvane");
+    if (!SystemFileExists()) {
+        PinConfigFile();
+        Scratch().Write("other/.corvane", "Where=other\n");
+        CorvaneConfig config;
+        EXPECT_FALSE(config.OpenKey("", 0));
+    }
+    unsetenv("CORVANE_CONFIG_PINNED");
+}
+
 TEST_F(ConfigTest, NoFileAnywhere) {
     if (SystemFileExists()) GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
     CorvaneConfig config;

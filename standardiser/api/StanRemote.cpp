@@ -67,16 +67,6 @@ void AcknowlegeStanSocketIsBroken() {
     stanSocketClient.AllowReConnect();
 }
 
-void SplitAtTab(char* line, char*& rest) {
-    char* tab = std::strchr(line, '\t');
-    if (tab) {
-        *tab = 0;
-        rest = tab + 1;
-    } else {
-        rest = line + std::strlen(line);
-    }
-}
-
 int CallServerForCode(const char* request) {
     char reply[kCodeReply];
     int rc = Exchange(request, reply, sizeof reply);

@@ -35,6 +35,11 @@ int InitSockets();
 void FiniSockets();
 bool SocketsInitialised();
 
+// Waits until the socket is readable (or has an exceptional condition): 0;
+// ERR_SOCKET_TIMEDOUT (errno ETIMEDOUT) after the time in seconds, or
+// ERR_SOCKET_SELECT. No wait at all for 0 seconds.
+int SocketWaitForInput(int sock, size_t seconds);
+
 // Writes text, name, blank and detail, and the system error number and text
 // into the 256-byte buffer as far as each fits; returns code.
 int FormatSocketError(char* buffer, int code, const char* text, const char* name, const char* detail);
