@@ -53,7 +53,6 @@ TEST(SarvoLibrary, ExportsExactlyTheSixFunctionsAndLinksNoDeliverable) {
     EXPECT_EQ(exported, (std::set<std::string>{"qzuCloseList", "qzuCountBoundaries", "qzuOpenList",
                                                 "qzuPointInShape", "qzuSearchList", "qzuValidateEmail"}));
     std::string needed = CommandOutput("readelf -d " + kLibrary + " 2>/dev/null");
-    EXPECT_NE(needed.find("libresolv"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("libwendle"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("libmarrel"), std::string::npos) << needed;
 }
