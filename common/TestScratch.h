@@ -101,3 +101,18 @@ class TestScratch {
   private:
     std::filesystem::path path_;
 };
+
+#ifdef CORVANE_BINARY_DIR
+// The working directory is the build folder while the object lives (tests that
+// name build outputs by short relative paths).
+class InBuildFolder {
+  public:
+    InBuildFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(CORVANE_BINARY_DIR); }
+    ~InBuildFolder() { std::filesystem::current_path(old_); }
+    InBuildFolder(const InBuildFolder&) = delete;
+    InBuildFolder& operator=(const InBuildFolder&) = delete;
+
+  private:
+    std::filesystem::path old_;
+};
+#endif

@@ -78,7 +78,7 @@ TEST_F(DispatchTest, StandardiserLines) {
         {"stanGetOutputDelimiter\t" + H, "0\t44"},
         {"stanPutOutputDelimiter\t" + H + "\t-90", "0"},  // bytes above 127 travel negative
         {"stanGetOutputDelimiter\t" + H, "0\t-90"},
-        {"stanGetOutputFieldCount\t" + H, "0\t18"},
+        {"stanGetOutputFieldCount\t" + H, "0\t19"},
         {"stanGetOutputFieldNames\t" + H + "\t1", "0\tFLAT_TYPE"},
         {"stanGetOutputFieldSizes\t" + H + "\t1", "0\t5"},
         {"stanDumpGrammarTable\t" + H, "0\tNot yet implemented"},

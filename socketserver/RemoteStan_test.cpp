@@ -74,7 +74,7 @@ TEST_F(RemoteStanTest, SampleCasesAcrossARestart) {
     ASSERT_EQ(Lib().stanOpen(grammar.c_str(), 0, &handle), 0);
     ASSERT_EQ(Lib().stanOpen(scratch.Path("g/quoted.grm").c_str(), 0, &quoted), 0);
     std::vector<std::string> names = FieldNames(handle);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     char text[256];
     ASSERT_EQ(Lib().stanGetProperty(handle, "Country", text, sizeof text), 0);
     EXPECT_STREQ(text, "AU");

@@ -2,9 +2,6 @@
 // the calls on its own copy of the library (testlib/LineServer.cpp).
 
 #include <arpa/inet.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstring>
@@ -15,46 +12,13 @@
 
 #include "standardiser/api/MarrelTestSupport.h"
 #include "standardiser/net/Sockets.h"
-
-extern char** environ;
+#include "standardiser/net/testlib/LineServerProcess.h"
 
 using namespace marreltest;
 
 namespace {
 
-class LineServer {
-  public:
-    // Starts the server on the port ("0": any) and waits for its port.
-    void Start(const std::string& port) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string program = std::string(CORVANE_BINARY_DIR) + "/testlib/marrel_line_server";
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        close(fds[0]);
-        ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
-        this->port = line.substr(5);
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-    ~LineServer() { Stop(); }
-
-    pid_t pid = 0;
-    std::string port;
-};
+const std::string kServer = std::string(CORVANE_BINARY_DIR) + "/testlib/marrel_line_server";
 
 class StanRemoteTest : public ::testing::Test {
   protected:
@@ -62,7 +26,7 @@ class StanRemoteTest : public ::testing::Test {
     void SetUp() override {
         dir = ScratchDir();
         WriteConfig(dir, ExtraConfig());
-        server.Start("0");
+        server.Start(kServer, {"0"});
         LoadLib();
         char value[16];
         ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
@@ -83,7 +47,7 @@ class StanRemoteTest : public ::testing::Test {
     }
 
     std::string dir;
-    LineServer server;
+    LineServerProcess server;
     int handle = 0;
 };
 
@@ -301,7 +265,7 @@ TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
 
     std::string port = server.port;
     server.Stop();
-    server.Start(port);
+    server.Start(kServer, {port});
     // The first call finds the old link gone: a failure, not an empty success.
     Stan(handle, kLine, &code);
     EXPECT_NE(code, 0);
