@@ -96,4 +96,36 @@ TEST_F(RemoteWendleTest, CallsTravelAndIdsComeBackAfterARestart) {
     EXPECT_EQ(L.pafClosePafId(bad), 0);
 }
 
+// Reference files named in Carrowd/AutoloadARFs are opened at start (the
+// empty name: the default one) and kept for the life of the server: a
+// client's open of the same file shares the loaded database, and no client
+// can reach, or force-close, the server's own ids.
+TEST(CarrowdAutoloadTest, AutoloadedFilesStayWithTheServer) {
+    TestScratch scratch;
+    scratch.Write("nz/PAF.ver", "DatabaseName=New Zealand PAF\n");
+    scratch.Write("au/PAF.ver", "DatabaseName=Australia\n");
+    std::string config = "StanRt/LogFile=" + scratch.Path("marrel.log") + "\nPafDir=" + scratch.Path("au") +
+                         "\nARF/NZ/default=" + scratch.Path("nz") +
+                         "\nCarrowd/AutoloadARFs/First=NZ.default\nCarrowd/AutoloadARFs/Second=\n"
+                         "Carrowd/AutoloadARFs/Third=NZ.nothing\n";
+    setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", config).c_str(), 1);
+    ServerProcess server;
+    server.Start(CARROWD_WENDLETEST_PATH, {"-D", "0"}, scratch.Dir());
+    std::string err = ReadFile(server.err);
+    EXPECT_NE(err.find("Autoloading ARF 'NZ.default'\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Autoloading ARF ''\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Autoloading ARF 'NZ.nothing' FAILED\n"), std::string::npos) << err;
+    LineClient a(server.port);
+    // Ids 1 and 2 are the server's: this connection's first id is 3.
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t3"), "0\tlibfenwa.so|" + scratch.Path("nz") + "|1|NZ|count=2");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t1"), "6405\t");
+    EXPECT_EQ(a.Call("pafClosePafId\t2"), "6405");
+    EXPECT_EQ(a.Call("pafForceCloseAll"), "0");
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t3"), "0\tlibfenwa.so|" + scratch.Path("nz") + "|1|NZ|count=2");
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\t"), "0\t4");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t4"), "0\tlibnorrow.so|" + scratch.Path("au") + "|1|AU|count=2");
+}
+
 }  // namespace
