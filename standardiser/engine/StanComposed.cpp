@@ -2,9 +2,12 @@
 // optional one) that keeps the definition's order and gap rules, found by
 // backtracking and recorded with links to the chosen tokens.
 
+#include <algorithm>
 #include <array>
+#include <limits>
 
 #include "standardiser/engine/Stan.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
 namespace {
@@ -53,14 +56,28 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   if (n == 0) return 0;
   const int len = static_cast<int>(sInput.size());
 
+  // With the look-up tables, the delimiter positions of the input come from
+  // the pass, and the candidates of a sub-token that must follow the one
+  // before it after delimiters only are found by start position.
+  const DefLookups* lookups = Lookups(def);
+  const InputProfile* delims = lookups ? &Profile(lookups->pDelimiters, false) : nullptr;
+  auto nonDelimFree = [&](int from, int to) {
+    return delims ? delims->NonDelimFree(from, to) : isNonDelimFree(from, to, def);
+  };
+
   int last = -1, first = len;
-  if (def.bNothingAfter) {
-    last = len - 1;
-    while (last >= 0 && isdelim(sInput[last], def)) --last;
-  }
-  if (def.bNothingBefore) {
-    first = 0;
-    while (first < len && isdelim(sInput[first], def)) ++first;
+  if (delims) {
+    if (def.bNothingAfter) last = delims->iLastNonDelim;
+    if (def.bNothingBefore) first = delims->FirstNonDelim();
+  } else {
+    if (def.bNothingAfter) {
+      last = len - 1;
+      while (last >= 0 && isdelim(sInput[last], def)) --last;
+    }
+    if (def.bNothingBefore) {
+      first = 0;
+      while (first < len && isdelim(sInput[first], def)) ++first;
+    }
   }
 
   const bool anyOrder = def.bAnyOrder;
@@ -98,39 +115,98 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     }
   }
 
+  // Indexed candidates (not for AnyOrder, whose candidates may lie anywhere):
+  // when sub-token k becomes pending, the records that qualify are listed in
+  // record order, and cursor[k] walks that list instead of the range.
+  const bool indexed = delims && !anyOrder;
+  std::array<bool, kMaxSubTokens> listed{};
+  std::array<const CandidateIndex*, kMaxSubTokens> byStart{};
+  constexpr int kExhausted = std::numeric_limits<int>::max();
+  auto listCandidates = [&](int k, int gap, bool delimitersOnly) {
+    std::vector<int>& list = pScanCache->aCandidateLists[k];
+    list.clear();
+    if (!delimitersOnly) {
+      for (int r = lo[k]; r <= hi[k]; ++r)
+        if (aTokensFound[r].iStart >= gap) list.push_back(r);
+      return;
+    }
+    if (gap > len || hi[k] < lo[k]) return;
+    // Every character between the gap and the start must be a delimiter:
+    // starts from the gap up to its first non-delimiter.
+    const int lastStart = delims->vNextNonDelim[gap];
+    if (!byStart[k]) byStart[k] = &Candidates(lo[k], hi[k]);
+    if (byStart[k]->bInStartOrder) {
+      // The range runs by start position: the candidates are one stretch of it.
+      int a = lo[k], b = hi[k] + 1;
+      while (a < b) {
+        int m = a + (b - a) / 2;
+        if (aTokensFound[m].iStart < gap)
+          a = m + 1;
+        else
+          b = m;
+      }
+      for (; a <= hi[k] && aTokensFound[a].iStart <= lastStart; ++a) list.push_back(a);
+      return;
+    }
+    const std::vector<uint64_t>& sorted = byStart[k]->vByStart;
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), static_cast<uint64_t>(gap) << 32);
+    bool oneStart = true;
+    for (; at != sorted.end() && static_cast<int>(*at >> 32) <= lastStart; ++at) {
+      if (!list.empty() && static_cast<int>(*at >> 32) != static_cast<int>(*(at - 1) >> 32)) oneStart = false;
+      list.push_back(static_cast<int>(*at & 0xFFFFFFFFu));
+    }
+    if (!oneStart) std::sort(list.begin(), list.end());
+  };
+
   TokenFound* rec = &aTokensFound[iTokenCount];
   auto present = [&](int k) { return rec->apSubTokens[k] && rec->apSubTokens[k] != kPending; };
-  auto gapStartBefore = [&](int k) {
-    for (int i = k - 1; i >= 0; --i)
-      if (present(i)) return rec->apSubTokens[i]->iStart + rec->apSubTokens[i]->iLength;
-    return 0;
-  };
+  auto endOf = [&](int k) { return rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength; };
+  // gapAt[k]: the end of the nearest present sub-token before k, 0 when
+  // none; set when k is reached, since the sub-tokens before it stay as they
+  // are while k is searched.
+  std::array<int, kMaxSubTokens> gapAt{};
+  auto gapFor = [&](int k) { return k == 0 ? 0 : present(k - 1) ? endOf(k - 1) : gapAt[k - 1]; };
   auto makePending = [&](int k) {
+    gapAt[k] = gapFor(k);
     rec->apSubTokens[k] = kPending;
-    cursor[k] = lo[k];
+    cursor[k] = indexed ? 0 : lo[k];
+    listed[k] = false;
     absentTaken[k] = false;
+  };
+  auto exhaust = [&](int k) {
+    cursor[k] = indexed ? kExhausted : hi[k] + 1;
+    listed[k] = true;
   };
 
   int k = 0, j = 0;
   makePending(0);
   for (;;) {
     // Step 5: the next candidate of sub-token k that qualifies.
-    const int gap = gapStartBefore(k);
+    const int gap = gapAt[k];
     const SubToken& st = def.vSubTokens[k];
     TokenFound* chosen = nullptr;
-    while (cursor[k] <= hi[k]) {
-      TokenFound* c = &aTokensFound[cursor[k]++];
-      bool ok;
-      if (anyOrder) {
-        ok = isFree(c) && (!digits || CheckPartialOrder(def, *rec, k, c->iStart));
-      } else {
-        ok = c->iStart >= gap;
-        if (ok && ((k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore)))
-          ok = isNonDelimFree(gap, c->iStart, def);
+    const bool delimitersOnly = (k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore);
+    if (indexed) {
+      if (!listed[k]) {
+        listCandidates(k, gap, delimitersOnly);
+        listed[k] = true;
       }
-      if (ok) {
-        chosen = c;
-        break;
+      const std::vector<int>& list = pScanCache->aCandidateLists[k];
+      if (cursor[k] < static_cast<int>(list.size())) chosen = &aTokensFound[list[cursor[k]++]];
+    } else {
+      while (cursor[k] <= hi[k]) {
+        TokenFound* c = &aTokensFound[cursor[k]++];
+        bool ok;
+        if (anyOrder) {
+          ok = isFree(c) && (!digits || CheckPartialOrder(def, *rec, k, c->iStart));
+        } else {
+          ok = c->iStart >= gap;
+          if (ok && delimitersOnly) ok = nonDelimFree(gap, c->iStart);
+        }
+        if (ok) {
+          chosen = c;
+          break;
+        }
       }
     }
 
@@ -142,7 +218,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     } else if (st.bOptional && !absentTaken[k]) {
       absentTaken[k] = true;
       rec->apSubTokens[k] = nullptr;
-      cursor[k] = hi[k] + 1;
+      exhaust(k);
       if (k == j) ++j;
       while (k + 1 < n) {
         const SubToken& next = def.vSubTokens[k + 1];
@@ -150,9 +226,10 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
             (anyOrder && next.cOrder != st.cOrder))
           break;
         ++k;
+        gapAt[k] = gapFor(k);
         rec->apSubTokens[k] = nullptr;
         absentTaken[k] = true;
-        cursor[k] = hi[k] + 1;
+        exhaust(k);
         if (k == j) ++j;
       }
       advance = true;
@@ -191,7 +268,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       }
       token = e > last && s <= first && (def.bJunkAllowed || isNonDelimFree1(s, e, def, work));
     } else {
-      e = present(k) ? rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength : gapStartBefore(k);
+      e = present(k) ? endOf(k) : gapAt[k];
       int f = 0;
       while (f < n && !present(f)) ++f;
       token = e > last && f < n;

@@ -11,6 +11,7 @@
 #include "common/text/UnicodeTables.h"
 #include "standardiser/engine/Stan.h"
 #include "standardiser/engine/StanFunctions.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/engine/TableIndex.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
@@ -489,6 +490,167 @@ int CStan::ClosingBracketExtension(const TokenDef& def, int start, int end) cons
 }
 
 int CStan::ScanForTableToken(const TokenDef& def) {
+  const DefLookups* l = Lookups(def);
+  if (!l) return ScanForTableTokenPlain(def);
+  if (def.iKind == TokenDef::kTableSingleWords || def.iKind == TokenDef::kTableEndsIn)
+    return ScanForTableWords(def, *l);
+  return ScanForTableWindows(def, *l);
+}
+
+// The table scans below take the words, the delimiter positions and the
+// normalised words from what the pass keeps about the input, and grow the
+// windows of an exact table only while some entry begins with the words so
+// far. ScanForTableTokenPlain finds every word and normalises every window
+// again; both record the same tokens.
+
+int CStan::ScanForTableWords(const TokenDef& def, const DefLookups& l) {
+  const CGrammar& g = *pGrammar;
+  if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
+  const Table& table = g.vTables[def.iTable];
+  const ToleranceRule& rule = ToleranceRuleOf(g, def);
+  const int index = static_cast<int>(&def - g.vTokenDefs.data());
+  const int len = static_cast<int>(sInput.size());
+  const bool charSet = def.sText != nullptr;
+  const InputProfile& delims = Profile(l.pDelimiters, false);
+  const std::vector<ScanWord>& words = charSet ? Profile(l.pSet, true).vWords : delims.vWords;
+  const std::wstring& normal = NormalisedInput(table);
+  const CharLookup* d = l.pDelimiters;
+  auto delim = [d](wchar_t c) { return d && d->Contains(c); };
+  std::wstring& word = pScanCache->sWindow;
+  const int n = static_cast<int>(words.size());
+  const bool backward = def.bScanFromEnd;
+  for (int w = 0; w < n; ++w) {
+    const int s = words[backward ? n - 1 - w : w].iStart, e = words[backward ? n - 1 - w : w].iEnd;
+    const bool before = delims.NonDelimFree(0, s), after = delims.NonDelimFree(e, len);
+    bool skip = false;
+    if (!backward) {
+      if (def.bNothingBefore && !before) break;
+      if (def.bNothingAfter && !after) skip = true;
+    } else {
+      if (def.bNothingAfter && !after) break;
+      if (def.bNothingBefore && !before) skip = true;
+    }
+    if (!skip && charSet &&
+        ((def.bDelimBefore && s > 0 && !delim(sInput[s - 1])) || (def.bDelimAfter && e < len && !delim(sInput[e]))))
+      skip = true;
+    if (skip) continue;
+    word.assign(normal, static_cast<size_t>(s), static_cast<size_t>(e - s));
+    const WordAbbr* entry;
+    if (def.iKind == TokenDef::kTableEndsIn) {
+      entry = FindSuffixEntry(table, word.c_str());
+    } else {
+      bool flag = false;
+      entry = SearchTable(table, word.c_str(), rule, flag, 0);
+    }
+    if (entry) {
+      int rc = append(index, s, e - s);
+      if (rc) return rc;
+      aTokensFound[iTokenCount - 1].pEntry = entry;
+    }
+  }
+  return 0;
+}
+
+int CStan::ScanForTableWindows(const TokenDef& def, const DefLookups& l) {
+  const CGrammar& g = *pGrammar;
+  if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
+  const Table& table = g.vTables[def.iTable];
+  const ToleranceRule& rule = ToleranceRuleOf(g, def);
+  const int index = static_cast<int>(&def - g.vTokenDefs.data());
+  const int len = static_cast<int>(sInput.size());
+  const bool charSet = def.sText != nullptr;
+  const InputProfile& delims = Profile(l.pDelimiters, false);
+  const std::vector<ScanWord>& words = charSet ? Profile(l.pSet, true).vWords : delims.vWords;
+  const std::wstring& normal = NormalisedInput(table);
+  const CharLookup* d = l.pDelimiters;
+  auto delim = [d](wchar_t c) { return d && d->Contains(c); };
+  const int n = static_cast<int>(words.size());
+  const int first = iTokenCount;
+  const bool leftward = def.bScanFromEnd && def.bNothingAfter;
+  // Windows of an exact table that grow rightward walk the table's tree word
+  // by word, and stop growing as soon as no entry begins with the window
+  // and a space. A NUL would end the text as a search sees it, so an input
+  // holding one takes the searches of whole texts.
+  const TableTree* tree = GetTableIndex(table);
+  const bool walk = rule.iKind == ToleranceRule::kNone && tree && tree->ElementCount() > 0 && !leftward &&
+                    sInput.find(L'\0') == std::wstring::npos;
+  std::wstring& text = pScanCache->sWindow;
+
+  for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
+    const int ws = words[w].iStart, we = words[w].iEnd;
+    if (leftward) {
+      if (!delims.NonDelimFree(we, len)) break;
+      if (charSet && def.bDelimAfter && we < len && !delim(sInput[we])) break;
+    } else {
+      if (def.bNothingBefore && !delims.NonDelimFree(0, ws)) break;
+      if (charSet && def.bDelimBefore && ws > 0 && !delim(sInput[ws - 1])) continue;
+    }
+    const int startCount = iTokenCount;
+    // The window holds the words from wFirst to wLast.
+    int wFirst = w, wLast = w;
+    TableTree::Cursor cursor;
+    if (walk) {
+      cursor = tree->Start();
+      tree->Advance(cursor, normal.data() + ws, static_cast<size_t>(we - ws));
+    } else {
+      text.assign(normal, static_cast<size_t>(ws), static_cast<size_t>(we - ws));
+    }
+    for (int i = 1;; ++i) {
+      bool keep = false;
+      const WordAbbr* entry = nullptr;
+      if (walk) {
+        int v = -1;
+        if (cursor.Live() && tree->ValueAt(cursor, v)) entry = EntryAt(table, v);
+        keep = cursor.Live() && tree->Advance(cursor, L" ", 1);
+      } else {
+        entry = SearchTable(table, text.c_str(), rule, keep, i);
+      }
+      const int s = words[wFirst].iStart, e = words[wLast].iEnd;
+      if (entry) {
+        int rc = append(index, s, e - s + ClosingBracketExtension(def, s, e));
+        if (rc) return rc;
+        aTokensFound[iTokenCount - 1].pEntry = entry;
+      } else if (!leftward && !keep) {
+        break;
+      }
+      if (i >= table.iMaxWords) break;
+      // No entry begins with the window and a space: no longer window matches.
+      if (walk && !keep) break;
+      const int next = leftward ? wFirst - 1 : wLast + 1;
+      if (next < 0 || next >= n) break;
+      const int ns = words[next].iStart, ne = words[next].iEnd;
+      if (l.pInner) {
+        int from = leftward ? ne : e, to = leftward ? s : ns;
+        bool inner = true;
+        for (int p = from; p < to && inner; ++p) inner = sInput[p] == 0 || l.pInner->Contains(sInput[p]);
+        if (!inner) break;
+      }
+      if (walk) {
+        tree->Advance(cursor, normal.data() + ns, static_cast<size_t>(ne - ns));
+      } else if (leftward) {
+        text.insert(0, 1, L' ');
+        text.insert(0, normal, static_cast<size_t>(ns), static_cast<size_t>(ne - ns));
+      } else {
+        text += L' ';
+        text.append(normal, static_cast<size_t>(ns), static_cast<size_t>(ne - ns));
+      }
+      if (leftward)
+        wFirst = next;
+      else
+        wLast = next;
+    }
+    ReverseOrderOfTokensFound(startCount, iTokenCount);
+    if (leftward) break;  // only the last word starts windows
+  }
+  if (def.bScanFromEnd && !def.bNothingAfter)
+    std::stable_sort(aTokensFound.get() + first, aTokensFound.get() + iTokenCount,
+                     [](const TokenFound& a, const TokenFound& b) {
+                       return a.iStart + a.iLength > b.iStart + b.iLength;
+                     });
+  return 0;
+}
+
+int CStan::ScanForTableTokenPlain(const TokenDef& def) {
   const CGrammar& g = *pGrammar;
   if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
   const Table& table = g.vTables[def.iTable];
