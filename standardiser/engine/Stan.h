@@ -19,7 +19,6 @@
 
 class CharLookup;
 struct CharTest;
-struct CandidateIndex;
 struct DefLookups;
 struct InputProfile;
 struct ScanCache;
@@ -178,7 +177,8 @@ class CStan {
   CharTest SetTest(const TokenDef& def) const;
   const InputProfile& Profile(const CharLookup* set, bool wordsOfSet) const;
   const std::wstring& NormalisedInput(const Table& table) const;
-  const CandidateIndex& Candidates(int lo, int hi) const;
+  // Whether the records of a definition run by start position.
+  bool RecordsInStartOrder(int definition) const;
   // Per position of the input, bits of the character classes of the run
   // scanners (letter, digit, letter or digit), found when first asked for.
   static constexpr int kClassLetter = 1, kClassDigit = 2, kClassAlnum = 4;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "standardiser/engine/Stan.h"
 #include "standardiser/engine/StanScanCache.h"
@@ -102,8 +101,9 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   };
 
   // Candidate ranges: the records of the definitions each sub-token names.
-  std::array<int, kMaxSubTokens> lo{}, hi{}, cursor{};
-  std::array<bool, kMaxSubTokens> absentTaken{};
+  // (The arrays are set for a sub-token before they are read for it.)
+  std::array<int, kMaxSubTokens> lo, hi, cursor;
+  std::array<bool, kMaxSubTokens> absentTaken;
   for (int k = 0; k < n; ++k) {
     const SubToken& st = def.vSubTokens[k];
     if (st.iFirst < 0 || st.iLast < st.iFirst || st.iLast >= index) {
@@ -115,47 +115,80 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     }
   }
 
-  // Indexed candidates (not for AnyOrder, whose candidates may lie anywhere):
-  // when sub-token k becomes pending, the records that qualify are listed in
-  // record order, and cursor[k] walks that list instead of the range.
+  // Candidates by start position (not for AnyOrder, whose candidates may lie
+  // anywhere). The records of each definition that a sub-token names form a
+  // segment of its range; in a segment whose records run by start position,
+  // the candidates that may follow the gap are one stretch, found by binary
+  // search. Other segments are walked record by record, as the plain scan does.
   const bool indexed = delims && !anyOrder;
-  std::array<bool, kMaxSubTokens> listed{};
-  std::array<const CandidateIndex*, kMaxSubTokens> byStart{};
-  constexpr int kExhausted = std::numeric_limits<int>::max();
-  auto listCandidates = [&](int k, int gap, bool delimitersOnly) {
-    std::vector<int>& list = pScanCache->aCandidateLists[k];
-    list.clear();
-    if (!delimitersOnly) {
-      for (int r = lo[k]; r <= hi[k]; ++r)
-        if (aTokensFound[r].iStart >= gap) list.push_back(r);
-      return;
+  struct Walk {
+    int def;   // the definition of the segment being walked
+    int last;  // the sub-token's last definition
+    int r;     // the next record of the segment
+    int end;   // one past the segment's last record to look at
+    bool test; // every record must be tested
+  };
+  std::array<Walk, kMaxSubTokens> walk;
+  // The segments of each range must be the range, in order, for the walk to
+  // see the records the plain scan sees.
+  std::array<bool, kMaxSubTokens> bySegments;
+  for (int k = 0; indexed && k < n; ++k) {
+    const SubToken& st = def.vSubTokens[k];
+    bool ok = hi[k] >= lo[k];
+    for (int d = st.iFirst; ok && d < st.iLast; ++d) ok = vLastFound[d] + 1 == vFirstFound[d + 1];
+    bySegments[k] = ok;
+  }
+  ScanCache& cache = *pScanCache;
+  auto inStartOrder = [&](int d) {
+    if (cache.vOrderGeneration[d] != cache.iGeneration) {
+      cache.vOrderGeneration[d] = cache.iGeneration;
+      cache.vInStartOrder[d] = RecordsInStartOrder(d);
     }
-    if (gap > len || hi[k] < lo[k]) return;
-    // Every character between the gap and the start must be a delimiter:
-    // starts from the gap up to its first non-delimiter.
-    const int lastStart = delims->vNextNonDelim[gap];
-    if (!byStart[k]) byStart[k] = &Candidates(lo[k], hi[k]);
-    if (byStart[k]->bInStartOrder) {
-      // The range runs by start position: the candidates are one stretch of it.
-      int a = lo[k], b = hi[k] + 1;
-      while (a < b) {
-        int m = a + (b - a) / 2;
-        if (aTokensFound[m].iStart < gap)
-          a = m + 1;
-        else
-          b = m;
+    return cache.vInStartOrder[d] != 0;
+  };
+  auto openSegment = [&](int k, int d, int gap, bool delimitersOnly) {
+    Walk& w = walk[k];
+    w.def = d;
+    int a = vFirstFound[d], b = vLastFound[d] + 1;
+    w.test = !inStartOrder(d);
+    if (!w.test) {
+      // Starts from the gap; with delimiters only between, up to the first
+      // non-delimiter after the gap.
+      auto startBefore = [&](int bound) {
+        int x = a, y = b;
+        while (x < y) {
+          int m = x + (y - x) / 2;
+          if (aTokensFound[m].iStart < bound)
+            x = m + 1;
+          else
+            y = m;
+        }
+        return x;
+      };
+      int lastStart = !delimitersOnly ? len : gap <= len ? delims->vNextNonDelim[gap] : -1;
+      a = startBefore(gap);
+      b = std::max(a, startBefore(lastStart + 1));
+    }
+    w.r = a;
+    w.end = b;
+  };
+  auto nextCandidate = [&](int k, int gap, bool delimitersOnly) -> TokenFound* {
+    Walk& w = walk[k];
+    for (;;) {
+      while (w.r < w.end) {
+        TokenFound* c = &aTokensFound[w.r++];
+        if (!w.test || (c->iStart >= gap && (!delimitersOnly || nonDelimFree(gap, c->iStart)))) return c;
       }
-      for (; a <= hi[k] && aTokensFound[a].iStart <= lastStart; ++a) list.push_back(a);
-      return;
+      if (w.def >= w.last) return nullptr;
+      openSegment(k, w.def + 1, gap, delimitersOnly);
     }
-    const std::vector<uint64_t>& sorted = byStart[k]->vByStart;
-    auto at = std::lower_bound(sorted.begin(), sorted.end(), static_cast<uint64_t>(gap) << 32);
-    bool oneStart = true;
-    for (; at != sorted.end() && static_cast<int>(*at >> 32) <= lastStart; ++at) {
-      if (!list.empty() && static_cast<int>(*at >> 32) != static_cast<int>(*(at - 1) >> 32)) oneStart = false;
-      list.push_back(static_cast<int>(*at & 0xFFFFFFFFu));
-    }
-    if (!oneStart) std::sort(list.begin(), list.end());
+  };
+  auto startWalk = [&](int k) {
+    const SubToken& st = def.vSubTokens[k];
+    if (bySegments[k])
+      walk[k] = Walk{st.iFirst - 1, st.iLast, 0, 0, false};
+    else  // the whole range as one segment, every record tested
+      walk[k] = Walk{0, 0, lo[k], hi[k] + 1, true};
   };
 
   TokenFound* rec = &aTokensFound[iTokenCount];
@@ -164,18 +197,22 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   // gapAt[k]: the end of the nearest present sub-token before k, 0 when
   // none; set when k is reached, since the sub-tokens before it stay as they
   // are while k is searched.
-  std::array<int, kMaxSubTokens> gapAt{};
+  std::array<int, kMaxSubTokens> gapAt;
   auto gapFor = [&](int k) { return k == 0 ? 0 : present(k - 1) ? endOf(k - 1) : gapAt[k - 1]; };
   auto makePending = [&](int k) {
     gapAt[k] = gapFor(k);
     rec->apSubTokens[k] = kPending;
-    cursor[k] = indexed ? 0 : lo[k];
-    listed[k] = false;
+    if (indexed)
+      startWalk(k);
+    else
+      cursor[k] = lo[k];
     absentTaken[k] = false;
   };
   auto exhaust = [&](int k) {
-    cursor[k] = indexed ? kExhausted : hi[k] + 1;
-    listed[k] = true;
+    if (indexed)
+      walk[k] = Walk{0, 0, 0, 0, false};
+    else
+      cursor[k] = hi[k] + 1;
   };
 
   int k = 0, j = 0;
@@ -187,12 +224,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     TokenFound* chosen = nullptr;
     const bool delimitersOnly = (k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore);
     if (indexed) {
-      if (!listed[k]) {
-        listCandidates(k, gap, delimitersOnly);
-        listed[k] = true;
-      }
-      const std::vector<int>& list = pScanCache->aCandidateLists[k];
-      if (cursor[k] < static_cast<int>(list.size())) chosen = &aTokensFound[list[cursor[k]++]];
+      chosen = nextCandidate(k, gap, delimitersOnly);
     } else {
       while (cursor[k] <= hi[k]) {
         TokenFound* c = &aTokensFound[cursor[k]++];
@@ -281,7 +313,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       if (stopAtFirst) return 0;
       if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
       TokenFound* next = &aTokensFound[iTokenCount];
-      for (int i = 0; i < kMaxSubTokens; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
+      for (int i = 0; i < n; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
       rec = next;
     }
 

@@ -59,6 +59,8 @@ void CStan::BuildScanLookups() {
   pScanCache = std::make_unique<ScanCache>();
   const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
   for (size_t i = 0; i < defs.size(); ++i) pScanCache->For(defs[i], i);
+  pScanCache->vOrderGeneration.assign(defs.size(), 0);
+  pScanCache->vInStartOrder.assign(defs.size(), 0);
 }
 
 void CStan::NextScanGeneration() {
@@ -68,7 +70,7 @@ void CStan::NextScanGeneration() {
   c.iGeneration = 1;
   for (InputProfile& p : c.vProfiles) p.iGeneration = 0;
   for (unsigned& g : c.aNormalisedGeneration) g = 0;
-  for (CandidateIndex& x : c.vCandidates) x.iGeneration = 0;
+  for (unsigned& g : c.vOrderGeneration) g = 0;
   c.iClassGeneration = 0;
 }
 
@@ -164,28 +166,8 @@ const std::wstring& CStan::NormalisedInput(const Table& table) const {
   return c.aNormalised[flags];
 }
 
-const CandidateIndex& CStan::Candidates(int lo, int hi) const {
-  ScanCache& c = *pScanCache;
-  CandidateIndex* x = nullptr;
-  for (CandidateIndex& q : c.vCandidates) {
-    if (q.iGeneration != c.iGeneration) {
-      if (!x) x = &q;  // an entry of an earlier pass is free again
-    } else if (q.iLo == lo && q.iHi == hi) {
-      return q;
-    }
-  }
-  if (!x) x = &c.vCandidates.emplace_back();
-  x->iLo = lo;
-  x->iHi = hi;
-  x->iGeneration = c.iGeneration;
-  x->vByStart.clear();
-  x->bInStartOrder = true;
-  for (int r = lo + 1; r <= hi && x->bInStartOrder; ++r)
-    x->bInStartOrder = aTokensFound[r - 1].iStart <= aTokensFound[r].iStart;
-  if (x->bInStartOrder) return *x;
-  for (int r = lo; r <= hi; ++r)
-    x->vByStart.push_back(static_cast<uint64_t>(static_cast<uint32_t>(aTokensFound[r].iStart)) << 32 |
-                          static_cast<uint32_t>(r));
-  std::sort(x->vByStart.begin(), x->vByStart.end());
-  return *x;
+bool CStan::RecordsInStartOrder(int definition) const {
+  for (int r = vFirstFound[definition] + 1; r <= vLastFound[definition]; ++r)
+    if (aTokensFound[r - 1].iStart > aTokensFound[r].iStart) return false;
+  return true;
 }

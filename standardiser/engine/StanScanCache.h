@@ -79,17 +79,6 @@ struct InputProfile {
   bool NonDelimFree(int from, int to) const { return from >= to || vNextNonDelim[from] >= to; }
 };
 
-// The records of a range of the tokens found, ordered by start position and
-// then by record, for the candidates of a composed token's sub-tokens.
-struct CandidateIndex {
-  int iLo = 0;
-  int iHi = -1;
-  unsigned iGeneration = 0;
-  // Most ranges already run by start position; others are sorted here.
-  bool bInStartOrder = false;
-  std::vector<uint64_t> vByStart;  // start << 32 | record; empty when in start order
-};
-
 struct ScanCache {
   std::vector<std::unique_ptr<CharLookup>> vLookups;
   std::vector<const wchar_t*> vLookupTexts;
@@ -103,7 +92,10 @@ struct ScanCache {
   std::deque<InputProfile> vProfiles;
   std::wstring aNormalised[4];  // the input normalised by table flags 1 to 3
   unsigned aNormalisedGeneration[4] = {};
-  std::deque<CandidateIndex> vCandidates;
+  // Per definition: whether its records run by start position (as found in
+  // the generation of vOrderGeneration).
+  std::vector<unsigned> vOrderGeneration;
+  std::vector<char> vInStartOrder;
   std::vector<uint8_t> vClasses;  // character classes by position
   unsigned iClassGeneration = 0;
   int iClassesKnown = 0;
@@ -111,7 +103,6 @@ struct ScanCache {
   const InputProfile* pLastProfile = nullptr;
   // Work areas reused by every scan.
   std::wstring sWindow;
-  std::vector<int> aCandidateLists[TokenDef::kMaxSubTokens];
 
   const CharLookup* Lookup(const wchar_t* text);
   const DefLookups& For(const TokenDef& def, size_t index);
