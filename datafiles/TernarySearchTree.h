@@ -459,18 +459,7 @@ private:
 
     static const Node* SearchPrefix_(const Node* node, const C* prefix)
     {
-        while (node && *prefix) {
-            long c = Ord(*prefix), nc = Ord(node->character);
-            if (c < nc) {
-                node = node->lower;
-            } else if (c > nc) {
-                node = node->higher;
-            } else {
-                ++prefix;
-                node = node->middle;
-            }
-        }
-        return node;
+        return SearchPrefixN_(node, prefix, strlen_(prefix));
     }
 
     static void Traverse_(const Node* node, FoundCallback callback, void* context)

@@ -183,9 +183,7 @@ class CStan {
   // scanners (letter, digit, letter or digit), found when first asked for.
   static constexpr int kClassLetter = 1, kClassDigit = 2, kClassAlnum = 4;
   const uint8_t* CharacterClasses(int which) const;
-  int ScanForTableTokenPlain(const TokenDef& def);
-  int ScanForTableWords(const TokenDef& def, const DefLookups& l);
-  int ScanForTableWindows(const TokenDef& def, const DefLookups& l);
+  int ScanForTableTokenPlain(const TokenDef& def, const Table& table, const ToleranceRule& rule, int index);
 
   friend class StanRun;
 };

@@ -4,29 +4,13 @@
 // uses every token kind and qualifier.
 
 #include <random>
-#include <sstream>
 
 #include "common/text/CharSets.h"
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
+#include "standardiser/engine/StanRecordsText.h"
 
 namespace {
-
-// Every record of an instance: definition, place, entry, links and mark.
-std::string Records(const CStan& stan) {
-  std::ostringstream out;
-  const CStan::TokenFound* base = stan.aTokensFound.get();
-  for (int i = 0; i < stan.iTokenCount; ++i) {
-    const CStan::TokenFound& t = base[i];
-    out << i << ':' << t.iDefinition << ' ' << t.iStart << '+' << t.iLength << ' ' << t.bUsed;
-    const TokenDef& d = stan.pGrammar->vTokenDefs[t.iDefinition];
-    if (d.IsTableType()) out << " e" << static_cast<const void*>(t.pEntry);
-    for (size_t k = 0; k < d.vSubTokens.size(); ++k)
-      out << (k ? ',' : '[') << (t.apSubTokens[k] ? t.apSubTokens[k] - base : -1);
-    out << (d.vSubTokens.empty() ? "" : "]") << '\n';
-  }
-  return out.str();
-}
 
 // Lines of words from the grammars' tables and their near misses, numbers,
 // ordinals, patterns and mixed case, joined by delimiters of several kinds.
@@ -89,7 +73,7 @@ TEST(StanScanReference, RandomLinesGiveTheRecordsAndOutputOfThePlainScan) {
         ASSERT_EQ(fast.Standardise(nullptr, line.c_str(), 0, &a), plain.Standardise(nullptr, line.c_str(), 0, &b));
       }
       ASSERT_EQ(a, b) << path << ": " << WideToUtf8(line);
-      ASSERT_EQ(Records(fast), Records(plain)) << path << ": " << WideToUtf8(line);
+      ASSERT_EQ(RecordsText(fast), RecordsText(plain)) << path << ": " << WideToUtf8(line);
       if (fast.iTokenCount > 20) ++withTokens;
     }
     EXPECT_GT(withTokens, 500) << path;  // the lines exercise the scanners
@@ -117,7 +101,7 @@ TEST(StanScanReference, ScansOutsideAPassSeeEachInput) {
         stan->vLastFound[d] = stan->iTokenCount - 1;
       }
     }
-    EXPECT_EQ(Records(fast), Records(plain)) << WideToUtf8(input);
+    EXPECT_EQ(RecordsText(fast), RecordsText(plain)) << WideToUtf8(input);
     EXPECT_GT(fast.iTokenCount, 10);
   }
 }
