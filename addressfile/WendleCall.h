@@ -1,0 +1,29 @@
+#pragma once
+// The road of a per-id call: take the id, run the remote twin for a remote id
+// (after a reconnect where the export reconnects) or the searcher slot for a
+// local one, store a failing slot's code for the thread, and give the id back
+// on every way out.
+
+#include "addressfile/WendleErrors.h"
+#include "addressfile/WendleFrame.h"
+
+enum class Reconnect { No, Yes };
+
+// local(searcher, detail) runs the slot and may fill detail (256 bytes), which
+// is stored with the failure; remote(serverId) runs the twin.
+template <class Local, class Remote>
+int CallById(int id, Reconnect reconnect, Local local, Remote remote) {
+    PafInfo* info = nullptr;
+    DecrementUsageCountWhenFinished guard(info);
+    int rc = AcquirePafInfo(id, &info);
+    if (rc) return rc;
+    if (info->remoteId != 0) {
+        if (reconnect == Reconnect::Yes && (rc = ReconnectIfBroken(info)) != 0) return rc;
+        return remote(info->remoteId);
+    }
+    if (!info->searcher) return ERR_PAF_NO_FINDPAF;
+    char detail[256] = "";
+    rc = local(info->searcher, detail);
+    if (rc) SetErrorDescriptionForId(rc, id, detail);
+    return rc;
+}

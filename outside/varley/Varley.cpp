@@ -1,0 +1,414 @@
+// A stand-in of the outside geocode-file library libvarley: the ten qzg
+// functions over geocode files in our own text form (VarleyFile.h). Files are
+// read on first use and kept until qzgUnloadGeocodeFiles; look-ups scan the
+// records. Every function may be called from many threads at once.
+
+#include "outside/varley/Varley.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "outside/varley/VarleyFile.h"
+
+namespace {
+
+enum {
+    kNotFound = 1,         // the geocode file does not exist
+    kNoProperty = 2,       // the file has no such property
+    kNoField = 3,          // a requested field is not in the file
+    kBadRequest = 4,       // a malformed query, polygon or handle
+    kTooSmall = 5,         // the output buffer is too small
+    kMalformed = 6,        // the geocode file cannot be read
+};
+
+// The last failure of the calling thread.
+thread_local int tLastCode = 0;
+thread_local std::string tLastText;
+
+int Fail(int code, const std::string& text) {
+    tLastCode = code;
+    tLastText = text;
+    return code;
+}
+
+std::mutex gFilesLock;
+std::map<std::string, std::shared_ptr<const VarleyFile>> gFiles;
+int gUnloadCount = 0;
+
+std::mutex gHandlesLock;
+struct Lookup {
+    std::vector<std::pair<int, int>> results;  // record, result word
+    size_t next = 0;
+};
+std::map<int, Lookup> gLookups;
+int gNextHandle = 1;
+
+// The file of a path, read on first use. Null with the code when it cannot be had.
+std::shared_ptr<const VarleyFile> GetFile(const char* path, int& code) {
+    code = 0;
+    if (!path || !*path) {
+        code = Fail(kNotFound, "geocode file not found: (no name)");
+        return nullptr;
+    }
+    std::string key = path;
+    std::lock_guard<std::mutex> lock(gFilesLock);
+    auto found = gFiles.find(key);
+    if (found != gFiles.end()) return found->second;
+    std::ifstream in(key + ".qzg", std::ios::binary);
+    if (!in) {
+        code = Fail(kNotFound, "geocode file not found: " + key + ".qzg");
+        return nullptr;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto file = std::make_shared<VarleyFile>();
+    std::string error;
+    if (!ParseVarleyFile(text, *file, error)) {
+        code = Fail(kMalformed, "malformed geocode file " + key + ".qzg, " + error);
+        return nullptr;
+    }
+    gFiles[key] = file;
+    return file;
+}
+
+int CopyOut(const std::string& value, char* output, int size) {
+    if (!output || size < 1 || value.size() >= static_cast<size_t>(size))
+        return Fail(kTooSmall, "output buffer too small for " + std::to_string(value.size()) + " characters");
+    std::memcpy(output, value.c_str(), value.size() + 1);
+    return 0;
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    for (;;) {
+        size_t next = text.find(separator, pos);
+        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
+        if (next == std::string::npos) return parts;
+        pos = next + 1;
+    }
+}
+
+// A field request: its columns and whether it ends with a percent item.
+struct Request {
+    std::vector<int> columns;
+    bool percent = false;
+};
+
+// "A+B" or "A+B+A%": the named fields, the last one possibly a percent item.
+int ParseRequest(const VarleyFile& file, const std::string& text, Request& request) {
+    std::vector<std::string> names = SplitAt(text, '+');
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string name = names[i];
+        if (i + 1 == names.size() && i > 0 && !name.empty() && name.back() == '%') {
+            name.pop_back();
+            if (file.Column(name) < 0) return Fail(kNoField, "field not found: " + name);
+            request.percent = true;
+            continue;
+        }
+        int column = file.Column(name);
+        if (column < 0) return Fail(kNoField, "field not found: " + name);
+        request.columns.push_back(column);
+    }
+    return 0;
+}
+
+// The largest output of a request, NUL included.
+size_t MaxSize(const VarleyFile& file, const Request& request) {
+    size_t size = 1;
+    for (size_t i = 0; i < request.columns.size(); ++i)
+        size += file.widths[static_cast<size_t>(request.columns[i])] + (i > 0 ? 1 : 0);
+    if (request.percent) size += 4;  // TAB and up to "100"
+    return size;
+}
+
+bool ReadDouble(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return *end == 0 && std::isfinite(value);
+}
+
+double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
+    const double r = 6371000.0, d = M_PI / 180.0;
+    double a = std::sin((lat2 - lat1) * d / 2), b = std::sin((lon2 - lon1) * d / 2);
+    double h = a * a + std::cos(lat1 * d) * std::cos(lat2 * d) * b * b;
+    return 2 * r * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+// The position of a record, false when the file has none for it.
+bool Position(const VarleyFile& file, const std::vector<std::string>& values, double& lat, double& lon) {
+    int la = file.Column("Latitude"), lo = file.Column("Longitude");
+    return la >= 0 && lo >= 0 && ReadDouble(values[static_cast<size_t>(la)], lat) &&
+           ReadDouble(values[static_cast<size_t>(lo)], lon);
+}
+
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle) {
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    int h = gNextHandle++;
+    gLookups[h].results = std::move(results);
+    *handle = h;
+    return 0;
+}
+
+int PolygonBegin(const char* path, const char* polygon, int* handle, bool longitudeFirst) {
+    if (!handle) return Fail(kBadRequest, "no handle");
+    *handle = 0;
+    int code;
+    auto file = GetFile(path, code);
+    if (!file) return code;
+    std::vector<std::pair<double, double>> points;  // latitude, longitude
+    for (const std::string& point : SplitAt(polygon ? polygon : "", ';')) {
+        std::vector<std::string> xy = SplitAt(point, ',');
+        double a, b;
+        if (xy.size() != 2 || !ReadDouble(xy[0], a) || !ReadDouble(xy[1], b))
+            return Fail(kBadRequest, "bad polygon point: " + point);
+        points.emplace_back(longitudeFirst ? b : a, longitudeFirst ? a : b);
+    }
+    if (points.size() < 3) return Fail(kBadRequest, "a polygon needs three points");
+    std::vector<std::pair<int, int>> results;
+    for (const auto& r : file->records) {
+        double lat, lon;
+        if (!Position(*file, r.second, lat, lon)) continue;
+        bool inside = false;
+        for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+            double yi = points[i].first, xi = points[i].second, yj = points[j].first, xj = points[j].second;
+            if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        if (inside) results.emplace_back(r.first, file->level);
+    }
+    return NewLookup(std::move(results), handle);
+}
+
+// The points of a 0-terminated record list that have a position.
+void StreetPoints(const VarleyFile& file, const int* list, std::vector<std::pair<double, double>>& points) {
+    for (; list && *list; ++list) {
+        auto r = file.records.find(*list);
+        double lat, lon;
+        if (r != file.records.end() && Position(file, r->second, lat, lon)) points.emplace_back(lat, lon);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int qzgSearchGeocodeFile(const char* path, const char* field, const int* records, char* output) {
+    if (!output) return Fail(kBadRequest, "no output");
+    int code;
+    auto file = GetFile(path, code);
+    if (!file) return code;
+    Request request;
+    if ((code = ParseRequest(*file, field ? field : "", request)) != 0) return code;
+    // The records of the list that the file holds.
+    std::vector<const std::vector<std::string>*> rows;
+    for (const int* r = records; r && *r; ++r) {
+        auto found = file->records.find(*r);
+        if (found != file->records.end()) rows.push_back(&found->second);
+    }
+    // The most common combination of the requested values (the first of equals)
+    // and how many records share it.
+    std::string best;
+    size_t bestCount = 0;
+    std::map<std::string, size_t> counts;
+    for (const auto* row : rows) {
+        std::string value;
+        for (size_t i = 0; i < request.columns.size(); ++i) {
+            if (i) value += '\t';
+            value += (*row)[static_cast<size_t>(request.columns[i])];
+        }
+        size_t n = ++counts[value];
+        if (n > bestCount) {
+            best = value;
+            bestCount = n;
+        }
+    }
+    if (rows.empty()) best.assign(request.columns.empty() ? 0 : request.columns.size() - 1, '\t');
+    if (request.percent)
+        best += "\t" + std::to_string(rows.empty() ? 0 : bestCount * 100 / rows.size());
+    size_t limit = MaxSize(*file, request);
+    if (best.size() >= limit) best.resize(limit - 1);  // never past the announced size
+    std::memcpy(output, best.c_str(), best.size() + 1);
+    return 0;
+}
+
+int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output, int size) {
+    std::string property = name ? name : "";
+    if (strcasecmp(property.c_str(), "Library:UnloadCount") == 0) {
+        std::lock_guard<std::mutex> lock(gFilesLock);
+        return CopyOut(std::to_string(gUnloadCount), output, size);
+    }
+    int code;
+    auto file = GetFile(path, code);
+    if (strcasecmp(property.c_str(), "FileExists") == 0 && code != kMalformed)
+        return CopyOut(file ? "True" : "False", output, size);
+    if (!file) return code;
+    std::string value;
+    if (file->Property(property, value)) return CopyOut(value, output, size);
+    if (strcasecmp(property.c_str(), "RecordCount") == 0)
+        return CopyOut(std::to_string(file->records.size()), output, size);
+    if (strcasecmp(property.c_str(), "GroupCount") == 0)
+        return CopyOut(std::to_string(file->groups.size()), output, size);
+    int n = 0;
+    char tail[16] = "";
+    if (strncasecmp(property.c_str(), "Group", 5) == 0 &&
+        std::sscanf(property.c_str() + 5, "%d/%15s", &n, tail) == 2 && strcasecmp(tail, "Name") == 0 && n >= 1 &&
+        static_cast<size_t>(n) <= file->groups.size())
+        return CopyOut(file->groups[static_cast<size_t>(n) - 1], output, size);
+    if (strncasecmp(property.c_str(), "Group:", 6) == 0) {
+        size_t slash = property.rfind('/');
+        if (slash != std::string::npos && slash > 6) {
+            std::string what = property.substr(slash + 1);
+            Request request;
+            if (strcasecmp(what.c_str(), "MaxSize") == 0 || strcasecmp(what.c_str(), "FieldCount") == 0) {
+                if ((code = ParseRequest(*file, property.substr(6, slash - 6), request)) != 0) return code;
+                size_t answer = strcasecmp(what.c_str(), "MaxSize") == 0
+                                    ? MaxSize(*file, request)
+                                    : request.columns.size() + (request.percent ? 1 : 0);
+                return CopyOut(std::to_string(answer), output, size);
+            }
+        }
+    }
+    return Fail(kNoProperty, "property not available: " + property);
+}
+
+int qzgGetLastError(int code, char* output, int size) {
+    if (!output || size < 1) return kTooSmall;
+    std::string text;
+    if (code == tLastCode && !tLastText.empty()) {
+        text = tLastText;
+    } else {
+        switch (code) {
+            case kNotFound: text = "geocode file not found"; break;
+            case kNoProperty: text = "property not available"; break;
+            case kNoField: text = "field not found"; break;
+            case kBadRequest: text = "bad request"; break;
+            case kTooSmall: text = "output buffer too small"; break;
+            case kMalformed: text = "malformed geocode file"; break;
+            default: text = "unknown error " + std::to_string(code); break;
+        }
+    }
+    size_t n = std::min(text.size(), static_cast<size_t>(size) - 1);
+    std::memcpy(output, text.data(), n);
+    output[n] = 0;
+    return 0;
+}
+
+int qzgReverseLookupBegin(const char* path, const char* field, const char* query, int* handle) {
+    if (!handle) return Fail(kBadRequest, "no handle");
+    *handle = 0;
+    int code;
+    auto file = GetFile(path, code);
+    if (!file) return code;
+    std::string name = field ? field : "", text = query ? query : "";
+    std::vector<std::pair<int, int>> results;
+    if (strcasecmp(name.c_str(), "Latitude+Longitude") == 0) {
+        std::vector<std::string> parts = SplitAt(text, ',');
+        double lat, lon, radius;
+        if (parts.size() < 3 || !ReadDouble(parts[0], lat) || !ReadDouble(parts[1], lon) ||
+            !ReadDouble(parts[2], radius) || radius < 0)
+            return Fail(kBadRequest, "bad position query: " + text);
+        std::vector<std::pair<double, int>> near;
+        for (const auto& r : file->records) {
+            double rlat, rlon;
+            if (!Position(*file, r.second, rlat, rlon)) continue;
+            double d = DistanceMetres(lat, lon, rlat, rlon);
+            if (d <= radius) near.emplace_back(d, r.first);
+        }
+        std::stable_sort(near.begin(), near.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& n : near) {
+            double metres = std::min(n.first, static_cast<double>(0x7ffffff));
+            results.emplace_back(n.second, file->level | (static_cast<int>(std::lround(metres)) << 4));
+        }
+    } else {
+        int column = file->Column(name);
+        if (column < 0) return Fail(kNoField, "field not found: " + name);
+        for (const auto& r : file->records)
+            if (strcasecmp(r.second[static_cast<size_t>(column)].c_str(), text.c_str()) == 0)
+                results.emplace_back(r.first, file->level);
+    }
+    return NewLookup(std::move(results), handle);
+}
+
+int qzgReverseLookupGetNext(int handle, int* record, int* result) {
+    if (!record || !result) return Fail(kBadRequest, "no output");
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    auto found = gLookups.find(handle);
+    if (found == gLookups.end()) return Fail(kBadRequest, "unknown handle " + std::to_string(handle));
+    Lookup& l = found->second;
+    if (l.next >= l.results.size()) {
+        *record = 0;
+        *result = 0;
+        return 0;
+    }
+    *record = l.results[l.next].first;
+    *result = l.results[l.next].second;
+    ++l.next;
+    return 0;
+}
+
+int qzgReverseLookupEnd(int handle) {
+    std::lock_guard<std::mutex> lock(gHandlesLock);
+    if (gLookups.erase(handle) == 0) return Fail(kBadRequest, "unknown handle " + std::to_string(handle));
+    return 0;
+}
+
+int qzgCalculateStreetIntersection(const char* path, const int* odd1, const int* even1, const int* odd2,
+                                   const int* even2, char* output, int size) {
+    int code;
+    auto file = GetFile(path, code);
+    if (!file) return code;
+    std::vector<std::pair<double, double>> first, second;
+    StreetPoints(*file, odd1, first);
+    StreetPoints(*file, even1, first);
+    StreetPoints(*file, odd2, second);
+    StreetPoints(*file, even2, second);
+    if (first.empty() || second.empty()) {
+        CopyOut(std::to_string(kBadRequest) + "\tno points for a street", output, size);
+        return Fail(kBadRequest, "no points for a street");
+    }
+    // The streets meet between their two nearest points.
+    double best = -1, lat = 0, lon = 0;
+    for (const auto& a : first)
+        for (const auto& b : second) {
+            double d = DistanceMetres(a.first, a.second, b.first, b.second);
+            if (best < 0 || d < best) {
+                best = d;
+                lat = (a.first + b.first) / 2;
+                lon = (a.second + b.second) / 2;
+            }
+        }
+    char text[96];
+    std::snprintf(text, sizeof text, "0\t%.6f\t%.6f", lat, lon);
+    return CopyOut(text, output, size);
+}
+
+int qzgPolygonLookupBegin(const char* path, const char* polygon, const char*, int* handle) {
+    return PolygonBegin(path, polygon, handle, false);
+}
+
+int qzgPolygonLookupBeginR(const char* path, const char* polygon, const char*, int* handle) {
+    return PolygonBegin(path, polygon, handle, true);
+}
+
+int qzgUnloadGeocodeFiles(int) {
+    std::lock_guard<std::mutex> lock(gFilesLock);
+    gFiles.clear();
+    ++gUnloadCount;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+#pragma once
+// One geocode file of the libvarley stand-in, read from our own text form
+// (<path>.qzg):
+//
+//   # a comment
+//   Groups=Latitude+Longitude;SA1        field groups, fields joined by "+"
+//   Level=3                              kind of its records (1 locality, 2 street, 3 point)
+//   <Name>=<value>                       any other property the file answers
+//   Records
+//   <record number> TAB <value of each field of Groups, in order, TAB-separated>
+//
+// Property names compare without regard to case. A record line with fewer
+// values than fields leaves the rest empty.
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct VarleyFile {
+    std::vector<std::string> groups;              // as given, fields joined by "+"
+    std::vector<std::string> fields;              // every field of every group, in column order
+    std::vector<std::pair<std::string, std::string>> properties;  // other properties, in file order
+    std::map<int, std::vector<std::string>> records;               // record number -> values
+    std::vector<size_t> widths;                   // the longest value of each field
+    int level = 3;
+
+    // The column of a field (without regard to case), -1 when none.
+    int Column(const std::string& field) const;
+    // A property given by the file; false when it has none of that name.
+    bool Property(const std::string& name, std::string& value) const;
+};
+
+// Reads the text form; false with a reason (and the line number) when it is malformed.
+bool ParseVarleyFile(const std::string& text, VarleyFile& file, std::string& error);

@@ -1,0 +1,240 @@
+// The libvarley stand-in, loaded by name as the deliverables load it.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "outside/varley/Varley.h"
+#include "outside/varley/VarleyFile.h"
+
+namespace {
+
+struct Varley {
+    Varley() {
+        handle = dlopen("libvarley.so", RTLD_LAZY);
+        EXPECT_NE(handle, nullptr) << dlerror();
+#define BIND(name) name = reinterpret_cast<decltype(::name)*>(dlsym(handle, #name))
+        BIND(qzgSearchGeocodeFile);
+        BIND(qzgGetGeocodeFileProperties);
+        BIND(qzgGetLastError);
+        BIND(qzgReverseLookupBegin);
+        BIND(qzgReverseLookupGetNext);
+        BIND(qzgReverseLookupEnd);
+        BIND(qzgCalculateStreetIntersection);
+        BIND(qzgPolygonLookupBegin);
+        BIND(qzgPolygonLookupBeginR);
+        BIND(qzgUnloadGeocodeFiles);
+#undef BIND
+    }
+    ~Varley() {
+        if (handle) dlclose(handle);
+    }
+    void* handle = nullptr;
+    QzgSearchGeocodeFileProc* qzgSearchGeocodeFile;
+    QzgGetGeocodeFilePropertiesProc* qzgGetGeocodeFileProperties;
+    QzgGetLastErrorProc* qzgGetLastError;
+    QzgReverseLookupBeginProc* qzgReverseLookupBegin;
+    QzgReverseLookupGetNextProc* qzgReverseLookupGetNext;
+    QzgReverseLookupEndProc* qzgReverseLookupEnd;
+    QzgCalculateStreetIntersectionProc* qzgCalculateStreetIntersection;
+    QzgPolygonLookupBeginProc* qzgPolygonLookupBegin;
+    QzgPolygonLookupBeginRProc* qzgPolygonLookupBeginR;
+    QzgUnloadGeocodeFilesProc* qzgUnloadGeocodeFiles;
+};
+
+// Four points of Wellington and one of Auckland; SA1 is a common-value field.
+const char kPoints[] =
+    "# points\n"
+    "Groups=Latitude+Longitude;SA1;Name\n"
+    "MetaData:_CrcGroupDb_=1A2B3C4D\n"
+    "Field:SA1/AggregateFunction=Common\n"
+    "Group:SA1/AllowDumpLevel=8\n"
+    "ListDelimiter=|\n"
+    "Records\n"
+    "1\t-41.286500\t174.776200\t7001\tLambton\n"
+    "2\t-41.287000\t174.777000\t7001\tWillis\n"
+    "3\t-41.290000\t174.780000\t7002\tCuba\n"
+    "4\t-41.300000\t174.790000\t7001\tNewtown Park\n"
+    "5\t-36.848461\t174.763336\t8001\tQueen\n";
+
+class VarleyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(v.qzgUnloadGeocodeFiles, nullptr);
+        scratch.Write("pts.qzg", kPoints);
+        file = scratch.Path("pts");
+    }
+    std::string Property(const char* name, int* code = nullptr) {
+        char out[256] = "";
+        int rc = v.qzgGetGeocodeFileProperties(file.c_str(), name, out, sizeof out);
+        if (code) *code = rc;
+        return rc == 0 ? out : "<" + std::to_string(rc) + ">";
+    }
+    std::string Search(const char* field, std::vector<int> records, int* code = nullptr) {
+        records.push_back(0);
+        char out[256];
+        std::memset(out, '#', sizeof out);
+        int rc = v.qzgSearchGeocodeFile(file.c_str(), field, records.data(), out);
+        if (code) *code = rc;
+        return rc == 0 ? out : "<" + std::to_string(rc) + ">";
+    }
+    std::vector<std::pair<int, int>> Drain(int handle) {
+        std::vector<std::pair<int, int>> found;
+        int record = -1, result = 0;
+        while (v.qzgReverseLookupGetNext(handle, &record, &result) == 0 && record != 0)
+            found.emplace_back(record, result);
+        EXPECT_EQ(v.qzgReverseLookupEnd(handle), 0);
+        return found;
+    }
+
+    Varley v;
+    TestScratch scratch;
+    std::string file;
+};
+
+TEST_F(VarleyTest, PropertiesOfAFile) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FileExists", "True"},
+        {"RecordCount", "5"},
+        {"GroupCount", "3"},
+        {"Group1/Name", "Latitude+Longitude"},
+        {"group3/name", "Name"},
+        {"Group:Latitude+Longitude/MaxSize", "22"},  // 10 + TAB + 10 + NUL
+        {"Group:Latitude+Longitude/FieldCount", "2"},
+        {"Group:SA1+SA1%/MaxSize", "9"},  // 4 + TAB + "100" + NUL
+        {"Group:SA1/AllowDumpLevel", "8"},
+        {"MetaData:_CrcGroupDb_", "1A2B3C4D"},
+        {"field:sa1/aggregatefunction", "Common"},
+        {"ListDelimiter", "|"},
+        {"Group4/Name", "<2>"},
+        {"Group:Nothing/MaxSize", "<3>"},
+        {"NoSuchProperty", "<2>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Property(c.first), c.second) << c.first;
+    char text[64];
+    ASSERT_EQ(v.qzgGetLastError(2, text, sizeof text), 0);
+    EXPECT_STREQ(text, "property not available: NoSuchProperty");
+    ASSERT_EQ(v.qzgGetLastError(2, text, 9), 0);
+    EXPECT_STREQ(text, "property");
+    // A file that is not there exists as "False"; other properties fail.
+    file = scratch.Path("none");
+    EXPECT_EQ(Property("FileExists"), "False");
+    EXPECT_EQ(Property("RecordCount"), "<1>");
+    // An answer that does not fit fails.
+    char small[4];
+    EXPECT_EQ(v.qzgGetGeocodeFileProperties(scratch.Path("pts").c_str(), "MetaData:_CrcGroupDb_", small, 4), 5);
+}
+
+TEST_F(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
+    EXPECT_EQ(Search("Latitude+Longitude", {3}), "-41.290000\t174.780000");
+    EXPECT_EQ(Search("SA1", {1, 3, 4}), "7001");        // the most common value
+    EXPECT_EQ(Search("SA1+SA1%", {1, 3, 4}), "7001\t66");  // with its share
+    EXPECT_EQ(Search("SA1+SA1%", {3}), "7002\t100");
+    EXPECT_EQ(Search("Name+SA1", {99}), "\t");  // no record: empty fields
+    EXPECT_EQ(Search("SA1+SA1%", {}), "\t0");
+    int code = 0;
+    EXPECT_EQ(Search("Elevation", {1}, &code), "<3>");
+    // Every answer fits the size the file announces for the request.
+    for (const char* field : {"Latitude+Longitude", "Name", "SA1+SA1%", "Name+SA1"}) {
+        size_t max = std::stoul(Property((std::string("Group:") + field + "/MaxSize").c_str()));
+        for (std::vector<int> list : {std::vector<int>{1}, {4}, {1, 2, 3, 4, 5}, {}}) {
+            std::string value = Search(field, list);
+            EXPECT_LT(value.size(), max) << field;
+        }
+    }
+}
+
+TEST_F(VarleyTest, MalformedFilesAreRefusedWithTheirLine) {
+    const char* cases[] = {
+        "Groups=A\nRecords\nx\t1\n",       // no record number
+        "Groups=A\nRecords\n1\t2\t3\n",    // more values than fields
+        "Groups=A+\n",                     // empty field name
+        "Level=99\n",                      // level out of range
+        "no equals sign\n",
+    };
+    for (const char* text : cases) {
+        VarleyFile parsed;
+        std::string error;
+        EXPECT_FALSE(ParseVarleyFile(text, parsed, error)) << text;
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+    scratch.Write("bad.qzg", cases[0]);
+    file = scratch.Path("bad");
+    int code = 0;
+    Property("RecordCount", &code);
+    EXPECT_EQ(code, 6);
+    EXPECT_EQ(Search("A", {1}), "<6>");
+}
+
+TEST_F(VarleyTest, ReverseAndPolygonLookups) {
+    int handle = 0;
+    // Within 200 m of record 1: itself, then record 2 (about 80 m away); kind 3.
+    ASSERT_EQ(v.qzgReverseLookupBegin(file.c_str(), "Latitude+Longitude", "-41.2865,174.7762,200", &handle), 0);
+    auto near = Drain(handle);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0], std::make_pair(1, 3));
+    EXPECT_EQ(near[1].first, 2);
+    EXPECT_EQ(near[1].second & 15, 3);
+    EXPECT_NEAR(near[1].second >> 4, 83, 5);
+    // By the value of a field.
+    ASSERT_EQ(v.qzgReverseLookupBegin(file.c_str(), "SA1", "7001", &handle), 0);
+    EXPECT_EQ(Drain(handle).size(), 3u);
+    EXPECT_EQ(v.qzgReverseLookupBegin(file.c_str(), "Latitude+Longitude", "-41,174", &handle), 4);
+    // A polygon around Wellington's centre, in both point orders.
+    ASSERT_EQ(v.qzgPolygonLookupBegin(file.c_str(), "-41.28,174.77;-41.28,174.785;-41.295,174.785;-41.295,174.77",
+                                      "", &handle),
+              0);
+    auto inside = Drain(handle);
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_EQ(inside[2].first, 3);
+    ASSERT_EQ(v.qzgPolygonLookupBeginR(file.c_str(), "174.77,-41.28;174.785,-41.28;174.785,-41.295", "", &handle),
+              0);
+    EXPECT_FALSE(Drain(handle).empty());
+    EXPECT_EQ(v.qzgPolygonLookupBegin(file.c_str(), "-41,174;-42,175", "", &handle), 4);
+    int record = 0, result = 0;
+    EXPECT_EQ(v.qzgReverseLookupGetNext(12345, &record, &result), 4);
+    EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
+}
+
+TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
+    int odd1[] = {1, 0}, even1[] = {0}, odd2[] = {2, 0}, even2[] = {5, 0}, none[] = {0};
+    char out[256];
+    ASSERT_EQ(v.qzgCalculateStreetIntersection(file.c_str(), odd1, even1, odd2, even2, out, sizeof out), 0);
+    EXPECT_STREQ(out, "0\t-41.286750\t174.776600");
+    EXPECT_EQ(v.qzgCalculateStreetIntersection(file.c_str(), none, none, odd2, even2, out, sizeof out), 4);
+    EXPECT_STREQ(out, "4\tno points for a street");
+}
+
+// Files are kept until unloaded; many threads search while others unload.
+TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
+    int before = std::stoi(Property("Library:UnloadCount"));
+    EXPECT_EQ(Search("Name", {1}), "Lambton");
+    scratch.Write("pts.qzg", "Groups=Name\nRecords\n1\tChanged\n");
+    EXPECT_EQ(Search("Name", {1}), "Lambton");
+    ASSERT_EQ(v.qzgUnloadGeocodeFiles(0), 0);
+    EXPECT_EQ(Search("Name", {1}), "Changed");
+    EXPECT_EQ(std::stoi(Property("Library:UnloadCount")), before + 1);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (t == 0 && i % 20 == 0) v.qzgUnloadGeocodeFiles(0);
+                int list[] = {1, 0};
+                char out[64];
+                if (v.qzgSearchGeocodeFile(file.c_str(), "Name", list, out) != 0 || std::strcmp(out, "Changed"))
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace

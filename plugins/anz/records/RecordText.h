@@ -1,0 +1,38 @@
+#pragma once
+
+// Text helpers shared by the delimited, formatted and XML writers of the
+// AU/NZ records (internal to the record library).
+
+#include <cstddef>
+#include <string>
+
+namespace anzrecords {
+
+// A working copy of a field, title-cased or upper-cased on request.
+class FieldText {
+public:
+    explicit FieldText(const char* text);
+    FieldText& Title(bool on, bool utf8 = false);
+    const char* c_str() const { return acText; }
+    bool empty() const { return !acText[0]; }
+
+private:
+    char acText[256];
+};
+
+// Upper-cases the letters a-z from position from on.
+void UpperAscii(std::string& text, size_t from = 0);
+// Upper-cases the letters a-z of a NUL-terminated text in place.
+void UpperAscii(char* text);
+
+// Appends the text with every delimiter character replaced by a blank, or by
+// "_" when the delimiter is a blank.
+void PutText(std::string& out, const char* text, char delimiter);
+// Appends the decimal digits; nothing for 0.
+void PutNumber(std::string& out, unsigned long long value);
+// Appends a postcode as exactly 4 digits; nothing for 0.
+void PutPostcode(std::string& out, unsigned value);
+// The text of a postal type in postal-type case ("PO Box", "GPO Box", "Care PO").
+std::string PostalTypeCase(const char* postalType);
+
+}  // namespace anzrecords
