@@ -23,7 +23,9 @@ struct DefLookups;
 struct InputProfile;
 struct ScanCache;
 
-class CStan {
+// Each instance on cache lines of its own: the instances of several threads
+// are often made one after another, and each writes its fields at every pass.
+class alignas(64) CStan {
  public:
   static constexpr int kMaxTokensFound = 1200;
   static constexpr int kMaxSubTokens = 20;

@@ -79,7 +79,9 @@ struct InputProfile {
   bool NonDelimFree(int from, int to) const { return from >= to || vNextNonDelim[from] >= to; }
 };
 
-struct ScanCache {
+// On cache lines of its own: the instances of the workers of one process are
+// made one after another and each writes its cache at every pass.
+struct alignas(64) ScanCache {
   std::vector<std::unique_ptr<CharLookup>> vLookups;
   std::vector<const wchar_t*> vLookupTexts;
   std::vector<DefLookups> vDefs;
