@@ -671,4 +671,54 @@ TEST_F(TormicProcessTest, RealLibraryPipelineOnOneAndEightWorkers) {
     EXPECT_TRUE(one == Read("out8.txt"));
 }
 
+// Random lines through the real library: the single-thread mode (the wide
+// entry, one record at a time) and the pipeline (the narrow entry, in batches)
+// on every number of workers write byte-identical output. The lines are words
+// of the sample file and of the grammar's tables in any order, case and
+// punctuation, with bytes of Windows-1252 beyond ASCII.
+TEST_F(TormicProcessTest, RealLibraryRandomLinesAreTheSameInEveryMode) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string source = CORVANE_SOURCE_DIR;
+    const std::string grammar = source + "/grammars/au_address.grm";
+    std::vector<std::string> words;
+    for (const char* file : {"/data/sample/au_addresses.txt", "/grammars/au_address_tables.txt"}) {
+        std::ifstream in(source + file);
+        for (std::string word; in >> word;)
+            if (word[0] != '#' && word[0] != '\\') words.push_back(word.substr(0, word.find('=')));
+    }
+    ASSERT_GT(words.size(), 500u);
+    static const char* const gaps[] = {" ", " ", " ", ", ", "-", "/", "  ", ".", "\t", " (", ") ", "\xA0"};
+    unsigned long seed = 20;
+    auto next = [&seed](unsigned long n) {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        return (seed >> 33) % n;
+    };
+    std::string input = "1 Main St Sydney NSW 2000\n";  // a plain first line: no byte-order mark
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (unsigned long n = next(12); n > 0; --n) {
+            std::string word = words[next(words.size())];
+            if (next(4) == 0)
+                for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            // (Not the bytes whose capital has no Windows-1252 form, such as the
+            // micro sign: the console writes those as "?" and the narrow entry as a blank.)
+            static const char high[] = "\x80\x8A\x9A\x9C\xA0\xC9\xDF\xE7\xE8\xE9\xF1\xFC\xFF";
+            if (next(30) == 0) word += high[next(sizeof high - 1)];
+            line += word;
+            if (n > 1) line += gaps[next(std::size(gaps))];
+        }
+        input += line + "\n";
+    }
+    Write("in.txt", input);
+    const char* program = CORVANE_TORMIC_BUILD_PATH;
+    ASSERT_EQ(Run({grammar, "in.txt", "single.txt"}, program), 0) << err;
+    const std::string single = Read("single.txt");
+    EXPECT_EQ(std::count(single.begin(), single.end(), '\n'), 3001);
+    for (const char* workers : {"-m1", "-m2", "-m3", "-m8"}) {
+        EXPECT_EQ(Run({workers, grammar, "in.txt", "out.txt"}, program), 0) << err;
+        EXPECT_TRUE(Read("out.txt") == single) << workers;
+    }
+}
+
 }  // namespace
