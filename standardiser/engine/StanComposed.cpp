@@ -59,7 +59,11 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   // the pass, and the candidates of a sub-token that must follow the one
   // before it after delimiters only are found by start position.
   const DefLookups* lookups = Lookups(def);
-  const InputProfile* delims = lookups ? &Profile(lookups->pDelimiters, false) : nullptr;
+  const InputProfile* delims = nullptr;
+  if (lookups) {
+    delims = pScanCache->Recent(lookups->pDelimiters, false);
+    if (!delims) delims = &Profile(lookups->pDelimiters, false);
+  }
   auto nonDelimFree = [&](int from, int to) {
     return delims ? delims->NonDelimFree(from, to) : isNonDelimFree(from, to, def);
   };
@@ -154,8 +158,9 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     if (!w.test) {
       // Starts from the gap; with delimiters only between, up to the first
       // non-delimiter after the gap.
-      auto startBefore = [&](int bound) {
-        int x = a, y = b;
+      // The first record from x on that starts at or after the bound.
+      auto firstFrom = [&](int x, int bound) {
+        int y = b;
         while (x < y) {
           int m = x + (y - x) / 2;
           if (aTokensFound[m].iStart < bound)
@@ -165,9 +170,11 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
         }
         return x;
       };
-      int lastStart = !delimitersOnly ? len : gap <= len ? delims->vNextNonDelim[gap] : -1;
-      a = startBefore(gap);
-      b = std::max(a, startBefore(lastStart + 1));
+      if (a < b && aTokensFound[a].iStart < gap) a = firstFrom(a, gap);
+      if (delimitersOnly && a < b) {
+        int lastStart = gap <= len ? delims->vNextNonDelim[gap] : -1;
+        if (aTokensFound[b - 1].iStart > lastStart) b = firstFrom(a, lastStart + 1);
+      }
     }
     w.r = a;
     w.end = b;

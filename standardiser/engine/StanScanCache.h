@@ -106,6 +106,12 @@ struct alignas(64) ScanCache {
   // Work areas reused by every scan.
   std::wstring sWindow;
 
+  // The profile asked for last when it is the one asked for now, else null
+  // (the quick look before CStan::Profile).
+  const InputProfile* Recent(const CharLookup* set, bool wordsOfSet) const {
+    const InputProfile* p = pLastProfile;
+    return p && p->pSet == set && p->bWordsOfSet == wordsOfSet && p->iGeneration == iGeneration ? p : nullptr;
+  }
   const CharLookup* Lookup(const wchar_t* text);
   const DefLookups& For(const TokenDef& def, size_t index);
 };
