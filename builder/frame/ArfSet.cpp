@@ -1,0 +1,375 @@
+#include "builder/frame/ArfSet.h"
+
+#include <cstring>
+
+#include "builder/frame/BuilderLog.h"
+#include "builder/paf/VersionFile.h"
+#include "common/ByteOrder.h"
+#include "common/Portability.h"
+
+namespace {
+
+constexpr int kRecordBuffer = 256;
+constexpr int kPointVariableRead = 116;
+
+// Reads record n with tail bytes of the next record; usable is the number of
+// bytes the buffer holds for the decoder.
+int ReadRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
+    int length = 0;
+    int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, tail, &length);
+    if (code) return code;
+    usable = std::min(length + tail, kRecordBuffer);
+    return 0;
+}
+
+}  // namespace
+
+int LoadArfCodeRecs(const char* directory, CodeRecs& codes) {
+    const char* dir = directory && *directory ? directory : nullptr;
+    char pointCdb[256], codeCpr[256];
+    bool pointOk = PrependDirectory(pointCdb, dir, "Point.cdb", sizeof pointCdb);
+    bool codeOk = PrependDirectory(codeCpr, dir, "Code.cpr", sizeof codeCpr);
+    if (pointOk && codeOk && FileExists_(pointCdb) && !FileExists_(codeCpr)) return codes.LoadWithDefault();
+    char error[256] = "";
+    int code = codes.Load(codeCpr, error, sizeof error);
+    if (code) printf("Error %d in opening %s: %s\n", code, codeCpr, error);
+    return code;
+}
+
+void GetArfCompressionFormat(int& localityWidth, unsigned char& nzLayout, const char* directory,
+                             unsigned char* nzFile) {
+    VersionFileInfo info;
+    std::string error = ReadArfVersionFile(info, directory && *directory ? directory : nullptr);
+    if (!error.empty()) {
+        WriteErrorLog("Couldn't establish PAF compression format. " + error);
+        localityWidth = 2;
+        nzLayout = 0;
+        return;
+    }
+    localityWidth = (info.ArfFormat & kArfFormatMoreLocalities) ? 3 : 2;
+    nzLayout = (info.ArfFormat & kArfFormatNzLayout) ? 1 : 0;
+    if (nzFile) *nzFile = info.NewZealand ? 1 : 0;
+}
+
+int GetGroupDbFormat(VBase& group, int& width) {
+    unsigned char head[4] = {};
+    int length = 0;
+    int code = group.ReadRec(1, reinterpret_cast<char*>(head), 4, 4, &length);
+    if (code) return code;
+    width = head[2] == 0 ? 4 : 3;
+    bool threeBytes = head[0] == 0 && head[1] == 0 && head[2] == 1;
+    bool fourBytes = head[0] == 0 && head[1] == 0 && head[2] == 0 && head[3] == 1;
+    if (!threeBytes && !fourBytes) fprintf(stderr, "\nWARNING. Group.db doesn't begin as expected\n");
+    return 0;
+}
+
+int ReadPointCdbRecord(int pointCount, FILE* pointCdb, long n, PointRec& point, const CodeRecs* codes) {
+    long i = n - 1;
+    if (i < 0 || i >= pointCount) {
+        fprintf(stderr, "Invalid point record number: %ld.\n", i);
+        return ERR_ARF_POINT_OUT_OF_RANGE;
+    }
+    point.Clear();
+    unsigned char fixed[7];
+    if (fseek_(pointCdb, 4 + 7 * static_cast<int64_t>(i), SEEK_SET) != 0 || fread(fixed, 1, 7, pointCdb) != 7) {
+        clearerr(pointCdb);
+        return ERR_FILEREADING_READ;
+    }
+    bool variable = false;
+    unsigned offset = 0;
+    int code = point.ReadFixedCompressed(fixed, variable, offset);
+    if (code || !variable) return code;
+    unsigned char bytes[kPointVariableRead];
+    if (fseek_(pointCdb, 4 + 7 * static_cast<int64_t>(pointCount) + offset, SEEK_SET) != 0) {
+        clearerr(pointCdb);
+        return ERR_FILEREADING_SEEK;
+    }
+    size_t got = fread(bytes, 1, sizeof bytes, pointCdb);
+    clearerr(pointCdb);
+    return point.ReadVariableCompressed(bytes, static_cast<int>(got), codes ? *codes : gCodeRecs, fixed);
+}
+
+int FindLocalityOfGroup(long group, int& locality, VBase& localities) {
+    long low = 1, high = localities.RecCount();
+    while (low < high) {
+        long mid = (low + high + 1) / 2;
+        unsigned char head[3] = {};
+        int length = 0;
+        if (int code = localities.ReadRec(mid, reinterpret_cast<char*>(head), 3, 0, &length)) return code;
+        long first = ReadBigEndian(head, 3);
+        if (group < first)
+            high = mid - 1;
+        else
+            low = mid;
+    }
+    locality = static_cast<int>(low);
+    return 0;
+}
+
+// ---- ArfSet ----------------------------------------------------------------------
+
+ArfSet::ArfSet() = default;
+ArfSet::~ArfSet() { Close(); }
+
+void ArfSet::Close() {
+    oLocality.Close();
+    oSynonym.Close();
+    oGroup.Close();
+    oAltern.Close();
+    oGnafPoint.Close();
+    oPointFile.Close();
+    oPostcodeHashFile.Close();
+    oPostcodeRangeFile.Close();
+    oLocalityIndex.Clear();
+    oStateIndex.Clear();
+    bPostcodeHash = bStateIndex = bPointFilePresent = false;
+    iNameHits = iNameNext = iStateHits = iStateNext = 0;
+    iPostcodeNext = iPostcodeEnd = 0;
+    vFirstPoints.clear();
+}
+
+int ArfSet::Open(const char* directory) {
+    iPointWidth = 3;
+    sDirectory = directory ? directory : "";
+    if (!sDirectory.empty() && sDirectory.back() != '/') sDirectory += '/';
+
+    std::string pointCdb = Path("Point.cdb");
+    bPointFilePresent = FileExists_(pointCdb.c_str());
+    if (bPointFilePresent) {
+        if (!oPointFile.Open(pointCdb.c_str(), "rb", true)) return -1;
+        unsigned char count[4];
+        if (fread(count, 1, 4, oPointFile.f()) != 4) {
+            fprintf(stderr, "Error in reading %s\n", pointCdb.c_str());
+            return -2;
+        }
+        iPointCount = static_cast<int>(ReadLittleEndian32(count));
+    } else {
+        if (int code = oGnafPoint.Open(Path("GnafPoint").c_str(), VBase::read)) return code;
+        iPointCount = static_cast<int>(oGnafPoint.RecCount());
+    }
+
+    unsigned char nzLayout = 0, nzFile = 0;
+    GetArfCompressionFormat(iLocalityWidth, nzLayout, sDirectory.c_str(), &nzFile);
+    bNzLayout = nzLayout != 0;
+    bNzFile = nzFile != 0;
+
+    if (int code = oLocality.Open(Path("Locality").c_str(), VBase::read)) return code;
+    if (int code = oSynonym.Open(Path("Synonym").c_str(), VBase::read)) return code;
+    if (int code = oGroup.Open(Path("Group").c_str(), VBase::read)) return code;
+    if (oGroup.RecCount() > 0)
+        if (int code = GetGroupDbFormat(oGroup, iPointWidth)) return code;
+    if (int code = oAltern.Open(Path("Altern").c_str(), VBase::read)) return code;
+    if (int code = LoadArfCodeRecs(sDirectory.c_str(), oCodes)) return code;
+
+    iEndPoint = 0;
+    if (long groups = oGroup.RecCount(); groups > 0) {
+        GroupRec last;
+        if (int code = ReadGroupRec(groups, last)) return code;
+        iEndPoint = last.EndPointRecno;
+    }
+
+    std::string hin = Path("Postcode.hin");
+    if (FileExists_(hin.c_str())) {
+        if (int code = oPostcodeHashFile.Open(hin.c_str(), OpenPafType_Disk)) return code;
+        if (int code = oPostcodeHash.BeginRead(oPostcodeHashFile, 1)) return code;
+        bPostcodeHash = true;
+    } else if (int code = oPostcodeRangeFile.Open(Path("Postcode.idx").c_str(), OpenPafType_Disk)) {
+        return code;
+    }
+
+    char error[256] = "";
+    if (int code = oLocalityIndex.Read(Path("Locality.tin").c_str(), error, sizeof error)) return code;
+    std::string stateTin = Path("State.tin");
+    if (FileExists_(stateTin.c_str())) {
+        if (int code = oStateIndex.Read(stateTin.c_str(), error, sizeof error)) return code;
+        bStateIndex = true;
+    }
+    return 0;
+}
+
+int ArfSet::ReadLocalityRec(long n, LocalityRec& locality) {
+    unsigned char buffer[kRecordBuffer];
+    int usable = 0;
+    if (int code = ReadRecord(oLocality, n, buffer, 3, usable)) return code;
+    int code = locality.ReadCompressed(buffer, usable, oCodes, iLocalityWidth, bNzLayout);
+    locality.LocalityRecno = static_cast<uint32_t>(n);
+    return code;
+}
+
+int ArfSet::ReadLocalityRec(long n, LocalityRec& locality, SynonymRec& synonym) {
+    if (n < 0) {
+        unsigned char buffer[kRecordBuffer];
+        int usable = 0;
+        if (int code = ReadRecord(oSynonym, -n, buffer, 0, usable)) return code;
+        if (int code = synonym.ReadCompressed(buffer, usable, iLocalityWidth)) return code;
+        synonym.SynonymRecno = static_cast<uint32_t>(-n);
+        return ReadLocalityRec(static_cast<long>(synonym.LocalityRecno), locality);
+    }
+    synonym.Clear();
+    return ReadLocalityRec(n, locality);
+}
+
+int ArfSet::ReadGroupRec(long n, GroupRec& group) {
+    unsigned char buffer[kRecordBuffer];
+    int usable = 0;
+    if (int code = ReadRecord(oGroup, n, buffer, iPointWidth, usable)) return code;
+    int code = group.ReadCompressed(buffer, usable, iPointWidth, oCodes);
+    group.GroupRecno = static_cast<uint32_t>(n);
+    return code;
+}
+
+int ArfSet::ReadGroupRec(long n, GroupRec& group, AlternStreetRec& altern) {
+    if (n < 0) {
+        unsigned char buffer[kRecordBuffer];
+        int usable = 0;
+        if (int code = ReadRecord(oAltern, -n, buffer, 0, usable)) return code;
+        if (int code = altern.ReadCompressed(buffer, usable, oCodes)) return code;
+        altern.AlternRecno = static_cast<uint32_t>(-n);
+        return ReadGroupRec(static_cast<long>(altern.GroupRecno), group);
+    }
+    altern.Clear();
+    return ReadGroupRec(n, group);
+}
+
+int ArfSet::ReadPointRec(long n, PointRec& point) {
+    int code;
+    if (bPointFilePresent) {
+        code = ReadPointCdbRecord(iPointCount, oPointFile.f(), n, point, &oCodes);
+    } else {
+        unsigned char buffer[kRecordBuffer];
+        int length = 0;
+        code = oGnafPoint.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &length);
+        if (code == 0) code = point.ReadGnafCompressed(buffer, std::min(length, 255), oCodes);
+    }
+    if (code == 0) point.PointRecno = static_cast<unsigned>(n);
+    return code;
+}
+
+int ArfSet::ReadLocalityOrSynonym(int number, LocalityRec& locality, SynonymRec& synonym) {
+    return ReadLocalityRec(number, locality, synonym);
+}
+
+int ArfSet::BeginPostcodeLookup(int postcode) {
+    if (bPostcodeHash) {
+        iSoughtPostcode = postcode;
+        oPostcodeSearch.BeginSearch(&oPostcodeHash, std::to_string(postcode).c_str());
+        return 0;
+    }
+    iPostcodeNext = iPostcodeEnd = 0;
+    if (postcode < 1 || postcode > 9999) return 0;
+    const int w = iLocalityWidth;
+    unsigned char bytes[6];
+    if (int code = oPostcodeRangeFile.Read(bytes, (postcode - 1) * w, 2 * w)) return code;
+    iPostcodeNext = ReadBigEndian(bytes, w);
+    iPostcodeEnd = ReadBigEndian(bytes + w, w);
+    return 0;
+}
+
+int ArfSet::NextPostcodeLocality(LocalityRec& locality, SynonymRec& synonym) {
+    locality.Clear();
+    synonym.Clear();
+    if (!bPostcodeHash) {
+        if (iPostcodeNext >= iPostcodeEnd) return 0;
+        const int w = iLocalityWidth;
+        unsigned char bytes[3];
+        if (int code = oPostcodeRangeFile.Read(bytes, static_cast<int>((10000 + iPostcodeNext) * w), w)) return code;
+        ++iPostcodeNext;
+        return ReadLocalityOrSynonym(ReadBigEndianS(bytes, w), locality, synonym);
+    }
+    for (;;) {
+        if (int code = oPostcodeSearch.SearchNext()) return code;
+        uint64_t value = oPostcodeSearch.ValueFound();
+        if (value == 0) return 0;
+        int record = static_cast<int>(value >> 1);
+        int number = (value & 1) ? -record : record;
+        if (oPostcodeSearch.NeedToCheck()) {
+            if (int code = ReadLocalityOrSynonym(number, locality, synonym)) return code;
+            int found = number < 0 ? synonym.SynonymPostcode : locality.Postcode;
+            bool matched = found == iSoughtPostcode;
+            oPostcodeSearch.SetMatched(matched);
+            if (matched) return 0;
+            locality.Clear();
+            synonym.Clear();
+        } else if (oPostcodeSearch.Matched()) {
+            return ReadLocalityOrSynonym(number, locality, synonym);
+        }
+    }
+}
+
+void ArfSet::BeginLocalityNameLookup(const char* name) {
+    iNameHits = oLocalityIndex.IsLoaded() ? oLocalityIndex.Search(name, aNameHits, 100) : 0;
+    iNameNext = 0;
+}
+
+int ArfSet::NextLocalityByName(LocalityRec& locality, SynonymRec& synonym) {
+    locality.Clear();
+    synonym.Clear();
+    if (iNameNext >= iNameHits) return 0;
+    return ReadLocalityOrSynonym(aNameHits[iNameNext++], locality, synonym);
+}
+
+void ArfSet::BeginStateLookup(const char* state) {
+    iStateHits = bStateIndex ? oStateIndex.Search(state, aStateHits, 400) : 0;
+    iStateNext = 0;
+}
+
+int ArfSet::NextLocalityInState(LocalityRec& locality, SynonymRec& synonym) {
+    locality.Clear();
+    synonym.Clear();
+    if (iStateNext >= iStateHits) return 0;
+    return ReadLocalityOrSynonym(aStateHits[iStateNext++], locality, synonym);
+}
+
+int ArfSet::BuildFirstPointTable() {
+    long count = oLocality.RecCount();
+    int pending = 0;
+    for (long i = 1; i <= count; ++i) {
+        LocalityRec locality;
+        if (int code = ReadLocalityRec(i, locality)) return code;
+        if (locality.FirstGroupRecno < locality.EndGroupRecno) {
+            GroupRec group;
+            if (int code = ReadGroupRec(locality.FirstGroupRecno, group)) return code;
+            vFirstPoints.insert(vFirstPoints.end(), static_cast<size_t>(pending) + 1,
+                                static_cast<int>(group.FirstPointRecno));
+            pending = 0;
+        } else {
+            ++pending;
+        }
+    }
+    return 0;
+}
+
+int ArfSet::LocalityFromPoint(long point, int& locality) {
+    locality = 0;
+    if (vFirstPoints.empty())
+        if (int code = BuildFirstPointTable()) return code;
+    if (vFirstPoints.empty() || point <= 0) return 0;
+    long low = 0, high = static_cast<long>(vFirstPoints.size()) - 1;
+    while (low < high) {
+        long mid = (low + high + 1) / 2;
+        if (point < vFirstPoints[static_cast<size_t>(mid)])
+            high = mid - 1;
+        else
+            low = mid;
+    }
+    locality = static_cast<int>(low + 1);
+    return 0;
+}
+
+int ArfSet::LocalityFromGroup(long group, int& locality) { return FindLocalityOfGroup(group, locality, oLocality); }
+
+int ArfSet::GetStateNumber(const char* state) const {
+    int count = oCodes.Count(CodeRecs::States);
+    for (int i = 1; i <= count; ++i) {
+        const char* entry = oCodes.Abbreviated(CodeRecs::States, static_cast<unsigned>(i));
+        if (!entry[0]) break;
+        if (strcmp(entry, state) == 0) return i;
+    }
+    return 0;
+}
+
+int ArfSet::StateCount() const {
+    int count = oCodes.Count(CodeRecs::States), n = 0;
+    while (n < count && oCodes.Abbreviated(CodeRecs::States, static_cast<unsigned>(n + 1))[0]) ++n;
+    return n;
+}

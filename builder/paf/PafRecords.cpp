@@ -1,0 +1,3 @@
+#include "builder/paf/PafRecords.h"
+
+CodeRecs gCodeRecs;
