@@ -495,10 +495,9 @@ TEST_F(TormicProcessTest, OutputTakesItsNameWhenTheRunCompletes) {
         timeLimit = "120";
         EXPECT_EQ(Read("out.txt"), "earlier run\n");
         // Only a temporary file is left beside it.
-        EXPECT_EQ(CountFiles("out.txt.partial-"), 1);
+        EXPECT_EQ(CountFiles("out.txt."), 1);
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().filename().string().rfind("out.txt.partial-", 0) == 0)
-                std::filesystem::remove(entry.path());
+            if (entry.path().filename().string().rfind("out.txt.", 0) == 0) std::filesystem::remove(entry.path());
 
         // A file size limit stands for a full disk (the signal it sends ignored).
         Write("in.txt", big);
