@@ -30,3 +30,10 @@ paste -d '\n' <(head -n 5 "$input") <(head -n 5 "$output" |
   awk -F '\t' -v names="$fields" '{ split(names, n, " "); s = ""
     for (i = 1; i <= NF; i++) if ($i != "") s = s n[i] "=" $i "  "
     print "    -> " s }') | sed 's/^/  /'
+
+# A short run of the benchmark: records per second of the pipeline on 1, 2, 4
+# and all processors, beside the floor of reading and splitting the lines. Its
+# last line is the summary.
+echo
+echo "Benchmark of the pipeline on 100,000 generated address lines:"
+"$build/bin/tormic_bench" "$grammar" 100000 "$build" | sed 's/^/  /'
