@@ -144,7 +144,7 @@ int ArfSet::Open(const char* directory) {
         }
         iPointCount = static_cast<int>(ReadLittleEndian32(count));
     } else {
-        if (int code = oGnafPoint.Open(Path("GnafPoint").c_str(), VBase::read)) return code;
+        if (int code = oGnafPoint.Open(Path("GnafPoint").c_str(), VBase::read_memory)) return code;
         iPointCount = static_cast<int>(oGnafPoint.RecCount());
     }
 
@@ -153,12 +153,12 @@ int ArfSet::Open(const char* directory) {
     bNzLayout = nzLayout != 0;
     bNzFile = nzFile != 0;
 
-    if (int code = oLocality.Open(Path("Locality").c_str(), VBase::read)) return code;
-    if (int code = oSynonym.Open(Path("Synonym").c_str(), VBase::read)) return code;
-    if (int code = oGroup.Open(Path("Group").c_str(), VBase::read)) return code;
+    if (int code = oLocality.Open(Path("Locality").c_str(), VBase::read_memory)) return code;
+    if (int code = oSynonym.Open(Path("Synonym").c_str(), VBase::read_memory)) return code;
+    if (int code = oGroup.Open(Path("Group").c_str(), VBase::read_memory)) return code;
     if (oGroup.RecCount() > 0)
         if (int code = GetGroupDbFormat(oGroup, iPointWidth)) return code;
-    if (int code = oAltern.Open(Path("Altern").c_str(), VBase::read)) return code;
+    if (int code = oAltern.Open(Path("Altern").c_str(), VBase::read_memory)) return code;
     if (int code = LoadArfCodeRecs(sDirectory.c_str(), oCodes)) return code;
 
     iEndPoint = 0;

@@ -270,3 +270,16 @@ int CloseOutput(FILE*& file) {
     }
     return 0;
 }
+
+bool ReadWholeFile(const char* path, std::string& content) {
+    FILE* in = nullptr;
+    if (!OpenFile(in, path, "rb")) return false;
+    content.clear();
+    char block[65536];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, in)) > 0) content.append(block, n);
+    bool ok = !ferror(in);
+    fclose(in);
+    if (!ok) perror(path);
+    return ok;
+}

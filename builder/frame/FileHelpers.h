@@ -48,3 +48,6 @@ std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
 // the stream reported an error or the close failed (the data may not be on
 // the disk). The pointer is set to null.
 int CloseOutput(FILE*& file);
+
+// The whole content of a file; false (after perror) when it cannot be read.
+bool ReadWholeFile(const char* path, std::string& content);
