@@ -280,6 +280,36 @@ TEST(ArfBuildTest, AmbrecBuildsAGeneratedReleaseThatReadsBack) {
     VerifyArf(RawRelease(options.Directory + "/PAF_V2011-2_"), true);
 }
 
+TEST(ArfBuildTest, StepByStepMenuAsksAndBuilds) {
+    BuilderScratch scratch;
+    RawPafGenOptions options;
+    options.Points = 2000;
+    options.Seed = 29;
+    options.Directory = "raw";
+    std::filesystem::create_directories("raw");
+    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    // Every question of a step answered "y"; spare answers only show the menu again.
+    std::string yes;
+    for (int i = 0; i < 25; ++i) yes += "y\n";
+    std::string answers = "2010\n1\ny\n" + std::string("6\n") + "1\n" + "2\n" + yes + "3\n" + yes + "4\n" + yes +
+                          "5\n" + yes + "6\n" + yes + "7\n*\n" + yes + "0\n" + "8\ny\n1\n" + "10\n" + "12\n0\n";
+    testing::internal::CaptureStderr();
+    {
+        ConsoleAnswers console(answers);
+        FormatPafStepByStep("raw");
+    }
+    std::string out = testing::internal::GetCapturedStderr();
+    // Step 6 before the steps that make its work files fails and the menu stays.
+    EXPECT_NE(std::string::npos, out.find("\n\nError number "));
+    EXPECT_NE(std::string::npos, out.find("Sort Locality file (y/n)?"));
+    EXPECT_NE(std::string::npos, out.find("Delete temporary file 'tmp/Locality.in9' (y/n)?"));
+    EXPECT_NE(std::string::npos, out.find("Use MoreLocalities option (y/n) [default=no] ?"));
+    EXPECT_NE(std::string::npos, out.find("\nCreate Indexes menu:\n"));
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("\nArfId=1\nArfFormat=2\n"));
+    EXPECT_TRUE(std::filesystem::exists("tmp/ReadMe.txt"));
+    VerifyArf(RawRelease("raw/PAF_V2010-1_"), false);
+}
+
 TEST(ArfBuildTest, BadReleaseWithCrLfGroupsBuildsWithoutItsOrphans) {
     BuilderScratch scratch;
     RawPafGenOptions options;

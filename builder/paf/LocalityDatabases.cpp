@@ -162,7 +162,7 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
     if (int code = CloseOutput(noGroups); result == 0) result = code;
     if (result) return result;
     fprintf(stderr, "Indexing Locality ids...");
-    if (int code = idIndex.EndCreate(DbIndex::create_tree, nullptr)) return code;
+    if (int code = FinishWorkIndex(idIndex)) return code;
     fprintf(stderr, "\nDone\n");
     WriteLog(StringPrintf("\"%s\" database created. %d records.", "Locality", static_cast<int>(n - 1)));
     WriteLog(StringPrintf("\"%s\" database created. %d records.", "Synonym", static_cast<int>(s - 1)));

@@ -36,11 +36,29 @@ struct PostcodeNoSynonymWorkIndex : DbIndex {
     PostcodeNoSynonymWorkIndex() : DbIndex("tmp/Locality", 5, 2, 2, duplicates_allowed, 100) {}
 };
 
-// Opens a work index for searching. An index built from no entries has no
-// file: it opens as empty (not open, no entries) with 0.
+// Finishes a work index as a search index. An index of no entries is left as
+// an empty file, so that a later step can tell it from one never built.
+inline int FinishWorkIndex(DbIndex& index) {
+    int code = index.EndCreate(DbIndex::create_tree, nullptr);
+    if (code == 0 && !FileExists_(index.IndexFileName())) {
+        FILE* empty = fopen(index.IndexFileName(), "wb");
+        if (!empty) {
+            perror(index.IndexFileName());
+            return -1;
+        }
+        fclose(empty);
+    }
+    return code;
+}
+
+// Opens a work index for searching: an empty file opens as an index of no
+// entries (not open); a missing one is an error (its step has not run).
 inline int OpenWorkIndex(DbIndex& index) {
-    if (!FileExists_(index.IndexFileName())) return 0;
-    return index.OpenRead(nullptr, nullptr, 0, true, false);  // work indexes are small: read whole
+    if (FileExists_(index.IndexFileName()) && GetFileSize(index.IndexFileName()) == 0) return 0;
+    char error[256] = "";
+    int code = index.OpenRead(nullptr, error, sizeof error, true, false);  // work indexes are small: read whole
+    if (code) fprintf(stderr, "%s\n", error);
+    return code;
 }
 
 // A work-index key: a raw id (32-bit, least significant byte first) and the
@@ -99,7 +117,7 @@ inline int IndexRawLinesById(const char* path, Index& index, int (*id)(const Rec
     }
     fclose(raw);
     fprintf(stderr, "Indexing...");
-    if (int code = index.EndCreate(DbIndex::create_tree, nullptr)) return code;
+    if (int code = FinishWorkIndex(index)) return code;
     fprintf(stderr, "Done.\n");
     return 0;
 }

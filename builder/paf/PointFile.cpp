@@ -372,7 +372,7 @@ int IndexBuildingFile(PafFormatSettings& settings) {
     fclose(raw);
     progress.Final(count);
     fprintf(stderr, "Finishing indexing...");
-    if (int code = index.EndCreate(DbIndex::create_tree, nullptr)) {
+    if (int code = FinishWorkIndex(index)) {
         WriteErrorLog("EndCreate on Building.in9");
         return code;
     }
