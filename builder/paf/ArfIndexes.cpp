@@ -52,6 +52,9 @@ class Databases {
                     return -1;
                 }
                 iPointCount = static_cast<long>(ReadLittleEndian32(count));
+                char error[256];
+                if (GetFileSize("Point.cdb") > 0 && oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
+                    oPointMapping.Close();
             } else {
                 if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
                 iPointCount = oGnaf.RecCount();
@@ -87,6 +90,10 @@ class Databases {
         return a.ReadCompressed(aBuffer, usable, gCodeRecs);
     }
     int Point(long n, PointRec& p) {
+        if (oPointMapping.FileIsOpen())
+            return ReadPointCdbRecord(static_cast<int>(iPointCount),
+                                      static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                      static_cast<size_t>(oPointMapping.FileSize()), n, p, &gCodeRecs);
         if (pPointCdb) return ReadPointCdbRecord(static_cast<int>(iPointCount), pPointCdb, n, p, &gCodeRecs);
         int usable = 0;
         if (int code = Read(oGnaf, n, 0, usable)) return code;
@@ -107,6 +114,7 @@ class Databases {
     int iCode = 0;
     VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;
     FILE* pPointCdb = nullptr;
+    FileMapping oPointMapping;
     long iPointCount = 0;
     unsigned char aBuffer[kRecordBuffer];
 };

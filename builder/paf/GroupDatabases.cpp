@@ -9,6 +9,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/RecordFileWriter.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
@@ -28,9 +29,9 @@ int IndexStreetAlternates(PafFormatSettings& settings) {
 
 int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
     if (int code = EnsureCodeRecs()) return code;
-    VBase groups, alterns;
-    if (int code = groups.Open("Group", VBase::create)) return code;
-    if (int code = alterns.Open("Altern", VBase::create)) return code;
+    RecordFileWriter groups, alterns;
+    if (int code = groups.Open("Group")) return code;
+    if (int code = alterns.Open("Altern")) return code;
     fprintf(stderr, "Creating group (%s) and alternates (%s) files.\n", "Group", "Altern");
     FILE *groupText = nullptr, *pairs = nullptr, *localityIds = nullptr, *noPoints = nullptr;
     auto closeAll = [&] {
@@ -98,7 +99,7 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
                 r.GroupRecno = g;
                 int length = 0;
                 if (CompressAlternStreetRec(r, out, length, message)) WriteErrorLog(message);
-                if (result == 0) result = alterns.AddRec(reinterpret_cast<char*>(out), static_cast<unsigned>(length));
+                if (result == 0) result = alterns.Add(out, static_cast<unsigned>(length));
                 ++a;
             });
             group.FirstAlternRecno = taken ? firstAltern : 0;
@@ -106,7 +107,7 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
             if ((result = group.ReadDelimited(fields ? fields + 1 : "", '\t')) != 0) break;
             int length = 0;
             if (CompressGroupRec(group, out, width, length, message)) WriteErrorLog(message);
-            if ((result = groups.AddRec(reinterpret_cast<char*>(out), static_cast<unsigned>(length))) != 0) break;
+            if ((result = groups.Add(out, static_cast<unsigned>(length))) != 0) break;
             progress.Show(g);
             ++g;
         }
@@ -116,16 +117,15 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
     if (!ReadPair(pairs, closingId, pointsEnd) || closingId != 0) WriteErrorLog("Group Id Pointer file corrupt at end");
     unsigned char tailer[4];
     WriteBigEndian(tailer, static_cast<int>(pointsEnd), width);
-    if (int code = groups.WriteTailer(reinterpret_cast<char*>(tailer), static_cast<unsigned>(width)); result == 0)
-        result = code;
+    groups.WriteTailer(tailer, static_cast<unsigned>(width));
     if (result == 0 && !WritePair(localityIds, 0, g)) {
         WriteErrorLog("File write failed");
         result = 517;
     }
     int64_t alternLines = index.RecordCount();
     index.Close();
-    groups.Close();
-    alterns.Close();
+    if (int code = groups.Close(); result == 0) result = code;
+    if (int code = alterns.Close(); result == 0) result = code;
     fclose(groupText);
     fclose(pairs);
     int closedIds = CloseOutput(localityIds);

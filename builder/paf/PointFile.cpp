@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
@@ -15,6 +16,7 @@
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
+#include "builder/frame/RecordFileWriter.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "builder/paf/RawPafRecords.h"
@@ -383,8 +385,8 @@ int IndexBuildingFile(PafFormatSettings& settings) {
 
 int CompressPointFile(PafFormatSettings& settings) {
     if (int code = EnsureCodeRecs()) return code;
-    VBase points;
-    if (int code = points.Open("tmp/PointTmp", VBase::create)) {
+    RecordFileWriter points;
+    if (int code = points.Open("tmp/PointTmp")) {
         fprintf(stderr, "Error in opening '%s'\n", "tmp/PointTmp");
         return code;
     }
@@ -395,6 +397,14 @@ int CompressPointFile(PafFormatSettings& settings) {
         fclose(raw);
         WriteErrorLog("Error in reading tmp/Building.in9");
         return code;
+    }
+    // The index's entries in key order, walked once beside the points: a
+    // DPID is looked up in the index only when an entry holds it.
+    std::unordered_map<uint32_t, int64_t> buildingPositions;
+    for (int64_t position = 0; buildings.IsOpen() && position < buildings.RecordCount(); ++position) {
+        unsigned char key[4], value[61];
+        if (buildings.FindByPos(position, key, value) != 0) break;
+        buildingPositions.emplace(ReadLittleEndian32(key), position);
     }
     char line[1024];
     int count = 0, named = 0;
@@ -408,10 +418,9 @@ int CompressPointFile(PafFormatSettings& settings) {
                 fclose(raw);
                 return code;
             }
+            auto building = p.Dpid != 0 ? buildingPositions.find(static_cast<uint32_t>(p.Dpid)) : buildingPositions.end();
             unsigned char key[4], value[61];
-            WriteLittleEndian32(key, static_cast<uint32_t>(p.Dpid));
-            int64_t position = 0;
-            if (p.Dpid != 0 && buildings.IsOpen() && buildings.Find(key, value, position, DbIndex::find_exact) == 0) {
+            if (building != buildingPositions.end() && buildings.FindByPos(building->second, key, value) == 0) {
                 memcpy(p.BuildingName1, value, 30);
                 p.BuildingName1[30] = '\0';
                 memcpy(p.BuildingName2, value + 31, 30);
@@ -421,7 +430,7 @@ int CompressPointFile(PafFormatSettings& settings) {
             int length = 0;
             if (CompressPointRecFixed(p, record + 4, length, message, nullptr, 0)) WriteErrorLog(message);
             WriteLittleEndian32(record, static_cast<uint32_t>(p.GroupId));
-            if (int code = points.AddRec(reinterpret_cast<char*>(record), static_cast<unsigned>(length + 4))) {
+            if (int code = points.Add(record, static_cast<unsigned>(length + 4))) {
                 fclose(raw);
                 return code;
             }
@@ -430,7 +439,7 @@ int CompressPointFile(PafFormatSettings& settings) {
         progress.Final(count);
     }
     fclose(raw);
-    points.Close();
+    if (int code = points.Close()) return code;
     int64_t buildingLines = buildings.RecordCount();
     buildings.Close();
     WriteLog(StringPrintf("\"%s\" compressed into \"%s\" database. %d records.", settings.PointFile.c_str(),
@@ -466,8 +475,8 @@ int MergePointPasses(bool ask) {
         for (int pass = 0; pass < kPasses; ++pass) {
             long first = pass * passSize + 1, end = pass * passSize + passSize + 1;
             fprintf(stderr, "\nPass: %d (%ld-%ld)\n", pass, first, end);
-            VBase passFile;
-            if (int code = passFile.Open(PassName(pass).c_str(), VBase::create)) {
+            RecordFileWriter passFile;
+            if (int code = passFile.Open(PassName(pass).c_str())) {
                 fclose(order);
                 return code;
             }
@@ -481,7 +490,7 @@ int MergePointPasses(bool ask) {
                 int length = 0;
                 int code = all.ReadRec(d, record, sizeof record, 0, &length);
                 if (code == 0 && length > kPointRecordBuffer) code = ERR_VBASE_FILE_READ;  // never cut a record
-                if (code == 0) code = passFile.AddRec(record, static_cast<unsigned>(length));
+                if (code == 0) code = passFile.Add(record, static_cast<unsigned>(length));
                 if (code) {
                     fclose(order);
                     return code;
@@ -489,15 +498,18 @@ int MergePointPasses(bool ask) {
                 progress.Show(++copied);
             }
             progress.Final(copied);
-            passFile.Close();
+            if (int code = passFile.Close()) {
+                fclose(order);
+                return code;
+            }
         }
     }
     all.Close();
 
     fprintf(stderr, "\nMerging passes.");
     ProgressDisplay progress(" Record:          ");
-    VBase merged;
-    if (int code = merged.Open("tmp/Point", VBase::create)) {
+    RecordFileWriter merged;
+    if (int code = merged.Open("tmp/Point")) {
         fclose(order);
         return code;
     }
@@ -539,7 +551,7 @@ int MergePointPasses(bool ask) {
         result = passes[pass].ReadRec(++counters[pass], record, sizeof record, 0, &length);
         if (result == 0 && (length < 4 || length > kPointRecordBuffer)) result = ERR_VBASE_FILE_READ;
         if (result) break;
-        result = merged.AddRec(record + 4, static_cast<unsigned>(length - 4));
+        result = merged.Add(record + 4, static_cast<unsigned>(length - 4));
         uint32_t group = ReadLittleEndian32(reinterpret_cast<unsigned char*>(record));
         if (result == 0 && group != previousGroup) {
             if (!writePair(group, static_cast<uint32_t>(k))) {
@@ -557,7 +569,7 @@ int MergePointPasses(bool ask) {
     progress.Final(k);
     fclose(order);
     for (VBase& p : passes) p.Close();
-    merged.Close();
+    if (int code = merged.Close(); result == 0) result = code;
     int closed = CloseOutput(groupIds);
     if (result == 0) result = closed;
     if (result) return result;

@@ -1,0 +1,157 @@
+// ambrec_bench: the time of a whole Australian PAF build against the floor
+// that any builder pays (one pass that reads every raw line with its reader
+// and one sort of the point keys), on a generated release.
+//
+//   ambrec_bench [POINTS] [DIR]
+//
+// POINTS defaults to 1000000; DIR (default: a new folder under $TMPDIR or
+// /tmp) receives the raw release and the ARF.
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/frame/Console.h"
+#include "builder/gen/RawPafGenerator.h"
+#include "builder/paf/FormatPafDriver.h"
+#include "builder/paf/RawPafRecords.h"
+#include "common/Portability.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+template <class Record>
+long ReadAll(const std::string& path, std::vector<std::array<unsigned char, 15>>* keys) {
+    FILE* in = fopen(path.c_str(), "r");
+    if (!in) return -1;
+    char line[1024];
+    long n = 0;
+    while (fgets_(line, sizeof line, in)) {
+        Record r;
+        if (r.ReadRaw(line) == 0) ++n;
+        if constexpr (std::is_same_v<Record, RawPointRec>) {
+            std::array<unsigned char, 15> key{};
+            uint32_t group = static_cast<uint32_t>(r.GroupId);
+            key[0] = static_cast<unsigned char>(group >> 16);
+            key[1] = static_cast<unsigned char>(group >> 8);
+            key[2] = static_cast<unsigned char>(group);
+            unsigned long long number = r.StreetNumber1 ? r.StreetNumber1 : r.PostalNumber;
+            key[3] = static_cast<unsigned char>(number >> 16);
+            key[4] = static_cast<unsigned char>(number >> 8);
+            key[5] = static_cast<unsigned char>(number);
+            key[6] = static_cast<unsigned char>(r.StreetNumberSuffix1[0]);
+            long flat = atol(r.FlatNumber);
+            key[7] = static_cast<unsigned char>(flat >> 8);
+            key[8] = static_cast<unsigned char>(flat);
+            key[9] = static_cast<unsigned char>(r.Level[0]);
+            key[10] = static_cast<unsigned char>(atol(r.LevelNumber));
+            memcpy(key.data() + 11, &n, 4);
+            keys->push_back(key);
+        }
+    }
+    fclose(in);
+    return n;
+}
+
+// The floor: every raw line through its reader, the point keys sorted once.
+double Floor(const std::string& prefix, long& lines) {
+    auto start = Clock::now();
+    std::vector<std::array<unsigned char, 15>> keys;
+    lines = ReadAll<RawCodeRec>(prefix + "CODE.DAT", nullptr) + ReadAll<RawLocalityRec>(prefix + "LOCALITY.DAT", nullptr) +
+            ReadAll<RawSynonymRec>(prefix + "SYNONYM.DAT", nullptr) +
+            ReadAll<RawBorderRec>(prefix + "BORDERING_LOCALITY.DAT", nullptr) +
+            ReadAll<RawGroupRec>(prefix + "GROUP.DAT", nullptr) +
+            ReadAll<RawAlternStreetRec>(prefix + "STREET_ALTERNATE.DAT", nullptr) +
+            ReadAll<RawPointRec>(prefix + "POINT.DAT", &keys) +
+            ReadAll<RawBuildingRec>(prefix + "BLDG_PROP_NAME.DAT", nullptr);
+    std::sort(keys.begin(), keys.end());
+    return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long points = argc > 1 ? atol(argv[1]) : 1000000;
+    std::string dir;
+    if (argc > 2) {
+        dir = argv[2];
+        std::filesystem::create_directories(dir);
+    } else {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ambrec_bench.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) {
+            perror("mkdtemp");
+            return 1;
+        }
+        dir = name.data();
+    }
+    const std::string raw = dir + "/raw", arf = dir + "/arf";
+    std::filesystem::create_directories(raw);
+    std::filesystem::remove_all(arf);
+    std::filesystem::create_directories(arf);
+
+    printf("Generating a release of %ld points in %s ...\n", points, raw.c_str());
+    fflush(stdout);
+    RawPafGenOptions options;
+    options.Points = points;
+    options.Seed = 1;
+    options.Directory = raw;
+    std::string error;
+    if (GenerateRawPaf(options, nullptr, &error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    long lines = 0;
+    double floor = Floor(raw + "/PAF_V2010-1_", lines);
+
+    // The batch in a child process, so that its peak memory is its own.
+    fflush(stdout);
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(arf.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(2);
+        HuffmanInitialiseCompress();
+        std::string answers = "2010\n1\nn\ny\ny\n";
+        FILE* in = fmemopen(answers.data(), answers.size(), "r");
+        SetConsoleInput(in);
+        FormatPafBatch(raw.c_str());
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    double batch = Seconds(start);
+    std::string log;
+    if (FILE* f = fopen((arf + "/tmp/FormatArf.log").c_str(), "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, f)) log += line;
+        fclose(f);
+    }
+    bool finished = log.find("Format PAF files Batch - finished.") != std::string::npos;
+
+    printf("Points:                      %ld (%ld raw lines)\n", points, lines);
+    printf("Floor (read every line, sort the point keys): %.2f s\n", floor);
+    printf("Whole batch:                 %.2f s%s\n", batch, finished ? "" : "  (did not finish: see the log)");
+    printf("Ratio batch / floor:         %.1f (goal: at most 10)\n", floor > 0 ? batch / floor : 0.0);
+    printf("Peak memory of the batch:    %ld MB\n", usage.ru_maxrss / 1024);
+    printf("ARF in %s\n", arf.c_str());
+    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
