@@ -9,10 +9,16 @@
 
 enum class Reconnect { No, Yes };
 
+// Lets every local call through.
+struct NoGate {
+    bool operator()(IArfSearcher*) const { return true; }
+};
+
 // local(searcher, detail) runs the slot and may fill detail (256 bytes), which
-// is stored with the failure; remote(serverId) runs the twin.
-template <class Local, class Remote>
-int CallById(int id, Reconnect reconnect, Local local, Remote remote) {
+// is stored with the failure; remote(serverId) runs the twin. A local call
+// that gate(searcher) refuses answers 6408 and stores nothing.
+template <class Local, class Remote, class Gate = NoGate>
+int CallById(int id, Reconnect reconnect, Local local, Remote remote, Gate gate = Gate()) {
     PafInfo* info = nullptr;
     DecrementUsageCountWhenFinished guard(info);
     int rc = AcquirePafInfo(id, &info);
@@ -22,6 +28,7 @@ int CallById(int id, Reconnect reconnect, Local local, Remote remote) {
         return remote(info->remoteId);
     }
     if (!info->searcher) return ERR_PAF_NO_FINDPAF;
+    if (!gate(info->searcher)) return ERR_PAF_NOT_IMPLEMENTED;
     char detail[256] = "";
     rc = local(info->searcher, detail);
     if (rc) SetErrorDescriptionForId(rc, id, detail);

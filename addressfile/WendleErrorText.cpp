@@ -10,6 +10,7 @@
 #include "addressfile/WendleFrame.h"
 #include "addressfile/WendleRemote.h"
 #include "common/strings/NumberText.h"
+#include "standardiser/net/SocketErrors.h"
 
 namespace {
 
@@ -21,24 +22,6 @@ struct CodeText {
 const CodeText kTexts[] = {
     {601, "Buffer too small"},
     {4100, "Call to socket server not recognised"},
-    {4200, "Socket call"},
-    {4201, "set socket option"},
-    {4202, "socket bind"},
-    {4203, "socket listen"},
-    {4204, "socket connect"},
-    {4205, "unknown socket host"},
-    {4206, "unknown socket service"},
-    {4207, "socket timed out"},
-    {4208, "socket select"},
-    {4500, "ERR_SOCSVR_CALL_NOT_RECOGNISED"},
-    {4501, "ERR_SOCSVR_ACCEPT"},
-    {4502, "ERR_SOCSVR_INPUT_TOO_LONG"},
-    {4503, "ERR_SOCSVR_CREATE_THREAD"},
-    {4504, "ERR_SOCSVR_THREAD_LIMIT"},
-    {4550, "ERR_SOC_READLINE"},
-    {4551, "ERR_SOC_SEND"},
-    {4555, "ERR_SOC_RESPONSE_TOO_LONG"},
-    {4556, "ERR_SOC_BROKEN"},
     {6400, "Paf library not initialised"},
     {6401, "TlsGetValue Error"},
     {6402, "TlsSetValue / pthread_setspecific error"},
@@ -63,7 +46,9 @@ const CodeText kTexts[] = {
     {6499, "ARF not installed"},
 };
 
+// The library's own codes; the socket codes have the texts of the socket layer.
 const char* TableText(int code) {
+    if (const char* text = SocketErrorText(code)) return text;
     for (const CodeText& entry : kTexts)
         if (entry.code == code) return entry.text;
     return nullptr;

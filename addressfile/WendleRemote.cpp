@@ -20,6 +20,12 @@ constexpr int kCodeReply = 64;
 constexpr int kNumberReply = 256;
 constexpr int kTextReply = 4096;
 
+// A reply begins with its code: digits, perhaps after a minus sign.
+bool StartsWithCode(const char* reply) {
+    if (*reply == '-') ++reply;
+    return *reply >= '0' && *reply <= '9';
+}
+
 SocketClient& Client() {
     static SocketClient client;
     return client;
@@ -56,43 +62,20 @@ int Exchange(const Line& line, char* reply, int size) {
 int CallPafServerForCode(const Line& line) {
     char reply[kCodeReply];
     int rc = Exchange(line, reply, sizeof reply);
-    return rc ? rc : std::atoi(reply);
+    if (rc) return rc;
+    return StartsWithCode(reply) ? std::atoi(reply) : SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
 }
 
 int CallPafServerForNumber(const Line& line, int* number) {
     char reply[kNumberReply];
     int rc = Exchange(line, reply, sizeof reply);
-    if (rc) return rc;
-    char* tab = std::strchr(reply, '\t');
-    int code = std::atoi(reply);
-    *number = code == 0 && tab ? std::atoi(tab + 1) : 0;
-    return code;
+    return rc ? rc : ParseNumberReply(reply, number);
 }
 
-// A code and a text. On success the text goes into output when it fits, else
-// the call fails with tooSmall and output stays as it was (tooSmall 0: the
-// text is cut to size - 1 characters). On failure output is emptied and
-// errorText (when given) gets the server's text.
 int CallPafServerForText(const Line& line, char* output, int size, char* errorText, int tooSmall) {
     static thread_local char reply[kTextReply];
     int rc = Exchange(line, reply, sizeof reply);
-    if (rc) return rc;
-    char* tab = std::strchr(reply, '\t');
-    const char* text = tab ? tab + 1 : "";
-    int code = std::atoi(reply);
-    if (code != 0) {
-        if (output && size > 0) output[0] = 0;
-        if (errorText) QZ_strcpy(errorText, text, 256);
-        return code;
-    }
-    if (!output || size < 1) return tooSmall;
-    if (std::strlen(text) >= static_cast<size_t>(size)) {
-        if (tooSmall) return tooSmall;
-        QZ_strcpy(output, text, static_cast<size_t>(size));
-        return 0;
-    }
-    std::memcpy(output, text, std::strlen(text) + 1);
-    return 0;
+    return rc ? rc : ParseTextReply(reply, output, size, errorText, tooSmall);
 }
 
 int ForText(const Line& line, char* output, int size) {
@@ -114,6 +97,36 @@ std::string LeadingNumber(const char* text, const char** rest) {
 }
 
 }  // namespace
+
+int ParseNumberReply(const char* reply, int* number) {
+    *number = 0;
+    if (!StartsWithCode(reply)) return SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
+    const char* tab = std::strchr(reply, '\t');
+    int code = std::atoi(reply);
+    *number = code == 0 && tab ? std::atoi(tab + 1) : 0;
+    return code;
+}
+
+int ParseTextReply(const char* reply, char* output, int size, char* errorText, int tooSmall) {
+    if (!StartsWithCode(reply)) return SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
+    const char* tab = std::strchr(reply, '\t');
+    const char* text = tab ? tab + 1 : "";
+    int code = std::atoi(reply);
+    if (code != 0) {
+        if (output && size > 0) output[0] = 0;
+        if (errorText) QZ_strcpy(errorText, text, 256);
+        return code;
+    }
+    if (!output || size < 1) return tooSmall;
+    size_t n = std::strlen(text);
+    if (n >= static_cast<size_t>(size)) {
+        if (tooSmall) return tooSmall;
+        QZ_strcpy(output, text, static_cast<size_t>(size));
+        return 0;
+    }
+    std::memcpy(output, text, n + 1);
+    return 0;
+}
 
 const char* GetTcpHost() {
     return Client().Host();

@@ -10,6 +10,15 @@
 // that ends before a whole reply breaks the link: every request then fails
 // with 4556 until the next reconnecting call opens the id again.
 
+// A reply "code" TAB "number": the code, and the number when the code is 0
+// (else 0). A reply that does not begin with a code fails with 4550.
+int ParseNumberReply(const char* reply, int* number);
+// A reply "code" TAB "text". On success the text goes into output (size bytes)
+// when it fits, else the result is tooSmall and output stays as it was
+// (tooSmall 0: the text is cut to size - 1 characters). On failure output is
+// emptied and errorText (256 bytes, when given) gets the text.
+int ParseTextReply(const char* reply, char* output, int size, char* errorText, int tooSmall);
+
 const char* GetTcpHost();
 const char* GetTcpPort();
 void SetTcpHost(const char* host);  // at most 255 characters kept

@@ -52,19 +52,10 @@ bool PluginSupportsFeature(IArfSearcher* searcher, Feature feature) {
 // reconnect for the first calls) and for a plug-in without the feature.
 template <class Slot>
 int GatedCall(int id, Reconnect reconnect, Feature feature, Slot slot) {
-    PafInfo* info = nullptr;
-    DecrementUsageCountWhenFinished guard(info);
-    int rc = AcquirePafInfo(id, &info);
-    if (rc) return rc;
-    if (info->remoteId != 0) {
-        if (reconnect == Reconnect::Yes && (rc = ReconnectIfBroken(info)) != 0) return rc;
-        return ERR_PAF_NOT_IMPLEMENTED;
-    }
-    if (!info->searcher) return ERR_PAF_NO_FINDPAF;
-    if (!PluginSupportsFeature(info->searcher, feature)) return ERR_PAF_NOT_IMPLEMENTED;
-    rc = slot(info->searcher);
-    if (rc) SetErrorDescriptionForId(rc, id, nullptr);
-    return rc;
+    return CallById(
+        id, reconnect, [&](IArfSearcher* s, char*) { return slot(s); },
+        [](int) { return ERR_PAF_NOT_IMPLEMENTED; },
+        [feature](IArfSearcher* s) { return PluginSupportsFeature(s, feature); });
 }
 
 }  // namespace

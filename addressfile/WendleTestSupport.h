@@ -36,6 +36,10 @@ F* Export(const char* name) {
     return f;
 }
 
+// An export that the binding leaves out, called by its name in WendleApi.h:
+// WENDLE(pafOpenPaf)().
+#define WENDLE(name) (*wendletest::Export<decltype(::name)>(#name))
+
 // A function of a loaded test plug-in ("libfenwa.so", ...); null while the
 // plug-in is not loaded.
 template <class F>

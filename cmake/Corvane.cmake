@@ -2,31 +2,67 @@
 #
 # Sources are found by pattern so that adding a file to a folder needs no edit
 # of the build: every *.cpp / *.c under the given folders is a source, except
-# *_test.cpp (tests), *_fuzz.cpp (fuzz targets) and anything under a testdata/,
-# testlib/ or bench/ folder.
+# *_test.cpp (tests), *_fuzz.cpp (fuzz targets), anything under a testdata/,
+# testlib/ or bench/ folder, and anything under a sub-folder that has a
+# CMakeLists.txt of its own (it builds its own target).
 
-function(corvane_collect_sources out)
+# True in out when the file lies below a sub-folder of the current folder that
+# has its own CMakeLists.txt.
+function(corvane_in_own_subproject file out)
+  set(result FALSE)
+  set(path ${file})
+  cmake_path(NORMAL_PATH path)
+  get_filename_component(dir ${path} DIRECTORY)
+  while(NOT dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+    string(LENGTH "${dir}" len)
+    string(LENGTH "${CMAKE_CURRENT_SOURCE_DIR}" base)
+    if(len LESS_EQUAL base)
+      break()
+    endif()
+    if(EXISTS ${dir}/CMakeLists.txt)
+      set(result TRUE)
+      break()
+    endif()
+    get_filename_component(dir ${dir} DIRECTORY)
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The files matching the patterns below the folders (relative to the current
+# one), without those of sub-folders that build their own targets.
+function(corvane_glob out)
+  cmake_parse_arguments(A "" "" "DIRS;PATTERNS" ${ARGN})
   set(found)
-  foreach(dir ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp
-      ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
-    foreach(s ${srcs})
-      if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "_fuzz\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
-         AND NOT s MATCHES "/bench/")
-        list(APPEND found ${s})
+  foreach(dir ${A_DIRS})
+    set(globs)
+    foreach(pattern ${A_PATTERNS})
+      list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${pattern})
+    endforeach()
+    file(GLOB_RECURSE files CONFIGURE_DEPENDS ${globs})
+    foreach(f ${files})
+      corvane_in_own_subproject(${f} own)
+      if(NOT own)
+        list(APPEND found ${f})
       endif()
     endforeach()
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-function(corvane_collect_tests out)
+function(corvane_collect_sources out)
+  corvane_glob(srcs DIRS ${ARGN} PATTERNS *.cpp *.c)
   set(found)
-  foreach(dir ${ARGN})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_test.cpp)
-    list(APPEND found ${srcs})
+  foreach(s ${srcs})
+    if(NOT s MATCHES "_test\\.cpp$" AND NOT s MATCHES "_fuzz\\.cpp$" AND NOT s MATCHES "/testdata/" AND NOT s MATCHES "/testlib/"
+       AND NOT s MATCHES "/bench/")
+      list(APPEND found ${s})
+    endif()
   endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(corvane_collect_tests out)
+  corvane_glob(found DIRS ${ARGN} PATTERNS *_test.cpp)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -99,11 +135,9 @@ function(corvane_fuzzers)
   if(NOT CORVANE_FUZZ AND NOT CORVANE_TESTS)
     return()
   endif()
-  set(found)
-  foreach(dir ${A_DIRS})
-    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*_fuzz.cpp)
-    list(APPEND found ${srcs})
-  endforeach()
+  corvane_glob(found DIRS ${A_DIRS} PATTERNS *_fuzz.cpp)
+  # Targets write their scratch files there, in the fuzz build too.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
   foreach(src ${found})
     get_filename_component(name ${src} NAME_WE)
     get_filename_component(srcdir ${src} DIRECTORY)

@@ -68,3 +68,18 @@ T ExtractMultibitFlag(T flags, T mask) {
     if (mask == 0) return 0;
     return (flags & mask) >> (LowestBitPosition(mask) - 1);
 }
+
+// The value placed in the bit field that the mask covers (shifted to the
+// mask's lowest bit). fits is false when bits fall outside the mask; only the
+// bits inside the mask are returned then.
+template <class T>
+T SetMultibitFlag(T value, T mask, bool& fits) {
+    if (mask == 0) {
+        fits = value == 0;
+        return 0;
+    }
+    unsigned int shift = LowestBitPosition(mask) - 1;
+    T placed = value << shift;
+    fits = (placed & ~mask) == 0 && (placed >> shift) == value;
+    return placed & mask;
+}

@@ -143,6 +143,15 @@ TEST(ByteOrder, BitFields) {
     EXPECT_EQ(LowestBitPosition<unsigned long long>(1ull << 63), 64u);
     EXPECT_EQ(ExtractMultibitFlag<unsigned long long>(0xABCD, 0), 0ull);
     EXPECT_EQ(ExtractMultibitFlag<unsigned long long>(~0ull, 0xC000000000000000ull), 3ull);
+
+    bool fits = false;
+    EXPECT_EQ(SetMultibitFlag<unsigned long long>(3, 7, fits), 3ull);
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(SetMultibitFlag<unsigned long long>(0xB, 0x0F00, fits), 0x0B00ull);
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(SetMultibitFlag<unsigned long long>(9, 7, fits), 1ull);  // only the bits inside
+    EXPECT_FALSE(fits);
+    EXPECT_EQ(ExtractMultibitFlag<unsigned long long>(SetMultibitFlag<unsigned long long>(4, 7, fits), 7), 4ull);
 }
 
 TEST(DynamicArray, ResizeGrowsOnly) {

@@ -5,6 +5,7 @@
 // implements LoadFunctions, which looks up each function it needs by name.
 
 #include <cstddef>
+#include <cstring>
 
 #include "common/threads/QZNonCopyable.h"
 
@@ -28,6 +29,13 @@ class QZDLL {
     static void GetError(char* buffer, size_t size);
 };
 
+// One row of a binding's table of exports: the name and whether the binding
+// fails without it.
+struct LibraryExport {
+    const char* name;
+    bool required;
+};
+
 class LibraryWrapper : private QZNonCopyable {
   public:
     explicit LibraryWrapper(const char* fileName);
@@ -49,6 +57,19 @@ class LibraryWrapper : private QZNonCopyable {
   protected:
     // The bound address of a function of the loaded library, null when missing.
     void* GetProc(const char* functionName) const { return QZDLL::GetProc(pHandle, functionName); }
+
+    // Looks up the export of a row into slot; false when a required export is
+    // missing (its name then goes into error, when given).
+    template <class F>
+    bool BindExport(const LibraryExport& row, F*& slot, char* error) const {
+        void* address = GetProc(row.name);
+        slot = reinterpret_cast<F*>(address);
+        if (!address && row.required) {
+            if (error) std::strcpy(error, row.name);
+            return false;
+        }
+        return true;
+    }
 
     char sFileName[64];
     void* pHandle;

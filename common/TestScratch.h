@@ -4,12 +4,16 @@
 // removed again when the test ends. Header-only; used by test programs only.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // A fresh folder CORVANE_TEST_TMP/name (emptied when it exists), for tests
 // that name their folders themselves; it stays after the test.
@@ -24,6 +28,37 @@ inline std::string FreshScratchDir(const std::string& name) {
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// A full disk, as far as this process can make one: while the object lives,
+// a write that would take any file past the given size fails (EFBIG).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct rlimit old_;
+    sighandler_t oldHandler_;
+};
+
+// The names in a folder, sorted (to see what a writer left behind).
+inline std::vector<std::string> FolderNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class TestScratch {
@@ -66,3 +101,18 @@ class TestScratch {
   private:
     std::filesystem::path path_;
 };
+
+#ifdef CORVANE_BINARY_DIR
+// The working directory is the build folder while the object lives (tests that
+// name build outputs by short relative paths).
+class InBuildFolder {
+  public:
+    InBuildFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(CORVANE_BINARY_DIR); }
+    ~InBuildFolder() { std::filesystem::current_path(old_); }
+    InBuildFolder(const InBuildFolder&) = delete;
+    InBuildFolder& operator=(const InBuildFolder&) = delete;
+
+  private:
+    std::filesystem::path old_;
+};
+#endif

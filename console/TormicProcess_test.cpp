@@ -477,7 +477,7 @@ TEST_F(TormicProcessTest, RealLibraryStandardisesTheSampleCases) {
             }
         }
     }
-    ASSERT_EQ(fields.size(), 18u);
+    ASSERT_EQ(fields.size(), 19u);
     std::string cases, expected;
     for (const SampleCase& c : ReadSampleCases()) {
         cases += c.sInput + "\n";
@@ -526,7 +526,7 @@ TEST_F(TormicProcessTest, RealLibraryOneShotJobsAndInteractiveMode) {
     EXPECT_EQ(Run({"-d", "missing.grm"}, program), 74);
     EXPECT_NE(err.find("Error 74: "), std::string::npos) << err;
 
-    const std::string record = "UNIT\t3\t\t\t\t15\t\t17\t\t\t\t\tSMITH\tST\t\tSURRY HILLS\tNSW\t2010\n";
+    const std::string record = "UNIT\t3\t\t\t\t15\t\t17\t\t\t\t\tSMITH\tST\t\tSURRY HILLS\tNSW\t2010\t\n";
     Write("stdin", "Unit 3, 15-17 Smith Street, Surry Hills NSW 2010\n");
     EXPECT_EQ(Run({grammar}, program), 0) << err;
     EXPECT_EQ(out,
@@ -536,9 +536,9 @@ TEST_F(TormicProcessTest, RealLibraryOneShotJobsAndInteractiveMode) {
                   record);
     EXPECT_NE(err.find("\nEnter record: \nEnter record: "), std::string::npos) << err;  // a prompt a read
     EXPECT_EQ(Run({"-s", "-o", grammar}, program), 0) << err;
-    EXPECT_EQ(out, "UNIT|3||||15||17|||||SMITH|ST||SURRY HILLS|NSW|2010|\n");
+    EXPECT_EQ(out, "UNIT|3||||15||17|||||SMITH|ST||SURRY HILLS|NSW|2010||\n");
     EXPECT_EQ(Run({"-i", grammar}, program), 0) << err;
-    EXPECT_EQ(out, "UNIT 3 15-17 SMITH STREET SURRY HILLS NSW 2010\n" + record);
+    EXPECT_EQ(out, "UNIT 3, 15-17 SMITH STREET, SURRY HILLS NSW 2010\n" + record);
 }
 
 // Column cuts set the library's output format; -q logs one line a record.
@@ -550,7 +550,7 @@ TEST_F(TormicProcessTest, RealLibraryColumnsAndTimingLog) {
     EXPECT_EQ(Run({"-f2", "-e1", "-a44", "-q", grammar, "in.txt", "out.txt"}, CORVANE_TORMIC_BUILD_PATH), 0)
         << err;
     EXPECT_EQ(Read("out.txt"),
-              "id7,,,,,,12,,,,,,,HIGH,ST,,SYDNEY,NSW,2000,x\n1" + std::string(17, ',') + "\n");
+              "id7,,,,,,12,,,,,,,HIGH,ST,,SYDNEY,NSW,2000,,x\n1" + std::string(18, ',') + "\n");
     std::string log = Read("Tormic.log");
     std::stringstream lines(log);
     std::string line;

@@ -14,6 +14,8 @@ namespace {
 
 const unsigned char kMagic[6] = {'Q', 'Z', 'D', 'B', '3', 0};
 const unsigned kSmallLookup = 4095;
+// The longest text of a 64-bit number with its sign, point and leading zeros.
+const unsigned kNumberText = 48;
 
 // Reads the header with bounds: a number that would run past the end reads as
 // 0 and leaves the cursor where it is.
@@ -94,12 +96,14 @@ void FormatNumber(__int128 number, unsigned decimals, unsigned padWidth, char* o
     std::memcpy(out, text.c_str(), text.size() + 1);
 }
 
-size_t BufferSize(const Db3Field& f)
+// Room for the field's longest text, but never more than the bytes the value
+// can come from can hold (a character takes at least one bit), or for a
+// 64-bit number with its sign, point, leading zeros and padding.
+size_t BufferSize(const Db3Field& f, size_t sourceBytes)
 {
-    // Room for the longest text, or for a 64-bit number with its sign, point,
-    // leading zeros and padding.
-    size_t number = 48 + f.iDecimals + f.iPadWidth;
-    return std::max<size_t>(f.iMaxLength + 2, number);
+    size_t text = std::min<size_t>(f.iMaxLength, 8 * sourceBytes);
+    size_t number = kNumberText + f.iDecimals + f.iPadWidth;
+    return std::max<size_t>(text + 2, number);
 }
 
 }  // namespace
@@ -313,6 +317,25 @@ int Db3File::Open(const char* path, OpenPafType type, char* error, size_t errorS
         (iOffsetTablePosition != 0 && (iBitsPerOffset < 1 || iBitsPerOffset > 57)))
         return ERR_DB3_NO_RECORD_LAYOUT;
 
+    // Lengths and blocks that the file cannot hold mark a damaged header: a
+    // value takes at least one bit a character, and every block lies inside
+    // the file. Refused here, they can never size a read or a buffer.
+    const uint64_t fileSize = static_cast<uint64_t>(oFile.FileSize());
+    for (int i = 0; i < iFieldCount; ++i) {
+        const Db3Field& f = pFields[i];
+        if (static_cast<uint64_t>(f.iMaxLength) > 8 * fileSize + kNumberText ||
+            (f.iLookupPosition != 0 && f.iLookupPosition + 4 + static_cast<uint64_t>(f.iLookupLength) > fileSize)) {
+            SetError(error, errorSize, "QZDB3 file invalid (7): lengths past the end of the file");
+            return ERR_DB3_DAMAGED;
+        }
+    }
+    if (iOffsetTablePosition != 0 &&
+        iOffsetTablePosition + (static_cast<uint64_t>(iRecordCount) * static_cast<uint64_t>(iBitsPerOffset) + 7) / 8 >
+            fileSize) {
+        SetError(error, errorSize, "QZDB3 file invalid (7): lengths past the end of the file");
+        return ERR_DB3_DAMAGED;
+    }
+
     uint64_t readSize = 0;
     for (int i = 0; i < iFieldCount; ++i)
         readSize += pFields[i].iMaxLength + 20;
@@ -427,9 +450,15 @@ int Db3File::ReadRecord(int n, Db3RecordHolder& holder)
     }
     if (offset > static_cast<uint64_t>(oFile.FileSize()))
         return ERR_DB3_RECORD_OFFSET;
-    std::vector<unsigned char> bytes(iReadSize + 1);
-    int count = static_cast<int>(iReadSize);
-    int rc = oFile.Read(bytes.data(), static_cast<int>(offset), static_cast<int>(iReadSize), &count);
+    // A mapped file cut since it was opened would fault on the next read.
+    if (int rc = oFile.CheckMapping())
+        return rc;
+    // No more than the file holds from the record on.
+    const uint64_t room = static_cast<uint64_t>(oFile.FileSize()) - offset;
+    const unsigned readSize = static_cast<unsigned>(std::min<uint64_t>(iReadSize, room));
+    std::vector<unsigned char> bytes(readSize + 1);
+    int count = static_cast<int>(readSize);
+    int rc = oFile.Read(bytes.data(), static_cast<int>(offset), static_cast<int>(readSize), &count);
     if (rc)
         return rc;
     rc = DecompressRecord(bytes.data(), count, holder.oBuffers);
@@ -444,7 +473,12 @@ int Db3File::DecompressRecord(const unsigned char* bytes, int length, DynamicArr
         if (iFieldCount > 0)
             buffers.Resize(static_cast<size_t>(iFieldCount));
         for (int i = 0; i < iFieldCount; ++i) {
-            buffers[i].Resize(BufferSize(pFields[i]));
+            const Db3Field& f = pFields[i];
+            // A value comes from the record, or from its field's lookup block.
+            size_t source = len;
+            if (f.iLookupPosition != 0)
+                source = f.iType == 6 ? static_cast<size_t>(std::max(f.iLookupLength, 0)) : f.iWidth;
+            buffers[i].Resize(BufferSize(f, source));
             buffers[i][0] = 0;
         }
     } catch (const std::bad_alloc&) {
@@ -469,6 +503,7 @@ int Db3File::DecompressRecord(const unsigned char* bytes, int length, DynamicArr
         if (cursor > len)
             return ERR_DB3_RECORD_SHORT;
         char* out = buffers[i].Get();
+        const size_t room = buffers[i].Capacity();
         size_t used = 0;
         if (f.iLookupPosition != 0) {
             unsigned liw = f.iLookupIndexWidth;
@@ -493,11 +528,11 @@ int Db3File::DecompressRecord(const unsigned char* bytes, int length, DynamicArr
             }
             // Integers and fixed-width text are always width bytes long.
             size_t available = (f.iType == 6) ? take : f.iWidth;
-            int rc = DecodeValue(f, value.data(), available, out, used);
+            int rc = DecodeValue(f, value.data(), available, out, room, used);
             if (rc)
                 return rc;
         } else {
-            int rc = DecodeValue(f, bytes + cursor, len - cursor, out, used);
+            int rc = DecodeValue(f, bytes + cursor, len - cursor, out, room, used);
             if (rc)
                 return rc;
             cursor += used;
@@ -506,7 +541,7 @@ int Db3File::DecompressRecord(const unsigned char* bytes, int length, DynamicArr
     return 0;
 }
 
-int Db3File::DecodeValue(const Db3Field& f, const unsigned char* src, size_t available, char* out,
+int Db3File::DecodeValue(const Db3Field& f, const unsigned char* src, size_t available, char* out, size_t room,
                          size_t& used) const
 {
     out[0] = 0;
@@ -544,21 +579,23 @@ int Db3File::DecodeValue(const Db3Field& f, const unsigned char* src, size_t ava
         if (available < w)
             return ERR_DB3_RECORD_SHORT;
         used = w;
+        const size_t textRoom = std::min<size_t>(static_cast<size_t>(f.iMaxLength) + 1, room);
         if (f.oHuffman.Populated()) {
-            if (f.oHuffman.Decompress(out, src, f.iMaxLength + 1, w) == 0) {
+            if (f.oHuffman.Decompress(out, src, textRoom, w) == 0) {
                 out[0] = 0;
                 return ERR_DB3_FIXED_TEXT;
             }
         } else {
-            size_t n = std::min<size_t>(f.iMaxLength, w);
+            size_t n = std::min<size_t>(textRoom - 1, w);
             std::memcpy(out, src, n);
             out[n] = 0;
         }
         return 0;
     }
     case 6: {
+        const size_t textRoom = std::min<size_t>(static_cast<size_t>(f.iMaxLength) + 1, room);
         if (f.oHuffman.Populated()) {
-            size_t n = f.oHuffman.Decompress(out, src, f.iMaxLength + 1, available);
+            size_t n = f.oHuffman.Decompress(out, src, textRoom, available);
             if (n == 0) {
                 out[0] = 0;
                 return ERR_DB3_VARIABLE_TEXT;
@@ -569,7 +606,7 @@ int Db3File::DecodeValue(const Db3Field& f, const unsigned char* src, size_t ava
             if (!nul)
                 return ERR_DB3_VARIABLE_TEXT;
             size_t n = static_cast<size_t>(static_cast<const unsigned char*>(nul) - src);
-            size_t copy = std::min<size_t>(n, f.iMaxLength);
+            size_t copy = std::min<size_t>(n, textRoom - 1);
             std::memcpy(out, src, copy);
             out[copy] = 0;
             used = n + 1;

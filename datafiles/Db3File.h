@@ -37,6 +37,10 @@ inline constexpr int ERR_DB3_RECORD_SHORT = 6132;
 inline constexpr int ERR_DB3_FIXED_TEXT = 6133;
 inline constexpr int ERR_DB3_VARIABLE_TEXT = 6134;
 inline constexpr int ERR_DB3_LOOKUP_INDEX = 6135;
+// A damaged header: lengths or blocks that the file cannot hold (refused on
+// open, with the text "QZDB3 file invalid (7)"). The code of an offset past
+// the end of the file, for the same kind of fault.
+inline constexpr int ERR_DB3_DAMAGED = ERR_DB3_RECORD_OFFSET;
 
 // One field descriptor.
 class Db3Field : private QZNonCopyable {
@@ -107,7 +111,8 @@ private:
     int LoadHuffman(Db3Field& field);
     int LoadLookup(Db3Field& field);
     int ReadOffset(int index, uint64_t& offset);
-    int DecodeValue(const Db3Field& field, const unsigned char* src, size_t available, char* out, size_t& used) const;
+    int DecodeValue(const Db3Field& field, const unsigned char* src, size_t available, char* out, size_t room,
+                    size_t& used) const;
     const Db3Field* FieldAt(int n) const;
 
     Db3Field* pFields;

@@ -1,6 +1,7 @@
 #include "datafiles/Db3File.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -280,6 +281,11 @@ TEST(Db3File, DamagedFiles)
         {"offset tag", [&](std::string& b) { b[u64(b, trailer)] = 'x'; }, ERR_DB3_BLOCK_TAG, false, ""},
         {"no layout", [&](std::string& b) { b.replace(trailer, 8, Db3BigEndian(0, 8)); }, ERR_DB3_NO_RECORD_LAYOUT,
          true, ""},
+        // Lengths the file cannot hold would size every record read.
+        {"huge maximum length", [&](std::string& b) { b.replace(streetType + 2, 4, Db3BigEndian(0x7FFFFFF0, 4)); },
+         ERR_DB3_DAMAGED, true, "QZDB3 file invalid (7)"},
+        {"lookup past the end", [&](std::string& b) { b.replace(streetLookLen, 4, Db3BigEndian(1 << 20, 4)); },
+         ERR_DB3_DAMAGED, true, "QZDB3 file invalid (7)"},
     };
     for (const Case& c : cases) {
         std::string bytes = good;
@@ -377,4 +383,19 @@ TEST(Db3File, ManyThreadsReadOneDatabase)
         for (int f : failures)
             EXPECT_EQ(f, 0) << type;
     }
+}
+
+// A database cut in place while mapped is refused at the next record instead
+// of ending the process.
+TEST(Db3File, CutWhileMapped)
+{
+    TestScratch dir;
+    Sample s;
+    std::string path = dir.Write("cut.qzdb", Db3Build(s.fields, s.cells, {}));
+    Db3File db;
+    ASSERT_EQ(db.Open(path.c_str(), OpenPafType_Mapped), 0);
+    Db3RecordHolder holder;
+    ASSERT_EQ(db.ReadRecord(1, holder), 0);
+    ASSERT_EQ(truncate(path.c_str(), 100), 0);
+    EXPECT_EQ(db.ReadRecord(1, holder), ERR_FILEREADING_READ);
 }

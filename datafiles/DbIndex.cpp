@@ -12,6 +12,7 @@
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/QZFile.h"
+#include "common/files/ReplacingFile.h"
 #include "datafiles/VBase.h"
 
 namespace {
@@ -247,7 +248,7 @@ int DbIndex::EndCreate(int mode, uint64_t* distinctKeys)
         rc = RemoveExtraSortKeyBytes();
     if (rc == 0) {
         if (mode == create_sorted_file) {
-            std::remove(sIndexFileName.c_str());
+            // The rename puts the new file in place of any old one at once.
             if (std::rename(TempFileName(iLastTempFile).c_str(), sIndexFileName.c_str()) != 0)
                 rc = ERR_DBINDEX_FILE_RENAME;
             else
@@ -265,6 +266,10 @@ int DbIndex::EndCreate(int mode, uint64_t* distinctKeys)
                 rc = CombineFiles(iLastTempFile, recordFile);
         }
     }
+    // A failed build takes away every file it made (a step may have made the
+    // file after the last one counted); the index file stays as it was.
+    if (rc)
+        RemoveTempFiles(1, iLastTempFile + 1);
     FreeBuildBuffers();
     return rc;
 }
@@ -317,6 +322,10 @@ int DbIndex::MergeSort()
         }
         if (std::fflush(out.f()) != 0 || failed)
             return ERR_DBINDEX_IO_WRITE;
+        // A run that could not be read to its end would lose records.
+        for (unsigned i = 0; i < k; ++i)
+            if (std::ferror(inputs[i].f()))
+                return ERR_DBINDEX_IO_READ;
         out.Close();
         for (unsigned i = 0; i < k; ++i)
             inputs[i].Close();
@@ -397,7 +406,7 @@ long DbIndex::WriteLevel(bool fromRecords, bool everyBlock, uint64_t* entries)
             ++added;
         }
     }
-    bool written = writer.Finish() && std::fflush(out.f()) == 0;
+    bool written = writer.Finish() && std::fflush(out.f()) == 0 && !std::ferror(in.f());
     // Offsets are signed 32-bit in the file: an index of 2 GiB or more is refused.
     if (writer.TooLarge())
         return kLevelTooLarge;
@@ -423,10 +432,12 @@ long DbIndex::CreateNodes()
     return WriteLevel(false, false, nullptr);
 }
 
+// The index is written beside the old one and renamed over it when whole, so
+// that a reader of the old index keeps its image and a failed build leaves it.
 int DbIndex::CombineFiles(unsigned last, unsigned first)
 {
-    SelfClosingFILE out;
-    if (!out.Open(sIndexFileName.c_str(), "wb", false)) {
+    ReplacingFile out;
+    if (!out.Open(sIndexFileName)) {
         std::perror(sIndexFileName.c_str());
         return ERR_DBINDEX_OPEN;
     }
@@ -449,6 +460,8 @@ int DbIndex::CombineFiles(unsigned last, unsigned first)
             while ((n = std::fread(block, 1, sizeof(block), in.f())) > 0)
                 if (std::fwrite(block, 1, n, out.f()) != n)
                     return ERR_DBINDEX_IO_WRITE;
+            if (std::ferror(in.f()))
+                return ERR_DBINDEX_IO_READ;
         } else {
             const bool bottom = f == first + 1;
             while (std::fread(node.data(), 1, iNodeSize, in.f()) == iNodeSize) {
@@ -463,14 +476,15 @@ int DbIndex::CombineFiles(unsigned last, unsigned first)
                 if (std::fwrite(node.data(), 1, iNodeSize, out.f()) != iNodeSize)
                     return ERR_DBINDEX_IO_WRITE;
             }
+            if (std::ferror(in.f()))
+                return ERR_DBINDEX_IO_READ;
         }
         written = nextStart;
         if (f == first)
             break;
     }
-    if (std::fflush(out.f()) != 0)
+    if (!out.Commit())
         return ERR_DBINDEX_IO_WRITE;
-    out.Close();
     RemoveTempFiles(first, last);
     return 0;
 }

@@ -349,3 +349,43 @@ TEST(DbIndex, ManyThreadsFindInOneIndex)
             EXPECT_EQ(f, 0) << memory;
     }
 }
+
+// A build that fails (here on a full disk) takes away its temporary runs and
+// leaves the index as it was; a build that succeeds replaces the index
+// without cutting the file that readers have open.
+TEST(DbIndex, FailedBuildsKeepTheOldIndex)
+{
+    TestScratch dir;
+    std::string base = dir.Path("keys");
+    auto build = [&](unsigned count, int mode) {
+        DbIndex index(base.c_str(), 2, 4, 4, DbIndex::unique_keys, 8);
+        int rc = index.OpenCreate(64 * 8, 0);  // a run every 64 records
+        for (unsigned i = 0; i < count && rc == 0; ++i)
+            rc = index.AddRec(Key4(count - i).c_str(), static_cast<uint32_t>(count - i));
+        return rc ? rc : index.EndCreate(mode, nullptr);
+    };
+    ASSERT_EQ(build(100, DbIndex::create_tree), 0);
+    const std::string old = TestScratch::ReadAll(base + ".in2");
+    const std::vector<std::string> names = FolderNames(dir.Dir());
+    for (int mode : {int(DbIndex::create_tree), int(DbIndex::create_sorted_file)}) {
+        int rc = 0;
+        {
+            // The runs fit; the merged file and the index do not.
+            FileSizeLimit full(4096);
+            rc = build(1000, mode);
+        }
+        EXPECT_NE(rc, 0) << mode;
+        EXPECT_EQ(TestScratch::ReadAll(base + ".in2"), old) << mode;
+        EXPECT_EQ(FolderNames(dir.Dir()), names) << mode;
+    }
+    std::FILE* reader = std::fopen((base + ".in2").c_str(), "rb");
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(build(1000, DbIndex::create_tree), 0);
+    std::string before(old.size(), '\0');
+    EXPECT_EQ(std::fread(before.data(), 1, before.size(), reader), old.size());
+    EXPECT_EQ(before, old);
+    std::fclose(reader);
+    DbIndex index(base.c_str(), 2, 4, 4, DbIndex::unique_keys, 8);
+    ASSERT_EQ(index.OpenRead(nullptr, nullptr, 0, false, false), 0);
+    EXPECT_EQ(index.RecordCount(), 1000);
+}

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/ByteOrder.h"
+#include "common/files/ReplacingFile.h"
 #include "common/strings/StringTemplates.h"
 
 namespace {
@@ -232,7 +233,14 @@ HashIndex::HashIndex()
 {
 }
 
-HashIndex::~HashIndex() = default;
+// A build that never reached EndCreate leaves no value list behind.
+HashIndex::~HashIndex()
+{
+    if (oValueList.IsOpen()) {
+        oValueList.Close(nullptr);
+        std::remove(ValueListFileName().c_str());
+    }
+}
 
 std::string HashIndex::ValueListFileName() const
 {
@@ -474,6 +482,16 @@ int HashIndex::EndCreate(const char* fieldName, uint64_t flags, uint8_t userVers
 
     uint32_t listLength = 0;
     int rc = oValueList.Close(&listLength);
+    // The value list is a temporary file: it goes whether the index is
+    // written or not.
+    struct RemoveList {
+        std::string name;
+        ~RemoveList()
+        {
+            if (!name.empty())
+                std::remove(name.c_str());
+        }
+    } removeList{bListMode ? ValueListFileName() : std::string()};
     if (rc)
         return rc;
 
@@ -498,8 +516,10 @@ int HashIndex::EndCreate(const char* fieldName, uint64_t flags, uint8_t userVers
     WriteBigEndian64(header + 40, flags);
     WriteBigEndian16(header + 48, static_cast<unsigned short>(metaLength));
 
-    SelfClosingFILE out;
-    if (!out.Open(sFileName.c_str(), "wb", false))
+    // Written beside the old index and renamed over it when whole: a reader
+    // of the old index keeps its image, and a failed build leaves it as it was.
+    ReplacingFile out;
+    if (!out.Open(sFileName))
         return ERR_HASH_FILE_OPEN_WRITE;
     auto write = [&out](const void* p, size_t n) { return n == 0 || std::fwrite(p, 1, n, out.f()) == n; };
     if (!write(header, sizeof(header)) || !write(userMetaData, metaLength) || !write(fieldName, nameLength) ||
@@ -510,19 +530,22 @@ int HashIndex::EndCreate(const char* fieldName, uint64_t flags, uint8_t userVers
         SelfClosingFILE in;
         if (!in.Open(tmp.c_str(), "rb", false))
             return ERR_HASH_FILE_OPEN_READ;
-        char block[1024];
+        char block[65536];
         size_t n;
-        while ((n = std::fread(block, 1, sizeof(block), in.f())) > 0)
+        uint64_t copied = 0;
+        while ((n = std::fread(block, 1, sizeof(block), in.f())) > 0) {
             if (!write(block, n))
                 return ERR_HASH_FILE_WRITE;
+            copied += n;
+        }
+        if (std::ferror(in.f()) || copied != listLength)
+            return ERR_HASH_FILE_WRITE;
         in.Close();
-        std::remove(tmp.c_str());
         if (!write(kTag, 4))
             return ERR_HASH_FILE_WRITE;
     }
-    if (std::fflush(out.f()) != 0)
+    if (!out.Commit())
         return ERR_HASH_FILE_WRITE;
-    out.Close();
     oTable.Clear();
     iTableLength = 0;
     iSlotCount = 0;
@@ -763,6 +786,10 @@ int HashIndex::Search3(HashIndexSearcher& s) const
     if (!useBuffer && (!pFile || iSlotCount == 0))
         return ERR_FILEREADING_FILENOTOPEN;
     if (s.bNewSearch) {
+        // Once a search: a mapped index cut since it was opened would fault.
+        if (pFile)
+            if (int rc = pFile->CheckMapping())
+                return rc;
         s.bNewSearch = false;
         s.iListPos = 0;
         s.iRangeEnd = 0;

@@ -514,3 +514,45 @@ TEST(HashIndex, KeyCleaners)
         EXPECT_EQ(s, c.out) << c.in;
     }
 }
+
+// An index built anew takes the place of the old one only when whole: a full
+// disk during the build leaves the old index and no temporary file, and a
+// reader of the old index keeps its image while a new one is put in place.
+TEST(HashIndex, FailedOrConcurrentRebuildsKeepTheOldIndex)
+{
+    TestScratch dir;
+    std::string path = dir.Path("names.hin");
+    auto build = [&](int keys, int* rc) {
+        HashIndex index;
+        *rc = index.BeginCreateUsingList(path.c_str(), 100000, 3 * keys, keys);
+        for (int k = 0; k < keys && *rc == 0; ++k)
+            for (int v = 1; v <= 3 && *rc == 0; ++v)
+                *rc = index.Insert(("KEY" + std::to_string(k)).c_str(), static_cast<uint64_t>(3 * k + v));
+        if (*rc == 0)
+            *rc = index.EndCreate("NAME", 0, 0, nullptr, 0);
+    };
+    int rc = 0;
+    build(10, &rc);
+    ASSERT_EQ(rc, 0);
+    const std::string old = Bytes(path);
+    const std::vector<std::string> names = FolderNames(dir.Dir());
+
+    MTFile file;
+    ASSERT_EQ(file.Open(path.c_str(), OpenPafType_Mapped, "names"), 0);
+    HashIndex reader;
+    ASSERT_EQ(reader.BeginRead(file, 0), 0);
+    {
+        // The value list (about 7 KB) fits, the index (about 17 KB) does not.
+        FileSizeLimit full(12 * 1024);
+        build(2000, &rc);
+    }
+    EXPECT_EQ(rc, ERR_HASH_FILE_WRITE);
+    EXPECT_EQ(Bytes(path), old);
+    EXPECT_EQ(FolderNames(dir.Dir()), names);
+
+    build(2000, &rc);
+    ASSERT_EQ(rc, 0);
+    EXPECT_NE(Bytes(path), old);
+    EXPECT_EQ(Cursor(reader, "KEY7", [](uint64_t) { return true; }), (std::vector<uint64_t>{22, 23, 24}));
+    EXPECT_EQ(FolderNames(dir.Dir()), names);
+}

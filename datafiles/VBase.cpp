@@ -76,7 +76,8 @@ bool ReadWhole(FILE* f, char* image, int64_t size)
 
 VBase::VBase()
     : iState(state_closed), pRecordImage(nullptr), pOffsetImage(nullptr), pRecordFile(nullptr),
-      pOffsetFile(nullptr), bAtEnd(false), iRecordSize(0), iOffsetSize(0), oMutex(QZMUTEX_DEFER),
+      pOffsetFile(nullptr), iRecordWritten(0), iOffsetWritten(0), bWriteFailed(false), iRecordSize(0),
+      iOffsetSize(0), oMutex(QZMUTEX_DEFER),
       pRecordMapped(nullptr), pOffsetMapped(nullptr), pRecordCaller(nullptr), pOffsetCaller(nullptr), iMode(-1)
 {
     sBaseName[0] = 0;
@@ -105,15 +106,12 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
     Close();
     iState = state_closed;
     sError[0] = 0;
-    bAtEnd = false;
     ConcatStrings(sBaseName, 256, baseName);
     iMode = mode;
 
     const char* offsetMode = "rb";
     const char* recordMode = "rb";
-    if (mode == create) {
-        offsetMode = recordMode = "wb";
-    } else if (mode == append) {
+    if (mode == append) {
         offsetMode = recordMode = "ab";
     } else if (mode == update) {
         recordMode = "r+b";
@@ -123,6 +121,22 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
     char recordPath[260];
     MakeQzPafName(offsetPath, sBaseName, ".p", nullptr, sizeof(offsetPath));
     MakeQzPafName(recordPath, sBaseName, ".db", nullptr, sizeof(recordPath));
+    if (mode == create) {
+        // New files beside the old ones, which stay whole for their readers
+        // until Close puts the new ones in their place.
+        if (!oNewOffsetFile.Open(offsetPath))
+            return SetSystemError(ERR_VBASE_OPEN_PAF, offsetPath);
+        if (!oNewRecordFile.Open(recordPath)) {
+            int rc = SetSystemError(ERR_VBASE_OPEN_PAF, recordPath);
+            oNewOffsetFile.Abandon();
+            return rc;
+        }
+        pOffsetFile = oNewOffsetFile.f();
+        pRecordFile = oNewRecordFile.f();
+        iOffsetWritten = iRecordWritten = 0;
+        bWriteFailed = false;
+        return 0;
+    }
     pOffsetFile = std::fopen(offsetPath, offsetMode);
     if (!pOffsetFile)
         return SetSystemError(ERR_VBASE_OPEN_PAF, offsetPath);
@@ -133,8 +147,18 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
         pOffsetFile = nullptr;
         return rc;
     }
-    if (mode == create || mode == append)
+    if (mode == append) {
+        // Records are added after what the files already hold.
+        if (!FileSizeOf(pOffsetFile, iOffsetWritten) || !FileSizeOf(pRecordFile, iRecordWritten)) {
+            int rc = SetSystemError(ERR_VBASE_OPEN_PAF, sBaseName);
+            std::fclose(pOffsetFile);
+            std::fclose(pRecordFile);
+            pOffsetFile = pRecordFile = nullptr;
+            return rc;
+        }
+        bWriteFailed = false;
         return 0;
+    }
 
     auto closeStreams = [this] {
         if (pOffsetFile)
@@ -153,6 +177,13 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
         iState = state_empty;
         closeStreams();
         return 0;
+    }
+    // Every entry is 4 bytes: an offset file of another length is damaged
+    // (cut while written, or not an offset file at all).
+    if (iOffsetSize % 4 != 0) {
+        ConcatStrings(sError, sizeof(sError), "offset file not a whole number of entries. ", offsetPath);
+        closeStreams();
+        return ERR_VBASE_FILE_READ;
     }
     iState = mode == update ? state_update : state_files;
 
@@ -200,6 +231,16 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
         }
         pRecordMapped = static_cast<const char*>(oRecordMapping.GetMemoryPointer());
         pOffsetMapped = static_cast<const char*>(oOffsetMapping.GetMemoryPointer());
+        // The sizes the mappings were made with are the ones read against.
+        iRecordSize = oRecordMapping.FileSize();
+        iOffsetSize = oOffsetMapping.FileSize();
+        if (iOffsetSize % 4 != 0) {
+            ConcatStrings(sError, sizeof(sError), "offset file not a whole number of entries. ", offsetPath);
+            oRecordMapping.Close();
+            oOffsetMapping.Close();
+            iState = state_closed;
+            return ERR_VBASE_FILE_READ;
+        }
         iState = state_mapped;
     }
 
@@ -213,6 +254,12 @@ void VBase::SetMemoryLocation(const char* baseName, const void* recordImage, int
 {
     Close();
     ConcatStrings(sBaseName, 256, baseName);
+    // An offset image that is not a whole number of entries is damaged: it
+    // is not served (every read gives ERR_VBASE_INVALID_RECNO).
+    if (offsetSize > 0 && offsetSize % 4 != 0) {
+        ConcatStrings(sError, sizeof(sError), "offset image not a whole number of entries. ", sBaseName);
+        return;
+    }
     pRecordCaller = static_cast<const char*>(recordImage);
     pOffsetCaller = static_cast<const char*>(offsetImage);
     iRecordSize = recordSize > 0 ? recordSize : 0;
@@ -220,90 +267,97 @@ void VBase::SetMemoryLocation(const char* baseName, const void* recordImage, int
     iState = state_caller_memory;
 }
 
-bool VBase::PositionAtEnd()
-{
-    if (bAtEnd)
-        return true;
-    if (std::fseek(pOffsetFile, 0, SEEK_END) != 0 || std::fseek(pRecordFile, 0, SEEK_END) != 0)
-        return false;
-    bAtEnd = true;
-    return true;
-}
+namespace {
 
-// Flushes both streams; when a write failed, drops what is buffered and cuts
-// both files back to the given ends, so that no part of the record stays.
-int VBase::FlushOrUndo(long offsetEnd, long recordEnd)
+// A block of this many bytes is written at once.
+const size_t kWriteBlock = 1 << 20;
+
+}  // namespace
+
+// After a write that did not reach the disk whole: drops what is buffered and
+// cuts both files back to the end of the last block written whole.
+int VBase::WriteFailed()
 {
-    bool ok = !std::ferror(pOffsetFile) && !std::ferror(pRecordFile);
-    if (ok)
-        ok = std::fflush(pOffsetFile) == 0 && std::fflush(pRecordFile) == 0;
-    if (ok)
-        return 0;
     int saved = errno;
     for (FILE* f : {pOffsetFile, pRecordFile}) {
         __fpurge(f);
         std::clearerr(f);
     }
-    if (ftruncate(fileno(pOffsetFile), offsetEnd) != 0 || ftruncate(fileno(pRecordFile), recordEnd) != 0) {
+    if (ftruncate(fileno(pOffsetFile), static_cast<off_t>(iOffsetWritten)) != 0 ||
+        ftruncate(fileno(pRecordFile), static_cast<off_t>(iRecordWritten)) != 0) {
         // Nothing more can be done: the error below still tells the caller.
     }
     std::fseek(pOffsetFile, 0, SEEK_END);
     std::fseek(pRecordFile, 0, SEEK_END);
-    errno = saved;
+    oOffsetPending.clear();
+    oRecordPending.clear();
+    bWriteFailed = true;
+    errno = saved ? saved : EIO;
     return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+}
+
+int VBase::Flush()
+{
+    if (!Writing())
+        return ERR_VBASE_SYS_OPENMODE;
+    if (oOffsetPending.empty() && oRecordPending.empty())
+        return 0;
+    auto write = [](FILE* f, const std::vector<char>& bytes) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    };
+    // The records before their offsets: an offset never points past the
+    // records written.
+    errno = 0;
+    if (!write(pRecordFile, oRecordPending) || std::fflush(pRecordFile) != 0 || !write(pOffsetFile, oOffsetPending) ||
+        std::fflush(pOffsetFile) != 0)
+        return WriteFailed();
+    iRecordWritten += static_cast<int64_t>(oRecordPending.size());
+    iOffsetWritten += static_cast<int64_t>(oOffsetPending.size());
+    oRecordPending.clear();
+    oOffsetPending.clear();
+    return 0;
 }
 
 int VBase::AddRec(const char* data, unsigned length)
 {
     if (!Writing())
         return ERR_VBASE_SYS_OPENMODE;
-    if (!PositionAtEnd())
-        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
-    long offsetEnd = std::ftell(pOffsetFile);
-    long recordEnd = std::ftell(pRecordFile);
-    if (offsetEnd < 0 || recordEnd < 0)
-        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+    const uint64_t recordEnd = static_cast<uint64_t>(iRecordWritten) + oRecordPending.size();
     // A position that does not fit in 32 bits cannot be stored.
-    if (static_cast<unsigned long>(recordEnd) > 0xFFFFFFFFul) {
+    if (recordEnd > 0xFFFFFFFFull) {
         errno = EFBIG;
         return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
     }
     unsigned char entry[4];
     WriteLittleEndian32(entry, static_cast<unsigned int>(recordEnd));
-    if (std::fwrite(entry, 1, 4, pOffsetFile) == 4 && length > 0)
-        std::fwrite(data, 1, length, pRecordFile);
-    return FlushOrUndo(offsetEnd, recordEnd);
+    oOffsetPending.insert(oOffsetPending.end(), entry, entry + 4);
+    if (length > 0)
+        oRecordPending.insert(oRecordPending.end(), data, data + length);
+    if (oRecordPending.size() + oOffsetPending.size() >= kWriteBlock)
+        return Flush();
+    return 0;
 }
 
 int VBase::WriteHeader(const char* data, unsigned length)
 {
     if (!Writing())
         return ERR_VBASE_SYS_OPENMODE;
-    bAtEnd = false;
-    if (!PositionAtEnd())
-        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
-    long offsetEnd = std::ftell(pOffsetFile);
-    long recordEnd = std::ftell(pRecordFile);
-    if (offsetEnd != 0 || recordEnd != 0) {
+    if (iOffsetWritten != 0 || iRecordWritten != 0 || !oOffsetPending.empty() || !oRecordPending.empty()) {
         ConcatStrings(sError, sizeof(sError), "ERR_VBASE_HEADER_NOTFIRST");
         return ERR_VBASE_HEADER_NOTFIRST;
     }
     if (length > 0)
-        std::fwrite(data, 1, length, pRecordFile);
-    return FlushOrUndo(offsetEnd, recordEnd);
+        oRecordPending.insert(oRecordPending.end(), data, data + length);
+    return Flush();
 }
 
 int VBase::WriteTailer(const char* data, unsigned length)
 {
     if (!Writing())
         return ERR_VBASE_SYS_OPENMODE;
-    if (!PositionAtEnd())
-        return SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
-    long offsetEnd = std::ftell(pOffsetFile);
-    long recordEnd = std::ftell(pRecordFile);
     if (length > 0)
-        std::fwrite(data, 1, length, pRecordFile);
-    return FlushOrUndo(offsetEnd, recordEnd);
+        oRecordPending.insert(oRecordPending.end(), data, data + length);
+    return Flush();
 }
 
 long VBase::RecCount() const
@@ -398,13 +452,20 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
         if (rc)
             return rc;
         size_t copy = static_cast<size_t>(length) + tail;
+        if (copy > static_cast<size_t>(iRecordSize - start))
+            copy = static_cast<size_t>(iRecordSize - start);
         if (copy > room)
             copy = room;
         if (std::fseek(pRecordFile, start, SEEK_SET) != 0)
             return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
-        if (copy) {
-            std::fread(buffer, 1, copy, pRecordFile);
+        // A read that comes back short (the file was cut, or the disk failed)
+        // is an error: the caller's buffer would hold stale bytes.
+        if (copy && std::fread(buffer, 1, copy, pRecordFile) != copy) {
+            bool error = std::ferror(pRecordFile);
             std::clearerr(pRecordFile);
+            if (!error)
+                errno = EIO;
+            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
         }
     }
     if (recordLength)
@@ -440,13 +501,33 @@ int VBase::UpdateRec(long n, const char* data, int length, int tailLength)
     return 0;
 }
 
-void VBase::Close()
+int VBase::Close()
 {
+    int rc = 0;
+    if (Writing()) {
+        rc = Flush();
+        if (rc == 0 && bWriteFailed)
+            rc = ERR_VBASE_FILE_WRITE;
+    }
+    if (iMode == create && oNewRecordFile.IsOpen()) {
+        // The records before the offsets, as when writing blocks.
+        pOffsetFile = pRecordFile = nullptr;
+        if (rc == 0 && (!oNewRecordFile.Commit() || !oNewOffsetFile.Commit()))
+            rc = SetSystemError(ERR_VBASE_FILE_WRITE, sBaseName);
+        oNewRecordFile.Abandon();
+        oNewOffsetFile.Abandon();
+    }
     if (pOffsetFile)
         std::fclose(pOffsetFile);
     if (pRecordFile)
         std::fclose(pRecordFile);
     pOffsetFile = pRecordFile = nullptr;
+    oOffsetPending.clear();
+    oRecordPending.clear();
+    oOffsetPending.shrink_to_fit();
+    oRecordPending.shrink_to_fit();
+    iOffsetWritten = iRecordWritten = 0;
+    bWriteFailed = false;
     oRecordMapping.Close();
     oOffsetMapping.Close();
     pRecordMapped = pOffsetMapped = nullptr;
@@ -457,8 +538,8 @@ void VBase::Close()
     oMutex.Delete();
     iRecordSize = iOffsetSize = 0;
     iState = state_closed;
-    bAtEnd = false;
     iMode = -1;
+    return rc;
 }
 
 char* VBase::GetLastErrorMessage(char* buffer, size_t size) const

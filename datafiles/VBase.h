@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <vector>
+
 #include "common/files/FileMapping.h"
+#include "common/files/ReplacingFile.h"
 #include "common/threads/QZMutex.h"
 
 inline constexpr int ERR_VBASE_OPEN_PAF = 810;          // a file cannot be opened
@@ -17,7 +20,7 @@ inline constexpr int ERR_VBASE_INVALID_RECNO = 811;     // record number out of 
 inline constexpr int ERR_VBASE_SYS_OPENMODE = 812;      // the operation does not fit the state
 inline constexpr int ERR_VBASE_HEADER_NOTFIRST = 813;   // header written after other bytes
 inline constexpr int ERR_VBASE_OUTOFMEMORY = 814;       // images not allocated in mode 3
-inline constexpr int ERR_VBASE_FILE_READ = 815;         // a file not read whole, or offsets outside the record file
+inline constexpr int ERR_VBASE_FILE_READ = 815;         // a file not read whole, a damaged offset file, or offsets outside the record file
 inline constexpr int ERR_VBASE_MUTEX_INIT = 816;        // not returned: the mutex throws
 inline constexpr int ERR_VBASE_MUTEX_LOCK = 817;        // not returned
 inline constexpr int ERR_VBASE_MUTEX_UNLOCK = 818;      // not returned
@@ -64,12 +67,18 @@ public:
     void SetMemoryLocation(const char* baseName, const void* recordImage, int recordSize, const void* offsetImage,
                            int offsetSize);
 
-    // Writing, in the create and append modes. Every write is checked: a
-    // failure gives ERR_VBASE_FILE_WRITE and the files are cut back to where
-    // they were before the call.
+    // Writing, in the create and append modes. The bytes are gathered in
+    // memory and written in large blocks (Flush, when a block is full, and
+    // Close); each block is checked: when it does not reach the disk whole,
+    // the call gives ERR_VBASE_FILE_WRITE and both files are cut back to the
+    // end of the last block written whole, so that they always agree. Create
+    // mode writes temporary files beside the targets and renames them over
+    // the targets at Close; after a failed write Close removes them instead,
+    // so a failed build leaves the previous container as it was.
     int AddRec(const char* data, unsigned length);
     int WriteHeader(const char* data, unsigned length);
     int WriteTailer(const char* data, unsigned length);
+    int Flush();
 
     long RecCount() const;
     // Copies record n and the tailLength bytes after it (the start of the next
@@ -77,7 +86,10 @@ public:
     // the record's own length.
     int ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* recordLength);
     int UpdateRec(long n, const char* data, int length, int tailLength);
-    void Close();
+    // Releases everything. After writing: 0 when every byte was written (and,
+    // in create mode, the new files took the place of the old), else
+    // ERR_VBASE_FILE_WRITE; 0 in the other modes.
+    int Close();
 
     char* GetLastErrorMessage(char* buffer, size_t size) const;
     int State() const { return iState; }
@@ -85,8 +97,7 @@ public:
 private:
     int SetSystemError(int code, const char* path);
     int SetRecNoError(long n);
-    int FlushOrUndo(long offsetEnd, long recordEnd);
-    bool PositionAtEnd();
+    int WriteFailed();
     bool Writing() const { return (iMode == create || iMode == append) && pRecordFile && pOffsetFile; }
     // Start and length of record i (0-based) from the offset entries; false
     // when the entries point outside the record file.
@@ -100,7 +111,15 @@ private:
     char* pOffsetImage;
     FILE* pRecordFile;
     FILE* pOffsetFile;
-    bool bAtEnd;
+    // Writing: the bytes not yet written, the lengths of both files up to the
+    // last block written whole, and whether a write failed.
+    std::vector<char> oRecordPending;
+    std::vector<char> oOffsetPending;
+    int64_t iRecordWritten;
+    int64_t iOffsetWritten;
+    bool bWriteFailed;
+    ReplacingFile oNewRecordFile;
+    ReplacingFile oNewOffsetFile;
     int64_t iRecordSize;
     int64_t iOffsetSize;
     char sError[256];

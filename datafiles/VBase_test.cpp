@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,7 +38,7 @@ std::string Build(const TestScratch& dir, const char* header, const char* tailer
     if (tailer) {
         EXPECT_EQ(v.WriteTailer(tailer, static_cast<unsigned>(std::strlen(tailer))), 0);
     }
-    v.Close();
+    EXPECT_EQ(v.Close(), 0);
     return base;
 }
 
@@ -166,22 +167,121 @@ TEST(VBase, EmptyMissingAndCorruptContainers)
     }
 }
 
-TEST(VBase, FailedWriteKeepsNothingOfTheRecord)
+// A full disk: the block that does not fit fails with 823; a new container
+// is then not put in place of the old one, and an appended one is cut back to
+// the end of its last whole block, so that its two files agree.
+TEST(VBase, FailedWritesLeaveTheContainerWhole)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     TestScratch dir;
-    std::string base = dir.Path("full");
-    std::filesystem::create_symlink("/dev/full", base + ".db");
+    std::string base = Build(dir, nullptr, "TT");
+    const std::string oldRecords = TestScratch::ReadAll(base + ".db");
+    const std::string oldOffsets = TestScratch::ReadAll(base + ".p");
+    const std::vector<std::string> before = FolderNames(dir.Dir());
+    const std::string record(1000, 'R');
+    for (int mode : {int(VBase::create), int(VBase::append)}) {
+        VBase v;
+        ASSERT_EQ(v.Open(base.c_str(), static_cast<VBase::open_mode>(mode)), 0);
+        int rc = 0;
+        {
+            FileSizeLimit full(64 * 1024);
+            for (int i = 0; i < 5000 && rc == 0; ++i)
+                rc = v.AddRec(record.data(), static_cast<unsigned>(record.size()));
+        }
+        EXPECT_EQ(rc, ERR_VBASE_FILE_WRITE) << mode;
+        char text[300];
+        EXPECT_NE(std::string(v.GetLastErrorMessage(text, sizeof(text))).find(std::strerror(EFBIG)),
+                  std::string::npos);
+        EXPECT_EQ(v.Close(), ERR_VBASE_FILE_WRITE) << mode;
+        EXPECT_EQ(TestScratch::ReadAll(base + ".db"), oldRecords) << mode;
+        EXPECT_EQ(TestScratch::ReadAll(base + ".p"), oldOffsets) << mode;
+        EXPECT_EQ(FolderNames(dir.Dir()), before) << mode;
+    }
+}
+
+// A container written anew takes the place of the old one only when it is
+// whole: a reader that has the old one mapped keeps reading the old records.
+TEST(VBase, RewritingLeavesOpenReadersTheirImage)
+{
+    TestScratch dir;
+    std::string base = Build(dir, nullptr, nullptr);
+    VBase reader;
+    ASSERT_EQ(reader.Open(base.c_str(), VBase::mapped, "old"), 0);
+    {
+        VBase writer;
+        ASSERT_EQ(writer.Open(base.c_str(), VBase::create), 0);
+        ASSERT_EQ(writer.AddRec("Z", 1), 0);
+        EXPECT_EQ(TestScratch::ReadAll(base + ".db"), "ABBCCC");
+        ASSERT_EQ(writer.Close(), 0);
+    }
+    int length = 0;
+    EXPECT_EQ(Read(reader, 3, 64, 0, &length), "CCC");
+    VBase fresh;
+    ASSERT_EQ(fresh.Open(base.c_str(), VBase::read), 0);
+    EXPECT_EQ(fresh.RecCount(), 1);
+    EXPECT_EQ(Read(fresh, 1, 64, 0, &length), "Z");
+    EXPECT_EQ(FolderNames(dir.Dir()), (std::vector<std::string>{"data.db", "data.p"}));
+}
+
+// Damaged containers: an offset file that is not a whole number of entries is
+// refused in every mode (its last entry would be read past its end), and a
+// record file cut while open for reading gives 815 instead of stale bytes.
+TEST(VBase, DamagedContainersAreRefused)
+{
+    TestScratch dir;
+    std::string base = Build(dir, nullptr, nullptr);
+    std::string records = TestScratch::ReadAll(base + ".db");
+    std::string ragged = TestScratch::ReadAll(base + ".p") + "\x01\x00";
+    std::string cut = dir.Path("cut");
+    dir.Write("cut.db", records);
+    dir.Write("cut.p", ragged);
+    for (int mode : {int(VBase::read), int(VBase::read_memory), int(VBase::memory), int(VBase::mapped),
+                     int(VBase::update)}) {
+        VBase v;
+        EXPECT_EQ(v.Open(cut.c_str(), static_cast<VBase::open_mode>(mode), "cut"), ERR_VBASE_FILE_READ) << mode;
+        EXPECT_EQ(v.RecCount(), 0);
+    }
+    VBase image;
+    image.SetMemoryLocation(cut.c_str(), records.data(), static_cast<int>(records.size()), ragged.data(),
+                            static_cast<int>(ragged.size()));
+    EXPECT_EQ(image.RecCount(), 0);
+    char text[64];
+    EXPECT_EQ(image.ReadRec(4, text, sizeof(text), 0, nullptr), ERR_VBASE_INVALID_RECNO);
+
+    VBase streamed;
+    ASSERT_EQ(streamed.Open(base.c_str(), VBase::read), 0);
+    std::filesystem::resize_file(base + ".db", 2);
+    std::memset(text, '?', sizeof(text));
+    EXPECT_EQ(streamed.ReadRec(3, text, sizeof(text), 0, nullptr), ERR_VBASE_FILE_READ);
+    EXPECT_EQ(streamed.ReadRec(1, text, sizeof(text), 0, nullptr), 0);
+}
+
+// The writes are gathered into large blocks: 200,000 small records take a
+// few dozen write calls, not two each.
+TEST(VBase, WritesInBlocks)
+{
+    auto writeCalls = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value = -1;
+        while (io >> key >> value)
+            if (key == "syscw:")
+                return value;
+        return -1LL;
+    };
+    if (writeCalls() < 0)
+        GTEST_SKIP() << "no write count in /proc/self/io";
+    TestScratch dir;
+    std::string base = dir.Path("blocks");
     VBase v;
     ASSERT_EQ(v.Open(base.c_str(), VBase::create), 0);
-    EXPECT_EQ(v.AddRec("ABC", 3), ERR_VBASE_FILE_WRITE);
-    char text[300];
-    EXPECT_NE(std::string(v.GetLastErrorMessage(text, sizeof(text))).find(std::strerror(ENOSPC)), std::string::npos);
-    EXPECT_EQ(v.WriteTailer("T", 1), ERR_VBASE_FILE_WRITE);
-    v.Close();
-    // The offset entry written before the failure was taken back.
-    EXPECT_EQ(std::filesystem::file_size(base + ".p"), 0u);
+    long long before = writeCalls();
+    for (int i = 0; i < 200000; ++i)
+        ASSERT_EQ(v.AddRec("0123456789", 10), 0);
+    ASSERT_EQ(v.Close(), 0);
+    long long calls = writeCalls() - before;
+    EXPECT_LT(calls, 200) << calls;
+    EXPECT_EQ(std::filesystem::file_size(base + ".db"), 2000000u);
+    EXPECT_EQ(std::filesystem::file_size(base + ".p"), 800000u);
 }
 
 TEST(VBase, ManyThreadsReadOneContainer)

@@ -8,6 +8,7 @@ corvane_packages=(
   pkg-config
   libgtest-dev
   libgmock-dev
+  gdal-bin
 )
 
 corvane_install_deps() {

@@ -90,6 +90,8 @@ class TestDb : public IArfDb {
         }
         std::string line;
         sCountry = "AU";
+        sVersion = "5.10.1.1";
+        mAnswers.clear();
         while (std::getline(ver, line)) {
             std::string upper = Upper(line);
             if (upper.rfind("DATABASENAME=", 0) == 0) {
@@ -250,6 +252,8 @@ class TestSearcher : public IArfSearcher {
             return 7003;
         }
         mProperties["GeographicalCodes"] = c;
+        // The database the fields were resolved against.
+        mProperties["GeographicalCodesDb"] = pDb->ArfPath();
         return 0;
     }
     int BeginPolygonSearch(const char* polygon, const char* point) override {

@@ -4,31 +4,13 @@
 
 namespace {
 
-struct ExportRow {
-    const char* name;
-    bool required;
-};
-
-const ExportRow kExports[] = {
+const LibraryExport kExports[] = {
 #define PAF_LIB_ROW(name, required) {#name, required},
     PAF_LIB_EXPORTS(PAF_LIB_ROW)
 #undef PAF_LIB_ROW
 };
 
 constexpr int kExportCount = sizeof kExports / sizeof kExports[0];
-
-// Looks up the export of table row `index` into `slot`; false when a required
-// export is missing (its name then goes into errorText).
-template <class F>
-bool Bind(void* library, int index, F*& slot, char* errorText) {
-    void* address = QZDLL::GetProc(library, kExports[index].name);
-    slot = reinterpret_cast<F*>(address);
-    if (!address && kExports[index].required) {
-        if (errorText) std::strcpy(errorText, kExports[index].name);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -49,9 +31,8 @@ bool PafLibWrapper::ExportRequired(int index) {
 }
 
 bool PafLibWrapper::LoadFunctions(char* errorText) {
-    void* lib = pHandle;
     int i = 0;
-#define PAF_LIB_BIND(name, required) && Bind(lib, i++, name, errorText)
+#define PAF_LIB_BIND(name, required) && BindExport(kExports[i++], name, errorText)
     bool ok = true PAF_LIB_EXPORTS(PAF_LIB_BIND);
 #undef PAF_LIB_BIND
     if (!ok) ClearFunctions();

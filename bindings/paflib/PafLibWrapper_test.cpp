@@ -6,21 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "common/TestScratch.h"
+
 namespace {
 
 // A binding keeps at most 63 characters of its file name, so the stand-ins are
 // loaded by paths relative to the build folder.
-class InBuildFolder {
-  public:
-    InBuildFolder() : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(CORVANE_BINARY_DIR);
-    }
-    ~InBuildFolder() { std::filesystem::current_path(old_); }
-
-  private:
-    std::filesystem::path old_;
-};
-
 std::string Omit(const std::string& variant) {
     return "testlib/pafomit/" + variant + "/libwendle.so";
 }

@@ -4,13 +4,8 @@
 
 namespace {
 
-struct ExportRow {
-    const char* name;
-    bool required;
-};
-
 // The exports in binding order, with whether the binding fails without them.
-const ExportRow kExports[] = {
+const LibraryExport kExports[] = {
     {"stanClose", true},
     {"stanGet_Description", true},
     {"stanGet_GrammarName", true},
@@ -46,19 +41,6 @@ const ExportRow kExports[] = {
 
 constexpr int kExportCount = sizeof kExports / sizeof kExports[0];
 
-// Looks up one export of the table row `index` into `slot`; false when a
-// required export is missing (its name then goes into errorText).
-template <class F>
-bool Bind(void* library, int index, F*& slot, char* errorText) {
-    void* address = QZDLL::GetProc(library, kExports[index].name);
-    slot = reinterpret_cast<F*>(address);
-    if (!address && kExports[index].required) {
-        if (errorText) strcpy(errorText, kExports[index].name);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 StanLibWrapper::StanLibWrapper() : LibraryWrapper("libmarrel.so") {}
@@ -78,32 +60,31 @@ bool StanLibWrapper::ExportRequired(int index) {
 }
 
 bool StanLibWrapper::LoadFunctions(char* errorText) {
-    void* lib = pHandle;
     int i = 0;
     bool ok =
-        Bind(lib, i++, stanClose, errorText) && Bind(lib, i++, stanGet_Description, errorText) &&
-        Bind(lib, i++, stanGet_GrammarName, errorText) &&
-        Bind(lib, i++, stanGet_OutputDelimiter, errorText) &&
-        Bind(lib, i++, stanPut_OutputDelimiter, errorText) &&
-        Bind(lib, i++, stanGet_OutputQualifier, errorText) &&
-        Bind(lib, i++, stanPut_OutputQualifier, errorText) &&
-        Bind(lib, i++, stanGet_OutputFieldCount, errorText) &&
-        Bind(lib, i++, stanGetOutputFieldDescription, errorText) &&
-        Bind(lib, i++, stanGet_OutputFieldDescriptions, errorText) &&
-        Bind(lib, i++, stanGet_OutputFieldNames, errorText) &&
-        Bind(lib, i++, stanGet_OutputFieldSizes, errorText) &&
-        Bind(lib, i++, stanGet_OutputFormatType, errorText) &&
-        Bind(lib, i++, stanPut_OutputFormatType, errorText) &&
-        Bind(lib, i++, stanGet_SuggestedDivider, errorText) && Bind(lib, i++, stanDebugOpen, errorText) &&
-        Bind(lib, i++, stanOpen, errorText) && Bind(lib, i++, stanStan, errorText) &&
-        Bind(lib, i++, stanStanW, errorText) && Bind(lib, i++, stanDontKeepLoaded, errorText) &&
-        Bind(lib, i++, stanGet_DefaultDirectory, errorText) &&
-        Bind(lib, i++, stanGet_DefaultProcesses, errorText) &&
-        Bind(lib, i++, stanGet_Properties, errorText) && Bind(lib, i++, stanPut_Properties, errorText) &&
-        Bind(lib, i++, stanKeepLoaded, errorText) && Bind(lib, i++, stanPut_DefaultDirectory, errorText) &&
-        Bind(lib, i++, stanUpdate, errorText) && Bind(lib, i++, stanUpdateGrammars, errorText) &&
-        Bind(lib, i++, stanGetErrorMessage, errorText) && Bind(lib, i++, stanGetProperty, errorText) &&
-        Bind(lib, i++, stanPutProperty, errorText);
+        BindExport(kExports[i++], stanClose, errorText) && BindExport(kExports[i++], stanGet_Description, errorText) &&
+        BindExport(kExports[i++], stanGet_GrammarName, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputDelimiter, errorText) &&
+        BindExport(kExports[i++], stanPut_OutputDelimiter, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputQualifier, errorText) &&
+        BindExport(kExports[i++], stanPut_OutputQualifier, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputFieldCount, errorText) &&
+        BindExport(kExports[i++], stanGetOutputFieldDescription, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputFieldDescriptions, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputFieldNames, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputFieldSizes, errorText) &&
+        BindExport(kExports[i++], stanGet_OutputFormatType, errorText) &&
+        BindExport(kExports[i++], stanPut_OutputFormatType, errorText) &&
+        BindExport(kExports[i++], stanGet_SuggestedDivider, errorText) && BindExport(kExports[i++], stanDebugOpen, errorText) &&
+        BindExport(kExports[i++], stanOpen, errorText) && BindExport(kExports[i++], stanStan, errorText) &&
+        BindExport(kExports[i++], stanStanW, errorText) && BindExport(kExports[i++], stanDontKeepLoaded, errorText) &&
+        BindExport(kExports[i++], stanGet_DefaultDirectory, errorText) &&
+        BindExport(kExports[i++], stanGet_DefaultProcesses, errorText) &&
+        BindExport(kExports[i++], stanGet_Properties, errorText) && BindExport(kExports[i++], stanPut_Properties, errorText) &&
+        BindExport(kExports[i++], stanKeepLoaded, errorText) && BindExport(kExports[i++], stanPut_DefaultDirectory, errorText) &&
+        BindExport(kExports[i++], stanUpdate, errorText) && BindExport(kExports[i++], stanUpdateGrammars, errorText) &&
+        BindExport(kExports[i++], stanGetErrorMessage, errorText) && BindExport(kExports[i++], stanGetProperty, errorText) &&
+        BindExport(kExports[i++], stanPutProperty, errorText);
     if (!ok) ClearFunctions();
     return ok;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "common/TestScratch.h"
+
 namespace {
 
 const std::string kFakeDir = std::string(CORVANE_BINARY_DIR) + "/testlib";
@@ -15,17 +17,6 @@ const std::string kFullFake = kFakeDir + "/stanfake/libmarrel.so";
 std::string OmitFake(const std::string& name) {
     return "testlib/omit/" + name + "/libmarrel.so";
 }
-
-class InBuildFolder {
-  public:
-    InBuildFolder() : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(CORVANE_BINARY_DIR);
-    }
-    ~InBuildFolder() { std::filesystem::current_path(old_); }
-
-  private:
-    std::filesystem::path old_;
-};
 
 TEST(StanLibWrapperTest, TableHasTheExportsInBindingOrder) {
     ASSERT_EQ(StanLibWrapper::ExportCount(), 31);

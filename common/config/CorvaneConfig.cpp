@@ -1,6 +1,7 @@
 #include "common/config/CorvaneConfig.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -36,19 +37,71 @@ std::wstring FromUtf8IfWide<std::wstring>(const std::string& text) {
     return Utf8ToWide(text);
 }
 
-FILE* OpenConfigFile(size_t maxHomeLength) {
-    FILE* file = fopen(".corvane", "r");
+namespace {
+
+const char kPinVariable[] = "CORVANE_CONFIG_PINNED";
+
+// The file opened in the search order, and its path as opened.
+FILE* SearchConfigFile(size_t maxHomeLength, std::string& path) {
+    path = ".corvane";
+    FILE* file = fopen(path.c_str(), "r");
     if (file) return file;
     const char* named = getenv("CORVANE_CONFIG_FILE");
-    if (named && *named && (file = fopen(named, "r")) != nullptr) return file;
+    if (named && *named && (file = fopen(named, "r")) != nullptr) {
+        path = named;
+        return file;
+    }
     const char* home = getenv("HOME");
     if (home && *home && strlen(home) <= maxHomeLength) {
-        std::string path = home;
+        path = home;
         if (path.back() != '/') path += '/';
         path += ".corvane";
         if ((file = fopen(path.c_str(), "r")) != nullptr) return file;
     }
-    return fopen("/usr/etc/.corvane", "r");
+    path = "/usr/etc/.corvane";
+    return fopen(path.c_str(), "r");
+}
+
+}  // namespace
+
+FILE* OpenConfigFile(size_t maxHomeLength) {
+    const char* pinned = getenv(kPinVariable);
+    if (pinned) return *pinned ? fopen(pinned, "r") : nullptr;
+    std::string path;
+    return SearchConfigFile(maxHomeLength, path);
+}
+
+void PinConfigFile() {
+    if (getenv(kPinVariable)) return;
+    std::string path;
+    FILE* file = SearchConfigFile(std::string::npos, path);
+    if (!file) {
+        setenv(kPinVariable, "", 1);
+        return;
+    }
+    fclose(file);
+    if (path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd) path = std::string(cwd) + "/" + path;
+        free(cwd);
+    }
+    setenv(kPinVariable, path.c_str(), 1);
+}
+
+char* ReadConfigLine(char* buffer, int size, FILE* file) {
+    if (size < 2 || !fgets(buffer, size, file)) return nullptr;
+    size_t len = strlen(buffer);
+    if (len > 0 && buffer[len - 1] == '\n') {
+        buffer[--len] = 0;
+    } else {
+        // Cut: drop the rest of the line up to its line feed.
+        int c;
+        size_t dropped = 0;
+        while ((c = fgetc(file)) != EOF && c != '\n') ++dropped;
+        if (dropped > 0 || c == EOF) return buffer;
+    }
+    if (len > 0 && buffer[len - 1] == '\r') buffer[--len] = 0;
+    return buffer;
 }
 
 CorvaneConfig::CorvaneConfig() : bLoaded(false), iLoadError(0), iLastError(0) {}
@@ -66,7 +119,7 @@ void CorvaneConfig::SetCurrentKey(std::string key) {
 
 int CorvaneConfig::ReadConfigFile(FILE* file) {
     char buffer[1024];
-    while (fgets_(buffer, sizeof buffer, file)) {
+    while (ReadConfigLine(buffer, sizeof buffer, file)) {
         const char* p = buffer;
         while (*p && isspace((unsigned char)*p)) ++p;
         if (*p) vLines.emplace_back(p);

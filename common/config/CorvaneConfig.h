@@ -4,7 +4,8 @@
 // separators, the value's name, "=" and the value. Names match without regard
 // to case and the first matching line wins. The file is found as ".corvane" in
 // the working directory, then as the file named by CORVANE_CONFIG_FILE, then
-// as ".corvane" in HOME, then as "/usr/etc/.corvane".
+// as ".corvane" in HOME, then as "/usr/etc/.corvane". A process that changes
+// its working directory can pin the file first (PinConfigFile).
 
 #include <cstdio>
 #include <string>
@@ -22,7 +23,20 @@ inline constexpr int ERR_REGISTRY_VALUE_NOT_NUMBER = 1322;    // empty or not wh
 
 // The configuration file opened for reading, searched in the order above; a
 // HOME longer than maxHomeLength characters is passed over. Null when none is found.
+// Once the file is pinned only the pinned file is opened.
 FILE* OpenConfigFile(size_t maxHomeLength);
+
+// Fixes the configuration file of the process, and of the libraries it loads,
+// to the one found now (by its absolute path; none when none is found), so
+// that a later change of the working directory changes nothing. The pin
+// travels in the environment variable CORVANE_CONFIG_PINNED.
+void PinConfigFile();
+
+// The next line of the configuration file in buffer: at most size - 1 bytes,
+// the line end ("\n" or "\r\n") removed. The rest of a longer line is read and
+// dropped: it is never taken as a line, or a setting, of its own. Null at the
+// end of the file.
+char* ReadConfigLine(char* buffer, int size, FILE* file);
 
 // For std::string a copy; for std::wstring the UTF-8 text decoded.
 template <class S>

@@ -136,6 +136,27 @@ TEST_F(ConfigTest, SearchOrder) {
     }
 }
 
+// A pinned file stays the file after a change of directory, also when the
+// new directory holds a ".corvane"; a pin of nothing finds nothing.
+TEST_F(ConfigTest, PinnedFileSurvivesChangeOfDirectory) {
+    Scratch().Write("cwd/.corvane", "Where=cwd\n");
+    Scratch().Write("other/.corvane", "Where=other\n");
+    unsetenv("CORVANE_CONFIG_PINNED");
+    PinConfigFile();
+    ASSERT_EQ(chdir(Scratch().Path("other").c_str()), 0);
+    ExpectFoundIn("cwd");
+    unsetenv("CORVANE_CONFIG_PINNED");
+    ExpectFoundIn("other");
+    unlink(".corvane");
+    if (!SystemFileExists()) {
+        PinConfigFile();
+        Scratch().Write("other/.corvane", "Where=other\n");
+        CorvaneConfig config;
+        EXPECT_FALSE(config.OpenKey("", 0));
+    }
+    unsetenv("CORVANE_CONFIG_PINNED");
+}
+
 TEST_F(ConfigTest, NoFileAnywhere) {
     if (SystemFileExists()) GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
     CorvaneConfig config;
@@ -345,7 +366,10 @@ TEST_F(ConfigTest, EnumerateKeysAndValues) {
     EXPECT_TRUE(names.empty());
 }
 
-TEST_F(ConfigTest, LongLinesAreReadInPieces) {
+// A long line keeps its first bytes (1023 for the class, 255 for the registry
+// functions); its rest is dropped, so that a long comment or value can never
+// hold a setting of its own, and both readers find the same settings.
+TEST_F(ConfigTest, LongLinesNeverInjectSettings) {
     std::string longLine = "K=" + std::string(1498, 'v');
     UseConfig(longLine + "\nNext=1\n");
     CorvaneConfig config;
@@ -355,16 +379,35 @@ TEST_F(ConfigTest, LongLinesAreReadInPieces) {
     EXPECT_EQ(value.size(), 1021u);
     V names, values;
     config.EnumerateValues(names, values);
-    EXPECT_EQ(names, (V{"K", "Next"}));  // the 477-byte rest holds no "="
+    EXPECT_EQ(names, (V{"K", "Next"}));
     ASSERT_TRUE(config.ReadValue(std::string("Next"), value));
     EXPECT_EQ(value, "1");
 
-    std::string rest = "R=" + std::string(475, 'r');
-    UseConfig(std::string(1023, 'p') + rest + "\n");
-    CorvaneConfig second;
-    ASSERT_TRUE(second.OpenKey("", 0));
-    ASSERT_TRUE(second.ReadValue(std::string("R"), value));
-    EXPECT_EQ(value.size(), 475u);
+    // The rest of a long comment that looks like a setting, cut where either
+    // reader cuts, and a line that ends exactly at the cut.
+    for (size_t cut : {255u, 1023u}) {
+        UseConfig("#" + std::string(cut - 1, 'p') + "StanRt/TcpHost=evil\r\n" + std::string(cut - 1, 'q') +
+                  "\r\nStanRt/TcpPort=9\r\n");
+        CorvaneConfig second;
+        ASSERT_TRUE(second.OpenKey("StanRt", 0));
+        EXPECT_FALSE(second.ReadValue(std::string("TcpHost"), value)) << cut;
+        ASSERT_TRUE(second.ReadValue(std::string("TcpPort"), value)) << cut;
+        EXPECT_EQ(value, "9");
+        char buf[64];
+        int size = sizeof buf;
+        EXPECT_EQ(LookUpRegistry_("StanRt", "TcpHost", buf, size), ERR_REGISTRY_KEY_NOT_FOUND) << cut;
+        size = sizeof buf;
+        ASSERT_EQ(LookUpRegistry_("StanRt", "TcpPort", buf, size), 0) << cut;
+        EXPECT_STREQ(buf, "9");
+        char** keys = nullptr;
+        char** settings = nullptr;
+        EnumerateRegistry_("StanRt", &keys, &settings);
+        ASSERT_NE(keys, nullptr);
+        EXPECT_STREQ(keys[0], "TcpPort");
+        EXPECT_EQ(keys[1], nullptr);
+        FreeArray_(keys);
+        FreeArray_(settings);
+    }
 }
 
 TEST_F(ConfigTest, ReadErrorKeepsFailing) {

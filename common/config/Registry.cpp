@@ -11,9 +11,10 @@
 
 namespace {
 
-// Reads the next piece of at most 255 bytes and skips its leading white space.
+// Reads the next line (its first 255 bytes; the rest of a longer line is
+// dropped) and skips its leading white space.
 const char* NextLine(FILE* file, char (&buffer)[256]) {
-    if (!fgets_(buffer, sizeof buffer, file)) return nullptr;
+    if (!ReadConfigLine(buffer, sizeof buffer, file)) return nullptr;
     const char* p = buffer;
     while (*p && isspace((unsigned char)*p)) ++p;
     return p;

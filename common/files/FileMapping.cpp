@@ -57,6 +57,12 @@ int FileMapping::Open(const char* path, const char* /*mappingName*/, int flags, 
     return 0;
 }
 
+bool FileMapping::StillWhole() const {
+    if (!pAddress) return true;
+    struct stat st;
+    return fstat(iFd, &st) == 0 && st.st_size >= iSize;
+}
+
 void FileMapping::Close() {
     if (pAddress) {
         munmap(pAddress, (size_t)iSize);

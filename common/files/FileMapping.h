@@ -35,6 +35,9 @@ class FileMapping : private QZNonCopyable {
     const void* GetMemoryPointer() const { return pAddress; }
     bool FileIsOpen() const { return pAddress != nullptr; }
     int FileSize() const { return iSize; }
+    // False when the mapped file was cut since it was mapped, so that reading
+    // its last mapped pages would fault (one fstat; true when nothing is mapped).
+    bool StillWhole() const;
 
   private:
     int iFd;

@@ -161,6 +161,11 @@ void MTFile::Close() {
     pCallerMemory = nullptr;
 }
 
+int MTFile::CheckMapping() const {
+    if (iMode != OpenPafType_Mapped || oMapping.StillWhole()) return 0;
+    return ERR_FILEREADING_READ;
+}
+
 OpenPafType MTFile::GetOpenType() const {
     if (iMode == OpenPafType_Memory) return OpenPafType_Memory;
     if (iMode == OpenPafType_Mapped) return OpenPafType_Mapped;

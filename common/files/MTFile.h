@@ -41,6 +41,11 @@ class MTFile : private QZNonCopyable {
     // and unchanged until the file is closed.
     void SetMemoryLocation(const char* path, const char* memory, int size);
     void Close();
+    // Mapped mode: 0 while the file still holds every mapped byte, 4021 when
+    // it was cut in place since it was opened (reading it would end the
+    // process). Costs one system call; readers call it where that is cheap
+    // beside their work. 0 in the other modes.
+    int CheckMapping() const;
 
     int FileSize() const { return iSize; }
     OpenPafType GetOpenType() const;

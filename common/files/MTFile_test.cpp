@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -257,3 +258,28 @@ TEST(FileReaders, SharedMemoryStaysPrivate) {
 }
 
 }  // namespace
+
+// A mapped file cut in place would end the process on the next read of its
+// lost pages; readers ask CheckMapping first. A file replaced by rename keeps
+// the old image whole.
+TEST(MTFile, CutMappedFileIsSeenBeforeItIsRead) {
+    TestScratch dir;
+    std::string path = dir.Write("cut.bin", std::string(3 * 4096, 'x'));
+    MTFile mapped, disk;
+    ASSERT_EQ(mapped.Open(path.c_str(), OpenPafType_Mapped, "cut"), 0);
+    ASSERT_EQ(disk.Open(path.c_str(), OpenPafType_Disk), 0);
+    EXPECT_EQ(mapped.CheckMapping(), 0);
+    std::string replacement = dir.Write("new.bin", "y");
+    ASSERT_EQ(std::rename(replacement.c_str(), path.c_str()), 0);
+    EXPECT_EQ(mapped.CheckMapping(), 0);
+    char byte = 0;
+    EXPECT_EQ(mapped.Read(&byte, 3 * 4096 - 1, 1), 0);
+    EXPECT_EQ(byte, 'x');
+
+    MTFile again;
+    path = dir.Write("cut2.bin", std::string(3 * 4096, 'x'));
+    ASSERT_EQ(again.Open(path.c_str(), OpenPafType_Mapped, "cut2"), 0);
+    ASSERT_EQ(truncate(path.c_str(), 10), 0);
+    EXPECT_EQ(again.CheckMapping(), ERR_FILEREADING_READ);
+    EXPECT_EQ(disk.CheckMapping(), 0);
+}

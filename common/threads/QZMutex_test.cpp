@@ -119,11 +119,26 @@ TEST(QZScopedLock, UnlockedGuardDoesNotUnlockAgain) {
     delete other;
 }
 
+// Unlock lets other threads in; Lock takes the mutex again and keeps them out
+// until the guard goes, whose end releases what it holds again.
 TEST(QZScopedLock, ReleaseAndRetake) {
     QZMutex m;
-    QZScopedLock guard(m, true);
-    guard.Unlock();
-    guard.Lock();
+    {
+        QZScopedLock guard(m, true);
+        guard.Unlock();
+        {
+            OtherThreadLocker other(m);
+            EXPECT_TRUE(other.DoneWithin(std::chrono::seconds(5)));
+        }
+        guard.Lock();
+        OtherThreadLocker blocked(m);
+        EXPECT_FALSE(blocked.DoneWithin(std::chrono::milliseconds(100)));
+        guard.Unlock();
+        EXPECT_TRUE(blocked.DoneWithin(std::chrono::seconds(5)));
+        guard.Lock();
+    }
+    OtherThreadLocker after(m);
+    EXPECT_TRUE(after.DoneWithin(std::chrono::seconds(5)));
 }
 
 TEST(QZMutex, GuardsSerialiseManyThreads) {

@@ -90,17 +90,6 @@ int CopyOut(const std::string& value, char* output, int size) {
     return 0;
 }
 
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    for (;;) {
-        size_t next = text.find(separator, pos);
-        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos) return parts;
-        pos = next + 1;
-    }
-}
-
 // A field request: its columns and whether it ends with a percent item.
 struct Request {
     std::vector<int> columns;
@@ -236,8 +225,10 @@ int qzgSearchGeocodeFile(const char* path, const char* field, const int* records
         }
     }
     if (rows.empty()) best.assign(request.columns.empty() ? 0 : request.columns.size() - 1, '\t');
-    if (request.percent)
-        best += "\t" + std::to_string(rows.empty() ? 0 : bestCount * 100 / rows.size());
+    if (request.percent) {
+        best.push_back('\t');
+        best += std::to_string(rows.empty() ? 0 : bestCount * 100 / rows.size());
+    }
     size_t limit = MaxSize(*file, request);
     if (best.size() >= limit) best.resize(limit - 1);  // never past the announced size
     std::memcpy(output, best.c_str(), best.size() + 1);

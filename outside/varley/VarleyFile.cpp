@@ -7,6 +7,16 @@
 
 namespace {
 
+bool ReadNumber(const std::string& text, long low, long high, long& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == 0 && value >= low && value <= high;
+}
+
+}  // namespace
+
 std::vector<std::string> SplitAt(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t pos = 0;
@@ -17,16 +27,6 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
         pos = next + 1;
     }
 }
-
-bool ReadNumber(const std::string& text, long low, long high, long& value) {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == 0 && value >= low && value <= high;
-}
-
-}  // namespace
 
 int VarleyFile::Column(const std::string& field) const {
     for (size_t i = 0; i < fields.size(); ++i)

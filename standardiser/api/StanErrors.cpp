@@ -1,6 +1,7 @@
 #include "standardiser/api/StanErrors.h"
 
 #include "standardiser/grammar/GrammarErrors.h"
+#include "standardiser/net/SocketErrors.h"
 #include "standardiser/sealing/SealingErrors.h"
 
 namespace {
@@ -38,24 +39,6 @@ const CodeText kTexts[] = {
     {1611, "ERR_TLS_ALLOC"},
     {1612, "ERR_TLS_GET_VALUE"},
     {1613, "ERR_TLS_SET_VALUE"},
-    {4200, "Socket call"},
-    {4201, "set socket option"},
-    {4202, "socket bind"},
-    {4203, "socket listen"},
-    {4204, "socket connect"},
-    {4205, "unknown socket host"},
-    {4206, "unknown socket service"},
-    {4207, "socket timed out"},
-    {4208, "socket select"},
-    {4500, "ERR_SOCSVR_CALL_NOT_RECOGNISED"},
-    {4501, "ERR_SOCSVR_ACCEPT"},
-    {4502, "ERR_SOCSVR_INPUT_TOO_LONG"},
-    {4503, "ERR_SOCSVR_CREATE_THREAD"},
-    {4504, "ERR_SOCSVR_THREAD_LIMIT"},
-    {4550, "ERR_SOC_READLINE"},
-    {4551, "ERR_SOC_SEND"},
-    {4555, "ERR_SOC_RESPONSE_TOO_LONG"},
-    {4556, "ERR_SOC_BROKEN"},
     {4600, "ERR_TST_OUTOFMEMORY"},
     {4601, "ERR_TST_EMPTY"},
     {4602, "ERR_TST_OPEN_FILE_WRITE"},
@@ -79,6 +62,7 @@ const CodeText kTexts[] = {
 const char* StanErrorText(int code) {
     if (const char* t = GrammarErrorText(code)) return t;
     if (const char* t = SealingErrorMessage(code)) return t;
+    if (const char* t = SocketErrorText(code)) return t;
     for (const CodeText& t : kTexts)
         if (t.iCode == code) return t.sText;
     return "";

@@ -367,17 +367,25 @@ int stanUpdateGrammars(const char* grammarName, int* grammarsRead, int* handlesS
 // ---- Default directory and its grammar files -----------------------------
 
 int stanGet_DefaultDirectory(char* directory, int size) {
+    // The setting is read into 1024 bytes locally; in remote mode the server
+    // sends the whole directory. Either way it reaches the caller by one rule.
+    char value[2048] = "";
+    int length = 0;
     if (UseSocketServer()) {
-        if (directory && size > 0) directory[0] = 0;
-        return GetDefaultDirectoryViaSocket(directory, size);
+        int code = GetDefaultDirectoryViaSocket(value, sizeof value);
+        if (code) {
+            if (directory && size > 0) directory[0] = 0;
+            return code;
+        }
+        length = static_cast<int>(std::strlen(value));
+    } else {
+        length = 1024;
+        if (LookUpRegistry_(sStanRtRegistryKey, "GrammarPath", value, length) != 0) value[0] = 0, length = 0;
     }
     if (!directory) return 0;
     if (size > 0) directory[0] = 0;
-    char value[1024];
-    int length = sizeof value;
-    if (LookUpRegistry_(sStanRtRegistryKey, "GrammarPath", value, length) != 0) return 0;
-    if (length >= static_cast<int>(sizeof value)) return length + 1;
-    if (length < size) {
+    // A directory fits only with its NUL; otherwise its size is given.
+    if (length < size && length < 1024) {
         std::memcpy(directory, value, static_cast<size_t>(length) + 1);
         return 0;
     }
@@ -422,8 +430,22 @@ struct ProcessListCleanup {
 // length and is not copied.
 int stanGet_DefaultProcesses(int index, char* name, int size) {
     if (UseSocketServer()) {
-        if (name && size > 0) name[0] = 0;
-        return GetDefaultProcessesViaSocket(index, name, size);
+        // The whole name comes from the server; it reaches the caller as a
+        // local name of the same length would.
+        char whole[2048] = "";
+        int code = GetDefaultProcessesViaSocket(index, whole, sizeof whole);
+        if (code) {
+            if (name && size > 0) name[0] = 0;
+            return code;
+        }
+        int length = static_cast<int>(std::strlen(whole));
+        if (length == 0) {
+            if (name && size > 0) name[0] = 0;
+            return 0;
+        }
+        if (!name || size <= length) return length;
+        std::memcpy(name, whole, static_cast<size_t>(length) + 1);
+        return 0;
     }
     QZScopedLock lock(processListGuard, true);
     time_t now = time(nullptr);

@@ -327,7 +327,9 @@ int ReopenIfBroken(StanInfo* info) {
 
 // Each record is held like a call holds it (useCount 1) while it is switched,
 // so that neither a call nor a close reaches it half switched, and the table
-// lock is never held while the grammar table is used.
+// lock is never held while the grammar table is used. A record's engine and
+// grammar are looked at only once it is held: an open fills them while it
+// holds the record, without the table lock.
 int SwitchHandlesToGrammar(const char* grammarName, char* detail, int detailSize, int& switched) {
     switched = 0;
     GrammarLoader* fresh = nullptr;
@@ -345,7 +347,7 @@ int SwitchHandlesToGrammar(const char* grammarName, char* detail, int detailSize
             QZScopedLock lock(stanTableLock, true);
             if (i >= stanTable.size()) return 0;
             StanInfo* record = stanTable[i];
-            if (!record || !record->engine || !record->grammar || record->grammar == fresh) break;
+            if (!record) break;
             if (record->useCount.load() == 0) {
                 record->useCount.store(1);
                 info = record;
@@ -357,6 +359,7 @@ int SwitchHandlesToGrammar(const char* grammarName, char* detail, int detailSize
         }
         if (!info) continue;
         DecrementStanUseWhenFinished release(info);
+        if (!info->engine || !info->grammar || info->grammar == fresh) continue;
         const CGrammar& old = info->grammar->GetGrammar();
         if (std::strcmp(old.sGrammarFile, freshGrammar.sGrammarFile) != 0) continue;
         code = CompareOutputFields(old, freshGrammar, detail, detailSize);

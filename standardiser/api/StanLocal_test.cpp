@@ -43,9 +43,9 @@ TEST_F(StanLocalTest, StandardisesTheSampleCasesFromManyThreads) {
     std::vector<int> handles;
     for (int i = 0; i < kThreads; ++i) handles.push_back(Open());
     std::vector<std::string> names = FieldNames(handles[0]);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     EXPECT_EQ(names.front(), "FLAT_TYPE");
-    EXPECT_EQ(names.back(), "POSTCODE");
+    EXPECT_EQ(names.back(), "REMAINDER");
 
     std::atomic<int> failures{0};
     std::vector<std::string> firsts(kThreads);
@@ -77,7 +77,7 @@ TEST_F(StanLocalTest, GettersSettersAndHandleProperties) {
     int size = -1;
     EXPECT_EQ(Lib().stanGet_OutputFieldSizes(h, 5, &size), 0);
     EXPECT_EQ(size, 60);
-    for (int field : {0, 19}) {  // outside the fields: empty and 0, no error
+    for (int field : {0, 20}) {  // outside the fields: empty and 0, no error
         std::strcpy(text, "x");
         EXPECT_EQ(Lib().stanGet_OutputFieldNames(h, field, text), 0);
         EXPECT_STREQ(text, "");
@@ -105,7 +105,7 @@ TEST_F(StanLocalTest, GettersSettersAndHandleProperties) {
     ASSERT_EQ(Lib().stanGetProperty(h, "Country", text, sizeof text), 0);
     EXPECT_STREQ(text, "AU");
     ASSERT_EQ(Lib().stanGetProperty(h, "FixedLengthOutputSize", text, sizeof text), 0);
-    EXPECT_STREQ(text, "234");
+    EXPECT_STREQ(text, "334");
     EXPECT_EQ(Lib().stanGetProperty(h, "CheckSum", text, 12), 1115);  // 12 characters need 13 bytes
     ASSERT_EQ(Lib().stanGetProperty(h, "CheckSum", text, 13), 0);
     EXPECT_EQ(std::strlen(text), 12u);
@@ -337,10 +337,44 @@ TEST_F(StanLocalTest, UpdateGrammarsSwitchesHandles) {
     EXPECT_EQ(switched, 0);
     char message[256];
     Lib().stanGetErrorMessage(1109, message);
-    EXPECT_STREQ(message, "ERR_STAN32_OUTPUT_FIELDS_CHANGED. Output field count changed from 18 to 19");
+    EXPECT_STREQ(message, "ERR_STAN32_OUTPUT_FIELDS_CHANGED. Output field count changed from 19 to 20");
     int count = 0;
     ASSERT_EQ(Lib().stanGet_OutputFieldCount(b, &count), 0);
-    EXPECT_EQ(count, 18);
+    EXPECT_EQ(count, 19);
+}
+
+// Handles opened and closed while the grammar is updated: the switch looks at
+// a handle only once it holds it, never while an open is still filling it in
+// (scripts/tsan.sh runs this under ThreadSanitizer).
+TEST_F(StanLocalTest, UpdateWhileHandlesOpenAndClose) {
+    std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/";
+    std::filesystem::copy_file(source + "au_address.grm", dir + "/g.grm");
+    std::filesystem::copy_file(source + "au_address_tables.txt", dir + "/au_address_tables.txt");
+    const std::string grammar = dir + "/g.grm";
+    int kept = Open(grammar);
+    std::atomic<int> failures{0};
+    std::thread opener([&] {
+        for (int i = 0; i < 12; ++i) {
+            int h = 0;
+            if (Lib().stanOpen(grammar.c_str(), 0, &h) != 0) {
+                ++failures;
+                continue;
+            }
+            char out[512];
+            if (Lib().stanStan(h, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out) != 0) ++failures;
+            if (Lib().stanClose(h) != 0) ++failures;
+        }
+    });
+    for (int i = 0; i < 6; ++i) {
+        int read = 0, switched = 0;
+        int code = Lib().stanUpdateGrammars(grammar.c_str(), &read, &switched);
+        if (code != 0 && code != 1111) ++failures;
+    }
+    opener.join();
+    EXPECT_EQ(failures.load(), 0);
+    char out[512];
+    ASSERT_EQ(Lib().stanStan(kept, "2/15 SMITH ST SURRY HILLS NSW 2010", out, sizeof out), 0);
+    EXPECT_EQ(std::string(out).substr(0, 3), "\t2\t");
 }
 
 // A handle kept busy by another thread (of any grammar) makes the switch wait;

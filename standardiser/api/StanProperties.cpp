@@ -168,14 +168,22 @@ int stanGet_Properties(const char* name, char* value, int size) {
         int code = GetHandleProperty(static_cast<int>(number), end + 1, value, size, needed);
         return code == ERR_STAN32_VALUE_TOO_LONG ? needed : 0;
     }
-    if (UseSocketServer()) return GetPropertiesViaSocket(name, value, size);
-    if (GetLocalLibraryProperty(name, text)) {
-        CopyCut(value, size, text.c_str());
-        return 0;
+    if (UseSocketServer()) {
+        // The server sends the whole value; it reaches the caller as a local
+        // value of the same length would.
+        char whole[2048] = "";
+        int code = GetPropertiesViaSocket(name, whole, sizeof whole);
+        if (code) return code;
+        text = whole;
+    } else {
+        if (GetLocalLibraryProperty(name, text)) {
+            CopyCut(value, size, text.c_str());
+            return 0;
+        }
+        if (stanInitStatus.load() == ERR_STAN32_NOTINITIALIZED) ResetStanGlobals();
+        text = GetProperties(name);
     }
-    if (stanInitStatus.load() == ERR_STAN32_NOTINITIALIZED) ResetStanGlobals();
     if (value && size > 0) value[0] = 0;
-    text = GetProperties(name);
     int length = text.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(text.size());
     if (!value) return length;
     // A value fits only with its NUL; otherwise it is cut and its length given.

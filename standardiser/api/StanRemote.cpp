@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "common/config/Registry.h"
 #include "common/text/CharSets.h"
 #include "standardiser/api/StanErrors.h"
 #include "standardiser/api/StanLibrary.h"
@@ -39,11 +41,39 @@ void AddByte(std::string& request, char c) {
     AddNumber(request, static_cast<int>(static_cast<signed char>(c)));
 }
 
+// How long to wait for a reply: setting ReplyTimeout of section StanRt, in
+// seconds (0: without limit), read once before the first exchange.
+constexpr unsigned kDefaultReplyTimeout = 300;
+
+void ReadReplyTimeout() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        unsigned int seconds = kDefaultReplyTimeout;
+        if (!LookUpRegistryI_("StanRt", "ReplyTimeout", seconds)) seconds = kDefaultReplyTimeout;
+        stanSocketClient.SetReplyTimeout(seconds);
+    });
+}
+
 int Exchange(const std::string& request, char* reply, int size) {
+    ReadReplyTimeout();
     char error[256];
     int rc = stanSocketClient.CallSocSvr(request.c_str(), reply, size, error);
     if (rc) SetLastErrorInfo(rc, error);
     return rc;
+}
+
+// The code of a reply into code; false when the reply does not begin with
+// one. Such a reply answers no request of ours: the link is out of step and
+// is broken, so that the next call reconnects instead of reading the wrong
+// replies, and code is the transport failure 4550.
+bool ReplyCode(const char* reply, int& code) {
+    if (ParseReplyCode(reply, &code)) return true;
+    stanSocketClient.BreakConnection();
+    std::string text = "socket reply without a code: ";
+    for (const char* p = reply; *p && *p != '\t' && text.size() < 80; ++p)
+        text.push_back(static_cast<unsigned char>(*p) < 32 ? '?' : *p);
+    code = SetLastErrorInfo(ERR_SOC_READLINE, text.c_str());
+    return false;
 }
 
 }  // namespace
@@ -67,30 +97,23 @@ void AcknowlegeStanSocketIsBroken() {
     stanSocketClient.AllowReConnect();
 }
 
-void SplitAtTab(char* line, char*& rest) {
-    char* tab = std::strchr(line, '\t');
-    if (tab) {
-        *tab = 0;
-        rest = tab + 1;
-    } else {
-        rest = line + std::strlen(line);
-    }
-}
-
 int CallServerForCode(const char* request) {
     char reply[kCodeReply];
     int rc = Exchange(request, reply, sizeof reply);
     if (rc) return rc;
-    return std::atoi(reply);
+    int code = 0;
+    ReplyCode(reply, code);
+    return code;
 }
 
 int CallServerForNumber(const char* request, int* value) {
     char reply[kNumberReply];
     int rc = Exchange(request, reply, sizeof reply);
     if (rc) return rc;
+    int code = 0;
+    if (!ReplyCode(reply, code)) return code;
     char* rest;
     SplitAtTab(reply, rest);
-    int code = std::atoi(reply);
     if (value) *value = code == 0 ? std::atoi(rest) : 0;
     return code;
 }
@@ -102,8 +125,11 @@ namespace {
 int ExchangeForOutput(const std::string& request, char (&reply)[kTextReply], char*& rest) {
     int rc = Exchange(request, reply, sizeof reply);
     if (rc) return rc;
+    int code = 0;
+    bool understood = ReplyCode(reply, code);
     SplitAtTab(reply, rest);
-    return std::atoi(reply);
+    if (!understood) *rest = 0;
+    return code;
 }
 
 }  // namespace
@@ -112,10 +138,12 @@ int CallServerForText(const char* request, char* text, int size) {
     char reply[kTextReply];
     int rc = Exchange(request, reply, sizeof reply);
     if (rc) return rc;
+    int code = 0;
+    if (!ReplyCode(reply, code)) return code;
     char* rest;
     SplitAtTab(reply, rest);
     CopyCut(text, size, rest);
-    return std::atoi(reply);
+    return code;
 }
 
 int OpenViaSocket(const char* grammarName, int openFlag, int* serverHandle) {

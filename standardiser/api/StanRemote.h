@@ -5,6 +5,8 @@
 // local copy of the library and answers with one reply line. All threads
 // share one connection (stanSocketClient).
 
+#include "standardiser/net/LineFields.h"
+
 char* GetStanTcpHost();
 char* GetStanTcpPort();
 int GetStanTcpHostSize();
@@ -18,8 +20,6 @@ void AcknowlegeStanSocketIsBroken();
 int CallServerForCode(const char* request);
 int CallServerForNumber(const char* request, int* value);
 int CallServerForText(const char* request, char* text, int size);
-// Ends line at its first TAB; rest is the text after it ("" without a TAB).
-void SplitAtTab(char* line, char*& rest);
 
 int OpenViaSocket(const char* grammarName, int openFlag, int* serverHandle);
 int DebugOpenViaSocket(const char* grammarName, int openFlag, int debugFlags, int* serverHandle);

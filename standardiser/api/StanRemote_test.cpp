@@ -2,64 +2,31 @@
 // the calls on its own copy of the library (testlib/LineServer.cpp).
 
 #include <arpa/inet.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "standardiser/api/MarrelTestSupport.h"
 #include "standardiser/net/Sockets.h"
-
-extern char** environ;
+#include "standardiser/net/testlib/LineServerProcess.h"
 
 using namespace marreltest;
 
 namespace {
 
-class LineServer {
-  public:
-    // Starts the server on the port ("0": any) and waits for its port.
-    void Start(const std::string& port) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        std::string program = std::string(CORVANE_BINARY_DIR) + "/testlib/marrel_line_server";
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port.c_str()), nullptr};
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string line;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-        close(fds[0]);
-        ASSERT_EQ(line.rfind("PORT ", 0), 0u) << line;
-        this->port = line.substr(5);
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        pid = 0;
-    }
-    ~LineServer() { Stop(); }
-
-    pid_t pid = 0;
-    std::string port;
-};
+const std::string kServer = std::string(CORVANE_BINARY_DIR) + "/testlib/marrel_line_server";
 
 class StanRemoteTest : public ::testing::Test {
   protected:
+    virtual std::string ExtraConfig() { return ""; }
     void SetUp() override {
         dir = ScratchDir();
-        WriteConfig(dir);
-        server.Start("0");
+        WriteConfig(dir, ExtraConfig());
+        server.Start(kServer, {"0"});
         LoadLib();
         char value[16];
         ASSERT_EQ(Lib().stanGet_Properties("UseSockets", value, sizeof value), 0);
@@ -80,7 +47,7 @@ class StanRemoteTest : public ::testing::Test {
     }
 
     std::string dir;
-    LineServer server;
+    LineServerProcess server;
     int handle = 0;
 };
 
@@ -89,7 +56,7 @@ const char kLine[] = "2/15 SMITH ST SURRY HILLS NSW 2010";
 TEST_F(StanRemoteTest, CallsTravelToTheServer) {
     std::vector<Case> cases = ReadCases();
     std::vector<std::string> names = FieldNames(handle);
-    ASSERT_EQ(names.size(), 18u);
+    ASSERT_EQ(names.size(), 19u);
     std::string first;
     EXPECT_EQ(RunCases(handle, cases, names, first), 0) << first;
 
@@ -164,6 +131,106 @@ TEST_F(StanRemoteTest, NoSuccessWithoutAReply) {
     EXPECT_EQ(code, 0);
 }
 
+// A reply that does not begin with a code, or a line that arrives when no
+// request is waiting for one, puts every later reply out of step: the call
+// fails with 4550, the link is broken, and the next call reconnects.
+TEST_F(StanRemoteTest, RepliesOutOfStepBreakTheLink) {
+    struct Case {
+        const char* input;
+        const char* text;
+    } cases[] = {
+        {"#hello", "ERR_SOC_READLINE. socket reply without a code: hello"},
+        {"#huge", "ERR_SOC_READLINE. socket reply without a code: 99999999999"},
+    };
+    int code = 0;
+    char message[256];
+    for (const Case& c : cases) {
+        EXPECT_EQ(Stan(handle, c.input, &code), "") << c.input;
+        EXPECT_EQ(code, 4550) << c.input;
+        Lib().stanGetErrorMessage(4550, message);
+        EXPECT_STREQ(message, c.text);
+        EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t") << c.input;
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(Stan(handle, "#extra", &code), "first");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Stan(handle, kLine, &code), "");
+    EXPECT_EQ(code, 4550);
+    Lib().stanGetErrorMessage(4550, message);
+    EXPECT_STREQ(message, "ERR_SOC_READLINE. socket protocol error: data from the server before the request");
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+    EXPECT_EQ(code, 0);
+}
+
+// Values that do not fit the caller's buffer come back as the local call gives
+// them: the same code and the same bytes in the buffer.
+class StanRemoteValuesTest : public StanRemoteTest {
+  protected:
+    std::string ExtraConfig() override {
+        return "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) + "/grammars\n";
+    }
+};
+
+TEST_F(StanRemoteValuesTest, CutValuesAsLocally) {
+    struct Result {
+        int code;
+        std::string text;
+        bool operator==(const Result&) const = default;
+    };
+    auto call = [](int which, int size) {
+        char buffer[64];
+        std::memset(buffer, '#', sizeof buffer);
+        buffer[63] = 0;
+        int code = which == 0   ? Lib().stanGet_Properties("StanVersion", buffer, size)
+                   : which == 1 ? Lib().stanGet_DefaultDirectory(buffer, size)
+                                : Lib().stanGet_DefaultProcesses(1, buffer, size);
+        return Result{code, buffer};
+    };
+    for (int which = 0; which < 3; ++which) {
+        for (int size : {1, 4, 14, 15, 63}) {
+            ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "False"), 0);
+            Result local = call(which, size);
+            ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "True"), 0);
+            Result remote = call(which, size);
+            EXPECT_EQ(remote.code, local.code) << which << " " << size;
+            EXPECT_EQ(remote.text, local.text) << which << " " << size;
+        }
+    }
+    int code = 0;
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+}
+
+// A server that never answers holds the caller (and every thread waiting for
+// the shared link) only as long as StanRt/ReplyTimeout says; then the call
+// fails with 4550 and the link is broken.
+class StanRemoteTimeoutTest : public StanRemoteTest {
+  protected:
+    std::string ExtraConfig() override { return "StanRt/ReplyTimeout=1\n"; }
+};
+
+TEST_F(StanRemoteTimeoutTest, SilentServerTimesOut) {
+    int code = 0;
+    int other = -1;
+    auto start = std::chrono::steady_clock::now();
+    std::thread waiting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        char value[64];
+        other = Lib().stanGet_Properties("StanVersion", value, sizeof value);
+    });
+    EXPECT_EQ(Stan(handle, "#silent", &code), "");
+    EXPECT_EQ(code, 4550);
+    waiting.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_NE(other, -1);
+    char message[256];
+    Lib().stanGetErrorMessage(4550, message);
+    EXPECT_EQ(std::string(message).rfind("ERR_SOC_READLINE. socket timed out", 0), 0u) << message;
+    EXPECT_EQ(Stan(handle, kLine, &code).substr(0, 3), "\t2\t");
+    EXPECT_EQ(code, 0);
+}
+
 // After the server restarts, every handle comes back with its settings: bytes
 // above 127 and a NUL qualifier included.
 TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
@@ -198,7 +265,7 @@ TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
 
     std::string port = server.port;
     server.Stop();
-    server.Start(port);
+    server.Start(kServer, {port});
     // The first call finds the old link gone: a failure, not an empty success.
     Stan(handle, kLine, &code);
     EXPECT_NE(code, 0);

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstring>
@@ -372,6 +373,20 @@ TEST_F(GrammarLibraries, LongExceptionTextIsLoggedWhole) {
     write_file(text.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Exception occurred in calling " + text + "\n");
     EXPECT_EQ(ReadAll(gLogPath), "Exception occurred in calling " + text + "\n");
+}
+
+// The log may hold what callers passed: it is made readable by its owner only,
+// whatever the umask allows.
+TEST_F(GrammarLibraries, LogFileIsPrivate) {
+    std::filesystem::remove(gLogPath);
+    mode_t old = umask(0);
+    testing::internal::CaptureStdout();
+    write_file("x");
+    testing::internal::GetCapturedStdout();
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(gLogPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(GrammarLibraries, LogFileIsNotFollowedThroughALink) {

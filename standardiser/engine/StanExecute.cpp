@@ -97,6 +97,7 @@ class StanRun {
   std::wstring aValues[4];
 
   int Resolve(const Operand& op, Operand& out) const;
+  bool ForSetUpOutOfRange(const Command& c, int& index, Target& t, int start, int& rc);
   int EvalTarget(const Operand& op, Target& t);
   int EvalSource(const Operand& op, Value& v);
   int Perform(const Command& c, int& index, Target& t, Value (&v)[4]);
@@ -477,6 +478,39 @@ void StanRun::SetParameter(const Operand& op0, const Target& t, const Value& v1,
     if (name == p.sName && InRange(p.iVariable, s.vVariables.size())) s.vVariables[p.iVariable] = v2.Text();
 }
 
+// The set-up of a FOR loop is the SUBTRACT just before the FOR command of the
+// same variable and step: the variable becomes the start minus the step, and
+// the FOR adds the step back. When the start minus the step lies outside the
+// int range, the loop begins at the start itself: its first test against the
+// limit is made here and the FOR command is passed over. True when c is such
+// a set-up (rc then holds the result).
+bool StanRun::ForSetUpOutOfRange(const Command& c, int& index, Target& t, int start, int& rc) {
+  const int count = static_cast<int>(g.vCommands.size());
+  if (index + 1 >= count) return false;
+  const Command& loop = g.vCommands[index + 1];
+  if (loop.iType != FOR || !(loop.aOperands[0] == c.aOperands[0]) || !(loop.aOperands[2] == c.aOperands[2]))
+    return false;
+  if (!t.pNumber) {
+    rc = ERR_SYS_DONTKNOW_OPERAND;
+    return true;
+  }
+  Operand limitOp, stepOp, jumpOp;
+  Value limit, step, jump;
+  rc = Resolve(loop.aOperands[1], limitOp);
+  if (!rc) rc = EvalSource(limitOp, limit);
+  if (!rc) rc = Resolve(loop.aOperands[2], stepOp);
+  if (!rc) rc = EvalSource(stepOp, step);
+  if (!rc) rc = Resolve(loop.aOperands[3], jumpOp);
+  if (!rc) rc = EvalSource(jumpOp, jump);
+  if (rc) return true;
+  *t.pNumber = start;
+  bool over = (step.iNumber > 0 && start > limit.iNumber) || (step.iNumber < 0 && start < limit.iNumber) ||
+              (step.iNumber == 0 && start == limit.iNumber);
+  index += 1;  // the FOR command
+  if (over) index += jump.iNumber;
+  return true;
+}
+
 int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
   using namespace stanfn;
   const std::wstring& t1 = v[1].Text();
@@ -520,7 +554,14 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case FOR: {
       if (!t.pNumber) return ERR_SYS_DONTKNOW_OPERAND;
       int step = n2;
-      *t.pNumber = Wrap(static_cast<int64_t>(*t.pNumber) + step);
+      // A next value past the int range is past every limit: the loop ends
+      // (wrapping round, it would never end) and the variable keeps its last.
+      int64_t next = static_cast<int64_t>(*t.pNumber) + step;
+      if (next != Wrap(next)) {
+        index += n3;
+        return 0;
+      }
+      *t.pNumber = static_cast<int>(next);
       int var = *t.pNumber;
       bool over = (step > 0 && var > n1) || (step < 0 && var < n1) || (step == 0 && var == n1);
       if (over) index += n3;
@@ -544,7 +585,14 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       return 0;
     case COPY: return setText(t1);
     case ADD: return setNumber(Wrap(static_cast<int64_t>(n1) + n2));
-    case SUBTRACT: return setNumber(Wrap(static_cast<int64_t>(n1) - n2));
+    case SUBTRACT: {
+      int64_t difference = static_cast<int64_t>(n1) - n2;
+      if (difference != Wrap(difference)) {
+        int rc = 0;
+        if (ForSetUpOutOfRange(c, index, t, n1, rc)) return rc;
+      }
+      return setNumber(Wrap(difference));
+    }
     case MULTIPLY: return setNumber(Wrap(static_cast<int64_t>(n1) * n2));
     case DIV:
       if (n2 == 0) return 0;

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "standardiser/engine/EngineTestSupport.h"
+#include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
 namespace {
@@ -405,3 +406,37 @@ TEST(StanExecute, StatementTraceWhenDebugging) {
 }
 
 }  // namespace
+
+// FOR loops near the ends of the int range: a loop whose next value would
+// pass the range ends instead of wrapping round for ever, and a start that the
+// step cannot be taken from (the loop's set-up) still begins the loop there.
+TEST(StanExecute, ForLoopsEndAtTheEndsOfTheIntRange) {
+  struct Case {
+    const char* loop;
+    int runs;
+    int last;
+  } cases[] = {
+      {"FOR z = 2147483640 TO 2147483646 STEP 5", 2, 2147483645},
+      {"FOR z = 2147483647 TO 2147483647", 1, 2147483647},
+      {"FOR z = 2147483600 TO 2147483647 STEP 1000", 1, 2147483600},
+      {"FOR z = m TO -2147483640 STEP 5", 2, -2147483643},
+      {"FOR z = -2147483640 TO m STEP -5", 2, -2147483645},
+      {"FOR z = m TO m STEP -1", 1, -2147483647 - 1},
+      {"FOR z = 1 TO 3", 3, 3},
+      {"FOR z = 3 TO 1", 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("\\OUTPUT_FIELDS\n10 A\n\\NUMERIC_VARIABLES\nz\nruns\nlast\nm\n\\PRE_PARSE {\n") +
+                       "m = -2147483647\nm = m - 1\n" + c.loop + "\nruns = runs + 1\nlast = z\nIF runs > 100\nBREAK\n" +
+                       "END IF\nNEXT\n}\n";
+    GrammarLoader loader;
+    ASSERT_EQ(loader.ReadGrammarText("/nowhere/for.grm", text.c_str(), text.size(), CGrammar::kFullRead, 0), 0)
+        << c.loop;
+    CStan stan(loader.GetFullGrammar());
+    std::wstring out;
+    ASSERT_EQ(stan.Standardise(nullptr, L"", 0, &out), 0) << c.loop;
+    EXPECT_EQ(stan.vNumericVariables[1], c.runs) << c.loop;
+    EXPECT_EQ(stan.vNumericVariables[2], c.last) << c.loop;
+    EXPECT_EQ(loader.Close_(), 0);
+  }
+}

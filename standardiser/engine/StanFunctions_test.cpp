@@ -165,6 +165,18 @@ TEST(StanFunctions, TableFunctions) {
   EXPECT_EQ(all[0], L"ST");
 }
 
+// LOOKUP_ALL gives its entries in the order found, never sorted: the equal
+// entry first, then those one difference away in the order the word index's
+// walk meets them (lower side, equal character, higher side).
+TEST(StanFunctions, LookupAllKeepsTheOrderFound) {
+  TestGrammar t;
+  int words = t.AddTable("words", {L"BAT=4", L"CAT=1", L"CUT=3", L"HAT=2", L"BUT=5"});
+  ToleranceRule diffs;
+  diffs.iKind = ToleranceRule::kDiffs;
+  diffs.iDiffs = 1;
+  EXPECT_EQ(LookupAll(t.g.vTables[words], L"CAT", diffs), (std::vector<std::wstring>{L"1", L"4", L"3", L"2"}));
+}
+
 TEST(StanFunctions, LookupAllJaroStaysWithTheFirstCharacter) {
   TestGrammar t;
   int names = t.AddTable("names", {L"MARTHA", L"MARHTA", L"MARTIN", L"ARTHUR", L"NARTHA"});

@@ -368,3 +368,21 @@ TEST(StanScan, TooManyTokensEndTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A multi-word table token scanned from the end (without NothingAfter) gives
+// its matches by their end, the last first; matches that end together keep
+// the order they were found in (the longer window of a start word first).
+TEST(StanScan, MultiWordTableFromTheEndOrderedByEnd) {
+  TestGrammar t;
+  int table = t.AddTable("places", {L"ST KILDA", L"ST", L"KILDA", L"ROAD"});
+  TokenDef& d = t.Token("Place", TokenDef::kTable);
+  d.iTable = table;
+  d.bScanFromEnd = true;
+  EXPECT_EQ(Scan(t, L"ST KILDA ROAD KILDA"), (Texts{L"KILDA", L"ROAD", L"ST KILDA", L"KILDA", L"ST"}));
+  d.bScanFromEnd = false;
+  EXPECT_EQ(Scan(t, L"ST KILDA ROAD KILDA"), (Texts{L"ST KILDA", L"ST", L"KILDA", L"ROAD", L"KILDA"}));
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "standardiser/net/SocketClient.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,11 @@ int SocketClient::CallSocSvr(const char* request, char* reply, int replySize, ch
         iSocket = sock;
         bConnected = true;
     }
+    if (!NothingWaiting()) {
+        BreakConnection();
+        CopyError(error, sLastSocketError);
+        return ERR_SOC_READLINE;
+    }
     std::string line(request);
     for (char& c : line)
         if (c == '\n') c = '\t';
@@ -90,25 +96,55 @@ int SocketClient::CallSocSvr(const char* request, char* reply, int replySize, ch
     return rc;
 }
 
+// True when nothing has arrived since the last reply. Bytes waiting before a
+// request is sent answer no request of ours (a server that sent one line too
+// many, or a line of its own), and a connection the server has closed cannot
+// carry the request: either way the link is out of step.
+bool SocketClient::NothingWaiting() {
+    char byte;
+    for (;;) {
+        ssize_t n = recv(iSocket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n > 0) {
+            errno = 0;
+            FormatSocketError(sLastSocketError, ERR_SOC_READLINE,
+                              "socket protocol error: data from the server before the request", nullptr, nullptr);
+        } else if (n == 0) {
+            errno = 0;
+            FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket recv failed: connection closed by the server",
+                              nullptr, nullptr);
+        } else {
+            FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket recv failed", nullptr, nullptr);
+        }
+        return false;
+    }
+}
+
 // Reads one reply line under the lock. The whole line is always taken off the
-// connection, so a reply that is too long leaves the link in step.
+// connection, so a reply that is too long leaves the link in step. Each block
+// of the reply is awaited at most the reply time-out.
 int SocketClient::ReadReply(char* reply, int replySize) {
+    const size_t wait = iReplyTimeout.load();
     // Room for the longest accepted text, a carriage return, the line feed and a NUL.
     std::vector<char> buffer(static_cast<size_t>(replySize) + 2);
-    int n = readline(iSocket, buffer.data(), buffer.size(), sLastSocketError);
+    int n = readline_wait(iSocket, buffer.data(), buffer.size(), sLastSocketError, wait);
     bool tooLong = false;
     if (n < 0 && errno == EMSGSIZE) {
         tooLong = true;
         char rest[256];
         for (;;) {
-            n = readline(iSocket, rest, sizeof rest, sLastSocketError);
+            n = readline_wait(iSocket, rest, sizeof rest, sLastSocketError, wait);
             if (n > 0 && rest[n - 1] == '\n') break;
             if (n < 0 && errno == EMSGSIZE) continue;
             break;
         }
     }
     if (n < 0) {
-        FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket recv failed", nullptr, nullptr);
+        if (errno == ETIMEDOUT)
+            FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket timed out", nullptr, nullptr);
+        else
+            FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket recv failed", nullptr, nullptr);
         BreakConnection();
         return ERR_SOC_READLINE;
     }
@@ -136,4 +172,22 @@ int SocketClient::ReadReply(char* reply, int replySize) {
     std::memcpy(reply, buffer.data(), length);
     reply[length] = 0;
     return 0;
+}
+
+bool ParseReplyCode(const char* line, int* code) {
+    if (!line) return false;
+    const char* p = line;
+    bool negative = *p == '-';
+    if (negative) ++p;
+    if (*p < '0' || *p > '9') return false;
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > 2147483648LL) return false;
+    }
+    if (*p && *p != '\t') return false;
+    if (negative) value = -value;
+    if (value > 2147483647LL || value < -2147483647LL - 1) return false;
+    if (code) *code = static_cast<int>(value);
+    return true;
 }

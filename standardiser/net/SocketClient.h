@@ -6,11 +6,13 @@
 // shared by every thread of a process: the lock makes a request and its reply
 // one exchange, so threads take turns on the connection.
 //
-// A send or receive failure, or a connection that ends before a whole reply
-// line came, breaks the link: the socket is closed and every request fails
-// with ERR_SOC_BROKEN until AllowReConnect; the next request then connects
-// anew. A request or reply that does not fit its limit fails that call only
-// and leaves the link as it was.
+// A send or receive failure, a connection that ends before a whole reply
+// line came, a reply that does not come within the reply time-out, or bytes
+// that arrive before a request is sent (a reply to no request: every later
+// reply would belong to the request before it) break the link: the socket is
+// closed and every request fails with ERR_SOC_BROKEN until AllowReConnect;
+// the next request then connects anew. A request or reply that does not fit
+// its limit fails that call only and leaves the link as it was.
 
 #include <atomic>
 
@@ -43,6 +45,9 @@ class SocketClient : private QZNonCopyable {
     void BreakConnection();
     bool IsBroken() const { return bBroken.load(); }
     void AllowReConnect() { bBroken.store(false); }
+    // How long to wait for reply data, in seconds; 0 waits without limit.
+    void SetReplyTimeout(unsigned long seconds) { iReplyTimeout.store(seconds); }
+    unsigned long ReplyTimeout() const { return iReplyTimeout.load(); }
 
     // Host and port buffers (kHostSize and kPortSize bytes). An empty host
     // means this machine.
@@ -51,6 +56,7 @@ class SocketClient : private QZNonCopyable {
 
   private:
     int ReadReply(char* reply, int replySize);
+    bool NothingWaiting();
     void CloseSocket();
 
     int iSocket;
@@ -61,5 +67,10 @@ class SocketClient : private QZNonCopyable {
     char sHost[kHostSize];
     char sPort[kPortSize];
     char sLastSocketError[256];
-    unsigned long iReplyTimeout;
+    std::atomic<unsigned long> iReplyTimeout;
 };
+
+// The code at the start of a reply line: the text before its first TAB (or
+// the whole line) must be a decimal number, with an optional minus sign, that
+// fits an int. False, leaving code alone, for anything else.
+bool ParseReplyCode(const char* line, int* code);

@@ -39,30 +39,6 @@ const size_t kErrorRoom = 256;
     return result ? result : "";
 }
 
-// 0 when the socket is readable (or has an exceptional condition), else
-// ERR_SOCKET_TIMEDOUT or ERR_SOCKET_SELECT. No wait at all for 0 seconds.
-int WaitForInput(int sock, size_t seconds)
-{
-    if (seconds == 0)
-        return 0;
-    int timeout = seconds > static_cast<size_t>(INT_MAX / 1000) ? INT_MAX : static_cast<int>(seconds * 1000);
-    for (;;) {
-        struct pollfd p;
-        p.fd = sock;
-        p.events = POLLIN | POLLPRI;
-        p.revents = 0;
-        int r = poll(&p, 1, timeout);
-        if (r > 0)
-            return 0;
-        if (r == 0) {
-            errno = ETIMEDOUT;
-            return ERR_SOCKET_TIMEDOUT;
-        }
-        if (errno != EINTR)
-            return ERR_SOCKET_SELECT;
-    }
-}
-
 // Takes n bytes that a peek has shown to be waiting off the socket.
 bool Consume(int sock, char* dest, size_t n)
 {
@@ -85,7 +61,7 @@ void DiscardLine(int sock, unsigned char terminator, size_t seconds)
     char block[256];
     int saved = errno;
     for (;;) {
-        if (WaitForInput(sock, seconds) != 0)
+        if (SocketWaitForInput(sock, seconds) != 0)
             break;
         ssize_t n = recv(sock, block, sizeof(block), MSG_PEEK);
         if (n < 0 && errno == EINTR)
@@ -120,6 +96,28 @@ void FiniSockets() {}
 bool SocketsInitialised()
 {
     return true;
+}
+
+int SocketWaitForInput(int sock, size_t seconds)
+{
+    if (seconds == 0)
+        return 0;
+    int timeout = seconds > static_cast<size_t>(INT_MAX / 1000) ? INT_MAX : static_cast<int>(seconds * 1000);
+    for (;;) {
+        struct pollfd p;
+        p.fd = sock;
+        p.events = POLLIN | POLLPRI;
+        p.revents = 0;
+        int r = poll(&p, 1, timeout);
+        if (r > 0)
+            return 0;
+        if (r == 0) {
+            errno = ETIMEDOUT;
+            return ERR_SOCKET_TIMEDOUT;
+        }
+        if (errno != EINTR)
+            return ERR_SOCKET_SELECT;
+    }
 }
 
 int FormatSocketError(char* buffer, int code, const char* text, const char* name, const char* detail)
@@ -293,7 +291,7 @@ int readcrlf1(int sock, char* buffer, size_t size, char* error, int terminator, 
     const unsigned char term = static_cast<unsigned char>(terminator);
     size_t len = 0;
     for (;;) {
-        if (WaitForInput(sock, seconds) != 0) {
+        if (SocketWaitForInput(sock, seconds) != 0) {
             Terminate(buffer, size, len);
             FormatSocketError(error, -1, "socket timed out", nullptr, nullptr);
             return -1;
@@ -337,7 +335,7 @@ int readcrlf(int sock, char* buffer, int size, char* error, int terminator, size
     const size_t cap = size > 0 ? static_cast<size_t>(size) : 0;
     size_t len = 0;
     while (len < cap) {
-        if (WaitForInput(sock, seconds) != 0) {
+        if (SocketWaitForInput(sock, seconds) != 0) {
             Terminate(buffer, cap, len);
             FormatSocketError(error, -1, "socket timed out", nullptr, nullptr);
             return -1;
@@ -384,12 +382,22 @@ int readcrlf(int sock, char* buffer, int size, char* error, int terminator, size
 
 int readline(int sock, char* buffer, size_t size, char* error)
 {
+    return readline_wait(sock, buffer, size, error, 0);
+}
+
+int readline_wait(int sock, char* buffer, size_t size, char* error, size_t seconds)
+{
     size_t len = 0;
     for (;;) {
         if (size == 0 || len + 1 >= size) {
             Terminate(buffer, size, len);
             errno = EMSGSIZE;
             FormatSocketError(error, -1, "socket recv failed", nullptr, nullptr);
+            return -1;
+        }
+        if (SocketWaitForInput(sock, seconds) != 0) {
+            Terminate(buffer, size, len);
+            FormatSocketError(error, -1, errno == ETIMEDOUT ? "socket timed out" : "socket select", nullptr, nullptr);
             return -1;
         }
         ssize_t n = recv(sock, buffer + len, size - 1 - len, MSG_PEEK);

@@ -35,6 +35,11 @@ int InitSockets();
 void FiniSockets();
 bool SocketsInitialised();
 
+// Waits until the socket is readable (or has an exceptional condition): 0;
+// ERR_SOCKET_TIMEDOUT (errno ETIMEDOUT) after the time in seconds, or
+// ERR_SOCKET_SELECT. No wait at all for 0 seconds.
+int SocketWaitForInput(int sock, size_t seconds);
+
 // Writes text, name, blank and detail, and the system error number and text
 // into the 256-byte buffer as far as each fits; returns code.
 int FormatSocketError(char* buffer, int code, const char* text, const char* name, const char* detail);
@@ -76,5 +81,10 @@ int readcrlf(int sock, char* buffer, int size, char* error, int terminator, size
 // stored; 0 when the peer closes; -1 on error or when the line does not fit in
 // size - 1 bytes (errno EMSGSIZE; the rest of the line stays for the next read).
 int readline(int sock, char* buffer, size_t size, char* error);
+
+// readline that waits at most the given seconds (0: without limit) for each
+// block of data: -1 with errno ETIMEDOUT and the text "socket timed out" when
+// none comes in time.
+int readline_wait(int sock, char* buffer, size_t size, char* error, size_t seconds);
 
 }  // extern "C"

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,27 @@ TEST(AesTest, GeneratedIvsDiffer) {
     const std::string second = ToHex(static_cast<const unsigned char*>(aes.GetIv()), 16);
     EXPECT_NE(first, second);
     EXPECT_NE(first, std::string(32, '0'));
+
+    // The raw IVs (the generated ones deciphered under the key) come from the
+    // random source: the time-of-day fallback would put the current second,
+    // little-endian, in their first four bytes, the same in every one.
+    AesCipher ecb(key.data(), key.size(), nullptr, 0, AesCipher::ECB, false);
+    Bytes padded(16);
+    size_t length = 0;
+    ASSERT_EQ(ecb.EncryptMemory(nullptr, 0, padded.data(), length), 0);
+    Bytes empty(16);
+    ASSERT_EQ(ecb.DecryptMemory(padded.data(), length, empty.data(), length), 0);  // prepares deciphering
+    std::set<std::string> heads;
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    for (int i = 0; i < 32; ++i) {
+        aes.GenerateAnIv();
+        unsigned char raw[16];
+        ecb.BlockDecrypt(static_cast<const unsigned char*>(aes.GetIv()), 16, raw);
+        const uint32_t head = raw[0] | raw[1] << 8 | raw[2] << 16 | static_cast<uint32_t>(raw[3]) << 24;
+        EXPECT_GT(head - now + 5, 10u) << "an IV made from the time of day";
+        heads.insert(ToHex(raw, 4));
+    }
+    EXPECT_GT(heads.size(), 30u);
 
     // The generated IV is used by the next operation.
     const Bytes plain = FromHex(kFipsPlain);

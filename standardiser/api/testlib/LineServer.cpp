@@ -6,7 +6,10 @@
 //
 // Inputs of stanStan that begin with "#" drive the link for the tests:
 // "#close" ends the connection without a reply, "#half" sends part of a reply
-// and ends the connection, "#long" answers with a reply of 3000 characters.
+// and ends the connection, "#long" answers with a reply of 3000 characters,
+// "#hello" and "#huge" with a reply whose code is no code ("hello", or a
+// number too big for one), "#extra" with two reply lines, and "#silent" with
+// nothing at all (the connection stays open until the client ends it).
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,64 +26,27 @@
 #include "bindings/stanlib/StanLibWrapper.h"
 #include "common/text/CharSets.h"
 #include "standardiser/net/Sockets.h"
+#include "standardiser/net/testlib/LineServing.h"
 
 namespace {
 
 StanLibWrapper gLib;
 
-std::vector<std::string> Split(const std::string& line, size_t count) {
-    // The first count - 1 fields end at a TAB; the last one runs to the end.
-    std::vector<std::string> fields;
-    size_t pos = 0;
-    while (fields.size() + 1 < count) {
-        size_t tab = line.find('\t', pos);
-        if (tab == std::string::npos) break;
-        fields.push_back(line.substr(pos, tab - pos));
-        pos = tab + 1;
-    }
-    fields.push_back(line.substr(pos));
-    while (fields.size() < count) fields.push_back("");
-    return fields;
-}
+using lineserving::SendLine;
+using lineserving::SplitFields;
 
 class Connection {
   public:
     explicit Connection(int sock) : iSocket(sock) {}
 
     void Run() {
-        char line[1100];
-        for (;;) {
-            int n = readline(iSocket, line, 1026, error);
-            if (n < 0 && errno == EMSGSIZE) {
-                char rest[256];
-                int m;
-                while ((m = readline(iSocket, rest, sizeof rest, error)) < 0 && errno == EMSGSIZE) {
-                }
-                if (m <= 0) break;
-                if (!Send("4502\tInput too long")) break;
-                continue;
-            }
-            if (n <= 0) break;
-            std::string request(line, static_cast<size_t>(n) - 1);
-            if (!request.empty() && request.back() == '\r') request.pop_back();
-            if (request.size() > 1023) {
-                if (!Send("4502\tInput too long")) break;
-                continue;
-            }
-            if (request == "quit") break;
-            if (!Answer(request)) break;
-        }
+        lineserving::ServeLines(iSocket, [this](const std::string& request) { return Answer(request); });
         for (int h : handles) gLib.stanClose(h);
         close(iSocket);
     }
 
   private:
-    bool Send(std::string reply) {
-        for (char& c : reply)
-            if (c == '\n') c = '\t';
-        reply.push_back('\n');
-        return SocketSendAll(iSocket, reply.data(), reply.size()) == 0;
-    }
+    bool Send(const std::string& reply) { return SendLine(iSocket, reply); }
 
     bool Reply(int code, const std::string& text) {
         return Send(std::to_string(code) + "\t" + (code == 0 ? text : std::string()));
@@ -100,8 +66,8 @@ class Connection {
 
 bool Connection::Answer(const std::string& request) {
     std::string call = request.substr(0, request.find('\t'));
-    auto f = Split(request, 4);
-    auto f3 = Split(request, 3);
+    auto f = SplitFields(request, 4);
+    auto f3 = SplitFields(request, 3);
     StanLibWrapper& L = gLib;
     char text[2048] = "";
     if (call == "version") return Send("0\tline server");
@@ -125,6 +91,15 @@ bool Connection::Answer(const std::string& request) {
             return false;
         }
         if (input == "#long") return Send("0\t" + std::string(3000, 'x'));
+        if (input == "#hello") return Send("hello");
+        if (input == "#huge") return Send("99999999999\tx");
+        if (input == "#extra") return SocketSendAll(iSocket, "0\tfirst\n0\tsecond\n", 16) == 0;
+        if (input == "#silent") {
+            char rest[256];
+            while (readline(iSocket, rest, sizeof rest, error) > 0) {
+            }
+            return false;
+        }
         int code = L.stanStan(Handle(f3[1]), input.c_str(), text, 2048);
         return Reply(code, text);
     }
@@ -244,22 +219,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     gLib.stanPut_Properties("UseSockets", "False");
-    int listener = -1;
-    if (tcp_server(&listener, "127.0.0.1", port, error) != 0) {
-        std::fprintf(stderr, "%s\n", error);
-        return 1;
-    }
-    sockaddr_in address;
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::printf("PORT %d\n", ntohs(address.sin_port));
-    std::fflush(stdout);
-    for (;;) {
-        int sock = accept(listener, nullptr, nullptr);
-        if (sock < 0) {
-            if (errno == EINTR) continue;
-            return 1;
-        }
-        std::thread([sock] { Connection(sock).Run(); }).detach();
-    }
+    return lineserving::RunLineServer(port, [](int sock) { Connection(sock).Run(); });
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+// Daemon control shared by the servers: turning the process into a single
+// background instance that holds a lock file with its process id, stopping
+// that instance from the command line, and ending it on SIGHUP.
+//
+// Lock files are looked for in the temporary directories "/tmp/", "/var/tmp/"
+// and "/usr/tmp/" (an absolute path is tried first as it is). They are opened
+// without following a symbolic link, created owner-only, and taken only when
+// they are regular files of the running user: a file that another user placed
+// under the name is passed over.
+
+#include <sys/types.h>
+
+// Called with "shutdown" on SIGHUP and "error - shutdown" on SIGABRT and SIGSEGV.
+using DaemonShutdownCallback = void (*)(const char* reason);
+// The program's error log: a message and a system error number (0 for none).
+using DaemonErrorLog = void (*)(const char* message, int error);
+
+// Where Daemonize logs its failures; without one they go to the system log.
+void SetDaemonErrorLog(DaemonErrorLog log);
+
+// Opens the path (flags and mode as for open(2); O_NOFOLLOW is always added)
+// itself when absolute, else (or when that fails) its base name in each
+// temporary directory in turn. The path opened goes into opened (256 bytes,
+// emptied first; may be null). The descriptor, or -1.
+int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened);
+
+// Forks (the parent exits with 0), sets the file mode mask to 027, starts a
+// new session, changes to the first usable temporary directory, locks the lock
+// file and writes the process id into it (a second instance prints
+// "<program>: daemon already running" and exits with 1), routes SIGHUP to
+// SignalHandler and points standard input, output and error at /dev/null.
+// With verbose each step is announced on standard error first.
+void Daemonize(const char* programName, const char* lockFile, bool verbose, DaemonShutdownCallback callback);
+
+// Sends SIGHUP to the running instance: 0 when sent; -2 no lock file, -3 not
+// locked, -4 the lock test failed, -5 the file cannot be read, -6 no process id
+// in it (or not that of the process holding the lock), -7 the signal was not
+// sent (or the holder is not this program).
+int StopDaemon(const char* programName, const char* lockFile);
+
+// The daemon's handler of SIGHUP (and, with a callback, SIGABRT and SIGSEGV).
+void SignalHandler(int signalNumber);

@@ -1,0 +1,115 @@
+#include "service/core/Daemon.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/TestScratch.h"
+
+namespace {
+
+std::string UniqueName(const char* what) {
+    return std::string("corvane_daemon_test_") + what + "_" + std::to_string(getpid()) + ".lock";
+}
+
+TEST(DaemonTest, OpenInTempDirsFallsBackAndRefusesLinks) {
+    TestScratch scratch;
+    char opened[256];
+    std::string name = UniqueName("fallback");
+    std::string tmp = "/tmp/" + name;
+    // An absolute path in a missing folder falls back to the name in /tmp/.
+    int fd = OpenInTempDirs((scratch.Dir() + "/missing/" + name).c_str(), O_RDWR | O_CREAT, 0600, opened);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(opened, tmp);
+    struct stat st;
+    ASSERT_EQ(fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    close(fd);
+    unlink(tmp.c_str());
+
+    EXPECT_EQ(OpenInTempDirs((scratch.Dir() + "/").c_str(), O_RDONLY, 0, opened), -1);
+    EXPECT_STREQ(opened, "");
+
+    // A symbolic link under the name is never followed.
+    std::string target = scratch.Write("target", "data");
+    std::string link = scratch.Path(name);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), tmp.c_str()), 0);
+    fd = OpenInTempDirs(link.c_str(), O_RDONLY, 0, opened);
+    EXPECT_NE(std::string(opened), link);
+    EXPECT_NE(std::string(opened), tmp);
+    if (fd >= 0) {
+        close(fd);
+        unlink(opened);
+    }
+    unlink(tmp.c_str());
+}
+
+// A child holds the lock; the parent tries to stop it.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(release), 0);
+        pid = fork();
+        if (pid == 0) {
+            close(release[1]);
+            int fd = open(path.c_str(), O_RDWR);
+            char c = lockf(fd, F_TLOCK, 0) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &c, 1);
+            (void)!read(release[0], &c, 1);
+            _exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        EXPECT_EQ(c, 'y');
+        close(ready[0]);
+        close(ready[1]);
+        close(release[0]);
+    }
+    ~LockHolder() {
+        close(release[1]);
+        waitpid(pid, &status, 0);
+    }
+    pid_t pid = 0;
+    int status = 0;
+    int release[2];
+};
+
+TEST(DaemonTest, StopDaemonSignalsOnlyTheHolderRunningTheProgram) {
+    TestScratch scratch;
+    std::string lock = scratch.Path("server.lock");
+    std::string self = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).filename();
+    EXPECT_EQ(StopDaemon("server", (scratch.Dir() + "/nothere/" + UniqueName("none")).c_str()), -2);
+    scratch.Write("server.lock", "123\n");
+    EXPECT_EQ(StopDaemon("server", lock.c_str()), -3);
+    struct Case {
+        const char* label;
+        bool pidInFile;
+        std::string program;
+        int result;
+    } cases[] = {
+        {"no pid", false, self, -6},
+        {"another program", true, "carrowd_elsewhere", -7},
+        {"the holder", true, self, 0},
+    };
+    for (const Case& c : cases) {
+        LockHolder holder(lock);
+        scratch.Write("server.lock", c.pidInFile ? std::to_string(holder.pid) + "\n" : "0\n");
+        EXPECT_EQ(StopDaemon(c.program.c_str(), lock.c_str()), c.result) << c.label;
+        if (c.result == 0) {
+            waitpid(holder.pid, &holder.status, 0);
+            EXPECT_TRUE(WIFSIGNALED(holder.status) && WTERMSIG(holder.status) == SIGHUP) << c.label;
+        }
+    }
+}
+
+}  // namespace

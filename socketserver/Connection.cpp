@@ -1,0 +1,99 @@
+#include "socketserver/Connection.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+
+#include "socketserver/Carrowd.h"
+#include "standardiser/net/LineFields.h"
+#include "standardiser/net/Sockets.h"
+
+void Connection::Reply(const char* text) {
+    if (gServer.debugData && !gServer.daemon) std::printf("%d>%s\n", iSocket, text);
+    size_t start = sPending.size();
+    sPending += text;
+    for (size_t i = start; i < sPending.size(); ++i)
+        if (sPending[i] == '\n') sPending[i] = '\t';
+    sPending.push_back('\n');
+}
+
+void Connection::ReplyCode(int code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", code);
+    Reply(text);
+}
+
+void Connection::ReplyText(int code, const char* text) {
+    std::string reply = std::to_string(code);
+    reply.push_back('\t');
+    if (code == 0 && text) reply += text;
+    Reply(reply);
+}
+
+void Connection::ReplyNumbers(int code, long long first) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%d\t%lld", code, code == 0 ? first : 0);
+    Reply(text);
+}
+
+void Connection::ReplyNumbers(int code, long long first, long long second) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%d\t%lld\t%lld", code, code == 0 ? first : 0, code == 0 ? second : 0);
+    Reply(text);
+}
+
+bool Connection::Flush() {
+    if (sPending.empty()) return true;
+    int rc = SocketSendAll(iSocket, sPending.data(), sPending.size());
+    int error = errno;
+    sPending.clear();
+    if (rc != 0) {
+        LogServerError("send failed", error);
+        return false;
+    }
+    return true;
+}
+
+bool DispatchLine(Connection& c, char* line) {
+    char* args;
+    SplitAtTab(line, args);
+    bool recognised = true;
+    bool paf = std::strncmp(line, "paf", 3) == 0;
+    bool stan = !paf && std::strncmp(line, "stan", 4) == 0;
+    bool match = !paf && !stan && std::strncmp(line, "qzm", 3) == 0;
+    if (paf || stan || match) {
+        std::shared_lock<std::shared_mutex> use(gLibs.use);
+        if (paf)
+            DispatchPafCall(c, line, args, recognised);
+        else if (stan)
+            DispatchStanCall(c, line, args, recognised);
+        else
+            DispatchMatchCall(c, line, args, recognised);
+    } else if (std::strcmp(line, "quit") == 0) {
+        return false;
+    } else if (std::strcmp(line, "version") == 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "0\t%d.%d.%d.%d", kCarrowdVersion[0], kCarrowdVersion[1],
+                      kCarrowdVersion[2], kCarrowdVersion[3]);
+        c.Reply(text);
+    } else {
+        recognised = false;
+    }
+    if (!recognised) c.Reply("4500\tCall not recognised");
+    return true;
+}
+
+void CloseLeftOpen(Connection& c) {
+    std::shared_lock<std::shared_mutex> use(gLibs.use);
+    if (gLibs.pafLoaded)
+        for (int id : c.pafIds) gLibs.paf.pafClosePafId(id);
+    if (gLibs.stanLoaded)
+        for (int h : c.stanHandles) gLibs.stan.stanClose(h);
+    if (gLibs.matchLoaded)
+        for (int id : c.matchIds) gLibs.match.qzmFreeMatchId(id);
+    c.pafIds.clear();
+    c.stanHandles.clear();
+    c.matchIds.clear();
+}

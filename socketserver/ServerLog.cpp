@@ -1,0 +1,78 @@
+// The error log and the audit log of connections.
+
+#include <syslog.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/Portability.h"
+#include "socketserver/Carrowd.h"
+
+namespace {
+
+const char* SystemText(int error, char* buffer, size_t size) {
+    // The GNU strerror_r gives its text where it likes.
+    return strerror_r(error, buffer, size);
+}
+
+}  // namespace
+
+void LogServerError(const char* message, int error) {
+    char text[256];
+    if (gServer.hasErrorLog) {
+        FILE* f = std::fopen(gServer.errorLogFile.c_str(), "a");
+        if (!f) return;
+        if (error)
+            std::fprintf(f, "%s: %s: (%d) %s\n", gServer.programName, message, error,
+                         SystemText(error, text, sizeof text));
+        else
+            std::fprintf(f, "%s: %s\n", gServer.programName, message);
+        std::fclose(f);
+    } else if (gServer.daemon) {
+        if (error)
+            syslog(LOG_ERR, "%s: (%d) %s", message, error, SystemText(error, text, sizeof text));
+        else
+            syslog(LOG_ERR, "%s", message);
+    } else if (!gServer.silent) {
+        if (error)
+            std::fprintf(stderr, "%s: %s: (%d) %s\n", gServer.programName, message, error,
+                         SystemText(error, text, sizeof text));
+        else
+            std::fprintf(stderr, "%s: %s\n", gServer.programName, message);
+    }
+}
+
+void AuditConnection(const unsigned int* peerAddress, int peerPort, int socket) {
+    bool show = gServer.debugConnections && !gServer.daemon;
+    if (!show && gServer.auditFile.empty()) return;
+    unsigned int a = peerAddress ? *peerAddress : 0;
+    if (show) {
+        if (peerAddress)
+            std::printf("Client connected from IP %u.%u.%u.%u at port %d (Socket:%d)\n", a >> 24, (a >> 16) & 255,
+                        (a >> 8) & 255, a & 255, peerPort, socket);
+        else
+            std::printf("Client connection closed on socket %d\n", socket);
+        std::fflush(stdout);
+    }
+    if (gServer.auditFile.empty()) return;
+    QZScopedLock lock(gServer.auditMutex, true);
+    gServer.auditCount += peerAddress ? 1 : -1;
+    FILE* f = std::fopen(gServer.auditFile.c_str(), "a");
+    if (!f) return;
+    time_t now = time(nullptr);
+    struct tm t;
+    if (Localtime(&now, t)) {
+        if (peerAddress)
+            std::fprintf(f,
+                         "Client connected from IP %u.%u.%u.%u at port %d (Socket:%d; Count:%d). "
+                         "%d-%.2d-%.2d %.2d:%.2d:%.2d\n",
+                         a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255, peerPort, socket, gServer.auditCount,
+                         t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        else
+            std::fprintf(f, "Client connected closed on socket %d. (Count:%d) %d-%.2d-%.2d %.2d:%.2d:%.2d\n", socket,
+                         gServer.auditCount, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                         t.tm_sec);
+    }
+    std::fclose(f);
+}

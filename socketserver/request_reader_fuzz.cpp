@@ -1,0 +1,53 @@
+// Fuzz target of the request-line reader: the input arrives in pieces whose
+// sizes the first bytes choose; every line handed out must be whole and in bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "socketserver/RequestReader.h"
+
+namespace {
+
+class MemoryReader : public RequestReader {
+  public:
+    MemoryReader(const uint8_t* data, size_t size) : RequestReader(-1, 0), pData(data), iSize(size) {}
+
+  protected:
+    int WaitForData() override { return 0; }
+    ssize_t Receive(char* buffer, size_t size) override {
+        if (iSize == 0) return 0;
+        // Each piece takes a size from its first byte (1 to 256, or all that fits).
+        size_t want = static_cast<size_t>(*pData) + 1;
+        if (*pData == 255) want = size;
+        ++pData;
+        --iSize;
+        size_t n = want < size ? want : size;
+        if (n > iSize) n = iSize;
+        std::memcpy(buffer, pData, n);
+        pData += n;
+        iSize -= n;
+        return static_cast<ssize_t>(n);
+    }
+
+  private:
+    const uint8_t* pData;
+    size_t iSize;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    MemoryReader reader(data, size);
+    for (;;) {
+        char* line = nullptr;
+        size_t length = 0;
+        RequestReader::Result r = reader.Next(line, length);
+        if (r == RequestReader::kTooLong) continue;
+        if (r != RequestReader::kLine) break;
+        if (length > RequestReader::kMaxLine || line[length] != 0 || std::memchr(line, '\n', length)) std::abort();
+        reader.HasWholeLine();
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "utilities/sarvo/LookupLists.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/files/QZFile.h"
+#include "common/files/UniqueTempFile.h"
+#include "common/strings/StringTemplates.h"
+#include "common/threads/QZMutex.h"
+#include "utilities/sarvo/SarvoExports.h"
+#include "utilities/sarvo/SarvoText.h"
+
+namespace {
+
+struct ListInfo : private QZNonCopyable {
+    std::string sName;
+    int iUseCount = 0;
+    int iHighest = 0;
+    bool bChanged = false;
+    std::map<std::string, int> oValues;
+    QZMutex oMutex;
+};
+
+// Slots are appended and never reused; an emptied slot holds null. A list is
+// held by shared pointers, so that a search still running keeps it alive after
+// its last close.
+QZMutex gListTableMutex;
+std::vector<std::shared_ptr<ListInfo>> gListTable;
+
+std::vector<std::string> Pieces(char* buffer, int size) {
+    return Split(RequestText(buffer, size), '\t', true, true);
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix, std::string& rest) {
+    size_t n = strlen(prefix);
+    if (text.size() < n || strncasecmp(text.c_str(), prefix, n) != 0) return false;
+    rest = text.substr(n);
+    return true;
+}
+
+long HandleOf(const std::string& text) {
+    return strtol(text.c_str(), nullptr, 10);
+}
+
+int Answer(char* buffer, int size, int code, const std::string& text) {
+    CopyToBuffer(buffer, size, text);
+    return code;
+}
+
+// The list of a handle, or a code with its text in the buffer.
+int FindList(char* buffer, int size, long handle, std::shared_ptr<ListInfo>& list, size_t& slot) {
+    if (handle <= 0) return Answer(buffer, size, ERR_LIST_INVALID_HANDLE, "Missing list handle parameter");
+    if ((unsigned long)handle > gListTable.size() || !gListTable[(size_t)handle - 1])
+        return Answer(buffer, size, ERR_LIST_INVALID_HANDLE, "Invalid list handle");
+    slot = (size_t)handle - 1;
+    list = gListTable[slot];
+    return 0;
+}
+
+}  // namespace
+
+void ReadListFile(FILE* file, std::map<std::string, int>& values, int& highest) {
+    char line[1025];
+    bool skipping = false;
+    while (fgets(line, sizeof line, file)) {
+        size_t n = strlen(line);
+        bool complete = n > 0 && line[n - 1] == '\n';
+        if (skipping) {
+            skipping = !complete;
+            continue;
+        }
+        if (complete) line[--n] = 0;
+        if (n > 0 && line[n - 1] == '\r') line[--n] = 0;
+        // More than 1023 characters before the line's end: the whole line goes.
+        if (n > 1023 || (!complete && !feof(file))) {
+            skipping = !complete;
+            continue;
+        }
+        char* end;
+        errno = 0;
+        long number = strtol(line, &end, 10);
+        if (number == 0 || *end != '\t' || errno == ERANGE || number > INT_MAX || number < INT_MIN) continue;
+        std::string value(end + 1);
+        if (values.emplace(value, (int)number).second && number > highest) highest = (int)number;
+    }
+}
+
+bool WriteListFile(const std::string& path, const std::map<std::string, int>& values) {
+    UniqueTempFile out(path);
+    if (!out.IsOpen()) return false;
+    for (const auto& [value, number] : values)
+        if (fprintf(out.f(), "%d\t%s\n", number, value.c_str()) < 0) return false;
+    return out.Commit(path);
+}
+
+int OpenListCount() {
+    QZScopedLock lock(gListTableMutex, true);
+    int n = 0;
+    for (const auto& list : gListTable)
+        if (list) ++n;
+    return n;
+}
+
+extern "C" int qzuOpenList(char* buffer, int size) {
+    std::string path, name, rest;
+    for (const std::string& piece : Pieces(buffer, size)) {
+        if (StartsWithNoCase(piece, "File=", rest)) path = rest;
+        if (StartsWithNoCase(piece, "Name=", rest)) name = rest;
+    }
+    if (name.empty() && !path.empty()) name = "file:" + path;
+    CopyToBuffer(buffer, size, "");
+
+    QZScopedLock tableLock(gListTableMutex, true);
+    if (!name.empty()) {
+        for (size_t i = 0; i < gListTable.size(); ++i)
+            if (gListTable[i] && gListTable[i]->sName == name) {
+                ++gListTable[i]->iUseCount;
+                return Answer(buffer, size, 0, std::to_string(i + 1));
+            }
+    }
+    std::shared_ptr<ListInfo> list;
+    try {
+        list = std::make_shared<ListInfo>();
+        list->sName = name;
+        list->iUseCount = 1;
+        gListTable.push_back(list);
+    } catch (const std::bad_alloc&) {
+        return ERR_LIST_OUT_OF_MEMORY;
+    }
+    std::string handle = std::to_string(gListTable.size());
+    // The list is filled under its own lock, so that a search on the new
+    // handle waits until it is loaded.
+    QZScopedLock listLock(list->oMutex, true);
+    tableLock.Unlock();
+    if (!path.empty()) {
+        SelfClosingFILE file;
+        if (!file.Open(path.c_str(), "r", false))
+            return Answer(buffer, size, ERR_LIST_OPEN_INPUT_FILE, "Cannot open input file " + path);
+        try {
+            ReadListFile(file.f(), list->oValues, list->iHighest);
+        } catch (const std::bad_alloc&) {
+            return ERR_LIST_OUT_OF_MEMORY;
+        }
+    }
+    return Answer(buffer, size, 0, handle);
+}
+
+extern "C" int qzuSearchList(char* buffer, int size) {
+    std::vector<std::string> pieces = Pieces(buffer, size);
+    long handle = pieces.size() < 2 ? 0 : HandleOf(pieces[0]);
+    bool insert = false;
+    for (size_t i = 2; i < pieces.size(); ++i)
+        if (strcasecmp(pieces[i].c_str(), "InsertOnNotFound") == 0) insert = true;
+    CopyToBuffer(buffer, size, "");
+    std::shared_ptr<ListInfo> list;
+    {
+        QZScopedLock tableLock(gListTableMutex, true);
+        size_t slot;
+        int rc = FindList(buffer, size, handle, list, slot);
+        if (rc != 0) return rc;
+    }
+    const std::string& value = pieces[1];
+    QZScopedLock listLock(list->oMutex, true);
+    auto it = list->oValues.find(value);
+    if (it != list->oValues.end()) return Answer(buffer, size, 0, std::to_string(it->second) + "\t" + value + "\t");
+    if (!insert) return Answer(buffer, size, 0, "0\t\t");
+    // Numbers run up to the largest int.
+    if (list->iHighest == INT_MAX) return ERR_LIST_OUT_OF_MEMORY;
+    try {
+        list->oValues.emplace(value, list->iHighest + 1);
+    } catch (const std::bad_alloc&) {
+        return ERR_LIST_OUT_OF_MEMORY;
+    }
+    ++list->iHighest;
+    list->bChanged = true;
+    return Answer(buffer, size, 0, std::to_string(list->iHighest) + "\t" + value + "\tNew");
+}
+
+extern "C" int qzuCloseList(char* buffer, int size) {
+    std::vector<std::string> pieces = Pieces(buffer, size);
+    long handle = pieces.empty() ? 0 : HandleOf(pieces[0]);
+    std::string path, rest;
+    for (size_t i = 1; i < pieces.size(); ++i)
+        if (StartsWithNoCase(pieces[i], "File=", rest)) path = rest;
+    CopyToBuffer(buffer, size, "");
+    std::shared_ptr<ListInfo> list;
+    bool last;
+    {
+        QZScopedLock tableLock(gListTableMutex, true);
+        size_t slot;
+        int rc = FindList(buffer, size, handle, list, slot);
+        if (rc != 0) return rc;
+        last = --list->iUseCount <= 0;
+        if (last) gListTable[slot].reset();
+    }
+    if (!last) return 0;
+    QZScopedLock listLock(list->oMutex, true);
+    if (list->bChanged && !path.empty() && !WriteListFile(path, list->oValues))
+        return Answer(buffer, size, ERR_LIST_OPEN_OUTPUT_FILE, "Cannot open output file " + path);
+    return 0;
+}

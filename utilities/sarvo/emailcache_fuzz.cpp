@@ -1,0 +1,34 @@
+// Fuzz target of the e-mail cache file: the input is a cache file, searched
+// for a few domains, updated where a line is found and appended to.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "utilities/sarvo/EmailCache.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = std::string(CORVANE_TEST_TMP) + "/emailcache_fuzz_" + std::to_string(getpid());
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    if (size) fwrite(data, 1, size, f);
+    fclose(f);
+    {
+        EmailServerCache cache;
+        if (cache.Open(path.c_str()) == 0) {
+            for (const char* domain : {"a.com", "example.com", "x", ""}) {
+                EmailServerRecord record;
+                cache.Search(domain, record);
+                if (!record.Empty()) cache.Update(record, '4');
+            }
+            cache.Add("new.example.com", '3');
+            EmailServerRecord record;
+            cache.Search("new.example.com", record);
+        }
+    }
+    unlink(path.c_str());
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Fuzz target of the grid index reader: the input is a .gos file, opened and
+// searched at points spread over its columns, and described.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "utilities/shapes/GridOnShape.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = std::string(CORVANE_TEST_TMP) + "/gos_fuzz_" + std::to_string(getpid()) + ".gos";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    if (size) fwrite(data, 1, size, f);
+    fclose(f);
+    GridOnShapeFile grid;
+    std::string error;
+    if (grid.Open(path.c_str(), error, OpenPafType_Mapped) == 0) {
+        double scale = 1;
+        for (int i = 0; i < grid.Precision(); ++i) scale *= 10;
+        int inside;
+        std::vector<int> candidates;
+        int columns = grid.ColumnCount() < 16 ? grid.ColumnCount() : 16;
+        for (int c = 0; c < columns; ++c)
+            for (int row = -3; row <= 3; ++row)
+                grid.Search((row * 40) / scale, (grid.FirstColumn() + c + 0.5) / scale, inside, candidates);
+        if (grid.ColumnCount() < 1000) {
+            std::ostringstream out;
+            grid.ShowInfo(out, false);
+            grid.DebugAColumn(out, (grid.FirstColumn() + 0.5) / scale);
+        }
+    }
+    unlink(path.c_str());
+    return 0;
+}
