@@ -26,6 +26,7 @@
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/RawPafRecords.h"
+#include "datafiles/DbIndex.h"
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
 
@@ -34,6 +35,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+double CpuSeconds(int who) {
+    struct rusage u {};
+    getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 template <class Record>
 long ReadAll(const std::string& path, std::vector<std::array<unsigned char, 15>>* keys) {
@@ -68,8 +76,10 @@ long ReadAll(const std::string& path, std::vector<std::array<unsigned char, 15>>
     return n;
 }
 
-// The floor: every raw line through its reader, the point keys sorted once.
-double Floor(const std::string& prefix, long& lines) {
+// The floor: every raw line through its reader, the point keys sorted once
+// by the external sort every builder step uses (DbIndex, 32 MiB of memory).
+double Floor(const std::string& prefix, const std::string& work, long& lines, double& cpu) {
+    double cpuStart = CpuSeconds(RUSAGE_SELF);
     auto start = Clock::now();
     std::vector<std::array<unsigned char, 15>> keys;
     lines = ReadAll<RawCodeRec>(prefix + "CODE.DAT", nullptr) + ReadAll<RawLocalityRec>(prefix + "LOCALITY.DAT", nullptr) +
@@ -79,7 +89,11 @@ double Floor(const std::string& prefix, long& lines) {
             ReadAll<RawAlternStreetRec>(prefix + "STREET_ALTERNATE.DAT", nullptr) +
             ReadAll<RawPointRec>(prefix + "POINT.DAT", &keys) +
             ReadAll<RawBuildingRec>(prefix + "BLDG_PROP_NAME.DAT", nullptr);
-    std::sort(keys.begin(), keys.end());
+    DbIndex sort((work + "/FloorSort").c_str(), 9, 11, 4, DbIndex::duplicates_allowed, 100);
+    if (sort.OpenCreate(33554432, 0) != 0) return -1;
+    for (const auto& key : keys) sort.AddRec(key.data(), key.data() + 11);
+    if (sort.EndCreate(DbIndex::create_sorted_file, nullptr) != 0) return -1;
+    cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
     return Seconds(start);
 }
 
@@ -119,39 +133,60 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Each figure is the best of a few runs: the machine may be busy.
     long lines = 0;
-    double floor = Floor(raw + "/PAF_V2010-1_", lines);
+    double floor = 1e30, floorCpu = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        double cpu = 0;
+        double wall = Floor(raw + "/PAF_V2010-1_", dir, lines, cpu);
+        floor = std::min(floor, wall);
+        floorCpu = std::min(floorCpu, cpu);
+        std::filesystem::remove(dir + "/FloorSort.in9");
+    }
 
     // The batch in a child process, so that its peak memory is its own.
-    fflush(stdout);
-    auto start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(arf.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(2);
-        HuffmanInitialiseCompress();
-        std::string answers = "2010\n1\nn\ny\ny\n";
-        FILE* in = fmemopen(answers.data(), answers.size(), "r");
-        SetConsoleInput(in);
-        FormatPafBatch(raw.c_str());
-        _exit(0);
+    double batch = 1e30, batchCpu = 1e30;
+    long peak = 0;
+    bool finished = true;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove_all(arf);
+        std::filesystem::create_directories(arf);
+        fflush(stdout);
+        auto start = Clock::now();
+        pid_t child = fork();
+        if (child == 0) {
+            if (chdir(arf.c_str()) != 0 || !freopen("/dev/null", "w", stderr)) _exit(2);
+            HuffmanInitialiseCompress();
+            std::string answers = "2010\n1\nn\ny\ny\n";
+            FILE* in = fmemopen(answers.data(), answers.size(), "r");
+            SetConsoleInput(in);
+            FormatPafBatch(raw.c_str());
+            _exit(0);
+        }
+        int status = 0;
+        struct rusage usage {};
+        wait4(child, &status, 0, &usage);
+        batch = std::min(batch, Seconds(start));
+        batchCpu = std::min(batchCpu, static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6);
+        peak = std::max(peak, static_cast<long>(usage.ru_maxrss));
+        std::string log;
+        if (FILE* f = fopen((arf + "/tmp/FormatArf.log").c_str(), "r")) {
+            char line[1024];
+            while (fgets(line, sizeof line, f)) log += line;
+            fclose(f);
+        }
+        finished = finished && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                   log.find("Format PAF files Batch - finished.") != std::string::npos;
     }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    double batch = Seconds(start);
-    std::string log;
-    if (FILE* f = fopen((arf + "/tmp/FormatArf.log").c_str(), "r")) {
-        char line[1024];
-        while (fgets(line, sizeof line, f)) log += line;
-        fclose(f);
-    }
-    bool finished = log.find("Format PAF files Batch - finished.") != std::string::npos;
 
     printf("Points:                      %ld (%ld raw lines)\n", points, lines);
-    printf("Floor (read every line, sort the point keys): %.2f s\n", floor);
-    printf("Whole batch:                 %.2f s%s\n", batch, finished ? "" : "  (did not finish: see the log)");
-    printf("Ratio batch / floor:         %.1f (goal: at most 10)\n", floor > 0 ? batch / floor : 0.0);
-    printf("Peak memory of the batch:    %ld MB\n", usage.ru_maxrss / 1024);
+    printf("Floor (read every line, sort the point keys): %.2f s (processor %.2f s)\n", floor, floorCpu);
+    printf("Whole batch:                 %.2f s (processor %.2f s)%s\n", batch, batchCpu,
+           finished ? "" : "  (did not finish: see the log)");
+    printf("Ratio batch / floor:         %.1f (processor time %.1f; goal: at most 10)\n", floor > 0 ? batch / floor : 0.0,
+           floorCpu > 0 ? batchCpu / floorCpu : 0.0);
+    printf("Peak memory of the batch:    %ld MB\n", peak / 1024);
     printf("ARF in %s\n", arf.c_str());
-    return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    return finished ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
-#include "builder/frame/RecordFileWriter.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
@@ -29,9 +28,9 @@ int IndexStreetAlternates(PafFormatSettings& settings) {
 
 int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
     if (int code = EnsureCodeRecs()) return code;
-    RecordFileWriter groups, alterns;
-    if (int code = groups.Open("Group")) return code;
-    if (int code = alterns.Open("Altern")) return code;
+    VBase groups, alterns;
+    if (int code = groups.Open("Group", VBase::create)) return code;
+    if (int code = alterns.Open("Altern", VBase::create)) return code;
     fprintf(stderr, "Creating group (%s) and alternates (%s) files.\n", "Group", "Altern");
     FILE *groupText = nullptr, *pairs = nullptr, *localityIds = nullptr, *noPoints = nullptr;
     auto closeAll = [&] {
@@ -99,7 +98,7 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
                 r.GroupRecno = g;
                 int length = 0;
                 if (CompressAlternStreetRec(r, out, length, message)) WriteErrorLog(message);
-                if (result == 0) result = alterns.Add(out, static_cast<unsigned>(length));
+                if (result == 0) result = alterns.AddRec(reinterpret_cast<const char*>(out), static_cast<unsigned>(length));
                 ++a;
             });
             group.FirstAlternRecno = taken ? firstAltern : 0;
@@ -107,7 +106,7 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
             if ((result = group.ReadDelimited(fields ? fields + 1 : "", '\t')) != 0) break;
             int length = 0;
             if (CompressGroupRec(group, out, width, length, message)) WriteErrorLog(message);
-            if ((result = groups.Add(out, static_cast<unsigned>(length))) != 0) break;
+            if ((result = groups.AddRec(reinterpret_cast<const char*>(out), static_cast<unsigned>(length))) != 0) break;
             progress.Show(g);
             ++g;
         }
@@ -117,7 +116,8 @@ int CreateGroupAndAlternDatabases(PafFormatSettings& settings) {
     if (!ReadPair(pairs, closingId, pointsEnd) || closingId != 0) WriteErrorLog("Group Id Pointer file corrupt at end");
     unsigned char tailer[4];
     WriteBigEndian(tailer, static_cast<int>(pointsEnd), width);
-    groups.WriteTailer(tailer, static_cast<unsigned>(width));
+    if (int code = groups.WriteTailer(reinterpret_cast<char*>(tailer), static_cast<unsigned>(width)); result == 0)
+        result = code;
     if (result == 0 && !WritePair(localityIds, 0, g)) {
         WriteErrorLog("File write failed");
         result = 517;

@@ -13,7 +13,6 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
-#include "builder/frame/RecordFileWriter.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
@@ -81,9 +80,9 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
         return code;
     const int width = settings.LocalityNumberWidth();
 
-    RecordFileWriter localities, synonyms;
-    if (int code = localities.Open("Locality")) return code;
-    if (int code = synonyms.Open("Synonym")) return code;
+    VBase localities, synonyms;
+    if (int code = localities.Open("Locality", VBase::create)) return code;
+    if (int code = synonyms.Open("Synonym", VBase::create)) return code;
     LocalityIdWorkIndex idIndex;
     if (int code = idIndex.OpenCreate(50000, 0)) return code;
     FILE *noGroups = nullptr, *text = nullptr, *pairs = nullptr;
@@ -127,7 +126,7 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
                 r.LocalityRecno = n;
                 int length = 0;
                 if (CompressSynonymRec(r, out, length, width, message)) WriteErrorLog(message);
-                if (result == 0) result = synonyms.Add(out, static_cast<unsigned>(length));
+                if (result == 0) result = synonyms.AddRec(reinterpret_cast<const char*>(out), static_cast<unsigned>(length));
                 ++s;
             });
             if (result) break;
@@ -139,7 +138,7 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
             int length = 0;
             if (CompressLocalityRec(locality, out, length, width, settings.NzLayout != 0, message))
                 WriteErrorLog(message);
-            if ((result = localities.Add(out, static_cast<unsigned>(length))) != 0) break;
+            if ((result = localities.AddRec(reinterpret_cast<const char*>(out), static_cast<unsigned>(length))) != 0) break;
             unsigned char key[4];
             WriteLittleEndian32(key, localityId);
             if ((result = idIndex.AddRec(key, n)) != 0) break;
@@ -153,7 +152,7 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
         WriteErrorLog("Locality Id Pointer file corrupt at end");
     unsigned char tailer[3];
     WriteBigEndian(tailer, static_cast<int>(groupsEnd), 3);
-    localities.WriteTailer(tailer, 3);
+    if (int code = localities.WriteTailer(reinterpret_cast<char*>(tailer), 3); result == 0) result = code;
     if (int code = localities.Close(); result == 0) result = code;
     if (int code = synonyms.Close(); result == 0) result = code;
     synonymIndex.Close();

@@ -16,7 +16,6 @@
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
-#include "builder/frame/RecordFileWriter.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "builder/paf/RawPafRecords.h"
@@ -196,10 +195,13 @@ int CreateGroupOrderNumbers(PafFormatSettings& settings) {
     int points = 0;
     {
         ProgressDisplay progress("Creating group order file :         ");
-        while (fgets_(line, sizeof line, raw)) {
+        LineReader lines(raw);
+        char* rawLine;
+        size_t length;
+        while (lines.Next(rawLine, length)) {
+            const char* line = rawLine;
             ++points;
             char id[9] = {};
-            size_t length = strlen(line);
             for (int k = 0; k < 8; ++k) id[k] = 9 + static_cast<size_t>(k) < length ? line[9 + k] : ' ';
             long groupId = atol(id);
             uint32_t order = 0;
@@ -248,13 +250,15 @@ int SortPointFile(PafFormatSettings& settings) {
         return code;
     }
     std::vector<std::string> threeCharacters;
-    char line[256];
     int count = 0, orphanCount = 0;
     {
         ProgressDisplay progress("Sorting point file:         ");
-        while (fgets_(line, sizeof line, raw)) {
+        LineReader lines(raw);
+        char* line;
+        size_t length;
+        RawPointRec p;  // every field the sort reads is set by each line
+        while (lines.Next(line, length)) {
             ++count;
-            RawPointRec p;
             if (int code = p.ReadRaw(line)) {
                 WriteErrorLog(StringPrintf("RawPointRec::ReadRaw error %d.\n%s\n", code, line));
                 break;
@@ -385,8 +389,8 @@ int IndexBuildingFile(PafFormatSettings& settings) {
 
 int CompressPointFile(PafFormatSettings& settings) {
     if (int code = EnsureCodeRecs()) return code;
-    RecordFileWriter points;
-    if (int code = points.Open("tmp/PointTmp")) {
+    VBase points;
+    if (int code = points.Open("tmp/PointTmp", VBase::create)) {
         fprintf(stderr, "Error in opening '%s'\n", "tmp/PointTmp");
         return code;
     }
@@ -406,14 +410,16 @@ int CompressPointFile(PafFormatSettings& settings) {
         if (buildings.FindByPos(position, key, value) != 0) break;
         buildingPositions.emplace(ReadLittleEndian32(key), position);
     }
-    char line[1024];
     int count = 0, named = 0;
     std::string message;
     unsigned char record[kEncoderBufferSize + 4];
     {
         ProgressDisplay progress("Record:         ");
-        while (fgets_(line, sizeof line, raw)) {
-            RawPointRec p;
+        LineReader lines(raw);
+        char* line;
+        size_t length;
+        RawPointRec p;  // every raw field is set by each line, the building names below
+        while (lines.Next(line, length)) {
             if (int code = p.ReadRaw(line)) {
                 fclose(raw);
                 return code;
@@ -426,11 +432,13 @@ int CompressPointFile(PafFormatSettings& settings) {
                 memcpy(p.BuildingName2, value + 31, 30);
                 p.BuildingName2[30] = '\0';
                 ++named;
+            } else {
+                p.BuildingName1[0] = p.BuildingName2[0] = '\0';
             }
             int length = 0;
             if (CompressPointRecFixed(p, record + 4, length, message, nullptr, 0)) WriteErrorLog(message);
             WriteLittleEndian32(record, static_cast<uint32_t>(p.GroupId));
-            if (int code = points.Add(record, static_cast<unsigned>(length + 4))) {
+            if (int code = points.AddRec(reinterpret_cast<const char*>(record), static_cast<unsigned>(length + 4))) {
                 fclose(raw);
                 return code;
             }
@@ -452,16 +460,15 @@ int CompressPointFile(PafFormatSettings& settings) {
 }
 
 int MergePointPasses(bool ask) {
-    FILE* order = fopen("tmp/Point.p_", "rb");
-    if (!order) {
-        perror("tmp/Point.p_");
-        return 501;
-    }
+    // The raw line numbers in point order, read once.
+    std::string orderBytes;
+    if (!ReadWholeFile("tmp/Point.p_", orderBytes)) return 501;
+    std::vector<uint32_t> order(orderBytes.size() / 4);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = ReadLittleEndian32(reinterpret_cast<const unsigned char*>(orderBytes.data()) + 4 * i);
+    orderBytes.clear();
     VBase all;
-    if (int code = all.Open("tmp/PointTmp", VBase::read_memory)) {
-        fclose(order);
-        return code;
-    }
+    if (int code = all.Open("tmp/PointTmp", VBase::read_memory)) return code;
     const long records = all.RecCount();
     const long passSize = records / kPasses + 1;
     fprintf(stderr, "Records: %ld\tPass size: %ld\n", records, passSize);
@@ -475,61 +482,43 @@ int MergePointPasses(bool ask) {
         for (int pass = 0; pass < kPasses; ++pass) {
             long first = pass * passSize + 1, end = pass * passSize + passSize + 1;
             fprintf(stderr, "\nPass: %d (%ld-%ld)\n", pass, first, end);
-            RecordFileWriter passFile;
-            if (int code = passFile.Open(PassName(pass).c_str())) {
-                fclose(order);
-                return code;
-            }
+            VBase passFile;
+            if (int code = passFile.Open(PassName(pass).c_str(), VBase::create)) return code;
             ProgressDisplay progress("Record:         ");
-            rewind(order);
-            unsigned char bytes[4];
             long copied = 0;
-            while (fread(bytes, 1, 4, order) == 4) {
-                long d = static_cast<long>(ReadLittleEndian32(bytes));
+            for (uint32_t line : order) {
+                long d = static_cast<long>(line);
                 if (d < first || d >= end) continue;
                 int length = 0;
                 int code = all.ReadRec(d, record, sizeof record, 0, &length);
                 if (code == 0 && length > kPointRecordBuffer) code = ERR_VBASE_FILE_READ;  // never cut a record
-                if (code == 0) code = passFile.Add(record, static_cast<unsigned>(length));
-                if (code) {
-                    fclose(order);
-                    return code;
-                }
+                if (code == 0) code = passFile.AddRec(reinterpret_cast<const char*>(record), static_cast<unsigned>(length));
+                if (code) return code;
                 progress.Show(++copied);
             }
             progress.Final(copied);
-            if (int code = passFile.Close()) {
-                fclose(order);
-                return code;
-            }
+            if (int code = passFile.Close()) return code;
         }
     }
     all.Close();
 
     fprintf(stderr, "\nMerging passes.");
     ProgressDisplay progress(" Record:          ");
-    RecordFileWriter merged;
-    if (int code = merged.Open("tmp/Point")) {
-        fclose(order);
-        return code;
-    }
+    VBase merged;
+    if (int code = merged.Open("tmp/Point", VBase::create)) return code;
     FILE* groupIds = fopen("tmp/GroupIdsTmp.p_", "wb");
     if (!groupIds) {
         perror("tmp/GroupIdsTmp.p_");
-        fclose(order);
         return 501;
     }
     VBase passes[kPasses];
     long counters[kPasses] = {};
     for (int pass = 0; pass < kPasses; ++pass) {
         if (int code = passes[pass].Open(PassName(pass).c_str(), VBase::read_memory)) {
-            fclose(order);
             fclose(groupIds);
             return code;
         }
     }
-    rewind(order);
-    unsigned char bytes[4];
     long k = 0;
     uint32_t previousGroup = 0;
     auto writePair = [&](uint32_t a, uint32_t b) {
@@ -539,8 +528,8 @@ int MergePointPasses(bool ask) {
         return fwrite(pair, 1, 8, groupIds) == 8;
     };
     int result = 0;
-    while (result == 0 && fread(bytes, 1, 4, order) == 4) {
-        long d = static_cast<long>(ReadLittleEndian32(bytes));
+    for (size_t i = 0; result == 0 && i < order.size(); ++i) {
+        long d = static_cast<long>(order[i]);
         ++k;
         int pass = static_cast<int>((d - 1) / passSize);
         if (pass < 0 || pass >= kPasses) {
@@ -551,7 +540,7 @@ int MergePointPasses(bool ask) {
         result = passes[pass].ReadRec(++counters[pass], record, sizeof record, 0, &length);
         if (result == 0 && (length < 4 || length > kPointRecordBuffer)) result = ERR_VBASE_FILE_READ;
         if (result) break;
-        result = merged.Add(record + 4, static_cast<unsigned>(length - 4));
+        result = merged.AddRec(reinterpret_cast<const char*>(record + 4), static_cast<unsigned>(length - 4));
         uint32_t group = ReadLittleEndian32(reinterpret_cast<unsigned char*>(record));
         if (result == 0 && group != previousGroup) {
             if (!writePair(group, static_cast<uint32_t>(k))) {
@@ -567,7 +556,6 @@ int MergePointPasses(bool ask) {
         result = 517;
     }
     progress.Final(k);
-    fclose(order);
     for (VBase& p : passes) p.Close();
     if (int code = merged.Close(); result == 0) result = code;
     int closed = CloseOutput(groupIds);

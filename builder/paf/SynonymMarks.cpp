@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
-#include "builder/frame/RecordFileWriter.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/RecordEncoders.h"
 #include "common/text/Fuzzy.h"
@@ -229,14 +228,14 @@ int MarkSynonymAbbreviations(PafFormatSettings& settings) {
     localities.Close();
 
     std::sort(slots.begin(), slots.end(), [](const Slot& x, const Slot& y) { return x.position < y.position; });
-    RecordFileWriter rewritten;
-    if (int code = rewritten.Open("Synonym")) return code;
+    VBase rewritten;
+    if (int code = rewritten.Open("Synonym", VBase::create)) return code;
     int marked = 0;
     for (const Slot& slot : slots) {
         SynonymRec s;
         Decode(slot, s, width);
         if (s.SynonymBit6 || s.SynonymBit5) ++marked;
-        if (int code = rewritten.Add(slot.bytes.data(), static_cast<unsigned>(slot.bytes.size()))) return code;
+        if (int code = rewritten.AddRec(reinterpret_cast<const char*>(slot.bytes.data()), static_cast<unsigned>(slot.bytes.size()))) return code;
     }
     if (int code = rewritten.Close()) return code;
     WriteLog(StringPrintf("Marked %d abbreviations in Synonym locality table", marked));
