@@ -176,18 +176,9 @@ int CreateLocalityAndSynonymDatabases(PafFormatSettings& settings) {
 }
 
 int PafFormatSettings::ProcessLocalityAndSynonymFiles() {
-    struct {
-        const char* question;
-        int (*run)(PafFormatSettings&);
-    } steps[] = {{"Index Synonym by Locality Id (y/n)?", IndexSynonyms},
-                 {"Process Locality & Synonym files (y/n)?", CreateLocalityAndSynonymDatabases},
-                 {"Mark Synonym Abbreviations (y/n)?", MarkSynonymAbbreviations}};
-    for (const auto& step : steps) {
-        if (Interactive) {
-            fprintf(stderr, "%s", step.question);
-            if (!GetYesNo(false)) continue;
-        }
-        if (int code = step.run(*this)) return code;
-    }
-    return 0;
+    static const PafSubStep steps[] = {
+        {"Index Synonym by Locality Id (y/n)?", nullptr, IndexSynonyms},
+        {"Process Locality & Synonym files (y/n)?", nullptr, CreateLocalityAndSynonymDatabases},
+        {"Mark Synonym Abbreviations (y/n)?", nullptr, MarkSynonymAbbreviations}};
+    return RunSubSteps(*this, steps, std::size(steps));
 }

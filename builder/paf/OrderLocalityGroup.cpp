@@ -134,6 +134,75 @@ int SortLocalityFile(PafFormatSettings& settings) {
     return 0;
 }
 
+int LoadOrderTable(const char* path, std::vector<uint32_t>& table, long (*idOf)(const char* line),
+                   const char* tooHigh, uint32_t& lines) {
+    FILE* in = nullptr;
+    if (!OpenFile(in, path, "r")) return -1;
+    char line[1024];
+    lines = 0;
+    ProgressDisplay progress("Loading into array :         ");
+    while (fgets_(line, sizeof line, in)) {
+        ++lines;
+        long id = idOf(line);
+        if (id == kInvalidOrderLine) {
+            fprintf(stderr, "\nInvalid group file line (%d):\n%s\n", static_cast<int>(lines), line);
+            fclose(in);
+            return -2;
+        }
+        if (id < 0 || static_cast<size_t>(id) >= table.size()) {
+            fprintf(stderr, tooHigh, id);
+            fclose(in);
+            return -3;
+        }
+        table[static_cast<size_t>(id)] = lines;
+        progress.Show(lines);
+    }
+    progress.Final(lines);
+    fclose(in);
+    return 0;
+}
+
+int WriteOrderNumbers(const char* rawPath, const std::vector<uint32_t>& table, const char* outPath,
+                      const char* heading, const char* tooHigh, int& lines) {
+    FILE* raw = nullptr;
+    if (!OpenFile(raw, rawPath, "r")) return -1;
+    FILE* out = nullptr;
+    if (!OpenFile(out, outPath, "wb")) {
+        fclose(raw);
+        return -1;
+    }
+    lines = 0;
+    {
+        ProgressDisplay progress(heading);
+        LineReader reader(raw);
+        char* line;
+        size_t length;
+        while (reader.Next(line, length)) {
+            ++lines;
+            long id = NumberAt(line, length, 10, 8);
+            uint32_t order = 0;
+            if (id >= 0 && static_cast<size_t>(id) < table.size())
+                order = table[static_cast<size_t>(id)];
+            else
+                WriteErrorLog(StringPrintf(tooHigh, id, lines));
+            unsigned char bytes[4];
+            WriteLittleEndian32(bytes, order);
+            if (fwrite(bytes, 1, 4, out) != 4) {
+                fclose(raw);
+                fclose(out);
+                WriteErrorLog("File write failed");
+                return 517;
+            }
+            progress.Show(lines);
+        }
+        progress.Final(lines);
+    }
+    fclose(raw);
+    if (int code = CloseOutput(out)) return code;
+    fprintf(stderr, "Done\n");
+    return 0;
+}
+
 int CreateLocalityOrderNumbers(PafFormatSettings& settings) {
     fprintf(stderr, "Creating Locality Order Numbers...\n");
     long size = IdTableSize(settings.MaxLocalityId, settings.Interactive != 0,
@@ -145,62 +214,17 @@ int CreateLocalityOrderNumbers(PafFormatSettings& settings) {
         WriteErrorLog("Out of memory");
         return -4;
     }
-    FILE* localities = nullptr;
-    if (!OpenFile(localities, "tmp/Locality.txt", "r")) return -1;
-    char line[1024];
-    uint32_t i = 0;
-    {
-        ProgressDisplay progress("Loading into array :         ");
-        while (fgets_(line, sizeof line, localities)) {
-            long id = atol(line);
-            ++i;
-            if (id < 0 || id >= size) {
-                fprintf(stderr, "\nLocality Id too high: %ld\n", id);
-                fclose(localities);
-                return -3;
-            }
-            table[static_cast<size_t>(id)] = i;
-            progress.Show(i);
-        }
-        progress.Final(i);
-    }
-    fclose(localities);
-
-    FILE* raw = nullptr;
-    if (!OpenFile(raw, settings.GroupFile.c_str(), "r")) return -1;
-    FILE* out = nullptr;
-    if (!OpenFile(out, "tmp/GroupLocalityOrderIds", "wb")) {
-        fclose(raw);
-        return -1;
-    }
+    uint32_t localities = 0;
+    if (int code = LoadOrderTable("tmp/Locality.txt", table, [](const char* line) { return atol(line); },
+                                  "\nLocality Id too high: %ld\n", localities))
+        return code;
     int groups = 0;
-    {
-        ProgressDisplay progress("Creating locality order file :         ");
-        while (fgets_(line, sizeof line, raw)) {
-            ++groups;
-            long id = NumberAt(line, strlen(line), 10, 8);
-            uint32_t order = 0;
-            if (id >= 0 && id < size)
-                order = table[static_cast<size_t>(id)];
-            else
-                WriteErrorLog(StringPrintf("Locality Id too high: %ld (%d)", id, groups));
-            unsigned char bytes[4];
-            WriteLittleEndian32(bytes, order);
-            if (fwrite(bytes, 1, 4, out) != 4) {
-                fclose(raw);
-                fclose(out);
-                WriteErrorLog("File write failed");
-                return 517;
-            }
-            progress.Show(groups);
-        }
-        progress.Final(groups);
-    }
-    fclose(raw);
-    if (int code = CloseOutput(out)) return code;
-    fprintf(stderr, "Done\n");
+    if (int code = WriteOrderNumbers(settings.GroupFile.c_str(), table, "tmp/GroupLocalityOrderIds",
+                                     "Creating locality order file :         ", "Locality Id too high: %ld (%d)",
+                                     groups))
+        return code;
     WriteLog(StringPrintf("Ordered \"group.dat\" by Locality.%d Group records. %d Locality records.", groups,
-                          static_cast<int>(i)));
+                          static_cast<int>(localities)));
     return 0;
 }
 
@@ -339,21 +363,25 @@ int ExportGroupFile(PafFormatSettings& settings) {
     return 0;
 }
 
-int PafFormatSettings::OrderLocalityAndGroupFiles() {
-    struct {
-        const char* question;
-        int (*run)(PafFormatSettings&);
-    } steps[] = {{"Sort Locality file (y/n)?", SortLocalityFile},
-                 {"Create Locality Order Numbers (y/n)?", CreateLocalityOrderNumbers},
-                 {"Sort Group file (y/n)?", SortGroupFile},
-                 {"Export Group (y/n)?", ExportGroupFile}};
-    for (const auto& step : steps) {
-        if (Interactive) {
-            fprintf(stderr, "%s", step.question);
+int RunSubSteps(PafFormatSettings& settings, const PafSubStep* steps, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (settings.Interactive) {
+            fprintf(stderr, "%s", steps[i].question);
             if (!GetYesNo(false)) continue;
+        } else if (steps[i].heading) {
+            fprintf(stderr, "%s", steps[i].heading);
         }
-        if (int code = step.run(*this)) return code;
+        if (int code = steps[i].run(settings)) return code;
     }
+    return 0;
+}
+
+int PafFormatSettings::OrderLocalityAndGroupFiles() {
+    static const PafSubStep steps[] = {{"Sort Locality file (y/n)?", nullptr, SortLocalityFile},
+                                       {"Create Locality Order Numbers (y/n)?", nullptr, CreateLocalityOrderNumbers},
+                                       {"Sort Group file (y/n)?", nullptr, SortGroupFile},
+                                       {"Export Group (y/n)?", nullptr, ExportGroupFile}};
+    if (int code = RunSubSteps(*this, steps, std::size(steps))) return code;
     DeleteTempFile("tmp/GroupLocalityOrderIds", Interactive != 0);
     DeleteTempFile("tmp/Group.in9", Interactive != 0);
     return 0;

@@ -5,6 +5,9 @@
 // through files, and returns 0 or the code of its first failure. Problems of
 // single input records are logged and never stop a step.
 
+#include <cstdint>
+#include <vector>
+
 #include "builder/paf/PafFormatSettings.h"
 
 // Step 2: localities and groups ordered (tmp/Locality.txt, tmp/Group.txt).
@@ -12,6 +15,27 @@ int SortLocalityFile(PafFormatSettings& settings);
 int CreateLocalityOrderNumbers(PafFormatSettings& settings);
 int SortGroupFile(PafFormatSettings& settings);
 int ExportGroupFile(PafFormatSettings& settings);
+
+// Shared by the ordering steps: a table from raw id to order number, loaded
+// from a work file whose line n holds the id that idOf finds (order number n;
+// kInvalidOrderLine for a line without one: -2; an id beyond the table: -3);
+// and the order number of each raw line's id (columns 10-17), written as
+// 32-bit numbers, least significant byte first (0 for an unknown id).
+inline constexpr long kInvalidOrderLine = -1000000;
+int LoadOrderTable(const char* path, std::vector<uint32_t>& table, long (*idOf)(const char* line),
+                   const char* tooHigh, uint32_t& lines);
+int WriteOrderNumbers(const char* rawPath, const std::vector<uint32_t>& table, const char* outPath,
+                      const char* heading, const char* tooHigh, int& lines);
+
+// One sub-step of a step: asked for with its question when the run is
+// interactive (and run only on "y"), else announced by its heading (if any).
+struct PafSubStep {
+    const char* question;
+    const char* heading;
+    int (*run)(PafFormatSettings&);
+};
+// Runs the sub-steps in order: 0 or the first code.
+int RunSubSteps(PafFormatSettings& settings, const PafSubStep* steps, size_t count);
 
 // Step 3: points ordered and compressed (Point.cdb, tmp/GroupIdsTmp.p_).
 int CreateGroupOrderNumbers(PafFormatSettings& settings);

@@ -158,74 +158,18 @@ int CreateGroupOrderNumbers(PafFormatSettings& settings) {
         fprintf(stderr, "Out of memory error\n");
         return -13;
     }
-    FILE* groups = nullptr;
-    if (!OpenFile(groups, "tmp/Group.txt", "r")) return -1;
-    char line[1024];
-    uint32_t i = 0;
-    {
-        ProgressDisplay progress("Loading into array :         ");
-        while (fgets_(line, sizeof line, groups)) {
-            ++i;
-            const char* tab = strchr(line, '\t');
-            if (!tab) {
-                fprintf(stderr, "\nInvalid group file line (%d):\n%s\n", static_cast<int>(i), line);
-                fclose(groups);
-                return -2;
-            }
-            long id = atol(tab + 1);
-            if (id < 0 || id >= size) {
-                fprintf(stderr, "\nGroup id too high: %ld\n", id);
-                fclose(groups);
-                return -3;
-            }
-            table[static_cast<size_t>(id)] = i;
-            progress.Show(i);
-        }
-        progress.Final(i);
-    }
-    fclose(groups);
-
-    FILE* raw = nullptr;
-    if (!OpenFile(raw, settings.PointFile.c_str(), "r")) return -1;
-    FILE* out = nullptr;
-    if (!OpenFile(out, "tmp/PointGroupOrderIds", "wb")) {
-        fclose(raw);
-        return -1;
-    }
+    uint32_t groups = 0;
+    auto groupIdOf = [](const char* line) -> long {
+        const char* tab = strchr(line, '\t');
+        return tab ? atol(tab + 1) : kInvalidOrderLine;
+    };
+    if (int code = LoadOrderTable("tmp/Group.txt", table, groupIdOf, "\nGroup id too high: %ld\n", groups)) return code;
     int points = 0;
-    {
-        ProgressDisplay progress("Creating group order file :         ");
-        LineReader lines(raw);
-        char* rawLine;
-        size_t length;
-        while (lines.Next(rawLine, length)) {
-            const char* line = rawLine;
-            ++points;
-            char id[9] = {};
-            for (int k = 0; k < 8; ++k) id[k] = 9 + static_cast<size_t>(k) < length ? line[9 + k] : ' ';
-            long groupId = atol(id);
-            uint32_t order = 0;
-            if (groupId >= 0 && groupId < size)
-                order = table[static_cast<size_t>(groupId)];
-            else
-                WriteErrorLog(StringPrintf("Group id too high: %ld (%d)", groupId, points));
-            unsigned char bytes[4];
-            WriteLittleEndian32(bytes, order);
-            if (fwrite(bytes, 1, 4, out) != 4) {
-                fclose(raw);
-                fclose(out);
-                WriteErrorLog("File write failed");
-                return 517;
-            }
-            progress.Show(points);
-        }
-        progress.Final(points);
-    }
-    fclose(raw);
-    if (int code = CloseOutput(out)) return code;
-    fprintf(stderr, "Done\n");
+    if (int code = WriteOrderNumbers(settings.PointFile.c_str(), table, "tmp/PointGroupOrderIds",
+                                     "Creating group order file :         ", "Group id too high: %ld (%d)", points))
+        return code;
     WriteLog(StringPrintf("Ordered \"%s\" by Group. %d Point records. %d Group records.", settings.PointFile.c_str(),
-                          points, static_cast<int>(i)));
+                          points, static_cast<int>(groups)));
     return 0;
 }
 
@@ -654,11 +598,7 @@ int WritePointCdb(bool ask, int points) {
 }
 
 int PafFormatSettings::OrderAndProcessPointFile() {
-    struct {
-        const char* question;
-        const char* heading;
-        int (*run)(PafFormatSettings&);
-    } steps[] = {
+    static const PafSubStep steps[] = {
         {"Create Group Order Numbers (y/n)?", "Creating Group Order Numbers...\n", CreateGroupOrderNumbers},
         {"Sort Point file (y/n)?", "Sorting Point file...\n", SortPointFile},
         {"Shrink point sort file (y/n)?", "Shrinking point sort file...\n",
@@ -670,14 +610,5 @@ int PafFormatSettings::OrderAndProcessPointFile() {
         {"Furthur compress point file (y/n)?", "\nFurthur compressing point file...\n",
          [](PafFormatSettings& s) { return WritePointCdb(s.Interactive != 0, 0); }},
     };
-    for (const auto& step : steps) {
-        if (Interactive) {
-            fprintf(stderr, "%s", step.question);
-            if (!GetYesNo(false)) continue;
-        } else {
-            fprintf(stderr, "%s", step.heading);
-        }
-        if (int code = step.run(*this)) return code;
-    }
-    return 0;
+    return RunSubSteps(*this, steps, std::size(steps));
 }
