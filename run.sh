@@ -44,4 +44,4 @@ echo "Formatting it with ambrec (menu answers: Format PAF, batch, cycle 2010, re
 tail -n 1 "$arf/tmp/FormatArf.log"
 echo "Reference files in $arf:"
 (cd "$arf" && ls -1 | grep -v ambrec.err | paste -sd ' ' | fold -s -w 100 | sed 's/^/  /')
-sed -n '1,11p' "$arf/PAF.ver" | sed 's/^/  /'
+sed -n '1,/^ArfId=/p' "$arf/PAF.ver" | sed 's/^/  /'
