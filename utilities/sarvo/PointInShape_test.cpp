@@ -168,6 +168,36 @@ TEST(PointInShape, DamagedFilesGiveTheirCodes) {
     Pis("CloseShapeFile=" + base + ".shp;");
 }
 
+// The precision of an index built by an open request: 3 unless one is
+// asked for; a value above 4 takes the automatic rule, and the higher one the
+// automatic plus one (the regions: 4 polygons over 9 square degrees give 0).
+TEST(PointInShape, PrecisionOfTheIndexItBuilds) {
+    const struct {
+        const char* pairs;
+        int precision;
+    } cases[] = {
+        {"", 3},
+        {"IndexPrecision=1;", 1},
+        {"IndexPrecision=7;", 0},
+        {"IndexPrecision=-2;", 3},
+        {"HigherIndexPrecision=True;", 1},
+        {"HigherIndexPrecision=true;IndexPrecision=2;", 2},
+        {"IndexPrecision=4;HigherIndexPrecision=TRUE;", 1},
+    };
+    TestScratch scratch;
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string base = CopySet("regions", scratch.Dir(), "p" + std::to_string(n++));
+        SarvoAnswer a = Pis("OpenShapeFile=" + base + ".shp;" + c.pairs);
+        ASSERT_EQ(a.code, 0) << c.pairs << ": " << a.text;
+        GridOnShapeFile grid;
+        std::string error;
+        ASSERT_EQ(grid.Open((base + ".gos").c_str(), error, OpenPafType_Disk), 0) << c.pairs;
+        EXPECT_EQ(grid.Precision(), c.precision) << c.pairs;
+        Pis("CloseShapeFile=" + base + ".shp;");
+    }
+}
+
 // Eight threads opening one new file at once: it is built and opened once,
 // and all of them then search it.
 TEST(PointInShape, ThreadsOpenANewFileOnce) {
