@@ -236,6 +236,10 @@ TEST(PointInShape, DistanceToTheBoundary) {
     EXPECT_NEAR(DistanceToShapeBoundary(square, -33.9, 151), LatLongDist(-33.9, 151, -34, 151), 1e-6);
     EXPECT_NEAR(DistanceToShapeBoundary(square, -33, 151.95), LatLongDist(-33, 151.95, -33, 152), 1e-3);
     EXPECT_NEAR(DistanceToShapeBoundary(square, -35, 149), LatLongDist(-35, 149, -34, 150), 1e-6);  // a corner
+    // 0.1 degrees from the east edge (9.4 km on the ground here) is nearer than
+    // 0.09 degrees from the north edge (10 km): a degree of longitude counts
+    // for less than one of latitude, never the other way round.
+    EXPECT_NEAR(DistanceToShapeBoundary(square, -32.09, 151.9), LatLongDist(-32.09, 151.9, -32.09, 152), 1e-3);
     EXPECT_EQ(DistanceToShapeBoundary(ShapeFileShape(), 1, 1), 0);
 }
 
