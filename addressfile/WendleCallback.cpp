@@ -12,26 +12,21 @@
 
 #include "addressfile/WendleApi.h"
 #include "addressfile/WendleErrors.h"
+#include "common/strings/NameValue.h"
 
 namespace {
 
-// The next pair at rest: true with key and value when the text holds "=" and
-// then ";" with no TAB before the "="; else rest stays and key and value are
-// the empty text at the end of the buffer.
+// The next pair at rest, split by the common splitter of name=value; lists,
+// with one rule of the callback's own: a ";" before the first "=" ends the
+// pairs. The data after the pairs (an address) may hold ";" and "=": a
+// command that reads a pair the grammar left out must then leave
+// "1 Main St; Unit=2;" as data, not take "1 Main St; Unit" as a key.
 bool NextKeyValue(char*& rest, char*& key, char*& value) {
-    char* equals = std::strchr(rest, '=');
-    char* semicolon = std::strchr(rest, ';');
-    char* tab = std::strchr(rest, '\t');
-    if (equals && semicolon && semicolon > equals && !(tab && tab < equals)) {
-        *equals = 0;
-        *semicolon = 0;
-        key = rest;
-        value = equals + 1;
-        rest = semicolon + 1;
-        return true;
+    if (rest[std::strcspn(rest, "=;")] == ';') {
+        key = value = rest + std::strlen(rest);
+        return false;
     }
-    key = value = rest + std::strlen(rest);
-    return false;
+    return NextNameValue(rest, key, value);
 }
 
 bool Is(const char* text, const char* what) {

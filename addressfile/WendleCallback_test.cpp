@@ -46,6 +46,8 @@ TEST_F(CallbackTest, CommandsRunTheExports) {
     EXPECT_EQ(Call("LookupAddress;Lenient=True;Id=1;1 Main St").first, 6405);
     // A TAB before the "=" keeps a delimited address from being read as a pair.
     EXPECT_EQ(Call("ValidatePartialAddress;Id=1;a\tb=c;d"), Result(0, "ValidatePartialAddress:a\tb=c;d"));
+    // So does a ";" before the "=": a pair left out never eats the address.
+    EXPECT_EQ(Call("LookupAddress;Id=1;1 Main St; Unit=2;"), Result(0, "AMAS:1 Main St; Unit=2;"));
     EXPECT_EQ(Call("FixLastLine;Id=1;SYDNEY 2000"), Result(0, "FixLastLine:SYDNEY 2000"));
     EXPECT_EQ(Call("LookupByAddressId;Id=1;12345678"), Result(0, "GetAddress[range=50]:\t\t\t\t\t\t\t12345678"));
     EXPECT_EQ(Call("FormatAddress;Id=1;Options=3;rec"), Result(0, "FormatAddress[3]:rec"));

@@ -1,9 +1,11 @@
 // The id-less functions on the threads' implicit ids, over the global
 // database that pafOpenPafMem opens and pafClosePaf closes.
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "addressfile/WendleTestSupport.h"
 
@@ -114,6 +116,24 @@ TEST_F(IdlessTest, ImplicitIdsLetGoOfAClosedGlobalDatabase) {
     ASSERT_EQ(WENDLE(pafOpenPafMem)(0), 0);
     EXPECT_EQ(WENDLE(pafGetDpidNonAmas)(text, 63), 0);
     EXPECT_EQ(WENDLE(pafClosePaf)(), 0);
+    EXPECT_EQ(PluginCount("libnorrow.so", "liveDbs"), 0);
+}
+
+// Threads that open the id-less functions' database at the same moment
+// share one open of it; the last close closes it.
+TEST_F(IdlessTest, ConcurrentOpensShareOneGlobalDatabase) {
+    std::atomic<int> failures{0}, ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < 8) std::this_thread::yield();
+            if (WENDLE(pafOpenPafMem)(0) != 0) ++failures;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(PluginCount("libnorrow.so", "opens"), 1);
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(WENDLE(pafClosePaf)(), 0);
     EXPECT_EQ(PluginCount("libnorrow.so", "liveDbs"), 0);
 }
 

@@ -20,15 +20,21 @@ constexpr int kCodeReply = 64;
 constexpr int kNumberReply = 256;
 constexpr int kTextReply = 4096;
 
-// A reply begins with its code: digits, perhaps after a minus sign.
-bool StartsWithCode(const char* reply) {
-    if (*reply == '-') ++reply;
-    return *reply >= '0' && *reply <= '9';
+// The one connection of the library. Replies are awaited at most
+// TavroSvr/ReplyTimeout seconds (300 unless set; 0 without limit).
+SocketClient& Client() {
+    static SocketClient client("TavroSvr");
+    return client;
 }
 
-SocketClient& Client() {
-    static SocketClient client;
-    return client;
+// The code of a reply. A reply that does not begin with a whole number in
+// range answers no request of ours: the client breaks the link (the next
+// reconnecting call opens the id again) and the failure is stored.
+bool ReplyCode(const char* reply, int* code) {
+    char error[256];
+    if (Client().TakeReplyCode(reply, code, error)) return true;
+    SetErrorDescription(*code, error);
+    return false;
 }
 
 class Line {
@@ -63,7 +69,9 @@ int CallPafServerForCode(const Line& line) {
     char reply[kCodeReply];
     int rc = Exchange(line, reply, sizeof reply);
     if (rc) return rc;
-    return StartsWithCode(reply) ? std::atoi(reply) : SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
+    int code = 0;
+    ReplyCode(reply, &code);
+    return code;
 }
 
 int CallPafServerForNumber(const Line& line, int* number) {
@@ -100,18 +108,17 @@ std::string LeadingNumber(const char* text, const char** rest) {
 
 int ParseNumberReply(const char* reply, int* number) {
     *number = 0;
-    if (!StartsWithCode(reply)) return SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
-    const char* tab = std::strchr(reply, '\t');
-    int code = std::atoi(reply);
-    *number = code == 0 && tab ? std::atoi(tab + 1) : 0;
+    int code = 0;
+    char error[256];
+    if (!Client().TakeReplyNumber(reply, &code, number, error)) return SetErrorDescription(code, error);
     return code;
 }
 
 int ParseTextReply(const char* reply, char* output, int size, char* errorText, int tooSmall) {
-    if (!StartsWithCode(reply)) return SetErrorDescription(ERR_SOC_READLINE, "malformed reply");
+    int code = 0;
+    if (!ReplyCode(reply, &code)) return code;
     const char* tab = std::strchr(reply, '\t');
     const char* text = tab ? tab + 1 : "";
-    int code = std::atoi(reply);
     if (code != 0) {
         if (output && size > 0) output[0] = 0;
         if (errorText) QZ_strcpy(errorText, text, 256);

@@ -8,10 +8,15 @@
 // read whole; a text that does not fit the caller's buffer fails that call
 // with the code the call gives locally and leaves the link up. A connection
 // that ends before a whole reply breaks the link: every request then fails
-// with 4556 until the next reconnecting call opens the id again.
+// with 4556 until the next reconnecting call opens the id again. So does a
+// server that sends nothing for TavroSvr/ReplyTimeout seconds (default 300).
 
+// A reply whose code, or whose number where one is expected, is not a whole
+// number in range answers no request: it fails with 4550 and breaks the link,
+// so that one stray line never shifts the replies of later calls.
+//
 // A reply "code" TAB "number": the code, and the number when the code is 0
-// (else 0). A reply that does not begin with a code fails with 4550.
+// (else 0).
 int ParseNumberReply(const char* reply, int* number);
 // A reply "code" TAB "text". On success the text goes into output (size bytes)
 // when it fits, else the result is tooSmall and output stays as it was

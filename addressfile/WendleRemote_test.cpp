@@ -2,8 +2,10 @@
 // own copy of the library (testlib/WendleLineServer.cpp) and that the tests
 // stop, restart and make misbehave.
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "addressfile/WendleTestSupport.h"
@@ -17,11 +19,12 @@ const std::string kServer = std::string(CORVANE_BINARY_DIR) + "/testlib/wendle_l
 
 class RemoteTest : public ::testing::Test {
   protected:
+    virtual std::string ExtraConfig() { return ""; }
     void SetUp() override {
         std::string answers = "ValidateFullAddress=0\t" + std::string(2047, 'v') + "\nGetNextAddress=7010\t\n";
         nz = MakeArf(scratch, "nz", "New Zealand PAF", answers);
         au = MakeArf(scratch, "au", "Australia");
-        WriteConfig(scratch, "PafDir=" + au + "\nARF/NZ/default=" + nz + "\n");
+        WriteConfig(scratch, "PafDir=" + au + "\nARF/NZ/default=" + nz + "\n" + ExtraConfig());
         log = scratch.Path("requests.log");
         server.Start(kServer, {"0", log});
         LoadLib();
@@ -185,6 +188,74 @@ TEST_F(RemoteTest, BrokenRepliesAndOverlongLinesFail) {
     EXPECT_EQ(Lib().pafGetFindStatusId(id), 4550);
     EXPECT_EQ(Lib().pafClosePafId(id), 0);
     EXPECT_EQ(Lib().pafClosePafId(id), 6405);
+}
+
+// A reply whose code is not a whole number in range, an id that is no
+// number, or a line that arrives when no request waits for one puts every
+// later reply out of step: the call fails with 4550, the link is broken, and
+// the next reconnecting call opens the id again.
+TEST_F(RemoteTest, RepliesOutOfStepBreakTheLink) {
+    int id = Open();
+    const struct {
+        const char* input;
+        const char* text;
+    } cases[] = {
+        {"#hello", "ERR_SOC_READLINE. socket reply without a code: hello"},
+        {"#huge", "ERR_SOC_READLINE. socket reply without a code: 99999999999"},
+        {"#extra", "ERR_SOC_READLINE. socket protocol error: data from the server before the request"},
+    };
+    char text[256];
+    for (const auto& c : cases) {
+        std::strcpy(text, "old");
+        if (std::string(c.input) == "#extra") {
+            // The first line answers; the second is found waiting by the next call.
+            ASSERT_EQ(Lib().pafGetAddressId(id, c.input, text, sizeof text), 0);
+            EXPECT_STREQ(text, "first");
+            EXPECT_EQ(Lib().pafGetNextAddressId(id, text, sizeof text), 4550);
+        } else {
+            EXPECT_EQ(Lib().pafGetAddressId(id, c.input, text, sizeof text), 4550) << c.input;
+            EXPECT_STREQ(text, "old");  // a failed exchange leaves the output alone
+        }
+        EXPECT_EQ(ErrorText(4550), c.text);
+        EXPECT_EQ(Lib().pafGetFindStatusId(id), 4556) << c.input;
+        ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0) << c.input;
+        EXPECT_STREQ(text, "GetAddress[range=50]:req");
+    }
+    int other = -1;
+    EXPECT_EQ(Lib().pafOpenArfId(&other, 0, "#nonumber"), 4550);
+    EXPECT_EQ(ErrorText(4550), "ERR_SOC_READLINE. socket reply without a number: x");
+    EXPECT_EQ(Lib().pafGetFindStatusId(id), 4556);
+    ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);
+    EXPECT_EQ(Lib().pafClosePafId(id), 0);
+}
+
+// A server that never answers holds the caller, and every thread waiting for
+// the shared link, only as long as TavroSvr/ReplyTimeout says; then the call
+// fails with 4550 and the link is broken.
+class RemoteTimeoutTest : public RemoteTest {
+  protected:
+    std::string ExtraConfig() override { return "TavroSvr/ReplyTimeout=1\n"; }
+};
+
+TEST_F(RemoteTimeoutTest, SilentServerTimesOut) {
+    int id = Open(), other = Open();
+    int waited = -1;
+    auto start = std::chrono::steady_clock::now();
+    std::thread waiting([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        waited = Lib().pafGetFindStatusId(other);
+    });
+    char text[256] = "old";
+    EXPECT_EQ(Lib().pafGetAddressId(id, "#silent", text, sizeof text), 4550);
+    waiting.join();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(seconds, 0.9);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(ErrorText(4550).rfind("ERR_SOC_READLINE. socket timed out", 0), 0u) << ErrorText(4550);
+    EXPECT_EQ(waited, 4556);  // it waited its turn and found the link broken
+    EXPECT_STREQ(text, "old");
+    ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);
+    EXPECT_STREQ(text, "GetAddress[range=50]:req");
 }
 
 }  // namespace

@@ -58,10 +58,20 @@ struct ServerState {
 
 extern ServerState gServer;
 
+// libwendle as the server binds it: the binding's fixed list, and beside it
+// the optional pafValidatePartialAddressId, which the list does not hold but
+// the library's remote mode sends (null when the library lacks it).
+class ServerPafBinding : public PafLibWrapper {
+  public:
+    bool LoadFunctions(char* error) override;
+
+    PafValidatePartialAddressIdProc* pafValidatePartialAddressId = nullptr;
+};
+
 // The three libraries. A call runs holding `use` shared; they are unloaded
 // only under `use` held alone, so never while a client thread is inside one.
 struct ServerLibraries {
-    PafLibWrapper paf;
+    ServerPafBinding paf;
     StanLibWrapper stan;
     MatchWrapper match;
     bool pafLoaded = false;

@@ -246,6 +246,7 @@ TEST_F(PafDispatchTest, AddressFileLines) {
         {"pafGetDpidId\t1\t1 Main St", "0\tAMAS:1 Main St"},
         {"pafGetDpidNonAmasId\t1\t1 Main St", "0\tLENIENT:1 Main St"},
         {"pafFixLastLineId\t1\tline\twith tab", "0\tFixLastLine:line\twith tab"},
+        {"pafValidatePartialAddressId\t1\t1 Main", "0\tValidatePartialAddress:1 Main"},
         {"pafGetAddressId\t1\treq", "0\tGetAddress[range=50]:req"},
         {"pafGetAddressHintId\t1\tloc\tstreet", "0\tGetAddressHint:loc|street"},
         {"pafGetPopupHintId\t1\tloc\tstreet\t256", "0\tGetPopupHint:loc|street|256"},
@@ -293,7 +294,9 @@ TEST_F(PafDispatchTest, AddressFileLines) {
 
     gLibs.paf.pafReadBorderRecord = nullptr;
     gLibs.paf.pafBeginPolygonSearch = nullptr;
+    gLibs.paf.pafValidatePartialAddressId = nullptr;
     EXPECT_EQ(Run(a, "pafReadBorderRecord\t5"), "4500");
+    EXPECT_EQ(Run(a, "pafValidatePartialAddressId\t2\tx"), "4500");
     EXPECT_EQ(Run(a, "pafBeginPolygonSearch\t2\t1\t2\tx"), "4500");
 }
 

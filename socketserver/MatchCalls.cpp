@@ -129,7 +129,7 @@ void MatchOneRecord(Connection& c, MatchWrapper& M, int id, char* args) {
 // function's bound; the score keeps its decimal point where asked.
 template <auto Get, size_t Size, bool KeepPoint>
 void OneTextResult(Connection& c, MatchWrapper& M, int id, char*) {
-    char text[Size] = "";
+    char text[Size] = {};
     double score = 0;
     int value1 = 0, value2 = 0;
     int code = (M.*Get)(id, text, &score, &value1, &value2);

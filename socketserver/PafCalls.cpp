@@ -261,6 +261,15 @@ void InPlaceOfId(Connection& c, PafLibWrapper& L, int id, char* args) {
     c.ReplyText((L.*InPlace)(id, text, kOut), text);
 }
 
+// Not in the binding's fixed list: looked up beside it.
+void ValidatePartialAddress(Connection& c, PafLibWrapper&, int id, char* args) {
+    PafValidatePartialAddressIdProc* validate = gLibs.paf.pafValidatePartialAddressId;
+    if (!validate) return c.ReplyCode(ERR_SOCSVR_CALL_NOT_RECOGNISED);
+    char text[kOut];
+    QZ_strcpy(text, args, sizeof text);
+    c.ReplyText(validate(id, text, kOut), text);
+}
+
 void GetBorderPostcodes(Connection& c, PafLibWrapper& L, int id, char* args) {
     char text[kOut] = "";
     c.ReplyText(L.pafGetBorderPostcodesId(id, static_cast<short>(std::atoi(args)), text, kOut - 1), text);
@@ -355,6 +364,7 @@ const Table::IdRow kWithId[] = {
     {"pafGetDpidId", InPlaceOfId<&PafLibWrapper::pafGetDpidId>},
     {"pafGetDpidNonAmasId", InPlaceOfId<&PafLibWrapper::pafGetDpidNonAmasId>},
     {"pafFixLastLineId", InPlaceOfId<&PafLibWrapper::pafFixLastLineId>},
+    {"pafValidatePartialAddressId", ValidatePartialAddress},
     {"pafGetBorderPostcodesId", GetBorderPostcodes},
     {"pafValidateFullAddressId", ValidateFullAddress},
     {"pafGetLocalityRecordCountId", CodeOfId<&PafLibWrapper::pafGetLocalityRecordCountId>},
@@ -373,6 +383,14 @@ const Table::IdRow kWithId[] = {
 };
 
 }  // namespace
+
+bool ServerPafBinding::LoadFunctions(char* error) {
+    pafValidatePartialAddressId = nullptr;
+    if (!PafLibWrapper::LoadFunctions(error)) return false;
+    pafValidatePartialAddressId =
+        reinterpret_cast<PafValidatePartialAddressIdProc*>(GetProc("pafValidatePartialAddressId"));
+    return true;
+}
 
 void DispatchPafCall(Connection& c, const char* name, char* args, bool& recognised) {
     recognised = true;

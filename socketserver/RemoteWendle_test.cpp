@@ -63,20 +63,69 @@ TEST_F(RemoteWendleTest, CallsTravelAndIdsComeBackAfterARestart) {
     ASSERT_EQ(L.pafBeginPolygonSearch(id, "POLY", "-36.8,174.7"), 0);
     ASSERT_EQ(L.pafGetNextAddressInPolygon(id, out, sizeof out), 0);
     EXPECT_STREQ(out, "Polygon:POLY|-36.8,174.7");
+    // Not in the binding's fixed list, served all the same; an answer that
+    // does not fit leaves the buffer as it was, as locally.
+    std::strcpy(address, "1 Main");
+    ASSERT_EQ(WENDLE(pafValidatePartialAddressId)(id, address, sizeof address), 0);
+    EXPECT_STREQ(address, "ValidatePartialAddress:1 Main");
+    std::strcpy(address, "1 Main");
+    EXPECT_EQ(WENDLE(pafValidatePartialAddressId)(id, address, 20), 6406);
+    EXPECT_STREQ(address, "1 Main");
     ASSERT_EQ(L.pafSetPropertiesId(id, "Delimiter", "|"), 0);
+    ASSERT_EQ(L.pafSetGeographicalCodesId(id, "Mesh.MB_CODE"), 0);
     ASSERT_EQ(L.pafDpidToAddressId(id, 12345678L, out, sizeof out), 0);
     EXPECT_STREQ(out, "GetAddress[range=50]:|||||||12345678");
     // The calls reached the server: its debug output shows them.
     EXPECT_NE(ReadFile(server.out).find(":pafDpidToAddressId\t"), std::string::npos);
 
     Restart();
-    // The first call finds the old link gone: a failure, never an empty success.
-    EXPECT_NE(L.pafDpidToAddressId(id, 12345678L, out, sizeof out), 0);
-    // Then the id is opened again on the new server, with its property.
+    // A call that does not reconnect finds the old link gone: the transport
+    // code, never an empty success; the link stays down for such calls.
+    EXPECT_EQ(L.pafGetNextAddressId(id, out, sizeof out), 4550);
+    EXPECT_EQ(L.pafGetFindStatusId(id), 4556);
+    // The next reconnecting call opens the id again on the new server, with
+    // its property and its geocode fields.
     ASSERT_EQ(L.pafDpidToAddressId(id, 12345678L, out, sizeof out), 0);
     EXPECT_STREQ(out, "GetAddress[range=50]:|||||||12345678");
+    ASSERT_EQ(L.pafGetPropertiesId(id, "GeographicalCodes", out, sizeof out), 0);
+    EXPECT_STREQ(out, "Mesh.MB_CODE");
+    // The other id comes back on its own next reconnecting call.
+    EXPECT_EQ(L.pafValidateFullAddressId(bad, "1 Main St", out, sizeof out, 0, error), 7020);
+    EXPECT_STREQ(error, "no such street");
     EXPECT_EQ(L.pafClosePafId(id), 0);
     EXPECT_EQ(L.pafClosePafId(bad), 0);
+}
+
+// Reference files named in Carrowd/AutoloadARFs are opened at start (the
+// empty name: the default one) and kept for the life of the server: a
+// client's open of the same file shares the loaded database, and no client
+// can reach, or force-close, the server's own ids.
+TEST(CarrowdAutoloadTest, AutoloadedFilesStayWithTheServer) {
+    TestScratch scratch;
+    scratch.Write("nz/PAF.ver", "DatabaseName=New Zealand PAF\n");
+    scratch.Write("au/PAF.ver", "DatabaseName=Australia\n");
+    std::string config = "StanRt/LogFile=" + scratch.Path("marrel.log") + "\nPafDir=" + scratch.Path("au") +
+                         "\nARF/NZ/default=" + scratch.Path("nz") +
+                         "\nCarrowd/AutoloadARFs/First=NZ.default\nCarrowd/AutoloadARFs/Second=\n"
+                         "Carrowd/AutoloadARFs/Third=NZ.nothing\n";
+    setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", config).c_str(), 1);
+    ServerProcess server;
+    server.Start(CARROWD_WENDLETEST_PATH, {"-D", "0"}, scratch.Dir());
+    std::string err = ReadFile(server.err);
+    EXPECT_NE(err.find("Autoloading ARF 'NZ.default'\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Autoloading ARF ''\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Autoloading ARF 'NZ.nothing' FAILED\n"), std::string::npos) << err;
+    LineClient a(server.port);
+    // Ids 1 and 2 are the server's: this connection's first id is 3.
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t3"), "0\tlibfenwa.so|" + scratch.Path("nz") + "|1|NZ|count=2");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t1"), "6405\t");
+    EXPECT_EQ(a.Call("pafClosePafId\t2"), "6405");
+    EXPECT_EQ(a.Call("pafForceCloseAll"), "0");
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\tNZ.default"), "0\t3");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t3"), "0\tlibfenwa.so|" + scratch.Path("nz") + "|1|NZ|count=2");
+    ASSERT_EQ(a.Call("pafOpenArfId\t0\t"), "0\t4");
+    EXPECT_EQ(a.Call("pafGetParsedInputId\t4"), "0\tlibnorrow.so|" + scratch.Path("au") + "|1|AU|count=2");
 }
 
 }  // namespace

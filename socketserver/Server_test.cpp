@@ -203,7 +203,10 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     const std::string port = std::to_string(ntohs(address.sin_port));
 
     ServerProcess first, second, stop;
+    // The daemon sets its own file mode mask, whatever it inherits.
+    mode_t mask = umask(0);
     first.Spawn(CARROWD_PATH, name, {"-a", port}, scratch.Dir(), "first", scratch.Path("start"));
+    umask(mask);
     EXPECT_EQ(first.Wait(), 0);
     LineClient a;
     ASSERT_TRUE(WaitFor([&] {
@@ -229,8 +232,11 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     EXPECT_EQ(ReadFile(stop.err), "Shutdown signal sent to " + name + "\n");
     EXPECT_EQ(a.ReadLine(), "<closed>");
     EXPECT_TRUE(WaitFor([&] { return access(lock.c_str(), F_OK) != 0; }));
-    // The audit file named relative to the start directory is there.
+    // The audit file named relative to the start directory is there, made
+    // under the mask 027.
     EXPECT_NE(ReadFile(scratch.Path("start/audit.log")).find("Client connected from IP 127.0.0.1"), std::string::npos);
+    ASSERT_EQ(stat(scratch.Path("start/audit.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 }  // namespace

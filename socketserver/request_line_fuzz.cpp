@@ -120,7 +120,7 @@ void InstallMatch(MatchWrapper& M) {
 
 // Functions with a length "len" fill len characters and the NUL; functions
 // without a size fill 1024 bytes (250 for pafFormatAddress, 68 for a barcode).
-void InstallPaf(PafLibWrapper& L) {
+void InstallPaf(ServerPafBinding& L) {
     L.pafOpenPafMemId = [](int* id, int) { return *id = gNext++, 0; };
     L.pafOpenPafId = [](int* id) { return *id = gNext++, 0; };
     L.pafOpenArfId = [](int* id, int, const char* arf) { return *id = gNext++, Code(arf); };
@@ -128,6 +128,7 @@ void InstallPaf(PafLibWrapper& L) {
     L.pafGetDpidId = [](int, char* t, int size) { return Fill(t, size), 0; };
     L.pafGetDpidNonAmasId = [](int, char* t, int size) { return Fill(t, size), 0; };
     L.pafFixLastLineId = [](int, char* t, int size) { return Fill(t, size), 0; };
+    L.pafValidatePartialAddressId = [](int, char* t, int size) { return Fill(t, size), 0; };
     L.pafGetAddressId = [](int, const char*, char* t, int size) { return Fill(t, size), 0; };
     L.pafGetNextAddressId = [](int, char* t, int size) { return Fill(t, size), 0; };
     L.pafGetBorderPostcodesId = [](int, short, char* t, int size) { return Fill(t, size), 0; };

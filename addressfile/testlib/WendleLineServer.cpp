@@ -7,7 +7,10 @@
 //
 // A request argument that begins with "#" drives the link for the tests:
 // "#close" ends the connection without a reply, "#half" sends part of a reply
-// and ends the connection, "#long" answers with a reply of 5000 characters.
+// and ends the connection, "#long" answers with a reply of 5000 characters,
+// "#hello" and "#huge" with a reply whose code is no code ("hello", or a
+// number too big for an int), "#nonumber" with "0" TAB "x", "#extra" with two
+// reply lines, and "#silent" with nothing until the client ends the link.
 
 #include <dlfcn.h>
 #include <sys/socket.h>
@@ -88,6 +91,16 @@ bool Connection::Answer(const std::string& request) {
             return false;
         }
         if (field == "#long") return Send("0\t" + std::string(5000, 'x'));
+        if (field == "#hello") return Send("hello");
+        if (field == "#huge") return Send("99999999999\tx");
+        if (field == "#nonumber") return Send("0\tx");
+        if (field == "#extra") return SocketSendAll(iSocket, "0\tfirst\n0\tsecond\n", 16) == 0;
+        if (field == "#silent") {
+            char rest[256], error[256];
+            while (readline(iSocket, rest, sizeof rest, error) > 0) {
+            }
+            return false;
+        }
     }
     PafLibWrapper& L = gLib;
     static thread_local char text[2048];

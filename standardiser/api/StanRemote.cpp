@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
-#include "common/config/Registry.h"
 #include "common/text/CharSets.h"
 #include "standardiser/api/StanErrors.h"
 #include "standardiser/api/StanLibrary.h"
@@ -20,7 +18,9 @@ constexpr int kNumberReply = 256;
 constexpr int kTextReply = 2048;
 constexpr int kMessageReply = 1024;
 
-SocketClient stanSocketClient;
+// Replies are awaited at most StanRt/ReplyTimeout seconds (300 unless set;
+// 0 without limit).
+SocketClient stanSocketClient("StanRt");
 
 std::string Request(const char* call) {
     return std::string(call);
@@ -41,21 +41,7 @@ void AddByte(std::string& request, char c) {
     AddNumber(request, static_cast<int>(static_cast<signed char>(c)));
 }
 
-// How long to wait for a reply: setting ReplyTimeout of section StanRt, in
-// seconds (0: without limit), read once before the first exchange.
-constexpr unsigned kDefaultReplyTimeout = 300;
-
-void ReadReplyTimeout() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        unsigned int seconds = kDefaultReplyTimeout;
-        if (!LookUpRegistryI_("StanRt", "ReplyTimeout", seconds)) seconds = kDefaultReplyTimeout;
-        stanSocketClient.SetReplyTimeout(seconds);
-    });
-}
-
 int Exchange(const std::string& request, char* reply, int size) {
-    ReadReplyTimeout();
     char error[256];
     int rc = stanSocketClient.CallSocSvr(request.c_str(), reply, size, error);
     if (rc) SetLastErrorInfo(rc, error);
@@ -63,16 +49,13 @@ int Exchange(const std::string& request, char* reply, int size) {
 }
 
 // The code of a reply into code; false when the reply does not begin with
-// one. Such a reply answers no request of ours: the link is out of step and
-// is broken, so that the next call reconnects instead of reading the wrong
-// replies, and code is the transport failure 4550.
+// one. Such a reply answers no request of ours: the client breaks the link,
+// so that the next call reconnects instead of reading the wrong replies, and
+// code is the transport failure 4550.
 bool ReplyCode(const char* reply, int& code) {
-    if (ParseReplyCode(reply, &code)) return true;
-    stanSocketClient.BreakConnection();
-    std::string text = "socket reply without a code: ";
-    for (const char* p = reply; *p && *p != '\t' && text.size() < 80; ++p)
-        text.push_back(static_cast<unsigned char>(*p) < 32 ? '?' : *p);
-    code = SetLastErrorInfo(ERR_SOC_READLINE, text.c_str());
+    char error[256];
+    if (stanSocketClient.TakeReplyCode(reply, &code, error)) return true;
+    SetLastErrorInfo(code, error);
     return false;
 }
 
@@ -110,11 +93,10 @@ int CallServerForNumber(const char* request, int* value) {
     char reply[kNumberReply];
     int rc = Exchange(request, reply, sizeof reply);
     if (rc) return rc;
-    int code = 0;
-    if (!ReplyCode(reply, code)) return code;
-    char* rest;
-    SplitAtTab(reply, rest);
-    if (value) *value = code == 0 ? std::atoi(rest) : 0;
+    int code = 0, number = 0;
+    char error[256];
+    if (!stanSocketClient.TakeReplyNumber(reply, &code, &number, error)) return SetLastErrorInfo(code, error);
+    if (value) *value = number;
     return code;
 }
 

@@ -223,7 +223,7 @@ TEST_F(StanRemoteTimeoutTest, SilentServerTimesOut) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.9);
     EXPECT_LT(seconds, 10.0);
-    EXPECT_NE(other, -1);
+    EXPECT_EQ(other, 4556);  // it waited its turn and found the link broken
     char message[256];
     Lib().stanGetErrorMessage(4550, message);
     EXPECT_EQ(std::string(message).rfind("ERR_SOC_READLINE. socket timed out", 0), 0u) << message;

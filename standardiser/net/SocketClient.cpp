@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/config/Registry.h"
 #include "standardiser/net/Sockets.h"
 
 namespace {
@@ -22,11 +24,31 @@ void CopyError(char* error, const char* text) {
 
 }  // namespace
 
-SocketClient::SocketClient()
-    : iSocket(-1), bConnected(false), bSocketsReady(false), bBroken(false), iReplyTimeout(0) {
+SocketClient::SocketClient(const char* timeoutSection)
+    : iSocket(-1), bConnected(false), bSocketsReady(false), bBroken(false), iReplyTimeout(0),
+      bTimeoutSettled(timeoutSection == nullptr) {
     sHost[0] = 0;
     sPort[0] = 0;
     sLastSocketError[0] = 0;
+    sTimeoutSection[0] = 0;
+    if (timeoutSection) {
+        std::strncpy(sTimeoutSection, timeoutSection, sizeof sTimeoutSection - 1);
+        sTimeoutSection[sizeof sTimeoutSection - 1] = 0;
+    }
+}
+
+// Called under the lock: the setting is read once, unless SetReplyTimeout
+// came first. A value that is not a whole number of seconds keeps the
+// default (never "without limit" by mistake).
+void SocketClient::SettleReplyTimeout() {
+    if (bTimeoutSettled.load()) return;
+    unsigned long seconds = kDefaultReplyTimeout;
+    char text[32];
+    int size = sizeof text;
+    if (LookUpRegistry_(sTimeoutSection, "ReplyTimeout", text, size) == 0 && size < static_cast<int>(sizeof text) &&
+        text[0] && std::strspn(text, "0123456789") == std::strlen(text))
+        seconds = std::strtoul(text, nullptr, 10);
+    if (!bTimeoutSettled.exchange(true)) iReplyTimeout.store(seconds);
 }
 
 SocketClient::~SocketClient() {
@@ -58,6 +80,10 @@ int SocketClient::CallSocSvr(const char* request, char* reply, int replySize, ch
         return ERR_SOC_RESPONSE_TOO_LONG;
     }
     QZScopedLock lock(oClientLock, true);
+    // A thread that waited its turn while the link broke must not open a
+    // new connection of its own: its request belongs to the old one.
+    if (bBroken.load()) return ERR_SOC_BROKEN;
+    SettleReplyTimeout();
     sLastSocketError[0] = 0;
     int rc = 0;
     if (!bSocketsReady) {
@@ -190,4 +216,31 @@ bool ParseReplyCode(const char* line, int* code) {
     if (value > 2147483647LL || value < -2147483647LL - 1) return false;
     if (code) *code = static_cast<int>(value);
     return true;
+}
+
+bool SocketClient::Refuse(const char* what, const char* reply, int* code, char* error) {
+    BreakConnection();
+    std::string text = std::string("socket reply without ") + what + ": ";
+    for (const char* p = reply; p && *p && *p != '\t' && text.size() < 80; ++p)
+        text.push_back(static_cast<unsigned char>(*p) < 32 ? '?' : *p);
+    CopyError(error, text.c_str());
+    *code = ERR_SOC_READLINE;
+    return false;
+}
+
+bool SocketClient::TakeReplyCode(const char* reply, int* code, char* error) {
+    if (error) error[0] = 0;
+    if (ParseReplyCode(reply, code)) return true;
+    return Refuse("a code", reply, code, error);
+}
+
+bool SocketClient::TakeReplyNumber(const char* reply, int* code, int* number, char* error) {
+    if (!TakeReplyCode(reply, code, error)) return false;
+    if (*code != 0) {
+        *number = 0;
+        return true;
+    }
+    const char* tab = std::strchr(reply, '\t');
+    if (tab && ParseReplyCode(tab + 1, number)) return true;
+    return Refuse("a number", tab ? tab + 1 : "", code, error);
 }

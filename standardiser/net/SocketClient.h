@@ -12,7 +12,10 @@
 // reply would belong to the request before it) break the link: the socket is
 // closed and every request fails with ERR_SOC_BROKEN until AllowReConnect;
 // the next request then connects anew. A request or reply that does not fit
-// its limit fails that call only and leaves the link as it was.
+// its limit fails that call only and leaves the link as it was. A reply
+// whose code (or number, where one is expected) is not a whole number in
+// range answers no request of ours: TakeReplyCode and TakeReplyNumber break
+// the link for it as well.
 
 #include <atomic>
 
@@ -31,8 +34,14 @@ class SocketClient : private QZNonCopyable {
     static constexpr int kPortSize = 32;
     // The server reads at most this many characters before the line feed.
     static constexpr int kMaxRequest = 1023;
+    // The reply time-out, in seconds, when the setting does not give one.
+    static constexpr unsigned kDefaultReplyTimeout = 300;
 
-    SocketClient();
+    // timeoutSection: the configuration section whose setting ReplyTimeout
+    // (seconds; 0 waits without limit) is read once, before the first
+    // exchange; kDefaultReplyTimeout when it is missing. Without a section
+    // replies are awaited without limit unless SetReplyTimeout says otherwise.
+    explicit SocketClient(const char* timeoutSection = nullptr);
     ~SocketClient();
 
     // One exchange: sends the request (its line feeds sent as TABs) and reads
@@ -46,8 +55,23 @@ class SocketClient : private QZNonCopyable {
     bool IsBroken() const { return bBroken.load(); }
     void AllowReConnect() { bBroken.store(false); }
     // How long to wait for reply data, in seconds; 0 waits without limit.
-    void SetReplyTimeout(unsigned long seconds) { iReplyTimeout.store(seconds); }
+    // Takes the place of the setting.
+    void SetReplyTimeout(unsigned long seconds) {
+        iReplyTimeout.store(seconds);
+        bTimeoutSettled.store(true);
+    }
     unsigned long ReplyTimeout() const { return iReplyTimeout.load(); }
+
+    // The code at the start of a reply line of this link: true with code set.
+    // A line that does not begin with one (ParseReplyCode) breaks the link:
+    // code is ERR_SOC_READLINE and error (256 bytes, when given) gets
+    // "socket reply without a code: " and the start of the line.
+    bool TakeReplyCode(const char* reply, int* code, char* error);
+    // A reply "code" TAB "number": as TakeReplyCode; when the code is 0 the
+    // field after the TAB must be a whole number in range as well (else the
+    // link breaks with "socket reply without a number: ..."). number is the
+    // number when the code is 0, else 0; unchanged when false.
+    bool TakeReplyNumber(const char* reply, int* code, int* number, char* error);
 
     // Host and port buffers (kHostSize and kPortSize bytes). An empty host
     // means this machine.
@@ -58,6 +82,8 @@ class SocketClient : private QZNonCopyable {
     int ReadReply(char* reply, int replySize);
     bool NothingWaiting();
     void CloseSocket();
+    void SettleReplyTimeout();
+    bool Refuse(const char* what, const char* reply, int* code, char* error);
 
     int iSocket;
     bool bConnected;
@@ -68,6 +94,8 @@ class SocketClient : private QZNonCopyable {
     char sPort[kPortSize];
     char sLastSocketError[256];
     std::atomic<unsigned long> iReplyTimeout;
+    std::atomic<bool> bTimeoutSettled;
+    char sTimeoutSection[32];
 };
 
 // The code at the start of a reply line: the text before its first TAB (or

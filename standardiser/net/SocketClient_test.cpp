@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/TestScratch.h"
 #include "standardiser/net/Sockets.h"
 
 namespace {
@@ -150,6 +151,86 @@ TEST(SocketClientConnectTest, FailedConnectionIsRetriedAndDoesNotBreak) {
     client.Host()[0] = 0;  // this machine
     EXPECT_EQ(client.CallSocSvr("echo\tx", reply, sizeof reply, error), 0) << error;
     client.BreakConnection();  // the server ends only after its connection
+}
+
+// The code, and the number where one is expected, must each be a whole
+// number in range; anything else breaks the link, whose replies would
+// otherwise be read out of step.
+TEST(SocketClientReplyTest, CodesAndNumbersMustBeWholeNumbersInRange) {
+    const struct {
+        const char* reply;
+        bool number;  // read as "code TAB number"
+        int code, value;
+        const char* error;  // the text of a refused reply, else ""
+    } cases[] = {
+        {"0", false, 0, 0, ""},
+        {"-6405\tsome text", false, -6405, 0, ""},
+        {"2147483647", false, 2147483647, 0, ""},
+        {"-2147483648\tx", false, -2147483647 - 1, 0, ""},
+        {"2147483648", false, 4550, 0, "socket reply without a code: 2147483648"},
+        {"99999999999999999999\t1", false, 4550, 0, "socket reply without a code: 99999999999999999999"},
+        {"12abc", false, 4550, 0, "socket reply without a code: 12abc"},
+        {"", false, 4550, 0, "socket reply without a code: "},
+        {"-\t1", false, 4550, 0, "socket reply without a code: -"},
+        {" 1", false, 4550, 0, "socket reply without a code:  1"},
+        {"+1", false, 4550, 0, "socket reply without a code: +1"},
+        {"he\x01lo", false, 4550, 0, "socket reply without a code: he?lo"},
+        {"0\t5", true, 0, 5, ""},
+        {"0\t-3\tmore", true, 0, -3, ""},
+        {"6499\tx", true, 6499, 0, ""},
+        {"0", true, 4550, -1, "socket reply without a number: "},
+        {"0\tx", true, 4550, -1, "socket reply without a number: x"},
+        {"0\t4294967296", true, 4550, -1, "socket reply without a number: 4294967296"},
+    };
+    for (const auto& c : cases) {
+        SocketClient client;
+        int code = -1, value = -1;
+        char error[256] = "stale";
+        bool ok = c.number ? client.TakeReplyNumber(c.reply, &code, &value, error)
+                           : client.TakeReplyCode(c.reply, &code, error);
+        EXPECT_EQ(ok, c.error[0] == 0) << c.reply;
+        EXPECT_EQ(code, c.code) << c.reply;
+        if (c.number) {
+            EXPECT_EQ(value, c.value) << c.reply;
+        }
+        EXPECT_STREQ(error, c.error);
+        EXPECT_EQ(client.IsBroken(), !ok) << c.reply;
+    }
+}
+
+// The reply time-out of a client with a setting section is read from
+// <section>/ReplyTimeout before its first exchange: a whole number of
+// seconds, else the default.
+TEST(SocketClientReplyTest, ReplyTimeoutComesFromTheSetting) {
+    TestScratch scratch;
+    const struct {
+        const char* setting;
+        unsigned long seconds;
+    } cases[] = {
+        {"", SocketClient::kDefaultReplyTimeout},
+        {"Wire/ReplyTimeout=7\n", 7},
+        {"Wire/ReplyTimeout=0\n", 0},
+        {"Wire/ReplyTimeout=abc\n", SocketClient::kDefaultReplyTimeout},
+        {"Wire/ReplyTimeout=-1\n", SocketClient::kDefaultReplyTimeout},
+        {"Other/ReplyTimeout=7\n", SocketClient::kDefaultReplyTimeout},
+    };
+    char reply[64], error[256];
+    for (const auto& c : cases) {
+        setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", c.setting).c_str(), 1);
+        SocketClient client("Wire");
+        std::strcpy(client.Host(), "127.0.0.1");  // no port: the connection fails at once
+        EXPECT_NE(client.CallSocSvr("x", reply, sizeof reply, error), 0);
+        EXPECT_EQ(client.ReplyTimeout(), c.seconds) << c.setting;
+        scratch.Write("corvane.cfg", "Wire/ReplyTimeout=9\n");  // read once only
+        client.CallSocSvr("x", reply, sizeof reply, error);
+        EXPECT_EQ(client.ReplyTimeout(), c.seconds) << c.setting;
+    }
+    // Set by the program, the time-out takes the setting's place.
+    SocketClient client("Wire");
+    client.SetReplyTimeout(3);
+    client.CallSocSvr("x", reply, sizeof reply, error);
+    EXPECT_EQ(client.ReplyTimeout(), 3u);
+    unsetenv("CORVANE_CONFIG_FILE");
 }
 
 }  // namespace
