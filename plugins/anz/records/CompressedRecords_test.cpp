@@ -1,5 +1,6 @@
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/testlib/BuiltInCodes.h"
 #include "plugins/anz/records/testlib/RecordBytes.h"
 #include "plugins/anz/records/testlib/RecordDump.h"
 
@@ -39,12 +40,7 @@ std::string WideCodeFile() {
 }
 
 const CodeRecs& BuiltIn() {
-    static CodeRecs* codes = [] {
-        auto* c = new CodeRecs;
-        EXPECT_EQ(0, c->LoadWithDefault());
-        return c;
-    }();
-    return *codes;
+    return BuiltInCodes();
 }
 
 const CodeRecs& Wide() {

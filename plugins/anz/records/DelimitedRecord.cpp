@@ -86,6 +86,34 @@ std::string PostalTypeCase(const char* postalType) {
     return FieldText(postalType).Title(true).c_str();
 }
 
+const TypeWords kStreetTypeWords = {FormatOptions::ExpandStreetType, FormatOptions::AbbreviateStreet,
+                                   &CodeRecs::StreetTypeExpanded, &CodeRecs::StreetTypeAbbreviated,
+                                   CodeRecs::AbbrStreetType};
+const TypeWords kStreetSuffixWords = {FormatOptions::ExpandStreetSuffix, FormatOptions::AbbreviateStreet,
+                                     &CodeRecs::StreetSuffixExpanded, &CodeRecs::StreetSuffixAbbreviated,
+                                     CodeRecs::AbbrStreetSuffix};
+const TypeWords kFlatTypeWords = {FormatOptions::ExpandUnitType, FormatOptions::AbbreviateLevel,
+                                 &CodeRecs::FlatTypeExpanded, &CodeRecs::FlatTypeAbbreviated, CodeRecs::AbbrFlatType};
+const TypeWords kLevelTypeWords = {FormatOptions::ExpandLevelType, FormatOptions::AbbreviateLevel,
+                                  &CodeRecs::LevelTypeExpanded, &CodeRecs::LevelTypeAbbreviated,
+                                  CodeRecs::AbbrLevelType};
+
+const char* WrittenType(const TypeWords& words, const char* text, unsigned options, const CodeRecs& codes) {
+    if (options & words.expandBit)
+        return (codes.*words.expanded)(text);
+    if (options & words.abbreviateBit)
+        return codes.Abbreviate(text, words.kind);
+    return text;
+}
+
+const char* ReadType(const TypeWords& words, const char* text, unsigned options, const CodeRecs& codes) {
+    if (options & words.expandBit)
+        return (codes.*words.abbreviated)(text);
+    if (options & words.abbreviateBit)
+        return codes.Expand(text, words.kind);
+    return text;
+}
+
 }  // namespace anzrecords
 
 char* WriteQuoted(char* out, const char* text, char quote) {
@@ -155,52 +183,11 @@ void ExtractSynonymFromLocality(const char* text, char* locality, char* synonym,
 namespace {
 
 const char* StreetTypeText(const char* type, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandStreetType)
-        return codes.StreetTypeExpanded(type);
-    if (options & FormatOptions::AbbreviateStreet)
-        return codes.Abbreviate(type, CodeRecs::AbbrStreetType);
-    return type;
+    return WrittenType(kStreetTypeWords, type, options, codes);
 }
 
 const char* StreetSuffixText(const char* suffix, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandStreetSuffix)
-        return codes.StreetSuffixExpanded(suffix);
-    if (options & FormatOptions::AbbreviateStreet)
-        return codes.Abbreviate(suffix, CodeRecs::AbbrStreetSuffix);
-    return suffix;
-}
-
-const char* FlatTypeText(const char* type, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandUnitType)
-        return codes.FlatTypeExpanded(type);
-    if (options & FormatOptions::AbbreviateLevel)
-        return codes.Abbreviate(type, CodeRecs::AbbrFlatType);
-    return type;
-}
-
-const char* LevelTypeText(const char* type, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandLevelType)
-        return codes.LevelTypeExpanded(type);
-    if (options & FormatOptions::AbbreviateLevel)
-        return codes.Abbreviate(type, CodeRecs::AbbrLevelType);
-    return type;
-}
-
-// The reader's way back from the written type words.
-const char* StreetTypeRead(const char* text, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandStreetType)
-        return codes.StreetTypeAbbreviated(text);
-    if (options & FormatOptions::AbbreviateStreet)
-        return codes.Expand(text, CodeRecs::AbbrStreetType);
-    return text;
-}
-
-const char* StreetSuffixRead(const char* text, unsigned options, const CodeRecs& codes) {
-    if (options & FormatOptions::ExpandStreetSuffix)
-        return codes.StreetSuffixAbbreviated(text);
-    if (options & FormatOptions::AbbreviateStreet)
-        return codes.Expand(text, CodeRecs::AbbrStreetSuffix);
-    return text;
+    return WrittenType(kStreetSuffixWords, suffix, options, codes);
 }
 
 bool TitleFields(unsigned options) {
@@ -238,11 +225,11 @@ void PointRec::WriteDelimited(std::string& out, char d, unsigned options, const 
     out += d;
     PutText(out, StreetNumberSuffix2, d);
     out += d;
-    PutTitled(out, FlatTypeText(FlatType, options, codes), title, d);
+    PutTitled(out, WrittenType(kFlatTypeWords, FlatType, options, codes), title, d);
     out += d;
     PutText(out, FlatNumber, d);
     out += d;
-    PutTitled(out, LevelTypeText(Level, options, codes), title, d);
+    PutTitled(out, WrittenType(kLevelTypeWords, Level, options, codes), title, d);
     out += d;
     PutText(out, LevelNumber, d);
     out += d;
@@ -625,8 +612,8 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
         CopyField(Locality.LocalityName, locality);
 
     CopyField(Group.StreetName, f(4));
-    CopyField(Group.StreetType, StreetTypeRead(f(5), options, codes));
-    CopyField(Group.StreetSuffix, StreetSuffixRead(f(6), options, codes));
+    CopyField(Group.StreetType, ReadType(kStreetTypeWords, f(5), options, codes));
+    CopyField(Group.StreetSuffix, ReadType(kStreetSuffixWords, f(6), options, codes));
     CopyField(Group.PostalType, f(7));
 
     CopyField(Point.AddressId, f(8));
@@ -640,19 +627,9 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
     CopyField(Point.StreetNumberSuffix1, f(10));
     Point.StreetNumber2 = ReadNumber(f(11));
     CopyField(Point.StreetNumberSuffix2, f(12));
-    if (options & ExpandUnitType)
-        CopyField(Point.FlatType, codes.FlatTypeAbbreviated(f(13)));
-    else if (options & AbbreviateLevel)
-        CopyField(Point.FlatType, codes.Expand(f(13), CodeRecs::AbbrFlatType));
-    else
-        CopyField(Point.FlatType, f(13));
+    CopyField(Point.FlatType, ReadType(kFlatTypeWords, f(13), options, codes));
     CopyField(Point.FlatNumber, f(14));
-    if (options & ExpandLevelType)
-        CopyField(Point.Level, codes.LevelTypeAbbreviated(f(15)));
-    else if (options & AbbreviateLevel)
-        CopyField(Point.Level, codes.Expand(f(15), CodeRecs::AbbrLevelType));
-    else
-        CopyField(Point.Level, f(15));
+    CopyField(Point.Level, ReadType(kLevelTypeWords, f(15), options, codes));
     CopyField(Point.LevelNumber, f(16));
     CopyField(Point.BuildingName1, f(17));
     CopyField(Point.BuildingName2, f(18));
@@ -670,8 +647,8 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
     BorderLocality.State[0] = 0;
     BorderLocality.Postcode = static_cast<uint16_t>(ReadNumber(f(28)));
     CopyField(AlternStreet.AlternateStreetName, f(29));
-    CopyField(AlternStreet.AlternateStreetType, StreetTypeRead(f(30), options, codes));
-    CopyField(AlternStreet.AlternateStreetSuffix, StreetSuffixRead(f(31), options, codes));
+    CopyField(AlternStreet.AlternateStreetType, ReadType(kStreetTypeWords, f(30), options, codes));
+    CopyField(AlternStreet.AlternateStreetSuffix, ReadType(kStreetSuffixWords, f(31), options, codes));
     CopyField(Locality.LocalityDID, f(32));
     CopyField(Group.GroupDID, f(33));
 

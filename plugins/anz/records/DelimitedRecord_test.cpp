@@ -1,6 +1,7 @@
 #include "plugins/anz/records/AnzRecordErrors.h"
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/testlib/BuiltInCodes.h"
 #include "plugins/anz/records/testlib/RecordDump.h"
 
 #include "common/TestScratch.h"
@@ -17,12 +18,7 @@ namespace fo = FormatOptions;
 namespace {
 
 const CodeRecs& Codes() {
-    static CodeRecs* codes = [] {
-        auto* c = new CodeRecs;
-        EXPECT_EQ(0, c->LoadWithDefault());
-        return c;
-    }();
-    return *codes;
+    return BuiltInCodes();
 }
 
 // An Australian street point with every part filled.

@@ -40,20 +40,14 @@ std::string& PafRec::WriteFormatted(std::string& out, const CodeRecs& codes, uns
     const bool utf8 = options & Utf8;
     const PointRec& p = Point;
 
-    auto typeWord = [&](const char* type) {
-        if (options & StreetTypeFullWords)
-            return codes.StreetTypeExpanded(type);
-        if (options & AbbreviateStreet)
-            return codes.Abbreviate(type, CodeRecs::AbbrStreetType);
-        return type;
-    };
-    auto suffixWord = [&](const char* suffix) {
-        if (options & StreetTypeFullWords)
-            return codes.StreetSuffixExpanded(suffix);
-        if (options & AbbreviateStreet)
-            return codes.Abbreviate(suffix, CodeRecs::AbbrStreetSuffix);
-        return suffix;
-    };
+    // Type words under the line options: one bit each for full words of
+    // street types and suffixes and of flat and level types.
+    TypeWords streetTypes = kStreetTypeWords, streetSuffixes = kStreetSuffixWords;
+    TypeWords flatTypes = kFlatTypeWords, levelTypes = kLevelTypeWords;
+    streetTypes.expandBit = streetSuffixes.expandBit = StreetTypeFullWords;
+    flatTypes.expandBit = levelTypes.expandBit = FlatLevelFullWords;
+    auto typeWord = [&](const char* type) { return WrittenType(streetTypes, type, options, codes); };
+    auto suffixWord = [&](const char* suffix) { return WrittenType(streetSuffixes, suffix, options, codes); };
 
     // 1. Street name and the type and suffix that go with it.
     std::string name;
@@ -122,9 +116,7 @@ std::string& PafRec::WriteFormatted(std::string& out, const CodeRecs& codes, uns
     if (!flatType[0] && (options & DefaultUnitType) && p.FlatNumber[0])
         flatType = codes.DefaultUnitType();
     if (flatType[0]) {
-        const char* word = (options & FlatLevelFullWords) ? codes.FlatTypeExpanded(flatType)
-                           : (options & AbbreviateLevel)  ? codes.Abbreviate(flatType, CodeRecs::AbbrFlatType)
-                                                          : flatType;
+        const char* word = WrittenType(flatTypes, flatType, options, codes);
         flat = Titled(word, std::strlen(word) > 2, utf8);
         if (p.FlatNumber[0])
             flat.append(" ").append(p.FlatNumber);
@@ -134,9 +126,7 @@ std::string& PafRec::WriteFormatted(std::string& out, const CodeRecs& codes, uns
     std::string level;
     bool ownLine = false;
     if (p.Level[0]) {
-        const char* word = (options & FlatLevelFullWords) ? codes.LevelTypeExpanded(p.Level)
-                           : (options & AbbreviateLevel)  ? codes.Abbreviate(p.Level, CodeRecs::AbbrLevelType)
-                                                          : p.Level;
+        const char* word = WrittenType(levelTypes, p.Level, options, codes);
         level = Titled(word, std::strlen(word) > 2, utf8);
         if (p.LevelNumber[0])
             level.append(" ").append(p.LevelNumber);

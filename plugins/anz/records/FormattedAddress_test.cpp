@@ -1,6 +1,7 @@
 #include "plugins/anz/records/AnzRecordErrors.h"
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/testlib/BuiltInCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace fo = FormatOptions;
 namespace {
 
 const CodeRecs& Codes() {
-    static CodeRecs* codes = [] {
-        auto* c = new CodeRecs;
-        EXPECT_EQ(0, c->LoadWithDefault());
-        return c;
-    }();
-    return *codes;
+    return BuiltInCodes();
 }
 
 // U 3, 12 SMITH ST, SUNNYVALE NSW 2000.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "plugins/anz/records/CodeRecs.h"
+
 namespace anzrecords {
 
 // A working copy of a field, title-cased or upper-cased on request.
@@ -34,5 +36,25 @@ void PutNumber(std::string& out, unsigned long long value);
 void PutPostcode(std::string& out, unsigned value);
 // The text of a postal type in postal-type case ("PO Box", "GPO Box", "Care PO").
 std::string PostalTypeCase(const char* postalType);
+
+// How one kind of type word is written under option bits: in full words by
+// the code lists, or abbreviated by the tables of ARF.txt.
+struct TypeWords {
+    unsigned expandBit;
+    unsigned abbreviateBit;
+    const char* (CodeRecs::*expanded)(const char*) const;    // abbreviation to full word
+    const char* (CodeRecs::*abbreviated)(const char*) const;  // full word to abbreviation
+    int kind;                                                 // of the ARF.txt tables
+};
+
+// Street types, suffixes, flat and level types under the format options.
+extern const TypeWords kStreetTypeWords;
+extern const TypeWords kStreetSuffixWords;
+extern const TypeWords kFlatTypeWords;
+extern const TypeWords kLevelTypeWords;
+
+// The written form of a stored (abbreviated) word, and the way back.
+const char* WrittenType(const TypeWords& words, const char* text, unsigned options, const CodeRecs& codes);
+const char* ReadType(const TypeWords& words, const char* text, unsigned options, const CodeRecs& codes);
 
 }  // namespace anzrecords

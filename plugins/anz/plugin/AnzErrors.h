@@ -1,0 +1,44 @@
+#pragma once
+
+// Result codes of the AU/NZ plug-in (records and code tables: AnzRecordErrors.h).
+
+#include "plugins/anz/records/AnzRecordErrors.h"
+
+enum AnzPluginError {
+    ERR_PAF_POINT_TOO_SHORT = 531,
+    ERR_PAF_BUFFER_TOO_SMALL = 601,         // a result does not fit the caller's buffer
+    ERR_PAF_NO_GEOCODE_WITH_LATLONG = 607,
+    ERR_PAF_SEARCH_TIMED_OUT = 608,
+    ERR_PAF_EXCEPTION = 609,
+    ERR_PAF_PROPERTY_READ_ONLY = 619,
+    ERR_PAF_PROPERTY_UNKNOWN = 620,
+    ERR_PAF_PROPERTY_INVALID_VALUE = 621,
+    ERR_READPOINT_INVALID_RECNO = 622,
+    ERR_PAF_PATH_TOO_LONG = 624,
+    ERR_PAF_INVALID_VERSION_FILE = 626,
+    ERR_PAF_VERSION_MISMATCH = 627,         // record counts differ from PAF.ver
+    ERR_PAF_VERSION_OPEN = 628,             // PAF.ver cannot be opened
+    ERR_PAF_NOT_OPEN = 633,
+    ERR_PAF_NOT_FOUND = 637,                // no PAF.ver in the directory
+    ERR_PAF_BORDER_CORRUPT = 638,
+    ERR_PAF_ZERO_FILE_SIZE = 639,
+    ERR_PAF_INVALID_MEMORY_SIZE = 660,
+    ERR_PAF_MISSING_MEMORY_HEADER = 661,
+    ERR_PAF_MISSING_MEMORY_TRAILER = 662,
+    ERR_PAF_NO_ALTERN_FILE = 663,
+    ERR_PAF_NO_BORDER_FILE = 664,
+    ERR_PAF_NO_SYNONYM_FILE = 665,
+    ERR_PAF_MISSING_FILE = 666,
+    ERR_PAF_OPEN_SIZEOUT = 667,
+    ERR_PAF_VERSION_READ = 668,
+    ERR_PAF_OPEN_FILE = 669,
+    ERR_PAF_OUT_OF_SHARED_MEMORY = 670,
+    ERR_PAF_NO_ADDRESSID_INDEX = 672,
+    ERR_PAF_TOO_MANY_LOCALITIES = 673,
+    ERR_PAF_FIELD_NOT_IN_FILE = 674,
+    ERR_PAF_GIF_NOT_FOUND = 685,
+    ERR_PAF_GIF_ARF_MISMATCH = 689,
+    ERR_PAF_INVALID_RESULT_PRIORITY = 690,
+    ERR_PAF_GIF_FIELD_NOT_FOUND = 691,
+    ERR_PAF_NOT_AVAILABLE = 6408,           // an engine of this plug-in that is not built yet
+};

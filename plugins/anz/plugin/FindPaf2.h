@@ -1,0 +1,87 @@
+#pragma once
+
+// The AU/NZ searcher: one per id of the address-file library, over the shared
+// database of a reference-file directory. It owns the search options of its
+// id, four standardiser clients and the engines of the address search.
+
+#include "plugins/anz/plugin/FindPafOptions.h"
+#include "plugins/anz/plugin/PafDb.h"
+
+#include "addressfile/ArfPlugin.h"
+#include "bindings/stanlib/StanRtWrapper.h"
+
+#include <string>
+
+class FindPaf2 : public IArfSearcher {
+public:
+    explicit FindPaf2(PafDb& database);
+    ~FindPaf2() override;
+
+    void Release() const override;
+    IArfDb* GetArfDb() const override { return &db; }
+    int LookupAddress(const char* input, char* output, int size, int amas) override;
+    int FixLastLine(const char* input, char* output, int size) override;
+    int ValidatePartialAddress(const char* input, char* output, int size) override;
+    int GetAddress(const char* request, char* output, int size) override;
+    int GetNextAddress(char* output, int size) override;
+    int GetPopupHint(const char* localityLine, const char* streetLine, int flags, char* output, int size) override;
+    int GetNextPopupHint(char* output, int size) override;
+    int GetAddressHint(const char* localityLine, const char* streetLine, char* output, int size) override;
+    int GetNextAddressHint(char* output, int size) override;
+    int GetFindStatus() const override;
+    int GetParsedAddress(char* output, int size) const override;
+    int GetProperties(const char* name, char* value, int size) override;
+    int PutProperties(const char* name, const char* value, char* error, int errorSize) override;
+    int ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) override;
+    int FormatAddress(const char* input, char* output, int options, int size) override;
+    int SetGeographicalCodes(const char* codes, char* error, int errorSize) override;
+    int BeginPolygonSearch(const char* polygon, const char* point) override;
+    int GetNextAddressInPolygon(char* output, int size) override;
+    int GetSearchStatistics(const char* text1, const char* text2, const char* text3, const char* text4,
+                            char* output, int size) override;
+    int CopyProperties(const IArfSearcher* other) override;
+    int GetErrorDescription(char* output, int code, int size) const override;
+    int BeginGifConcordance(const char* text1, const char* text2, const char* text3, const char* text4,
+                            char* output, int size) override;
+    int GetNextGifConcordance(char* output1, int size1, char* output2, int size2, double* value) override;
+    int BeginAddressSearch(const char* input) override;
+    int GetNextAddressSearch(char* output, int size) override;
+
+    void ReadPropertiesFromRegistry(bool again);
+    int SetOldPostcodeGif(const char* value, char* error, int size);
+    const FindPafOptions& Options() const { return options; }
+    PafDb& Database() const { return db; }
+
+    // The property value of a name; false when no property answers it.
+    std::string GetPropertyInfo(int index);
+
+private:
+    void ClearError(bool alsoResult);
+    int CopyResult(char* output, int size);
+    bool GetPropertyValue(const char* name, std::string& value);
+    int PutPropertyValue(const char* name, const char* value, char* error, int errorSize);
+
+    PafDb& db;
+    StanRtWrapper hintClient;
+    StanRtWrapper formatClient;
+    StanRtWrapper validateClient;
+    StanRtWrapper engineClient;
+    FindPafOptions options;
+    bool lastHintWasPopup = false;
+    std::string lastResult;
+    int lastError = 0;
+    std::string lastErrorDetail;
+    void* validateObject = nullptr;
+    void* listObject = nullptr;
+    void* hintObject = nullptr;
+};
+
+// Parses a comma-separated list of geocode fields into requests; the first
+// failure leaves the list empty and returns its code with its text.
+int SetGeographicalCodes_(const PafDb& db, std::vector<GeocodeDef>& requests, const char* list, std::string& error);
+
+// The built-in text of a code of the plug-in; null when it has none.
+const char* AnzErrorText(int code);
+
+// 685, 689 or 691 for a request whose status holds a letter, with the text.
+int TestGeocodeDef(const GeocodeDef& def, std::string& error);

@@ -1,0 +1,196 @@
+#include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/Geocodes.h"
+#include "plugins/anz/plugin/PluginFrame.h"
+#include "plugins/anz/plugin/testlib/SampleSets.h"
+
+#include "common/TestScratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The Australian set and geocode files of the libvarley stand-in beside it.
+struct GeocodedSet {
+    std::string dir;
+    PafDb db;
+
+    explicit GeocodedSet(const TestScratch& scratch, const char* name = "arf") {
+        dir = scratch.Path(name);
+        std::filesystem::create_directories(dir);
+        arfset::Write(samplesets::Australian(), dir);
+        EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
+        char crc[16];
+        std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
+        // Record counts as the reference file's (points: 14, of them 12 real).
+        // Points by position and census area;
+        // streets by area and mesh block; localities with a common value.
+        Gif("Census", "Groups=Latitude+Longitude;SA1;SA1+SA1PCT\nLevel=3\nRecordCount=14\nMetaData:_CrcGroupDb_=" + std::string(crc) +
+                          "\nField:SA1/AggregateFunction=Common\nRecords\n"
+                          "5\t-33.5\t151.1\tA1\tA1\t80\n6\t-33.6\t151.2\tA1\tA1\t70\n7\t-33.7\t151.3\tB2\tB2\t90\n");
+        Gif("Census_G", "Groups=SA1;MB\nLevel=2\nRecordCount=9\nRecords\n2\tA1\tM7\n");
+        std::string localities = "Groups=SA1\nLevel=1\nRecordCount=5\nField:SA1/AggregateFunction=Common\nRecords\n";
+        for (int r = 1; r <= 20; ++r)
+            localities += std::to_string(r) + "\t" + (r <= 11 ? "X" : "Y" + std::to_string(r)) + "\n";
+        Gif("Census_L", localities);
+        Gif("Other", "Groups=SA1\nRecordCount=14\nMetaData:_CrcGroupDb_=1\nRecords\n1\tZ\n");
+        Gif("Shallow", "Groups=SA1\nRecordCount=12\nGroup:SA1/AllowDumpLevel=5\nRecords\n1\tZ\n");
+        Gif("Shallow_G", "Groups=SA1\nLevel=2\nRecordCount=9\nRecords\n1\tZ\n");
+        Gif("Streets_G", "Groups=Latitude+Longitude\nLevel=2\nRecordCount=9\nRecords\n1\t-33\t151\n");
+        Gif("Broken", "no equals sign here\n");
+    }
+    void Gif(const std::string& name, const std::string& text) { arfset::WriteFile(arfset::Path(dir, name + ".qzg"), text); }
+
+    GeocodeDef Request(const char* gif, const char* field) {
+        GeocodeDef def;
+        std::string error;
+        EXPECT_EQ(0, def.InitGeocodeDef(gif, field, db, error)) << gif << "." << field << ": " << error;
+        return def;
+    }
+};
+
+}  // namespace
+
+TEST(Geocodes, RequestsAndTheirStatus) {
+    TestScratch scratch;
+    GeocodedSet s(scratch);
+    GeocodeDef ok = s.Request("Census", "SA1");
+    EXPECT_EQ(0, ok.cStatus);
+    EXPECT_TRUE(ok.bCommon);
+    EXPECT_EQ("SA1+SA1%", ok.sPercentField);
+    EXPECT_STREQ((s.dir + "/Census").c_str(), ok.acPointFile);
+    EXPECT_STREQ((s.dir + "/Census_G").c_str(), ok.acGroupFile);
+    EXPECT_EQ(1, ok.iFieldCount);
+    EXPECT_EQ(10, ok.iDumpLevel);
+
+    struct Case {
+        const char* gif;
+        const char* field;
+        char status;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Nowhere", "SA1", 'y', ERR_PAF_GIF_NOT_FOUND, "GIF not found: Nowhere.SA1"},
+        {"../arf/Census", "SA1", 'y', ERR_PAF_GIF_NOT_FOUND, "GIF not found: ../arf/Census.SA1"},
+        {"Other", "SA1", 'w', ERR_PAF_GIF_ARF_MISMATCH, "GIF ARF mismatch: Other.SA1"},
+        {"Census", "NOPE", 'v', ERR_PAF_GIF_FIELD_NOT_FOUND, "GIF field not found: Census.NOPE"},
+    };
+    for (const Case& c : cases) {
+        GeocodeDef def = s.Request(c.gif, c.field);
+        EXPECT_EQ(c.status, def.cStatus) << c.gif;
+        std::string text;
+        EXPECT_EQ(c.code, TestGeocodeDef(def, text));
+        EXPECT_EQ(c.text, text);
+    }
+    // A missing file: as many fields as the request names, a value of TABs.
+    GeocodeBuffer buffer;
+    ASSERT_TRUE(buffer.SetDef(ok, 0));
+    GeocodeDef missing = s.Request("Nowhere", "A+B");
+    EXPECT_EQ(2, missing.iFieldCount);
+    ASSERT_TRUE(buffer.SetDef(missing, 0));
+    buffer.SetToNull();
+    EXPECT_STREQ("\t", buffer.Value());
+    EXPECT_EQ('y', buffer.cLevelCode);
+
+    // A dump level of 5 keeps only the point file.
+    GeocodeDef shallow = s.Request("Shallow", "SA1");
+    EXPECT_EQ(5, shallow.iDumpLevel);
+    EXPECT_STREQ("", shallow.acGroupFile);
+    EXPECT_STREQ("", shallow.acLocalityFile);
+
+    std::string status;
+    ASSERT_EQ(0, GetGifStatus(s.db, "Census", status));
+    EXPECT_EQ("Ok", status);
+    ASSERT_EQ(0, GetGifStatus(s.db, "Other", status));
+    EXPECT_EQ("Wrong ARF", status);
+    ASSERT_EQ(0, GetGifStatus(s.db, "Nowhere", status));
+    EXPECT_EQ("File not found", status);
+    std::vector<std::string> fields;
+    ASSERT_EQ(0, GetGeographicalCodeFields(s.dir.c_str(), "Census", fields));
+    EXPECT_EQ((std::vector<std::string>{"Latitude+Longitude", "SA1", "SA1+SA1PCT", "MB"}), fields);
+}
+
+TEST(Geocodes, LookUps) {
+    TestScratch scratch;
+    GeocodedSet s(scratch);
+    std::vector<GeocodeBuffer> buffers;
+    GeocodeDefsToBuffers(buffers, {s.Request("Census", "Latitude+Longitude"), s.Request("Census", "MB")}, 0);
+    const int points[] = {6, 0}, groups[] = {2, 0}, localities[] = {3, 0};
+    ASSERT_EQ(0, LookupGeographicalCodes(buffers, points, groups, localities));
+    EXPECT_STREQ("-33.6\t151.2", buffers[0].Value());
+    EXPECT_FALSE(buffers[0].bIsNull);
+    EXPECT_STREQ("M7", buffers[1].Value());  // from the street
+    EXPECT_EQ(&buffers[0], GetLatitudeLongitudeFile(buffers));
+    std::vector<GeocodeBuffer> streetsOnly;
+    GeocodeDefsToBuffers(streetsOnly, {s.Request("Streets", "latitude+longitude")}, 0);
+    EXPECT_EQ(nullptr, GetLatitudeLongitudeFile(streetsOnly));
+
+    // A common value shared by 11 of 20 localities is 55%: below 60 it is dropped.
+    GeocodeBuffer common;
+    common.SetDef(s.Request("Census", "SA1"), 60);
+    int all[21];
+    for (int i = 0; i < 20; ++i)
+        all[i] = i + 1;
+    all[20] = 0;
+    ASSERT_EQ(0, LookupGeographicalCodeL(common, all));
+    EXPECT_TRUE(common.bIsNull);
+    // A new minimum reaches only buffers whose request changes.
+    std::vector<GeocodeBuffer> listed(1);
+    listed[0] = common;
+    listed[0].SetDef(common.def, 60);
+    GeocodeDefsToBuffers(listed, {common.def}, 50);
+    EXPECT_EQ(60, listed[0].iMinimumPercent);
+    GeocodeBuffer fifty;
+    fifty.SetDef(s.Request("Census", "SA1"), 50);
+    ASSERT_EQ(0, LookupGeographicalCodeL(fifty, all));
+    EXPECT_STREQ("X", fifty.Value());
+
+    // One value shared by all records, with the lowest share.
+    GeocodeBuffer strict;
+    strict.SetDef(s.Request("Census", "SA1+SA1PCT"), 0);
+    EXPECT_TRUE(strict.def.bCommon);
+    EXPECT_EQ("", strict.def.sPercentField);
+    const int twoSame[] = {5, 6, 0}, twoDifferent[] = {5, 7, 0};
+    ASSERT_EQ(0, LookupGifStrictUnique(strict, twoSame, strict.def.acPointFile));
+    EXPECT_STREQ("A1\t70", strict.Value());
+    ASSERT_EQ(0, LookupGifStrictUnique(strict, twoDifferent, strict.def.acPointFile));
+    EXPECT_TRUE(strict.bIsNull);
+}
+
+TEST(Geocodes, SearcherRequests) {
+    TestScratch scratch;
+    GeocodedSet s(scratch);
+    const std::string config = scratch.Write("corvane.cfg", "");
+    setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
+    FindPaf2 searcher(s.db);
+    char error[128];
+    ASSERT_EQ(0, searcher.SetGeographicalCodes("Census.SA1,Latitude+Longitude,.MB,Other.SA1", error, sizeof(error)));
+    ASSERT_EQ(4u, searcher.Options().vGeographicalCodes.size());
+    EXPECT_EQ("Census.SA1,Census.Latitude+Longitude,Census.MB,Other.SA1", searcher.Options().GetGeographicalCodes());
+    EXPECT_NE(0, searcher.SetGeographicalCodes("Census.SA1,Broken.SA1", error, sizeof(error)));
+    EXPECT_NE(std::string::npos, std::string(error).find("malformed"));
+    EXPECT_TRUE(searcher.Options().vGeographicalCodes.empty());
+
+    char value[256];
+    ASSERT_EQ(0, searcher.GetProperties("GIFStatus:Other", value, sizeof(value)));
+    EXPECT_STREQ("Wrong ARF", value);
+    ASSERT_EQ(0, searcher.GetProperties("GIFStatus:../arf/Other", value, sizeof(value)));
+    EXPECT_STREQ("", value);
+    ASSERT_EQ(0, searcher.GetProperties("GIFFields:Census", value, sizeof(value)));
+    EXPECT_STREQ("Latitude+Longitude,SA1,SA1+SA1PCT,MB", value);
+    ASSERT_EQ(0, searcher.GetProperties("GIFProperty:Census:RecordCount", value, sizeof(value)));
+    EXPECT_STREQ("14", value);
+
+    // Copied requests read the files of the copy's own directory.
+    ASSERT_EQ(0, searcher.SetGeographicalCodes("Census.SA1", error, sizeof(error)));
+    GeocodedSet other(scratch, "other");
+    FindPaf2 copy(other.db);
+    copy.CopyProperties(&searcher);
+    ASSERT_EQ(1u, copy.Options().vGeographicalCodes.size());
+    EXPECT_STREQ((other.dir + "/Census").c_str(), copy.Options().vGeographicalCodes[0].acPointFile);
+}

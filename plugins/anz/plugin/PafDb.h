@@ -1,0 +1,283 @@
+#pragma once
+
+// One opened Australian or New Zealand reference-file set (a directory built
+// by the reference-file builder): its record files, indexes, code tables and
+// version file, and the look-ups over them. Opened once per directory and
+// shared by every searcher on it; after the open many threads read it at once.
+
+#include "addressfile/ArfPlugin.h"
+#include "plugins/anz/plugin/PafVersionFile.h"
+#include "plugins/anz/records/CodeRecs.h"
+#include "plugins/anz/records/PafRec.h"
+
+#include "common/files/MTFile.h"
+#include "common/threads/QZMutex.h"
+#include "datafiles/Db3File.h"
+#include "datafiles/DbIndex.h"
+#include "datafiles/HashIndex.h"
+#include "datafiles/TstIndexFile.h"
+#include "datafiles/VBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The index definitions of a set: base name, number, key and value bytes.
+class DbIndexSoundex : public DbIndex {
+public:
+    DbIndexSoundex() : DbIndex("Locality", 2, 2, 2, duplicates_allowed, 100) {}
+};
+class DbIndexSoundex3 : public DbIndex {
+public:
+    DbIndexSoundex3() : DbIndex("Locality", 2, 2, 4, duplicates_allowed, 100) {}
+};
+class DbIndexLocalityWords : public DbIndex {
+public:
+    DbIndexLocalityWords() : DbIndex("Locality", 4, 6, 2, duplicates_allowed, 100) {}
+};
+class DbIndexLocalityWords3 : public DbIndex {
+public:
+    DbIndexLocalityWords3() : DbIndex("Locality", 4, 6, 4, duplicates_allowed, 100) {}
+};
+class DbIndexBldg1 : public DbIndex {
+public:
+    DbIndexBldg1() : DbIndex("Point", 3, 8, 4, duplicates_allowed, 100) {}
+};
+class DbIndexBldgWords : public DbIndex {
+public:
+    DbIndexBldgWords() : DbIndex("Point", 4, 8, 4, duplicates_allowed, 100) {}
+};
+class DbIndexDpid : public DbIndex {
+public:
+    DbIndexDpid() : DbIndex("Dpid", 1, 4, 3, unique_keys, 100) {}
+};
+class DbIndexUnitNum : public DbIndex {
+public:
+    DbIndexUnitNum() : DbIndex("Point", 5, 7, 4, duplicates_allowed, 100) {}
+};
+class DbIndexLevel : public DbIndex {
+public:
+    DbIndexLevel() : DbIndex("Point", 6, 7, 4, duplicates_allowed, 100) {}
+};
+class DbIndexStreetName : public DbIndex {
+public:
+    DbIndexStreetName() : DbIndex("Group", 2, 6, 4, duplicates_allowed, 100) {}
+};
+class DbIndexStreetSoundex : public DbIndex {
+public:
+    DbIndexStreetSoundex() : DbIndex("Group", 1, 2, 4, duplicates_allowed, 100) {}
+};
+class DbIndexStreetList : public DbIndex {
+public:
+    DbIndexStreetList() : DbIndex("Street", 1, 24, 2, unique_drop_duplicates, 70) {}
+};
+
+// One opened points-of-interest file set; the database's list owns the objects,
+// a caller's copy shares them.
+struct PoiFileInfo {
+    Db3File* database = nullptr;
+    TstIndexFile* names = nullptr;
+    TstIndexFile* words = nullptr;
+    MTFile* hashFile = nullptr;
+    HashIndex* hashIndex = nullptr;
+    std::vector<MTFile*> fieldHashFiles;
+    std::vector<HashIndex*> fieldHashIndexes;
+    std::string name;
+    int PoiNameField = 0;
+    int LocalityRecnoField = 0;
+    int LatitudeField = 0;
+    int LongitudeField = 0;
+    int StateRecnoField = 0;
+    bool byState = false;
+};
+
+class PafDb : public IArfDb {
+public:
+    // Bytes before the first fixed point part of "Point.cdb".
+    __attribute__((visibility("default"))) static const int iPointHeader;
+
+    PafDb();
+    ~PafDb() override;
+
+    // IArfDb
+    void Release() const override;
+    const char* ArfPath() const override { return acArfPath; }
+    const char* CountryCode() const override { return bNz ? "NZ" : "AU"; }
+    int& OpenCount() override { return iOpenCount; }
+    int GetOpenType() const override { return iOpenType; }
+    int Open(const char* directory, int openType, char* error, unsigned long errorSize) override;
+    void Close() override;
+    int DoOther(const char* command, char* output, int size) override;
+
+    bool IsNz() const { return bNz; }
+    const char* Database() const { return acArfPath; }
+    const PafVersionFile& GetPafVersion() const { return oVersion; }
+    bool IsOpen() const { return bOpen; }
+    bool IsGnaf() const { return bGnaf; }
+    int LocRecnoBytes() const { return iLocRecnoBytes; }
+    int GroupPointBytes() const { return iGroupPointBytes; }
+    long LocalityRecCount() const { return static_cast<long>(iLocalityCount); }
+    long GroupRecCount() const { return static_cast<long>(iGroupCount); }
+    long PointRecCount() const { return static_cast<long>(iPointCount); }
+    long SynonymRecCount() const { return static_cast<long>(iSynonymCount); }
+    long AlternRecCount() const { return static_cast<long>(iAlternCount); }
+    bool HaveBldgIndex() const { return bHaveBldgIndex; }
+    bool HaveBldgWordsIndex() const { return bHaveBldgWordsIndex; }
+    bool HaveStreetList() const { return bHaveStreetList; }
+    bool HaveAddressIdIndex() const { return oAddrIdFile.IsOpen(); }
+    bool HaveDpidIndex() const { return bHaveDpidIndex; }
+    bool HaveBorderFile() const { return bHaveBorder; }
+    bool HaveLobbyIndex() const { return oLobbyIndex.IsLoaded(); }
+    long FirstFictitiousPoint() const { return static_cast<long>(iFirstFictitiousPoint); }
+    const CodeRecs& Codes() const { return oCodes; }
+
+    // Steps of opening.
+    int SetLocRecnoBytes();
+    int FinishOpen();
+    int OpenInSharedMemory(const char* directory, char* error, size_t errorSize);
+    int RetrieveFromMemory(const char* image, size_t size);
+    void ValidatePafVersionFile();
+
+    // Readers: one part of the record and its record number.
+    int ReadLocalityRec(long n, PafRec& rec);
+    int ReadGroupRec(long n, PafRec& rec);
+    int ReadPointRec(long n, PafRec& rec);
+    int ReadSynonymRec(long n, PafRec& rec, bool alsoLocality);
+    int ReadAlternRec(long n, PafRec& rec, bool alsoGroup);
+    int ReadFullRec(long point, PafRec& rec);
+    int ReadLocalityAndGroupRec(long group, PafRec& rec);
+    int GroupFromPoint(long point, long& group);
+    int LocalityFromGroup(long group, long& locality);
+
+    // Finders.
+    int FindByAddressId(long id, PafRec& rec);
+    int FindByAddressId(const char* id, PafRec& rec);
+    int SearchAddressIdIndex(const char* id, PafRec& rec);
+    int SearchDpidIndex(long dpid, PafRec& rec);
+    int FindLocality(const char* name, bool prefix, PafRec& rec);
+    int FindByStreet(const char* name, bool prefix, int& position, PafRec& rec);
+    int FindStreetNames(const char* prefix, char* out, int& position);
+    int FindBuilding(const char* name, int& position, int& postcode, PafRec& rec);
+    int GetBorderLocalityRange(long locality, long& first, long& end);
+    int GetBorderLocality(long index, long& locality);
+    int PostcodeToSortPlan(int postcode, bool npsp) const;
+    int GetSortPlanDates(const char* directory, int& month, int& year);
+    int GetPoiFile(const char* name, PoiFileInfo& set, std::string& error);
+    bool IsInvalidSuburbAlias(const char* alias, const char* locality, const char* state) const;
+
+private:
+    friend class PafDbPostcodeSearcher;
+
+    int OpenFiles(const char* directory, char* error, size_t errorSize);
+    // PAF.ver of the directory: 0, 624, 637 (with the path) or the version status.
+    int ReadVersion(const char* directory, char* error, size_t errorSize);
+    int OpenRecordFile(VBase& file, const char* name, bool required, bool& have, char* error, size_t errorSize);
+    void ReadSortPlans();
+    void ReadInvalidSuburbAliases();
+    int ReadFixedPointBytes(long n, unsigned char* fixed);
+    // Reads bytes at an offset of a data file; a read error's code.
+    int ReadFirstNumber(VBase& file, long n, int width, uint32_t& value);
+    int ReadFirstNumberOf(VBase& file, long n, int width, uint64_t& value);
+    DbIndex& LocalitySoundexIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oSoundex3) : oSoundex; }
+    DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
+    void FreePoiFiles();
+    void FreeImage();
+
+    CodeRecs oCodes;
+    TstIndexFile oLocalityIndex;
+    TstIndexFile oStreetIndex;
+    TstIndexFile oStateSynIndex;
+    TstIndexFile oStateIndex;
+    TstIndexFile oLobbyIndex;
+    DbIndexSoundex oSoundex;
+    DbIndexSoundex3 oSoundex3;
+    DbIndexLocalityWords oWords;
+    DbIndexLocalityWords3 oWords3;
+    DbIndexStreetName oStreetName;
+    DbIndexStreetSoundex oStreetSoundex;
+    DbIndexBldg1 oBldg1;
+    DbIndexBldgWords oBldgWords;
+    DbIndexUnitNum oUnitNum;
+    DbIndexLevel oLevel;
+    Db3File oStreetIntersections;
+    int iOpenType = OpenPafType_Disk;
+    std::unique_ptr<unsigned char[]> pBsp;   // 10000 bytes
+    std::unique_ptr<unsigned char[]> pNpsp;  // 10512 bytes
+    uint64_t iVariablePartBase = 0;
+    // The last answers of GroupFromPoint and LocalityFromGroup: the number
+    // asked in the high 32 bits, the answer in the low ones, one atomic word
+    // each so that the pair is always consistent without a lock.
+    std::atomic<uint64_t> iCachedGroup{kNoCache};
+    std::atomic<uint64_t> iCachedLocality{kNoCache};
+    static constexpr uint64_t kNoCache = ~0ull;
+    void ClearCaches() {
+        iCachedGroup = kNoCache;
+        iCachedLocality = kNoCache;
+    }
+    uint64_t iLastLocalityFirstGroup = 0;
+    uint64_t iLastGroupFirstPoint = 0;
+    bool bHaveBldgIndex = false;
+    bool bHaveBldgWordsIndex = false;
+    bool bHaveStreetList = false;
+    bool bGnaf = false;
+    bool bHaveAltern = false;
+    bool bHaveSynonyms = false;
+    bool bHaveBorder = false;
+    bool bHaveDpidIndex = false;
+    bool bNz = false;
+    std::vector<std::string> oInvalidSuburbAliases;
+    MTFile oPointFile;
+    MTFile oBorderFile;
+    MTFile oPostcodeIdxFile;
+    MTFile oPostcodeHinFile;
+    MTFile oAddrIdFile;
+    VBase oLocalityFile;
+    VBase oGroupFile;
+    VBase oSynonymFile;
+    VBase oAlternFile;
+    VBase oGnafPointFile;
+    HashIndex oAddrIdIndex;
+    DbIndexDpid oDpidIndex;
+    DbIndexStreetList oStreetList;
+    HashIndex oPostcodeIndex;
+    std::list<PoiFileInfo> oPoiFiles;
+    uint64_t iLocalityCount = 0;
+    uint64_t iGroupCount = 0;
+    uint64_t iPointCount = 0;
+    uint64_t iSynonymCount = 0;
+    uint64_t iAlternCount = 0;
+    uint64_t iBorderAreaBase = 0;
+    char acArfPath[256] = {};
+    PafVersionFile oVersion;
+    int iSortPlanMonth = 0;
+    int iSortPlanYear = 0;
+    int iGroupPointBytes = 3;
+    int iLocRecnoBytes = 2;
+    uint64_t iFirstFictitiousPoint = 0;
+    bool bOpen = false;
+    bool bBorderTwoBytes = false;
+    int iOpenCount = 0;
+    QZMutex oPoiMutex;
+    std::unique_ptr<char[]> pImage;  // the memory image of open type 4
+};
+
+// The localities and synonyms of one postcode.
+class PafDbPostcodeSearcher {
+public:
+    int BeginLookup(PafDb& db, int postcode);
+    // record: 0 at the end, a locality, or minus a synonym record.
+    int GetNext(int& record);
+
+private:
+    PafDb* pDb = nullptr;
+    int iPostcode = 0;
+    long iBegin = 0;
+    long iEnd = 0;
+    HashIndexSearcher oSearcher;
+};
+
+// The sort-plan dates of "Bsp.db" of a directory, or of an open file.
+int ReadSortPlanDates(const char* directory, int& month, int& year, FILE* file);

@@ -1,0 +1,71 @@
+// Counts of live objects, the engine version and the log of reference-file errors.
+
+#include "plugins/anz/plugin/PluginFrame.h"
+
+#include "common/threads/QZMutex.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QZMutex& CountMutex() {
+    static QZMutex mutex;
+    return mutex;
+}
+int iDbObjects = 0;
+int iSearcherObjects = 0;
+
+// Set after a reference-file error was printed, until a check succeeds again.
+std::atomic<bool> gArfErrorLogged{false};
+
+}  // namespace
+
+void GetPafEngineVersion(int& major, int& minor, int& build, int& revision) {
+    major = 5;
+    minor = 10;
+    build = 303;
+    revision = 4;
+}
+
+void IncrementDbObjectCount() {
+    QZScopedLock lock(CountMutex(), true);
+    ++iDbObjects;
+}
+
+void DecrementDbObjectCount() {
+    QZScopedLock lock(CountMutex(), true);
+    --iDbObjects;
+}
+
+void IncrementSearcherObjectCount() {
+    QZScopedLock lock(CountMutex(), true);
+    ++iSearcherObjects;
+}
+
+void DecrementSearcherObjectCount() {
+    QZScopedLock lock(CountMutex(), true);
+    --iSearcherObjects;
+}
+
+ANZ_PLUGIN_EXPORT int CanUnloadNow() {
+    QZScopedLock lock(CountMutex(), true);
+    return iDbObjects == 0 && iSearcherObjects == 0 ? 1 : 0;
+}
+
+void LogArfError(int code, const char* message, const char* detail) {
+    if (code == 0) {
+        gArfErrorLogged.store(false);
+        return;
+    }
+    if (gArfErrorLogged.exchange(true))
+        return;
+    std::fprintf(stderr, "ARF error %d: %s%s\n", code, message ? message : "", detail ? detail : "");
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}

@@ -1,0 +1,95 @@
+// An Australian reference set with one of its files replaced by arbitrary
+// bytes: the first byte picks the file and the open type, the rest is the
+// file. The set is opened and, when it opens, every record is read.
+
+#include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/testlib/SampleSets.h"
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+extern "C" const unsigned char gbNz = 0;
+
+namespace {
+
+const char* const kFiles[] = {"PAF.ver",      "Locality.db",  "Locality.p", "Group.db", "Group.p",  "Point.cdb",
+                              "Border.cdb",   "Postcode.idx", "Synonym.db", "Altern.db", "Dpid.in1", "AddrId.hin",
+                              "Code.cpr",     "Bsp.db",       "Group.in2",  "Street.in1"};
+
+// The set, written once per process and removed when the process ends.
+struct BaseSetDir {
+    std::string dir;
+    BaseSetDir() : dir(std::string(CORVANE_TEST_TMP) + "/referenceset_fuzz_" + std::to_string(getpid())) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        arfset::Set set = samplesets::Australian();
+        set.codeFile = true;
+        arfset::Write(set, dir);
+    }
+    ~BaseSetDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+const std::string& BaseSet() {
+    static const BaseSetDir base;
+    return base.dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    const std::string& dir = BaseSet();
+    const char* name = kFiles[data[0] % std::size(kFiles)];
+    const int type = (data[0] >> 4) % 4 + 1;
+    const std::string path = arfset::Path(dir, name);
+    const std::string original = arfset::ReadFile(path);
+    arfset::WriteFile(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    {
+        PafDb db;
+        char error[256];
+        if (db.Open(dir.c_str(), type, error, sizeof(error) - 1) == 0) {
+            PafRec rec;
+            for (long n = 1; n <= db.LocalityRecCount(); ++n)
+                db.ReadLocalityRec(n, rec);
+            for (long n = 1; n <= db.GroupRecCount(); ++n)
+                db.ReadLocalityAndGroupRec(n, rec);
+            for (long n = 1; n <= db.PointRecCount(); ++n)
+                db.ReadFullRec(n, rec);
+            for (long n = 1; n <= db.SynonymRecCount(); ++n)
+                db.ReadSynonymRec(n, rec, true);
+            for (long n = 1; n <= db.AlternRecCount(); ++n)
+                db.ReadAlternRec(n, rec, true);
+            for (long n = 1; n <= db.LocalityRecCount(); ++n) {
+                long first = 0, end = 0, neighbour = 0;
+                if (db.GetBorderLocalityRange(n, first, end) == 0)
+                    for (long i = first; i < end && i < first + 10; ++i)
+                        db.GetBorderLocality(i, neighbour);
+            }
+            for (int postcode : {800, 2000, 2617, 9999}) {
+                PafDbPostcodeSearcher searcher;
+                int record = 0;
+                if (searcher.BeginLookup(db, postcode) == 0)
+                    for (int i = 0; i < 20 && searcher.GetNext(record) == 0 && record; ++i) {
+                    }
+            }
+            db.FindByAddressId("30000012", rec);
+            db.SearchDpidIndex(26000100, rec);
+            int position = 0;
+            db.FindByStreet("SMITH", false, position, rec);
+            char street[40];
+            position = 0;
+            db.FindStreetNames("S", street, position);
+            db.PostcodeToSortPlan(2000, true);
+        }
+    }
+    arfset::WriteFile(path, original);
+    return 0;
+}

@@ -1,0 +1,121 @@
+// Full validation through the address grammars: test grammars on the
+// grammar path stand in for the grammars of the reference files. Each
+// writes the 42-field record with a mark of its own in ErrorFlag, the
+// record's head (directory and options) in PreAddress and the address as the
+// street name.
+
+#include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/plugin/testlib/TestGrammars.h"
+
+#include "common/TestScratch.h"
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Validation {
+    TestScratch scratch;
+    std::string dir;
+    PafDb db;
+
+    explicit Validation(const arfset::Set& set, bool withGnafGrammar = false) {
+        const std::string grammars = scratch.Path("grammars");
+        std::filesystem::create_directories(grammars);
+        scratch.Write("grammars/_ArfGeocode.grm", AddressGrammar("GEOCODE"));
+        scratch.Write("grammars/_ArfAddress.grm", AddressGrammar("ARF"));
+        if (withGnafGrammar)
+            scratch.Write("grammars/_GnafAddress.grm", AddressGrammar("GNAF"));
+        // The formatting grammar: the locality (field 3) and the street (field 4) of its record.
+        scratch.Write("grammars/_TavroFormat.grm",
+                      "\\OUTPUT_FIELDS DELIMITED \"|\"\n100 LINE\n\\VARIABLES\ns\nt\n\\NUMERIC_VARIABLES\nn\n"
+                      "\\POST_PARSE {\n"
+                      "  n = INSTR(INPUT, \"\\t\")\n  s = MID(INPUT, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  s = MID(s, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  t = LEFT(s, n - 1)\n  s = MID(s, n + 1, 1000)\n"
+                      "  n = INSTR(s, \"\\t\")\n  LINE = \"FORMATTED \" + LEFT(s, n - 1) + \" IN \" + t\n}\n");
+        const std::string config = scratch.Write(
+            "corvane.cfg", "StanRt/GrammarPath=" + grammars + "\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n");
+        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
+        dir = scratch.Path("arf");
+        std::filesystem::create_directories(dir);
+        arfset::Write(set, dir);
+        EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
+    }
+};
+
+std::vector<std::string> Fields(const char* record) {
+    return SplitNoTrim(std::string(record), '\t');
+}
+
+}  // namespace
+
+TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
+    Validation v(samplesets::Australian());
+    FindPaf2 searcher(v.db);
+    char error[256] = "";
+    char out[4096];
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
+    ASSERT_EQ(0, searcher.PutProperties("GeographicalCodes", "Census.SA1", error, sizeof(error))) << error;
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 2, error)) << error;
+    std::vector<std::string> f = Fields(out);
+    ASSERT_EQ(42u, f.size()) << out;
+    EXPECT_EQ("GEOCODE", f[33]);
+    EXPECT_EQ(v.dir + ";Lenient;GIF=Census.SA1;", f[35]);
+    EXPECT_EQ("SMITH", f[3]);
+    // Fields 40 and 41 are the plug-in's own lines, field 42 passes through.
+    EXPECT_EQ("Unit 3  12 Smith Street", f[39]);
+    EXPECT_EQ("", f[40]);
+    EXPECT_EQ("G", f[41]);
+
+    // With the street types kept abbreviated the lines keep them too.
+    ASSERT_EQ(0, searcher.PutProperties("AbbreviateStreet", "True", error, sizeof(error)));
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
+    f = Fields(out);
+    EXPECT_EQ("Unit 3  12 Smith St", f[39]);
+    EXPECT_EQ(v.dir + ";GIF=Census.SA1;", f[35]);
+
+    // A rebuilt record that does not fit leaves the grammar's output.
+    const size_t rebuiltSize = std::strlen(out);
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, static_cast<int>(rebuiltSize), 0, error));
+    EXPECT_EQ("G1", Fields(out)[39]);
+    EXPECT_EQ("G2", Fields(out)[40]);
+
+    // Only points of interest: no grammar.
+    ASSERT_EQ(0, searcher.PutProperties("AddressFilter", "PointsOfInterest", error, sizeof(error)));
+    EXPECT_EQ(ERR_PAF_NOT_AVAILABLE, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+}
+
+TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {
+    {
+        Validation v(samplesets::Gnaf());
+        FindPaf2 searcher(v.db);
+        char out[4096], error[256] = "";
+        ASSERT_EQ(0, searcher.ValidateFullAddress("LYGON", out, sizeof(out), 0, error)) << error;
+        EXPECT_EQ("ARF", Fields(out)[33]);
+    }
+    Validation v(samplesets::Gnaf(), true);
+    FindPaf2 searcher(v.db);
+    char out[4096], error[256] = "";
+    ASSERT_EQ(0, searcher.ValidateFullAddress("LYGON", out, sizeof(out), 0, error)) << error;
+    EXPECT_EQ("GNAF", Fields(out)[33]);
+}
+
+// Formatting by the formatting grammar, which also tells HaveTavroFormat.
+TEST(ValidateFullAddress, FormattingGrammar) {
+    Validation v(samplesets::Australian());
+    FindPaf2 searcher(v.db);
+    char out[256];
+    ASSERT_EQ(0, searcher.GetProperties("HaveTavroFormat", out, sizeof(out)));
+    EXPECT_STREQ("True", out);
+    ASSERT_EQ(0, searcher.FormatAddress("NSW\t2000\tSUNNYVALE\tSMITH\tST", out, 0x8000 | LineOptions::StreetTypeFullWords,
+                                        sizeof(out)));
+    EXPECT_STREQ("FORMATTED Smith IN SUNNYVALE", out);
+}
