@@ -106,7 +106,9 @@ TEST_F(RecordEncodersTest, PointEdgeCases) {
         {House(5, "SHOP", "7"), true},
         {House(5, "APT", "7"), false},
         {House(5, "", "03"), false},  // would read back as "3"
-        {House(5), false},            // byte 4 = 0 reads back as a flat number
+        {House(5), true},             // byte 4 = 0: no flat number
+        {House(5, "U", ""), true},
+        {House(5, "", "0"), false},   // would read back as no flat number
         {House(70000), false},
     };
     for (auto& f : forms) {

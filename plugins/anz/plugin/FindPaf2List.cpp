@@ -94,7 +94,10 @@ int FindPaf2List::GetAddress_(const char* text, std::string& out, std::string&) 
     case KindAddressId:
         if ((rc = db.FindByAddressId(request.Point.AddressId, current)) != 0)
             return rc;
-        current.Point.FinalAddressFlag = true;
+        // An identifier that names nothing gives the end record, not an empty
+        // address marked final.
+        if (current.Point.PointRecno || current.Group.GroupRecno || current.Locality.LocalityRecno)
+            current.Point.FinalAddressFlag = true;
         break;
     case KindRuralDeliveryOnly:
         break;

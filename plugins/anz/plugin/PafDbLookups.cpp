@@ -134,7 +134,8 @@ int PafDb::ReadPointRec(long n, PafRec& rec) {
         rec.Point.ReadFixedCompressed(fixed, variable, offset);
         if (variable) {
             unsigned char buffer[116];
-            int bytes = 0;
+            // The file stores the count only when it shortens a read at its end.
+            int bytes = sizeof(buffer);
             const uint64_t at = iVariablePartBase + offset;
             if (at > static_cast<uint64_t>(INT_MAX))
                 return ERR_READPOINT_INVALID_RECNO;

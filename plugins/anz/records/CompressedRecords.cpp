@@ -152,7 +152,10 @@ int PointRec::ReadFixedCompressed(const unsigned char* fixed, bool& variable, un
         StreetNumber1 = number16;
         static const char* const kFlatTypes[4] = {"", "SE", "U", "SHOP"};
         std::strcpy(FlatType, kFlatTypes[(flags >> 3) & 3]);
-        DecimalText(FlatNumber, byte4);
+        // Byte 4 = 0 is a house without a flat number (the builder stores an
+        // empty flat number so); a flat "0" goes to the variable form.
+        if (byte4)
+            DecimalText(FlatNumber, byte4);
     } else if (bit5) {
         DecimalText(LotNumber, number16);
         if (byte4) {

@@ -1,0 +1,254 @@
+// A reference-file set built by the PAF formatter from a generated raw
+// release, opened by name through libwendle with the real plug-in (libnorrow):
+// every DPID, street and locality identifier and postcode answers what the raw
+// release holds.
+
+#include "bindings/paflib/PafLibWrapper.h"
+#include "builder/frame/BuilderTestSupport.h"
+#include "builder/gen/RawPafGenerator.h"
+#include "builder/paf/ArfIndexes.h"
+#include "builder/paf/FormatPafDriver.h"
+#include "builder/paf/RawPafRecords.h"
+#include "common/strings/StringTemplates.h"
+#include "datafiles/Huffman.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Field numbers (from 0) of the 42-field record.
+enum Field {
+    State, Postcode, LocalityName, StreetName, StreetType, StreetSuffix, PostalType, Dpid, StreetNumber1,
+    StreetNumberSuffix1, StreetNumber2, StreetNumberSuffix2, FlatType, FlatNumber, Level, LevelNumber,
+    BuildingName1, BuildingName2, LotNumber, PostalNumber, PostalNumberPrefix, PostalNumberSuffix,
+    PrimaryPointFlag, SynonymFlag, Synonym, FinalAddressFlag, LocalityDID = 31, GroupDID = 32, FieldCount = 42
+};
+
+void ForEachLine(const std::string& path, const std::function<void(const std::string&)>& take) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line))
+        take(line);
+}
+
+std::string Number(unsigned long long value) {
+    return value ? std::to_string(value) : "";
+}
+
+std::string Code(int postcode) {
+    char text[8];
+    std::snprintf(text, sizeof(text), "%04d", postcode);
+    return text;
+}
+
+// The raw release, read back with the builder's raw readers.
+struct RawRelease {
+    std::map<int, RawLocalityRec> localities;
+    std::map<int, RawGroupRec> groups;
+    std::vector<RawPointRec> points;
+    std::vector<RawSynonymRec> synonyms;
+    std::map<int64_t, RawBuildingRec> buildings;
+
+    explicit RawRelease(const std::string& prefix) {
+        ForEachLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
+            RawLocalityRec r;
+            ASSERT_EQ(0, r.ReadRaw(line.c_str()));
+            localities[r.LocalityId] = r;
+        });
+        ForEachLine(prefix + "GROUP.DAT", [&](const std::string& line) {
+            RawGroupRec r;
+            ASSERT_EQ(0, r.ReadRaw(line.c_str()));
+            groups[r.GroupId] = r;
+        });
+        ForEachLine(prefix + "POINT.DAT", [&](const std::string& line) {
+            RawPointRec r;
+            ASSERT_EQ(0, r.ReadRaw(line.c_str()));
+            points.push_back(r);
+        });
+        ForEachLine(prefix + "SYNONYM.DAT", [&](const std::string& line) {
+            RawSynonymRec r;
+            ASSERT_EQ(0, r.ReadRaw(line.c_str()));
+            synonyms.push_back(r);
+        });
+        ForEachLine(prefix + "BLDG_PROP_NAME.DAT", [&](const std::string& line) {
+            RawBuildingRec r;
+            ASSERT_EQ(0, r.ReadRaw((line + "\n").c_str()));
+            buildings[r.Dpid] = r;
+        });
+    }
+};
+
+PafLibWrapper& Lib() {
+    static PafLibWrapper lib;
+    return lib;
+}
+
+// The generated release built into "arf" of the scratch folder, with the DPID index.
+struct BuiltSet {
+    BuilderScratch scratch{false};
+    std::string arf;
+
+    BuiltSet() {
+        RawPafGenOptions options;
+        options.Points = 2000;
+        options.Seed = 11;
+        options.Directory = scratch.Path("raw");
+        std::filesystem::create_directories(options.Directory);
+        EXPECT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+        arf = scratch.Path("arf");
+        std::filesystem::create_directories(arf + "/tmp");
+        EXPECT_EQ(0, chdir(arf.c_str()));
+        HuffmanInitialiseCompress();
+        testing::internal::CaptureStderr();
+        {
+            ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
+            FormatPafBatch(options.Directory.c_str());
+        }
+        const int dpidIndex = CreateDpidIndex(2, false);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0, dpidIndex);
+        EXPECT_NE(std::string::npos,
+                  TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+
+        setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", "").c_str(), 1);
+        char error[256] = "";
+        EXPECT_EQ(0, Lib().Load(error)) << error;
+    }
+};
+
+std::vector<std::string> Fields(const char* record) {
+    return SplitNoTrim(std::string(record), '\t');
+}
+
+// The fields of a record that belong to a locality and to a street.
+void ExpectLocality(const std::vector<std::string>& f, const RawLocalityRec& l) {
+    EXPECT_EQ(l.State, f[State]);
+    EXPECT_EQ(Code(l.Postcode), f[Postcode]);
+    EXPECT_EQ(l.LocalityName, f[LocalityName]);
+    EXPECT_EQ(l.LocalityDID, f[LocalityDID]);
+}
+
+void ExpectGroup(const std::vector<std::string>& f, const RawGroupRec& g) {
+    EXPECT_EQ(g.StreetName, f[StreetName]);
+    EXPECT_EQ(g.StreetType, f[StreetType]);
+    EXPECT_EQ(g.StreetSuffix, f[StreetSuffix]);
+    EXPECT_EQ(g.PostalType, f[PostalType]);
+    EXPECT_EQ(g.GroupDID, f[GroupDID]);
+}
+
+}  // namespace
+
+TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
+    BuiltSet set;
+    const RawRelease raw(set.scratch.Path("raw/PAF_V2010-1_"));
+    ASSERT_FALSE(raw.points.empty());
+    char record[4096];
+
+    // Every point on disk and mapped: its own fields, its street's and its locality's.
+    for (int openType : {1, 3}) {
+        SCOPED_TRACE(openType);
+        int id = 0;
+        ASSERT_EQ(0, Lib().pafOpenArfId(&id, openType, ("AU." + set.arf).c_str()));
+        int kinds[5] = {};  // house numbers, flats or levels, lots, postal numbers, building names
+        for (const RawPointRec& p : raw.points) {
+            SCOPED_TRACE(p.Dpid);
+            ASSERT_EQ(0, Lib().pafDpidToAddressId(id, static_cast<long>(p.Dpid), record, sizeof(record)));
+            const std::vector<std::string> f = Fields(record);
+            ASSERT_EQ(static_cast<size_t>(FieldCount), f.size()) << record;
+            EXPECT_EQ(std::to_string(p.Dpid), f[Dpid]);
+            EXPECT_EQ(Number(p.StreetNumber1), f[StreetNumber1]);
+            EXPECT_EQ(p.StreetNumberSuffix1, f[StreetNumberSuffix1]);
+            EXPECT_EQ(Number(p.StreetNumber2), f[StreetNumber2]);
+            EXPECT_EQ(p.StreetNumberSuffix2, f[StreetNumberSuffix2]);
+            EXPECT_EQ(p.FlatType, f[FlatType]);
+            EXPECT_EQ(p.FlatNumber, f[FlatNumber]);
+            EXPECT_EQ(p.Level, f[Level]);
+            EXPECT_EQ(p.LevelNumber, f[LevelNumber]);
+            EXPECT_EQ(p.LotNumber, f[LotNumber]);
+            EXPECT_EQ(Number(p.PostalNumber), f[PostalNumber]);
+            EXPECT_EQ(p.PostalNumberPrefix, f[PostalNumberPrefix]);
+            EXPECT_EQ(p.PostalNumberSuffix, f[PostalNumberSuffix]);
+            EXPECT_EQ(p.PrimaryPointFlag ? std::string(1, p.PrimaryPointFlag) : "", f[PrimaryPointFlag]);
+            const auto building = raw.buildings.find(static_cast<int64_t>(p.Dpid));
+            EXPECT_EQ(building == raw.buildings.end() ? "" : building->second.BuildingName1, f[BuildingName1]);
+            EXPECT_EQ(building == raw.buildings.end() ? "" : building->second.BuildingName2, f[BuildingName2]);
+            EXPECT_EQ("F", f[FinalAddressFlag]);
+            const RawGroupRec& group = raw.groups.at(p.GroupId);
+            ExpectGroup(f, group);
+            ExpectLocality(f, raw.localities.at(group.LocalityId));
+            ++kinds[p.StreetNumber1 ? 0 : p.LotNumber[0] ? 2 : 3];
+            kinds[1] += p.FlatNumber[0] || p.Level[0];
+            kinds[4] += building != raw.buildings.end();
+        }
+        for (int n : kinds)
+            EXPECT_GT(n, 0);
+        EXPECT_EQ(0, Lib().pafClosePafId(id));
+    }
+
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+
+    // Street and locality identifiers give the street with its locality, or the locality.
+    for (const auto& [groupId, g] : raw.groups) {
+        SCOPED_TRACE(g.GroupDID);
+        ASSERT_EQ(0, Lib().pafDpidToAddressId(id, std::atol(g.GroupDID), record, sizeof(record)));
+        const std::vector<std::string> f = Fields(record);
+        ASSERT_EQ(static_cast<size_t>(FieldCount), f.size()) << record;
+        ExpectGroup(f, g);
+        ExpectLocality(f, raw.localities.at(g.LocalityId));
+        EXPECT_EQ("", f[StreetNumber1]);
+    }
+    for (const auto& [localityId, l] : raw.localities) {
+        SCOPED_TRACE(l.LocalityDID);
+        ASSERT_EQ(0, Lib().pafGetAddressId(id, ("\t\t\t\t\t\t\t" + std::string(l.LocalityDID)).c_str(), record,
+                                           sizeof(record)));
+        const std::vector<std::string> f = Fields(record);
+        ASSERT_EQ(static_cast<size_t>(FieldCount), f.size()) << record;
+        ExpectLocality(f, l);
+        EXPECT_EQ("", f[StreetName]);
+    }
+
+    // Identifiers that name nothing: code 0 and the end record, every field empty.
+    std::set<unsigned long long> known;
+    for (const RawPointRec& p : raw.points)
+        known.insert(p.Dpid);
+    unsigned long long unknown = 30000000;
+    while (known.count(unknown))
+        ++unknown;
+    for (long dpid : {static_cast<long>(unknown), 134217727L, 29999999L, 27999999L, 12345678L}) {
+        SCOPED_TRACE(dpid);
+        ASSERT_EQ(0, Lib().pafDpidToAddressId(id, dpid, record, sizeof(record)));
+        EXPECT_EQ(std::string(FieldCount - 1, '\t'), record);
+    }
+
+    // A postcode alone lists its localities and synonyms, then the end record.
+    std::map<std::string, std::multiset<std::string>> byPostcode;
+    for (const auto& [localityId, l] : raw.localities)
+        byPostcode[Code(l.Postcode)].insert(l.LocalityName);
+    for (const RawSynonymRec& s : raw.synonyms)
+        byPostcode[Code(s.SynonymPostcode)].insert("=" + std::string(s.Synonym));
+    for (const auto& [postcode, names] : byPostcode) {
+        SCOPED_TRACE(postcode);
+        std::multiset<std::string> listed;
+        int rc = Lib().pafGetAddressId(id, ("\t" + postcode).c_str(), record, sizeof(record));
+        for (size_t n = 0; rc == 0 && record[0] != '\t' && n <= names.size(); ++n) {
+            const std::vector<std::string> f = Fields(record);
+            ASSERT_EQ(static_cast<size_t>(FieldCount), f.size()) << record;
+            EXPECT_EQ(postcode, f[Postcode]);
+            listed.insert(f[Synonym].empty() ? f[LocalityName] : "=" + f[Synonym]);
+            rc = Lib().pafGetNextAddressId(id, record, sizeof(record));
+        }
+        ASSERT_EQ(0, rc);
+        EXPECT_EQ('\t', record[0]);
+        EXPECT_EQ(names, listed);
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
