@@ -30,3 +30,25 @@ paste -d '\n' <(head -n 5 "$input") <(head -n 5 "$output" |
   awk -F '\t' -v names="$fields" '{ split(names, n, " "); s = ""
     for (i = 1; i <= NF; i++) if ($i != "") s = s n[i] "=" $i "  "
     print "    -> " s }') | sed 's/^/  /'
+
+# The builder: a sample raw PAF release of 10,000 points (fixed seed) formatted
+# into a reference-file set by ambrec's Format PAF batch.
+raw="$build/paf_raw"
+arf="$build/paf_arf"
+rm -rf "$raw" "$arf"
+mkdir -p "$arf"
+echo
+"$build/bin/rawpafgen" -n 10000 -s 1 "$raw"
+echo "Formatting it with ambrec (menu answers: Format PAF, batch, cycle 2010, release 1):"
+(cd "$arf" && printf '3\n1\n2010\n1\nn\ny\ny\n0\n0\n' | "../bin/ambrec" "../paf_raw" >/dev/null 2>ambrec.err)
+tail -n 1 "$arf/tmp/FormatArf.log"
+echo "Reference files in $arf:"
+(cd "$arf" && ls -1 | grep -v ambrec.err | paste -sd ' ' | fold -s -w 100 | sed 's/^/  /')
+sed -n '1,/^ArfId=/p' "$arf/PAF.ver" | sed 's/^/  /'
+
+# A short run of the benchmark: records per second of the pipeline on 1, 2, 4
+# and all processors, beside the floor of reading and splitting the lines. Its
+# last line is the summary.
+echo
+echo "Benchmark of the pipeline on 100,000 generated address lines:"
+"$build/bin/tormic_bench" "$grammar" 100000 "$build" | sed 's/^/  /'

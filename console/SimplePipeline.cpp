@@ -12,144 +12,35 @@
 #include <string>
 #include <vector>
 
-#include "console/QZCondition.h"
+#include "console/PipelineBatches.h"
 #include "console/Tormic.h"
+#include "console/TormicOutput.h"
 
 namespace {
 
-// Slot states shared with the batch run's buffer.
-enum SlotState : int {
-    SlotEmpty = 0,
-    SlotRead = 1,
-    SlotProcessing = 2,
-    SlotProcessed = 3,
-    SlotEndOfInput = 4
-};
-
-constexpr unsigned int kSlotCount = 100;
-constexpr size_t kSlotCapacity = 2048;
+// Most workers a run may have (the ring's old slot count).
+constexpr unsigned int kMaxWorkers = 100;
 constexpr int kResultSize = 2047;
-constexpr unsigned int kReaderWakeSlots = kSlotCount / 4;
-
-// Fixed ring of text slots between the reader, the workers and the writer. A
-// slot holds one whole line: lines are moved in and out by swapping strings, so
-// a slot keeps its storage and a line of any length stays one record.
-class StringsBuffer {
-  public:
-    StringsBuffer() : slotStates(kSlotCount, SlotEmpty), slots(kSlotCount) {
-        for (std::string& slot : slots) slot.reserve(kSlotCapacity);
-    }
-
-    // Reader: moves `line` into the next slot (the caller gets back an empty string).
-    void PutLine(std::string& line) {
-        QZScopedLock lock(mutex, true);
-        WaitFor(slotFree, lock, readerWaiting, [this] { return slotStates[readIndex] == SlotEmpty; });
-        slots[readIndex].swap(line);
-        line.clear();
-        slotStates[readIndex] = SlotRead;
-        readIndex = (readIndex + 1) % kSlotCount;
-        if (workersWaiting) slotFilled.Signal();
-    }
-
-    void EndOfLines() {
-        QZScopedLock lock(mutex, true);
-        WaitFor(slotFree, lock, readerWaiting, [this] { return slotStates[readIndex] == SlotEmpty; });
-        slotStates[readIndex] = SlotEndOfInput;
-        slotFilled.Broadcast();
-        // The writer may already wait at this slot, having written every line before it.
-        slotProcessed.Signal();
-        readerFinished = true;
-    }
-
-    // Worker: takes the next line into `line`; false at the end marker, which stays
-    // in place for the other workers.
-    bool TakeLine(std::string& line, unsigned int& slot) {
-        QZScopedLock lock(mutex, true);
-        return TakeLineLocked(lock, line, slot);
-    }
-
-    // Worker: returns the result of its slot and takes the next line under one
-    // hold of the lock. The slot is this worker's alone while it is being
-    // processed, so the result is stored before the lock is taken.
-    bool ReturnAndTakeLine(const char* result, size_t length, unsigned int& slot, std::string& line) {
-        slots[slot].assign(result, length);
-        QZScopedLock lock(mutex, true);
-        MarkProcessed(slot);
-        return TakeLineLocked(lock, line, slot);
-    }
-
-    // Writer: takes the results strictly in ring order; false at the end marker.
-    bool TakeResult(std::string& result) {
-        QZScopedLock lock(mutex, true);
-        WaitFor(slotProcessed, lock, writerWaiting, [this] {
-            return slotStates[writeIndex] == SlotProcessed || slotStates[writeIndex] == SlotEndOfInput;
-        });
-        if (slotStates[writeIndex] != SlotProcessed) return false;
-        slots[writeIndex].swap(result);
-        slotStates[writeIndex] = SlotEmpty;
-        writeIndex = (writeIndex + 1) % kSlotCount;
-        // A waiting reader found the ring full (writeIndex was readIndex then); it is
-        // woken once a quarter of the ring is free, so that it fills several slots a turn.
-        if (readerWaiting && writeIndex == (readIndex + kReaderWakeSlots) % kSlotCount) slotFree.Signal();
-        return true;
-    }
-
-  private:
-    bool TakeLineLocked(QZScopedLock& lock, std::string& line, unsigned int& slot) {
-        WaitFor(slotFilled, lock, workersWaiting, [this] {
-            return slotStates[workIndex] == SlotRead || slotStates[workIndex] == SlotEndOfInput;
-        });
-        slot = workIndex;
-        if (slotStates[workIndex] != SlotRead) return false;
-        slots[workIndex].swap(line);
-        slotStates[workIndex] = SlotProcessing;
-        workIndex = (workIndex + 1) % kSlotCount;
-        return true;
-    }
-
-    void MarkProcessed(unsigned int slot) {
-        slotStates[slot] = SlotProcessed;
-        if (writerWaiting && slot == writeIndex) slotProcessed.Signal();
-    }
-
-    // Waits on the condition until the predicate holds, counting the waiters so
-    // that the other side wakes them only when someone waits.
-    template <class Predicate>
-    void WaitFor(QZCondition& condition, QZScopedLock& lock, int& waiting, Predicate ready) {
-        while (!ready()) {
-            ++waiting;
-            condition.Wait(lock);
-            --waiting;
-        }
-    }
-
-    unsigned int readIndex = 0;
-    unsigned int workIndex = 0;
-    unsigned int writeIndex = 0;
-    bool readerFinished = false;
-    int readerWaiting = 0;
-    int workersWaiting = 0;
-    int writerWaiting = 0;
-    std::vector<int> slotStates;
-    std::vector<std::string> slots;
-    QZCondition slotFree;
-    QZCondition slotFilled;
-    QZCondition slotProcessed;
-    QZMutex mutex{0};
-};
+// A batch ends after this many lines or bytes, or where the input has no more
+// bytes at hand (so that lines that come slowly through a pipe are not held back).
+constexpr size_t kBatchLines = 64;
+constexpr size_t kBatchBytes = 64 * 1024;
 
 struct PipelineRun {
-    StringsBuffer buffer;
+    explicit PipelineRun(unsigned slots) : ring(slots) {}
+    BatchRing ring;
     FILE* in = nullptr;
     FILE* out = nullptr;
     int progressCount = 0;
     SimplePipelineOptions options;
     long linesRead = 0;
     long linesWritten = 0;
+    std::atomic<long> linesWithNul{0};
     bool readFailed = false;
     bool writeFailed = false;
     int readErrno = 0;
     int writeErrno = 0;
+    std::atomic<bool> failed{false};  // a thread ended on an exception
 };
 
 struct WorkerArgument {
@@ -157,89 +48,119 @@ struct WorkerArgument {
     int handle;
 };
 
+// Whether the stream still holds read bytes, so that the next line needs no
+// read from the system.
+bool InputAtHand(FILE* f) {
+#ifdef __GLIBC__
+    return f->_IO_read_ptr < f->_IO_read_end;
+#else
+    (void)f;
+    return true;
+#endif
+}
+
 // Reads whole lines (the line feed and a carriage return before it removed).
-extern "C" void* ReaderProc(void* argument) {
-    PipelineRun& run = *static_cast<PipelineRun*>(argument);
+void ReadLines(PipelineRun& run) {
     char* raw = nullptr;
     size_t capacity = 0;
     ssize_t length;
-    std::string line;
-    line.reserve(kSlotCapacity);
+    LineBatch batch;
     int toSkip = run.options.skipLines;
-    try {
+    struct Free {
+        char*& p;
+        ~Free() { free(p); }
+    } release{raw};
+    errno = 0;
+    while ((length = getline(&raw, &capacity, run.in)) >= 0) {
+        if (length > 0 && raw[length - 1] == '\n') --length;
+        if (length > 0 && raw[length - 1] == '\r') --length;
+        if (toSkip > 0) {
+            --toSkip;
+            continue;
+        }
+        if (length == 0 && run.options.skipEmptyLines) continue;
+        batch.Add(raw, static_cast<size_t>(length));
+        ++run.linesRead;
+        if (batch.Count() >= kBatchLines || batch.sLines.size() >= kBatchBytes || !InputAtHand(run.in)) {
+            if (!run.ring.Put(batch)) return;
+        }
         errno = 0;
-        while ((length = getline(&raw, &capacity, run.in)) >= 0) {
-            if (length > 0 && raw[length - 1] == '\n') --length;
-            if (length > 0 && raw[length - 1] == '\r') --length;
-            if (toSkip > 0) {
-                --toSkip;
-                continue;
-            }
-            if (length == 0 && run.options.skipEmptyLines) continue;
-            line.assign(raw, static_cast<size_t>(length));
-            ++run.linesRead;
-            run.buffer.PutLine(line);
-            errno = 0;
-        }
-        // Stopping before the end of the input (a read error, or no memory for a
-        // line) must not pass for the end of the records.
-        if (!feof(run.in)) {
-            run.readFailed = true;
-            run.readErrno = errno;
-        }
-    } catch (const std::bad_alloc&) {
-        run.readFailed = true;
-        run.readErrno = ENOMEM;
     }
-    free(raw);
-    run.buffer.EndOfLines();
+    // Stopping before the end of the input (a read error, or no memory for a
+    // line) must not pass for the end of the records.
+    if (!feof(run.in)) {
+        run.readFailed = true;
+        run.readErrno = errno;
+    }
+    if (batch.Count() && !run.ring.Put(batch)) return;
+    run.ring.EndOfInput();
+}
+
+extern "C" void* ReaderProc(void* argument) {
+    PipelineRun& run = *static_cast<PipelineRun*>(argument);
+    RunPipelinePart(run.ring, run.failed, [&run] {
+        try {
+            ReadLines(run);
+        } catch (const std::bad_alloc&) {
+            // No memory for a line: the input is cut, which the end of the run reports.
+            run.readFailed = true;
+            run.readErrno = ENOMEM;
+            run.ring.EndOfInput();
+        }
+    });
     return nullptr;
 }
 
 extern "C" void* ProcessingProc(void* argument) {
     WorkerArgument& worker = *static_cast<WorkerArgument*>(argument);
-    StringsBuffer& buffer = worker.run->buffer;
-    std::string line;
-    line.reserve(kSlotCapacity);
-    char result[kResultSize + 1];
-    unsigned int slot = 0;
-    bool more = buffer.TakeLine(line, slot);
-    while (more) {
-        int code;
-        if (memchr(line.data(), '\0', line.size())) {
-            // The library reads text up to a NUL: the line would be cut unseen.
-            fprintf(stderr, "%s\nError: the line holds a NUL byte\n", line.c_str());
-            code = -1;
-        } else {
-            code = gTormi_StanLib.stanStan(worker.handle, line.c_str(), result, kResultSize);
-            if (code) fprintf(stderr, "%s\nError %d: %s\n", line.c_str(), code, TormicErrorText(code).c_str());
+    PipelineRun& run = *worker.run;
+    RunPipelinePart(run.ring, run.failed, [&] {
+        LineBatch batch;
+        char result[kResultSize + 1];
+        unsigned int slot = 0;
+        long withNul = 0;
+        for (bool returning = false; run.ring.Take(batch, slot, returning); returning = true) {
+            batch.sResults.clear();
+            for (size_t n = 0; n < batch.Count(); ++n) {
+                char* line = batch.Line(n);
+                size_t length = batch.Length(n);
+                // The library reads text up to a NUL: a NUL byte is read as a
+                // blank, as -r reads it, so that the whole line is standardised.
+                if (memchr(line, '\0', length)) {
+                    ++withNul;
+                    for (char* p = line; (p = static_cast<char*>(memchr(p, '\0', line + length - p))); ++p) *p = ' ';
+                }
+                int code = gTormi_StanLib.stanStan(worker.handle, line, result, kResultSize);
+                if (code) {
+                    fprintf(stderr, "%s\nError %d: %s\n", line, code, TormicErrorText(code).c_str());
+                } else {
+                    result[kResultSize] = '\0';
+                    batch.sResults += result;
+                }
+                batch.sResults += '\n';
+            }
         }
-        if (code) result[0] = '\0';
-        result[kResultSize] = '\0';
-        more = buffer.ReturnAndTakeLine(result, strlen(result), slot, line);
-    }
+        run.linesWithNul += withNul;
+    });
     return nullptr;
 }
 
 extern "C" void* WriterProc(void* argument) {
     PipelineRun& run = *static_cast<PipelineRun*>(argument);
-    int every = run.progressCount > 0 ? run.progressCount : 100;
-    std::string result;
-    result.reserve(kSlotCapacity);
-    while (run.buffer.TakeResult(result)) {
-        if (!run.writeFailed && (fwrite(result.data(), 1, result.size(), run.out) != result.size() ||
-                                 putc_unlocked('\n', run.out) == EOF)) {
-            run.writeFailed = true;
-            run.writeErrno = errno;
+    RunPipelinePart(run.ring, run.failed, [&run] {
+        const long every = run.progressCount > 0 ? run.progressCount : 100;
+        LineBatch batch;
+        while (run.ring.TakeResults(batch)) {
+            const std::string& results = batch.sResults;
+            if (!run.writeFailed && fwrite(results.data(), 1, results.size(), run.out) != results.size()) {
+                run.writeFailed = true;
+                run.writeErrno = errno;
+            }
+            for (size_t n = batch.Count(); n > 0; --n)
+                if (++run.linesWritten % every == 0) fprintf(stderr, "Record #%ld\n", run.linesWritten);
         }
-        ++run.linesWritten;
-        if (run.linesWritten % every == 0) fprintf(stderr, "Record #%ld\n", run.linesWritten);
-    }
-    if (fflush(run.out) != 0 && !run.writeFailed) {
-        run.writeFailed = true;
-        run.writeErrno = errno;
-    }
-    fprintf(stderr, "Records %ld\n", run.linesWritten);
+        fprintf(stderr, "Records %ld\n", run.linesWritten);
+    });
     return nullptr;
 }
 
@@ -247,36 +168,43 @@ extern "C" void* WriterProc(void* argument) {
 
 int RunSimplePipeline(const std::string& grammar, const std::string& input, const std::string& output,
                       int workers, int progressCount, const SimplePipelineOptions& options) {
-    if (static_cast<unsigned int>(workers) >= kSlotCount) {
+    if (static_cast<unsigned int>(workers) >= kMaxWorkers) {
         fprintf(stderr, "Too many threads\n");
         return -3;
     }
     std::vector<int> handles;
     std::vector<pthread_t> threads;
     std::vector<WorkerArgument> arguments;
-    PipelineRun* runPointer = nullptr;
+    std::unique_ptr<PipelineRun> runHolder;
     try {
         handles.assign(static_cast<size_t>(workers), 0);
         threads.resize(static_cast<size_t>(workers));
         arguments.resize(static_cast<size_t>(workers));
-        runPointer = new PipelineRun;
+        // Enough batches in the ring that every worker has one while the
+        // reader fills and the writer empties others.
+        runHolder = std::make_unique<PipelineRun>(2 * static_cast<unsigned>(workers) + 4);
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "Out of Memory\n");
         return -2;
     }
-    std::unique_ptr<PipelineRun> runHolder(runPointer);
-    PipelineRun& run = *runPointer;
+    PipelineRun& run = *runHolder;
     run.progressCount = progressCount;
     run.options = options;
 
+    // The streams' buffers outlive the streams, which the output file closes.
+    std::vector<char> inputBuffer, outputBuffer;
+    TormicOutput outputFile;
     run.in = input.empty() ? stdin : TormicOpenFile(input, "rb");
     if (!run.in) return -1;
-    run.out = output.empty() ? stdout : TormicOpenFile(output, "wb");
+    run.out = output.empty() ? stdout : outputFile.Open(output);
     if (!run.out) {
         if (run.in != stdin) fclose(run.in);
         return -1;
     }
-    std::vector<char> outputBuffer;
+    if (run.in != stdin) {
+        inputBuffer.resize(1 << 16);
+        setvbuf(run.in, inputBuffer.data(), _IOFBF, inputBuffer.size());
+    }
     if (run.out != stdout) {
         outputBuffer.resize(1 << 20);
         setvbuf(run.out, outputBuffer.data(), _IOFBF, outputBuffer.size());
@@ -286,10 +214,7 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
         for (int handle : handles)
             if (handle) gTormi_StanLib.stanClose(handle);
         if (run.in != stdin) fclose(run.in);
-        if (run.out != stdout && fclose(run.out) != 0 && !run.writeFailed) {
-            run.writeFailed = true;
-            run.writeErrno = errno;
-        }
+        run.in = nullptr;
     };
 
     for (int i = 0; i < workers; ++i) {
@@ -324,13 +249,12 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
     pthread_join(reader, nullptr);
     for (int i = 0; i < workers; ++i) pthread_join(threads[i], nullptr);
     pthread_join(writer, nullptr);
-
-    if (run.out == stdout && fflush(stdout) != 0 && !run.writeFailed) {
-        run.writeFailed = true;
-        run.writeErrno = errno;
-    }
     closeAll();
+
     int result = 0;
+    if (run.failed.load()) result = TORMIC_FAILED;
+    if (run.linesWithNul.load() > 0)
+        fprintf(stderr, "\n%ld records held NUL bytes, read as blanks\n", run.linesWithNul.load());
     if (run.readFailed) {
         fprintf(stderr, "\nError in reading the input: %s\n", strerror(run.readErrno));
         result = TORMIC_FAILED;
@@ -339,9 +263,19 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
         fprintf(stderr, "\nError in writing the output: %s\n", strerror(run.writeErrno));
         result = TORMIC_FAILED;
     }
-    if (run.linesWritten != run.linesRead) {
+    if (result == 0 && run.linesWritten != run.linesRead) {
         fprintf(stderr, "\n%ld records read but %ld written\n", run.linesRead, run.linesWritten);
         result = TORMIC_FAILED;
     }
+    if (run.out == stdout) {
+        if (fflush(stdout) != 0 && result == 0) {
+            fprintf(stderr, "\nError in writing the output: %s\n", strerror(errno));
+            result = TORMIC_FAILED;
+        }
+    } else if (result == 0 && !outputFile.Commit()) {
+        result = TORMIC_FAILED;
+    }
+    // A run that did not complete leaves no output under the final name.
+    outputFile.Discard();
     return result;
 }

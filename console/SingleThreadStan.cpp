@@ -1,5 +1,6 @@
 #include "console/SingleThreadStan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "common/text/CharSets.h"
 #include "console/ConsoleLineIO.h"
 #include "console/Tormic.h"
+#include "console/TormicOutput.h"
 
 namespace {
 
@@ -203,16 +205,16 @@ int RunSingleThread(const ConsoleOptions& o) {
     FILE* in = stdin;
     FILE* out = stdout;
     FILE* timeLog = nullptr;
+    // Written under a temporary name and given its own when the run completes.
+    TormicOutput outputFile;
     struct FileCloser {
         FILE*& in;
-        FILE*& out;
         FILE*& log;
         ~FileCloser() {
             if (in && in != stdin) fclose(in);
-            if (out && out != stdout) fclose(out);
             if (log) fclose(log);
         }
-    } files{in, out, timeLog};
+    } files{in, timeLog};
 
     if (!o.input.empty()) {
         in = TormicOpenFile(o.input, "rb");
@@ -223,7 +225,7 @@ int RunSingleThread(const ConsoleOptions& o) {
         for (int i = 0; i < o.skipLines && !end; ++i) ReadConsoleLine(in, encoding, end, &firstLine);
     }
     if (!o.output.empty()) {
-        out = TormicOpenFile(o.output, "wb");
+        out = outputFile.Open(o.output);
         if (!out) {
             fprintf(stderr, "Cannot open output file: %s\n", o.output.c_str());
             return -4;
@@ -254,6 +256,7 @@ int RunSingleThread(const ConsoleOptions& o) {
 
     std::vector<wchar_t> output(kOutputSize);
     int count = 0;
+    int withNul = 0;
     bool markWritten = false;
     bool writeFailed = false;
     code = 0;
@@ -277,10 +280,10 @@ int RunSingleThread(const ConsoleOptions& o) {
             record = CutRecord(record, o.startColumn, o.columnCount, o.delimiter, prefix, suffix);
 
         if (record.find(L'\0') != std::wstring::npos) {
-            // The library reads text up to a NUL: the record would be cut unseen.
-            fprintf(stderr, "\nRecord %d holds a NUL character; use -r to replace it\n", count + 1);
-            code = TORMIC_FAILED;
-            break;
+            // The library reads text up to a NUL: a NUL is read as a blank, as
+            // -r reads it, so that the whole record is standardised.
+            std::replace(record.begin(), record.end(), L'\0', L' ');
+            ++withNul;
         }
         clock_t before = logTimes ? clock() : 0;
         code = lib.stanStanW(handle, record.c_str(), output.data(), kOutputSize);
@@ -322,6 +325,7 @@ int RunSingleThread(const ConsoleOptions& o) {
         }
     }
     if (fflush(out) != 0 || ferror(out)) writeFailed = true;
+    if (withNul) fprintf(stderr, "\n%d records held NUL bytes, read as blanks\n", withNul);
     if (o.batchMode) {
         if (o.progressCount > 0)
             fprintf(stderr, "Records %d\n", count);
@@ -338,5 +342,7 @@ int RunSingleThread(const ConsoleOptions& o) {
         fprintf(stderr, "\nError in writing the output: %s\n", strerror(errno));
         if (code == 0) code = TORMIC_FAILED;
     }
+    // A run that did not complete leaves no output under the final name.
+    if (out != stdout && code == 0 && !outputFile.Commit()) code = TORMIC_FAILED;
     return code;
 }

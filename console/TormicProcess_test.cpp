@@ -53,13 +53,13 @@ class TormicProcessTest : public ::testing::Test {
     // Runs tormic in the test folder with a clean configuration; stdin from the
     // file "stdin" when it exists. Returns the exit status.
     int Run(const std::vector<std::string>& args, const char* program = CORVANE_TORMIC_PATH) {
-        std::string command = "cd " + Quote(dir) + " && env -u CORVANE_CONFIG_FILE HOME=" + Quote(dir);
+        std::string command = "cd " + Quote(dir) + " && " + shellSetup + "env -u CORVANE_CONFIG_FILE HOME=" + Quote(dir);
         if (!config.empty()) {
             Write("config", config);
             command += " CORVANE_CONFIG_FILE=" + Quote(dir + "/config");
         }
         command += " LD_LIBRARY_PATH=" + Quote(dir);
-        command += " timeout 120 " + Quote(program);  // a hang fails the test, not the run
+        command += " timeout " + timeLimit + " " + Quote(program);  // a hang fails the test, not the run
         for (const std::string& a : args) command += " " + Quote(a);
         command += std::filesystem::exists(dir + "/stdin") ? " < stdin" : " < /dev/null";
         command += " > stdout 2> stderr";
@@ -71,7 +71,18 @@ class TormicProcessTest : public ::testing::Test {
 
     static int Status(int result) { return result & 0xFF; }
 
+    bool Exists(const std::string& name) { return std::filesystem::exists(dir + "/" + name); }
+    // Files of the test folder whose names begin with the prefix.
+    int CountFiles(const std::string& prefix) {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) ++n;
+        return n;
+    }
+
     std::string dir, out, err, config;
+    std::string shellSetup;          // shell commands run before the program
+    std::string timeLimit = "120";   // a signal and a time, for timeout(1)
 };
 
 TEST_F(TormicProcessTest, VersionCommands) {
@@ -286,16 +297,12 @@ TEST_F(TormicProcessTest, SingleThreadEncodings) {
 TEST_F(TormicProcessTest, SingleThreadStopsAtAFailingRecord) {
     Write("in.txt", "a\nplease fail\nb\n");
     EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 50);
-    EXPECT_EQ(Read("out.txt"), "A\n");
+    EXPECT_FALSE(Exists("out.txt"));  // a run that stops leaves no partial output
     EXPECT_NE(
         err.find(
             "please fail\nError 50: ERR_STAN_TOOMANY_TOKENS_FOUND. Record rejected by the fake grammar\n"),
         std::string::npos)
         << err;
-    // A NUL byte would cut the record unseen: refused unless -r replaces it.
-    Write("in.txt", std::string("a\0b\n", 4));
-    EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), Status(-1));
-    EXPECT_NE(err.find("Record 1 holds a NUL character; use -r to replace it"), std::string::npos) << err;
     // Output that does not fit the 2000-character buffer.
     Write("in.txt", std::string(2500, 'q') + "\n");
     EXPECT_EQ(Run({"g.grm", "in.txt", "out.txt"}), 61);
@@ -393,14 +400,15 @@ TEST_F(TormicProcessTest, PipelineOrderWithSlowRecords) {
 // gives an empty line with its error on standard error.
 TEST_F(TormicProcessTest, PipelineMalformedRecordsStayAligned) {
     const std::string longLine = std::string(10000, 'w');
-    const std::string lines[] = {"1 first st",       "bad \x80\xC3(\xBF bytes",   "", longLine,
+    const std::string lines[] = {"1 first st",       "bad \x80\xC3(\xBF bytes",  "", longLine,
                                  "please fail here", std::string("nul\0byte", 8), "", "last one"};
     std::string input, expectedAll, expectedSkip;
     for (const std::string& line : lines) {
         input += line + "\r\n";
-        bool fails = line.size() > 2000 || line.find("fail") != std::string::npos ||
-                     line.find('\0') != std::string::npos;
-        std::string result = fails ? "" : Expected(line);
+        bool fails = line.size() > 2000 || line.find("fail") != std::string::npos;
+        std::string blanked = line;  // a NUL byte is read as a blank
+        std::replace(blanked.begin(), blanked.end(), '\0', ' ');
+        std::string result = fails ? "" : Expected(blanked);
         expectedAll += result + "\n";
         if (!line.empty()) expectedSkip += result + "\n";
     }
@@ -413,7 +421,7 @@ TEST_F(TormicProcessTest, PipelineMalformedRecordsStayAligned) {
         EXPECT_EQ(Read("out.txt"), expectedAll);
         EXPECT_NE(err.find("Error 61: ERR_STAN_OUTPUT_TOO_LONG"), std::string::npos);
         EXPECT_NE(err.find("please fail here\nError 50: "), std::string::npos);
-        EXPECT_NE(err.find("Error: the line holds a NUL byte"), std::string::npos);
+        EXPECT_NE(err.find("\n1 records held NUL bytes, read as blanks\n"), std::string::npos) << err;
         EXPECT_NE(err.find("Records 8\n"), std::string::npos);
         EXPECT_EQ(Run({threads, "-p", "g.grm", "in.txt", "out.txt"}), 0) << err;
         EXPECT_EQ(Read("out.txt"), expectedSkip);
@@ -439,6 +447,84 @@ TEST_F(TormicProcessTest, PipelineLimitsAndFailures) {
     EXPECT_EQ(Run({"-m2", "g.grm", "missing.txt", "out.txt"}), Status(-1));
     EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "/dev/full"}), Status(-1));
     EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
+}
+
+// A line with NUL bytes is one record in every mode: its NUL bytes are read as
+// blanks, as -r reads them, and the run goes on.
+TEST_F(TormicProcessTest, NulBytesAreBlanksInEveryMode) {
+    Write("in.txt", std::string("a\nb\0c\nd\0\0\ne\n", 12));
+    for (const char* mode : {"-m0", "-m1", "-m4"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Run({mode, "g.grm", "in.txt", "out.txt"}), 0) << err;
+        EXPECT_EQ(Read("out.txt"), "A\nB\tC\nD\nE\n");
+        EXPECT_NE(err.find("\n2 records held NUL bytes, read as blanks\n"), std::string::npos) << err;
+    }
+}
+
+// An exception in a thread of the pipeline (here thrown by the library for
+// the record THROW) ends the run as in the single-thread mode: reported on
+// standard error, a non-zero exit, and no output under the final name.
+TEST_F(TormicProcessTest, AnExceptionEndsTheRunInEveryMode) {
+    std::string input;
+    for (int i = 0; i < 2000; ++i) input += i == 1500 ? "please throw\n" : "a b\n";
+    Write("in.txt", input);
+    for (const char* mode : {"-m0", "-m1", "-m4"}) {
+        SCOPED_TRACE(mode);
+        Write("out.txt", "earlier run\n");
+        EXPECT_EQ(Run({mode, "g.grm", "in.txt", "out.txt"}), Status(-1));
+        EXPECT_NE(err.find("\nThe fake library failed\n"), std::string::npos) << err;
+        EXPECT_EQ(Read("out.txt"), "earlier run\n");
+        EXPECT_EQ(CountFiles("out.txt."), 0);
+    }
+}
+
+// The output takes its name only when the run completes: a run that is killed
+// or finds the disk full leaves the earlier file as it was; a completed run
+// replaces it, keeping its mode, and writes through a symbolic link.
+TEST_F(TormicProcessTest, OutputTakesItsNameWhenTheRunCompletes) {
+    std::string slow;
+    for (int i = 0; i < 3000; ++i) slow += "~~~~~ slow line\n";  // 5 ms a record
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "a fairly long line of words for the output\n";
+    for (const char* mode : {"-m0", "-m2"}) {
+        SCOPED_TRACE(mode);
+        Write("out.txt", "earlier run\n");
+        Write("in.txt", slow);
+        timeLimit = "-s KILL 1";
+        EXPECT_NE(Run({mode, "g.grm", "in.txt", "out.txt"}), 0);
+        timeLimit = "120";
+        EXPECT_EQ(Read("out.txt"), "earlier run\n");
+        // Only a temporary file is left beside it.
+        EXPECT_EQ(CountFiles("out.txt."), 1);
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("out.txt.", 0) == 0) std::filesystem::remove(entry.path());
+
+        // A file size limit stands for a full disk (the signal it sends ignored).
+        Write("in.txt", big);
+        shellSetup = "trap '' XFSZ && ulimit -f 64 && ";
+        EXPECT_EQ(Run({mode, "g.grm", "in.txt", "out.txt"}), Status(-1));
+        shellSetup.clear();
+        EXPECT_NE(err.find("Error in writing the output"), std::string::npos) << err;
+        EXPECT_EQ(Read("out.txt"), "earlier run\n");
+        EXPECT_EQ(CountFiles("out.txt."), 0);
+
+        std::filesystem::permissions(dir + "/out.txt", std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_write |
+                                                           std::filesystem::perms::group_read);
+        Write("in.txt", "x y\n");
+        EXPECT_EQ(Run({mode, "g.grm", "in.txt", "out.txt"}), 0) << err;
+        EXPECT_EQ(Read("out.txt"), "X\tY\n");
+        EXPECT_EQ(std::filesystem::status(dir + "/out.txt").permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read);
+        std::filesystem::remove(dir + "/link.txt");
+        std::filesystem::create_symlink("out.txt", dir + "/link.txt");
+        Write("in.txt", "z\n");
+        EXPECT_EQ(Run({mode, "g.grm", "in.txt", "link.txt"}), 0) << err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.txt"));
+        EXPECT_EQ(Read("out.txt"), "Z\n");
+        EXPECT_EQ(CountFiles("out.txt."), 0);
+    }
 }
 
 // The output record of a case of the sample grammar: the grammar's output
@@ -582,6 +668,56 @@ TEST_F(TormicProcessTest, RealLibraryPipelineOnOneAndEightWorkers) {
     const std::string one = Read("out1.txt");
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 100000);
     EXPECT_TRUE(one == Read("out8.txt"));
+}
+
+// Random lines through the real library: the single-thread mode (the wide
+// entry, one record at a time) and the pipeline (the narrow entry, in batches)
+// on every number of workers write byte-identical output. The lines are words
+// of the sample file and of the grammar's tables in any order, case and
+// punctuation, with bytes of Windows-1252 beyond ASCII.
+TEST_F(TormicProcessTest, RealLibraryRandomLinesAreTheSameInEveryMode) {
+    if (!std::filesystem::exists(std::string(CORVANE_LIB_DIR) + "/libmarrel.so"))
+        GTEST_SKIP() << "libmarrel.so is not built";
+    const std::string source = CORVANE_SOURCE_DIR;
+    const std::string grammar = source + "/grammars/au_address.grm";
+    std::vector<std::string> words;
+    for (const char* file : {"/data/sample/au_addresses.txt", "/grammars/au_address_tables.txt"}) {
+        std::ifstream in(source + file);
+        for (std::string word; in >> word;)
+            if (word[0] != '#' && word[0] != '\\') words.push_back(word.substr(0, word.find('=')));
+    }
+    ASSERT_GT(words.size(), 500u);
+    static const char* const gaps[] = {" ", " ", " ", ", ", "-", "/", "  ", ".", "\t", " (", ") ", "\xA0"};
+    unsigned long seed = 20;
+    auto next = [&seed](unsigned long n) {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        return (seed >> 33) % n;
+    };
+    std::string input = "1 Main St Sydney NSW 2000\n";  // a plain first line: no byte-order mark
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (unsigned long n = next(12); n > 0; --n) {
+            std::string word = words[next(words.size())];
+            if (next(4) == 0)
+                for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            // (Not the bytes whose capital has no Windows-1252 form, such as the
+            // micro sign: the console writes those as "?" and the narrow entry as a blank.)
+            static const char high[] = "\x80\x8A\x9A\x9C\xA0\xC9\xDF\xE7\xE8\xE9\xF1\xFC\xFF";
+            if (next(30) == 0) word += high[next(sizeof high - 1)];
+            line += word;
+            if (n > 1) line += gaps[next(std::size(gaps))];
+        }
+        input += line + "\n";
+    }
+    Write("in.txt", input);
+    const char* program = CORVANE_TORMIC_BUILD_PATH;
+    ASSERT_EQ(Run({grammar, "in.txt", "single.txt"}, program), 0) << err;
+    const std::string single = Read("single.txt");
+    EXPECT_EQ(std::count(single.begin(), single.end(), '\n'), 3001);
+    for (const char* workers : {"-m1", "-m2", "-m3", "-m8"}) {
+        EXPECT_EQ(Run({workers, grammar, "in.txt", "out.txt"}, program), 0) << err;
+        EXPECT_TRUE(Read("out.txt") == single) << workers;
+    }
 }
 
 }  // namespace

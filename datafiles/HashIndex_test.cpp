@@ -556,3 +556,30 @@ TEST(HashIndex, FailedOrConcurrentRebuildsKeepTheOldIndex)
     EXPECT_EQ(Cursor(reader, "KEY7", [](uint64_t) { return true; }), (std::vector<uint64_t>{22, 23, 24}));
     EXPECT_EQ(FolderNames(dir.Dir()), names);
 }
+
+// A mapped index cut in place is refused at the next search instead of ending
+// the process on a read of its lost pages.
+TEST(HashIndex, CutWhileMapped)
+{
+    TestScratch dir;
+    std::string path = dir.Path("cut.hin");
+    {
+        HashIndex index;
+        ASSERT_EQ(index.BeginCreateUsingList(path.c_str(), 100000, 6000, 2000), 0);
+        for (int k = 0; k < 2000; ++k)
+            for (int v = 1; v <= 3; ++v)
+                ASSERT_EQ(index.Insert(("KEY" + std::to_string(k)).c_str(), static_cast<uint64_t>(3 * k + v)), 0);
+        ASSERT_EQ(index.EndCreate("NAME", 0, 0, nullptr, 0), 0);
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 3u * 4096);
+    MTFile file;
+    ASSERT_EQ(file.Open(path.c_str(), OpenPafType_Mapped, "cut"), 0);
+    HashIndex reader;
+    ASSERT_EQ(reader.BeginRead(file, 0), 0);
+    auto all = [](uint64_t) { return true; };
+    EXPECT_EQ(Cursor(reader, "KEY1999", all), (std::vector<uint64_t>{5998, 5999, 6000}));
+    std::filesystem::resize_file(path, 10);
+    int rc = 0;
+    EXPECT_TRUE(Cursor(reader, "KEY1999", all, &rc).empty());
+    EXPECT_EQ(rc, ERR_FILEREADING_READ);
+}

@@ -228,6 +228,45 @@ public:
         return true;
     }
 
+    // A place in the tree after the first characters of some keys, for a
+    // caller that builds a text piece by piece: it walks each piece once and
+    // learns after each one whether any key still begins with the text.
+    class Cursor {
+    public:
+        // False once no key begins with the characters walked.
+        bool Live() const { return pNode != nullptr; }
+
+    private:
+        friend class TernarySearchTree;
+        const Node* pNode = nullptr;
+    };
+
+    // The cursor before the first character.
+    Cursor Start() const
+    {
+        Cursor c;
+        c.pNode = pRoot;
+        return c;
+    }
+
+    // Walks n characters (which must not be 0); false when no key begins
+    // with the text walked so far.
+    bool Advance(Cursor& cursor, const C* text, size_t n) const
+    {
+        cursor.pNode = SearchPrefixN_(cursor.pNode, text, n);
+        return cursor.pNode != nullptr;
+    }
+
+    // The value of the key that is exactly the text walked, if it is one.
+    bool ValueAt(const Cursor& cursor, T& value) const
+    {
+        const Node* end = FindSibling(cursor.pNode, C(0));
+        if (!end)
+            return false;
+        value = end->value;
+        return true;
+    }
+
     // Values of all keys that begin with the prefix, unique, in tree order.
     int SearchBeginWith(const C* prefix, T* array, int capacity) const
     {
@@ -259,9 +298,7 @@ public:
             size_t len = strlen_(text);
             if (len < static_cast<size_t>(n))
                 return;
-            std::vector<C> prefix(text, text + n);
-            prefix.push_back(0);
-            start = SearchPrefix_(pRoot, prefix.data());
+            start = SearchPrefixN_(pRoot, text, static_cast<size_t>(n));
             if (!start)
                 return;
             text += n;
@@ -403,20 +440,26 @@ private:
         }
     }
 
-    static const Node* SearchPrefix_(const Node* node, const C* prefix)
+    // The first n characters of the text (none of them 0) as the prefix.
+    static const Node* SearchPrefixN_(const Node* node, const C* text, size_t n)
     {
-        while (node && *prefix) {
-            long c = Ord(*prefix), nc = Ord(node->character);
+        for (size_t i = 0; i < n && node;) {
+            long c = Ord(text[i]), nc = Ord(node->character);
             if (c < nc) {
                 node = node->lower;
             } else if (c > nc) {
                 node = node->higher;
             } else {
-                ++prefix;
+                ++i;
                 node = node->middle;
             }
         }
         return node;
+    }
+
+    static const Node* SearchPrefix_(const Node* node, const C* prefix)
+    {
+        return SearchPrefixN_(node, prefix, strlen_(prefix));
     }
 
     static void Traverse_(const Node* node, FoundCallback callback, void* context)

@@ -32,6 +32,12 @@ corvane_install_deps() {
   $sudo apt-get install -y "${missing[@]}"
 }
 
+# Parallel build and test jobs: CORVANE_JOBS when set (a machine shared with
+# others), else every processor.
 corvane_jobs() {
-  nproc 2>/dev/null || echo 2
+  if [ -n "${CORVANE_JOBS:-}" ]; then
+    echo "$CORVANE_JOBS"
+  else
+    nproc 2>/dev/null || echo 2
+  fi
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/FileHelpers.h"
 #include "builder/paf/VersionFile.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -63,7 +64,12 @@ int GetGroupDbFormat(VBase& group, int& width) {
     return 0;
 }
 
-int ReadPointCdbRecord(int pointCount, FILE* pointCdb, long n, PointRec& point, const CodeRecs* codes) {
+namespace {
+
+// Point n of Point.cdb through fetch(offset, buffer, length), which gives the
+// number of bytes it copied, or -1 when the offset cannot be reached.
+template <class Fetch>
+int ReadPointCdb(int pointCount, long n, PointRec& point, const CodeRecs& codes, Fetch fetch) {
     long i = n - 1;
     if (i < 0 || i >= pointCount) {
         fprintf(stderr, "Invalid point record number: %ld.\n", i);
@@ -71,22 +77,41 @@ int ReadPointCdbRecord(int pointCount, FILE* pointCdb, long n, PointRec& point, 
     }
     point.Clear();
     unsigned char fixed[7];
-    if (fseek_(pointCdb, 4 + 7 * static_cast<int64_t>(i), SEEK_SET) != 0 || fread(fixed, 1, 7, pointCdb) != 7) {
-        clearerr(pointCdb);
-        return ERR_FILEREADING_READ;
-    }
+    if (fetch(4 + 7 * static_cast<int64_t>(i), fixed, 7) != 7) return ERR_FILEREADING_READ;
     bool variable = false;
     unsigned offset = 0;
     int code = point.ReadFixedCompressed(fixed, variable, offset);
     if (code || !variable) return code;
     unsigned char bytes[kPointVariableRead];
-    if (fseek_(pointCdb, 4 + 7 * static_cast<int64_t>(pointCount) + offset, SEEK_SET) != 0) {
-        clearerr(pointCdb);
-        return ERR_FILEREADING_SEEK;
-    }
-    size_t got = fread(bytes, 1, sizeof bytes, pointCdb);
-    clearerr(pointCdb);
-    return point.ReadVariableCompressed(bytes, static_cast<int>(got), codes ? *codes : gCodeRecs, fixed);
+    long got = fetch(4 + 7 * static_cast<int64_t>(pointCount) + offset, bytes, sizeof bytes);
+    if (got < 0) return ERR_FILEREADING_SEEK;
+    return point.ReadVariableCompressed(bytes, static_cast<int>(got), codes, fixed);
+}
+
+}  // namespace
+
+int ReadPointCdbRecord(int pointCount, FILE* pointCdb, long n, PointRec& point, const CodeRecs* codes) {
+    return ReadPointCdb(pointCount, n, point, codes ? *codes : gCodeRecs,
+                        [&](int64_t offset, unsigned char* buffer, size_t length) -> long {
+                            if (fseek_(pointCdb, offset, SEEK_SET) != 0) {
+                                clearerr(pointCdb);
+                                return -1;
+                            }
+                            size_t got = fread(buffer, 1, length, pointCdb);
+                            clearerr(pointCdb);
+                            return static_cast<long>(got);
+                        });
+}
+
+int ReadPointCdbRecord(int pointCount, const unsigned char* image, size_t size, long n, PointRec& point,
+                       const CodeRecs* codes) {
+    return ReadPointCdb(pointCount, n, point, codes ? *codes : gCodeRecs,
+                        [&](int64_t offset, unsigned char* buffer, size_t length) -> long {
+                            if (offset < 0 || static_cast<uint64_t>(offset) > size) return -1;
+                            size_t got = std::min(length, size - static_cast<size_t>(offset));
+                            memcpy(buffer, image + offset, got);
+                            return static_cast<long>(got);
+                        });
 }
 
 int FindLocalityOfGroup(long group, int& locality, VBase& localities) {
@@ -118,6 +143,7 @@ void ArfSet::Close() {
     oAltern.Close();
     oGnafPoint.Close();
     oPointFile.Close();
+    oPointMapping.Close();
     oPostcodeHashFile.Close();
     oPostcodeRangeFile.Close();
     oLocalityIndex.Clear();
@@ -143,8 +169,12 @@ int ArfSet::Open(const char* directory) {
             return -2;
         }
         iPointCount = static_cast<int>(ReadLittleEndian32(count));
+        // Read from memory when the file can be mapped.
+        char error[256];
+        if (GetFileSize(pointCdb.c_str()) > 0 && oPointMapping.Open(pointCdb.c_str(), nullptr, FILEMAPPING_READONLY, error) != 0)
+            oPointMapping.Close();
     } else {
-        if (int code = oGnafPoint.Open(Path("GnafPoint").c_str(), VBase::read)) return code;
+        if (int code = oGnafPoint.Open(Path("GnafPoint").c_str(), VBase::read_memory)) return code;
         iPointCount = static_cast<int>(oGnafPoint.RecCount());
     }
 
@@ -153,12 +183,12 @@ int ArfSet::Open(const char* directory) {
     bNzLayout = nzLayout != 0;
     bNzFile = nzFile != 0;
 
-    if (int code = oLocality.Open(Path("Locality").c_str(), VBase::read)) return code;
-    if (int code = oSynonym.Open(Path("Synonym").c_str(), VBase::read)) return code;
-    if (int code = oGroup.Open(Path("Group").c_str(), VBase::read)) return code;
+    if (int code = oLocality.Open(Path("Locality").c_str(), VBase::read_memory)) return code;
+    if (int code = oSynonym.Open(Path("Synonym").c_str(), VBase::read_memory)) return code;
+    if (int code = oGroup.Open(Path("Group").c_str(), VBase::read_memory)) return code;
     if (oGroup.RecCount() > 0)
         if (int code = GetGroupDbFormat(oGroup, iPointWidth)) return code;
-    if (int code = oAltern.Open(Path("Altern").c_str(), VBase::read)) return code;
+    if (int code = oAltern.Open(Path("Altern").c_str(), VBase::read_memory)) return code;
     if (int code = LoadArfCodeRecs(sDirectory.c_str(), oCodes)) return code;
 
     iEndPoint = 0;
@@ -233,7 +263,10 @@ int ArfSet::ReadGroupRec(long n, GroupRec& group, AlternStreetRec& altern) {
 
 int ArfSet::ReadPointRec(long n, PointRec& point) {
     int code;
-    if (bPointFilePresent) {
+    if (bPointFilePresent && oPointMapping.FileIsOpen()) {
+        code = ReadPointCdbRecord(iPointCount, static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                  static_cast<size_t>(oPointMapping.FileSize()), n, point, &oCodes);
+    } else if (bPointFilePresent) {
         code = ReadPointCdbRecord(iPointCount, oPointFile.f(), n, point, &oCodes);
     } else {
         unsigned char buffer[kRecordBuffer];

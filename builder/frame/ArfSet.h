@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "builder/paf/PafRecords.h"
+#include "common/files/FileMapping.h"
 #include "common/files/MTFile.h"
 #include "common/files/QZFile.h"
 #include "datafiles/HashIndex.h"
@@ -31,6 +32,9 @@ void GetArfCompressionFormat(int& localityWidth, unsigned char& nzLayout, const 
 int GetGroupDbFormat(VBase& group, int& width);
 // Point n (from 1) of Point.cdb: 0, 511 when out of range, or the decoder's code.
 int ReadPointCdbRecord(int pointCount, FILE* pointCdb, long n, PointRec& point, const CodeRecs* codes = nullptr);
+// The same from the file's bytes in memory.
+int ReadPointCdbRecord(int pointCount, const unsigned char* image, size_t size, long n, PointRec& point,
+                       const CodeRecs* codes = nullptr);
 // The last locality whose first group is not above the group (1 when below all).
 int FindLocalityOfGroup(long group, int& locality, VBase& localities);
 
@@ -96,6 +100,7 @@ class ArfSet {
     CodeRecs oCodes;
     VBase oLocality, oSynonym, oGroup, oAltern, oGnafPoint;
     QZ_File oPointFile;
+    FileMapping oPointMapping;
     bool bPointFilePresent = false;
     int iPointCount = 0;
     int iPointWidth = 3;

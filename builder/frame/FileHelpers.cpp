@@ -270,3 +270,47 @@ int CloseOutput(FILE*& file) {
     }
     return 0;
 }
+
+bool ReadWholeFile(const char* path, std::string& content) {
+    FILE* in = nullptr;
+    if (!OpenFile(in, path, "rb")) return false;
+    content.clear();
+    char block[65536];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, in)) > 0) content.append(block, n);
+    bool ok = !ferror(in);
+    fclose(in);
+    if (!ok) perror(path);
+    return ok;
+}
+
+bool LineReader::Next(char*& line, size_t& length) {
+    constexpr size_t kBlock = 1 << 20;
+    for (;;) {
+        char* data = sBuffer.data();
+        char* lf = iBegin < iEnd ? static_cast<char*>(memchr(data + iBegin, '\n', iEnd - iBegin)) : nullptr;
+        if (lf || (bEof && iBegin < iEnd)) {
+            char* start = data + iBegin;
+            char* stop = lf ? lf : data + iEnd;
+            iLineOffset = iBufferOffset + iBegin;
+            iBegin = static_cast<size_t>(stop - data) + (lf ? 1 : 0);
+            if (stop > start && stop[-1] == '\r') --stop;
+            *stop = '\0';
+            line = start;
+            length = static_cast<size_t>(stop - start);
+            return true;
+        }
+        if (bEof) return false;
+        // Keep the unfinished line at the start and read more behind it.
+        if (iBegin > 0) {
+            memmove(data, data + iBegin, iEnd - iBegin);
+            iBufferOffset += iBegin;
+            iEnd -= iBegin;
+            iBegin = 0;
+        }
+        if (sBuffer.size() < iEnd + kBlock + 1) sBuffer.resize(iEnd + kBlock + 1);
+        size_t got = fread(sBuffer.data() + iEnd, 1, kBlock, pFile);
+        iEnd += got;
+        if (got == 0) bEof = true;
+    }
+}

@@ -48,3 +48,25 @@ std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
 // the stream reported an error or the close failed (the data may not be on
 // the disk). The pointer is set to null.
 int CloseOutput(FILE*& file);
+
+// The whole content of a file; false (after perror) when it cannot be read.
+bool ReadWholeFile(const char* path, std::string& content);
+
+// Reads the lines of an open stream through a large buffer. Each line comes
+// without its line feed (and a carriage return before it), NUL-terminated,
+// whatever its length; it stays valid until the next call.
+class LineReader {
+  public:
+    explicit LineReader(FILE* file) : pFile(file) {}
+    // False at the end of the input.
+    bool Next(char*& line, size_t& length);
+    // The byte offset of the last line returned.
+    uint64_t Offset() const { return iLineOffset; }
+
+  private:
+    FILE* pFile;
+    std::string sBuffer;
+    size_t iBegin = 0, iEnd = 0;
+    uint64_t iBufferOffset = 0, iLineOffset = 0;
+    bool bEof = false;
+};

@@ -323,7 +323,7 @@ class Generator {
     std::vector<Group> vGroups;
     std::vector<std::string> vSynonymLines, vBorderLines, vAlternLines, vPointLines, vBuildingLines;
     std::vector<Point> vPending;  // points of the current group, shuffled before writing
-    long iNextGroupId = 10000000;
+    long iNextGroupId = 100000;  // group ids of six digits, locality ids of four or five
     long iNextGroupDid = 26000000;
     long iNextDpid = 30000000;
 };
@@ -333,7 +333,7 @@ void Generator::MakeLocalities(long count) {
     const long prefixes = static_cast<long>(sizeof kNamePrefixes / sizeof kNamePrefixes[0]);
     const long suffixes = static_cast<long>(sizeof kNameSuffixes / sizeof kNameSuffixes[0]);
     const long variants = (prefixes + 1) * (suffixes + 1);
-    long id = 200000;
+    long id = 1000;
     std::set<std::pair<std::string, int>> seen;
     for (long i = 0; i < count; ++i) {
         const BaseLocality& b = kBaseLocalities[i % bases];
@@ -349,7 +349,7 @@ void Generator::MakeLocalities(long count) {
         }
         // Beyond all variants the same names come back with new postcodes.
         while (!seen.insert({name, postcode}).second) ++postcode;
-        id += rng.Between(1, 9);
+        id += rng.Between(1, 2);
         long did = i < 65536 ? 28000000 + i : 29000000 + i;
         vLocalities.push_back({id, name, postcode, b.state, did});
     }

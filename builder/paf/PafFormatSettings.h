@@ -29,6 +29,12 @@ struct PafFormatSettings {
     void SetRawFileNames();
     // 3 when MoreLocalities is 1, else 2 (logging when it is undecided).
     int LocalityNumberWidth() const;
+
+    // Steps 2, 3 and 5 of the formatter, each a run of sub-steps (asked one
+    // by one when Interactive).
+    int OrderLocalityAndGroupFiles();
+    int OrderAndProcessPointFile();
+    int ProcessLocalityAndSynonymFiles();
 };
 
 // The raw file name of a release: "PAF_V<cycle>-<release>_<name>".

@@ -6,10 +6,8 @@
 // minimum length first).
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
-#include "common/Portability.h"
 
 class RawFieldCursor {
   public:
@@ -17,19 +15,26 @@ class RawFieldCursor {
 
     // n columns into destination (n + 1 bytes), trimmed of blanks.
     void Text(char* destination, size_t n) {
-        memcpy(destination, p, n);
-        destination[n] = '\0';
-        Trim_(destination, ' ');
+        size_t first = 0, end = n;
+        while (first < end && p[first] == ' ') ++first;
+        while (end > first && p[end - 1] == ' ') --end;
+        memcpy(destination, p + first, end - first);
+        destination[end - first] = '\0';
         p += n;
     }
-    // The decimal number at the start of n columns (leading blanks skipped).
+    // The decimal number at the start of n columns, as atoll reads it:
+    // leading white space skipped, an optional sign, digits up to the first
+    // other character.
     long long Number(size_t n) {
-        char buffer[32];
-        size_t m = n < sizeof buffer - 1 ? n : sizeof buffer - 1;
-        memcpy(buffer, p, m);
-        buffer[m] = '\0';
+        const char* q = p;
+        const char* end = p + n;
         p += n;
-        return atoll(buffer);
+        while (q < end && (*q == ' ' || (*q >= '\t' && *q <= '\r'))) ++q;
+        bool negative = false;
+        if (q < end && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        unsigned long long value = 0;
+        for (; q < end && *q >= '0' && *q <= '9'; ++q) value = value * 10 + static_cast<unsigned>(*q - '0');
+        return negative ? -static_cast<long long>(value) : static_cast<long long>(value);
     }
     // One column; a blank reads as 0.
     char Char() {

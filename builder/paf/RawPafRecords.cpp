@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "builder/paf/RawFields.h"
+#include "common/Portability.h"
 
 int RawCodeRec::ReadRaw(const char* line) {
     if (strlen(line) < 70) return ERR_RAW_CODE_SHORT;

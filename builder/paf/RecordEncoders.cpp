@@ -135,6 +135,23 @@ unsigned char* WriteGeneralPointThatFits(const PointRec& point, unsigned char& f
     return end;
 }
 
+// Encodes a record; when it would not fit its reader's limit, the name that
+// shorten cuts is cut until it does, and sentence (with the original name) is
+// added to the messages. The messages of the encoding go to message. Returns
+// the length.
+template <class Record, class Encode, class Cut>
+int EncodeToFit(const Record& record, int limit, std::string& message, Encode encode, Cut shorten,
+                const char* sentence, const char* name) {
+    auto [n, m] = encode(record);
+    if (n > limit) {
+        Record cut = record;
+        while (n > limit && shorten(cut)) std::tie(n, m) = encode(cut);
+        m += StringPrintf(sentence, name);
+    }
+    message = m;
+    return n;
+}
+
 void AppendDelimitedPoint(std::string& message, const PointRec& point) {
     if (!message.empty()) point.WriteDelimited(message, ',', 0, gCodeRecs);
 }
@@ -401,14 +418,9 @@ bool CompressPointRecVariable(const PointRec& point, unsigned char* out, int& le
         WriteBigEndian16(out, static_cast<unsigned short>(flags));
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    auto [n, m] = encode(point);
-    if (n > kMaxGnafPointRecord) {
-        PointRec cut = point;
-        while (n > kMaxGnafPointRecord && Shorten(cut.BuildingName1)) std::tie(n, m) = encode(cut);
-        m += StringPrintf("Building name cut to fit the point record: %s. ", point.BuildingName1);
-    }
-    length = n;
-    message += m;
+    length = EncodeToFit(point, kMaxGnafPointRecord, message, encode,
+                         [](PointRec& p) { return Shorten(p.BuildingName1); },
+                         "Building name cut to fit the point record: %s. ", point.BuildingName1);
     AppendDelimitedPoint(message, point);
     return !message.empty();
 }
@@ -521,15 +533,9 @@ bool CompressGroupRec(const GroupRec& group, unsigned char* out, int width, int&
         }
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    const int limit = kMaxGroupRecordWithTail - width;
-    auto [n, m] = encode(group);
-    if (n > limit) {
-        GroupRec cut = group;
-        while (n > limit && Shorten(cut.StreetName)) std::tie(n, m) = encode(cut);
-        m += StringPrintf("Name cut to fit the record: %s. ", group.StreetName);
-    }
-    length = n;
-    message = m;
+    length = EncodeToFit(group, kMaxGroupRecordWithTail - width, message, encode,
+                         [](GroupRec& g) { return Shorten(g.StreetName); }, "Name cut to fit the record: %s. ",
+                         group.StreetName);
     if (!message.empty()) group.WriteDelimited(message, ',', 0, gCodeRecs);
     return !message.empty();
 }
@@ -622,14 +628,9 @@ bool CompressLocalityRec(const LocalityRec& locality, unsigned char* out, int& l
         }
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    auto [n, m] = encode(locality);
-    if (n > kMaxLocalityRecord) {
-        LocalityRec cut = locality;
-        while (n > kMaxLocalityRecord && Shorten(cut.LocalityName)) std::tie(n, m) = encode(cut);
-        m += StringPrintf("Name cut to fit the record: %s. ", locality.LocalityName);
-    }
-    length = n;
-    message = m;
+    length = EncodeToFit(locality, kMaxLocalityRecord, message, encode,
+                         [](LocalityRec& l) { return Shorten(l.LocalityName); }, "Name cut to fit the record: %s. ",
+                         locality.LocalityName);
     if (!message.empty()) locality.WriteDelimited(message, ',');
     return !message.empty();
 }
@@ -667,16 +668,10 @@ bool CompressLocalityRecNz(const LocalityRec& locality, unsigned char* out, int&
         }
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    auto [n, m] = encode(locality);
-    if (n > kMaxLocalityRecord) {
-        LocalityRec cut = locality;
-        while (n > kMaxLocalityRecord && (Shorten(cut.LocalityName) || Shorten(cut.LobbyName)))
-            std::tie(n, m) = encode(cut);
-        m += StringPrintf("Name cut to fit the record: %s. ",
-                          locality.LocalityName[0] ? locality.LocalityName : locality.LobbyName);
-    }
-    length = n;
-    message = m;
+    length = EncodeToFit(locality, kMaxLocalityRecord, message, encode,
+                         [](LocalityRec& l) { return Shorten(l.LocalityName) || Shorten(l.LobbyName); },
+                         "Name cut to fit the record: %s. ",
+                         locality.LocalityName[0] ? locality.LocalityName : locality.LobbyName);
     if (!message.empty()) locality.WriteDelimited(message, ',');
     return !message.empty();
 }
@@ -699,14 +694,9 @@ bool CompressSynonymRec(const SynonymRec& synonym, unsigned char* out, int& leng
                                           (s.SynonymBit5 ? 0x20 : 0));
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    auto [n, m] = encode(synonym);
-    if (n > kMaxSynonymRecord) {
-        SynonymRec cut = synonym;
-        while (n > kMaxSynonymRecord && Shorten(cut.Synonym)) std::tie(n, m) = encode(cut);
-        m += StringPrintf("Name cut to fit the record: %s. ", synonym.Synonym);
-    }
-    length = n;
-    message = m;
+    length = EncodeToFit(synonym, kMaxSynonymRecord, message, encode,
+                         [](SynonymRec& r) { return Shorten(r.Synonym); }, "Name cut to fit the record: %s. ",
+                         synonym.Synonym);
     if (!message.empty()) synonym.WriteDelimited(message, ',');
     return !message.empty();
 }
@@ -741,14 +731,9 @@ bool CompressAlternStreetRec(const AlternStreetRec& altern, unsigned char* out, 
         if (a.AlternBit5) *f |= 0x20;
         return std::make_pair(static_cast<int>(w - out), m);
     };
-    auto [n, m] = encode(altern);
-    if (n > kMaxAlternRecord) {
-        AlternStreetRec cut = altern;
-        while (n > kMaxAlternRecord && Shorten(cut.AlternateStreetName)) std::tie(n, m) = encode(cut);
-        m += StringPrintf("Name cut to fit the record: %s. ", altern.AlternateStreetName);
-    }
-    length = n;
-    message = m;
+    length = EncodeToFit(altern, kMaxAlternRecord, message, encode,
+                         [](AlternStreetRec& a) { return Shorten(a.AlternateStreetName); },
+                         "Name cut to fit the record: %s. ", altern.AlternateStreetName);
     if (!message.empty()) altern.WriteDelimited(message, ',', 0, gCodeRecs);
     return !message.empty();
 }

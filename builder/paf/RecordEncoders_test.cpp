@@ -202,7 +202,9 @@ TEST_F(RecordEncodersTest, PointMessagesAndTheHeadOnlyForm) {
     EXPECT_STREQ("3", back.FlatNumber);
     EXPECT_EQ(30000001u, back.Dpid);
 
-    // Building names that would not fit the reader's 116 bytes are cut.
+    // Building names that would not fit the reader's 116 bytes are cut
+    // (escaped characters, not replaced by blanks, take two bytes each).
+    gbReplaceUnusualCharactersWithSpace = false;
     PointRec named = House(3);
     strcpy(named.BuildingName1, std::string(45, '\x7F').c_str());
     strcpy(named.BuildingName2, std::string(45, '\x7F').c_str());

@@ -19,13 +19,13 @@ bool ReplacingFile::Open(const std::string& target) {
     // file is made with the usual mode, so the umask applies as for fopen.
     for (int attempt = 0; attempt < 100; ++attempt) {
         sTemp = target + "." + std::to_string(getpid()) + "." + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
-        int fd = open(sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(sTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             sTemp.clear();
             return false;
         }
-        pFile = fdopen(fd, "wb");
+        pFile = fdopen(fd, "w+b");
         if (!pFile) {
             int saved = errno;
             close(fd);

@@ -18,7 +18,8 @@ class ReplacingFile : private QZNonCopyable {
     ~ReplacingFile() { Abandon(); }
 
     // Creates the temporary file for the target (binary, written from the
-    // start). False with errno set when it cannot be created.
+    // start; a writer may also read its own bytes back, and a scratch file is
+    // simply never committed). False with errno set when it cannot be created.
     bool Open(const std::string& target);
     FILE* f() const { return pFile; }
     bool IsOpen() const { return pFile != nullptr; }

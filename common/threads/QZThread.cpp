@@ -17,6 +17,8 @@ int QZThread::CreateNewThread(ThreadProc proc, void* argument) {
 }
 
 int QZThread::DetachThread() {
+    // No thread id to give the system: pthread_detach would take 0 for one.
+    if (thread == 0) return ESRCH;
     int rc = pthread_detach(thread);
     thread = 0;
     return rc;

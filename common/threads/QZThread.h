@@ -19,7 +19,8 @@ class QZThread : private QZNonCopyable {
     // Starts a thread with default attributes and holds it: the
     // pthread_create result, 0 when started. A failure keeps the id held before.
     int CreateNewThread(ThreadProc proc, void* argument);
-    // Detaches the held thread and forgets it, whatever the result.
+    // Detaches the held thread and forgets it, whatever the result; ESRCH
+    // when no thread is held.
     int DetachThread();
     // Waits for the thread to end and forgets it: -2 when none is held.
     int JoinThread(void** result);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -22,6 +23,22 @@ TEST(QZThread, EmptyHandleAnswersMinusTwo) {
     EXPECT_EQ(t.JoinThread(nullptr), -2);
     EXPECT_EQ(t.TimedJoin(nullptr, 10, timedOut), -2);
     EXPECT_TRUE(timedOut);  // untouched
+    EXPECT_EQ(t.DetachThread(), ESRCH);  // nothing to detach, and no crash
+}
+
+TEST(QZThread, DetachForgetsTheThread) {
+    gRelease = false;
+    gFinished = false;
+    QZThread t;
+    ASSERT_EQ(t.CreateNewThread(WaitForRelease, nullptr), 0);
+    EXPECT_EQ(t.DetachThread(), 0);
+    EXPECT_FALSE(t.HoldsThread());
+    EXPECT_EQ(t.JoinThread(nullptr), -2);
+    EXPECT_EQ(t.DetachThread(), ESRCH);
+    gRelease = true;
+    for (int i = 0; i < 5000 && !gFinished; ++i) QZThread::Sleep(1);
+    EXPECT_TRUE(gFinished);
+    QZThread::Sleep(5);  // let the detached thread end before the process does
 }
 
 TEST(QZThread, DeadlineCarriesIntoTheNextSecond) {

@@ -1,61 +1,165 @@
-// Records per second of tormic's simple pipeline, on one worker and on all
-// online processors, over a generated file of address lines.
+// Records per second of tormic's simple pipeline on 1, 2, 4 and all online
+// processors, with the scaling of each against one worker, beside a floor
+// measured in the same run: a program that only reads the lines, upper-cases
+// them and splits them into words, the least that standardising any line costs.
 //
-//   tormic_bench GrammarFile [Records] [WorkDir]
+//   tormic_bench GrammarFile [Lines | InputFile] [WorkDir]
 //
-// libmarrel.so is bound at run time as in tormic (the build's lib/ first, or the
-// folders of LD_LIBRARY_PATH).
+// Without an input file it generates a mixed file of Australian address lines
+// (short, typical and long; Lines of them, at least 100,000). libmarrel.so is
+// bound at run time as in tormic (the build's lib/ first, or the folders of
+// LD_LIBRARY_PATH). The last line of the output is the summary.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/SimplePipeline.h"
 #include "console/Tormic.h"
 
 namespace {
 
-const char* const kStreets[] = {"High",      "Main",   "Station", "Church", "Victoria", "Queen",
-                                "King",      "George", "Albert",  "Park",   "Mill",     "Bridge",
-                                "Elizabeth", "Anzac",  "Beach",   "Hill"};
-const char* const kTypes[] = {"St", "Road", "Ave", "Pde", "Tce", "Crescent", "Lane", "Dr"};
-const char* const kTowns[] = {"Wellington NZ 6011", "Sydney NSW 2000", "Melbourne VIC 3000", "Auckland 1010",
-                              "Hobart TAS 7000",    "Perth WA 6000",   "Brisbane QLD 4000",  "Dunedin 9016"};
+constexpr long kLeastLines = 100000;
+
+const char* const kStreets[] = {"High",    "Main",    "Station", "Church",    "Victoria", "Queen",    "King",
+                                "George",  "Albert",  "Park",    "Mill",      "Bridge",   "Elizabeth", "Anzac",
+                                "Beach",   "Pacific", "Smith",   "Commercial", "Boundary", "Red Gum",  "Lakeside",
+                                "Pelican", "Ironbark", "School", "St Kilda",  "Esplanade"};
+const char* const kTypes[] = {"St",   "Street", "Rd",   "Road",     "Ave",  "Avenue", "Pde", "Parade", "Tce",
+                              "Cres", "Crescent", "Lane", "Dr",     "Drive", "Hwy",   "Ct",  "Cl",     "Pl",
+                              "Bvd", "Way",    "Cct",  "Esp",      "Sq",   "Gr"};
+const char* const kPlaces[] = {"Sydney NSW 2000",      "Surry Hills NSW 2010",  "Parramatta NSW 2150",
+                               "Melbourne VIC 3000",   "St Kilda VIC 3182",     "Brighton VIC 3186",
+                               "Brisbane QLD 4000",    "Cairns QLD 4870",       "Toowoomba QLD 4350",
+                               "Adelaide SA 5000",     "Glenelg SA 5045",       "Perth WA 6000",
+                               "Nedlands WA 6009",     "Hobart TAS 7000",       "Burnie TAS 7320",
+                               "Darwin NT 0800",       "Canberra ACT 2600",     "North Sydney NSW 2060",
+                               "Broken Hill NSW 2880", "Port Adelaide SA 5015", "Kalgoorlie WA 6430"};
+const char* const kFlats[] = {"Unit", "U", "Flat", "Apt", "Suite", "Shop", "Villa"};
+const char* const kLevels[] = {"Level", "L", "Lvl", "Floor"};
+const char* const kBuildings[] = {"Centrepoint Tower", "Harbour House", "Riverside Plaza", "Park Court"};
+const char* const kPostal[] = {"PO Box", "GPO Box", "Locked Bag", "RMB"};
+
+struct Random {
+    unsigned long seed = 12345;
+    unsigned long Next() {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        return seed >> 17;
+    }
+    template <size_t N>
+    const char* Pick(const char* const (&list)[N]) {
+        return list[Next() % N];
+    }
+};
+
+// One line: about a fifth short (a place, or a postal delivery), most of them
+// a house and a street, and a tenth long (flat, level, building, a range, in
+// mixed case with commas).
+std::string AddressLine(Random& r) {
+    char line[512];
+    unsigned long kind = r.Next() % 20;
+    const char* place = r.Pick(kPlaces);
+    if (kind < 2) {
+        snprintf(line, sizeof line, "%s", place);
+    } else if (kind < 4) {
+        snprintf(line, sizeof line, "%s %lu %s", r.Pick(kPostal), r.Next() % 9000 + 1, place);
+    } else if (kind < 18) {
+        const char* street = r.Pick(kStreets);
+        const char* type = r.Pick(kTypes);
+        if (kind < 7)
+            snprintf(line, sizeof line, "%lu/%lu %s %s %s", r.Next() % 40 + 1, r.Next() % 300 + 1, street, type,
+                     place);
+        else
+            snprintf(line, sizeof line, "%lu %s %s %s", r.Next() % 900 + 1, street, type, place);
+    } else {
+        unsigned long n = r.Next() % 400 + 1;
+        snprintf(line, sizeof line, "%s %lu, %s %lu, %s, %lu-%lu %s %s, %s", r.Pick(kFlats), r.Next() % 40 + 1,
+                 r.Pick(kLevels), r.Next() % 30 + 1, r.Pick(kBuildings), n, n + 2, r.Pick(kStreets), r.Pick(kTypes),
+                 place);
+    }
+    std::string text = line;
+    // A third of the lines in upper case, as many systems keep them.
+    if (r.Next() % 3 == 0)
+        for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 bool WriteAddresses(const std::string& path, long count) {
     FILE* f = fopen(path.c_str(), "w");
     if (!f) return false;
-    unsigned long seed = 12345;
-    for (long i = 0; i < count; ++i) {
-        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-        unsigned long r = seed >> 17;
-        if (r % 5 == 0)
-            fprintf(f, "Unit %lu/%lu %s %s %s\n", r % 40 + 1, (r >> 6) % 300 + 1, kStreets[(r >> 12) % 16],
-                    kTypes[(r >> 16) % 8], kTowns[(r >> 20) % 8]);
-        else
-            fprintf(f, "%lu %s %s %s\n", (r >> 6) % 900 + 1, kStreets[(r >> 12) % 16], kTypes[(r >> 16) % 8],
-                    kTowns[(r >> 20) % 8]);
-    }
+    Random r;
+    for (long i = 0; i < count; ++i) fprintf(f, "%s\n", AddressLine(r).c_str());
     return fclose(f) == 0;
+}
+
+// The floor: read every line, upper-case it and split it into words, as the
+// first steps of every grammar do. Returns the number of lines (0 on failure).
+long ReadUpperAndSplit(const std::string& path, long& words, double& averageLength) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    char* raw = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    long lines = 0, characters = 0;
+    words = 0;
+    std::string upper;
+    std::vector<std::pair<size_t, size_t>> split;
+    while ((length = getline(&raw, &capacity, f)) >= 0) {
+        if (length > 0 && raw[length - 1] == '\n') --length;
+        upper.assign(raw, static_cast<size_t>(length));
+        for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        split.clear();
+        for (size_t i = 0; i < upper.size();) {
+            while (i < upper.size() && !isalnum(static_cast<unsigned char>(upper[i]))) ++i;
+            size_t s = i;
+            while (i < upper.size() && isalnum(static_cast<unsigned char>(upper[i]))) ++i;
+            if (i > s) split.emplace_back(s, i);
+        }
+        words += static_cast<long>(split.size());
+        characters += length;
+        ++lines;
+    }
+    free(raw);
+    fclose(f);
+    averageLength = lines ? static_cast<double>(characters) / static_cast<double>(lines) : 0;
+    return lines;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fprintf(stderr, "Usage: %s GrammarFile [Records] [WorkDir]\n", argv[0]);
+        fprintf(stderr, "Usage: %s GrammarFile [Lines | InputFile] [WorkDir]\n", argv[0]);
         return 2;
     }
     std::string grammar = argv[1];
-    long records = argc > 2 ? atol(argv[2]) : 100000;
-    if (records < 100000) records = 100000;
     std::string dir = argc > 3 ? argv[3] : ".";
     std::string input = dir + "/tormic_bench_input.txt";
     std::string output = dir + "/tormic_bench_output.txt";
+    long lines = kLeastLines;
+    bool generated = true;
+    if (argc > 2) {
+        char* end = nullptr;
+        long n = strtol(argv[2], &end, 10);
+        if (end && *end == '\0' && end != argv[2]) {
+            lines = std::max(n, kLeastLines);
+        } else {
+            input = argv[2];
+            generated = false;
+        }
+    }
 
     char error[256] = "";
     int code = gTormi_StanLib.Load(error);
@@ -63,22 +167,44 @@ int main(int argc, char** argv) {
         fprintf(stderr, "Error %d: %s\n", code, error);
         return 1;
     }
-    if (!WriteAddresses(input, records)) {
+    if (generated && !WriteAddresses(input, lines)) {
         perror(input.c_str());
         return 1;
     }
+
+    long words = 0;
+    double averageLength = 0;
+    auto start = std::chrono::steady_clock::now();
+    lines = ReadUpperAndSplit(input, words, averageLength);
+    double floorSeconds = Seconds(start);
+    if (lines <= 0) {
+        fprintf(stderr, "%s: no lines to standardise\n", input.c_str());
+        return 1;
+    }
+    double floorRate = lines / floorSeconds;
+    printf("%ld lines of %s (%.1f characters and %.1f words a line on average)\n", lines,
+           generated ? "generated addresses" : input.c_str(), averageLength, static_cast<double>(words) / lines);
+    printf("floor (read, upper-case, split into words): %.0f records per second\n", floorRate);
+    fflush(stdout);
+
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     if (cores < 1) cores = 1;
     if (cores > 99) cores = 99;
-    for (long workers : {1L, cores}) {
+    std::vector<long> counts;
+    for (long n : {1L, 2L, 4L, cores})
+        if (n <= cores && std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+
+    std::string summary;
+    double one = 0;
+    for (long workers : counts) {
         // The pipeline reports its progress on standard error; the figures go to standard output.
         fflush(stderr);
         int savedStderr = dup(2);
         int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) dup2(devNull, 2);
-        auto start = std::chrono::steady_clock::now();
+        start = std::chrono::steady_clock::now();
         code = RunSimplePipeline(grammar, input, output, static_cast<int>(workers), 1000000000);
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        double seconds = Seconds(start);
         fflush(stderr);
         if (savedStderr >= 0) dup2(savedStderr, 2);
         if (devNull >= 0) close(devNull);
@@ -87,10 +213,23 @@ int main(int argc, char** argv) {
             printf("pipeline failed with %d\n", code);
             return 1;
         }
-        printf("%2ld worker(s): %ld records in %.3f s, %.0f records per second\n", workers, records, seconds,
-               records / seconds);
+        double rate = lines / seconds;
+        if (workers == 1) one = rate;
+        double scaling = one > 0 ? rate / one : 0;
+        printf("%2ld worker%s: %.3f s, %.0f records per second, x%.2f of one worker (%.2f a worker)\n", workers,
+               workers == 1 ? " " : "s", seconds, rate, scaling, scaling / static_cast<double>(workers));
+        fflush(stdout);
+        char part[128];
+        if (workers == 1)
+            snprintf(part, sizeof part, "1 worker %.0f rec/s", rate);
+        else
+            snprintf(part, sizeof part, "; %ld workers %.0f rec/s (x%.2f, %.2f a worker)", workers, rate, scaling,
+                     scaling / static_cast<double>(workers));
+        summary += part;
     }
-    remove(input.c_str());
+    printf("tormic_bench: %ld lines: %s; floor %.0f rec/s (one worker at %.1f%% of it)\n", lines, summary.c_str(),
+           floorRate, floorRate > 0 ? 100.0 * one / floorRate : 0.0);
+    if (generated) remove(input.c_str());
     remove(output.c_str());
     return 0;
 }

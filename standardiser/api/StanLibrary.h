@@ -18,8 +18,10 @@ class GrammarLoader;
 
 #define STAN_EXPORT extern "C" __attribute__((visibility("default")))
 
-// The record behind one handle.
-struct StanInfo {
+// The record behind one handle, each on a cache line of its own: every call
+// marks its handle busy and free again, and calls on other handles in other
+// threads must not share those writes.
+struct alignas(64) StanInfo {
     std::atomic<int> useCount{0};  // 1 while a call or the open holds the handle
     int serverHandle = 0;          // remote handles: the server's handle (-1 after a failed reopen)
     char* grammarName = nullptr;   // remote handles: the name opened, for reopening

@@ -7,6 +7,7 @@
 
 #include "common/text/CharSets.h"
 #include "standardiser/engine/GrammarLoader.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/engine/StanOutput.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarText.h"
@@ -54,6 +55,7 @@ void CStan::Build(const FullGrammar&, int depth) {
   vLastFound.assign(g.vTokenDefs.size(), -1);
   oOutputFormat = g.oOutputFormat;
   vParameterValues.assign(g.vParameters.size(), std::wstring());
+  BuildScanLookups();
   for (const CGrammar::SubGrammar& sub : g.vSubGrammars) {
     if (sub.pLoader && depth < kMaxSubGrammarDepth)
       vSubGrammars.emplace_back(new CStan(sub.pLoader->GetFullGrammar(), nullptr, depth + 1));
@@ -151,12 +153,22 @@ int CStan::Standardise() {
     while (F > 0 && SameName(g.vTokenDefs[F - 1], g.vTokenDefs[n - 1])) --F;
     int G = kMaxTokensFound + 1;
     int rc = 0;
-    for (int d = 0; d < n && iTokenCount <= G; ++d) {
-      if (d == F) G = iTokenCount;
-      vFirstFound[d] = iTokenCount;
-      rc = ScanForToken(g.vTokenDefs[d], d >= F);
-      if (rc) break;
-      vLastFound[d] = iTokenCount - 1;
+    // The input stays as it is until every definition is scanned, so what
+    // one scanner finds out about it serves the others.
+    struct Pass {
+      CStan& stan;
+      explicit Pass(CStan& s) : stan(s) { stan.BeginScanPass(); }
+      ~Pass() { stan.EndScanPass(); }
+    };
+    {
+      Pass pass(*this);
+      for (int d = 0; d < n && iTokenCount <= G; ++d) {
+        if (d == F) G = iTokenCount;
+        vFirstFound[d] = iTokenCount;
+        rc = ScanForToken(g.vTokenDefs[d], d >= F);
+        if (rc) break;
+        vLastFound[d] = iTokenCount - 1;
+      }
     }
     if (rc) {
       if (iDebugFlags & kDebugTokens) PrintTokenListing();

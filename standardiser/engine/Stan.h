@@ -10,13 +10,22 @@
 // share one loaded grammar.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "standardiser/grammar/Grammar.h"
 
-class CStan {
+class CharLookup;
+struct CharTest;
+struct DefLookups;
+struct InputProfile;
+struct ScanCache;
+
+// Each instance on cache lines of its own: the instances of several threads
+// are often made one after another, and each writes its fields at every pass.
+class alignas(64) CStan {
  public:
   static constexpr int kMaxTokensFound = 1200;
   static constexpr int kMaxSubTokens = 20;
@@ -99,7 +108,7 @@ class CStan {
   int ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int max, int min,
                        bool (*check)(const wchar_t*, int, int, int));
   int ScanForBaseTokenCharSet(const TokenDef& def, int max, int min,
-                              bool (*check)(const wchar_t*, int, int, int, const wchar_t*));
+                              bool (*check)(const wchar_t*, int, int, int, const CharTest&));
   int ScanForSingleCharacter(const TokenDef& def);
   int ScanForLiteral(const TokenDef& def);
   int ScanForWord2(const TokenDef& def);
@@ -116,6 +125,11 @@ class CStan {
   bool isNonDelimFree(int from, int to, const TokenDef& def) const;
   bool isNonDelimFree1(int from, int to, const TokenDef& def, const std::wstring& text) const;
   int ClosingBracketExtension(const TokenDef& def, int start, int end) const;
+
+  // Scans with the plain tests and searches, character by character and
+  // window by window, without the look-up tables and what a pass keeps: the
+  // reference that the usual scan must always agree with.
+  bool bPlainScan = false;
 
   // ---- Storage (read and written by the interpreter and the tests) ------
 
@@ -149,6 +163,29 @@ class CStan {
   void PrintTokenListing() const;
   std::wstring InputText(int start, int length) const;
   int iSubroutineDepth = 0;
+
+  // What the scan keeps: look-up tables of the definitions' character sets,
+  // and the words, delimiters, normalised text and candidate indexes of the
+  // input of the pass (StanScanCache.cpp).
+  std::unique_ptr<ScanCache> pScanCache;
+  void BuildScanLookups();
+  void NextScanGeneration();
+  void BeginScanPass();
+  void EndScanPass();
+  // Null with the plain scan.
+  const DefLookups* Lookups(const TokenDef& def) const;
+  // The tests of a definition's delimiters and of its character set.
+  CharTest DelimiterTest(const TokenDef& def) const;
+  CharTest SetTest(const TokenDef& def) const;
+  const InputProfile& Profile(const CharLookup* set, bool wordsOfSet) const;
+  const std::wstring& NormalisedInput(const Table& table) const;
+  // Whether the records of a definition run by start position.
+  bool RecordsInStartOrder(int definition) const;
+  // Per position of the input, bits of the character classes of the run
+  // scanners (letter, digit, letter or digit), found when first asked for.
+  static constexpr int kClassLetter = 1, kClassDigit = 2, kClassAlnum = 4;
+  const uint8_t* CharacterClasses(int which) const;
+  int ScanForTableTokenPlain(const TokenDef& def, const Table& table, const ToleranceRule& rule, int index);
 
   friend class StanRun;
 };

@@ -2,9 +2,11 @@
 // optional one) that keeps the definition's order and gap rules, found by
 // backtracking and recorded with links to the chosen tokens.
 
+#include <algorithm>
 #include <array>
 
 #include "standardiser/engine/Stan.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
 namespace {
@@ -53,14 +55,32 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   if (n == 0) return 0;
   const int len = static_cast<int>(sInput.size());
 
-  int last = -1, first = len;
-  if (def.bNothingAfter) {
-    last = len - 1;
-    while (last >= 0 && isdelim(sInput[last], def)) --last;
+  // With the look-up tables, the delimiter positions of the input come from
+  // the pass, and the candidates of a sub-token that must follow the one
+  // before it after delimiters only are found by start position.
+  const DefLookups* lookups = Lookups(def);
+  const InputProfile* delims = nullptr;
+  if (lookups) {
+    delims = pScanCache->Recent(lookups->pDelimiters, false);
+    if (!delims) delims = &Profile(lookups->pDelimiters, false);
   }
-  if (def.bNothingBefore) {
-    first = 0;
-    while (first < len && isdelim(sInput[first], def)) ++first;
+  auto nonDelimFree = [&](int from, int to) {
+    return delims ? delims->NonDelimFree(from, to) : isNonDelimFree(from, to, def);
+  };
+
+  int last = -1, first = len;
+  if (delims) {
+    if (def.bNothingAfter) last = delims->iLastNonDelim;
+    if (def.bNothingBefore) first = delims->FirstNonDelim();
+  } else {
+    if (def.bNothingAfter) {
+      last = len - 1;
+      while (last >= 0 && isdelim(sInput[last], def)) --last;
+    }
+    if (def.bNothingBefore) {
+      first = 0;
+      while (first < len && isdelim(sInput[first], def)) ++first;
+    }
   }
 
   const bool anyOrder = def.bAnyOrder;
@@ -85,8 +105,9 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   };
 
   // Candidate ranges: the records of the definitions each sub-token names.
-  std::array<int, kMaxSubTokens> lo{}, hi{}, cursor{};
-  std::array<bool, kMaxSubTokens> absentTaken{};
+  // (The arrays are set for a sub-token before they are read for it.)
+  std::array<int, kMaxSubTokens> lo, hi, cursor;
+  std::array<bool, kMaxSubTokens> absentTaken;
   for (int k = 0; k < n; ++k) {
     const SubToken& st = def.vSubTokens[k];
     if (st.iFirst < 0 || st.iLast < st.iFirst || st.iLast >= index) {
@@ -98,39 +119,133 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     }
   }
 
+  // Candidates by start position (not for AnyOrder, whose candidates may lie
+  // anywhere). The records of each definition that a sub-token names form a
+  // segment of its range; in a segment whose records run by start position,
+  // the candidates that may follow the gap are one stretch, found by binary
+  // search. Other segments are walked record by record, as the plain scan does.
+  const bool indexed = delims && !anyOrder;
+  struct Walk {
+    int def;   // the definition of the segment being walked
+    int last;  // the sub-token's last definition
+    int r;     // the next record of the segment
+    int end;   // one past the segment's last record to look at
+    bool test; // every record must be tested
+  };
+  std::array<Walk, kMaxSubTokens> walk;
+  // The segments of each range must be the range, in order, for the walk to
+  // see the records the plain scan sees.
+  std::array<bool, kMaxSubTokens> bySegments;
+  for (int k = 0; indexed && k < n; ++k) {
+    const SubToken& st = def.vSubTokens[k];
+    bool ok = hi[k] >= lo[k];
+    for (int d = st.iFirst; ok && d < st.iLast; ++d) ok = vLastFound[d] + 1 == vFirstFound[d + 1];
+    bySegments[k] = ok;
+  }
+  ScanCache& cache = *pScanCache;
+  auto inStartOrder = [&](int d) {
+    if (cache.vOrderGeneration[d] != cache.iGeneration) {
+      cache.vOrderGeneration[d] = cache.iGeneration;
+      cache.vInStartOrder[d] = RecordsInStartOrder(d);
+    }
+    return cache.vInStartOrder[d] != 0;
+  };
+  auto openSegment = [&](int k, int d, int gap, bool delimitersOnly) {
+    Walk& w = walk[k];
+    w.def = d;
+    int a = vFirstFound[d], b = vLastFound[d] + 1;
+    w.test = !inStartOrder(d);
+    if (!w.test) {
+      // Starts from the gap; with delimiters only between, up to the first
+      // non-delimiter after the gap.
+      // The first record from x on that starts at or after the bound.
+      auto firstFrom = [&](int x, int bound) {
+        int y = b;
+        while (x < y) {
+          int m = x + (y - x) / 2;
+          if (aTokensFound[m].iStart < bound)
+            x = m + 1;
+          else
+            y = m;
+        }
+        return x;
+      };
+      if (a < b && aTokensFound[a].iStart < gap) a = firstFrom(a, gap);
+      if (delimitersOnly && a < b) {
+        int lastStart = gap <= len ? delims->vNextNonDelim[gap] : -1;
+        if (aTokensFound[b - 1].iStart > lastStart) b = firstFrom(a, lastStart + 1);
+      }
+    }
+    w.r = a;
+    w.end = b;
+  };
+  auto nextCandidate = [&](int k, int gap, bool delimitersOnly) -> TokenFound* {
+    Walk& w = walk[k];
+    for (;;) {
+      while (w.r < w.end) {
+        TokenFound* c = &aTokensFound[w.r++];
+        if (!w.test || (c->iStart >= gap && (!delimitersOnly || nonDelimFree(gap, c->iStart)))) return c;
+      }
+      if (w.def >= w.last) return nullptr;
+      openSegment(k, w.def + 1, gap, delimitersOnly);
+    }
+  };
+  auto startWalk = [&](int k) {
+    const SubToken& st = def.vSubTokens[k];
+    if (bySegments[k])
+      walk[k] = Walk{st.iFirst - 1, st.iLast, 0, 0, false};
+    else  // the whole range as one segment, every record tested
+      walk[k] = Walk{0, 0, lo[k], hi[k] + 1, true};
+  };
+
   TokenFound* rec = &aTokensFound[iTokenCount];
   auto present = [&](int k) { return rec->apSubTokens[k] && rec->apSubTokens[k] != kPending; };
-  auto gapStartBefore = [&](int k) {
-    for (int i = k - 1; i >= 0; --i)
-      if (present(i)) return rec->apSubTokens[i]->iStart + rec->apSubTokens[i]->iLength;
-    return 0;
-  };
+  auto endOf = [&](int k) { return rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength; };
+  // gapAt[k]: the end of the nearest present sub-token before k, 0 when
+  // none; set when k is reached, since the sub-tokens before it stay as they
+  // are while k is searched.
+  std::array<int, kMaxSubTokens> gapAt;
+  auto gapFor = [&](int k) { return k == 0 ? 0 : present(k - 1) ? endOf(k - 1) : gapAt[k - 1]; };
   auto makePending = [&](int k) {
+    gapAt[k] = gapFor(k);
     rec->apSubTokens[k] = kPending;
-    cursor[k] = lo[k];
+    if (indexed)
+      startWalk(k);
+    else
+      cursor[k] = lo[k];
     absentTaken[k] = false;
+  };
+  auto exhaust = [&](int k) {
+    if (indexed)
+      walk[k] = Walk{0, 0, 0, 0, false};
+    else
+      cursor[k] = hi[k] + 1;
   };
 
   int k = 0, j = 0;
   makePending(0);
   for (;;) {
     // Step 5: the next candidate of sub-token k that qualifies.
-    const int gap = gapStartBefore(k);
+    const int gap = gapAt[k];
     const SubToken& st = def.vSubTokens[k];
     TokenFound* chosen = nullptr;
-    while (cursor[k] <= hi[k]) {
-      TokenFound* c = &aTokensFound[cursor[k]++];
-      bool ok;
-      if (anyOrder) {
-        ok = isFree(c) && (!digits || CheckPartialOrder(def, *rec, k, c->iStart));
-      } else {
-        ok = c->iStart >= gap;
-        if (ok && ((k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore)))
-          ok = isNonDelimFree(gap, c->iStart, def);
-      }
-      if (ok) {
-        chosen = c;
-        break;
+    const bool delimitersOnly = (k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore);
+    if (indexed) {
+      chosen = nextCandidate(k, gap, delimitersOnly);
+    } else {
+      while (cursor[k] <= hi[k]) {
+        TokenFound* c = &aTokensFound[cursor[k]++];
+        bool ok;
+        if (anyOrder) {
+          ok = isFree(c) && (!digits || CheckPartialOrder(def, *rec, k, c->iStart));
+        } else {
+          ok = c->iStart >= gap;
+          if (ok && delimitersOnly) ok = nonDelimFree(gap, c->iStart);
+        }
+        if (ok) {
+          chosen = c;
+          break;
+        }
       }
     }
 
@@ -142,7 +257,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     } else if (st.bOptional && !absentTaken[k]) {
       absentTaken[k] = true;
       rec->apSubTokens[k] = nullptr;
-      cursor[k] = hi[k] + 1;
+      exhaust(k);
       if (k == j) ++j;
       while (k + 1 < n) {
         const SubToken& next = def.vSubTokens[k + 1];
@@ -150,9 +265,10 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
             (anyOrder && next.cOrder != st.cOrder))
           break;
         ++k;
+        gapAt[k] = gapFor(k);
         rec->apSubTokens[k] = nullptr;
         absentTaken[k] = true;
-        cursor[k] = hi[k] + 1;
+        exhaust(k);
         if (k == j) ++j;
       }
       advance = true;
@@ -191,7 +307,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       }
       token = e > last && s <= first && (def.bJunkAllowed || isNonDelimFree1(s, e, def, work));
     } else {
-      e = present(k) ? rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength : gapStartBefore(k);
+      e = present(k) ? endOf(k) : gapAt[k];
       int f = 0;
       while (f < n && !present(f)) ++f;
       token = e > last && f < n;
@@ -204,7 +320,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       if (stopAtFirst) return 0;
       if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
       TokenFound* next = &aTokensFound[iTokenCount];
-      for (int i = 0; i < kMaxSubTokens; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
+      for (int i = 0; i < n; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
       rec = next;
     }
 

@@ -7,6 +7,7 @@
 
 #include "common/text/UnicodeTables.h"
 #include "standardiser/engine/Stan.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
 namespace {
@@ -25,15 +26,14 @@ bool IsNumberInRange(const wchar_t* run, int length, int max, int min) {
   return v >= min && v <= max;
 }
 
-bool StartsWithLetter(const wchar_t* run, int length, int max, int min, const wchar_t*) {
+bool StartsWithLetter(const wchar_t* run, int length, int max, int min, const CharTest&) {
   return length > 0 && UnicodeIsAlpha(run[0]) && LengthFits(length, max, min);
 }
 
-bool ContainsSecondSetChar(const wchar_t* run, int length, int max, int min, const wchar_t* second) {
+bool ContainsSecondSetChar(const wchar_t* run, int length, int max, int min, const CharTest& second) {
   if (!LengthFits(length, max, min)) return false;
-  if (!second) return false;
   for (int i = 0; i < length; ++i)
-    if (std::wcschr(second, run[i]) && run[i] != 0) return true;
+    if (second(run[i])) return true;
   return false;
 }
 
@@ -115,35 +115,48 @@ bool MatchesRegex1Char(wchar_t input, wchar_t pattern) {
 
 }  // namespace
 
-bool CStan::isdelim(wchar_t c, const TokenDef& def) const {
-  return def.sDelimiters && c != 0 && std::wcschr(def.sDelimiters, c) != nullptr;
+CharTest CStan::DelimiterTest(const TokenDef& def) const {
+  const DefLookups* l = Lookups(def);
+  return CharTest{l ? l->pDelimiters : nullptr, l ? nullptr : def.sDelimiters};
 }
 
+CharTest CStan::SetTest(const TokenDef& def) const {
+  const DefLookups* l = Lookups(def);
+  return CharTest{l ? l->pSet : nullptr, l ? nullptr : def.sText};
+}
+
+bool CStan::isdelim(wchar_t c, const TokenDef& def) const { return DelimiterTest(def)(c); }
+
 bool CStan::isNonDelimFree(int from, int to, const TokenDef& def) const {
+  CharTest delim = DelimiterTest(def);
   for (int i = from; i < to; ++i)
-    if (!isdelim(sInput[i], def)) return false;
+    if (!delim(sInput[i])) return false;
   return true;
 }
 
 bool CStan::isNonDelimFree1(int from, int to, const TokenDef& def, const std::wstring& text) const {
+  CharTest delim = DelimiterTest(def);
   for (int i = from; i < to; ++i)
-    if (text[i] != 1 && !isdelim(text[i], def)) return false;
+    if (text[i] != 1 && !delim(text[i])) return false;
   return true;
 }
 
 bool CStan::CheckQualifiers(const TokenDef& def, int start, int end) const {
   int len = static_cast<int>(sInput.size());
+  CharTest delim = DelimiterTest(def);
   if (def.bNothingBefore && !isNonDelimFree(0, start, def)) return false;
   if (def.bNothingAfter && !isNonDelimFree(end, len, def)) return false;
-  if (def.bDelimBefore && start > 0 && !isdelim(sInput[start - 1], def)) return false;
-  if (def.bDelimAfter && end < len && !isdelim(sInput[end], def)) return false;
+  if (def.bDelimBefore && start > 0 && !delim(sInput[start - 1])) return false;
+  if (def.bDelimAfter && end < len && !delim(sInput[end])) return false;
   return true;
 }
 
 void CStan::GetNextWord(const TokenDef& def, bool backward, int& start, int& end) const {
   int len = static_cast<int>(sInput.size());
-  const wchar_t* set = def.sText;
-  auto inWord = [&](wchar_t c) { return set ? (c != 0 && std::wcschr(set, c) != nullptr) : !isdelim(c, def); };
+  CharTest delim = DelimiterTest(def);
+  CharTest set = SetTest(def);
+  const bool charSet = def.sText != nullptr;
+  auto inWord = [&](wchar_t c) { return charSet ? set(c) : !delim(c); };
   if (!backward) {
     int p = start < 0 ? 0 : start;
     while (p < len && !inWord(sInput[p])) ++p;
@@ -162,6 +175,8 @@ void CStan::GetNextWord(const TokenDef& def, bool backward, int& start, int& end
 }
 
 int CStan::ScanForToken(const TokenDef& def, bool stopAtFirst) {
+  // Outside a pass nothing kept about an earlier input may be used.
+  if (!pScanCache->bInPass) NextScanGeneration();
   switch (def.iKind) {
     case TokenDef::kComposed: return ScanForComposedToken(def, stopAtFirst);
     case TokenDef::kTable:
@@ -194,74 +209,111 @@ int CStan::ScanForToken(const TokenDef& def, bool stopAtFirst) {
 namespace {
 
 // The run scanner shared by the class and character-set forms: inClass
-// tests a character, accept tests a run.
+// tests the character at a position, accept tests a run, delim is the
+// definition's delimiter test.
 template <class InClass, class Accept>
-int ScanRuns(CStan& stan, const TokenDef& def, int index, InClass inClass, Accept accept) {
+int ScanRuns(CStan& stan, const TokenDef& def, int index, const CharTest& delim, InClass inClass, Accept accept) {
   const std::wstring& in = stan.sInput;
   int len = static_cast<int>(in.size());
+  auto delimsOnly = [&](int s, int e) {
+    for (int i = s; i < e; ++i)
+      if (!delim(in[i])) return false;
+    return true;
+  };
   if (!def.bScanFromEnd) {
     int p = 0;
     for (;;) {
-      while (p < len && !inClass(in[p])) {
-        if (def.bNothingBefore && !stan.isdelim(in[p], def)) return 0;
+      while (p < len && !inClass(p)) {
+        if (def.bNothingBefore && !delim(in[p])) return 0;
         ++p;
       }
       if (p >= len) return 0;
       int s = p;
-      while (p < len && inClass(in[p])) ++p;
+      while (p < len && inClass(p)) ++p;
       int e = p;
-      bool reject = (def.bDelimAfter && e < len && !stan.isdelim(in[e], def)) ||
-                    (def.bDelimBefore && s > 0 && !stan.isdelim(in[s - 1], def));
+      bool reject = (def.bDelimAfter && e < len && !delim(in[e])) ||
+                    (def.bDelimBefore && s > 0 && !delim(in[s - 1]));
       if (!reject && accept(in.c_str() + s, e - s)) {
         int rc = stan.append(index, s, e - s);
         if (rc) return rc;
       }
-      if (def.bNothingBefore && !stan.isNonDelimFree(s, e, def)) return 0;
+      if (def.bNothingBefore && !delimsOnly(s, e)) return 0;
     }
   }
   int p = len;
   for (;;) {
-    while (p > 0 && !inClass(in[p - 1])) {
-      if (def.bNothingAfter && !stan.isdelim(in[p - 1], def)) return 0;
+    while (p > 0 && !inClass(p - 1)) {
+      if (def.bNothingAfter && !delim(in[p - 1])) return 0;
       --p;
     }
     if (p <= 0) return 0;
     int e = p;
-    while (p > 0 && inClass(in[p - 1])) --p;
+    while (p > 0 && inClass(p - 1)) --p;
     int s = p;
-    bool reject = (def.bDelimAfter && e < len && !stan.isdelim(in[e], def)) ||
-                  (def.bDelimBefore && s > 0 && !stan.isdelim(in[s - 1], def));
+    bool reject = (def.bDelimAfter && e < len && !delim(in[e])) ||
+                  (def.bDelimBefore && s > 0 && !delim(in[s - 1]));
     if (!reject && accept(in.c_str() + s, e - s)) {
       int rc = stan.append(index, s, e - s);
       if (rc) return rc;
     }
-    if (def.bNothingAfter && !stan.isNonDelimFree(s, e, def)) return 0;
+    if (def.bNothingAfter && !delimsOnly(s, e)) return 0;
   }
 }
 
 }  // namespace
 
+const uint8_t* CStan::CharacterClasses(int which) const {
+  ScanCache& c = *pScanCache;
+  if (c.iClassGeneration != c.iGeneration) {
+    c.iClassGeneration = c.iGeneration;
+    c.iClassesKnown = 0;
+    c.vClasses.assign(sInput.size(), 0);
+  }
+  if (!(c.iClassesKnown & which)) {
+    c.iClassesKnown |= which;
+    bool (*test)(wchar_t) = which == kClassLetter ? IsLetter : which == kClassDigit ? IsDigitLocale : IsAlnumLocale;
+    for (size_t i = 0; i < sInput.size(); ++i)
+      if (test(sInput[i])) c.vClasses[i] |= static_cast<uint8_t>(which);
+  }
+  return c.vClasses.data();
+}
+
 int CStan::ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int max, int min,
                             bool (*check)(const wchar_t*, int, int, int)) {
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
-  return ScanRuns(*this, def, index, isClass, [&](const wchar_t* run, int length) {
+  auto accept = [&](const wchar_t* run, int length) {
     return check ? check(run, length, max, min) : LengthFits(length, max, min);
-  });
+  };
+  // The classes of the scanner's own tests are found once a pass for every
+  // definition that asks for them.
+  int which = bPlainScan                  ? 0
+              : isClass == IsLetter       ? kClassLetter
+              : isClass == IsDigitLocale  ? kClassDigit
+              : isClass == IsAlnumLocale  ? kClassAlnum
+                                          : 0;
+  if (which) {
+    const uint8_t* classes = CharacterClasses(which);
+    return ScanRuns(*this, def, index, DelimiterTest(def), [classes, which](int p) { return (classes[p] & which) != 0; },
+                    accept);
+  }
+  return ScanRuns(*this, def, index, DelimiterTest(def), [&](int p) { return isClass(sInput[p]); }, accept);
 }
 
 int CStan::ScanForBaseTokenCharSet(const TokenDef& def, int max, int min,
-                                   bool (*check)(const wchar_t*, int, int, int, const wchar_t*)) {
+                                   bool (*check)(const wchar_t*, int, int, int, const CharTest&)) {
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
-  const wchar_t* set = def.sText;
-  if (!set) return 0;
-  return ScanRuns(
-      *this, def, index, [&](wchar_t c) { return c != 0 && std::wcschr(set, c) != nullptr; },
-      [&](const wchar_t* run, int length) {
-        return check ? check(run, length, max, min, def.sText2) : LengthFits(length, max, min);
-      });
+  if (!def.sText) return 0;
+  const DefLookups* l = Lookups(def);
+  CharTest set = SetTest(def);
+  CharTest second{l ? l->pSecondSet : nullptr, l ? nullptr : def.sText2};
+  return ScanRuns(*this, def, index, DelimiterTest(def), [&](int p) { return set(sInput[p]); },
+                  [&](const wchar_t* run, int length) {
+                    return check ? check(run, length, max, min, second) : LengthFits(length, max, min);
+                  });
 }
 
 int CStan::ScanForSingleCharacter(const TokenDef& def) {
+  CharTest delim = DelimiterTest(def);
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
   int len = static_cast<int>(sInput.size());
   bool backward = def.bScanFromEnd;
@@ -270,18 +322,19 @@ int CStan::ScanForSingleCharacter(const TokenDef& def) {
     int i = backward ? len - 1 - n : n;
     wchar_t c = sInput[i];
     if (c == def.cChar) {
-      if ((def.bDelimBefore && i > 0 && !isdelim(sInput[i - 1], def)) ||
-          (def.bDelimAfter && i + 1 < len && !isdelim(sInput[i + 1], def)))
+      if ((def.bDelimBefore && i > 0 && !delim(sInput[i - 1])) ||
+          (def.bDelimAfter && i + 1 < len && !delim(sInput[i + 1])))
         continue;
       int rc = append(index, i, 1);
       if (rc) return rc;
     }
-    if (anchored && !isdelim(c, def)) return 0;
+    if (anchored && !delim(c)) return 0;
   }
   return 0;
 }
 
 int CStan::ScanForLiteral(const TokenDef& def) {
+  CharTest delim = DelimiterTest(def);
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
   if (!def.sText || !def.sText[0]) return 0;
   std::wstring literal = def.sText;
@@ -291,8 +344,8 @@ int CStan::ScanForLiteral(const TokenDef& def) {
     int s = static_cast<int>(p), e = s + static_cast<int>(literal.size());
     if (def.bNothingBefore && !isNonDelimFree(0, s, def)) break;
     if (def.bNothingAfter && !isNonDelimFree(e, len, def)) continue;
-    if ((def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def)) ||
-        (def.bDelimAfter && e < len && !isdelim(sInput[e], def)))
+    if ((def.bDelimBefore && s > 0 && !delim(sInput[s - 1])) ||
+        (def.bDelimAfter && e < len && !delim(sInput[e])))
       continue;
     int rc = append(index, s, e - s);
     if (rc) return rc;
@@ -341,14 +394,15 @@ int CStan::ScanForWord2(const TokenDef& def) {
 }
 
 int CStan::ScanForRegex1(const TokenDef& def) {
+  CharTest delim = DelimiterTest(def);
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
   if (!def.sText || !def.sText[0]) return 0;
   const wchar_t* pattern = def.sText;
   int plen = static_cast<int>(std::wcslen(pattern));
   int len = static_cast<int>(sInput.size());
   auto delimsHold = [&](int s, int e) {
-    return !(def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def)) &&
-           !(def.bDelimAfter && e < len && !isdelim(sInput[e], def));
+    return !(def.bDelimBefore && s > 0 && !delim(sInput[s - 1])) &&
+           !(def.bDelimAfter && e < len && !delim(sInput[e]));
   };
   if (!def.bScanFromEnd) {
     for (int s = 0; s < len; ++s) {
@@ -360,7 +414,7 @@ int CStan::ScanForRegex1(const TokenDef& def) {
           if (rc) return rc;
         }
       }
-      if (def.bNothingBefore && !isdelim(sInput[s], def)) return 0;
+      if (def.bNothingBefore && !delim(sInput[s])) return 0;
     }
     return 0;
   }
@@ -374,7 +428,7 @@ int CStan::ScanForRegex1(const TokenDef& def) {
         if (rc) return rc;
       }
     }
-    if (def.bNothingAfter && !isdelim(sInput[e - 1], def)) return 0;
+    if (def.bNothingAfter && !delim(sInput[e - 1])) return 0;
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "common/text/UnicodeTables.h"
 #include "standardiser/engine/Stan.h"
 #include "standardiser/engine/StanFunctions.h"
+#include "standardiser/engine/StanScanCache.h"
 #include "standardiser/engine/TableIndex.h"
 #include "standardiser/grammar/GrammarErrors.h"
 
@@ -121,6 +122,14 @@ int LowerBound(const Table& table, const wchar_t* text) {
 
 bool IsLoneCharacterWord(const wchar_t* start, const wchar_t* p) {
   return (p == start || p[-1] == L' ') && (p[1] == 0 || p[1] == L' ');
+}
+
+// Records the largest end first (the earliest record first among equal ends),
+// as a table scan from the end leaves its windows.
+void OrderByEnd(CStan::TokenFound* from, CStan::TokenFound* to) {
+  std::stable_sort(from, to, [](const CStan::TokenFound& a, const CStan::TokenFound& b) {
+    return a.iStart + a.iLength > b.iStart + b.iLength;
+  });
 }
 
 // The tolerance rule of a table token; exact matching when it has none.
@@ -488,12 +497,138 @@ int CStan::ClosingBracketExtension(const TokenDef& def, int start, int end) cons
   return 0;
 }
 
+// The table scan takes the words, the delimiter positions and the normalised
+// words from what the pass keeps about the input, and grows the windows of an
+// exact table only while some entry begins with the words so far.
+// ScanForTableTokenPlain finds every word and normalises every window again;
+// both record the same tokens.
 int CStan::ScanForTableToken(const TokenDef& def) {
   const CGrammar& g = *pGrammar;
   if (def.iTable < 0 || static_cast<size_t>(def.iTable) >= g.vTables.size()) return 0;
   const Table& table = g.vTables[def.iTable];
   const ToleranceRule& rule = ToleranceRuleOf(g, def);
   const int index = static_cast<int>(&def - g.vTokenDefs.data());
+  const DefLookups* l = Lookups(def);
+  if (!l) return ScanForTableTokenPlain(def, table, rule, index);
+  const int len = static_cast<int>(sInput.size());
+  const bool charSet = def.sText != nullptr;
+  const InputProfile& delims = Profile(l->pDelimiters, false);
+  const std::vector<ScanWord>& words = charSet ? Profile(l->pSet, true).vWords : delims.vWords;
+  const std::wstring& normal = NormalisedInput(table);
+  const CharLookup* d = l->pDelimiters;
+  auto delim = [d](wchar_t c) { return d && d->Contains(c); };
+  auto record = [&](int s, int length, const WordAbbr* entry) {
+    int rc = append(index, s, length);
+    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
+    return rc;
+  };
+  std::wstring& text = pScanCache->sWindow;
+  const int n = static_cast<int>(words.size());
+
+  if (def.iKind == TokenDef::kTableSingleWords || def.iKind == TokenDef::kTableEndsIn) {
+    const bool backward = def.bScanFromEnd;
+    for (int w = 0; w < n; ++w) {
+      const ScanWord& word = words[backward ? n - 1 - w : w];
+      const int s = word.iStart, e = word.iEnd;
+      const bool before = delims.NonDelimFree(0, s), after = delims.NonDelimFree(e, len);
+      if (backward ? def.bNothingAfter && !after : def.bNothingBefore && !before) break;
+      if (backward ? def.bNothingBefore && !before : def.bNothingAfter && !after) continue;
+      if (charSet && ((def.bDelimBefore && s > 0 && !delim(sInput[s - 1])) ||
+                      (def.bDelimAfter && e < len && !delim(sInput[e]))))
+        continue;
+      text.assign(normal, static_cast<size_t>(s), static_cast<size_t>(e - s));
+      bool flag = false;
+      const WordAbbr* entry = def.iKind == TokenDef::kTableEndsIn ? FindSuffixEntry(table, text.c_str())
+                                                                  : SearchTable(table, text.c_str(), rule, flag, 0);
+      if (entry) {
+        int rc = record(s, e - s, entry);
+        if (rc) return rc;
+      }
+    }
+    return 0;
+  }
+
+  // Windows of consecutive words.
+  const int first = iTokenCount;
+  const bool leftward = def.bScanFromEnd && def.bNothingAfter;
+  // Windows of an exact table that grow rightward walk the table's tree word
+  // by word, and stop growing as soon as no entry begins with the window
+  // and a space. A NUL would end the text as a search sees it, so an input
+  // holding one takes the searches of whole texts.
+  const TableTree* tree = GetTableIndex(table);
+  const bool walk = rule.iKind == ToleranceRule::kNone && tree && tree->ElementCount() > 0 && !leftward &&
+                    sInput.find(L'\0') == std::wstring::npos;
+
+  for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
+    const int ws = words[w].iStart, we = words[w].iEnd;
+    if (leftward) {
+      if (!delims.NonDelimFree(we, len)) break;
+      if (charSet && def.bDelimAfter && we < len && !delim(sInput[we])) break;
+    } else {
+      if (def.bNothingBefore && !delims.NonDelimFree(0, ws)) break;
+      if (charSet && def.bDelimBefore && ws > 0 && !delim(sInput[ws - 1])) continue;
+    }
+    const int startCount = iTokenCount;
+    // The window holds the words from wFirst to wLast.
+    int wFirst = w, wLast = w;
+    TableTree::Cursor cursor;
+    if (walk) {
+      cursor = tree->Start();
+      tree->Advance(cursor, normal.data() + ws, static_cast<size_t>(we - ws));
+    } else {
+      text.assign(normal, static_cast<size_t>(ws), static_cast<size_t>(we - ws));
+    }
+    for (int i = 1;; ++i) {
+      bool keep = false;
+      const WordAbbr* entry = nullptr;
+      if (walk) {
+        int v = -1;
+        if (cursor.Live() && tree->ValueAt(cursor, v)) entry = EntryAt(table, v);
+        keep = cursor.Live() && tree->Advance(cursor, L" ", 1);
+      } else {
+        entry = SearchTable(table, text.c_str(), rule, keep, i);
+      }
+      const int s = words[wFirst].iStart, e = words[wLast].iEnd;
+      if (entry) {
+        int rc = record(s, e - s + ClosingBracketExtension(def, s, e), entry);
+        if (rc) return rc;
+      } else if (!leftward && !keep) {
+        break;
+      }
+      if (i >= table.iMaxWords) break;
+      // No entry begins with the window and a space: no longer window matches.
+      if (walk && !keep) break;
+      const int next = leftward ? wFirst - 1 : wLast + 1;
+      if (next < 0 || next >= n) break;
+      const int ns = words[next].iStart, ne = words[next].iEnd;
+      if (l->pInner) {
+        int from = leftward ? ne : e, to = leftward ? s : ns;
+        bool inner = true;
+        for (int p = from; p < to && inner; ++p) inner = sInput[p] == 0 || l->pInner->Contains(sInput[p]);
+        if (!inner) break;
+      }
+      if (walk) {
+        tree->Advance(cursor, normal.data() + ns, static_cast<size_t>(ne - ns));
+      } else if (leftward) {
+        text.insert(0, 1, L' ');
+        text.insert(0, normal, static_cast<size_t>(ns), static_cast<size_t>(ne - ns));
+      } else {
+        text += L' ';
+        text.append(normal, static_cast<size_t>(ns), static_cast<size_t>(ne - ns));
+      }
+      if (leftward)
+        wFirst = next;
+      else
+        wLast = next;
+    }
+    ReverseOrderOfTokensFound(startCount, iTokenCount);
+    if (leftward) break;  // only the last word starts windows
+  }
+  if (def.bScanFromEnd && !def.bNothingAfter) OrderByEnd(aTokensFound.get() + first, aTokensFound.get() + iTokenCount);
+  return 0;
+}
+
+int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const ToleranceRule& rule, int index) {
   const int len = static_cast<int>(sInput.size());
   const bool charSet = def.sText != nullptr;
   auto normalised = [&](int s, int e) {
@@ -606,11 +741,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
     if (leftward) break;  // only the last word starts windows
     ws = we = nextStart;
   }
-  if (def.bScanFromEnd && !def.bNothingAfter)
-    std::stable_sort(aTokensFound.get() + first, aTokensFound.get() + iTokenCount,
-                     [](const TokenFound& a, const TokenFound& b) {
-                       return a.iStart + a.iLength > b.iStart + b.iLength;
-                     });
+  if (def.bScanFromEnd && !def.bNothingAfter) OrderByEnd(aTokensFound.get() + first, aTokensFound.get() + iTokenCount);
   return 0;
 }
 

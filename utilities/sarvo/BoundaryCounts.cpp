@@ -25,9 +25,9 @@ namespace {
 PafLibWrapper gPafLib;
 int giPafLibUseCount = 0;
 QZMutex gPafLibMutex;
-// Count requests hold this shared, unloading holds it alone: a finalisation
-// waits for the counts still running instead of pulling the library from
-// under them.
+// Count requests hold this shared, loading and unloading hold it alone: a
+// finalisation waits for the counts still running instead of pulling the
+// library from under them, and no count reads the binding while it changes.
 std::shared_mutex gPafLibInUse;
 std::atomic<int> giFileMapArfs{0};
 
@@ -60,9 +60,14 @@ int ReportPafError(char* buffer, int size, int code, int id) {
 int Initialise(char* buffer, int size, const std::string& arf) {
     {
         QZScopedLock lock(gPafLibMutex, true);
-        char error[256] = "";
-        int rc = gPafLib.Load(error);
-        if (rc != 0) return Answer(buffer, size, rc, error);
+        if (!gPafLib.IsLoaded()) {
+            // Count requests look at the binding under the shared lock: it
+            // changes only while they are kept out.
+            std::unique_lock<std::shared_mutex> alone(gPafLibInUse);
+            char error[256] = "";
+            int rc = gPafLib.Load(error);
+            if (rc != 0) return Answer(buffer, size, rc, error);
+        }
         ++giPafLibUseCount;
     }
     ReadFileMapArfsSetting();

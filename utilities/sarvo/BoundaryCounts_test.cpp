@@ -9,7 +9,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/LibraryWrapper.h"
 #include "utilities/sarvo/SarvoExports.h"
@@ -139,6 +143,39 @@ TEST(BoundaryCounts, CountsByLocalityAndStreet) {
     EXPECT_EQ(Count(kAt + "Level=L;" + kGeorge).code, 0);
     EXPECT_EQ(Count("Finalise").code, 0);
     EXPECT_EQ(Count(kAt + "Level=L;" + kGeorge).code, ERR_LIBWRAP_LIBRARYNOTLOADED);
+    dlclose(fake);
+}
+
+// Counts running while other callers load and unload libwendle: each one
+// answers, or finds the library unloaded, never anything else
+// (scripts/tsan.sh runs this under ThreadSanitizer).
+TEST(BoundaryCounts, CountsWhileLoadingAndUnloading) {
+    void* fake = Preload(kFake);
+    if (!fake) GTEST_SKIP() << "another libwendle.so is loaded in this process";
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, wrong{0};
+    std::vector<std::thread> counters;
+    for (int t = 0; t < 2; ++t)
+        counters.emplace_back([&] {
+            while (!stop) {
+                SarvoAnswer a = Count(kAt + "Level=L;" + kGeorge);
+                if (a.code == 0 && a.text == "M1\t3\t75.0000")
+                    ++answered;
+                else if (a.code != ERR_LIBWRAP_LIBRARYNOTLOADED)
+                    ++wrong;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(Count("Initialise").code, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(Count("Finalise").code, 0);
+    }
+    stop = true;
+    for (auto& t : counters) t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(answered, 0);
+    EXPECT_EQ(PafLibUseCount(), 0);
     dlclose(fake);
 }
 

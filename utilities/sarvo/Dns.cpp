@@ -299,6 +299,9 @@ int DnsResolveQuery(const char* name, const char* type, DnsResultRec& result, st
         if (errno == 0) error = "No results";
         return 0;
     }
+    // The system's count of name servers: closing frees the addresses of that
+    // many (the resolver keeps IPv6 ones apart from the list).
+    const int systemServers = state.nscount;
     {
         std::lock_guard<std::mutex> lock(gTestServerMutex);
         if (gTestServerSet) {
@@ -312,6 +315,7 @@ int DnsResolveQuery(const char* name, const char* type, DnsResultRec& result, st
     errno = 0;
     int length = res_nquery(&state, name, 255, typeNumber, reply, sizeof reply);
     int savedErrno = errno;
+    if (state.nscount < systemServers) state.nscount = systemServers;
     res_nclose(&state);
     if (length < 0) {
         if (savedErrno == 0) error = "No results";

@@ -209,6 +209,9 @@ int EmailServerCache::Add(const char* domain, char status) {
     FILE* f = oFile.f();
     FileLock fileLock(f, true);
     if (fseek(f, 0, SEEK_END) != 0) return EMAILCACHE_SEEK;
+    // Every line follows a newline: an empty file (made by someone else, or
+    // by a creator not yet done) gets the file's leading newline first.
+    if (ftell(f) == 0) line.insert(line.begin(), '\n');
     size_t written = fwrite(line.data(), 1, line.size(), f);
     if (fflush(f) != 0 || written != line.size()) return EMAILCACHE_SHORT_WRITE;
     return EMAILCACHE_OK;

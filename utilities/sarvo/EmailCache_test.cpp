@@ -87,6 +87,15 @@ TEST(EmailServerCache, CreatesSearchesAddsAndUpdates) {
     cache.Close();
     EXPECT_FALSE(cache.IsOpen());
     EXPECT_EQ(cache.Open(scratch.Path("no/such/dir/cache.txt").c_str()), EMAILCACHE_OPEN);
+
+    // An empty file that someone else made: the first line still follows a
+    // newline, so it is found (else every check would append another line).
+    std::string empty = scratch.Write("empty.txt", "");
+    ASSERT_EQ(cache.Open(empty.c_str()), 0);
+    ASSERT_EQ(cache.Add("a.com", '4'), 0);
+    ASSERT_EQ(cache.Search("a.com", r), 0);
+    EXPECT_EQ(r.iOffset, 1);
+    EXPECT_EQ(TestScratch::ReadAll(empty).substr(0, 8), "\na.com\t4");
 }
 
 TEST(EmailServerCache, FindsLinesAcrossBlocksAndPassesOverDamagedOnes) {

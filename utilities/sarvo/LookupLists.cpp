@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/files/QZFile.h"
-#include "common/files/UniqueTempFile.h"
+#include "common/files/ReplacingFile.h"
 #include "common/strings/StringTemplates.h"
 #include "common/threads/QZMutex.h"
 #include "utilities/sarvo/SarvoExports.h"
@@ -92,11 +92,11 @@ void ReadListFile(FILE* file, std::map<std::string, int>& values, int& highest) 
 }
 
 bool WriteListFile(const std::string& path, const std::map<std::string, int>& values) {
-    UniqueTempFile out(path);
-    if (!out.IsOpen()) return false;
+    ReplacingFile out;
+    if (!out.Open(path)) return false;
     for (const auto& [value, number] : values)
         if (fprintf(out.f(), "%d\t%s\n", number, value.c_str()) < 0) return false;
-    return out.Commit(path);
+    return out.Commit();
 }
 
 int OpenListCount() {

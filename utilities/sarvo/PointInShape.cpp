@@ -309,6 +309,7 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
     bool haveFiles = false, allFields = true, fieldNames = false, distance = false, open = false;
     bool haveLatLong = false, latLongValid = false;
     int precision = -1;
+    bool higherPrecision = false;
     double lat = 0, lon = 0;
     char* cursor = text.data();
     char *name, *value;
@@ -334,9 +335,10 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
             ReadFileMapSetting();
         } else if (strcasecmp(name, "IndexPrecision") == 0) {
             precision = atoi(value);
+            higherPrecision = false;
             if (precision == 0 && value[0] != '0') return Fail(buffer, size, -2, "Invalid Precision");
         } else if (strcasecmp(name, "HigherIndexPrecision") == 0) {
-            if (strcasecmp(value, "True") == 0) precision = -2;
+            if (strcasecmp(value, "True") == 0) higherPrecision = true;
         } else if (strcasecmp(name, "CloseShapeFile") == 0) {
             for (const std::string& file : NameList(value)) ReleaseByName(file);
             CopyToBuffer(buffer, size, "");
@@ -346,8 +348,8 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
     if (!haveFiles || files.empty()) return Fail(buffer, size, -1, "ShapeFile not provided");
     if (!open && !(haveLatLong && latLongValid)) return Fail(buffer, size, -2, "Missing or invalid LatLong");
     // A missing index is built at the requested precision, the automatic one
-    // plus one when asked for, else at 3.
-    int buildPrecision = precision >= 0 || precision == -2 ? precision : 3;
+    // plus one when asked for (-2), else at 3.
+    int buildPrecision = higherPrecision ? -2 : precision >= 0 ? precision : 3;
 
     std::vector<ShapeFileInfo*> taken;
     DecrementUsageCountsWhenFinished release(taken);

@@ -168,6 +168,36 @@ TEST(PointInShape, DamagedFilesGiveTheirCodes) {
     Pis("CloseShapeFile=" + base + ".shp;");
 }
 
+// The precision of an index built by an open request: 3 unless one is
+// asked for; a value above 4 takes the automatic rule, and the higher one the
+// automatic plus one (the regions: 4 polygons over 9 square degrees give 0).
+TEST(PointInShape, PrecisionOfTheIndexItBuilds) {
+    const struct {
+        const char* pairs;
+        int precision;
+    } cases[] = {
+        {"", 3},
+        {"IndexPrecision=1;", 1},
+        {"IndexPrecision=7;", 0},
+        {"IndexPrecision=-2;", 3},
+        {"HigherIndexPrecision=True;", 1},
+        {"HigherIndexPrecision=true;IndexPrecision=2;", 2},
+        {"IndexPrecision=4;HigherIndexPrecision=TRUE;", 1},
+    };
+    TestScratch scratch;
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string base = CopySet("regions", scratch.Dir(), "p" + std::to_string(n++));
+        SarvoAnswer a = Pis("OpenShapeFile=" + base + ".shp;" + c.pairs);
+        ASSERT_EQ(a.code, 0) << c.pairs << ": " << a.text;
+        GridOnShapeFile grid;
+        std::string error;
+        ASSERT_EQ(grid.Open((base + ".gos").c_str(), error, OpenPafType_Disk), 0) << c.pairs;
+        EXPECT_EQ(grid.Precision(), c.precision) << c.pairs;
+        Pis("CloseShapeFile=" + base + ".shp;");
+    }
+}
+
 // Eight threads opening one new file at once: it is built and opened once,
 // and all of them then search it.
 TEST(PointInShape, ThreadsOpenANewFileOnce) {
@@ -206,6 +236,10 @@ TEST(PointInShape, DistanceToTheBoundary) {
     EXPECT_NEAR(DistanceToShapeBoundary(square, -33.9, 151), LatLongDist(-33.9, 151, -34, 151), 1e-6);
     EXPECT_NEAR(DistanceToShapeBoundary(square, -33, 151.95), LatLongDist(-33, 151.95, -33, 152), 1e-3);
     EXPECT_NEAR(DistanceToShapeBoundary(square, -35, 149), LatLongDist(-35, 149, -34, 150), 1e-6);  // a corner
+    // 0.1 degrees from the east edge (9.4 km on the ground here) is nearer than
+    // 0.09 degrees from the north edge (10 km): a degree of longitude counts
+    // for less than one of latitude, never the other way round.
+    EXPECT_NEAR(DistanceToShapeBoundary(square, -32.09, 151.9), LatLongDist(-32.09, 151.9, -32.09, 152), 1e-3);
     EXPECT_EQ(DistanceToShapeBoundary(ShapeFileShape(), 1, 1), 0);
 }
 

@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/testlib/FuzzSupport.h"
 #include "utilities/sarvo/EmailCache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = std::string(CORVANE_TEST_TMP) + "/emailcache_fuzz_" + std::to_string(getpid());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = FuzzScratchPath("emailcache_fuzz");
+    if (!FuzzWriteFile(path, data, size)) return 0;
     {
         EmailServerCache cache;
         if (cache.Open(path.c_str()) == 0) {

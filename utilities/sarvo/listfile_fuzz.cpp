@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/testlib/FuzzSupport.h"
 #include "utilities/sarvo/LookupLists.h"
 #include "utilities/sarvo/SarvoExports.h"
 
@@ -24,11 +25,8 @@ std::string Call(int (*f)(char*, int), const std::string& request) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = std::string(CORVANE_TEST_TMP) + "/listfile_fuzz_" + std::to_string(getpid());
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = FuzzScratchPath("listfile_fuzz");
+    if (!FuzzWriteFile(path, data, size)) return 0;
     std::string handle = Call(qzuOpenList, "File=" + path);
     std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;

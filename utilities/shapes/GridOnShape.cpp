@@ -8,7 +8,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/files/QZFile.h"
-#include "common/files/UniqueTempFile.h"
+#include "common/files/ReplacingFile.h"
 
 namespace {
 
@@ -355,8 +355,10 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     const unsigned long long listLimit = S >= 4 ? 0x100000000ull : 1ull << (8 * S);
 
     std::string target = reader.FileName() + ".gos";
-    UniqueTempFile data(target + ".data");
-    if (!data.IsOpen()) return ERR_GRIDSHAPE_CREATE_FILE;
+    // The column data is gathered in a scratch file beside the index, never
+    // committed: it goes when the build ends, whatever the outcome.
+    ReplacingFile data;
+    if (!data.Open(target + ".data")) return ERR_GRIDSHAPE_CREATE_FILE;
     std::vector<unsigned char> table((size_t)columnCount * 4);
     long long dataLength = 0, previousOffset = 0;
     std::vector<RangeMarking> previous;
@@ -410,8 +412,8 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     meta.iRangeDataOffset = kHeaderSize + (int)table.size();
     if (fflush(data.f()) != 0 || fseek(data.f(), 0, SEEK_SET) != 0) return ERR_GRIDSHAPE_REOPEN_TEMP;
 
-    UniqueTempFile index(target);
-    if (!index.IsOpen()) return ERR_GRIDSHAPE_CREATE_FILE;
+    ReplacingFile index;
+    if (!index.Open(target)) return ERR_GRIDSHAPE_CREATE_FILE;
     unsigned char header[kHeaderSize];
     meta.Write(header);
     if (!WriteAll(index.f(), header, sizeof header)) return ERR_GRIDSHAPE_CREATE_FILE;
@@ -423,8 +425,7 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     while ((got = fread(block, 1, sizeof block, data.f())) > 0)
         if (!WriteAll(index.f(), block, got)) return ERR_GRIDSHAPE_CREATE_FILE;
     if (ferror(data.f())) return ERR_GRIDSHAPE_REOPEN_TEMP;
-    if (fflush(index.f()) != 0) return ERR_GRIDSHAPE_CREATE_FILE;
-    if (!index.Commit(target)) return ERR_GRIDSHAPE_CREATE_FILE;
+    if (!index.Commit()) return ERR_GRIDSHAPE_CREATE_FILE;
     return 0;
 }
 
@@ -476,8 +477,9 @@ int GridOnShapeFile::Open(const char* path, std::string& error, OpenPafType type
         if (oFile.Read(block, (int)(tableOffset + 4 * c), 4 * n) != 0) return fail(ERR_GRIDSHAPE_READ_TABLE);
         for (int i = 0; i < n; ++i) {
             long long offset = dataOffset + ReadBigEndian32(block + 4 * i);
-            // Every column's range count lies within the file.
-            if (offset + 4 > size) return fail(ERR_GRIDSHAPE_COLUMN_OFFSET);
+            // Every column's range count lies within the file, at an offset
+            // that the reads (int positions) can reach.
+            if (offset + 4 > size || offset > INT_MAX) return fail(ERR_GRIDSHAPE_COLUMN_OFFSET);
             vColumns[(size_t)(c + i)] = (int)offset;
         }
     }

@@ -9,14 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "common/testlib/FuzzSupport.h"
 #include "utilities/shapes/GridOnShape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = std::string(CORVANE_TEST_TMP) + "/gos_fuzz_" + std::to_string(getpid()) + ".gos";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string path = FuzzScratchPath("gos_fuzz", ".gos");
+    if (!FuzzWriteFile(path, data, size)) return 0;
     GridOnShapeFile grid;
     std::string error;
     if (grid.Open(path.c_str(), error, OpenPafType_Mapped) == 0) {

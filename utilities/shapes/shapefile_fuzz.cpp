@@ -9,23 +9,13 @@
 #include <cstdio>
 #include <string>
 
+#include "common/testlib/FuzzSupport.h"
 #include "utilities/shapes/GridOnShape.h"
 #include "utilities/shapes/ShapeFile.h"
 #include "utilities/shapes/SquareHashIndex.h"
 
-namespace {
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || fwrite(data, 1, size, f) == size;
-    return fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string base = std::string(CORVANE_TEST_TMP) + "/shapefile_fuzz_" + std::to_string(getpid());
+    static const std::string base = FuzzScratchPath("shapefile_fuzz");
     const char* exts[] = {".shp", ".shx", ".dbf"};
     size_t at = 0;
     for (const char* ext : exts) {
@@ -35,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             at += 2;
         }
         if (n > size - at) n = size - at;
-        if (!WriteFile(base + ext, data + at, n)) return 0;
+        if (!FuzzWriteFile(base + ext, data + at, n)) return 0;
         at += n;
     }
     ShapeFileReader reader;

@@ -3,7 +3,8 @@
 // the record is upper-cased and its words become the output fields.
 //
 // Grammars are files: opening one that cannot be read fails with 74 and a detail.
-// Records that hold the word FAIL are rejected with 50; a record that begins with
+// Records that hold the word FAIL are rejected with 50; a record that holds the
+// word THROW makes the call throw, as a library fault would; a record that begins with
 // '~' characters sleeps one millisecond for each before it is standardised. The
 // grammar parameter "Prefix" puts its value in front of every output record. A
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +175,7 @@ int StanCommon(int handle, const std::u32string& input, std::u32string& output, 
     for (char32_t c : input) upper.push_back(Upper(c));
     if (upper.find(U"FAIL") != std::u32string::npos)
         return SetLastError(50, "Record rejected by the fake grammar");
+    if (upper.find(U"THROW") != std::u32string::npos) throw std::runtime_error("The fake library failed");
     output = Standardise(*h, input);
     h->lastOutput.clear();
     for (char32_t c : output) h->lastOutput.push_back(c < 256 ? static_cast<char>(c) : '?');

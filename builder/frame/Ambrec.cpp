@@ -1,0 +1,168 @@
+#include "builder/frame/Ambrec.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "builder/frame/Console.h"
+#include "builder/paf/FormatPafDriver.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+constexpr int kVersion[4] = {5, 10, 150, 2};
+
+// Jobs that belong to parts of the builder not in this version.
+int NotAvailable(const char* what) {
+    fprintf(stderr, "\n%s is not available in this version of ambrec\n", what);
+    return 1;
+}
+
+struct LongOption {
+    const char* name;
+    int minArgs;  // arguments after the option
+    int maxArgs;  // -1: any number
+    const char* usage[2];
+    int misuseResult;
+};
+
+const LongOption kLongOptions[] = {
+    {"--extract-gif", 3, 3, {"USAGE: ambrec --extract-gif GifFile FieldGroup OutputFile", nullptr}, -1},
+    {"--extract-gif-binary", 3, 3, {"USAGE: ambrec --extract-gif-binary GifFile FieldGroup OutputFile", nullptr}, -1},
+    {"--extract-latlong-binary", 1, 1,
+     {"USAGE: ambrec --extract-latlong-binary ARF", "USAGE: ambrec --extract-latlong-binary-merge ARF"}, -1},
+    {"--extract-latlong-binary-merge", 1, 1,
+     {"USAGE: ambrec --extract-latlong-binary ARF", "USAGE: ambrec --extract-latlong-binary-merge ARF"}, -1},
+    {"--shapefiles-to-gif", 1, 1, {"USAGE: ambrec  --shapefiles-to-gif  Spec", nullptr}, 0},
+    {"--index-gif", 1, 2, {"USAGE: ambrec  --index-gif  Spec", "USAGE: ambrec  --index-gif  Spec  IndexNumber"}, 0},
+    {"--poi", 1, 1, {"USAGE: ambrec --poi SpecFile", nullptr}, -1},
+    {"--street-intersections", 1, 1, {"USAGE: ambrec --street-intersections SpecFile", nullptr}, -1},
+    {"--international", 1, 1, {"USAGE: ambrec --international SpecFile", nullptr}, -1},
+    {"--format-db3", 1, 1, {"USAGE: ambrec --format-db3 SpecFile", nullptr}, -1},
+    {"--add-fictitious-points", 1, 1, {"USAGE: ambrec --add-fictitious-points GifFromShapeSpecFile", nullptr}, -1},
+    {"--derive-gif", 2, -1,
+     {"USAGE: ambrec --derive-gif GifFile OPTIONS", " OPTIONS: LocalityFromPoint, LocalityFromStreet or StreetFromPoint"},
+     -1},
+};
+
+int RunLongOption(const LongOption& option, int position, int argc, char** argv) {
+    int args = argc - 2;
+    bool ok = position == 1 && args >= option.minArgs && (option.maxArgs < 0 || args <= option.maxArgs);
+    if (ok && strcmp(option.name, "--index-gif") == 0 && args == 2) ok = atoi(argv[3]) != 0;
+    if (ok && strcmp(option.name, "--derive-gif") == 0)
+        ok = strcasecmp(argv[3], "LocalityFromPoint") == 0 || strcasecmp(argv[3], "LocalityFromStreet") == 0 ||
+             strcasecmp(argv[3], "StreetFromPoint") == 0;
+    if (!ok) {
+        for (const char* line : option.usage)
+            if (line) puts(line);
+        return option.misuseResult;
+    }
+    return NotAvailable(option.name);
+}
+
+struct MenuItem {
+    int number;
+    const char* text;
+};
+
+const MenuItem kMainMenu[] = {{1, "Find records in Address Reference File..."},
+                              {2, "Test Address Reference Files..."},
+                              {3, "Format PAF Menu"},
+                              {4, "Extract ARF Menu"},
+                              {5, "International ARF menu"},
+                              {7, "Geographical Index File (GIF) menu"},
+                              {8, "Format Generic ARF menu"},
+                              {9, "Format G-NAF menu"},
+                              {11, "Show command line options"},
+                              {12, "Other utilities"},
+                              {14, "Shape file menu"},
+                              {0, "Quit"}};
+
+}  // namespace
+
+int ShowUsage(bool longOptions) {
+    puts("USAGE: ambrec");
+    puts("       ambrec Dir");
+    puts("       ambrec -a ArfSpec");
+    puts("       ambrec -d GnafSpec");
+    puts("       ambrec -g GifSpec1 [GifSpec2 [GifSpec3 ...]]");
+    puts("       ambrec -e ExtractSpec");
+    puts("       ambrec [-v|-V|-h]");
+    if (longOptions)
+        puts("       ambrec [--extract-gif | --extract-gif-binary | --extract-latlong-binary | --shapefiles-to-gif | "
+             "--index-gif | --poi | --street-intersections | --international | --add-fictitious-points | "
+             "--derive-gif]");
+    puts("");
+    puts(" Dir  is the directory containing the raw Address Files");
+    puts(" -a  will batch format the ARF according to the spec");
+    puts(" -d  will batch format the GNAF files from multiple directories");
+    puts(" -g  will batch format the GIF, according to list of spec files");
+    puts(" -v  will just show the header");
+    puts(" -V  will just output the version number");
+    puts(" -h  will just show this help message");
+    return 0;
+}
+
+int MainMenu(const char* rawDirectory) {
+    for (;;) {
+        fprintf(stderr, "\nMain menu:\n");
+        for (const MenuItem& item : kMainMenu) fprintf(stderr, "\t%2d-%s\n", item.number, item.text);
+        fprintf(stderr, "Choice: ");
+        char answer[256];
+        if (!ReadAnswer(answer) || answer[0] == '0') return 0;
+        int choice = atoi(answer);
+        const MenuItem* chosen = nullptr;
+        for (const MenuItem& item : kMainMenu)
+            if (item.number == choice && choice != 0) chosen = &item;
+        if (!chosen) continue;
+        switch (choice) {
+            case 3: FormatPafMenu(rawDirectory); break;
+            case 11: return ShowUsage(true);
+            default: NotAvailable(chosen->text); break;
+        }
+    }
+}
+
+int ProcessCommandLine(int argc, char** argv) {
+    std::string rawDirectory;
+    bool haveRawDirectory = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] == '-' && a[1] != '-') {
+            char letter = a[1];
+            if (letter == '?' || letter == 'h') return ShowUsage(true);
+            if (letter == 'v') return 0;
+            if (letter == 'a' || letter == 'd' || letter == 'e') {
+                if (strlen(a) != 2 || i != 1 || argc != 3) return ShowUsage(false);
+                return NotAvailable(letter == 'a' ? "Batch formatting of a generic ARF (-a)"
+                                    : letter == 'd' ? "Batch formatting of G-NAF (-d)"
+                                                    : "ARF export (-e)");
+            }
+            if (letter == 'g') {
+                if (strcmp(a, "-g") != 0 || i != 1 || argc < 3) return ShowUsage(false);
+                return NotAvailable("Batch building of GIF files (-g)");
+            }
+            continue;  // any other letter is skipped
+        }
+        for (const LongOption& option : kLongOptions)
+            if (strcmp(a, option.name) == 0) return RunLongOption(option, i, argc, argv);
+        if (haveRawDirectory) return ShowUsage(true);
+        rawDirectory = a;
+        haveRawDirectory = true;
+    }
+    if (rawDirectory.size() > 255) rawDirectory.resize(255);
+    return MainMenu(rawDirectory.c_str());
+}
+
+int AmbrecMain(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "-V") == 0) {
+        printf("%d.%d.%d.%d", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+        return 0;
+    }
+    printf("Ambrec - Version %d.%d.%d.%d\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+    fflush(stdout);
+    HuffmanInitialiseCompress();
+    // The database client of this platform is a stub: nothing to start or stop.
+    return ProcessCommandLine(argc, argv);
+}

@@ -1,0 +1,120 @@
+// The ambrec program: command line, main menu and Format PAF menu.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "builder/frame/BuilderTestSupport.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome Ambrec(const std::string& arguments, const std::string& input) {
+    std::string in = "in.txt", out = "out.txt", err = "err.txt";
+    WriteBytes(in, input);
+    std::string command = std::string(CORVANE_AMBREC_PATH) + " " + arguments + " <" + in + " >" + out + " 2>" + err;
+    int raw = system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, TestScratch::ReadAll(out), TestScratch::ReadAll(err)};
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+    return n;
+}
+
+const char kBanner[] = "Ambrec - Version 5.10.150.2\n";
+const char kLongLine[] = "       ambrec [--extract-gif";
+const char kMainMenu[] = "\nMain menu:\n";
+
+TEST(AmbrecTest, VersionBannerAndUsage) {
+    BuilderScratch scratch(false);
+    Outcome r = Ambrec("-V", "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("5.10.150.2", r.out);
+    EXPECT_EQ("", r.err);
+
+    r = Ambrec("-v", "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(kBanner, r.out);
+
+    for (const char* misuse : {"-a", "-a s1 s2", "-ax spec", "-g"}) {
+        r = Ambrec(misuse, "");
+        EXPECT_EQ(0, r.status) << misuse;
+        EXPECT_TRUE(Has(r.out, "USAGE: ambrec\n")) << misuse;
+        EXPECT_FALSE(Has(r.out, kLongLine)) << misuse;
+    }
+    r = Ambrec("dir1 dir2", "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.out, kLongLine));
+    EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n"));
+
+    r = Ambrec("--poi", "");
+    EXPECT_EQ(255, r.status);
+    EXPECT_EQ(std::string(kBanner) + "USAGE: ambrec --poi SpecFile\n", r.out);
+    r = Ambrec("--index-gif spec 0", "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
+
+    // Jobs of later versions say so and fail.
+    for (const char* job : {"-a spec.ini", "--poi spec.ini", "--derive-gif g streetfrompoint"}) {
+        r = Ambrec(job, "");
+        EXPECT_NE(0, r.status) << job;
+        EXPECT_TRUE(Has(r.err, "not available in this version")) << job;
+    }
+}
+
+TEST(AmbrecTest, MainAndFormatPafMenus) {
+    BuilderScratch scratch(false);
+    // "-V" with more arguments is skipped; "x" is the raw-data directory.
+    Outcome r = Ambrec("-V x", "6\n05\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(kBanner, r.out);
+    EXPECT_EQ(2, Count(r.err, kMainMenu));
+    EXPECT_TRUE(Has(r.err, "\t 3-Format PAF Menu\n\t 4-Extract ARF Menu\n\t 5-International ARF menu\n\t 7-Geo"));
+    EXPECT_TRUE(Has(r.err, "\t14-Shape file menu\n\t 0-Quit\nChoice: "));
+
+    for (const char* args : {"-x", "--nosuch", ""}) {
+        r = Ambrec(args, "");
+        EXPECT_EQ(0, r.status) << args;  // the end of input ends the program
+        EXPECT_EQ(1, Count(r.err, kMainMenu)) << args;
+    }
+
+    r = Ambrec("", "3x\n5\n-1\nx\n0x\n0\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(4, Count(r.err, "\nFormat PAF menu:\n"));
+    EXPECT_EQ(2, Count(r.err, kMainMenu));
+
+    r = Ambrec("", "11\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.out, kLongLine));
+
+    r = Ambrec("", "1\n0\n");
+    EXPECT_TRUE(Has(r.err, "Find records in Address Reference File... is not available in this version"));
+}
+
+TEST(AmbrecTest, BatchStoppedBeforeItStartsWritesNoLogLine) {
+    BuilderScratch scratch;
+    for (const char* name : {"CODE.DAT", "LOCALITY.DAT", "GROUP.DAT", "POINT.DAT", "SYNONYM.DAT",
+                             "BORDERING_LOCALITY.DAT", "STREET_ALTERNATE.DAT", "BLDG_PROP_NAME.DAT"})
+        scratch.Write(std::string("raw/PAF_V2010-1_") + name, "");
+    Outcome r = Ambrec("raw", "3\n1\n2010\n1\nn\ny\nn\n0\n0\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.err, "The PAF files will now be sorted and compressed.\nThis process may take a few hours.\n"));
+    EXPECT_EQ("", TestScratch::ReadAll("tmp/FormatArf.log"));
+
+    // A raw file missing: the operator is asked whether to go on.
+    std::filesystem::remove("raw/PAF_V2010-1_GROUP.DAT");
+    r = Ambrec("raw", "3\n1\n2010\n1\nn\nn\n0\n0\n");
+    EXPECT_TRUE(Has(r.err, "Cannot access file 'raw/PAF_V2010-1_GROUP.DAT'.\nContinue?"));
+    EXPECT_FALSE(Has(r.err, "Replace unusual chars"));
+}
+
+}  // namespace

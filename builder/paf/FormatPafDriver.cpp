@@ -1,0 +1,130 @@
+#include "builder/paf/FormatPafDriver.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "builder/frame/BuilderLog.h"
+#include "builder/frame/Console.h"
+#include "builder/paf/ArfIndexes.h"
+#include "builder/paf/CodeFile.h"
+#include "builder/paf/PafClosingSteps.h"
+#include "builder/paf/PafRecords.h"
+#include "builder/paf/PafSteps.h"
+#include "builder/paf/PafSubset.h"
+#include "common/Portability.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+// Steps of later versions of the builder: logged, and no failure.
+int NotBuiltYet(const char* what) {
+    WriteLog(StringPrintf("%s: not built in this version.", what));
+    return 0;
+}
+
+void AskReplaceUnusualCharacters() {
+    fprintf(stderr, "Replace unusual chars with space (for backwards compatibility) [default=y]?");
+    gbReplaceUnusualCharactersWithSpace = GetYesNo(true);
+}
+
+}  // namespace
+
+int RunPafStep(PafFormatSettings& settings, int step) {
+    switch (step) {
+        case 1: return CreateCodeFile(gCodeRecs, settings);
+        case 2: return settings.OrderLocalityAndGroupFiles();
+        case 3: return settings.OrderAndProcessPointFile();
+        case 4: {
+            int code = IndexStreetAlternates(settings);
+            return code ? code : CreateGroupAndAlternDatabases(settings);
+        }
+        case 5: return settings.ProcessLocalityAndSynonymFiles();
+        case 6: return CreateBorderFile(settings);
+        case 7:
+            return CreateArfIndexes(settings.LocalityNumberWidth(), settings.NzLayout != 0, settings.Interactive != 0,
+                                    true);
+        case 8: return CreatePafVersionFile(settings);
+        case 9: return NotBuiltYet("Grammar files of a PAF build");
+        case 10: return CreateReadMe();
+        case 11: return NotBuiltYet("Sort-plan tables (BSP & NSP)");
+        default: return 0;
+    }
+}
+
+bool CheckRawPafFiles(const PafFormatSettings& settings) {
+    for (const std::string* path : {&settings.PointFile, &settings.GroupFile, &settings.LocalityFile,
+                                    &settings.SynonymFile, &settings.BorderFile, &settings.AlternFile}) {
+        if (FileExists_(path->c_str())) continue;
+        fprintf(stderr, "Cannot access file '%s'.\nContinue?", path->c_str());
+        if (!GetYesNo(false)) return false;
+    }
+    return true;
+}
+
+void FormatPafBatch(const char* rawDirectory) {
+    PafFormatSettings settings;
+    settings.Interactive = 0;
+    settings.RawDirectory = rawDirectory ? rawDirectory : "";
+    settings.AskRawFiles();
+    fprintf(stderr, "Create sort plan files also (y/n)[default=no]?");
+    if (GetYesNo(false)) RunPafStep(settings, 11);
+    if (!CheckRawPafFiles(settings)) return;
+    AskReplaceUnusualCharacters();
+    fprintf(stderr, "The PAF files will now be sorted and compressed.\nThis process may take a few hours.\n"
+                    "Continue(y/n)? ");
+    if (!GetYesNo(false)) return;
+    WriteLog("Format PAF files Batch - beginning.");
+    int code = 0;
+    for (int step = 1; step <= 10 && code == 0; ++step) code = RunPafStep(settings, step);
+    if (code)
+        WriteErrorLog(StringPrintf("%d. Batch format PAF failed.", code));
+    else
+        WriteLog("Format PAF files Batch - finished.");
+}
+
+void FormatPafStepByStep(const char* rawDirectory) {
+    PafFormatSettings settings;
+    settings.Interactive = 1;
+    settings.RawDirectory = rawDirectory ? rawDirectory : "";
+    settings.AskRawFiles();
+    AskReplaceUnusualCharacters();
+    for (;;) {
+        fprintf(stderr,
+                "\nStep by step menu:\n   1.Process code file\n   2.Order Locality & Group file...\n"
+                "   3.Order & process Point file...\n   4.Process Group & Street Alternates files...\n"
+                "   5.Process Locality and Synonym files\n   6.Process Border Localities file...\n"
+                "   7.Create Indexes...\n   8.Create Version file\n   9.Create Grammar files...\n"
+                "  10.Create Readme file\n  11.Create SortPlan Tables (BSP & NSP)\n   0.Return to previous Menu\n"
+                "Choice: ");
+        char answer[256];
+        if (!ReadAnswer(answer)) return;
+        if (answer[0] == '0') return;
+        int step = atoi(answer);
+        if (step < 1 || step > 11) continue;
+        int code = RunPafStep(settings, step);
+        if (code) fprintf(stderr, "\n\nError number %d\n", code);
+    }
+}
+
+void FormatPafMenu(const char* rawDirectory) {
+    for (;;) {
+        fprintf(stderr,
+                "\nFormat PAF menu:\n\t 1-Format PAF files Batch\n\t 2-Format PAF files step-by-step\n"
+                "\t 3-Create compressed fixed-length PAF from compressed PAF\n"
+                "\t 4-Create subset (1 state only) of raw PAF\n\t 0-Return to Previous Menu\nChoice: ");
+        char answer[256];
+        if (!ReadAnswer(answer)) return;
+        if (answer[0] == '0') return;
+        switch (atoi(answer)) {
+            case 1: FormatPafBatch(rawDirectory); break;
+            case 2: FormatPafStepByStep(rawDirectory); break;
+            case 3: {
+                int code = CreateFixedLengthPaf();
+                if (code) fprintf(stderr, "\n\nError number %d\n", code);
+                break;
+            }
+            case 4: CreatePafSubset(rawDirectory); break;
+            default: break;
+        }
+    }
+}

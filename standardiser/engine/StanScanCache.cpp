@@ -1,0 +1,173 @@
+#include "standardiser/engine/StanScanCache.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+
+#include "standardiser/engine/Stan.h"
+
+CharLookup::CharLookup(const wchar_t* set) {
+  for (const wchar_t* p = set; p && *p; ++p) {
+    auto u = static_cast<uint32_t>(*p);
+    if (u < 256)
+      aLow[u >> 6] |= uint64_t{1} << (u & 63);
+    else
+      vHigh.push_back(*p);
+  }
+  std::sort(vHigh.begin(), vHigh.end());
+  vHigh.erase(std::unique(vHigh.begin(), vHigh.end()), vHigh.end());
+}
+
+bool CharLookup::ContainsHigh(wchar_t c) const { return std::binary_search(vHigh.begin(), vHigh.end(), c); }
+
+const CharLookup* ScanCache::Lookup(const wchar_t* text) {
+  if (!text) return nullptr;
+  // Definitions with equal sets share one table (and so what a pass finds
+  // out about the input through it).
+  for (size_t i = 0; i < vLookupTexts.size(); ++i)
+    if (vLookupTexts[i] == text || std::wcscmp(vLookupTexts[i], text) == 0) return vLookups[i].get();
+  vLookups.push_back(std::make_unique<CharLookup>(text));
+  vLookupTexts.push_back(text);
+  return vLookups.back().get();
+}
+
+const DefLookups& ScanCache::For(const TokenDef& def, size_t index) {
+  if (index >= vDefs.size()) vDefs.resize(index + 1);
+  DefLookups& l = vDefs[index];
+  if (l.pDelimitersText != def.sDelimiters || !l.pDelimiters) {
+    l.pDelimitersText = def.sDelimiters;
+    l.pDelimiters = Lookup(def.sDelimiters);
+  }
+  if (l.pSetText != def.sText || (def.sText && !l.pSet)) {
+    l.pSetText = def.sText;
+    l.pSet = Lookup(def.sText);
+  }
+  if (l.pSecondSetText != def.sText2 || (def.sText2 && !l.pSecondSet)) {
+    l.pSecondSetText = def.sText2;
+    l.pSecondSet = Lookup(def.sText2);
+  }
+  if (l.pInnerText != def.sInnerDelimiters || (def.sInnerDelimiters && !l.pInner)) {
+    l.pInnerText = def.sInnerDelimiters;
+    l.pInner = Lookup(def.sInnerDelimiters);
+  }
+  return l;
+}
+
+// ---- CStan's use of the cache ---------------------------------------------
+
+void CStan::BuildScanLookups() {
+  pScanCache = std::make_unique<ScanCache>();
+  const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
+  for (size_t i = 0; i < defs.size(); ++i) pScanCache->For(defs[i], i);
+  pScanCache->vOrderGeneration.assign(defs.size(), 0);
+  pScanCache->vInStartOrder.assign(defs.size(), 0);
+}
+
+void CStan::NextScanGeneration() {
+  ScanCache& c = *pScanCache;
+  if (++c.iGeneration != 0) return;
+  // After the counter wraps no entry may pass for current.
+  c.iGeneration = 1;
+  for (InputProfile& p : c.vProfiles) p.iGeneration = 0;
+  for (unsigned& g : c.aNormalisedGeneration) g = 0;
+  for (unsigned& g : c.vOrderGeneration) g = 0;
+  c.iClassGeneration = 0;
+}
+
+void CStan::BeginScanPass() {
+  NextScanGeneration();
+  pScanCache->bInPass = true;
+}
+
+void CStan::EndScanPass() { pScanCache->bInPass = false; }
+
+const DefLookups* CStan::Lookups(const TokenDef& def) const {
+  if (bPlainScan) return nullptr;
+  const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
+  std::less<const TokenDef*> before;
+  if (defs.empty() || before(&def, defs.data()) || !before(&def, defs.data() + defs.size())) return nullptr;
+  size_t index = static_cast<size_t>(&def - defs.data());
+  if (index < pScanCache->vDefs.size()) {
+    const DefLookups& l = pScanCache->vDefs[index];
+    if (l.pDelimitersText == def.sDelimiters && l.pSetText == def.sText && l.pSecondSetText == def.sText2 &&
+        l.pInnerText == def.sInnerDelimiters)
+      return &l;
+  }
+  return &pScanCache->For(def, index);
+}
+
+const InputProfile& CStan::Profile(const CharLookup* set, bool wordsOfSet) const {
+  ScanCache& c = *pScanCache;
+  const InputProfile* last = c.pLastProfile;
+  if (last && last->pSet == set && last->bWordsOfSet == wordsOfSet && last->iGeneration == c.iGeneration)
+    return *last;
+  InputProfile* p = nullptr;
+  for (InputProfile& q : c.vProfiles)
+    if (q.pSet == set && q.bWordsOfSet == wordsOfSet) {
+      p = &q;
+      break;
+    }
+  if (!p) {
+    c.vProfiles.emplace_back();
+    p = &c.vProfiles.back();
+    p->pSet = set;
+    p->bWordsOfSet = wordsOfSet;
+  }
+  c.pLastProfile = p;
+  if (p->iGeneration == c.iGeneration) return *p;
+  p->iGeneration = c.iGeneration;
+  const wchar_t* in = sInput.data();
+  const int len = static_cast<int>(sInput.size());
+  p->vWords.clear();
+  if (wordsOfSet) {
+    // Words are runs of the set's characters.
+    for (int i = 0; i < len;) {
+      while (i < len && !(set && set->Contains(in[i]))) ++i;
+      if (i >= len) break;
+      int s = i;
+      while (i < len && set && set->Contains(in[i])) ++i;
+      p->vWords.push_back(ScanWord{s, i});
+    }
+    return *p;
+  }
+  auto delim = [set](wchar_t ch) { return set && set->Contains(ch); };
+  p->vNextNonDelim.resize(static_cast<size_t>(len) + 1);
+  int* next = p->vNextNonDelim.data();
+  next[len] = len;
+  p->iLastNonDelim = -1;
+  for (int i = len - 1; i >= 0; --i) {
+    if (delim(in[i])) {
+      next[i] = next[i + 1];
+    } else {
+      next[i] = i;
+      if (p->iLastNonDelim < 0) p->iLastNonDelim = i;
+    }
+  }
+  // Words are runs of non-delimiters.
+  for (int i = next[0]; i < len; i = next[i]) {
+    int s = i;
+    while (i < len && !delim(in[i])) ++i;
+    p->vWords.push_back(ScanWord{s, i});
+  }
+  return *p;
+}
+
+const std::wstring& CStan::NormalisedInput(const Table& table) const {
+  int flags = table.iFlags & (Table::iInsensitivityCase | Table::iInsensitivityAccent);
+  if (flags == 0) return sInput;
+  ScanCache& c = *pScanCache;
+  if (c.aNormalisedGeneration[flags] != c.iGeneration) {
+    c.aNormalisedGeneration[flags] = c.iGeneration;
+    // The normalisation maps one character to one, so a word of the
+    // normalised input is the word normalised on its own.
+    c.aNormalised[flags] = sInput;
+    NormaliseForTable(table, c.aNormalised[flags]);
+  }
+  return c.aNormalised[flags];
+}
+
+bool CStan::RecordsInStartOrder(int definition) const {
+  for (int r = vFirstFound[definition] + 1; r <= vLastFound[definition]; ++r)
+    if (aTokensFound[r - 1].iStart > aTokensFound[r].iStart) return false;
+  return true;
+}

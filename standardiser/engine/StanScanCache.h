@@ -1,0 +1,122 @@
+#pragma once
+
+// What the token scan of one instance keeps between the scanners of a pass:
+// the character sets of the grammar's token definitions as look-up tables
+// (built with the instance), and, for the input of the pass, the words and
+// delimiter positions of each delimiter set, the input normalised for the
+// tables, and the candidates of composed tokens indexed by start position.
+// Everything is found once per pass instead of once per definition or window.
+
+#include <cstdint>
+#include <cwchar>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "standardiser/grammar/TokenDef.h"
+
+// Membership of a character set: a bit table for the first 256 characters and
+// a sorted list of the others. The character 0 is never a member, as it never
+// is in the NUL-terminated sets of a grammar.
+class CharLookup {
+ public:
+  explicit CharLookup(const wchar_t* set);
+  bool Contains(wchar_t c) const {
+    auto u = static_cast<uint32_t>(c);
+    if (u < 256) return (aLow[u >> 6] >> (u & 63)) & 1;
+    return !vHigh.empty() && ContainsHigh(c);
+  }
+
+ private:
+  bool ContainsHigh(wchar_t c) const;
+  uint64_t aLow[4] = {};
+  std::vector<wchar_t> vHigh;
+};
+
+// Membership test of a character set through its look-up table, or, without
+// one, by searching the NUL-terminated set (the plain scan).
+struct CharTest {
+  const CharLookup* pLookup = nullptr;
+  const wchar_t* pText = nullptr;
+  bool operator()(wchar_t c) const;
+};
+
+// The look-up tables of one token definition, with the texts they were built
+// from (a definition changed afterwards is looked at through its texts again).
+struct DefLookups {
+  const wchar_t* pDelimitersText = nullptr;
+  const wchar_t* pSetText = nullptr;
+  const wchar_t* pSecondSetText = nullptr;
+  const wchar_t* pInnerText = nullptr;
+  const CharLookup* pDelimiters = nullptr;
+  const CharLookup* pSet = nullptr;
+  const CharLookup* pSecondSet = nullptr;
+  const CharLookup* pInner = nullptr;
+};
+
+// One word of the input: characters from iStart up to, not including, iEnd.
+struct ScanWord {
+  int iStart;
+  int iEnd;
+};
+
+// The input of a pass seen through one delimiter set (words: runs of
+// non-delimiters) or one word character set (words: runs of set characters).
+struct InputProfile {
+  const CharLookup* pSet = nullptr;
+  bool bWordsOfSet = false;
+  unsigned iGeneration = 0;
+  std::vector<ScanWord> vWords;
+  // Delimiter sets only: the first position at or after each position whose
+  // character is not a delimiter (the input length when none; one entry per
+  // position and one for the end), and the last such position (-1 when none).
+  std::vector<int> vNextNonDelim;
+  int iLastNonDelim = -1;
+
+  int FirstNonDelim() const { return vNextNonDelim.empty() ? 0 : vNextNonDelim[0]; }
+  // Whether every character from `from` up to `to` is a delimiter.
+  bool NonDelimFree(int from, int to) const { return from >= to || vNextNonDelim[from] >= to; }
+};
+
+// On cache lines of its own: the instances of the workers of one process are
+// made one after another and each writes its cache at every pass.
+struct alignas(64) ScanCache {
+  std::vector<std::unique_ptr<CharLookup>> vLookups;
+  std::vector<const wchar_t*> vLookupTexts;
+  std::vector<DefLookups> vDefs;
+
+  // The pass the cached input data belong to. Outside a pass every scan
+  // starts a generation of its own.
+  unsigned iGeneration = 1;
+  bool bInPass = false;
+  // Deques: entries stay where they are while others are added.
+  std::deque<InputProfile> vProfiles;
+  std::wstring aNormalised[4];  // the input normalised by table flags 1 to 3
+  unsigned aNormalisedGeneration[4] = {};
+  // Per definition: whether its records run by start position (as found in
+  // the generation of vOrderGeneration).
+  std::vector<unsigned> vOrderGeneration;
+  std::vector<char> vInStartOrder;
+  std::vector<uint8_t> vClasses;  // character classes by position
+  unsigned iClassGeneration = 0;
+  int iClassesKnown = 0;
+  // The profile asked for last, which most scans ask for again.
+  const InputProfile* pLastProfile = nullptr;
+  // Work areas reused by every scan.
+  std::wstring sWindow;
+
+  // The profile asked for last when it is the one asked for now, else null
+  // (the quick look before CStan::Profile).
+  const InputProfile* Recent(const CharLookup* set, bool wordsOfSet) const {
+    const InputProfile* p = pLastProfile;
+    return p && p->pSet == set && p->bWordsOfSet == wordsOfSet && p->iGeneration == iGeneration ? p : nullptr;
+  }
+  const CharLookup* Lookup(const wchar_t* text);
+  const DefLookups& For(const TokenDef& def, size_t index);
+};
+
+inline bool CharTest::operator()(wchar_t c) const {
+  if (pLookup) return pLookup->Contains(c);
+  return pText && c != 0 && std::wcschr(pText, c) != nullptr;
+}
