@@ -40,6 +40,7 @@ bool Bind(void* library, const char* name, F*& slot) {
 
 int VarleyWrapper::Load(char* error, int size) {
     if (error && size > 0) error[0] = 0;
+    QZScopedLock lock(oLock, true);
     if (pLibrary) return 0;
     pLibrary = pFileName ? QZDLL::Load(pFileName) : LoadLibrary_("varley");
     if (!pLibrary) {
@@ -66,7 +67,9 @@ int VarleyWrapper::Load(char* error, int size) {
 }
 
 void VarleyWrapper::Unload() {
-    if (!bDllProcessDetach) Close();
+    if (bDllProcessDetach) return;
+    QZScopedLock lock(oLock, true);
+    Close();
 }
 
 void VarleyWrapper::Close() {

@@ -4,6 +4,7 @@
 // one for the life of the process; libwendle makes a short-lived one to make
 // the library drop its open files.
 
+#include "common/threads/QZMutex.h"
 #include "outside/varley/Varley.h"
 
 inline constexpr int ERR_VARLEY_LOAD = 4470;         // "Error in loading varley library"
@@ -29,7 +30,8 @@ class VarleyWrapper {
     // 0 when loaded (also when it already was); 4470 when the library cannot be
     // opened, with the loader's text and " varley" in error when both fit;
     // 4471 when an entry point is missing, and nothing stays loaded. error may
-    // be null; it is emptied first.
+    // be null; it is emptied first. Threads may load one binding at the same
+    // time: a 0 means every entry point is bound.
     int Load(char* error, int size);
     // Closes the library unless the process is tearing down.
     void Unload();
@@ -51,4 +53,5 @@ class VarleyWrapper {
 
     void* pLibrary = nullptr;
     const char* pFileName = nullptr;
+    QZMutex oLock;  // Load and Unload
 };

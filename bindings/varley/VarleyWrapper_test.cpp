@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,24 @@ TEST(VarleyWrapperTest, LoadsTheLibraryOnceAndUnloads) {
     varley.Unload();
     EXPECT_FALSE(varley.IsLoaded());
     EXPECT_EQ(varley.qzgSearchGeocodeFile, nullptr);
+}
+
+// Threads that load one binding at the same moment each find every entry
+// point bound once their Load has answered 0.
+TEST(VarleyWrapperTest, ThreadsLoadingAtOnceFindTheEntryPointsBound) {
+    VarleyWrapper varley;
+    std::atomic<bool> go{false};
+    std::atomic<int> unbound{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            while (!go.load()) std::this_thread::yield();
+            if (varley.Load(nullptr, 0) != 0 || !varley.qzgUnloadGeocodeFiles || !varley.qzgGetLastError) ++unbound;
+        });
+    go = true;
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(unbound.load(), 0);
+    varley.Unload();
 }
 
 TEST(VarleyWrapperTest, MissingLibraryGives4470WithTheLoadersText) {

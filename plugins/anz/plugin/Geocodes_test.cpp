@@ -179,8 +179,12 @@ TEST(Geocodes, SearcherRequests) {
     char value[256];
     ASSERT_EQ(0, searcher.GetProperties("GIFStatus:Other", value, sizeof(value)));
     EXPECT_STREQ("Wrong ARF", value);
-    ASSERT_EQ(0, searcher.GetProperties("GIFStatus:../arf/Other", value, sizeof(value)));
-    EXPECT_STREQ("", value);
+    // Geocode files are plain names in the reference directory: a path to the
+    // same files counts as absent.
+    for (const char* name : {"GIFStatus:../arf/Other", "GIFFields:../arf/Census", "GIFProperty:../arf/Census:RecordCount"}) {
+        ASSERT_EQ(0, searcher.GetProperties(name, value, sizeof(value))) << name;
+        EXPECT_STREQ("", value) << name;
+    }
     ASSERT_EQ(0, searcher.GetProperties("GIFFields:Census", value, sizeof(value)));
     EXPECT_STREQ("Latitude+Longitude,SA1,SA1+SA1PCT,MB", value);
     ASSERT_EQ(0, searcher.GetProperties("GIFProperty:Census:RecordCount", value, sizeof(value)));

@@ -62,8 +62,8 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     FindPaf2 searcher(v.db);
     char error[256] = "";
     char out[4096];
-    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
     ASSERT_EQ(0, searcher.PutProperties("GeographicalCodes", "Census.SA1", error, sizeof(error))) << error;
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
     ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 2, error)) << error;
     std::vector<std::string> f = Fields(out);
     ASSERT_EQ(42u, f.size()) << out;

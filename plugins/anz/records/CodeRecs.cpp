@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -376,10 +375,12 @@ const char* CodeRecs::AbbreviatedOf(int section, const char* text) const {
 
 namespace {
 
+// Letters a-z upper-cased, whatever the process locale is.
 std::string Upper(const char* text) {
     std::string out(text);
     for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
     return out;
 }
 

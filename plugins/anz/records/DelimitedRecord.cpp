@@ -409,7 +409,7 @@ int PointRec::ReadDelimited(const char* text, char d) {
     PartFields f(text, d, 16);
     if (!f.Complete())
         return ERR_PAF_INVALID_DELIMITED_REC;
-    Clear();
+    // The fields of the form; the others (prefixes, position, record number) stay.
     CopyField(AddressId, f[0]);
     Dpid = ReadNumber(f[0]);
     StreetNumber1 = ReadNumber(f[1]);

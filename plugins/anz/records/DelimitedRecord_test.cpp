@@ -283,11 +283,16 @@ TEST(DelimitedRecord, PartForms) {
     q.WriteDelimitedQuoted(quoted, ',', '"');
     EXPECT_EQ("30000123,12,\"B\",14,\"C\",\"U\",\"3\",\"L\",\"2\",\"CENTRAL PLAZA\",\"THE \"\"OLD\"\" MILL\",\"5\",,,,\"R\"",
               quoted);
+    // The reader sets the fields of the form and clears the final mark; the
+    // prefixes, the position and the record number stay.
     PointRec back;
+    std::strcpy(back.StreetNumberPrefix2, "X");
+    back.PointRecno = 9;
+    back.FinalAddressFlag = true;
     EXPECT_EQ(0, back.ReadDelimited("30000123,12,B,14,C,U,3,L,2,CENTRAL PLAZA,TOWER B,5,,,,R", ','));
     EXPECT_EQ("Dpid=30000123 StreetNumber1=12 StreetNumber2=14 FlatType=U FlatNumber=3 Level=L LevelNumber=2 "
               "BuildingName1=CENTRAL PLAZA BuildingName2=TOWER B LotNumber=5 PrimaryPointFlag=R AddressId=30000123 "
-              "StreetNumberSuffix1=B StreetNumberSuffix2=C",
+              "StreetNumberPrefix2=X StreetNumberSuffix1=B StreetNumberSuffix2=C PointRecno=9",
               Dump(back));
     EXPECT_EQ(ERR_PAF_INVALID_DELIMITED_REC, back.ReadDelimited("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15", ','));
 

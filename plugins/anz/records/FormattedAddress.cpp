@@ -53,6 +53,7 @@ std::string& PafRec::WriteFormatted(std::string& out, const CodeRecs& codes, uns
     std::string name;
     const char* type;
     const char* suffix;
+    bool quoteName = false;  // a point of interest's own name, with bit 12
     if ((options & AlternateStreet) && AlternStreet.AlternateStreetName[0]) {
         name = AlternStreet.AlternateStreetName;
         type = AlternStreet.AlternateStreetType;
@@ -70,8 +71,8 @@ std::string& PafRec::WriteFormatted(std::string& out, const CodeRecs& codes, uns
         name = Group.StreetName;
         type = Group.StreetType;
         suffix = Group.StreetSuffix;
+        quoteName = (options & QuoteBuildingNames) && Group.PoiRecno && !name.empty();
     }
-    const bool quoteName = (options & QuoteBuildingNames) && Group.PoiRecno && !name.empty();
 
     // 2. Postal part.
     std::string postal;

@@ -125,6 +125,14 @@ TEST(FormattedAddress, Lines) {
              std::strcpy(r.Point.FlatNumber, "2");
          }),
          lo::QuoteBuildingNames, "Shop 2\n\"Central Plaza\"\n" + locality},
+        {"point of interest's name in quotes", With([](PafRec& r) { r.Group.PoiRecno = 5; }), lo::QuoteBuildingNames,
+         "U 3  12 \"Smith\" St\n" + locality},
+        {"alternate name of a point of interest unquoted", With([](PafRec& r) {
+             r.Group.PoiRecno = 5;
+             std::strcpy(r.AlternStreet.AlternateStreetName, "OLD");
+             std::strcpy(r.AlternStreet.AlternateStreetType, "RD");
+         }),
+         lo::QuoteBuildingNames | lo::AlternateStreet, "U 3  12 Old Rd\n" + locality},
         {"valid synonym as locality", With([](PafRec& r) {
              std::strcpy(r.Synonym.Synonym, "NORTH SUNNYVALE");
              r.Synonym.SynonymValid = true;
