@@ -31,7 +31,7 @@ bool PromptYesNo(const char* prompt, bool& value);
 bool PromptChar(const char* prompt, char& value, bool required);
 bool PromptField(const DataSourceSpec& spec, const char* prompt, int& field, bool noneAllowed);
 bool PromptDataSourceSpec(const char* prompt, bool askSizes, DataSourceSpec& spec, bool& fileExists);
-// The names on the first line of the spec's file, or null with the reason in
+// The names on the first line of the data source's file, or null with the reason in
 // error (at least 256 bytes). Freed with FreeArray_.
 char** ReadFieldNames(const DataSourceSpec& spec, char delimiter, char quote, char* error);
 void PressEnter();

@@ -1,6 +1,6 @@
 #pragma once
 
-// INI files of the builder's specifications and of the files it writes for
+// INI files of the builder's job descriptions (data sources, geocode jobs) and of the files it writes for
 // later runs: an ordered list of sections, each an ordered list of key=value
 // entries, kept in memory and written back in the same order.
 //
