@@ -7,12 +7,10 @@
 
 #include "common/config/CorvaneConfig.h"
 #include "common/files/MTFile.h"
+#include "common/strings/NumberText.h"
 
 void CopyToBuffer(char* buffer, int size, const std::string& text) {
-    if (!buffer || size < 1) return;
-    size_t n = text.size() < (size_t)size - 1 ? text.size() : (size_t)size - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
+    if (size >= 1) QZ_strcpy(buffer, text.c_str(), (size_t)size);
 }
 
 std::string DoubleToString(double value, int precision) {
