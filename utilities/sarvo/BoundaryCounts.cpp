@@ -43,18 +43,13 @@ int FileMapArfs() {
     return giFileMapArfs;
 }
 
-int Answer(char* buffer, int size, int code, const std::string& text) {
-    CopyToBuffer(buffer, size, text);
-    return code;
-}
-
 // The description of a libwendle code into the buffer, the id closed.
 int ReportPafError(char* buffer, int size, int code, int id) {
     char text[kWork] = "";
     gPafLib.pafGetErrorDescription(text, code, kWork - 1);
     text[kWork - 1] = 0;
     if (id) gPafLib.pafClosePafId(id);
-    return Answer(buffer, size, code, text);
+    return AnswerInBuffer(buffer, size, code, text);
 }
 
 int Initialise(char* buffer, int size, const std::string& arf) {
@@ -66,7 +61,7 @@ int Initialise(char* buffer, int size, const std::string& arf) {
             std::unique_lock<std::shared_mutex> alone(gPafLibInUse);
             char error[256] = "";
             int rc = gPafLib.Load(error);
-            if (rc != 0) return Answer(buffer, size, rc, error);
+            if (rc != 0) return AnswerInBuffer(buffer, size, rc, error);
         }
         ++giPafLibUseCount;
     }
@@ -83,7 +78,8 @@ int Initialise(char* buffer, int size, const std::string& arf) {
 int Finalise(char* buffer, int size, int id) {
     if (id != 0) {
         std::shared_lock<std::shared_mutex> inUse(gPafLibInUse);
-        if (!gPafLib.IsLoaded()) return Answer(buffer, size, ERR_LIBWRAP_LIBRARYNOTLOADED, kNotLoaded);
+        if (!gPafLib.IsLoaded())
+            return AnswerInBuffer(buffer, size, ERR_LIBWRAP_LIBRARYNOTLOADED, kNotLoaded);
         gPafLib.pafClosePafId(id);
     }
     QZScopedLock lock(gPafLibMutex, true);
@@ -136,7 +132,7 @@ std::string Percent(long long part, long long whole) {
 
 int Count(char* buffer, int size, const std::string& request) {
     CountRequest p = ReadParameters(request);
-    auto bad = [&](const char* text) { return Answer(buffer, size, -1, text); };
+    auto bad = [&](const char* text) { return AnswerInBuffer(buffer, size, -1, text); };
     if (!p.bArf) return bad("Missing ARF parameter");
     if (!p.bGif) return bad("Missing GIF parameter");
     if (!p.bLevel) return bad("Missing Level parameter");
@@ -149,7 +145,7 @@ int Count(char* buffer, int size, const std::string& request) {
     if (p.bAll && p.bBoundary) return bad("'All' option incompatible with input boundary");
 
     std::shared_lock<std::shared_mutex> inUse(gPafLibInUse);
-    if (!gPafLib.IsLoaded()) return Answer(buffer, size, ERR_LIBWRAP_LIBRARYNOTLOADED, kNotLoaded);
+    if (!gPafLib.IsLoaded()) return AnswerInBuffer(buffer, size, ERR_LIBWRAP_LIBRARYNOTLOADED, kNotLoaded);
     int id = 0;
     int rc = gPafLib.pafOpenArfId(&id, FileMapArfs(), p.sArf.c_str());
     if (rc != 0) return ReportPafError(buffer, size, rc, 0);
@@ -231,13 +227,9 @@ int Count(char* buffer, int size, const std::string& request) {
         answer = names + "\t" + counts + "\t" + shares;
     }
     // An answer that does not fit is refused rather than cut.
-    if (answer.size() >= (size_t)(size > 0 ? size : 0)) return Answer(buffer, size, -1, "Buffer too small");
-    return Answer(buffer, size, 0, answer);
-}
-
-bool StartsWithNoCase(const std::string& text, const char* word) {
-    size_t n = strlen(word);
-    return text.size() >= n && strncasecmp(text.c_str(), word, n) == 0;
+    if (answer.size() >= (size_t)(size > 0 ? size : 0))
+        return AnswerInBuffer(buffer, size, -1, "Buffer too small");
+    return AnswerInBuffer(buffer, size, 0, answer);
 }
 
 }  // namespace

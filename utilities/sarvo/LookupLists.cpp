@@ -37,10 +37,10 @@ std::vector<std::string> Pieces(char* buffer, int size) {
     return Split(RequestText(buffer, size), '\t', true, true);
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix, std::string& rest) {
-    size_t n = strlen(prefix);
-    if (text.size() < n || strncasecmp(text.c_str(), prefix, n) != 0) return false;
-    rest = text.substr(n);
+// The text after the prefix, when text begins with it in any case.
+bool ValueAfter(const std::string& text, const char* prefix, std::string& rest) {
+    if (!StartsWithNoCase(text, prefix)) return false;
+    rest = text.substr(strlen(prefix));
     return true;
 }
 
@@ -48,16 +48,12 @@ long HandleOf(const std::string& text) {
     return strtol(text.c_str(), nullptr, 10);
 }
 
-int Answer(char* buffer, int size, int code, const std::string& text) {
-    CopyToBuffer(buffer, size, text);
-    return code;
-}
-
 // The list of a handle, or a code with its text in the buffer.
 int FindList(char* buffer, int size, long handle, std::shared_ptr<ListInfo>& list, size_t& slot) {
-    if (handle <= 0) return Answer(buffer, size, ERR_LIST_INVALID_HANDLE, "Missing list handle parameter");
+    if (handle <= 0)
+        return AnswerInBuffer(buffer, size, ERR_LIST_INVALID_HANDLE, "Missing list handle parameter");
     if ((unsigned long)handle > gListTable.size() || !gListTable[(size_t)handle - 1])
-        return Answer(buffer, size, ERR_LIST_INVALID_HANDLE, "Invalid list handle");
+        return AnswerInBuffer(buffer, size, ERR_LIST_INVALID_HANDLE, "Invalid list handle");
     slot = (size_t)handle - 1;
     list = gListTable[slot];
     return 0;
@@ -110,8 +106,8 @@ int OpenListCount() {
 extern "C" int qzuOpenList(char* buffer, int size) {
     std::string path, name, rest;
     for (const std::string& piece : Pieces(buffer, size)) {
-        if (StartsWithNoCase(piece, "File=", rest)) path = rest;
-        if (StartsWithNoCase(piece, "Name=", rest)) name = rest;
+        if (ValueAfter(piece, "File=", rest)) path = rest;
+        if (ValueAfter(piece, "Name=", rest)) name = rest;
     }
     if (name.empty() && !path.empty()) name = "file:" + path;
     CopyToBuffer(buffer, size, "");
@@ -121,7 +117,7 @@ extern "C" int qzuOpenList(char* buffer, int size) {
         for (size_t i = 0; i < gListTable.size(); ++i)
             if (gListTable[i] && gListTable[i]->sName == name) {
                 ++gListTable[i]->iUseCount;
-                return Answer(buffer, size, 0, std::to_string(i + 1));
+                return AnswerInBuffer(buffer, size, 0, std::to_string(i + 1));
             }
     }
     std::shared_ptr<ListInfo> list;
@@ -141,14 +137,14 @@ extern "C" int qzuOpenList(char* buffer, int size) {
     if (!path.empty()) {
         SelfClosingFILE file;
         if (!file.Open(path.c_str(), "r", false))
-            return Answer(buffer, size, ERR_LIST_OPEN_INPUT_FILE, "Cannot open input file " + path);
+            return AnswerInBuffer(buffer, size, ERR_LIST_OPEN_INPUT_FILE, "Cannot open input file " + path);
         try {
             ReadListFile(file.f(), list->oValues, list->iHighest);
         } catch (const std::bad_alloc&) {
             return ERR_LIST_OUT_OF_MEMORY;
         }
     }
-    return Answer(buffer, size, 0, handle);
+    return AnswerInBuffer(buffer, size, 0, handle);
 }
 
 extern "C" int qzuSearchList(char* buffer, int size) {
@@ -168,8 +164,9 @@ extern "C" int qzuSearchList(char* buffer, int size) {
     const std::string& value = pieces[1];
     QZScopedLock listLock(list->oMutex, true);
     auto it = list->oValues.find(value);
-    if (it != list->oValues.end()) return Answer(buffer, size, 0, std::to_string(it->second) + "\t" + value + "\t");
-    if (!insert) return Answer(buffer, size, 0, "0\t\t");
+    if (it != list->oValues.end())
+        return AnswerInBuffer(buffer, size, 0, std::to_string(it->second) + "\t" + value + "\t");
+    if (!insert) return AnswerInBuffer(buffer, size, 0, "0\t\t");
     // Numbers run up to the largest int.
     if (list->iHighest == INT_MAX) return ERR_LIST_OUT_OF_MEMORY;
     try {
@@ -179,7 +176,7 @@ extern "C" int qzuSearchList(char* buffer, int size) {
     }
     ++list->iHighest;
     list->bChanged = true;
-    return Answer(buffer, size, 0, std::to_string(list->iHighest) + "\t" + value + "\tNew");
+    return AnswerInBuffer(buffer, size, 0, std::to_string(list->iHighest) + "\t" + value + "\tNew");
 }
 
 extern "C" int qzuCloseList(char* buffer, int size) {
@@ -187,7 +184,7 @@ extern "C" int qzuCloseList(char* buffer, int size) {
     long handle = pieces.empty() ? 0 : HandleOf(pieces[0]);
     std::string path, rest;
     for (size_t i = 1; i < pieces.size(); ++i)
-        if (StartsWithNoCase(pieces[i], "File=", rest)) path = rest;
+        if (ValueAfter(pieces[i], "File=", rest)) path = rest;
     CopyToBuffer(buffer, size, "");
     std::shared_ptr<ListInfo> list;
     bool last;
@@ -202,6 +199,6 @@ extern "C" int qzuCloseList(char* buffer, int size) {
     if (!last) return 0;
     QZScopedLock listLock(list->oMutex, true);
     if (list->bChanged && !path.empty() && !WriteListFile(path, list->oValues))
-        return Answer(buffer, size, ERR_LIST_OPEN_OUTPUT_FILE, "Cannot open output file " + path);
+        return AnswerInBuffer(buffer, size, ERR_LIST_OPEN_OUTPUT_FILE, "Cannot open output file " + path);
     return 0;
 }

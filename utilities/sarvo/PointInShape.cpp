@@ -243,11 +243,6 @@ int SearchOneFile(const ShapeFileInfo& info, double lat, double lon, int& record
     return 0;
 }
 
-int Fail(char* buffer, int size, int code, const std::string& text) {
-    CopyToBuffer(buffer, size, text);
-    return code;
-}
-
 // A coordinate text: a number that strtod reads whole up to end, finite.
 bool ReadCoordinate(const char* text, double& value, const char*& end) {
     char* stop;
@@ -336,7 +331,8 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
         } else if (strcasecmp(name, "IndexPrecision") == 0) {
             precision = atoi(value);
             higherPrecision = false;
-            if (precision == 0 && value[0] != '0') return Fail(buffer, size, -2, "Invalid Precision");
+            if (precision == 0 && value[0] != '0')
+                return AnswerInBuffer(buffer, size, -2, "Invalid Precision");
         } else if (strcasecmp(name, "HigherIndexPrecision") == 0) {
             if (strcasecmp(value, "True") == 0) higherPrecision = true;
         } else if (strcasecmp(name, "CloseShapeFile") == 0) {
@@ -345,8 +341,9 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
             return 0;
         }
     }
-    if (!haveFiles || files.empty()) return Fail(buffer, size, -1, "ShapeFile not provided");
-    if (!open && !(haveLatLong && latLongValid)) return Fail(buffer, size, -2, "Missing or invalid LatLong");
+    if (!haveFiles || files.empty()) return AnswerInBuffer(buffer, size, -1, "ShapeFile not provided");
+    if (!open && !(haveLatLong && latLongValid))
+        return AnswerInBuffer(buffer, size, -2, "Missing or invalid LatLong");
     // A missing index is built at the requested precision, the automatic one
     // plus one when asked for (-2), else at 3.
     int buildPrecision = higherPrecision ? -2 : precision >= 0 ? precision : 3;
@@ -360,8 +357,8 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
         ShapeFileInfo* info = nullptr;
         int rc = TakeEntry(file, error, mode, open, buildPrecision, info);
         if (rc != 0)
-            return Fail(buffer, size, rc,
-                        error.empty() ? ShapeFileErrorText(rc, "in openning shape file") : error);
+            return AnswerInBuffer(buffer, size, rc,
+                                  error.empty() ? ShapeFileErrorText(rc, "in openning shape file") : error);
         taken.push_back(info);
         entries.push_back(info);
     }
@@ -373,10 +370,11 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
     std::string reply;
     for (ShapeFileInfo* info : entries) {
         if (!IsPolygonShapeType(info->oReader.ShapeType()))
-            return Fail(buffer, size, -5, "Shape File not supported");
+            return AnswerInBuffer(buffer, size, -5, "Shape File not supported");
         int record;
         int rc = SearchOneFile(*info, lat, lon, record);
-        if (rc != 0) return Fail(buffer, size, rc, ShapeFileErrorText(rc, "in searching shapefile"));
+        if (rc != 0)
+            return AnswerInBuffer(buffer, size, rc, ShapeFileErrorText(rc, "in searching shapefile"));
         if (record < 0) continue;
         const ShapeFileReader& r = info->oReader;
         std::vector<std::string> parts;
@@ -384,14 +382,14 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
             for (int f = 0; f < r.FieldCount(); ++f) {
                 std::string v;
                 if ((rc = r.ReadStringAttribute(record, f, v)) != 0)
-                    return Fail(buffer, size, rc, ShapeFileErrorText(rc, "in reading attribute"));
+                    return AnswerInBuffer(buffer, size, rc, ShapeFileErrorText(rc, "in reading attribute"));
                 parts.push_back(fieldNames ? r.FieldName(f) + "=" + v : v);
             }
         } else {
             for (const std::string& f : fields) {
                 std::string v;
                 if ((rc = r.ReadStringAttribute(record, f.c_str(), v)) != 0)
-                    return Fail(buffer, size, rc, ShapeFileErrorText(rc, "in reading attribute"));
+                    return AnswerInBuffer(buffer, size, rc, ShapeFileErrorText(rc, "in reading attribute"));
                 parts.push_back(fieldNames ? f + "=" + v : v);
             }
         }
@@ -399,14 +397,15 @@ extern "C" int qzuPointInShape(char* buffer, int size) {
         if (distance) {
             ShapeFileShape shape;
             if ((rc = r.ReadShape(record, shape, false)) != 0)
-                return Fail(buffer, size, rc, ShapeFileErrorText(rc, "in reading ShapeFile"));
+                return AnswerInBuffer(buffer, size, rc, ShapeFileErrorText(rc, "in reading ShapeFile"));
             double metres = DistanceToShapeBoundary(shape, lat, lon) * 1000;
             long long whole = std::isfinite(metres) && metres < (double)INT_MAX ? (long long)metres : INT_MAX;
             reply += "|" + std::to_string(whole) + "m";
         }
         break;
     }
-    if (reply.size() >= (size_t)(size > 0 ? size : 0)) return Fail(buffer, size, -6, "Buffer too small");
+    if (reply.size() >= (size_t)(size > 0 ? size : 0))
+        return AnswerInBuffer(buffer, size, -6, "Buffer too small");
     CopyToBuffer(buffer, size, reply);
     return 0;
 }

@@ -13,6 +13,16 @@ void CopyToBuffer(char* buffer, int size, const std::string& text) {
     if (size >= 1) QZ_strcpy(buffer, text.c_str(), (size_t)size);
 }
 
+int AnswerInBuffer(char* buffer, int size, int code, const std::string& text) {
+    CopyToBuffer(buffer, size, text);
+    return code;
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    size_t n = strlen(prefix);
+    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
+}
+
 std::string DoubleToString(double value, int precision) {
     char text[512];
     if (precision >= 0)
