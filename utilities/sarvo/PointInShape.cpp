@@ -110,14 +110,6 @@ void ReadFileMapSetting() {
     if (ReadSarvoOpenType("FileMapShapeFiles", false, mode)) gShapeFileMapMode = mode;
 }
 
-// True when the index covers the columns of the shape file's header box.
-bool GridFitsShapeFile(const GridOnShapeFile& grid, const ShapeFileReader& reader) {
-    double scale = std::pow(10.0, grid.Precision());
-    double first = std::floor(reader.MinX() * scale);
-    double count = std::floor(reader.MaxX() * scale) - first + 1;
-    return first == grid.FirstColumn() && count == grid.ColumnCount();
-}
-
 // Opens the reader and the grid index of an entry (building the index when
 // missing or made for another box): 0 or a code, with a text when the
 // failing component gave one.
@@ -132,12 +124,12 @@ int OpenEntryFiles(ShapeFileInfo& info, OpenPafType mode, int precision, std::st
         if ((rc = CreateGridOnShape(info.sName, options)) != 0) return rc;
     }
     if ((rc = info.oGrid.Open(gos.c_str(), error, mode)) != 0) return rc;
-    if (GridFitsShapeFile(info.oGrid, info.oReader)) return 0;
+    if (info.oGrid.CoversShapeFile(info.oReader)) return 0;
     info.oGrid.Close();
     ++gGridBuilds;
     if ((rc = CreateGridOnShape(info.sName, options)) != 0) return rc;
     if ((rc = info.oGrid.Open(gos.c_str(), error, mode)) != 0) return rc;
-    if (!GridFitsShapeFile(info.oGrid, info.oReader)) return ERR_SHAPEFILE_OPEN;
+    if (!info.oGrid.CoversShapeFile(info.oReader)) return ERR_SHAPEFILE_OPEN;
     return 0;
 }
 

@@ -24,10 +24,10 @@ int FloorWithin(double v, int lo, int hi) {
     return (int)f;
 }
 
-double Power10(int p) {
-    double s = 1;
-    for (int i = 0; i < p; ++i) s *= 10;
-    return s;
+// The first column and the column count of the reader's header box at scale.
+void HeaderColumns(const ShapeFileReader& reader, double scale, double& first, double& count) {
+    first = std::floor(reader.MinX() * scale);
+    count = std::floor(reader.MaxX() * scale) - first + 1;
 }
 
 bool WriteAll(FILE* f, const void* data, size_t n) {
@@ -185,7 +185,7 @@ void GridOnShapeFileMetaData::SetHeaderInfo(int precision, int firstColumn, int 
     iColumnTableOffset = kHeaderSize;
     iColumnCount = columnCount;
     iRangeDataOffset = -1;
-    double scale = Power10(precision);
+    double scale = GridScale(precision);
     unsigned r = 0;
     for (double v : {reader.MinX(), reader.MinY(), reader.MaxX(), reader.MaxY()})
         r = std::max(r, BytesNeededS(FloorWithin(v * scale, INT_MIN, INT_MAX)));
@@ -206,6 +206,12 @@ void GridOnShapeFileMetaData::Write(unsigned char* b) const {
     WriteBigEndian32(b + 36, iRangeDataOffset);
     b[40] = (unsigned char)iBytesPerRow;
     b[41] = (unsigned char)iBytesPerShape;
+}
+
+double GridScale(int precision) {
+    double s = 1;
+    for (int i = 0; i < precision; ++i) s *= 10;
+    return s;
 }
 
 int GridPrecisionFor(const ShapeFileReader& reader, int precision) {
@@ -291,15 +297,15 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     if (rc != 0) return rc;
     int precision = GridPrecisionFor(reader, options.iPrecision);
     if (precision < 0) return 0;
-    double scale = Power10(precision);
+    double scale = GridScale(precision);
     if (!IsPolygonShapeType(reader.ShapeType())) return ERR_GRIDSHAPE_NOT_POLYGON;
 
-    double first = std::floor(reader.MinX() * scale);
-    double last = std::floor(reader.MaxX() * scale);
-    if (!(last - first + 1 > 1)) return ERR_GRIDSHAPE_TOO_FEW_COLUMNS;
-    if (last - first + 1 > kMaxColumns || first < INT_MIN) return ERR_GRIDSHAPE_TOO_MANY_COLUMNS;
+    double first, count;
+    HeaderColumns(reader, scale, first, count);
+    if (!(count > 1)) return ERR_GRIDSHAPE_TOO_FEW_COLUMNS;
+    if (count > kMaxColumns || first < INT_MIN) return ERR_GRIDSHAPE_TOO_MANY_COLUMNS;
     int firstColumn = (int)first;
-    int columnCount = (int)(last - first + 1);
+    int columnCount = (int)count;
     int rowLo = FloorWithin(reader.MinY() * scale, INT_MIN, INT_MAX);
     int rowHi = std::max(rowLo, FloorWithin(reader.MaxY() * scale, INT_MIN, INT_MAX));
 
@@ -487,7 +493,7 @@ int GridOnShapeFile::Open(const char* path, std::string& error, OpenPafType type
     iColumnCount = (int)columns;
     iRangeDataOffset = (int)dataOffset;
     iEntrySize = 2 * iBytesPerRow + iBytesPerShape + 1;
-    dScale = Power10(iPrecision);
+    dScale = GridScale(iPrecision);
     return 0;
 }
 
@@ -573,6 +579,12 @@ int GridOnShapeFile::Search(double lat, double lon, int& inside, std::vector<int
         }
     }
     return 0;
+}
+
+bool GridOnShapeFile::CoversShapeFile(const ShapeFileReader& reader) const {
+    double first, count;
+    HeaderColumns(reader, dScale, first, count);
+    return first == iFirstColumn && count == iColumnCount;
 }
 
 int GridOnShapeFile::ShowInfo(std::ostream& out, bool) const {

@@ -104,6 +104,8 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
 // The precision that a build with the given precision uses for a reader's
 // header box and record count: -1 when nothing is built (zero area).
 int GridPrecisionFor(const ShapeFileReader& reader, int precision);
+// The squares per degree at a precision: 10 to the power precision.
+double GridScale(int precision);
 
 // Marks the squares of one column from its trace markings (sorted here);
 // firstRow receives the row of squares[0].
@@ -126,6 +128,8 @@ class GridOnShapeFile : private QZNonCopyable {
     // inside: the shape that surely holds the point (0 when none);
     // candidates: shapes to test, in file order. Safe from several threads.
     int Search(double lat, double lon, int& inside, std::vector<int>& candidates) const;
+    // Whether the index covers exactly the columns of the reader's header box.
+    bool CoversShapeFile(const ShapeFileReader& reader) const;
     int ShowInfo(std::ostream& out, bool unused) const;
     int DebugAColumn(std::ostream& out, double lon) const;
 

@@ -11,12 +11,6 @@ namespace {
 
 constexpr unsigned long long kPrecisionMask = 7;
 
-double Scale(int precision) {
-    double s = 1;
-    for (int i = 0; i < precision; ++i) s *= 10;
-    return s;
-}
-
 // floor(v) when an int holds it.
 bool FloorToInt(double v, int& out) {
     double f = std::floor(v);
@@ -59,7 +53,7 @@ int CreateSquareHashIndex(const ShapeFileReader& reader, const char* indexPath, 
     int p = GridPrecisionFor(reader, precision);
     if (p < 0) return 0;
     if (!IsPolygonShapeType(reader.ShapeType())) return 0;
-    double scale = Scale(p);
+    double scale = GridScale(p);
     ShapeFileShape shape;
     long long keys = 0;
     for (int i = 0; i < reader.RecordCount(); ++i) {
@@ -84,7 +78,7 @@ int SearchSquareHashIndex(const HashIndex& index, const ShapeFileReader& reader,
                           double lon) {
     record = -1;
     int p = (int)ExtractMultibitFlag<unsigned long long>(index.GetFlags(), kPrecisionMask);
-    double scale = Scale(p);
+    double scale = GridScale(p);
     int row, column;
     if (!FloorToInt(scale * lat, row) || !FloorToInt(scale * lon, column)) return 0;
     char key[32];
