@@ -19,14 +19,19 @@ bool FloorToInt(double v, int& out) {
     return true;
 }
 
+// The columns x0-x1 and rows y0-y1 of the squares that the shape's box
+// touches at scale: false for a null shape or a box beyond an int.
+bool BoxSquares(const ShapeFileShape& shape, double scale, int& x0, int& x1, int& y0, int& y1) {
+    return shape.iShapeType != 0 && FloorToInt(scale * shape.dXmin, x0) &&
+           FloorToInt(scale * shape.dXmax, x1) && FloorToInt(scale * shape.dYmin, y0) &&
+           FloorToInt(scale * shape.dYmax, y1);
+}
+
 }  // namespace
 
 long long CountIndexSquares(const ShapeFileShape& shape, double scale) {
-    if (shape.iShapeType == 0) return 0;
     int x0, x1, y0, y1;
-    if (!FloorToInt(scale * shape.dXmin, x0) || !FloorToInt(scale * shape.dXmax, x1) ||
-        !FloorToInt(scale * shape.dYmin, y0) || !FloorToInt(scale * shape.dYmax, y1))
-        return 0;
+    if (!BoxSquares(shape, scale, x0, x1, y0, y1)) return 0;
     long long columns = (long long)x1 - x0, rows = (long long)y1 - y0;
     if (columns < 0 || rows < 0) return 0;
     return (columns + 1) * (rows + 1);
@@ -34,11 +39,8 @@ long long CountIndexSquares(const ShapeFileShape& shape, double scale) {
 
 int IndexShapeSquares(const ShapeFileShape& shape, HashIndex& index, double scale, int shapeNumber) {
     // Only null shapes are skipped: a box in column 0 is indexed like any other.
-    if (shape.iShapeType == 0) return 0;
     int x0, x1, y0, y1;
-    if (!FloorToInt(scale * shape.dXmin, x0) || !FloorToInt(scale * shape.dXmax, x1) ||
-        !FloorToInt(scale * shape.dYmin, y0) || !FloorToInt(scale * shape.dYmax, y1))
-        return 0;
+    if (!BoxSquares(shape, scale, x0, x1, y0, y1)) return 0;
     char key[48];
     for (long long column = x0; column <= x1; ++column)
         for (long long row = y0; row <= y1; ++row) {
