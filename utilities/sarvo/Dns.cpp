@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/ByteOrder.h"
+
 namespace {
 
 constexpr int kReplySize = 4096;
@@ -26,12 +28,12 @@ struct Cursor {
     bool Has(long n) const { return n >= 0 && end - p >= n; }
     unsigned U8() { return *p++; }
     unsigned U16() {
-        unsigned v = (unsigned)p[0] << 8 | p[1];
+        unsigned v = ReadBigEndian16(p);
         p += 2;
         return v;
     }
     uint32_t U32() {
-        uint32_t v = (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+        uint32_t v = ReadBigEndian32(p);
         p += 4;
         return v;
     }
@@ -174,7 +176,7 @@ int DnsResourceRec::InterpretRecord(const unsigned char*& pos, const unsigned ch
                 memcpy(aAddress, d.p, 4);
                 if (iDataLength == 7) {
                     iProtocol = (uint8_t)data[4];
-                    iPort = (uint16_t)(data[5] << 8 | data[6]);
+                    iPort = ReadBigEndian16(data + 5);
                 }
             }
             d.p = dataEnd;
@@ -234,7 +236,7 @@ int DnsResourceRec::InterpretRecord(const unsigned char*& pos, const unsigned ch
 int DnsResultRec::Decode(const unsigned char* message, int length) {
     if (length < 12) return 4;
     const unsigned char* h = message;
-    iQueryId = h[0] << 8 | h[1];
+    iQueryId = ReadBigEndian16(h);
     bQR = (h[2] >> 7) & 1;
     iOpcode = (h[2] >> 3) & 0x0F;
     bAA = (h[2] >> 2) & 1;
@@ -244,10 +246,10 @@ int DnsResultRec::Decode(const unsigned char* message, int length) {
     bAD = (h[3] >> 5) & 1;
     bCD = (h[3] >> 4) & 1;
     iResponseCode = h[3] & 0x0F;
-    iQuestionCount = h[4] << 8 | h[5];
-    iAnswerCount = h[6] << 8 | h[7];
-    iAuthorityCount = h[8] << 8 | h[9];
-    iAdditionalCount = h[10] << 8 | h[11];
+    iQuestionCount = ReadBigEndian16(h + 4);
+    iAnswerCount = ReadBigEndian16(h + 6);
+    iAuthorityCount = ReadBigEndian16(h + 8);
+    iAdditionalCount = ReadBigEndian16(h + 10);
     const unsigned char* end = message + length;
     const unsigned char* pos = message + 12;
     // Records are appended as they are decoded, so that counts that the
