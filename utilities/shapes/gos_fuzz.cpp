@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GridOnShapeFile grid;
     std::string error;
     if (grid.Open(path.c_str(), error, OpenPafType_Mapped) == 0) {
-        double scale = 1;
-        for (int i = 0; i < grid.Precision(); ++i) scale *= 10;
+        double scale = GridScale(grid.Precision());
         int inside;
         std::vector<int> candidates;
         int columns = grid.ColumnCount() < 16 ? grid.ColumnCount() : 16;
