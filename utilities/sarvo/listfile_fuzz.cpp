@@ -12,14 +12,13 @@
 #include "common/testlib/FuzzSupport.h"
 #include "utilities/sarvo/LookupLists.h"
 #include "utilities/sarvo/SarvoExports.h"
+#include "utilities/sarvo/SarvoTestSupport.h"
 
 namespace {
 
+// The answer of an export to the request, in a buffer with room to spare.
 std::string Call(int (*f)(char*, int), const std::string& request) {
-    std::string buffer = request;
-    buffer.resize(request.size() + 64, '\0');
-    f(buffer.data(), (int)buffer.size() - 1);
-    return buffer.c_str();
+    return CallSarvo(f, request, (int)request.size() + 63).text;
 }
 
 }  // namespace
