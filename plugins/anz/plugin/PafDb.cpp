@@ -274,7 +274,7 @@ void PafDb::ReadInvalidSuburbAliases() {
     std::fclose(f);
 }
 
-int PafDb::ReadFirstNumber(VBase& file, long n, int width, uint32_t& value) {
+int PafDb::ReadFirstNumber(VBase& file, long n, int width, uint64_t& value) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     int length = 0;
     const int rc = file.ReadRec(n, reinterpret_cast<char*>(bytes), width, 0, &length);
@@ -331,12 +331,9 @@ int PafDb::FinishOpen() {
         iBorderAreaBase = (static_cast<uint64_t>(borderCount) + 1) * width + 4;
     }
 
-    if (iLocalityCount) {
-        uint32_t value;
-        if ((rc = ReadFirstNumber(oLocalityFile, static_cast<long>(iLocalityCount), 3, value)) != 0)
-            return rc;
-        iLastLocalityFirstGroup = value;
-    }
+    if (iLocalityCount &&
+        (rc = ReadFirstNumber(oLocalityFile, static_cast<long>(iLocalityCount), 3, iLastLocalityFirstGroup)) != 0)
+        return rc;
     if (iGroupCount) {
         char record[128];
         int recordLength = 0;

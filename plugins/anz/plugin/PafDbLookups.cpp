@@ -168,13 +168,6 @@ int PafDb::ReadLocalityAndGroupRec(long group, PafRec& rec) {
     return rc;
 }
 
-int PafDb::ReadFirstNumberOf(VBase& file, long n, int width, uint64_t& value) {
-    uint32_t v = 0;
-    const int rc = ReadFirstNumber(file, n, width, v);
-    value = v;
-    return rc;
-}
-
 namespace {
 
 // The record whose range holds the number: interpolation over the first
@@ -215,10 +208,6 @@ int InterpolationSearch(long count, uint64_t lastFirst, uint64_t wanted, long& f
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 uint64_t CachePair(long asked, long answer) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(asked)) << 32) | static_cast<uint32_t>(answer);
 }
@@ -233,37 +222,27 @@ long FromCache(const std::atomic<uint64_t>& cache, long asked) {
 
 }  // namespace
 
-int PafDb::GroupFromPoint(long point, long& group) {
-    group = FromCache(iCachedGroup, point);
-    if (group >= 1)
+int PafDb::FindRangeRecord(std::atomic<uint64_t>& cache, VBase& file, uint64_t count, uint64_t lastFirst, int width,
+                           long asked, long& found) {
+    found = FromCache(cache, asked);
+    if (found >= 1)
         return 0;
-    long found = 0;
-    const int rc = InterpolationSearch(static_cast<long>(iGroupCount), iLastGroupFirstPoint,
-                                       static_cast<uint64_t>(point), found, [&](long n, uint64_t& v) {
-                                           return ReadFirstNumberOf(oGroupFile, n, iGroupPointBytes, v);
-                                       });
+    long n = 0;
+    const int rc = InterpolationSearch(static_cast<long>(count), lastFirst, static_cast<uint64_t>(asked), n,
+                                       [&](long r, uint64_t& v) { return ReadFirstNumber(file, r, width, v); });
     if (rc)
         return rc;
-    group = found;
-    iCachedGroup.store(CachePair(point, found), std::memory_order_relaxed);
+    found = n;
+    cache.store(CachePair(asked, n), std::memory_order_relaxed);
     return 0;
 }
 
+int PafDb::GroupFromPoint(long point, long& group) {
+    return FindRangeRecord(iCachedGroup, oGroupFile, iGroupCount, iLastGroupFirstPoint, iGroupPointBytes, point, group);
+}
+
 int PafDb::LocalityFromGroup(long group, long& locality) {
-    locality = FromCache(iCachedLocality, group);
-    if (locality >= 1)
-        return 0;
-    locality = -1;
-    long found = 0;
-    const int rc = InterpolationSearch(static_cast<long>(iLocalityCount), iLastLocalityFirstGroup,
-                                       static_cast<uint64_t>(group), found, [&](long n, uint64_t& v) {
-                                           return ReadFirstNumberOf(oLocalityFile, n, 3, v);
-                                       });
-    if (rc)
-        return rc;
-    locality = found;
-    iCachedLocality.store(CachePair(group, found), std::memory_order_relaxed);
-    return 0;
+    return FindRangeRecord(iCachedLocality, oLocalityFile, iLocalityCount, iLastLocalityFirstGroup, 3, group, locality);
 }
 
 // ---------------------------------------------------------------------------
