@@ -288,12 +288,10 @@ std::string FindPaf2::GetPropertyInfo(int index) {
 int FindPaf2::GetProperties(const char* name, char* value, int size) {
     std::string text;
     GetPropertyValue(name ? name : "", text);
-    if (value && size > 0 && text.size() < static_cast<size_t>(size)) {
-        std::memcpy(value, text.c_str(), text.size() + 1);
-        return 0;
-    }
-    lastResult = text;
-    return ERR_PAF_BUFFER_TOO_SMALL;
+    const int rc = CopyText(text, value, size);
+    if (rc)
+        lastResult = text;
+    return rc;
 }
 
 bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {

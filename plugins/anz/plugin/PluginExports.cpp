@@ -40,12 +40,8 @@ ANZ_PLUGIN_EXPORT int GetOtherProperties(const char* name, char* value, int size
 
 int GetNonPluginProperty(const char* name, char* value, int size) {
     std::string text;
-    if (GetCommonProperty(name ? name : "", text, nullptr)) {
-        if (!value || size <= 0 || text.size() >= static_cast<size_t>(size))
-            return ERR_PAF_BUFFER_TOO_SMALL;
-        std::memcpy(value, text.c_str(), text.size() + 1);
-        return 0;
-    }
+    if (GetCommonProperty(name ? name : "", text, nullptr))
+        return CopyText(text, value, size);
     if (value && size > 0)
         value[0] = 0;
     return 0;
