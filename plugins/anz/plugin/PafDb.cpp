@@ -8,6 +8,7 @@
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/FileReaders.h"
+#include "common/strings/StringTemplates.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,7 @@ namespace {
 
 // Every character of "\/:. " of a path becomes "_".
 std::string SharedMemoryName(const char* path) {
-    std::string name(path);
-    for (char& c : name)
-        if (std::strchr("\\/:. ", c))
-            c = '_';
-    return name;
+    return ReplaceAnyChar(std::string(path), "\\/:. ", '_');
 }
 
 void SetError(char* error, size_t size, const char* a, const char* b = nullptr, const char* c = nullptr) {
