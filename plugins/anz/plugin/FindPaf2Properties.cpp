@@ -319,6 +319,12 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     auto argument = [&](const char* prefix) -> const char* {
         return StartsWithNoCase(name, prefix) ? name + std::strlen(prefix) : nullptr;
     };
+    // A postcode's sort plan in three digits or more; nothing when it has none.
+    auto sortPlan = [&](const char* postcode, bool npsp) {
+        const int plan = db.PostcodeToSortPlan(std::atoi(postcode), npsp);
+        if (plan)
+            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+    };
     // Facts.
     if (is("HaveTavroFormat")) {
         const bool have = formatClient.Load(nullptr) == 0 && formatClient.OpenGrammar("_TavroFormat.grm", nullptr) == 0;
@@ -337,13 +343,9 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     } else if (is("ArfVersionInfo")) {
         value = PafVersionText(&db, false);
     } else if (const char* p = argument("BSP:")) {
-        const int plan = db.PostcodeToSortPlan(std::atoi(p), false);
-        if (plan)
-            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+        sortPlan(p, false);
     } else if (const char* p = StartsWithNoCase(name, "NSP:") ? name + 4 : argument("NPSP:")) {
-        const int plan = db.PostcodeToSortPlan(std::atoi(p), true);
-        if (plan)
-            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+        sortPlan(p, true);
     } else if (is("LastResultLength")) {
         value = std::to_string(lastResult.size());
     } else if (is("LastResult")) {
