@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -35,7 +34,6 @@ struct Searcher {
         const std::string path = scratch.Write("corvane.cfg", config);
         setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
         const std::string dir = scratch.Path("arf");
-        std::filesystem::create_directories(dir);
         arfset::Write(set, dir);
         db = GetDb();
         char error[256] = "";

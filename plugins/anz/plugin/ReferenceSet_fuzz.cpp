@@ -25,7 +25,6 @@ struct BaseSetDir {
     std::string dir;
     BaseSetDir() : dir(FuzzScratchPath("referenceset_fuzz")) {
         std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         arfset::Set set = samplesets::Australian();
         set.codeFile = true;
         arfset::Write(set, dir);

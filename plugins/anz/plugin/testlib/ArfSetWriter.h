@@ -241,8 +241,9 @@ struct Counts {
     long localities = 0, groups = 0, points = 0, synonyms = 0, alterns = 0;
 };
 
-// Writes the set into dir (which must exist) and returns the record counts.
+// Writes the set into dir (made when missing) and returns the record counts.
 inline Counts Write(const Set& set, const std::string& dir) {
+    std::filesystem::create_directories(dir);
     const std::string codeFile = CodeFile(set.states);
     gCodeRecs.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
     const int w = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
