@@ -34,13 +34,6 @@ QZMutex& PropertySettingsMutex() {
     return mutex;
 }
 
-int CopyText(const std::string& text, char* output, int size) {
-    if (!output || size <= 0 || text.size() >= static_cast<size_t>(size))
-        return ERR_PAF_BUFFER_TOO_SMALL;
-    std::memcpy(output, text.c_str(), text.size() + 1);
-    return 0;
-}
-
 // Copies a text cut to size - 1 characters (nothing for size 0 or less).
 void CopyCut(const std::string& text, char* output, int size) {
     if (output && size > 0)

@@ -288,12 +288,10 @@ std::string FindPaf2::GetPropertyInfo(int index) {
 int FindPaf2::GetProperties(const char* name, char* value, int size) {
     std::string text;
     GetPropertyValue(name ? name : "", text);
-    if (value && size > 0 && text.size() < static_cast<size_t>(size)) {
-        std::memcpy(value, text.c_str(), text.size() + 1);
-        return 0;
-    }
-    lastResult = text;
-    return ERR_PAF_BUFFER_TOO_SMALL;
+    const int rc = CopyText(text, value, size);
+    if (rc)
+        lastResult = text;
+    return rc;
 }
 
 bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
@@ -321,6 +319,12 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     auto argument = [&](const char* prefix) -> const char* {
         return StartsWithNoCase(name, prefix) ? name + std::strlen(prefix) : nullptr;
     };
+    // A postcode's sort plan in three digits or more; nothing when it has none.
+    auto sortPlan = [&](const char* postcode, bool npsp) {
+        const int plan = db.PostcodeToSortPlan(std::atoi(postcode), npsp);
+        if (plan)
+            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+    };
     // Facts.
     if (is("HaveTavroFormat")) {
         const bool have = formatClient.Load(nullptr) == 0 && formatClient.OpenGrammar("_TavroFormat.grm", nullptr) == 0;
@@ -339,13 +343,9 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     } else if (is("ArfVersionInfo")) {
         value = PafVersionText(&db, false);
     } else if (const char* p = argument("BSP:")) {
-        const int plan = db.PostcodeToSortPlan(std::atoi(p), false);
-        if (plan)
-            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+        sortPlan(p, false);
     } else if (const char* p = StartsWithNoCase(name, "NSP:") ? name + 4 : argument("NPSP:")) {
-        const int plan = db.PostcodeToSortPlan(std::atoi(p), true);
-        if (plan)
-            value = (plan < 10 ? "00" : plan < 100 ? "0" : "") + std::to_string(plan);
+        sortPlan(p, true);
     } else if (is("LastResultLength")) {
         value = std::to_string(lastResult.size());
     } else if (is("LastResult")) {

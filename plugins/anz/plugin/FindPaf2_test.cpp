@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// A property's value read into a buffer of the given size, "<code>" when the read fails.
+template <typename Read>
+std::string PropertyText(int size, Read read) {
+    std::string value(static_cast<size_t>(size), 'x');
+    const int rc = read(value.data(), size);
+    return rc ? "<" + std::to_string(rc) + ">" : std::string(value.c_str());
+}
 
 // A database over a written set and one searcher on it, made and released
 // through the plug-in's exports.
@@ -27,7 +34,6 @@ struct Searcher {
         const std::string path = scratch.Write("corvane.cfg", config);
         setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
         const std::string dir = scratch.Path("arf");
-        std::filesystem::create_directories(dir);
         arfset::Write(set, dir);
         db = GetDb();
         char error[256] = "";
@@ -41,9 +47,7 @@ struct Searcher {
         db->Release();
     }
     std::string Get(const std::string& name, int size = 4096) {
-        std::string value(static_cast<size_t>(size), 'x');
-        const int rc = searcher->GetProperties(name.c_str(), value.data(), size);
-        return rc ? "<" + std::to_string(rc) + ">" : std::string(value.c_str());
+        return PropertyText(size, [&](char* value, int n) { return searcher->GetProperties(name.c_str(), value, n); });
     }
     int Put(const std::string& name, const std::string& value, std::string* error = nullptr) {
         char text[256] = "x";
@@ -55,9 +59,7 @@ struct Searcher {
 };
 
 std::string Other(const char* name, int size = 1024) {
-    std::string value(static_cast<size_t>(size), 'x');
-    const int rc = GetOtherProperties(name, value.data(), size);
-    return rc ? "<" + std::to_string(rc) + ">" : std::string(value.c_str());
+    return PropertyText(size, [&](char* value, int n) { return GetOtherProperties(name, value, n); });
 }
 
 }  // namespace

@@ -94,6 +94,13 @@ std::vector<std::string> Pieces(const std::string& field, bool trim) {
     return pieces;
 }
 
+// The "gif.field" names of a request, one for each field of its "+" list.
+void AddSingleFieldNames(const GeocodeDef& d, std::vector<std::string>& names) {
+    if (d.acGif[0] && !d.sField.empty())
+        for (const std::string& piece : Pieces(d.sField, true))
+            names.push_back(std::string(d.acGif) + "." + piece);
+}
+
 }  // namespace
 
 std::string FindPafOptions::GetGeographicalCodes() const {
@@ -117,9 +124,7 @@ std::string FindPafOptions::GetGeographicalCodes2() const {
 std::string FindPafOptions::GetGeographicalCodes3() const {
     std::vector<std::string> items;
     for (const GeocodeDef& d : vGeographicalCodes)
-        if (d.acGif[0] && !d.sField.empty())
-            for (const std::string& piece : Pieces(d.sField, true))
-                items.push_back(std::string(d.acGif) + "." + piece);
+        AddSingleFieldNames(d, items);
     return Join(items, ',');
 }
 
@@ -182,9 +187,7 @@ void ReadAllowDiffLengths(const char*& text, int* table, int count) {
 std::vector<std::string> SingleGifFieldNames(const std::vector<GeocodeBuffer>& buffers) {
     std::vector<std::string> names;
     for (const GeocodeBuffer& b : buffers)
-        if (b.def.acGif[0] && !b.def.sField.empty())
-            for (const std::string& piece : Pieces(b.def.sField, true))
-                names.push_back(std::string(b.def.acGif) + "." + piece);
+        AddSingleFieldNames(b.def, names);
     return names;
 }
 

@@ -58,6 +58,41 @@ void LevelPath(char* out, const char* directory, const char* gif, const char* su
         out[0] = 0;
 }
 
+// How the geocode file of one level stands against the reference set.
+enum class LevelMatch { Missing, Ok, CountDiffers, CrcDiffers };
+
+// Whether the geocode file of a level (0 points, 1 groups, 2 localities)
+// exists and was built from this reference set: its record count (a point
+// file may leave out the fictitious points) and the CRC of "Group.db" that it
+// was built from. A failing library call gives its code and its text.
+int MatchLevel(const char* path, int level, const PafDb& db, LevelMatch& match, std::string& error) {
+    std::string exists;
+    int code = 0;
+    if (!Property(path, "FileExists", exists, &code)) {
+        char text[256];
+        Varley().qzgGetLastError(code, text, sizeof(text));
+        error = text;
+        return code;
+    }
+    if (strcasecmp(exists.c_str(), "True") != 0) {
+        match = LevelMatch::Missing;
+        return 0;
+    }
+    const uint64_t counts[3] = {static_cast<uint64_t>(db.PointRecCount()), static_cast<uint64_t>(db.GroupRecCount()),
+                                static_cast<uint64_t>(db.LocalityRecCount())};
+    int records = 0;
+    std::string crc;
+    if (IntProperty(path, "RecordCount", records) && records != 0 && counts[level] != 0 &&
+        static_cast<uint64_t>(records) != counts[level] && (level != 0 || records != db.FirstFictitiousPoint() - 1))
+        match = LevelMatch::CountDiffers;
+    else if (Property(path, "MetaData:_CrcGroupDb_", crc) && !crc.empty() &&
+             std::strtoul(crc.c_str(), nullptr, 16) != db.GetPafVersion().fileCrcs[ArfGroupDb])
+        match = LevelMatch::CrcDiffers;
+    else
+        match = LevelMatch::Ok;
+    return 0;
+}
+
 size_t ListLength(const int* records) {
     size_t n = 0;
     while (records && records[n])
@@ -113,7 +148,6 @@ std::string GeocodeDef::AsString() const {
 int GeocodeDef::InitGeocodeDef(const char* gif, const char* field, const PafDb& db, std::string& error) {
     Clear();
     const char* directory = db.Database();
-    const uint32_t referenceCrc = db.GetPafVersion().fileCrcs[ArfGroupDb];
     CopyField(acGif, gif ? gif : "");
     sField = field ? field : "";
     char text[256];
@@ -131,8 +165,6 @@ int GeocodeDef::InitGeocodeDef(const char* gif, const char* field, const PafDb& 
     bool anyFound = false;
     bool anyCount = false;
     char* levels[4] = {acPointFile, acGroupFile, acLocalityFile, acPoiFile};
-    const uint64_t levelCounts[3] = {static_cast<uint64_t>(db.PointRecCount()), static_cast<uint64_t>(db.GroupRecCount()),
-                                     static_cast<uint64_t>(db.LocalityRecCount())};
     for (int level = 0; level < 4; ++level) {
         char* path = levels[level];
         if (!path[0])
@@ -151,24 +183,12 @@ int GeocodeDef::InitGeocodeDef(const char* gif, const char* field, const PafDb& 
                 }
             }
         } else {
-            std::string exists;
-            int code = 0;
-            if (!Property(path, "FileExists", exists, &code)) {
-                Varley().qzgGetLastError(code, text, sizeof(text));
-                error = text;
-                return code;
-            }
-            if (strcasecmp(exists.c_str(), "True") == 0) {
+            LevelMatch match = LevelMatch::Missing;
+            if ((rc = MatchLevel(path, level, db, match, error)) != 0)
+                return rc;
+            if (match != LevelMatch::Missing) {
                 anyFound = true;
-                int records = 0;
-                const bool haveRecords = IntProperty(path, "RecordCount", records);
-                std::string crcText;
-                const bool haveCrc = Property(path, "MetaData:_CrcGroupDb_", crcText) && !crcText.empty();
-                const uint64_t own = levelCounts[level];
-                const bool countDiffers = haveRecords && records != 0 && own != 0 &&
-                                          static_cast<uint64_t>(records) != own &&
-                                          (level != 0 || records != db.FirstFictitiousPoint() - 1);
-                if ((haveCrc && std::strtoul(crcText.c_str(), nullptr, 16) != referenceCrc) || countDiffers) {
+                if (match != LevelMatch::Ok) {
                     cStatus = 'w';
                 } else {
                     const std::string group = std::string("Group:") + F;
@@ -356,23 +376,32 @@ int LookupGeographicalCodeL(GeocodeBuffer& buffer, const int* records) {
     return LookupLevel(buffer, buffer.def.acLocalityFile, records);
 }
 
+namespace {
+
+// One buffer's value from the narrowest level that has one: points, then
+// groups, then localities.
+int LookupNarrowestLevel(GeocodeBuffer& b, const int* points, const int* groups, const int* localities) {
+    b.bIsNull = true;
+    if (!b.pValue)
+        return 0;
+    b.pValue[0] = 0;
+    int rc = LookupGeographicalCodeP(b, points);
+    if (rc == 0 && b.bIsNull)
+        rc = LookupGeographicalCodeG(b, groups);
+    if (rc == 0 && b.bIsNull)
+        rc = LookupGeographicalCodeL(b, localities);
+    return rc;
+}
+
+}  // namespace
+
 int LookupGeographicalCodes(std::vector<GeocodeBuffer>& buffers, const int* points, const int* groups,
                             const int* localities) {
     if (!Varley().qzgSearchGeocodeFile)
         return 0;
-    for (GeocodeBuffer& b : buffers) {
-        b.bIsNull = true;
-        if (!b.pValue)
-            continue;
-        b.pValue[0] = 0;
-        int rc = LookupGeographicalCodeP(b, points);
-        if (rc == 0 && b.bIsNull)
-            rc = LookupGeographicalCodeG(b, groups);
-        if (rc == 0 && b.bIsNull)
-            rc = LookupGeographicalCodeL(b, localities);
-        if (rc)
+    for (GeocodeBuffer& b : buffers)
+        if (const int rc = LookupNarrowestLevel(b, points, groups, localities))
             return rc;
-    }
     return 0;
 }
 
@@ -380,16 +409,7 @@ int LookupGeographicalCode(GeocodeBuffer& buffer, int point, int group, int loca
     const int points[2] = {point, 0}, groups[2] = {group, 0}, localities[2] = {locality, 0};
     if (!Varley().qzgSearchGeocodeFile)
         return 0;
-    buffer.bIsNull = true;
-    if (!buffer.pValue)
-        return 0;
-    buffer.pValue[0] = 0;
-    int rc = LookupGeographicalCodeP(buffer, points);
-    if (rc == 0 && buffer.bIsNull)
-        rc = LookupGeographicalCodeG(buffer, groups);
-    if (rc == 0 && buffer.bIsNull)
-        rc = LookupGeographicalCodeL(buffer, localities);
-    return rc;
+    return LookupNarrowestLevel(buffer, points, groups, localities);
 }
 
 namespace {
@@ -547,34 +567,20 @@ int GetGifStatus(const PafDb& db, const char* gif, std::string& status) {
     int rc = VarleyLoad(text, sizeof(text));
     if (rc)
         return rc;
-    const uint64_t counts[3] = {static_cast<uint64_t>(db.PointRecCount()), static_cast<uint64_t>(db.GroupRecCount()),
-                                static_cast<uint64_t>(db.LocalityRecCount())};
     const char* suffixes[3] = {"", "_G", "_L"};
     for (int level = 0; level < 3; ++level) {
         char path[256];
         LevelPath(path, db.Database(), gif, suffixes[level]);
         if (!path[0])
             continue;
-        std::string exists;
-        int code = 0;
-        if (!Property(path, "FileExists", exists, &code)) {
-            Varley().qzgGetLastError(code, text, sizeof(text));
-            status = text;
-            return code;
-        }
-        if (strcasecmp(exists.c_str(), "True") != 0)
+        LevelMatch match = LevelMatch::Missing;
+        if ((rc = MatchLevel(path, level, db, match, status)) != 0)
+            return rc;
+        if (match == LevelMatch::Missing)
             continue;
-        int records = 0;
-        std::string crc;
-        if (IntProperty(path, "RecordCount", records) && records != 0 && counts[level] != 0 &&
-            static_cast<uint64_t>(records) != counts[level] &&
-            (level != 0 || records != db.FirstFictitiousPoint() - 1))
-            status = "ARF GIF mismatch";
-        else if (Property(path, "MetaData:_CrcGroupDb_", crc) && !crc.empty() &&
-                 std::strtoul(crc.c_str(), nullptr, 16) != db.GetPafVersion().fileCrcs[ArfGroupDb])
-            status = "Wrong ARF";
-        else
-            status = "Ok";
+        status = match == LevelMatch::CountDiffers ? "ARF GIF mismatch"
+                 : match == LevelMatch::CrcDiffers ? "Wrong ARF"
+                                                   : "Ok";
         return 0;
     }
     status = "File not found";

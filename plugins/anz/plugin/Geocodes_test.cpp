@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -21,7 +20,6 @@ struct GeocodedSet {
 
     explicit GeocodedSet(const TestScratch& scratch, const char* name = "arf") {
         dir = scratch.Path(name);
-        std::filesystem::create_directories(dir);
         arfset::Write(samplesets::Australian(), dir);
         EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
         char crc[16];

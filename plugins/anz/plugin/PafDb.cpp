@@ -8,6 +8,7 @@
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/FileReaders.h"
+#include "common/strings/StringTemplates.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,11 +20,7 @@ namespace {
 
 // Every character of "\/:. " of a path becomes "_".
 std::string SharedMemoryName(const char* path) {
-    std::string name(path);
-    for (char& c : name)
-        if (std::strchr("\\/:. ", c))
-            c = '_';
-    return name;
+    return ReplaceAnyChar(std::string(path), "\\/:. ", '_');
 }
 
 void SetError(char* error, size_t size, const char* a, const char* b = nullptr, const char* c = nullptr) {
@@ -274,7 +271,7 @@ void PafDb::ReadInvalidSuburbAliases() {
     std::fclose(f);
 }
 
-int PafDb::ReadFirstNumber(VBase& file, long n, int width, uint32_t& value) {
+int PafDb::ReadFirstNumber(VBase& file, long n, int width, uint64_t& value) {
     unsigned char bytes[4] = {0, 0, 0, 0};
     int length = 0;
     const int rc = file.ReadRec(n, reinterpret_cast<char*>(bytes), width, 0, &length);
@@ -331,12 +328,9 @@ int PafDb::FinishOpen() {
         iBorderAreaBase = (static_cast<uint64_t>(borderCount) + 1) * width + 4;
     }
 
-    if (iLocalityCount) {
-        uint32_t value;
-        if ((rc = ReadFirstNumber(oLocalityFile, static_cast<long>(iLocalityCount), 3, value)) != 0)
-            return rc;
-        iLastLocalityFirstGroup = value;
-    }
+    if (iLocalityCount &&
+        (rc = ReadFirstNumber(oLocalityFile, static_cast<long>(iLocalityCount), 3, iLastLocalityFirstGroup)) != 0)
+        return rc;
     if (iGroupCount) {
         char record[128];
         int recordLength = 0;

@@ -178,9 +178,13 @@ private:
     void ReadSortPlans();
     void ReadInvalidSuburbAliases();
     int ReadFixedPointBytes(long n, unsigned char* fixed);
-    // Reads bytes at an offset of a data file; a read error's code.
-    int ReadFirstNumber(VBase& file, long n, int width, uint32_t& value);
-    int ReadFirstNumberOf(VBase& file, long n, int width, uint64_t& value);
+    // The number of width bytes that record n of a file begins with; a read error's code.
+    int ReadFirstNumber(VBase& file, long n, int width, uint64_t& value);
+    // The record of a file (count records, each beginning with the first of
+    // its range of numbers, ascending) whose range holds the number asked,
+    // through the file's cache of its last answer.
+    int FindRangeRecord(std::atomic<uint64_t>& cache, VBase& file, uint64_t count, uint64_t lastFirst, int width,
+                        long asked, long& found);
     DbIndex& LocalitySoundexIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oSoundex3) : oSoundex; }
     DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
     void FreePoiFiles();

@@ -40,6 +40,19 @@ void PackKey(unsigned char* key, size_t keyBytes, const char* text, size_t chara
         Compress6(reinterpret_cast<char*>(key), keyBytes, text, n);
 }
 
+// The entry of a name index at a position; at position 0 the first entry not
+// below the name packed into keyBytes, whose position is then kept.
+int FindNameEntry(DbIndex& index, int& position, const char* name, size_t characters, unsigned char* key,
+                  size_t keyBytes, unsigned char* value) {
+    if (position != 0)
+        return index.FindByPos(position, key, value);
+    PackKey(key, keyBytes, name, characters);
+    int64_t found = 0;
+    const int rc = index.Find(key, value, found, DbIndex::find_next);
+    position = static_cast<int>(found);
+    return rc;
+}
+
 std::string Unpack(const unsigned char* key, int characters) {
     std::string text(static_cast<size_t>(characters), ' ');
     Decompress6(text.data(), reinterpret_cast<const char*>(key), characters);
@@ -168,13 +181,6 @@ int PafDb::ReadLocalityAndGroupRec(long group, PafRec& rec) {
     return rc;
 }
 
-int PafDb::ReadFirstNumberOf(VBase& file, long n, int width, uint64_t& value) {
-    uint32_t v = 0;
-    const int rc = ReadFirstNumber(file, n, width, v);
-    value = v;
-    return rc;
-}
-
 namespace {
 
 // The record whose range holds the number: interpolation over the first
@@ -215,10 +221,6 @@ int InterpolationSearch(long count, uint64_t lastFirst, uint64_t wanted, long& f
     return 0;
 }
 
-}  // namespace
-
-namespace {
-
 uint64_t CachePair(long asked, long answer) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(asked)) << 32) | static_cast<uint32_t>(answer);
 }
@@ -233,37 +235,27 @@ long FromCache(const std::atomic<uint64_t>& cache, long asked) {
 
 }  // namespace
 
-int PafDb::GroupFromPoint(long point, long& group) {
-    group = FromCache(iCachedGroup, point);
-    if (group >= 1)
+int PafDb::FindRangeRecord(std::atomic<uint64_t>& cache, VBase& file, uint64_t count, uint64_t lastFirst, int width,
+                           long asked, long& found) {
+    found = FromCache(cache, asked);
+    if (found >= 1)
         return 0;
-    long found = 0;
-    const int rc = InterpolationSearch(static_cast<long>(iGroupCount), iLastGroupFirstPoint,
-                                       static_cast<uint64_t>(point), found, [&](long n, uint64_t& v) {
-                                           return ReadFirstNumberOf(oGroupFile, n, iGroupPointBytes, v);
-                                       });
+    long n = 0;
+    const int rc = InterpolationSearch(static_cast<long>(count), lastFirst, static_cast<uint64_t>(asked), n,
+                                       [&](long r, uint64_t& v) { return ReadFirstNumber(file, r, width, v); });
     if (rc)
         return rc;
-    group = found;
-    iCachedGroup.store(CachePair(point, found), std::memory_order_relaxed);
+    found = n;
+    cache.store(CachePair(asked, n), std::memory_order_relaxed);
     return 0;
 }
 
+int PafDb::GroupFromPoint(long point, long& group) {
+    return FindRangeRecord(iCachedGroup, oGroupFile, iGroupCount, iLastGroupFirstPoint, iGroupPointBytes, point, group);
+}
+
 int PafDb::LocalityFromGroup(long group, long& locality) {
-    locality = FromCache(iCachedLocality, group);
-    if (locality >= 1)
-        return 0;
-    locality = -1;
-    long found = 0;
-    const int rc = InterpolationSearch(static_cast<long>(iLocalityCount), iLastLocalityFirstGroup,
-                                       static_cast<uint64_t>(group), found, [&](long n, uint64_t& v) {
-                                           return ReadFirstNumberOf(oLocalityFile, n, 3, v);
-                                       });
-    if (rc)
-        return rc;
-    locality = found;
-    iCachedLocality.store(CachePair(group, found), std::memory_order_relaxed);
-    return 0;
+    return FindRangeRecord(iCachedLocality, oLocalityFile, iLocalityCount, iLastLocalityFirstGroup, 3, group, locality);
 }
 
 // ---------------------------------------------------------------------------
@@ -398,15 +390,7 @@ int PafDb::FindByStreet(const char* name, bool prefix, int& position, PafRec& re
     unsigned char key[6];
     int32_t value = 0;
     unsigned char valueBytes[4];
-    int rc;
-    if (position == 0) {
-        PackKey(key, sizeof(key), name, 8);
-        int64_t found = 0;
-        rc = oStreetName.Find(key, valueBytes, found, DbIndex::find_next);
-        position = static_cast<int>(found);
-    } else {
-        rc = oStreetName.FindByPos(position, key, valueBytes);
-    }
+    int rc = FindNameEntry(oStreetName, position, name, 8, key, sizeof(key), valueBytes);
     while (rc == 0) {
         if (!StartsWith(Unpack(key, 8), keyText))
             return 0;
@@ -437,15 +421,7 @@ int PafDb::FindStreetNames(const char* prefix, char* out, int& position) {
         return 0;
     unsigned char key[24];
     unsigned char value[2];
-    int rc;
-    if (position == 0) {
-        PackKey(key, sizeof(key), prefix, 32);
-        int64_t found = 0;
-        rc = oStreetList.Find(key, value, found, DbIndex::find_next);
-        position = static_cast<int>(found);
-    } else {
-        rc = oStreetList.FindByPos(position, key, value);
-    }
+    const int rc = FindNameEntry(oStreetList, position, prefix, 32, key, sizeof(key), value);
     if (rc == DBINDEX_NOT_FOUND)
         return 0;
     if (rc)
@@ -470,18 +446,10 @@ int PafDb::FindBuilding(const char* name, int& position, int& postcode, PafRec& 
         return nothing();
     const std::string keyText(name, std::min<size_t>(std::strlen(name), 8));
     for (;;) {
-        unsigned char key[8];
+        // The name in the first 6 bytes of the key, any postcode after it.
+        unsigned char key[8] = {};
         unsigned char value[4];
-        int rc;
-        if (position == 0) {
-            PackKey(key, 6, name, 8);
-            key[6] = key[7] = 0;
-            int64_t found = 0;
-            rc = oBldg1.Find(key, value, found, DbIndex::find_next);
-            position = static_cast<int>(found);
-        } else {
-            rc = oBldg1.FindByPos(position, key, value);
-        }
+        int rc = FindNameEntry(oBldg1, position, name, 8, key, 6, value);
         if (rc == DBINDEX_NOT_FOUND)
             break;
         if (rc)

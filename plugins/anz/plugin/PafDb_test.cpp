@@ -167,8 +167,6 @@ TEST(PafDb, OpenFailures) {
 TEST(PafDb, VersionMismatchIsLoggedOnce) {
     TestScratch scratch;
     const std::string bad = scratch.Path("bad"), good = scratch.Path("good");
-    std::filesystem::create_directories(bad);
-    std::filesystem::create_directories(good);
     arfset::Write(samplesets::Australian(), bad);
     arfset::Write(samplesets::Australian(), good);
     arfset::SetVersionKey(bad, "Points", "15");

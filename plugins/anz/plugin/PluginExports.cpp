@@ -40,12 +40,8 @@ ANZ_PLUGIN_EXPORT int GetOtherProperties(const char* name, char* value, int size
 
 int GetNonPluginProperty(const char* name, char* value, int size) {
     std::string text;
-    if (GetCommonProperty(name ? name : "", text, nullptr)) {
-        if (!value || size <= 0 || text.size() >= static_cast<size_t>(size))
-            return ERR_PAF_BUFFER_TOO_SMALL;
-        std::memcpy(value, text.c_str(), text.size() + 1);
-        return 0;
-    }
+    if (GetCommonProperty(name ? name : "", text, nullptr))
+        return CopyText(text, value, size);
     if (value && size > 0)
         value[0] = 0;
     return 0;
@@ -96,6 +92,14 @@ std::string BarcodeRequest(const char* argument, bool strict) {
     return Bars(fcc.c_str(), dpid.c_str(), customer, numeric);
 }
 
+// The database name of a version file ("PAF" when none) and its cycle and release.
+std::string VersionName(const PafVersionFile& version) {
+    std::string text = version.DatabaseName[0] ? version.DatabaseName : "PAF";
+    if (version.cycle || version.release)
+        text += " V" + std::to_string(version.cycle) + "." + std::to_string(version.release);
+    return text;
+}
+
 std::string PafDirectory() {
     CorvaneConfig config;
     std::string directory;
@@ -118,9 +122,7 @@ std::string PafVersionText(PafDb* db, bool fromPafDirWithDot) {
     std::string text;
     const int status = version ? version->status : ERR_PAF_NOT_OPEN;
     if (status == 0) {
-        text = version->DatabaseName[0] ? version->DatabaseName : "PAF";
-        if (version->cycle || version->release)
-            text += " V" + std::to_string(version->cycle) + "." + std::to_string(version->release);
+        text = VersionName(*version);
     } else if (status == ERR_PAF_OUT_OF_MEMORY || status == ERR_PAF_PATH_TOO_LONG || status == ERR_PAF_VERSION_OPEN ||
                status == ERR_PAF_NOT_OPEN || status == ERR_PAF_VERSION_READ) {
         text = "No PAF Version";
@@ -170,11 +172,8 @@ bool GetCommonProperty(const char* name, std::string& value, PafDb* db) {
     if (StartsWithNoCase(name, "ArfVersion:")) {
         PafVersionFile version;
         version.ReadVersionFile(name + 11, false);
-        if (version.OkToOpen()) {
-            value = version.DatabaseName[0] ? version.DatabaseName : "PAF";
-            if (version.cycle || version.release)
-                value += " V" + std::to_string(version.cycle) + "." + std::to_string(version.release);
-        }
+        if (version.OkToOpen())
+            value = VersionName(version);
         return true;
     }
     if (is("PafVersionInfo")) {

@@ -2,6 +2,8 @@
 
 #include "plugins/anz/plugin/PluginFrame.h"
 
+#include "plugins/anz/plugin/AnzErrors.h"
+
 #include "common/threads/QZMutex.h"
 
 #include <strings.h>
@@ -68,4 +70,11 @@ void LogArfError(int code, const char* message, const char* detail) {
 
 bool StartsWithNoCase(const char* text, const char* prefix) {
     return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+int CopyText(const std::string& text, char* output, int size) {
+    if (!output || size <= 0 || text.size() >= static_cast<size_t>(size))
+        return ERR_PAF_BUFFER_TOO_SMALL;
+    std::memcpy(output, text.c_str(), text.size() + 1);
+    return 0;
 }

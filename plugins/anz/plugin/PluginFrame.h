@@ -59,3 +59,7 @@ private:
 
 // A text begins with a prefix, without regard to case.
 bool StartsWithNoCase(const char* text, const char* prefix);
+
+// Copies a text whole into a caller's buffer: 0, or ERR_PAF_BUFFER_TOO_SMALL
+// (nothing copied) when the buffer cannot hold it with its terminator.
+int CopyText(const std::string& text, char* output, int size);

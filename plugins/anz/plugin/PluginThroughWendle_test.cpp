@@ -46,7 +46,6 @@ struct Wendle {
     }
     std::string Set(const char* name, const arfset::Set& set) {
         const std::string dir = scratch.Path(name);
-        std::filesystem::create_directories(dir);
         arfset::Write(set, dir);
         return dir;
     }

@@ -5,7 +5,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
 
-#include <unistd.h>
+#include "common/testlib/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +23,8 @@ const char* const kFiles[] = {"PAF.ver",      "Locality.db",  "Locality.p", "Gro
 // The set, written once per process and removed when the process ends.
 struct BaseSetDir {
     std::string dir;
-    BaseSetDir() : dir(std::string(CORVANE_TEST_TMP) + "/referenceset_fuzz_" + std::to_string(getpid())) {
+    BaseSetDir() : dir(FuzzScratchPath("referenceset_fuzz")) {
         std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         arfset::Set set = samplesets::Australian();
         set.codeFile = true;
         arfset::Write(set, dir);

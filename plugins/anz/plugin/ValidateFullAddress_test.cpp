@@ -45,7 +45,6 @@ struct Validation {
             "corvane.cfg", "StanRt/GrammarPath=" + grammars + "\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n");
         setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
         dir = scratch.Path("arf");
-        std::filesystem::create_directories(dir);
         arfset::Write(set, dir);
         EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
     }

@@ -139,7 +139,6 @@ int main(int argc, char** argv) {
     std::printf("%ld points, %u processors\n", points, cores);
     for (bool gnaf : {false, true}) {
         const std::string dir = work + (gnaf ? "/gnaf" : "/paf");
-        std::filesystem::create_directories(dir);
         arfset::Write(MakeSet(points, gnaf), dir);
         Progress(gnaf ? "G-NAF points written" : "PAF points written", points, points);
         for (int type : {OpenPafType_Disk, OpenPafType_Mapped}) {

@@ -119,36 +119,39 @@ inline std::string Bytes(const unsigned char* data, int length) {
     return std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
 }
 
-inline std::string EncodeLocality(const LocalityRec& l, int width, bool nz) {
+// The bytes that one of the builder's encoders writes; its message is thrown
+// when it refuses the record.
+template <typename Encoder>
+std::string Encoded(Encoder encode) {
     unsigned char out[kEncoderBufferSize];
     int length = 0;
     std::string message;
-    CheckMessage(CompressLocalityRec(l, out, length, width, nz, message), message);
+    CheckMessage(encode(out, length, message), message);
     return Bytes(out, length);
+}
+
+inline std::string EncodeLocality(const LocalityRec& l, int width, bool nz) {
+    return Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressLocalityRec(l, out, length, width, nz, message);
+    });
 }
 
 inline std::string EncodeGroup(const GroupRec& g, int width) {
-    unsigned char out[kEncoderBufferSize];
-    int length = 0;
-    std::string message;
-    CheckMessage(CompressGroupRec(g, out, width, length, message), message);
-    return Bytes(out, length);
+    return Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressGroupRec(g, out, width, length, message);
+    });
 }
 
 inline std::string EncodeSynonym(const SynonymRec& s, int width) {
-    unsigned char out[kEncoderBufferSize];
-    int length = 0;
-    std::string message;
-    CheckMessage(CompressSynonymRec(s, out, length, width, message), message);
-    return Bytes(out, length);
+    return Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressSynonymRec(s, out, length, width, message);
+    });
 }
 
 inline std::string EncodeAltern(const AlternStreetRec& a) {
-    unsigned char out[kEncoderBufferSize];
-    int length = 0;
-    std::string message;
-    CheckMessage(CompressAlternStreetRec(a, out, length, message), message);
-    return Bytes(out, length);
+    return Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressAlternStreetRec(a, out, length, message);
+    });
 }
 
 // One point of Point.cdb: its 7 fixed bytes and its variable part (empty when
@@ -160,19 +163,18 @@ struct EncodedPoint {
 
 inline EncodedPoint EncodePoint(const PointRec& p, unsigned variableOffset) {
     unsigned char fixed[7];
-    unsigned char variable[kEncoderBufferSize];
-    int length = 0;
-    std::string message;
-    CheckMessage(CompressPointRecFixed(p, variable, length, message, fixed, variableOffset), message);
-    return {Bytes(fixed, 7), Bytes(variable, length)};
+    EncodedPoint e;
+    e.variable = Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressPointRecFixed(p, out, length, message, fixed, variableOffset);
+    });
+    e.fixed = Bytes(fixed, 7);
+    return e;
 }
 
 inline std::string EncodeGnafPoint(const PointRec& p) {
-    unsigned char out[kEncoderBufferSize];
-    int length = 0;
-    std::string message;
-    CheckMessage(CompressPointRecVariable(p, out, length, message), message);
-    return Bytes(out, length);
+    return Encoded([&](unsigned char* out, int& length, std::string& message) {
+        return CompressPointRecVariable(p, out, length, message);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -239,8 +241,9 @@ struct Counts {
     long localities = 0, groups = 0, points = 0, synonyms = 0, alterns = 0;
 };
 
-// Writes the set into dir (which must exist) and returns the record counts.
+// Writes the set into dir (made when missing) and returns the record counts.
 inline Counts Write(const Set& set, const std::string& dir) {
+    std::filesystem::create_directories(dir);
     const std::string codeFile = CodeFile(set.states);
     gCodeRecs.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
     const int w = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
