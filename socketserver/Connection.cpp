@@ -44,6 +44,12 @@ void Connection::ReplyNumbers(int code, long long first, long long second) {
     Reply(text);
 }
 
+void Connection::ReplyOpened(std::set<int>& ids, int code, int id) {
+    if (code) id = 0;
+    if (id) ids.insert(id);
+    ReplyNumbers(code, id);
+}
+
 bool Connection::Flush() {
     if (sPending.empty()) return true;
     int rc = SocketSendAll(iSocket, sPending.data(), sPending.size());

@@ -23,6 +23,9 @@ class Connection {
     // The code, then each number behind a TAB (0 when the code is not 0).
     void ReplyNumbers(int code, long long first);
     void ReplyNumbers(int code, long long first, long long second);
+    // The code and the id that a call opened (0 on failure); a successful
+    // open joins the id to the connection's set, to be closed with it.
+    void ReplyOpened(std::set<int>& ids, int code, int id);
 
     // Sends the collected replies: false when the send failed.
     bool Flush();

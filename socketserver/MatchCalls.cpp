@@ -177,9 +177,7 @@ void MoAddRecord(Connection& c, MatchWrapper& M, int id, char* args) {
 void GetMatchId(Connection& c, MatchWrapper& M, char*) {
     int id = 0;
     int code = M.qzmGetMatchId(&id);
-    if (code) id = 0;
-    if (id) c.matchIds.insert(id);
-    c.ReplyNumbers(code, id);
+    c.ReplyOpened(c.matchIds, code, id);
 }
 
 // The text alone, without a code; the first number is not checked against the set.

@@ -27,22 +27,16 @@ constexpr int kOut = 1024;
         return;                                              \
     }
 
-void ReplyOpen(Connection& c, int code, int id) {
-    if (code) id = 0;
-    if (id) c.pafIds.insert(id);
-    c.ReplyNumbers(code, id);
-}
-
 void OpenPafId(Connection& c, PafLibWrapper& L, char*) {
     int id = 0;
     int code = L.pafOpenPafId(&id);
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 void OpenPafMemId(Connection& c, PafLibWrapper& L, char* args) {
     int id = 0;
     int code = L.pafOpenPafMemId(&id, std::atoi(args));
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 void OpenArfId(Connection& c, PafLibWrapper& L, char* args) {
@@ -50,7 +44,7 @@ void OpenArfId(Connection& c, PafLibWrapper& L, char* args) {
     SplitAtTab(args, name);
     int id = 0;
     int code = L.pafOpenArfId(&id, std::atoi(args), name);
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 // The count is the function's result.

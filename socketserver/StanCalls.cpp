@@ -41,9 +41,7 @@ void Open(Connection& c, StanLibWrapper& L, char* args) {
     int handle = 0;
     int code = CheckGrammarName(name, safe);
     if (!code) code = L.stanOpen(safe.c_str(), std::atoi(args), &handle);
-    if (code) handle = 0;
-    if (handle) c.stanHandles.insert(handle);
-    c.ReplyNumbers(code, handle);
+    c.ReplyOpened(c.stanHandles, code, handle);
 }
 
 void GetErrorMessage(Connection& c, StanLibWrapper& L, char* args) {
