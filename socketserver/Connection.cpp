@@ -1,8 +1,11 @@
 #include "socketserver/Connection.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <shared_mutex>
 
@@ -89,6 +92,12 @@ bool DispatchLine(Connection& c, char* line) {
     }
     if (!recognised) c.Reply("4500\tCall not recognised");
     return true;
+}
+
+bool IsLocalOnlySetting(const char* name) {
+    for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
+        if (strcasecmp(name, local) == 0) return true;
+    return false;
 }
 
 void CloseLeftOpen(Connection& c) {

@@ -54,5 +54,10 @@ void DispatchPafCall(Connection& c, const char* name, char* args, bool& recognis
 void DispatchStanCall(Connection& c, const char* name, char* args, bool& recognised);
 void DispatchMatchCall(Connection& c, const char* name, char* args, bool& recognised);
 
+// True for a socket setting of the libraries ("UseSockets", "TcpHost",
+// "TcpPort", in any case): the server's libraries stay local, so these are
+// not the client's to change.
+bool IsLocalOnlySetting(const char* name);
+
 // Closes, once each, what the connection left open.
 void CloseLeftOpen(Connection& c);

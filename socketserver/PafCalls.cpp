@@ -1,7 +1,5 @@
 // The request lines of the address-file library libwendle.
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -230,8 +228,7 @@ void DpidToAddress(Connection& c, PafLibWrapper& L, int id, char* args) {
 void SetProperties(Connection& c, PafLibWrapper& L, int id, char* args) {
     char* value;
     SplitAtTab(args, value);
-    for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
-        if (strcasecmp(args, local) == 0) return c.ReplyCode(ERR_PAF_NOT_IMPLEMENTED);
+    if (IsLocalOnlySetting(args)) return c.ReplyCode(ERR_PAF_NOT_IMPLEMENTED);
     c.ReplyCode(L.pafSetPropertiesId(id, args, value));
 }
 
