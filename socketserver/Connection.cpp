@@ -29,10 +29,11 @@ void Connection::ReplyCode(int code) {
 }
 
 void Connection::ReplyText(int code, const char* text) {
-    std::string reply = std::to_string(code);
-    reply.push_back('\t');
-    if (code == 0 && text) reply += text;
-    Reply(reply);
+    ReplyCodeAndText(code, code == 0 && text ? text : "");
+}
+
+void Connection::ReplyCodeAndText(int code, const std::string& text) {
+    Reply(std::to_string(code) + "\t" + text);
 }
 
 void Connection::ReplyNumbers(int code, long long first) {

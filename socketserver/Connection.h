@@ -20,6 +20,8 @@ class Connection {
     void ReplyCode(int code);
     // The code, TAB and the text; the text only when the code is 0.
     void ReplyText(int code, const char* text);
+    // The code, TAB and the text, also when the code is not 0.
+    void ReplyCodeAndText(int code, const std::string& text);
     // The code, then each number behind a TAB (0 when the code is not 0).
     void ReplyNumbers(int code, long long first);
     void ReplyNumbers(int code, long long first, long long second);

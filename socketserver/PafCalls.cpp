@@ -274,10 +274,7 @@ void ValidateFullAddress(Connection& c, PafLibWrapper& L, int id, char* args) {
     char text[2048] = "";
     char error[256] = "";
     int code = L.pafValidateFullAddressId(id, address, text, 2047, std::atoi(args), error);
-    std::string reply = std::to_string(code);
-    reply.push_back('\t');
-    reply += code ? error : text;
-    c.Reply(reply);
+    c.ReplyCodeAndText(code, code ? error : text);
 }
 
 template <auto Read>
