@@ -1,8 +1,11 @@
 #include "socketserver/Connection.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <shared_mutex>
 
@@ -26,10 +29,11 @@ void Connection::ReplyCode(int code) {
 }
 
 void Connection::ReplyText(int code, const char* text) {
-    std::string reply = std::to_string(code);
-    reply.push_back('\t');
-    if (code == 0 && text) reply += text;
-    Reply(reply);
+    ReplyCodeAndText(code, code == 0 && text ? text : "");
+}
+
+void Connection::ReplyCodeAndText(int code, const std::string& text) {
+    Reply(std::to_string(code) + "\t" + text);
 }
 
 void Connection::ReplyNumbers(int code, long long first) {
@@ -42,6 +46,12 @@ void Connection::ReplyNumbers(int code, long long first, long long second) {
     char text[80];
     std::snprintf(text, sizeof text, "%d\t%lld\t%lld", code, code == 0 ? first : 0, code == 0 ? second : 0);
     Reply(text);
+}
+
+void Connection::ReplyOpened(std::set<int>& ids, int code, int id) {
+    if (code) id = 0;
+    if (id) ids.insert(id);
+    ReplyNumbers(code, id);
 }
 
 bool Connection::Flush() {
@@ -83,6 +93,12 @@ bool DispatchLine(Connection& c, char* line) {
     }
     if (!recognised) c.Reply("4500\tCall not recognised");
     return true;
+}
+
+bool IsLocalOnlySetting(const char* name) {
+    for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
+        if (strcasecmp(name, local) == 0) return true;
+    return false;
 }
 
 void CloseLeftOpen(Connection& c) {

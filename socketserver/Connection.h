@@ -20,9 +20,14 @@ class Connection {
     void ReplyCode(int code);
     // The code, TAB and the text; the text only when the code is 0.
     void ReplyText(int code, const char* text);
+    // The code, TAB and the text, also when the code is not 0.
+    void ReplyCodeAndText(int code, const std::string& text);
     // The code, then each number behind a TAB (0 when the code is not 0).
     void ReplyNumbers(int code, long long first);
     void ReplyNumbers(int code, long long first, long long second);
+    // The code and the id that a call opened (0 on failure); a successful
+    // open joins the id to the connection's set, to be closed with it.
+    void ReplyOpened(std::set<int>& ids, int code, int id);
 
     // Sends the collected replies: false when the send failed.
     bool Flush();
@@ -50,6 +55,11 @@ bool DispatchLine(Connection& c, char* line);
 void DispatchPafCall(Connection& c, const char* name, char* args, bool& recognised);
 void DispatchStanCall(Connection& c, const char* name, char* args, bool& recognised);
 void DispatchMatchCall(Connection& c, const char* name, char* args, bool& recognised);
+
+// True for a socket setting of the libraries ("UseSockets", "TcpHost",
+// "TcpPort", in any case): the server's libraries stay local, so these are
+// not the client's to change.
+bool IsLocalOnlySetting(const char* name);
 
 // Closes, once each, what the connection left open.
 void CloseLeftOpen(Connection& c);

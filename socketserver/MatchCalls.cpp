@@ -75,7 +75,7 @@ void CompareRecords(Connection& c, MatchWrapper& M, int id, char* args) {
     SplitAtTab(args, second);
     double score = 0;
     int code = M.qzmCompareRecords(id, args, second, &score);
-    c.Reply(std::to_string(code) + "\t" + Score("%5.4g", code ? 0 : score));
+    c.ReplyCodeAndText(code, Score("%5.4g", code ? 0 : score));
 }
 
 void FreeMatch(Connection& c, MatchWrapper& M, int id, char*) {
@@ -112,7 +112,7 @@ void RunFullMatch(Connection& c, MatchWrapper& M, int id, char*) {
 void GetMatchSpecItem(Connection& c, MatchWrapper& M, int id, char* args) {
     char value[256] = "";
     int code = M.qzmGetMatchSpecItem(id, args, value, 255);
-    c.Reply(std::to_string(code) + "\t" + value);
+    c.ReplyCodeAndText(code, value);
 }
 
 void SetMatchSpecItem(Connection& c, MatchWrapper& M, int id, char* args) {
@@ -167,7 +167,7 @@ void MoBegin(Connection& c, MatchWrapper& M, int id, char* args) {
 void MoBeginPass(Connection& c, MatchWrapper& M, int id, char* args) {
     char text[1024] = "";
     int code = M.qzmMoBeginPass(id, std::atoi(args), text, 1023);
-    c.Reply(std::to_string(code) + "\t" + text);
+    c.ReplyCodeAndText(code, text);
 }
 
 void MoAddRecord(Connection& c, MatchWrapper& M, int id, char* args) {
@@ -177,9 +177,7 @@ void MoAddRecord(Connection& c, MatchWrapper& M, int id, char* args) {
 void GetMatchId(Connection& c, MatchWrapper& M, char*) {
     int id = 0;
     int code = M.qzmGetMatchId(&id);
-    if (code) id = 0;
-    if (id) c.matchIds.insert(id);
-    c.ReplyNumbers(code, id);
+    c.ReplyOpened(c.matchIds, code, id);
 }
 
 // The text alone, without a code; the first number is not checked against the set.

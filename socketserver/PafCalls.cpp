@@ -1,7 +1,5 @@
 // The request lines of the address-file library libwendle.
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,22 +25,16 @@ constexpr int kOut = 1024;
         return;                                              \
     }
 
-void ReplyOpen(Connection& c, int code, int id) {
-    if (code) id = 0;
-    if (id) c.pafIds.insert(id);
-    c.ReplyNumbers(code, id);
-}
-
 void OpenPafId(Connection& c, PafLibWrapper& L, char*) {
     int id = 0;
     int code = L.pafOpenPafId(&id);
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 void OpenPafMemId(Connection& c, PafLibWrapper& L, char* args) {
     int id = 0;
     int code = L.pafOpenPafMemId(&id, std::atoi(args));
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 void OpenArfId(Connection& c, PafLibWrapper& L, char* args) {
@@ -50,7 +42,7 @@ void OpenArfId(Connection& c, PafLibWrapper& L, char* args) {
     SplitAtTab(args, name);
     int id = 0;
     int code = L.pafOpenArfId(&id, std::atoi(args), name);
-    ReplyOpen(c, code, id);
+    c.ReplyOpened(c.pafIds, code, id);
 }
 
 // The count is the function's result.
@@ -236,8 +228,7 @@ void DpidToAddress(Connection& c, PafLibWrapper& L, int id, char* args) {
 void SetProperties(Connection& c, PafLibWrapper& L, int id, char* args) {
     char* value;
     SplitAtTab(args, value);
-    for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
-        if (strcasecmp(args, local) == 0) return c.ReplyCode(ERR_PAF_NOT_IMPLEMENTED);
+    if (IsLocalOnlySetting(args)) return c.ReplyCode(ERR_PAF_NOT_IMPLEMENTED);
     c.ReplyCode(L.pafSetPropertiesId(id, args, value));
 }
 
@@ -283,10 +274,7 @@ void ValidateFullAddress(Connection& c, PafLibWrapper& L, int id, char* args) {
     char text[2048] = "";
     char error[256] = "";
     int code = L.pafValidateFullAddressId(id, address, text, 2047, std::atoi(args), error);
-    std::string reply = std::to_string(code);
-    reply.push_back('\t');
-    reply += code ? error : text;
-    c.Reply(reply);
+    c.ReplyCodeAndText(code, code ? error : text);
 }
 
 template <auto Read>

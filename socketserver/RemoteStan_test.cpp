@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "socketserver/CarrowdTestSupport.h"
 #include "standardiser/api/MarrelTestSupport.h"
@@ -27,8 +25,7 @@ class RemoteStanTest : public ::testing::Test {
         std::filesystem::create_directories(scratch.Path("g"));
         for (const char* f : {"au_address.grm", "au_address_tables.txt"})
             std::filesystem::copy_file(source + f, scratch.Path(std::string("g/") + f));
-        std::ifstream in(source + "au_address.grm");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text = ReadFile(source + "au_address.grm");
         const std::string header = "\\OUTPUT_FIELDS DELIMITED \"\\t\"";
         ASSERT_NE(text.find(header), std::string::npos);
         text.replace(text.find(header), header.size(), header + " \"'\"");

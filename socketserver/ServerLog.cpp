@@ -5,41 +5,28 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/Portability.h"
 #include "socketserver/Carrowd.h"
 
-namespace {
-
-const char* SystemText(int error, char* buffer, size_t size) {
-    // The GNU strerror_r gives its text where it likes.
-    return strerror_r(error, buffer, size);
-}
-
-}  // namespace
-
 void LogServerError(const char* message, int error) {
-    char text[256];
+    // The message, then the system error's number and text when there is one.
+    std::string line = message;
+    if (error) {
+        char text[256];
+        // The GNU strerror_r gives its text where it likes.
+        line += ": (" + std::to_string(error) + ") " + strerror_r(error, text, sizeof text);
+    }
     if (gServer.hasErrorLog) {
         FILE* f = std::fopen(gServer.errorLogFile.c_str(), "a");
         if (!f) return;
-        if (error)
-            std::fprintf(f, "%s: %s: (%d) %s\n", gServer.programName, message, error,
-                         SystemText(error, text, sizeof text));
-        else
-            std::fprintf(f, "%s: %s\n", gServer.programName, message);
+        std::fprintf(f, "%s: %s\n", gServer.programName, line.c_str());
         std::fclose(f);
     } else if (gServer.daemon) {
-        if (error)
-            syslog(LOG_ERR, "%s: (%d) %s", message, error, SystemText(error, text, sizeof text));
-        else
-            syslog(LOG_ERR, "%s", message);
+        syslog(LOG_ERR, "%s", line.c_str());
     } else if (!gServer.silent) {
-        if (error)
-            std::fprintf(stderr, "%s: %s: (%d) %s\n", gServer.programName, message, error,
-                         SystemText(error, text, sizeof text));
-        else
-            std::fprintf(stderr, "%s: %s\n", gServer.programName, message);
+        std::fprintf(stderr, "%s: %s\n", gServer.programName, line.c_str());
     }
 }
 

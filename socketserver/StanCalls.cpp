@@ -1,7 +1,5 @@
 // The request lines of the standardiser library libmarrel.
 
-#include <strings.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -41,9 +39,7 @@ void Open(Connection& c, StanLibWrapper& L, char* args) {
     int handle = 0;
     int code = CheckGrammarName(name, safe);
     if (!code) code = L.stanOpen(safe.c_str(), std::atoi(args), &handle);
-    if (code) handle = 0;
-    if (handle) c.stanHandles.insert(handle);
-    c.ReplyNumbers(code, handle);
+    c.ReplyOpened(c.stanHandles, code, handle);
 }
 
 void GetErrorMessage(Connection& c, StanLibWrapper& L, char* args) {
@@ -81,11 +77,7 @@ void GetProperties(Connection& c, StanLibWrapper& L, char* args) {
 void PutProperties(Connection& c, StanLibWrapper& L, char* args) {
     char* value;
     SplitAtTab(args, value);
-    for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
-        if (strcasecmp(args, local) == 0) {
-            c.ReplyCode(ERR_STAN32_NOT_VIA_SOCKETS);
-            return;
-        }
+    if (IsLocalOnlySetting(args)) return c.ReplyCode(ERR_STAN32_NOT_VIA_SOCKETS);
     c.ReplyCode(L.stanPut_Properties(args, value));
 }
 

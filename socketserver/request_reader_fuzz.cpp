@@ -5,35 +5,31 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "common/testlib/FuzzSupport.h"
 #include "socketserver/RequestReader.h"
 
 namespace {
 
 class MemoryReader : public RequestReader {
   public:
-    MemoryReader(const uint8_t* data, size_t size) : RequestReader(-1, 0), pData(data), iSize(size) {}
+    MemoryReader(const uint8_t* data, size_t size) : RequestReader(-1, 0), in{data, size} {}
 
   protected:
     int WaitForData() override { return 0; }
     ssize_t Receive(char* buffer, size_t size) override {
-        if (iSize == 0) return 0;
+        if (in.n == 0) return 0;
         // Each piece takes a size from its first byte (1 to 256, or all that fits).
-        size_t want = static_cast<size_t>(*pData) + 1;
-        if (*pData == 255) want = size;
-        ++pData;
-        --iSize;
-        size_t n = want < size ? want : size;
-        if (n > iSize) n = iSize;
-        std::memcpy(buffer, pData, n);
-        pData += n;
-        iSize -= n;
-        return static_cast<ssize_t>(n);
+        uint8_t first = in.Byte();
+        size_t want = first == 255 ? size : static_cast<size_t>(first) + 1;
+        std::string piece = in.Take(want < size ? want : size);
+        std::memcpy(buffer, piece.data(), piece.size());
+        return static_cast<ssize_t>(piece.size());
     }
 
   private:
-    const uint8_t* pData;
-    size_t iSize;
+    FuzzInput in;
 };
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bindings/matchlib/MatchFunctions.h"
+#include "common/strings/StringTemplates.h"
 #include "common/text/CharSets.h"
 
 #define RAZU_EXPORT extern "C" __attribute__((visibility("default")))
@@ -132,9 +133,7 @@ struct Session {
     int KeyField() const { return std::atoi(Item("KeyField", "1").c_str()); }
     double Threshold() const { return std::atof(Item("Threshold", "0.5").c_str()); }
     bool Fails(const char* call) const {
-        std::stringstream list(Item("Fail", ""));
-        std::string name;
-        while (std::getline(list, name, ','))
+        for (const std::string& name : SplitNoTrim(Item("Fail", ""), ','))
             if (strcasecmp(name.c_str(), call) == 0) return true;
         return false;
     }
@@ -149,20 +148,10 @@ std::shared_ptr<Session> Find(int id) {
     return it == gSessions.end() ? nullptr : it->second;
 }
 
-std::string Trimmed(const std::string& s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
-
+// The fields of a record, each trimmed of blanks; an empty record has none.
 std::vector<std::string> Fields(const std::string& record, char delimiter) {
-    std::vector<std::string> out;
-    std::stringstream in(record);
-    std::string f;
-    while (std::getline(in, f, delimiter)) out.push_back(Trimmed(f));
-    if (!record.empty() && record.back() == delimiter) out.push_back("");
-    return out;
+    if (record.empty()) return {};
+    return Split(record, delimiter, true, true);
 }
 
 std::string Key(const Session& s, const std::string& record) {
@@ -234,16 +223,10 @@ int ReadItems(Session& s, const char* text) {
         if (spec.find('=') == std::string::npos) return RAZU_BAD_SPECIFICATION;
     }
     std::map<std::string, std::string, CaseLess> items;
-    size_t pos = 0;
-    while (pos <= spec.size()) {
-        size_t end = spec.find_first_of("\t\r\n;", pos);
-        if (end == std::string::npos) end = spec.size();
-        std::string part = Trimmed(spec.substr(pos, end - pos));
-        pos = end + 1;
-        if (part.empty()) continue;
+    for (const std::string& part : SplitWithTrimNoEmpties(spec, "\t\r\n;")) {
         size_t eq = part.find('=');
         if (eq == std::string::npos || eq == 0) return RAZU_BAD_SPECIFICATION;
-        items[Trimmed(part.substr(0, eq))] = part.substr(eq + 1);
+        items[Trim(part.substr(0, eq))] = part.substr(eq + 1);
     }
     s.items = std::move(items);
     return 0;
@@ -515,7 +498,7 @@ int qzmReadARecord(int id, int file, const char* key) {
     if (it == s.files.end()) return RAZU_NOT_CONNECTED;
     Connection& c = it->second;
     for (size_t i = 0; i < c.lines.size(); ++i)
-        if (strcasecmp(Key(s, c.lines[i]).c_str(), Trimmed(key).c_str()) == 0) {
+        if (strcasecmp(Key(s, c.lines[i]).c_str(), Trim(std::string(key)).c_str()) == 0) {
             c.current = static_cast<int>(i);
             return 0;
         }

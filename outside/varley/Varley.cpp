@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/strings/StringTemplates.h"
 #include "outside/varley/VarleyFile.h"
 
 namespace {
@@ -98,7 +99,7 @@ struct Request {
 
 // "A+B" or "A+B+A%": the named fields, the last one possibly a percent item.
 int ParseRequest(const VarleyFile& file, const std::string& text, Request& request) {
-    std::vector<std::string> names = SplitAt(text, '+');
+    std::vector<std::string> names = SplitNoTrim(text, '+');
     for (size_t i = 0; i < names.size(); ++i) {
         std::string name = names[i];
         if (i + 1 == names.size() && i > 0 && !name.empty() && name.back() == '%') {
@@ -159,8 +160,8 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
     auto file = GetFile(path, code);
     if (!file) return code;
     std::vector<std::pair<double, double>> points;  // latitude, longitude
-    for (const std::string& point : SplitAt(polygon ? polygon : "", ';')) {
-        std::vector<std::string> xy = SplitAt(point, ',');
+    for (const std::string& point : SplitNoTrim(std::string(polygon ? polygon : ""), ';')) {
+        std::vector<std::string> xy = SplitNoTrim(point, ',');
         double a, b;
         if (xy.size() != 2 || !ReadDouble(xy[0], a) || !ReadDouble(xy[1], b))
             return Fail(kBadRequest, "bad polygon point: " + point);
@@ -306,7 +307,7 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
     std::string name = field ? field : "", text = query ? query : "";
     std::vector<std::pair<int, int>> results;
     if (strcasecmp(name.c_str(), "Latitude+Longitude") == 0) {
-        std::vector<std::string> parts = SplitAt(text, ',');
+        std::vector<std::string> parts = SplitNoTrim(text, ',');
         double lat, lon, radius;
         if (parts.size() < 3 || !ReadDouble(parts[0], lat) || !ReadDouble(parts[1], lon) ||
             !ReadDouble(parts[2], radius) || radius < 0)

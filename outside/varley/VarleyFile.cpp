@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/strings/StringTemplates.h"
+
 namespace {
 
 bool ReadNumber(const std::string& text, long low, long high, long& value) {
@@ -16,17 +18,6 @@ bool ReadNumber(const std::string& text, long low, long high, long& value) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t pos = 0;
-    for (;;) {
-        size_t next = text.find(separator, pos);
-        parts.push_back(text.substr(pos, next == std::string::npos ? std::string::npos : next - pos));
-        if (next == std::string::npos) return parts;
-        pos = next + 1;
-    }
-}
 
 int VarleyFile::Column(const std::string& field) const {
     for (size_t i = 0; i < fields.size(); ++i)
@@ -70,10 +61,10 @@ bool ParseVarleyFile(const std::string& text, VarleyFile& file, std::string& err
             if (strcasecmp(name.c_str(), "Groups") == 0) {
                 file.groups.clear();
                 file.fields.clear();
-                for (const std::string& group : SplitAt(value, ';')) {
+                for (const std::string& group : SplitNoTrim(value, ';')) {
                     if (group.empty()) continue;
                     file.groups.push_back(group);
-                    for (const std::string& field : SplitAt(group, '+')) {
+                    for (const std::string& field : SplitNoTrim(group, '+')) {
                         if (field.empty() || field.find('\t') != std::string::npos) {
                             error = where + ": empty field name in a group";
                             return false;
@@ -93,7 +84,7 @@ bool ParseVarleyFile(const std::string& text, VarleyFile& file, std::string& err
             }
             continue;
         }
-        std::vector<std::string> parts = SplitAt(line, '\t');
+        std::vector<std::string> parts = SplitNoTrim(line, '\t');
         long record = 0;
         if (!ReadNumber(parts[0], 1, 0x7fffffff, record)) {
             error = where + ": a record line begins with a record number above 0";

@@ -30,8 +30,5 @@ struct VarleyFile {
     bool Property(const std::string& name, std::string& value) const;
 };
 
-// The pieces of a text between separators (empty pieces kept).
-std::vector<std::string> SplitAt(const std::string& text, char separator);
-
 // Reads the text form; false with a reason (and the line number) when it is malformed.
 bool ParseVarleyFile(const std::string& text, VarleyFile& file, std::string& error);
