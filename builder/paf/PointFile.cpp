@@ -465,12 +465,6 @@ int MergePointPasses(bool ask) {
     }
     long k = 0;
     uint32_t previousGroup = 0;
-    auto writePair = [&](uint32_t a, uint32_t b) {
-        unsigned char pair[8];
-        WriteLittleEndian32(pair, a);
-        WriteLittleEndian32(pair + 4, b);
-        return fwrite(pair, 1, 8, groupIds) == 8;
-    };
     int result = 0;
     for (size_t i = 0; result == 0 && i < order.size(); ++i) {
         long d = static_cast<long>(order[i]);
@@ -487,7 +481,7 @@ int MergePointPasses(bool ask) {
         result = merged.AddRec(reinterpret_cast<const char*>(record + 4), static_cast<unsigned>(length - 4));
         uint32_t group = ReadLittleEndian32(reinterpret_cast<unsigned char*>(record));
         if (result == 0 && group != previousGroup) {
-            if (!writePair(group, static_cast<uint32_t>(k))) {
+            if (!WritePair(groupIds, group, static_cast<uint32_t>(k))) {
                 WriteErrorLog("File write failed");
                 result = 517;
             }
@@ -495,7 +489,7 @@ int MergePointPasses(bool ask) {
         }
         progress.Show(k);
     }
-    if (result == 0 && !writePair(0, static_cast<uint32_t>(k + 1))) {
+    if (result == 0 && !WritePair(groupIds, 0, static_cast<uint32_t>(k + 1))) {
         WriteErrorLog("File write failed");
         result = 517;
     }
