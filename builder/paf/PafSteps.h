@@ -16,6 +16,11 @@ int CreateLocalityOrderNumbers(PafFormatSettings& settings);
 int SortGroupFile(PafFormatSettings& settings);
 int ExportGroupFile(PafFormatSettings& settings);
 
+// The size of a table indexed by raw id: the highest id known + 1, else
+// (when the run is interactive) the answer to the question (a printf format
+// given the default) + 1, else the default.
+long IdTableSize(long highest, bool interactive, const char* question, long def);
+
 // Shared by the ordering steps: a table from raw id to order number, loaded
 // from a work file whose line n holds the id that idOf finds (order number n;
 // kInvalidOrderLine for a line without one: -2; an id beyond the table: -3);

@@ -128,16 +128,6 @@ void NoteThreeCharacters(std::vector<std::string>& list, const char* text) {
     if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
 
-// The size of an id table: the highest id known, else asked or assumed.
-long GroupTableSize(const PafFormatSettings& settings) {
-    if (settings.MaxGroupId > 0) return settings.MaxGroupId + 1L;
-    if (!settings.Interactive) return kDefaultGroupTable;
-    fprintf(stderr, "Enter the highest group id (default=%d): ", kDefaultGroupTable);
-    char answer[256];
-    long n = ReadAnswer(answer) ? atol(answer) : 0;
-    return n > 0 ? n + 1 : kDefaultGroupTable;
-}
-
 char PassLetter(int pass) { return static_cast<char>('A' + pass); }
 
 std::string PassName(int pass) { return std::string("tmp/PointTmp") + PassLetter(pass); }
@@ -150,7 +140,8 @@ int EnsureCodeRecs() {
 }
 
 int CreateGroupOrderNumbers(PafFormatSettings& settings) {
-    long size = GroupTableSize(settings);
+    long size = IdTableSize(settings.MaxGroupId, settings.Interactive != 0,
+                            "Enter the highest group id (default=%ld): ", kDefaultGroupTable);
     std::vector<uint32_t> table;
     try {
         table.assign(static_cast<size_t>(size), 0);
