@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr int kRecordBuffer = 256;
-
-int ReadRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
-    int length = 0;
-    if (int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, tail, &length)) return code;
-    usable = std::min(length + tail, kRecordBuffer);
-    return 0;
-}
-
 std::string Cleaned(const char* name) {
     std::vector<char> text(name, name + strlen(name) + 1);
     ReplaceNonAlnumWithSpace(text.data());
@@ -50,17 +41,17 @@ int CreateLocalityTinIndexes(int width, bool nzLayout) {
         fprintf(stderr, "Out of memory error\n");
         return -13;
     }
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
     for (long r = 1; r <= l; ++r) {
-        if (int code = ReadRecord(localities, r, buffer, 3, usable)) return code;
+        if (int code = ReadArfRecord(localities, r, buffer, 3, usable)) return code;
         LocalityRec locality;
         if (int code = locality.ReadCompressed(buffer, usable, gCodeRecs, width, nzLayout)) return code;
         entries.push_back({Cleaned(locality.LocalityName), static_cast<int32_t>(r)});
         if (nzLayout && locality.LobbyName[0]) lobbies.push_back({locality.LobbyName, static_cast<int32_t>(r)});
     }
     for (long r = 1; r <= s; ++r) {
-        if (int code = ReadRecord(synonyms, r, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(synonyms, r, buffer, 0, usable)) return code;
         SynonymRec synonym;
         if (int code = synonym.ReadCompressed(buffer, usable, width)) return code;
         entries.push_back({Cleaned(synonym.Synonym), static_cast<int32_t>(-r)});
@@ -80,16 +71,16 @@ int CreateStreetTinIndex() {
         if (int code = GetGroupDbFormat(groups, width)) return code;
     const long g = groups.RecCount(), a = alterns.RecCount();
     std::vector<StringInt> entries;
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
     for (long r = 1; r <= g; ++r) {
-        if (int code = ReadRecord(groups, r, buffer, width, usable)) return code;
+        if (int code = ReadArfRecord(groups, r, buffer, width, usable)) return code;
         GroupRec group;
         if (int code = group.ReadCompressed(buffer, usable, width, gCodeRecs)) return code;
         if (group.StreetName[0]) entries.push_back({group.StreetName, static_cast<int32_t>(r)});
     }
     for (long r = 1; r <= a; ++r) {
-        if (int code = ReadRecord(alterns, r, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(alterns, r, buffer, 0, usable)) return code;
         AlternStreetRec altern;
         if (int code = altern.ReadCompressed(buffer, usable, gCodeRecs)) return code;
         if (altern.AlternateStreetName[0]) entries.push_back({altern.AlternateStreetName, static_cast<int32_t>(-r)});

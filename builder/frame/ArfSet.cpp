@@ -10,20 +10,17 @@
 
 namespace {
 
-constexpr int kRecordBuffer = 256;
 constexpr int kPointVariableRead = 116;
 
-// Reads record n with tail bytes of the next record; usable is the number of
-// bytes the buffer holds for the decoder.
-int ReadRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
+}  // namespace
+
+int ReadArfRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
     int length = 0;
-    int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, tail, &length);
+    int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kArfRecordBuffer, tail, &length);
     if (code) return code;
-    usable = std::min(length + tail, kRecordBuffer);
+    usable = std::min(length + tail, kArfRecordBuffer);
     return 0;
 }
-
-}  // namespace
 
 int LoadArfCodeRecs(const char* directory, CodeRecs& codes) {
     const char* dir = directory && *directory ? directory : nullptr;
@@ -218,9 +215,9 @@ int ArfSet::Open(const char* directory) {
 }
 
 int ArfSet::ReadLocalityRec(long n, LocalityRec& locality) {
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
-    if (int code = ReadRecord(oLocality, n, buffer, 3, usable)) return code;
+    if (int code = ReadArfRecord(oLocality, n, buffer, 3, usable)) return code;
     int code = locality.ReadCompressed(buffer, usable, oCodes, iLocalityWidth, bNzLayout);
     locality.LocalityRecno = static_cast<uint32_t>(n);
     return code;
@@ -228,9 +225,9 @@ int ArfSet::ReadLocalityRec(long n, LocalityRec& locality) {
 
 int ArfSet::ReadLocalityRec(long n, LocalityRec& locality, SynonymRec& synonym) {
     if (n < 0) {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int usable = 0;
-        if (int code = ReadRecord(oSynonym, -n, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(oSynonym, -n, buffer, 0, usable)) return code;
         if (int code = synonym.ReadCompressed(buffer, usable, iLocalityWidth)) return code;
         synonym.SynonymRecno = static_cast<uint32_t>(-n);
         return ReadLocalityRec(static_cast<long>(synonym.LocalityRecno), locality);
@@ -240,9 +237,9 @@ int ArfSet::ReadLocalityRec(long n, LocalityRec& locality, SynonymRec& synonym) 
 }
 
 int ArfSet::ReadGroupRec(long n, GroupRec& group) {
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
-    if (int code = ReadRecord(oGroup, n, buffer, iPointWidth, usable)) return code;
+    if (int code = ReadArfRecord(oGroup, n, buffer, iPointWidth, usable)) return code;
     int code = group.ReadCompressed(buffer, usable, iPointWidth, oCodes);
     group.GroupRecno = static_cast<uint32_t>(n);
     return code;
@@ -250,9 +247,9 @@ int ArfSet::ReadGroupRec(long n, GroupRec& group) {
 
 int ArfSet::ReadGroupRec(long n, GroupRec& group, AlternStreetRec& altern) {
     if (n < 0) {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int usable = 0;
-        if (int code = ReadRecord(oAltern, -n, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(oAltern, -n, buffer, 0, usable)) return code;
         if (int code = altern.ReadCompressed(buffer, usable, oCodes)) return code;
         altern.AlternRecno = static_cast<uint32_t>(-n);
         return ReadGroupRec(static_cast<long>(altern.GroupRecno), group);
@@ -269,7 +266,7 @@ int ArfSet::ReadPointRec(long n, PointRec& point) {
     } else if (bPointFilePresent) {
         code = ReadPointCdbRecord(iPointCount, oPointFile.f(), n, point, &oCodes);
     } else {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int length = 0;
         code = oGnafPoint.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &length);
         if (code == 0) code = point.ReadGnafCompressed(buffer, std::min(length, 255), oCodes);

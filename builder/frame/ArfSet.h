@@ -28,6 +28,11 @@ int LoadArfCodeRecs(const char* directory, CodeRecs& codes);
 // Australian layout (logged). nzFile, when given, is set from DatabaseName.
 void GetArfCompressionFormat(int& localityWidth, unsigned char& nzLayout, const char* directory,
                              unsigned char* nzFile = nullptr);
+// Record n of a record database with tail bytes of the record after it (the
+// decoders read a little past a record) in a buffer of kArfRecordBuffer bytes;
+// usable receives how many of them a decoder may read. 0 or the database's code.
+inline constexpr int kArfRecordBuffer = 256;
+int ReadArfRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable);
 // The point-number width (3 or 4) of the groups, from Group record 1.
 int GetGroupDbFormat(VBase& group, int& width);
 // Point n (from 1) of Point.cdb: 0, 511 when out of range, or the decoder's code.

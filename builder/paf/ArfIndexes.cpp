@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kRecordBuffer = 256;
-
 // The record databases of the ARF in the current directory, opened as a
 // builder needs them, with decoders of their records.
 class Databases {
@@ -101,12 +99,7 @@ class Databases {
     }
 
   private:
-    int Read(VBase& db, long n, int tail, int& usable) {
-        int length = 0;
-        if (int code = db.ReadRec(n, reinterpret_cast<char*>(aBuffer), kRecordBuffer, tail, &length)) return code;
-        usable = std::min(length + tail, kRecordBuffer);
-        return 0;
-    }
+    int Read(VBase& db, long n, int tail, int& usable) { return ReadArfRecord(db, n, aBuffer, tail, usable); }
 
     int iWidth;
     bool bNz;
@@ -116,7 +109,7 @@ class Databases {
     FILE* pPointCdb = nullptr;
     FileMapping oPointMapping;
     long iPointCount = 0;
-    unsigned char aBuffer[kRecordBuffer];
+    unsigned char aBuffer[kArfRecordBuffer];
 };
 
 // Runs of a text split at any of the separators.
@@ -541,13 +534,13 @@ int CreateGnafIdIndex() {
     DbIndexDpid index;
     if (int code = index.OpenCreate(33554432, 0)) return code;
     long count = gnaf.RecCount();
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     ProgressDisplay progress("");
     for (long n = 1; n <= count; ++n) {
-        int length = 0;
-        if (int code = gnaf.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, 0, &length)) return code;
+        int usable = 0;
+        if (int code = ReadArfRecord(gnaf, n, buffer, 0, usable)) return code;
         PointRec p;
-        p.ReadGnafCompressed(buffer, std::min(length, kRecordBuffer), gCodeRecs);
+        p.ReadGnafCompressed(buffer, usable, gCodeRecs);
         const char* digits = p.AddressId + strcspn(p.AddressId, "0123456789");
         if (int code = AddDpidIndexRecord(index, static_cast<uint32_t>(atoi(digits)), static_cast<uint32_t>(n)))
             return code;
