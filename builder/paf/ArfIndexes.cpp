@@ -13,6 +13,7 @@
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafFormatSettings.h"
+#include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -203,11 +204,6 @@ void PostcodeNameKey(unsigned char* key, unsigned postcode, const char* name, bo
     key[1] = static_cast<unsigned char>(postcode & 255);
     memcpy(key + 2, name, std::min<size_t>(46, strlen(name)));
     if (synonym) key[2] |= 0x80;
-}
-
-int NotBuiltYet(const char* what) {
-    WriteLog(StringPrintf("%s: not built in this version.", what));
-    return 0;
 }
 
 }  // namespace
