@@ -10,6 +10,8 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "common/Portability.h"
 #include "common/files/FileMapping.h"
+#include "common/strings/StringTemplates.h"
+#include "common/text/TextUtil.h"
 
 namespace {
 
@@ -210,25 +212,17 @@ std::string IntToStr(int value, int digits) {
 }
 
 void ReplaceNonAlnumWithSpace(char* text) {
-    char* out = text;
-    for (const char* p = text; *p; ++p) {
-        char c = IsAsciiAlnum(static_cast<unsigned char>(*p)) ? *p : ' ';
-        if (c == ' ' && out > text && out[-1] == ' ') continue;
-        *out++ = c;
-    }
-    *out = '\0';
+    for (char* p = text; *p; ++p)
+        if (!IsAsciiAlnum(static_cast<unsigned char>(*p))) *p = ' ';
+    RemoveMultipleSpaces(text);
 }
 
 void ReplaceNonAlnumWithSpace(std::string& text, const std::string& keep) {
-    std::string out;
-    for (char ch : text) {
-        char c = (IsAsciiAlnum(static_cast<unsigned char>(ch)) || keep.find(ch) != std::string::npos) ? ch : ' ';
-        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-        out += c;
-    }
-    if (!out.empty() && out.front() == ' ') out.erase(0, 1);
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    text = out;
+    for (char& c : text)
+        if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && keep.find(c) == std::string::npos) c = ' ';
+    text = RemoveMultipleSpaces(text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
 std::string SplitRdNumber(const std::string& text, bool report, bool* hasLetter) {
