@@ -128,6 +128,76 @@ int FindLocalityOfGroup(long group, int& locality, VBase& localities) {
     return 0;
 }
 
+// ---- ArfDatabases ----------------------------------------------------------------
+
+ArfDatabases::~ArfDatabases() {
+    if (pPointCdb) fclose(pPointCdb);
+}
+
+int ArfDatabases::Open(int which) {
+    if ((which & Localities) && (iCode = oLocality.Open("Locality", VBase::read_memory))) return iCode;
+    if ((which & Synonyms) && (iCode = oSynonym.Open("Synonym", VBase::read_memory))) return iCode;
+    if (which & Groups) {
+        if ((iCode = oGroup.Open("Group", VBase::read_memory))) return iCode;
+        if (oGroup.RecCount() > 0 && (iCode = GetGroupDbFormat(oGroup, iGroupWidth))) return iCode;
+    }
+    if ((which & Alterns) && (iCode = oAltern.Open("Altern", VBase::read_memory))) return iCode;
+    if (which & Points) {
+        if (FileExists_("Point.cdb")) {
+            pPointCdb = fopen("Point.cdb", "rb");
+            unsigned char count[4];
+            if (!pPointCdb || fread(count, 1, 4, pPointCdb) != 4) {
+                perror("Point.cdb");
+                return -1;
+            }
+            iPointCount = static_cast<long>(ReadLittleEndian32(count));
+            char error[256];
+            if (GetFileSize("Point.cdb") > 0 &&
+                oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
+                oPointMapping.Close();
+        } else {
+            if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
+            iPointCount = oGnaf.RecCount();
+        }
+    }
+    return 0;
+}
+
+int ArfDatabases::Locality(long n, LocalityRec& l) {
+    int usable = 0;
+    if (int code = Read(oLocality, n, 3, usable)) return code;
+    return l.ReadCompressed(aBuffer, usable, gCodeRecs, iWidth, bNz);
+}
+
+int ArfDatabases::Synonym(long n, SynonymRec& s) {
+    int usable = 0;
+    if (int code = Read(oSynonym, n, 0, usable)) return code;
+    return s.ReadCompressed(aBuffer, usable, iWidth);
+}
+
+int ArfDatabases::Group(long n, GroupRec& g) {
+    int usable = 0;
+    if (int code = Read(oGroup, n, iGroupWidth, usable)) return code;
+    return g.ReadCompressed(aBuffer, usable, iGroupWidth, gCodeRecs);
+}
+
+int ArfDatabases::Altern(long n, AlternStreetRec& a) {
+    int usable = 0;
+    if (int code = Read(oAltern, n, 0, usable)) return code;
+    return a.ReadCompressed(aBuffer, usable, gCodeRecs);
+}
+
+int ArfDatabases::Point(long n, PointRec& p) {
+    if (oPointMapping.FileIsOpen())
+        return ReadPointCdbRecord(static_cast<int>(iPointCount),
+                                  static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                  static_cast<size_t>(oPointMapping.FileSize()), n, p, &gCodeRecs);
+    if (pPointCdb) return ReadPointCdbRecord(static_cast<int>(iPointCount), pPointCdb, n, p, &gCodeRecs);
+    int usable = 0;
+    if (int code = Read(oGnaf, n, 0, usable)) return code;
+    return p.ReadGnafCompressed(aBuffer, usable, gCodeRecs);
+}
+
 // ---- ArfSet ----------------------------------------------------------------------
 
 ArfSet::ArfSet() = default;

@@ -23,96 +23,6 @@
 
 namespace {
 
-// The record databases of the ARF in the current directory, opened as a
-// builder needs them, with decoders of their records.
-class Databases {
-  public:
-    enum { Localities = 1, Synonyms = 2, Groups = 4, Alterns = 8, Points = 16 };
-
-    Databases(int width, bool nz) : iWidth(width), bNz(nz) {}
-    ~Databases() {
-        if (pPointCdb) fclose(pPointCdb);
-    }
-
-    int Open(int which) {
-        if ((which & Localities) && (iCode = oLocality.Open("Locality", VBase::read_memory))) return iCode;
-        if ((which & Synonyms) && (iCode = oSynonym.Open("Synonym", VBase::read_memory))) return iCode;
-        if (which & Groups) {
-            if ((iCode = oGroup.Open("Group", VBase::read_memory))) return iCode;
-            if (oGroup.RecCount() > 0 && (iCode = GetGroupDbFormat(oGroup, iGroupWidth))) return iCode;
-        }
-        if ((which & Alterns) && (iCode = oAltern.Open("Altern", VBase::read_memory))) return iCode;
-        if (which & Points) {
-            if (FileExists_("Point.cdb")) {
-                pPointCdb = fopen("Point.cdb", "rb");
-                unsigned char count[4];
-                if (!pPointCdb || fread(count, 1, 4, pPointCdb) != 4) {
-                    perror("Point.cdb");
-                    return -1;
-                }
-                iPointCount = static_cast<long>(ReadLittleEndian32(count));
-                char error[256];
-                if (GetFileSize("Point.cdb") > 0 && oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
-                    oPointMapping.Close();
-            } else {
-                if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
-                iPointCount = oGnaf.RecCount();
-            }
-        }
-        return 0;
-    }
-
-    long LocalityCount() const { return oLocality.RecCount(); }
-    long SynonymCount() const { return oSynonym.RecCount(); }
-    long GroupCount() const { return oGroup.RecCount(); }
-    long AlternCount() const { return oAltern.RecCount(); }
-    long PointCount() const { return iPointCount; }
-
-    int Locality(long n, LocalityRec& l) {
-        int usable = 0;
-        if (int code = Read(oLocality, n, 3, usable)) return code;
-        return l.ReadCompressed(aBuffer, usable, gCodeRecs, iWidth, bNz);
-    }
-    int Synonym(long n, SynonymRec& s) {
-        int usable = 0;
-        if (int code = Read(oSynonym, n, 0, usable)) return code;
-        return s.ReadCompressed(aBuffer, usable, iWidth);
-    }
-    int Group(long n, GroupRec& g) {
-        int usable = 0;
-        if (int code = Read(oGroup, n, iGroupWidth, usable)) return code;
-        return g.ReadCompressed(aBuffer, usable, iGroupWidth, gCodeRecs);
-    }
-    int Altern(long n, AlternStreetRec& a) {
-        int usable = 0;
-        if (int code = Read(oAltern, n, 0, usable)) return code;
-        return a.ReadCompressed(aBuffer, usable, gCodeRecs);
-    }
-    int Point(long n, PointRec& p) {
-        if (oPointMapping.FileIsOpen())
-            return ReadPointCdbRecord(static_cast<int>(iPointCount),
-                                      static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
-                                      static_cast<size_t>(oPointMapping.FileSize()), n, p, &gCodeRecs);
-        if (pPointCdb) return ReadPointCdbRecord(static_cast<int>(iPointCount), pPointCdb, n, p, &gCodeRecs);
-        int usable = 0;
-        if (int code = Read(oGnaf, n, 0, usable)) return code;
-        return p.ReadGnafCompressed(aBuffer, usable, gCodeRecs);
-    }
-
-  private:
-    int Read(VBase& db, long n, int tail, int& usable) { return ReadArfRecord(db, n, aBuffer, tail, usable); }
-
-    int iWidth;
-    bool bNz;
-    int iGroupWidth = 3;
-    int iCode = 0;
-    VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;
-    FILE* pPointCdb = nullptr;
-    FileMapping oPointMapping;
-    long iPointCount = 0;
-    unsigned char aBuffer[kArfRecordBuffer];
-};
-
 // Runs of a text split at any of the separators.
 std::vector<std::string> Words(const char* text, const char* separators) {
     std::vector<std::string> words;
@@ -219,8 +129,8 @@ int AddDpidIndexRecord(DbIndex& index, uint32_t identifier, uint32_t record) {
 
 int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
     fprintf(stderr, "Indexing locality & synonym files...\n");
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Localities | Databases::Synonyms)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities | ArfDatabases::Synonyms)) return code;
     const int valueWidth = width == 2 ? 2 : 4;
     DbIndexSoundex soundex2;
     DbIndexSoundex3 soundex3;
@@ -287,8 +197,9 @@ int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
 }
 
 int CreateStreetIndexes(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Localities | Databases::Groups | Databases::Alterns)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities | ArfDatabases::Groups | ArfDatabases::Alterns))
+        return code;
     DbIndexStreetName names;
     DbIndexStreetSoundex soundex;
     DbIndexStreetList list;
@@ -345,8 +256,9 @@ int CreateStreetIndexes(int width, bool nzLayout) {
 }
 
 int CreateBuildingIndexes(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Points | Databases::Groups | Databases::Localities)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups | ArfDatabases::Localities))
+        return code;
     DbIndexBldg1 byName;
     DbIndexBldgWords byWord;
     if (int code = byName.OpenCreate(4194304, 45)) return code;
@@ -403,8 +315,8 @@ int CreateBuildingIndexes(int width, bool nzLayout) {
 }
 
 int CreateUnitLevelIndexes() {
-    Databases db(2, false);
-    if (int code = db.Open(Databases::Points | Databases::Groups)) return code;
+    ArfDatabases db(2, false);
+    if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups)) return code;
     DbIndexUnitNum units;
     DbIndexLevel levels;
     if (int code = units.OpenCreate(33554432, 58)) return code;
@@ -454,8 +366,9 @@ int CreateUnitLevelIndexes() {
 }
 
 int CreateDpidIndex(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Groups | Databases::Localities | Databases::Points)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Groups | ArfDatabases::Localities | ArfDatabases::Points))
+        return code;
     FILE* outOfRange = nullptr;
     if (!OpenFile(outOfRange, "tmp/DpidsNotInRange.txt", "w")) return -1;
     fprintf(stderr, "Adding records to index on DPID\nLocality    Group    Point  Locality    Group\n"
