@@ -8,6 +8,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/ProgressDisplay.h"
+#include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/FileMapping.h"
 #include "common/strings/StringTemplates.h"
@@ -104,6 +105,13 @@ int CopyFileToStream(FILE* out, const char* path) {
     if (ferror(in)) result = 517;
     fclose(in);
     return result;
+}
+
+bool WriteBigEndianNumber(FILE* file, long long value, int width) {
+    if (width < 1 || width > 4) return false;
+    unsigned char bytes[4];
+    WriteBigEndian(bytes, static_cast<int>(value), width);
+    return fwrite(bytes, 1, static_cast<size_t>(width), file) == static_cast<size_t>(width);
 }
 
 int SortTextFile(const char* input, const char* output) {

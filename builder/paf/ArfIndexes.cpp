@@ -85,17 +85,14 @@ int WritePostcodeTable(int width) {
     }
     bool ok = true;
     long running = 0;
-    unsigned char bytes[4];
     for (long v = 0; v < 10000 && ok; ++v) {
         running += perPostcode[static_cast<size_t>(v)];
-        WriteBigEndian(bytes, static_cast<int>(running), width);
-        ok = fwrite(bytes, 1, static_cast<size_t>(width), out) == static_cast<size_t>(width);
+        ok = WriteBigEndianNumber(out, static_cast<int>(running), width);
     }
     rewind(in);
     while (ok && fread(entry, 1, sizeof entry, in) == sizeof entry) {
         int reference = static_cast<int>(ReadLittleEndian32(entry + 48));
-        WriteBigEndian(bytes, reference, width);
-        ok = fwrite(bytes, 1, static_cast<size_t>(width), out) == static_cast<size_t>(width);
+        ok = WriteBigEndianNumber(out, reference, width);
     }
     fclose(in);
     if (!ok) {
