@@ -24,15 +24,6 @@
 
 namespace {
 
-void ForEachLine(const std::string& path, const std::function<void(const std::string&)>& take) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        take(line);
-    }
-}
-
 std::string Cleaned(const char* name) {
     std::string text = name;
     ReplaceNonAlnumWithSpace(text.data());
@@ -50,12 +41,12 @@ struct RawRelease {
     int orphanGroups = 0, refusedGroups = 0, orphanPoints = 0;
 
     explicit RawRelease(const std::string& prefix) {
-        ForEachLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
             RawLocalityRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             localities[r.LocalityId] = r;
         });
-        ForEachLine(prefix + "GROUP.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "GROUP.DAT", [&](const std::string& line) {
             RawGroupRec r;
             if (r.ReadRaw(line.c_str())) {
                 ++refusedGroups;
@@ -65,7 +56,7 @@ struct RawRelease {
                 groups[r.GroupId] = r;
             }
         });
-        ForEachLine(prefix + "POINT.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "POINT.DAT", [&](const std::string& line) {
             RawPointRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             if (groups.count(r.GroupId))
@@ -73,17 +64,17 @@ struct RawRelease {
             else
                 ++orphanPoints;
         });
-        ForEachLine(prefix + "SYNONYM.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "SYNONYM.DAT", [&](const std::string& line) {
             RawSynonymRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             if (localities.count(r.LocalityId)) synonyms.push_back(r);
         });
-        ForEachLine(prefix + "BORDERING_LOCALITY.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "BORDERING_LOCALITY.DAT", [&](const std::string& line) {
             RawBorderRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             borders.push_back(r);
         });
-        ForEachLine(prefix + "BLDG_PROP_NAME.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "BLDG_PROP_NAME.DAT", [&](const std::string& line) {
             RawBuildingRec r;
             ASSERT_EQ(0, r.ReadRaw((line + "\n").c_str()));
             buildings[r.Dpid] = r;
