@@ -17,27 +17,12 @@
 #include "builder/paf/PafWorkIndexes.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/strings/StringTemplates.h"
 #include "common/text/CompactCodes.h"
 #include "common/text/Phonetic.h"
 #include "plugins/anz/records/UnitLevelKey.h"
 
 namespace {
-
-// Runs of a text split at any of the separators.
-std::vector<std::string> Words(const char* text, const char* separators) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* p = text;; ++p) {
-        if (!*p || strchr(separators, *p)) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-            if (!*p) break;
-        } else {
-            word += *p;
-        }
-    }
-    return words;
-}
 
 // The first six characters of a word, zero bytes after a shorter one.
 void SixCharacters(unsigned char* key, const std::string& word) {
@@ -150,7 +135,7 @@ int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
         unsigned char key[48];
         SoundexKey(key, name);
         if (int code = AddValue(soundex, key, value, valueWidth)) return code;
-        for (const std::string& word : Words(name, " -")) {
+        for (const std::string& word : SplitNoTrimNoEmpties(std::string(name), " -")) {
             SixCharacters(key, word);
             if (int code = AddValue(words, key, value, valueWidth)) return code;
         }
@@ -285,7 +270,8 @@ int CreateBuildingIndexes(int width, bool nzLayout) {
                         memcpy(key + 8, p.BuildingName1, std::min<size_t>(45, strlen(p.BuildingName1)));
                         if (int code = byName.AddRec(key, static_cast<uint32_t>(n))) return code;
                         std::set<std::string> seen;
-                        for (const std::string& word : Words(p.BuildingName1, " -.,()&\\")) {
+                        for (const std::string& word :
+                             SplitNoTrimNoEmpties(std::string(p.BuildingName1), " -.,()&\\")) {
                             if (!seen.insert(word.substr(0, 6)).second) continue;
                             SixCharacters(key, word);
                             if (int code = byWord.AddRec(key, static_cast<uint32_t>(n))) return code;
