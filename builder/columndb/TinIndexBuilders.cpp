@@ -11,18 +11,8 @@
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "common/Portability.h"
-#include "datafiles/VBase.h"
 
 namespace {
-
-constexpr int kRecordBuffer = 256;
-
-int ReadRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
-    int length = 0;
-    if (int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, tail, &length)) return code;
-    usable = std::min(length + tail, kRecordBuffer);
-    return 0;
-}
 
 std::string Cleaned(const char* name) {
     std::vector<char> text(name, name + strlen(name) + 1);
@@ -39,10 +29,9 @@ int WriteIndex(const char* path, std::vector<StringInt>& entries, long largest) 
 
 int CreateLocalityTinIndexes(int width, bool nzLayout) {
     fprintf(stderr, "Indexing locality & synonym files...\n");
-    VBase localities, synonyms;
-    if (int code = localities.Open("Locality", VBase::read_memory)) return code;
-    if (int code = synonyms.Open("Synonym", VBase::read_memory)) return code;
-    const long l = localities.RecCount(), s = synonyms.RecCount();
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities | ArfDatabases::Synonyms)) return code;
+    const long l = db.LocalityCount(), s = db.SynonymCount();
     std::vector<StringInt> entries, lobbies;
     try {
         entries.reserve(static_cast<size_t>(l + s));
@@ -50,19 +39,15 @@ int CreateLocalityTinIndexes(int width, bool nzLayout) {
         fprintf(stderr, "Out of memory error\n");
         return -13;
     }
-    unsigned char buffer[kRecordBuffer];
-    int usable = 0;
     for (long r = 1; r <= l; ++r) {
-        if (int code = ReadRecord(localities, r, buffer, 3, usable)) return code;
         LocalityRec locality;
-        if (int code = locality.ReadCompressed(buffer, usable, gCodeRecs, width, nzLayout)) return code;
+        if (int code = db.Locality(r, locality)) return code;
         entries.push_back({Cleaned(locality.LocalityName), static_cast<int32_t>(r)});
         if (nzLayout && locality.LobbyName[0]) lobbies.push_back({locality.LobbyName, static_cast<int32_t>(r)});
     }
     for (long r = 1; r <= s; ++r) {
-        if (int code = ReadRecord(synonyms, r, buffer, 0, usable)) return code;
         SynonymRec synonym;
-        if (int code = synonym.ReadCompressed(buffer, usable, width)) return code;
+        if (int code = db.Synonym(r, synonym)) return code;
         entries.push_back({Cleaned(synonym.Synonym), static_cast<int32_t>(-r)});
     }
     if (int code = WriteIndex("Locality.tin", entries, std::max(l, s))) return code;
@@ -72,26 +57,19 @@ int CreateLocalityTinIndexes(int width, bool nzLayout) {
 
 int CreateStreetTinIndex() {
     fprintf(stderr, "Indexing street names from Group & Altern files...\n");
-    VBase groups, alterns;
-    if (int code = groups.Open("Group", VBase::read_memory)) return code;
-    if (int code = alterns.Open("Altern", VBase::read_memory)) return code;
-    int width = 3;
-    if (groups.RecCount() > 0)
-        if (int code = GetGroupDbFormat(groups, width)) return code;
-    const long g = groups.RecCount(), a = alterns.RecCount();
+    // The locality-number width plays no part in street records.
+    ArfDatabases db(2, false);
+    if (int code = db.Open(ArfDatabases::Groups | ArfDatabases::Alterns)) return code;
+    const long g = db.GroupCount(), a = db.AlternCount();
     std::vector<StringInt> entries;
-    unsigned char buffer[kRecordBuffer];
-    int usable = 0;
     for (long r = 1; r <= g; ++r) {
-        if (int code = ReadRecord(groups, r, buffer, width, usable)) return code;
         GroupRec group;
-        if (int code = group.ReadCompressed(buffer, usable, width, gCodeRecs)) return code;
+        if (int code = db.Group(r, group)) return code;
         if (group.StreetName[0]) entries.push_back({group.StreetName, static_cast<int32_t>(r)});
     }
     for (long r = 1; r <= a; ++r) {
-        if (int code = ReadRecord(alterns, r, buffer, 0, usable)) return code;
         AlternStreetRec altern;
-        if (int code = altern.ReadCompressed(buffer, usable, gCodeRecs)) return code;
+        if (int code = db.Altern(r, altern)) return code;
         if (altern.AlternateStreetName[0]) entries.push_back({altern.AlternateStreetName, static_cast<int32_t>(-r)});
     }
     return WriteIndex("Street.tin", entries, std::max(g, a));

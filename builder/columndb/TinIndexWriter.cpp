@@ -20,12 +20,6 @@ int WidthOf(int64_t largestValue, int64_t slots) {
     return std::max(byValue, bySlots);
 }
 
-bool PutNumber(FILE* file, int64_t value, int width) {
-    unsigned char bytes[4];
-    WriteBigEndian(bytes, static_cast<int>(value), width);
-    return fwrite(bytes, 1, static_cast<size_t>(width), file) == static_cast<size_t>(width);
-}
-
 }  // namespace
 
 void InsertBalanced(TernarySearchTree<int, char>& tree, const StringInt* entries, int n) {
@@ -102,12 +96,12 @@ int CreateTinIndex(const char* path, StringInt* entries, int& n, int largestValu
 
     for (int i = 0; i < n && ok; ++i) {
         if (i == 0 || entries[i].Name != entries[i - 1].Name) {
-            if (i > 0) ok = PutNumber(file, 0, width);
+            if (i > 0) ok = WriteBigEndianNumber(file, 0, width);
             unique.push_back({entries[i].Name, i + static_cast<int>(unique.size()) + 1});
         }
-        ok = ok && PutNumber(file, entries[i].Value, width);
+        ok = ok && WriteBigEndianNumber(file, entries[i].Value, width);
     }
-    if (n > 0 && ok) ok = PutNumber(file, 0, width);
+    if (n > 0 && ok) ok = WriteBigEndianNumber(file, 0, width);
     int counted = static_cast<int>(unique.size());
     if (counted != names)
         WriteErrorLog(StringPrintf("For file %s, number of unique names incorrect (%d != %d)", path, names, counted));

@@ -10,20 +10,17 @@
 
 namespace {
 
-constexpr int kRecordBuffer = 256;
 constexpr int kPointVariableRead = 116;
 
-// Reads record n with tail bytes of the next record; usable is the number of
-// bytes the buffer holds for the decoder.
-int ReadRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
+}  // namespace
+
+int ReadArfRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable) {
     int length = 0;
-    int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, tail, &length);
+    int code = db.ReadRec(n, reinterpret_cast<char*>(buffer), kArfRecordBuffer, tail, &length);
     if (code) return code;
-    usable = std::min(length + tail, kRecordBuffer);
+    usable = std::min(length + tail, kArfRecordBuffer);
     return 0;
 }
-
-}  // namespace
 
 int LoadArfCodeRecs(const char* directory, CodeRecs& codes) {
     const char* dir = directory && *directory ? directory : nullptr;
@@ -131,6 +128,76 @@ int FindLocalityOfGroup(long group, int& locality, VBase& localities) {
     return 0;
 }
 
+// ---- ArfDatabases ----------------------------------------------------------------
+
+ArfDatabases::~ArfDatabases() {
+    if (pPointCdb) fclose(pPointCdb);
+}
+
+int ArfDatabases::Open(int which) {
+    if ((which & Localities) && (iCode = oLocality.Open("Locality", VBase::read_memory))) return iCode;
+    if ((which & Synonyms) && (iCode = oSynonym.Open("Synonym", VBase::read_memory))) return iCode;
+    if (which & Groups) {
+        if ((iCode = oGroup.Open("Group", VBase::read_memory))) return iCode;
+        if (oGroup.RecCount() > 0 && (iCode = GetGroupDbFormat(oGroup, iGroupWidth))) return iCode;
+    }
+    if ((which & Alterns) && (iCode = oAltern.Open("Altern", VBase::read_memory))) return iCode;
+    if (which & Points) {
+        if (FileExists_("Point.cdb")) {
+            pPointCdb = fopen("Point.cdb", "rb");
+            unsigned char count[4];
+            if (!pPointCdb || fread(count, 1, 4, pPointCdb) != 4) {
+                perror("Point.cdb");
+                return -1;
+            }
+            iPointCount = static_cast<long>(ReadLittleEndian32(count));
+            char error[256];
+            if (GetFileSize("Point.cdb") > 0 &&
+                oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
+                oPointMapping.Close();
+        } else {
+            if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
+            iPointCount = oGnaf.RecCount();
+        }
+    }
+    return 0;
+}
+
+int ArfDatabases::Locality(long n, LocalityRec& l) {
+    int usable = 0;
+    if (int code = Read(oLocality, n, 3, usable)) return code;
+    return l.ReadCompressed(aBuffer, usable, gCodeRecs, iWidth, bNz);
+}
+
+int ArfDatabases::Synonym(long n, SynonymRec& s) {
+    int usable = 0;
+    if (int code = Read(oSynonym, n, 0, usable)) return code;
+    return s.ReadCompressed(aBuffer, usable, iWidth);
+}
+
+int ArfDatabases::Group(long n, GroupRec& g) {
+    int usable = 0;
+    if (int code = Read(oGroup, n, iGroupWidth, usable)) return code;
+    return g.ReadCompressed(aBuffer, usable, iGroupWidth, gCodeRecs);
+}
+
+int ArfDatabases::Altern(long n, AlternStreetRec& a) {
+    int usable = 0;
+    if (int code = Read(oAltern, n, 0, usable)) return code;
+    return a.ReadCompressed(aBuffer, usable, gCodeRecs);
+}
+
+int ArfDatabases::Point(long n, PointRec& p) {
+    if (oPointMapping.FileIsOpen())
+        return ReadPointCdbRecord(static_cast<int>(iPointCount),
+                                  static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                  static_cast<size_t>(oPointMapping.FileSize()), n, p, &gCodeRecs);
+    if (pPointCdb) return ReadPointCdbRecord(static_cast<int>(iPointCount), pPointCdb, n, p, &gCodeRecs);
+    int usable = 0;
+    if (int code = Read(oGnaf, n, 0, usable)) return code;
+    return p.ReadGnafCompressed(aBuffer, usable, gCodeRecs);
+}
+
 // ---- ArfSet ----------------------------------------------------------------------
 
 ArfSet::ArfSet() = default;
@@ -218,9 +285,9 @@ int ArfSet::Open(const char* directory) {
 }
 
 int ArfSet::ReadLocalityRec(long n, LocalityRec& locality) {
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
-    if (int code = ReadRecord(oLocality, n, buffer, 3, usable)) return code;
+    if (int code = ReadArfRecord(oLocality, n, buffer, 3, usable)) return code;
     int code = locality.ReadCompressed(buffer, usable, oCodes, iLocalityWidth, bNzLayout);
     locality.LocalityRecno = static_cast<uint32_t>(n);
     return code;
@@ -228,9 +295,9 @@ int ArfSet::ReadLocalityRec(long n, LocalityRec& locality) {
 
 int ArfSet::ReadLocalityRec(long n, LocalityRec& locality, SynonymRec& synonym) {
     if (n < 0) {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int usable = 0;
-        if (int code = ReadRecord(oSynonym, -n, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(oSynonym, -n, buffer, 0, usable)) return code;
         if (int code = synonym.ReadCompressed(buffer, usable, iLocalityWidth)) return code;
         synonym.SynonymRecno = static_cast<uint32_t>(-n);
         return ReadLocalityRec(static_cast<long>(synonym.LocalityRecno), locality);
@@ -240,9 +307,9 @@ int ArfSet::ReadLocalityRec(long n, LocalityRec& locality, SynonymRec& synonym) 
 }
 
 int ArfSet::ReadGroupRec(long n, GroupRec& group) {
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     int usable = 0;
-    if (int code = ReadRecord(oGroup, n, buffer, iPointWidth, usable)) return code;
+    if (int code = ReadArfRecord(oGroup, n, buffer, iPointWidth, usable)) return code;
     int code = group.ReadCompressed(buffer, usable, iPointWidth, oCodes);
     group.GroupRecno = static_cast<uint32_t>(n);
     return code;
@@ -250,9 +317,9 @@ int ArfSet::ReadGroupRec(long n, GroupRec& group) {
 
 int ArfSet::ReadGroupRec(long n, GroupRec& group, AlternStreetRec& altern) {
     if (n < 0) {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int usable = 0;
-        if (int code = ReadRecord(oAltern, -n, buffer, 0, usable)) return code;
+        if (int code = ReadArfRecord(oAltern, -n, buffer, 0, usable)) return code;
         if (int code = altern.ReadCompressed(buffer, usable, oCodes)) return code;
         altern.AlternRecno = static_cast<uint32_t>(-n);
         return ReadGroupRec(static_cast<long>(altern.GroupRecno), group);
@@ -269,7 +336,7 @@ int ArfSet::ReadPointRec(long n, PointRec& point) {
     } else if (bPointFilePresent) {
         code = ReadPointCdbRecord(iPointCount, oPointFile.f(), n, point, &oCodes);
     } else {
-        unsigned char buffer[kRecordBuffer];
+        unsigned char buffer[kArfRecordBuffer];
         int length = 0;
         code = oGnafPoint.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &length);
         if (code == 0) code = point.ReadGnafCompressed(buffer, std::min(length, 255), oCodes);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Reading an existing ARF: its number widths, code tables, point records, the
-// locality of a group or a point, and ArfSet, which opens every file of an ARF
-// directory for record reads and postcode, name and state look-ups.
+// locality of a group or a point; ArfDatabases, the record databases of the
+// ARF being built; and ArfSet, which opens every file of an ARF directory for
+// record reads and postcode, name and state look-ups.
 //
 // Locality numbers below 0 stand for synonyms (-n is Synonym record n); group
 // numbers below 0 for alternate street names (-n is Altern record n).
@@ -28,6 +29,11 @@ int LoadArfCodeRecs(const char* directory, CodeRecs& codes);
 // Australian layout (logged). nzFile, when given, is set from DatabaseName.
 void GetArfCompressionFormat(int& localityWidth, unsigned char& nzLayout, const char* directory,
                              unsigned char* nzFile = nullptr);
+// Record n of a record database with tail bytes of the record after it (the
+// decoders read a little past a record) in a buffer of kArfRecordBuffer bytes;
+// usable receives how many of them a decoder may read. 0 or the database's code.
+inline constexpr int kArfRecordBuffer = 256;
+int ReadArfRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usable);
 // The point-number width (3 or 4) of the groups, from Group record 1.
 int GetGroupDbFormat(VBase& group, int& width);
 // Point n (from 1) of Point.cdb: 0, 511 when out of range, or the decoder's code.
@@ -37,6 +43,49 @@ int ReadPointCdbRecord(int pointCount, const unsigned char* image, size_t size, 
                        const CodeRecs* codes = nullptr);
 // The last locality whose first group is not above the group (1 when below all).
 int FindLocalityOfGroup(long group, int& locality, VBase& localities);
+
+// The record databases of the ARF in the current directory, opened as a
+// builder needs them, with decoders of their records (code tables: gCodeRecs).
+class ArfDatabases {
+  public:
+    enum { Localities = 1, Synonyms = 2, Groups = 4, Alterns = 8, Points = 16 };
+
+    // width: the byte width of locality numbers; nz: the New Zealand layout.
+    ArfDatabases(int width, bool nz) : iWidth(width), bNz(nz) {}
+    ~ArfDatabases();
+    ArfDatabases(const ArfDatabases&) = delete;
+    ArfDatabases& operator=(const ArfDatabases&) = delete;
+
+    // Opens the databases the flags name: 0, the first database's code, or -1
+    // when Point.cdb cannot be read.
+    int Open(int which);
+
+    long LocalityCount() const { return oLocality.RecCount(); }
+    long SynonymCount() const { return oSynonym.RecCount(); }
+    long GroupCount() const { return oGroup.RecCount(); }
+    long AlternCount() const { return oAltern.RecCount(); }
+    long PointCount() const { return iPointCount; }
+
+    // Record n decoded: 0, or the code of the read or of the decoder.
+    int Locality(long n, LocalityRec& l);
+    int Synonym(long n, SynonymRec& s);
+    int Group(long n, GroupRec& g);
+    int Altern(long n, AlternStreetRec& a);
+    int Point(long n, PointRec& p);
+
+  private:
+    int Read(VBase& db, long n, int tail, int& usable) { return ReadArfRecord(db, n, aBuffer, tail, usable); }
+
+    int iWidth;
+    bool bNz;
+    int iGroupWidth = 3;
+    int iCode = 0;
+    VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;
+    FILE* pPointCdb = nullptr;
+    FileMapping oPointMapping;
+    long iPointCount = 0;
+    unsigned char aBuffer[kArfRecordBuffer];
+};
 
 class ArfSet {
   public:

@@ -1,13 +1,15 @@
 #pragma once
 
 // Test helpers of the builder: a scratch folder that is also the working
-// directory (the builder writes into the current directory and "tmp"), and
-// console answers fed from a text.
+// directory (the builder writes into the current directory and "tmp"),
+// console answers fed from a text, and the lines of a file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "builder/frame/Console.h"
@@ -45,3 +47,13 @@ class ConsoleAnswers {
     std::string sText;
     FILE* pFile;
 };
+
+// Calls take with every line of a file, without its line end (LF or CR LF).
+inline void ForEachFileLine(const std::string& path, const std::function<void(const std::string&)>& take) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        take(line);
+    }
+}

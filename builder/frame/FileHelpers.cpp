@@ -8,8 +8,11 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/ProgressDisplay.h"
+#include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/FileMapping.h"
+#include "common/strings/StringTemplates.h"
+#include "common/text/TextUtil.h"
 
 namespace {
 
@@ -102,6 +105,13 @@ int CopyFileToStream(FILE* out, const char* path) {
     if (ferror(in)) result = 517;
     fclose(in);
     return result;
+}
+
+bool WriteBigEndianNumber(FILE* file, long long value, int width) {
+    if (width < 1 || width > 4) return false;
+    unsigned char bytes[4];
+    WriteBigEndian(bytes, static_cast<int>(value), width);
+    return fwrite(bytes, 1, static_cast<size_t>(width), file) == static_cast<size_t>(width);
 }
 
 int SortTextFile(const char* input, const char* output) {
@@ -210,25 +220,17 @@ std::string IntToStr(int value, int digits) {
 }
 
 void ReplaceNonAlnumWithSpace(char* text) {
-    char* out = text;
-    for (const char* p = text; *p; ++p) {
-        char c = IsAsciiAlnum(static_cast<unsigned char>(*p)) ? *p : ' ';
-        if (c == ' ' && out > text && out[-1] == ' ') continue;
-        *out++ = c;
-    }
-    *out = '\0';
+    for (char* p = text; *p; ++p)
+        if (!IsAsciiAlnum(static_cast<unsigned char>(*p))) *p = ' ';
+    RemoveMultipleSpaces(text);
 }
 
 void ReplaceNonAlnumWithSpace(std::string& text, const std::string& keep) {
-    std::string out;
-    for (char ch : text) {
-        char c = (IsAsciiAlnum(static_cast<unsigned char>(ch)) || keep.find(ch) != std::string::npos) ? ch : ' ';
-        if (c == ' ' && !out.empty() && out.back() == ' ') continue;
-        out += c;
-    }
-    if (!out.empty() && out.front() == ' ') out.erase(0, 1);
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    text = out;
+    for (char& c : text)
+        if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && keep.find(c) == std::string::npos) c = ' ';
+    text = RemoveMultipleSpaces(text);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
 std::string SplitRdNumber(const std::string& text, bool report, bool* hasLetter) {

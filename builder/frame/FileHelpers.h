@@ -24,6 +24,9 @@ bool MakeDirectory(const char* directory);
 // Copies the whole file to the stream: 0, -1 when it cannot be opened, 517
 // when a read or write fails.
 int CopyFileToStream(FILE* out, const char* path);
+// Writes the low width bytes (1 to 4) of value, most significant first: false
+// when the write fails or the width is outside 1 to 4.
+bool WriteBigEndianNumber(FILE* file, long long value, int width);
 // Sorts the lines of a text file (bytes compared as signed values, a prefix
 // first) into a new file: 0, a mapping error code, or -1.
 int SortTextFile(const char* input, const char* output);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "builder/frame/BuilderTestSupport.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
 #include "common/TestScratch.h"
@@ -38,13 +39,6 @@ TEST(RawPafGeneratorTest, TheSameSeedGivesTheSameBytes) {
     EXPECT_NE(0, system(Command("-n x -s 1 " + scratch.Path("d")).c_str()));
 }
 
-// Every line of one raw file through its reader.
-void ForEachLine(const std::string& path, const std::function<void(const std::string&)>& take) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) take(line);
-}
-
 TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
     TestScratch scratch;
     RawPafGenOptions options;
@@ -59,7 +53,7 @@ TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
 
     std::set<std::string> states, kinds, postalTypes, flatTypes, levels;
     std::set<int> localityIds, groupIds;
-    ForEachLine(path("LOCALITY.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("LOCALITY.DAT"), [&](const std::string& line) {
         RawLocalityRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
         states.insert(r.State);
@@ -68,7 +62,7 @@ TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
     });
     EXPECT_EQ((std::set<std::string>{"ACT", "NSW", "NT", "QLD", "SA", "TAS", "VIC", "WA"}), states);
 
-    ForEachLine(path("SYNONYM.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("SYNONYM.DAT"), [&](const std::string& line) {
         RawSynonymRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
         EXPECT_TRUE(localityIds.count(r.LocalityId)) << line;
@@ -80,14 +74,14 @@ TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
         kinds.insert(r.SynonymValid ? "V" : "not V");
     });
     std::set<std::pair<int, int>> borders;
-    ForEachLine(path("BORDERING_LOCALITY.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("BORDERING_LOCALITY.DAT"), [&](const std::string& line) {
         RawBorderRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
         borders.insert({r.LocalityId, r.BorderLocalityId});
     });
     for (const auto& [a, b] : borders) kinds.insert(borders.count({b, a}) ? "both ways" : "one way");
 
-    ForEachLine(path("GROUP.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("GROUP.DAT"), [&](const std::string& line) {
         EXPECT_EQ(72u, line.size());
         RawGroupRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
@@ -98,14 +92,14 @@ TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
         if (r.GroupDID[0]) kinds.insert("group DID");
     });
     for (const char* type : {"PO BOX", "GPO BOX", "LOCKED BAG", "CMB", "RMB"}) EXPECT_TRUE(postalTypes.count(type)) << type;
-    ForEachLine(path("STREET_ALTERNATE.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("STREET_ALTERNATE.DAT"), [&](const std::string& line) {
         RawAlternStreetRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
         EXPECT_TRUE(groupIds.count(r.GroupId)) << line;
         kinds.insert("alternate street");
     });
     std::set<long long> dpids;
-    ForEachLine(path("POINT.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("POINT.DAT"), [&](const std::string& line) {
         RawPointRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
         EXPECT_TRUE(groupIds.count(r.GroupId)) << line;
@@ -122,13 +116,13 @@ TEST(RawPafGeneratorTest, TenThousandPointsHoldEveryKindOfLine) {
         if (r.PostalNumberSuffix[0]) kinds.insert("postal suffix");
     });
     EXPECT_EQ(10000u, dpids.size());
-    ForEachLine(path("BLDG_PROP_NAME.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("BLDG_PROP_NAME.DAT"), [&](const std::string& line) {
         RawBuildingRec r;
         ASSERT_EQ(0, r.ReadRaw((line + "\n").c_str())) << line;
         EXPECT_TRUE(dpids.count(r.Dpid)) << line;
         kinds.insert(r.BuildingName2[0] ? "building name 2" : "building name");
     });
-    ForEachLine(path("CODE.DAT"), [&](const std::string& line) {
+    ForEachFileLine(path("CODE.DAT"), [&](const std::string& line) {
         RawCodeRec r;
         ASSERT_EQ(0, r.ReadRaw(line.c_str())) << line;
     });
@@ -150,10 +144,10 @@ TEST(RawPafGeneratorTest, BadReleasesHoldOrphansAndACutLine) {
     ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
     std::set<int> localityIds, groupIds;
     int cut = 0, orphanGroups = 0, orphanPoints = 0;
-    ForEachLine(scratch.Path("PAF_V2010-1_LOCALITY.DAT"), [&](const std::string& line) {
+    ForEachFileLine(scratch.Path("PAF_V2010-1_LOCALITY.DAT"), [&](const std::string& line) {
         localityIds.insert(atoi(line.substr(1, 8).c_str()));
     });
-    ForEachLine(scratch.Path("PAF_V2010-1_GROUP.DAT"), [&](const std::string& line) {
+    ForEachFileLine(scratch.Path("PAF_V2010-1_GROUP.DAT"), [&](const std::string& line) {
         RawGroupRec r;
         if (r.ReadRaw(line.c_str()) != 0) {
             ++cut;
@@ -162,7 +156,7 @@ TEST(RawPafGeneratorTest, BadReleasesHoldOrphansAndACutLine) {
         groupIds.insert(r.GroupId);
         if (!localityIds.count(r.LocalityId)) ++orphanGroups;
     });
-    ForEachLine(scratch.Path("PAF_V2010-1_POINT.DAT"), [&](const std::string& line) {
+    ForEachFileLine(scratch.Path("PAF_V2010-1_POINT.DAT"), [&](const std::string& line) {
         if (!groupIds.count(atoi(line.substr(9, 8).c_str()))) ++orphanPoints;
     });
     EXPECT_EQ(1, cut);

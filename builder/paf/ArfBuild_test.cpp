@@ -24,15 +24,6 @@
 
 namespace {
 
-void ForEachLine(const std::string& path, const std::function<void(const std::string&)>& take) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        take(line);
-    }
-}
-
 std::string Cleaned(const char* name) {
     std::string text = name;
     ReplaceNonAlnumWithSpace(text.data());
@@ -50,12 +41,12 @@ struct RawRelease {
     int orphanGroups = 0, refusedGroups = 0, orphanPoints = 0;
 
     explicit RawRelease(const std::string& prefix) {
-        ForEachLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
             RawLocalityRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             localities[r.LocalityId] = r;
         });
-        ForEachLine(prefix + "GROUP.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "GROUP.DAT", [&](const std::string& line) {
             RawGroupRec r;
             if (r.ReadRaw(line.c_str())) {
                 ++refusedGroups;
@@ -65,7 +56,7 @@ struct RawRelease {
                 groups[r.GroupId] = r;
             }
         });
-        ForEachLine(prefix + "POINT.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "POINT.DAT", [&](const std::string& line) {
             RawPointRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             if (groups.count(r.GroupId))
@@ -73,17 +64,17 @@ struct RawRelease {
             else
                 ++orphanPoints;
         });
-        ForEachLine(prefix + "SYNONYM.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "SYNONYM.DAT", [&](const std::string& line) {
             RawSynonymRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             if (localities.count(r.LocalityId)) synonyms.push_back(r);
         });
-        ForEachLine(prefix + "BORDERING_LOCALITY.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "BORDERING_LOCALITY.DAT", [&](const std::string& line) {
             RawBorderRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             borders.push_back(r);
         });
-        ForEachLine(prefix + "BLDG_PROP_NAME.DAT", [&](const std::string& line) {
+        ForEachFileLine(prefix + "BLDG_PROP_NAME.DAT", [&](const std::string& line) {
             RawBuildingRec r;
             ASSERT_EQ(0, r.ReadRaw((line + "\n").c_str()));
             buildings[r.Dpid] = r;
@@ -244,6 +235,25 @@ void VerifyArf(const RawRelease& raw, bool withDpidIndex) {
     }
 }
 
+// A generated raw release written into "raw" of the working directory: the generator's code.
+int GenerateRelease(RawPafGenOptions options) {
+    options.Directory = "raw";
+    std::filesystem::create_directories(options.Directory);
+    return GenerateRawPaf(options, nullptr, nullptr);
+}
+
+// The batch build of the release in rawDirectory into the working directory,
+// its standard error dropped; the build log afterwards.
+std::string RunBatch(const char* rawDirectory, const char* answers = "2010\n1\nn\ny\ny\n") {
+    testing::internal::CaptureStderr();
+    {
+        ConsoleAnswers console(answers);
+        FormatPafBatch(rawDirectory);
+    }
+    testing::internal::GetCapturedStderr();
+    return TestScratch::ReadAll("tmp/FormatArf.log");
+}
+
 const char* const kBatchFiles[] = {"Code.cpr",     "Point.cdb",    "Locality.db", "Locality.p",  "Synonym.db",
                                    "Synonym.p",    "Group.db",     "Group.p",     "Altern.db",   "Altern.p",
                                    "Border.cdb",   "Locality.in2", "Locality.in4", "Group.in1",  "Group.in2",
@@ -285,9 +295,7 @@ TEST(ArfBuildTest, StepByStepMenuAsksAndBuilds) {
     RawPafGenOptions options;
     options.Points = 2000;
     options.Seed = 29;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    ASSERT_EQ(0, GenerateRelease(options));
     // Every question of a step answered "y"; spare answers only show the menu again.
     std::string yes;
     for (int i = 0; i < 25; ++i) yes += "y\n";
@@ -316,21 +324,13 @@ TEST(ArfBuildTest, BadReleaseWithCrLfGroupsBuildsWithoutItsOrphans) {
     options.Points = 1500;
     options.Seed = 5;
     options.Bad = true;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    ASSERT_EQ(0, GenerateRelease(options));
     // GROUP.DAT with carriage returns before its line feeds.
     std::string groups = TestScratch::ReadAll("raw/PAF_V2010-1_GROUP.DAT"), crlf;
     for (char c : groups) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     scratch.Write("raw/PAF_V2010-1_GROUP.DAT", crlf);
 
-    testing::internal::CaptureStderr();
-    {
-        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
-        FormatPafBatch("raw");
-    }
-    testing::internal::GetCapturedStderr();
-    std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
+    std::string log = RunBatch("raw");
     ASSERT_NE(std::string::npos, log.find("Format PAF files Batch - finished.")) << log;
     RawRelease raw("raw/PAF_V2010-1_");
     EXPECT_EQ(1, raw.orphanGroups);
@@ -459,19 +459,11 @@ TEST(ArfBuildTest, ManyLocalitiesSwitchToThreeByteNumbers) {
     options.Points = 600;
     options.Localities = 32768;
     options.Seed = 9;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    ASSERT_EQ(0, GenerateRelease(options));
     // The first 2000 bordering pairs are enough here, and quicker.
     std::string borders = TestScratch::ReadAll("raw/PAF_V2010-1_BORDERING_LOCALITY.DAT");
     scratch.Write("raw/PAF_V2010-1_BORDERING_LOCALITY.DAT", borders.substr(0, 2000 * 76));
-    testing::internal::CaptureStderr();
-    {
-        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
-        FormatPafBatch("raw");
-    }
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+    ASSERT_NE(std::string::npos, RunBatch("raw").find("Format PAF files Batch - finished."));
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("\nArfFormat=2\n"));
     ArfSet arf;
     ASSERT_EQ(0, arf.Open("."));
@@ -486,9 +478,7 @@ TEST(ArfBuildTest, OneStateSubsetBuildsAndIsNotWrittenTwice) {
     options.Points = 3000;
     options.Localities = 170;  // every state
     options.Seed = 21;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    ASSERT_EQ(0, GenerateRelease(options));
     std::filesystem::create_directories("nt");
     ASSERT_EQ(0, chdir("nt"));
     testing::internal::CaptureStderr();
@@ -511,13 +501,7 @@ TEST(ArfBuildTest, OneStateSubsetBuildsAndIsNotWrittenTwice) {
     std::filesystem::create_directories("../arf");
     ASSERT_EQ(0, chdir("../arf"));
     std::filesystem::create_directories("tmp");
-    testing::internal::CaptureStderr();
-    {
-        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
-        FormatPafBatch("../nt");
-    }
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+    ASSERT_NE(std::string::npos, RunBatch("../nt").find("Format PAF files Batch - finished."));
     VerifyArf(RawRelease("../nt/PAF_V2010-1_"), false);
 }
 

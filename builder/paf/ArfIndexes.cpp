@@ -13,127 +13,16 @@
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafFormatSettings.h"
+#include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/strings/StringTemplates.h"
 #include "common/text/CompactCodes.h"
 #include "common/text/Phonetic.h"
 #include "plugins/anz/records/UnitLevelKey.h"
 
 namespace {
-
-constexpr int kRecordBuffer = 256;
-
-// The record databases of the ARF in the current directory, opened as a
-// builder needs them, with decoders of their records.
-class Databases {
-  public:
-    enum { Localities = 1, Synonyms = 2, Groups = 4, Alterns = 8, Points = 16 };
-
-    Databases(int width, bool nz) : iWidth(width), bNz(nz) {}
-    ~Databases() {
-        if (pPointCdb) fclose(pPointCdb);
-    }
-
-    int Open(int which) {
-        if ((which & Localities) && (iCode = oLocality.Open("Locality", VBase::read_memory))) return iCode;
-        if ((which & Synonyms) && (iCode = oSynonym.Open("Synonym", VBase::read_memory))) return iCode;
-        if (which & Groups) {
-            if ((iCode = oGroup.Open("Group", VBase::read_memory))) return iCode;
-            if (oGroup.RecCount() > 0 && (iCode = GetGroupDbFormat(oGroup, iGroupWidth))) return iCode;
-        }
-        if ((which & Alterns) && (iCode = oAltern.Open("Altern", VBase::read_memory))) return iCode;
-        if (which & Points) {
-            if (FileExists_("Point.cdb")) {
-                pPointCdb = fopen("Point.cdb", "rb");
-                unsigned char count[4];
-                if (!pPointCdb || fread(count, 1, 4, pPointCdb) != 4) {
-                    perror("Point.cdb");
-                    return -1;
-                }
-                iPointCount = static_cast<long>(ReadLittleEndian32(count));
-                char error[256];
-                if (GetFileSize("Point.cdb") > 0 && oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
-                    oPointMapping.Close();
-            } else {
-                if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
-                iPointCount = oGnaf.RecCount();
-            }
-        }
-        return 0;
-    }
-
-    long LocalityCount() const { return oLocality.RecCount(); }
-    long SynonymCount() const { return oSynonym.RecCount(); }
-    long GroupCount() const { return oGroup.RecCount(); }
-    long AlternCount() const { return oAltern.RecCount(); }
-    long PointCount() const { return iPointCount; }
-
-    int Locality(long n, LocalityRec& l) {
-        int usable = 0;
-        if (int code = Read(oLocality, n, 3, usable)) return code;
-        return l.ReadCompressed(aBuffer, usable, gCodeRecs, iWidth, bNz);
-    }
-    int Synonym(long n, SynonymRec& s) {
-        int usable = 0;
-        if (int code = Read(oSynonym, n, 0, usable)) return code;
-        return s.ReadCompressed(aBuffer, usable, iWidth);
-    }
-    int Group(long n, GroupRec& g) {
-        int usable = 0;
-        if (int code = Read(oGroup, n, iGroupWidth, usable)) return code;
-        return g.ReadCompressed(aBuffer, usable, iGroupWidth, gCodeRecs);
-    }
-    int Altern(long n, AlternStreetRec& a) {
-        int usable = 0;
-        if (int code = Read(oAltern, n, 0, usable)) return code;
-        return a.ReadCompressed(aBuffer, usable, gCodeRecs);
-    }
-    int Point(long n, PointRec& p) {
-        if (oPointMapping.FileIsOpen())
-            return ReadPointCdbRecord(static_cast<int>(iPointCount),
-                                      static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
-                                      static_cast<size_t>(oPointMapping.FileSize()), n, p, &gCodeRecs);
-        if (pPointCdb) return ReadPointCdbRecord(static_cast<int>(iPointCount), pPointCdb, n, p, &gCodeRecs);
-        int usable = 0;
-        if (int code = Read(oGnaf, n, 0, usable)) return code;
-        return p.ReadGnafCompressed(aBuffer, usable, gCodeRecs);
-    }
-
-  private:
-    int Read(VBase& db, long n, int tail, int& usable) {
-        int length = 0;
-        if (int code = db.ReadRec(n, reinterpret_cast<char*>(aBuffer), kRecordBuffer, tail, &length)) return code;
-        usable = std::min(length + tail, kRecordBuffer);
-        return 0;
-    }
-
-    int iWidth;
-    bool bNz;
-    int iGroupWidth = 3;
-    int iCode = 0;
-    VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;
-    FILE* pPointCdb = nullptr;
-    FileMapping oPointMapping;
-    long iPointCount = 0;
-    unsigned char aBuffer[kRecordBuffer];
-};
-
-// Runs of a text split at any of the separators.
-std::vector<std::string> Words(const char* text, const char* separators) {
-    std::vector<std::string> words;
-    std::string word;
-    for (const char* p = text;; ++p) {
-        if (!*p || strchr(separators, *p)) {
-            if (!word.empty()) words.push_back(word);
-            word.clear();
-            if (!*p) break;
-        } else {
-            word += *p;
-        }
-    }
-    return words;
-}
 
 // The first six characters of a word, zero bytes after a shorter one.
 void SixCharacters(unsigned char* key, const std::string& word) {
@@ -181,17 +70,14 @@ int WritePostcodeTable(int width) {
     }
     bool ok = true;
     long running = 0;
-    unsigned char bytes[4];
     for (long v = 0; v < 10000 && ok; ++v) {
         running += perPostcode[static_cast<size_t>(v)];
-        WriteBigEndian(bytes, static_cast<int>(running), width);
-        ok = fwrite(bytes, 1, static_cast<size_t>(width), out) == static_cast<size_t>(width);
+        ok = WriteBigEndianNumber(out, static_cast<int>(running), width);
     }
     rewind(in);
     while (ok && fread(entry, 1, sizeof entry, in) == sizeof entry) {
         int reference = static_cast<int>(ReadLittleEndian32(entry + 48));
-        WriteBigEndian(bytes, reference, width);
-        ok = fwrite(bytes, 1, static_cast<size_t>(width), out) == static_cast<size_t>(width);
+        ok = WriteBigEndianNumber(out, reference, width);
     }
     fclose(in);
     if (!ok) {
@@ -212,11 +98,6 @@ void PostcodeNameKey(unsigned char* key, unsigned postcode, const char* name, bo
     if (synonym) key[2] |= 0x80;
 }
 
-int NotBuiltYet(const char* what) {
-    WriteLog(StringPrintf("%s: not built in this version.", what));
-    return 0;
-}
-
 }  // namespace
 
 int AddDpidIndexRecord(DbIndex& index, uint32_t identifier, uint32_t record) {
@@ -230,8 +111,8 @@ int AddDpidIndexRecord(DbIndex& index, uint32_t identifier, uint32_t record) {
 
 int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
     fprintf(stderr, "Indexing locality & synonym files...\n");
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Localities | Databases::Synonyms)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities | ArfDatabases::Synonyms)) return code;
     const int valueWidth = width == 2 ? 2 : 4;
     DbIndexSoundex soundex2;
     DbIndexSoundex3 soundex3;
@@ -254,7 +135,7 @@ int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
         unsigned char key[48];
         SoundexKey(key, name);
         if (int code = AddValue(soundex, key, value, valueWidth)) return code;
-        for (const std::string& word : Words(name, " -")) {
+        for (const std::string& word : SplitNoTrimNoEmpties(std::string(name), " -")) {
             SixCharacters(key, word);
             if (int code = AddValue(words, key, value, valueWidth)) return code;
         }
@@ -298,8 +179,9 @@ int CreateLocalityIndexes(int width, bool nzLayout, bool interactive) {
 }
 
 int CreateStreetIndexes(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Localities | Databases::Groups | Databases::Alterns)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities | ArfDatabases::Groups | ArfDatabases::Alterns))
+        return code;
     DbIndexStreetName names;
     DbIndexStreetSoundex soundex;
     DbIndexStreetList list;
@@ -356,8 +238,9 @@ int CreateStreetIndexes(int width, bool nzLayout) {
 }
 
 int CreateBuildingIndexes(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Points | Databases::Groups | Databases::Localities)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups | ArfDatabases::Localities))
+        return code;
     DbIndexBldg1 byName;
     DbIndexBldgWords byWord;
     if (int code = byName.OpenCreate(4194304, 45)) return code;
@@ -387,7 +270,8 @@ int CreateBuildingIndexes(int width, bool nzLayout) {
                         memcpy(key + 8, p.BuildingName1, std::min<size_t>(45, strlen(p.BuildingName1)));
                         if (int code = byName.AddRec(key, static_cast<uint32_t>(n))) return code;
                         std::set<std::string> seen;
-                        for (const std::string& word : Words(p.BuildingName1, " -.,()&\\")) {
+                        for (const std::string& word :
+                             SplitNoTrimNoEmpties(std::string(p.BuildingName1), " -.,()&\\")) {
                             if (!seen.insert(word.substr(0, 6)).second) continue;
                             SixCharacters(key, word);
                             if (int code = byWord.AddRec(key, static_cast<uint32_t>(n))) return code;
@@ -414,8 +298,8 @@ int CreateBuildingIndexes(int width, bool nzLayout) {
 }
 
 int CreateUnitLevelIndexes() {
-    Databases db(2, false);
-    if (int code = db.Open(Databases::Points | Databases::Groups)) return code;
+    ArfDatabases db(2, false);
+    if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups)) return code;
     DbIndexUnitNum units;
     DbIndexLevel levels;
     if (int code = units.OpenCreate(33554432, 58)) return code;
@@ -465,8 +349,9 @@ int CreateUnitLevelIndexes() {
 }
 
 int CreateDpidIndex(int width, bool nzLayout) {
-    Databases db(width, nzLayout);
-    if (int code = db.Open(Databases::Groups | Databases::Localities | Databases::Points)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Groups | ArfDatabases::Localities | ArfDatabases::Points))
+        return code;
     FILE* outOfRange = nullptr;
     if (!OpenFile(outOfRange, "tmp/DpidsNotInRange.txt", "w")) return -1;
     fprintf(stderr, "Adding records to index on DPID\nLocality    Group    Point  Locality    Group\n"
@@ -541,13 +426,13 @@ int CreateGnafIdIndex() {
     DbIndexDpid index;
     if (int code = index.OpenCreate(33554432, 0)) return code;
     long count = gnaf.RecCount();
-    unsigned char buffer[kRecordBuffer];
+    unsigned char buffer[kArfRecordBuffer];
     ProgressDisplay progress("");
     for (long n = 1; n <= count; ++n) {
-        int length = 0;
-        if (int code = gnaf.ReadRec(n, reinterpret_cast<char*>(buffer), kRecordBuffer, 0, &length)) return code;
+        int usable = 0;
+        if (int code = ReadArfRecord(gnaf, n, buffer, 0, usable)) return code;
         PointRec p;
-        p.ReadGnafCompressed(buffer, std::min(length, kRecordBuffer), gCodeRecs);
+        p.ReadGnafCompressed(buffer, usable, gCodeRecs);
         const char* digits = p.AddressId + strcspn(p.AddressId, "0123456789");
         if (int code = AddDpidIndexRecord(index, static_cast<uint32_t>(atoi(digits)), static_cast<uint32_t>(n)))
             return code;

@@ -18,16 +18,6 @@
 
 inline constexpr int ERR_BORDER_TOO_MANY_LOCALITIES = -15;
 
-namespace {
-
-bool PutNumber(FILE* out, unsigned long value, int width) {
-    unsigned char bytes[4];
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
-    return fwrite(bytes, 1, static_cast<size_t>(width), out) == static_cast<size_t>(width);
-}
-
-}  // namespace
-
 int CreateBorderFile(PafFormatSettings& settings) {
     const int width = settings.LocalityNumberWidth();
     LocalityIdWorkIndex index;
@@ -103,15 +93,16 @@ int CreateBorderFile(PafFormatSettings& settings) {
         remove("Border.cdb");
         return ERR_BORDER_TOO_MANY_LOCALITIES;
     }
-    bool ok = PutNumber(out, static_cast<unsigned long>(localities), width) && PutNumber(out, positionWidth, 1);
-    if (width == 2) ok = ok && PutNumber(out, 0, 1);
+    bool ok = WriteBigEndianNumber(out, localities, width) && WriteBigEndianNumber(out, positionWidth, 1);
+    if (width == 2) ok = ok && WriteBigEndianNumber(out, 0, 1);
     size_t j = 0;
-    ok = ok && PutNumber(out, 0, positionWidth);
+    ok = ok && WriteBigEndianNumber(out, 0, positionWidth);
     for (int64_t k = 1; ok && k <= localities; ++k) {
         while (j < entries.size() && entries[j].first == k) ++j;
-        ok = PutNumber(out, static_cast<unsigned long>(j), positionWidth);
+        ok = WriteBigEndianNumber(out, static_cast<long long>(j), positionWidth);
     }
-    for (size_t i = 0; ok && i < entries.size(); ++i) ok = PutNumber(out, entries[i].second, width);
+    for (size_t i = 0; ok && i < entries.size(); ++i)
+        ok = WriteBigEndianNumber(out, entries[i].second, width);
     if (!ok) {
         closeAll();
         WriteErrorLog("File write failed");

@@ -14,13 +14,12 @@
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
 
-namespace {
-
-// Steps of later versions of the builder: logged, and no failure.
 int NotBuiltYet(const char* what) {
     WriteLog(StringPrintf("%s: not built in this version.", what));
     return 0;
 }
+
+namespace {
 
 void AskReplaceUnusualCharacters() {
     fprintf(stderr, "Replace unusual chars with space (for backwards compatibility) [default=y]?");

@@ -19,6 +19,7 @@
 #include "builder/paf/RawPafRecords.h"
 #include "builder/paf/RecordEncoders.h"
 #include "common/Portability.h"
+#include "common/strings/StringTemplates.h"
 #include "datafiles/VBase.h"
 
 namespace {
@@ -26,13 +27,7 @@ namespace {
 // The tab-separated fields of a line of tmp/Locality.txt: id, state,
 // postcode, name, DID.
 std::vector<std::string> SplitTabs(const char* line) {
-    std::vector<std::string> fields(1);
-    for (const char* p = line; *p; ++p) {
-        if (*p == '\t')
-            fields.emplace_back();
-        else
-            fields.back() += *p;
-    }
+    std::vector<std::string> fields = SplitNoTrim(std::string(line), '\t');
     fields.resize(5);
     return fields;
 }

@@ -38,7 +38,8 @@ long NumberAt(const char* line, size_t length, int column, int n) {
     return atol(buffer);
 }
 
-// Asks for (or assumes) the size of an id table when the highest id is unknown.
+}  // namespace
+
 long IdTableSize(long highest, bool interactive, const char* question, long def) {
     if (highest > 0) return highest + 1;
     if (!interactive) return def;
@@ -47,8 +48,6 @@ long IdTableSize(long highest, bool interactive, const char* question, long def)
     long n = ReadAnswer(answer) ? atol(answer) : 0;
     return n > 0 ? n + 1 : def;
 }
-
-}  // namespace
 
 int SortLocalityFile(PafFormatSettings& settings) {
     DbIndex index("tmp/Locality", 9, 58, 11, DbIndex::duplicates_allowed, 100);

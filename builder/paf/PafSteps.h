@@ -16,6 +16,11 @@ int CreateLocalityOrderNumbers(PafFormatSettings& settings);
 int SortGroupFile(PafFormatSettings& settings);
 int ExportGroupFile(PafFormatSettings& settings);
 
+// The size of a table indexed by raw id: the highest id known + 1, else
+// (when the run is interactive) the answer to the question (a printf format
+// given the default) + 1, else the default.
+long IdTableSize(long highest, bool interactive, const char* question, long def);
+
 // Shared by the ordering steps: a table from raw id to order number, loaded
 // from a work file whose line n holds the id that idOf finds (order number n;
 // kInvalidOrderLine for a line without one: -2; an id beyond the table: -3);
@@ -62,6 +67,9 @@ void KeepAlphanumeric(char* text);
 
 // Step 6: Border.cdb.
 int CreateBorderFile(PafFormatSettings& settings);
+
+// A step of later versions of the builder: logged as not built, and 0.
+int NotBuiltYet(const char* what);
 
 // Loads Code.cpr of the current directory into gCodeRecs when no step of this
 // run has loaded code tables yet: 0 or the code of the load.

@@ -17,6 +17,7 @@
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafFormatSettings.h"
+#include "builder/paf/PafSteps.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
 
@@ -38,19 +39,11 @@ struct IdSet {
     bool TooHigh(long id) const { return id < 0 || static_cast<size_t>(id) >= marks.size(); }
 };
 
-long AskSize(long highest, const char* question, long def) {
-    if (highest > 0) return highest + 1;
-    fprintf(stderr, question, def);
-    char answer[256];
-    long n = ReadAnswer(answer) ? atol(answer) : 0;
-    return n != 0 ? n + 1 : def;
-}
-
 // Builds an id set from one of the subset's own files.
 template <class Record>
 int LoadIdSet(IdSet& set, long highest, const char* question, long def, int outOfMemory, const std::string& path,
               const char* shortMessage, const char* highMessage, long (*id)(const Record&)) {
-    long size = AskSize(highest, question, def);
+    long size = IdTableSize(highest, true, question, def);
     try {
         set.marks.assign(static_cast<size_t>(size), 0);
     } catch (const std::bad_alloc&) {

@@ -128,16 +128,6 @@ void NoteThreeCharacters(std::vector<std::string>& list, const char* text) {
     if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
 }
 
-// The size of an id table: the highest id known, else asked or assumed.
-long GroupTableSize(const PafFormatSettings& settings) {
-    if (settings.MaxGroupId > 0) return settings.MaxGroupId + 1L;
-    if (!settings.Interactive) return kDefaultGroupTable;
-    fprintf(stderr, "Enter the highest group id (default=%d): ", kDefaultGroupTable);
-    char answer[256];
-    long n = ReadAnswer(answer) ? atol(answer) : 0;
-    return n > 0 ? n + 1 : kDefaultGroupTable;
-}
-
 char PassLetter(int pass) { return static_cast<char>('A' + pass); }
 
 std::string PassName(int pass) { return std::string("tmp/PointTmp") + PassLetter(pass); }
@@ -150,7 +140,8 @@ int EnsureCodeRecs() {
 }
 
 int CreateGroupOrderNumbers(PafFormatSettings& settings) {
-    long size = GroupTableSize(settings);
+    long size = IdTableSize(settings.MaxGroupId, settings.Interactive != 0,
+                            "Enter the highest group id (default=%ld): ", kDefaultGroupTable);
     std::vector<uint32_t> table;
     try {
         table.assign(static_cast<size_t>(size), 0);
@@ -465,12 +456,6 @@ int MergePointPasses(bool ask) {
     }
     long k = 0;
     uint32_t previousGroup = 0;
-    auto writePair = [&](uint32_t a, uint32_t b) {
-        unsigned char pair[8];
-        WriteLittleEndian32(pair, a);
-        WriteLittleEndian32(pair + 4, b);
-        return fwrite(pair, 1, 8, groupIds) == 8;
-    };
     int result = 0;
     for (size_t i = 0; result == 0 && i < order.size(); ++i) {
         long d = static_cast<long>(order[i]);
@@ -487,7 +472,7 @@ int MergePointPasses(bool ask) {
         result = merged.AddRec(reinterpret_cast<const char*>(record + 4), static_cast<unsigned>(length - 4));
         uint32_t group = ReadLittleEndian32(reinterpret_cast<unsigned char*>(record));
         if (result == 0 && group != previousGroup) {
-            if (!writePair(group, static_cast<uint32_t>(k))) {
+            if (!WritePair(groupIds, group, static_cast<uint32_t>(k))) {
                 WriteErrorLog("File write failed");
                 result = 517;
             }
@@ -495,7 +480,7 @@ int MergePointPasses(bool ask) {
         }
         progress.Show(k);
     }
-    if (result == 0 && !writePair(0, static_cast<uint32_t>(k + 1))) {
+    if (result == 0 && !WritePair(groupIds, 0, static_cast<uint32_t>(k + 1))) {
         WriteErrorLog("File write failed");
         result = 517;
     }

@@ -333,12 +333,6 @@ TEST_F(RecordEncodersTest, StatePositionsAndEmptyLists) {
 
 // ---- Every record of a generated release ------------------------------------------
 
-void ForEachLine(const std::string& path, const std::function<void(const char*)>& take) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) take(line.c_str());
-}
-
 TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
     BuilderScratch scratch;
     RawPafGenOptions options;
@@ -355,9 +349,9 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
     testing::internal::GetCapturedStderr();
 
     // Every code of CODE.DAT with the V indicator (all states) is in the loaded lists.
-    ForEachLine(path("CODE.DAT"), [&](const char* line) {
+    ForEachFileLine(path("CODE.DAT"), [&](const std::string& line) {
         RawCodeRec r;
-        ASSERT_EQ(0, r.ReadRaw(line));
+        ASSERT_EQ(0, r.ReadRaw(line.c_str()));
         const char* types[] = {"STA", "STT", "STS", "PDT", "FUT", "FLT"};
         for (int section = 0; section < 6; ++section)
             if (strcmp(r.CodeType, types[section]) == 0 && (section == 0 || r.VIndicator == 'V')) {
@@ -366,17 +360,17 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
     });
 
     std::map<long long, RawBuildingRec> buildings;
-    ForEachLine(path("BLDG_PROP_NAME.DAT"), [&](const char* line) {
+    ForEachFileLine(path("BLDG_PROP_NAME.DAT"), [&](const std::string& line) {
         RawBuildingRec b;
-        ASSERT_EQ(0, b.ReadRaw((std::string(line) + "\n").c_str()));
+        ASSERT_EQ(0, b.ReadRaw((line + "\n").c_str()));
         buildings[b.Dpid] = b;
     });
     unsigned char fixed[7];
     int length = 0, points = 0;
     std::string message;
-    ForEachLine(path("POINT.DAT"), [&](const char* line) {
+    ForEachFileLine(path("POINT.DAT"), [&](const std::string& line) {
         RawPointRec p;
-        ASSERT_EQ(0, p.ReadRaw(line));
+        ASSERT_EQ(0, p.ReadRaw(line.c_str()));
         if (auto it = buildings.find(static_cast<long long>(p.Dpid)); it != buildings.end()) {
             strcpy(p.BuildingName1, it->second.BuildingName1);
             strcpy(p.BuildingName2, it->second.BuildingName2);
@@ -411,9 +405,9 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
 
     unsigned char out[kEncoderBufferSize + 4] = {};
     int n = 0;
-    ForEachLine(path("GROUP.DAT"), [&](const char* line) {
+    ForEachFileLine(path("GROUP.DAT"), [&](const std::string& line) {
         RawGroupRec g;
-        ASSERT_EQ(0, g.ReadRaw(line));
+        ASSERT_EQ(0, g.ReadRaw(line.c_str()));
         g.FirstPointRecno = static_cast<uint32_t>(++n * 7);
         g.FirstAlternRecno = static_cast<uint32_t>(n % 3 ? 0 : n);
         EXPECT_FALSE(CompressGroupRec(g, out, 3, length, message)) << message;
@@ -427,9 +421,9 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
         EXPECT_EQ(9u, back.EndPointRecno);
     });
     n = 0;
-    ForEachLine(path("LOCALITY.DAT"), [&](const char* line) {
+    ForEachFileLine(path("LOCALITY.DAT"), [&](const std::string& line) {
         RawLocalityRec l;
-        ASSERT_EQ(0, l.ReadRaw(line));
+        ASSERT_EQ(0, l.ReadRaw(line.c_str()));
         l.FirstGroupRecno = static_cast<uint32_t>(++n);
         l.FirstSynonymRecno = static_cast<uint32_t>(n % 2 ? 40000 + n : 0);
         for (int width : {2, 3}) {
@@ -442,9 +436,9 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
             EXPECT_EQ(l.FirstSynonymRecno, back.FirstSynonymRecno) << line;
         }
     });
-    ForEachLine(path("SYNONYM.DAT"), [&](const char* line) {
+    ForEachFileLine(path("SYNONYM.DAT"), [&](const std::string& line) {
         RawSynonymRec s;
-        ASSERT_EQ(0, s.ReadRaw(line));
+        ASSERT_EQ(0, s.ReadRaw(line.c_str()));
         s.LocalityRecno = 77;
         s.SynonymBit6 = true;
         EXPECT_FALSE(CompressSynonymRec(s, out, length, 2, message)) << message;
@@ -453,9 +447,9 @@ TEST_F(RecordEncodersTest, EveryRecordOfAGeneratedReleaseRoundTrips) {
         EXPECT_TRUE(back == s) << line;
         EXPECT_EQ(77u, back.LocalityRecno);
     });
-    ForEachLine(path("STREET_ALTERNATE.DAT"), [&](const char* line) {
+    ForEachFileLine(path("STREET_ALTERNATE.DAT"), [&](const std::string& line) {
         RawAlternStreetRec a;
-        ASSERT_EQ(0, a.ReadRaw(line));
+        ASSERT_EQ(0, a.ReadRaw(line.c_str()));
         a.GroupRecno = 123456;
         EXPECT_FALSE(CompressAlternStreetRec(a, out, length, message)) << message;
         AlternStreetRec back;
