@@ -116,24 +116,6 @@ const char* ReadType(const TypeWords& words, const char* text, unsigned options,
 
 }  // namespace anzrecords
 
-char* WriteQuoted(char* out, const char* text, char quote) {
-    if (!text[0]) {
-        *out = 0;
-        return out;
-    }
-    if (quote)
-        *out++ = quote;
-    for (; *text; ++text) {
-        if (quote && *text == quote)
-            *out++ = quote;
-        *out++ = *text;
-    }
-    if (quote)
-        *out++ = quote;
-    *out = 0;
-    return out;
-}
-
 void WriteQuoted(std::string& out, const char* text, char quote) {
     if (!text[0])
         return;
@@ -146,6 +128,13 @@ void WriteQuoted(std::string& out, const char* text, char quote) {
     }
     if (quote)
         out += quote;
+}
+
+char* WriteQuoted(char* out, const char* text, char quote) {
+    std::string quoted;
+    WriteQuoted(quoted, text, quote);
+    std::memcpy(out, quoted.c_str(), quoted.size() + 1);
+    return out + quoted.size();
 }
 
 void ExtractSynonymFromLocality(const char* text, char* locality, char* synonym, char open, char close) {
