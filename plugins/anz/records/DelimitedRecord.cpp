@@ -6,11 +6,13 @@
 #include "plugins/anz/records/PafRec.h"
 #include "plugins/anz/records/RecordText.h"
 
+#include "common/strings/StringTemplates.h"
 #include "common/text/TextUtil.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 using namespace anzrecords;
 
@@ -38,15 +40,15 @@ FieldText& FieldText::Title(bool on, bool utf8) {
 }
 
 void UpperAscii(std::string& text, size_t from) {
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] >= 'a' && text[i] <= 'z')
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    if (from >= text.size())
+        return;
+    std::span<char> tail(text.data() + from, text.size() - from);
+    StrUpperMe(tail);
 }
 
 void UpperAscii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
+    std::span<char> all(text, std::strlen(text));
+    StrUpperMe(all);
 }
 
 void PutText(std::string& out, const char* text, char delimiter) {
