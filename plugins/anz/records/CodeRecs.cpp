@@ -374,20 +374,20 @@ const char* CodeRecs::AbbreviatedOf(int section, const char* text) const {
     return text;
 }
 
-std::string CodeRecs::ExpandStreetType(const char* abbreviation) const {
-    const List& abbreviated = aAbbreviated[StreetTypes];
+std::string CodeRecs::ExpandedUpper(int section, const char* abbreviation) const {
+    const List& abbreviated = aAbbreviated[section];
     for (int i = 1; i <= abbreviated.count; ++i)
         if (std::strcmp(abbreviated.entries[i], abbreviation) == 0)
-            return StrUpper<std::string>(aExpanded[StreetTypes].entries[i]);
+            return StrUpper<std::string>(aExpanded[section].entries[i]);
     return std::string();
 }
 
+std::string CodeRecs::ExpandStreetType(const char* abbreviation) const {
+    return ExpandedUpper(StreetTypes, abbreviation);
+}
+
 std::string CodeRecs::ExpandStreetSuffix(const char* abbreviation) const {
-    const List& abbreviated = aAbbreviated[StreetSuffixes];
-    for (int i = 1; i <= abbreviated.count; ++i)
-        if (std::strcmp(abbreviated.entries[i], abbreviation) == 0)
-            return StrUpper<std::string>(aExpanded[StreetSuffixes].entries[i]);
-    return std::string();
+    return ExpandedUpper(StreetSuffixes, abbreviation);
 }
 
 const char* CodeRecs::StreetTypeExpanded(const char* text) const { return Expanded(StreetTypes, text); }
