@@ -88,6 +88,19 @@ std::string PostalTypeCase(const char* postalType) {
     return FieldText(postalType).Title(true).c_str();
 }
 
+int CutFields(char* text, char delimiter, char** fields, int most) {
+    int found = 0;
+    while (found < most) {
+        fields[found++] = text;
+        char* next = delimiter ? std::strchr(text, delimiter) : nullptr;
+        if (!next)
+            break;
+        *next = 0;
+        text = next + 1;
+    }
+    return found;
+}
+
 const TypeWords kStreetTypeWords = {FormatOptions::ExpandStreetType, FormatOptions::AbbreviateStreet,
                                    &CodeRecs::StreetTypeExpanded, &CodeRecs::StreetTypeAbbreviated,
                                    CodeRecs::AbbrStreetType};
@@ -364,30 +377,15 @@ class PartFields {
 public:
     PartFields(const char* text, char delimiter, int count) {
         CopyField(acWork, text);
-        char* p = acWork;
-        for (int i = 0; i < count; ++i) {
-            apField[i] = p;
-            if (i + 1 == count)
-                break;
-            char* next = delimiter ? std::strchr(p, delimiter) : nullptr;
-            if (!next) {
-                bComplete = false;
-                return;
-            }
-            *next = 0;
-            p = next + 1;
-        }
-        // Text after the last field belongs to no field.
-        if (char* rest = delimiter ? std::strchr(p, delimiter) : nullptr)
-            *rest = 0;
+        bComplete = CutFields(acWork, delimiter, apField, count) == count;
     }
     bool Complete() const { return bComplete; }
     const char* operator[](int i) const { return apField[i]; }
 
 private:
     char acWork[256];
-    const char* apField[16] = {};
-    bool bComplete = true;
+    char* apField[16] = {};
+    bool bComplete;
 };
 
 unsigned long long ReadNumber(const char* text) {
@@ -570,17 +568,9 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
     using namespace FormatOptions;
     Clear();
     std::string work(text ? text : "");
-    std::vector<char*> fields;
-    fields.reserve(48);
-    char* p = work.data();
-    for (;;) {
-        fields.push_back(p);
-        char* next = d ? std::strchr(p, d) : nullptr;
-        if (!next)
-            break;
-        *next = 0;
-        p = next + 1;
-    }
+    // A text of n bytes holds at most n + 1 fields.
+    std::vector<char*> fields(work.size() + 1);
+    fields.resize(static_cast<size_t>(CutFields(work.data(), d, fields.data(), static_cast<int>(fields.size()))));
     char* none = work.data() + work.size();  // the terminating NUL: an empty field
     while (fields.size() < 42)
         fields.push_back(none);
