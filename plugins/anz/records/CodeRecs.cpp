@@ -4,6 +4,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/strings/StringTemplates.h"
 #include "datafiles/Huffman.h"
 
 #include <strings.h>
@@ -373,33 +374,20 @@ const char* CodeRecs::AbbreviatedOf(int section, const char* text) const {
     return text;
 }
 
-namespace {
-
-// Letters a-z upper-cased, whatever the process locale is.
-std::string Upper(const char* text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-}  // namespace
-
-std::string CodeRecs::ExpandStreetType(const char* abbreviation) const {
-    const List& abbreviated = aAbbreviated[StreetTypes];
+std::string CodeRecs::ExpandedUpper(int section, const char* abbreviation) const {
+    const List& abbreviated = aAbbreviated[section];
     for (int i = 1; i <= abbreviated.count; ++i)
         if (std::strcmp(abbreviated.entries[i], abbreviation) == 0)
-            return Upper(aExpanded[StreetTypes].entries[i]);
+            return StrUpper<std::string>(aExpanded[section].entries[i]);
     return std::string();
+}
+
+std::string CodeRecs::ExpandStreetType(const char* abbreviation) const {
+    return ExpandedUpper(StreetTypes, abbreviation);
 }
 
 std::string CodeRecs::ExpandStreetSuffix(const char* abbreviation) const {
-    const List& abbreviated = aAbbreviated[StreetSuffixes];
-    for (int i = 1; i <= abbreviated.count; ++i)
-        if (std::strcmp(abbreviated.entries[i], abbreviation) == 0)
-            return Upper(aExpanded[StreetSuffixes].entries[i]);
-    return std::string();
+    return ExpandedUpper(StreetSuffixes, abbreviation);
 }
 
 const char* CodeRecs::StreetTypeExpanded(const char* text) const { return Expanded(StreetTypes, text); }

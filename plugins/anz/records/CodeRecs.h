@@ -88,6 +88,7 @@ private:
     };
     const char* Expanded(int section, const char* text) const;
     const char* AbbreviatedOf(int section, const char* text) const;
+    std::string ExpandedUpper(int section, const char* abbreviation) const;
     static int SectionOfKind(int kind);
     void ReleaseLists();
 

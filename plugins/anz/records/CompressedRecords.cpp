@@ -6,6 +6,7 @@
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
 
+#include "common/ByteOrder.h"
 #include "datafiles/Huffman.h"
 
 #include <atomic>
@@ -29,11 +30,8 @@ public:
     bool Number(int width, uint32_t& value) {
         if (end_ - p_ < width)
             return false;
-        uint32_t v = 0;
-        for (int i = 0; i < width; ++i)
-            v = (v << 8) | p_[i];
+        value = ReadBigEndian(p_, width);
         p_ += width;
-        value = v;
         return true;
     }
     template <typename T>
@@ -132,15 +130,15 @@ int PointRec::ReadFixedCompressed(const unsigned char* fixed, bool& variable, un
     const unsigned char flags = fixed[0];
     if (flags & 0x80) {
         variable = true;
-        offset = (static_cast<unsigned>(fixed[4]) << 16) | (fixed[5] << 8) | fixed[6];
+        offset = ReadBigEndian(fixed + 4, 3);
         return 0;
     }
     variable = false;
     offset = 0;
     Clear();
-    Dpid = (static_cast<unsigned long long>(flags & 7) << 24) | (fixed[1] << 16) | (fixed[2] << 8) | fixed[3];
+    Dpid = ReadBigEndian32(fixed) & 0x07FFFFFF;
     const unsigned byte4 = fixed[4];
-    const unsigned number16 = (fixed[5] << 8) | fixed[6];
+    const unsigned number16 = ReadBigEndian16(fixed + 5);
     const bool house = flags & 0x40;
     const bool bit5 = flags & 0x20;
     if (house && bit5) {
@@ -181,7 +179,7 @@ int PointRec::ReadVariableCompressed(const unsigned char* bytes, int length, con
     RecordCursor in(bytes, length);
     uint32_t head = 0;
     if (fixed)
-        head = (static_cast<uint32_t>(fixed[0]) << 24) | (fixed[1] << 16) | (fixed[2] << 8) | fixed[3];
+        head = ReadBigEndian32(fixed);
     else if (!in.Number(4, head))
         return 0;
     const unsigned flags = head >> 24;

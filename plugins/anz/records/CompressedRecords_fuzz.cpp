@@ -3,6 +3,7 @@
 
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/testlib/BuiltInCodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +11,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CodeRecs* codes = [] {
-        auto* c = new CodeRecs;
-        c->LoadWithDefault();
-        return c;
-    }();
+    const CodeRecs& codes = BuiltInCodes();
     if (size < 1)
         return 0;
     const unsigned selector = data[0];
@@ -31,36 +28,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             unsigned offset;
             rec.Point.ReadFixedCompressed(bytes, variable, offset);
             if (variable)
-                rec.Point.ReadVariableCompressed(bytes + 7, length - 7, *codes, bytes);
+                rec.Point.ReadVariableCompressed(bytes + 7, length - 7, codes, bytes);
         }
         break;
     case 1:
-        rec.Point.ReadVariableCompressed(bytes, length, *codes, nullptr);
+        rec.Point.ReadVariableCompressed(bytes, length, codes, nullptr);
         break;
     case 2:
-        rec.Point.ReadGnafCompressed(bytes, length, *codes);
+        rec.Point.ReadGnafCompressed(bytes, length, codes);
         break;
     case 3:
-        rec.Group.ReadCompressed(bytes, length, 3, *codes);
+        rec.Group.ReadCompressed(bytes, length, 3, codes);
         break;
     case 4:
-        rec.Group.ReadCompressed(bytes, length, 4, *codes);
+        rec.Group.ReadCompressed(bytes, length, 4, codes);
         break;
     case 5:
-        rec.Locality.ReadCompressed(bytes, length, *codes, width, false);
+        rec.Locality.ReadCompressed(bytes, length, codes, width, false);
         break;
     case 6:
-        rec.Locality.ReadCompressed(bytes, length, *codes, width, true);
+        rec.Locality.ReadCompressed(bytes, length, codes, width, true);
         break;
     case 7:
         rec.Synonym.ReadCompressed(bytes, length, width);
         break;
     default:
-        rec.AlternStreet.ReadCompressed(bytes, length, *codes);
+        rec.AlternStreet.ReadCompressed(bytes, length, codes);
         break;
     }
     // Whatever was decoded must be well-formed text.
     std::string out;
-    rec.WriteDelimited(out, '\t', true, *codes, 0xFFFFFFFFu & ~0x00040000u, selector & 0x20);
+    rec.WriteDelimited(out, '\t', true, codes, 0xFFFFFFFFu & ~0x00040000u, selector & 0x20);
     return 0;
 }

@@ -6,11 +6,13 @@
 #include "plugins/anz/records/PafRec.h"
 #include "plugins/anz/records/RecordText.h"
 
+#include "common/strings/StringTemplates.h"
 #include "common/text/TextUtil.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 using namespace anzrecords;
 
@@ -38,15 +40,15 @@ FieldText& FieldText::Title(bool on, bool utf8) {
 }
 
 void UpperAscii(std::string& text, size_t from) {
-    for (size_t i = from; i < text.size(); ++i)
-        if (text[i] >= 'a' && text[i] <= 'z')
-            text[i] = static_cast<char>(text[i] - 'a' + 'A');
+    if (from >= text.size())
+        return;
+    std::span<char> tail(text.data() + from, text.size() - from);
+    StrUpperMe(tail);
 }
 
 void UpperAscii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z')
-            *text = static_cast<char>(*text - 'a' + 'A');
+    std::span<char> all(text, std::strlen(text));
+    StrUpperMe(all);
 }
 
 void PutText(std::string& out, const char* text, char delimiter) {
@@ -86,6 +88,19 @@ std::string PostalTypeCase(const char* postalType) {
     return FieldText(postalType).Title(true).c_str();
 }
 
+int CutFields(char* text, char delimiter, char** fields, int most) {
+    int found = 0;
+    while (found < most) {
+        fields[found++] = text;
+        char* next = delimiter ? std::strchr(text, delimiter) : nullptr;
+        if (!next)
+            break;
+        *next = 0;
+        text = next + 1;
+    }
+    return found;
+}
+
 const TypeWords kStreetTypeWords = {FormatOptions::ExpandStreetType, FormatOptions::AbbreviateStreet,
                                    &CodeRecs::StreetTypeExpanded, &CodeRecs::StreetTypeAbbreviated,
                                    CodeRecs::AbbrStreetType};
@@ -116,24 +131,6 @@ const char* ReadType(const TypeWords& words, const char* text, unsigned options,
 
 }  // namespace anzrecords
 
-char* WriteQuoted(char* out, const char* text, char quote) {
-    if (!text[0]) {
-        *out = 0;
-        return out;
-    }
-    if (quote)
-        *out++ = quote;
-    for (; *text; ++text) {
-        if (quote && *text == quote)
-            *out++ = quote;
-        *out++ = *text;
-    }
-    if (quote)
-        *out++ = quote;
-    *out = 0;
-    return out;
-}
-
 void WriteQuoted(std::string& out, const char* text, char quote) {
     if (!text[0])
         return;
@@ -146,6 +143,13 @@ void WriteQuoted(std::string& out, const char* text, char quote) {
     }
     if (quote)
         out += quote;
+}
+
+char* WriteQuoted(char* out, const char* text, char quote) {
+    std::string quoted;
+    WriteQuoted(quoted, text, quote);
+    std::memcpy(out, quoted.c_str(), quoted.size() + 1);
+    return out + quoted.size();
 }
 
 void ExtractSynonymFromLocality(const char* text, char* locality, char* synonym, char open, char close) {
@@ -373,30 +377,15 @@ class PartFields {
 public:
     PartFields(const char* text, char delimiter, int count) {
         CopyField(acWork, text);
-        char* p = acWork;
-        for (int i = 0; i < count; ++i) {
-            apField[i] = p;
-            if (i + 1 == count)
-                break;
-            char* next = delimiter ? std::strchr(p, delimiter) : nullptr;
-            if (!next) {
-                bComplete = false;
-                return;
-            }
-            *next = 0;
-            p = next + 1;
-        }
-        // Text after the last field belongs to no field.
-        if (char* rest = delimiter ? std::strchr(p, delimiter) : nullptr)
-            *rest = 0;
+        bComplete = CutFields(acWork, delimiter, apField, count) == count;
     }
     bool Complete() const { return bComplete; }
     const char* operator[](int i) const { return apField[i]; }
 
 private:
     char acWork[256];
-    const char* apField[16] = {};
-    bool bComplete = true;
+    char* apField[16] = {};
+    bool bComplete;
 };
 
 unsigned long long ReadNumber(const char* text) {
@@ -579,17 +568,9 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
     using namespace FormatOptions;
     Clear();
     std::string work(text ? text : "");
-    std::vector<char*> fields;
-    fields.reserve(48);
-    char* p = work.data();
-    for (;;) {
-        fields.push_back(p);
-        char* next = d ? std::strchr(p, d) : nullptr;
-        if (!next)
-            break;
-        *next = 0;
-        p = next + 1;
-    }
+    // A text of n bytes holds at most n + 1 fields.
+    std::vector<char*> fields(work.size() + 1);
+    fields.resize(static_cast<size_t>(CutFields(work.data(), d, fields.data(), static_cast<int>(fields.size()))));
     char* none = work.data() + work.size();  // the terminating NUL: an empty field
     while (fields.size() < 42)
         fields.push_back(none);

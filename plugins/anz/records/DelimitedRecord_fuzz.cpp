@@ -4,17 +4,14 @@
 
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/testlib/BuiltInCodes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static CodeRecs* codes = [] {
-        auto* c = new CodeRecs;
-        c->LoadWithDefault();
-        return c;
-    }();
+    const CodeRecs& codes = BuiltInCodes();
     if (size < 5)
         return 0;
     const char delimiters[4] = {'\t', ',', ' ', '|'};
@@ -24,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data + 5), size - 5);
 
     PafRec rec;
-    rec.ReadDelimited(text.c_str(), d, options, *codes);
+    rec.ReadDelimited(text.c_str(), d, options, codes);
     std::string out;
-    rec.WriteDelimited(out, d, true, *codes, options, data[0] & 4);
+    rec.WriteDelimited(out, d, true, codes, options, data[0] & 4);
     PafRec again;
-    again.ReadDelimited(out.c_str(), d, options, *codes);
+    again.ReadDelimited(out.c_str(), d, options, codes);
     char xml[512];
     rec.WriteXml(xml, static_cast<int>(data[0]) * 2);
     std::string lines;
-    rec.WriteFormatted(lines, *codes, options, data[0] & 8);
+    rec.WriteFormatted(lines, codes, options, data[0] & 8);
 
     TestPafRec test;
     test.ReadDelimited(text.c_str(), d, data[0] & 16);

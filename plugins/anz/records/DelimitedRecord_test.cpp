@@ -5,6 +5,7 @@
 #include "plugins/anz/records/testlib/RecordDump.h"
 
 #include "common/TestScratch.h"
+#include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +64,7 @@ PafRec Sample() {
 }
 
 std::vector<std::string> Fields(const std::string& line, char d) {
-    std::vector<std::string> out(1);
-    for (char c : line) {
-        if (c == d)
-            out.emplace_back();
-        else
-            out.back() += c;
-    }
-    return out;
+    return SplitNoTrim(line, d);
 }
 
 std::string Write(const PafRec& r, unsigned options, bool full = true, char d = '\t', bool nz = false,

@@ -1,6 +1,7 @@
 #include "plugins/anz/records/PafRec.h"
 
 #include "plugins/anz/records/AnzRecordErrors.h"
+#include "plugins/anz/records/RecordText.h"
 
 #include "common/text/TextUtil.h"
 
@@ -175,23 +176,13 @@ int TestPafRec::ReadDelimited(const char* text, char delimiter, bool strict) {
     CopyField(work, sizeof(work), text);
 
     const int kFields = 33;
-    const char* field[kFields];
-    int found = 0;  // fields present
-    int delimiters = 0;
-    char* p = work;
-    while (found < kFields) {
-        field[found++] = p;
-        char* d = delimiter ? std::strchr(p, delimiter) : nullptr;
-        if (!d)
-            break;
-        ++delimiters;
-        *d = 0;
-        p = d + 1;
-    }
+    char* field[kFields];
+    const int found = anzrecords::CutFields(work, delimiter, field, kFields);  // fields present
     if (strict && found < 26)
         return ERR_PAF_INVALID_DELIMITED_REC;
+    char none[1] = "";
     for (int i = found; i < kFields; ++i)
-        field[i] = "";
+        field[i] = none;
 
     Clear();
     CopyField(State, field[0]);
@@ -222,7 +213,7 @@ int TestPafRec::ReadDelimited(const char* text, char delimiter, bool strict) {
     CopyField(PostalNumberPrefix, field[20]);
     CopyField(PostalNumberSuffix, field[21]);
     // The short form of 9 fields carries the flags in field 8.
-    const char* flags = delimiters == 8 ? field[7] : field[22];
+    const char* flags = found == 9 ? field[7] : field[22];
     InputFlags = static_cast<uint32_t>(std::strtoul(flags, nullptr, 0));
     CopyField(TestField24, field[23]);
     CopyField(TestField25, field[24]);

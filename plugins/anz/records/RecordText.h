@@ -1,7 +1,7 @@
 #pragma once
 
-// Text helpers shared by the delimited, formatted and XML writers of the
-// AU/NZ records (internal to the record library).
+// Text helpers shared by the delimited readers and the delimited, formatted
+// and XML writers of the AU/NZ records (internal to the record library).
 
 #include <cstddef>
 #include <string>
@@ -26,6 +26,11 @@ private:
 void UpperAscii(std::string& text, size_t from = 0);
 // Upper-cases the letters a-z of a NUL-terminated text in place.
 void UpperAscii(char* text);
+
+// Cuts text in place at each delimiter into at most most fields; text after
+// the last of them belongs to no field, and a delimiter of 0 gives one field.
+// Returns how many fields were found.
+int CutFields(char* text, char delimiter, char** fields, int most);
 
 // Appends the text with every delimiter character replaced by a blank, or by
 // "_" when the delimiter is a blank.

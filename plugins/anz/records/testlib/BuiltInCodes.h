@@ -1,6 +1,6 @@
 #pragma once
 
-// The built-in code table, loaded once for a test program.
+// The built-in code table, loaded once for a test program or fuzz target.
 
 #include "plugins/anz/records/CodeRecs.h"
 

@@ -12,33 +12,14 @@ namespace recorddump {
 
 class Dumper {
 public:
-    Dumper& Text(const char* name, const char* value) {
-        if (value[0])
-            out_.append(name).append("=").append(value).append(" ");
-        return *this;
-    }
-    Dumper& Number(const char* name, unsigned long long value) {
-        if (value)
-            out_.append(name).append("=").append(std::to_string(value)).append(" ");
-        return *this;
-    }
-    Dumper& Signed(const char* name, long long value) {
-        if (value)
-            out_.append(name).append("=").append(std::to_string(value)).append(" ");
-        return *this;
-    }
-    Dumper& Char(const char* name, char value) {
-        if (value)
-            out_.append(name).append("=").append(1, value).append(" ");
-        return *this;
-    }
+    Dumper& Text(const char* name, const char* value) { return Put(name, value[0], value); }
+    Dumper& Number(const char* name, unsigned long long value) { return Put(name, value, std::to_string(value)); }
+    Dumper& Signed(const char* name, long long value) { return Put(name, value, std::to_string(value)); }
+    Dumper& Char(const char* name, char value) { return Put(name, value, std::string(1, value)); }
     Dumper& Degrees(const char* name, double value) {
-        if (value != 0) {
-            char text[32];
-            std::snprintf(text, sizeof(text), "%.7f", value);
-            out_.append(name).append("=").append(text).append(" ");
-        }
-        return *this;
+        char text[32];
+        std::snprintf(text, sizeof(text), "%.7f", value);
+        return Put(name, value != 0, text);
     }
     Dumper& Flag(const char* name, bool value) {
         if (value)
@@ -48,6 +29,13 @@ public:
     std::string str() const { return out_.empty() ? out_ : out_.substr(0, out_.size() - 1); }
 
 private:
+    // "name=text " when the field is set.
+    Dumper& Put(const char* name, bool set, const std::string& text) {
+        if (set)
+            out_.append(name).append("=").append(text).append(" ");
+        return *this;
+    }
+
     std::string out_;
 };
 
