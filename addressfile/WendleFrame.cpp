@@ -202,6 +202,18 @@ void ReleaseGlobalHold(PafInfo* info) {
     }
 }
 
+void ReleaseSearcher(PafInfo* info) {
+    IArfDb* db = info->searcher ? info->searcher->GetArfDb() : nullptr;
+    if (info->searcher) {
+        info->searcher->Release();
+        info->searcher = nullptr;
+    }
+    if (info->heldGlobalDb)
+        ReleaseGlobalHold(info);
+    else if (db)
+        CloseArfDb(db, false, false);
+}
+
 int CreateImplicitSearcher(PafInfo* info) {
     QZScopedLock lock(ArfTableLock(), true);
     ArfInfo& global = gIds.global;
