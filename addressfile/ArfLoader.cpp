@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <cctype>
-#include <cstring>
 #include <list>
 #include <memory>
 
@@ -54,19 +53,12 @@ ArfLibWrapper::ArfLibWrapper(const char* baseName)
     : LibraryWrapper(FileNameOf(baseName).c_str()), sBaseName(baseName ? baseName : "") {}
 
 bool ArfLibWrapper::LoadFunctions(char* error) {
+    static const LibraryExport kExports[] = {
+        {"GetDb", true}, {"GetSearcher", true}, {"CanUnloadNow", true}, {"GetOtherProperties", false}};
     ArfPluginFunctions f;
-    const char* missing = nullptr;
-    if (!(f.GetDb = reinterpret_cast<GetDbProc*>(GetProc("GetDb"))))
-        missing = "GetDb";
-    else if (!(f.GetSearcher = reinterpret_cast<GetSearcherProc*>(GetProc("GetSearcher"))))
-        missing = "GetSearcher";
-    else if (!(f.CanUnloadNow = reinterpret_cast<CanUnloadNowProc*>(GetProc("CanUnloadNow"))))
-        missing = "CanUnloadNow";
-    if (missing) {
-        if (error) std::strcpy(error, missing);
+    if (!BindExport(kExports[0], f.GetDb, error) || !BindExport(kExports[1], f.GetSearcher, error) ||
+        !BindExport(kExports[2], f.CanUnloadNow, error) || !BindExport(kExports[3], f.GetOtherProperties, error))
         return false;
-    }
-    f.GetOtherProperties = reinterpret_cast<GetOtherPropertiesProc*>(GetProc("GetOtherProperties"));
     oFunctions = f;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/strings/NumberText.h"
+#include "common/strings/StringTemplates.h"
 
 namespace {
 
@@ -36,11 +37,6 @@ PathCache& Cache() {
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
-}
-
-void ToUpperAZ(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
 bool IsKnownCountry(const std::string& country) {
@@ -127,7 +123,7 @@ int GetArfPath(const char* arfName, std::string& path, std::string& country, std
     } else {
         country = arf;
     }
-    ToUpperAZ(country);
+    StrUpperMe(country);
     if (country == "USA") country = "US";
     if (country == "AUS") country = "AU";
     if (country == "NZL") country = "NZ";
@@ -214,7 +210,7 @@ int GetArfCountry(const std::string& dir, std::string& country, char* error, int
     char line[256];
     while (fgets_(line, sizeof line, in)) {
         std::string text = line;
-        ToUpperAZ(text);
+        StrUpperMe(text);
         if (text.compare(0, 13, "DATABASENAME=") != 0) continue;
         std::string name = text.substr(13);
         if (name.rfind("NZ", 0) == 0 || name.rfind("NEWZEALAND", 0) == 0 || name.rfind("NEW ZEALAND", 0) == 0)
@@ -237,7 +233,7 @@ int OpenTypeFromText(const char* word) {
 
 void ResolveOpenType(int& openType, std::string options) {
     if (openType == 0) {
-        ToUpperAZ(options);
+        StrUpperMe(options);
         size_t at = options.find(";OPENARF=");
         size_t end = at == std::string::npos ? at : options.find(';', at + 9);
         std::string value;

@@ -1,22 +1,17 @@
 // The registry's reading of a reference file's PAF.ver over any bytes.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "addressfile/ArfRegistry.h"
+#include "common/testlib/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string dir = std::string(CORVANE_TEST_TMP) + "/arfver_fuzz_" + std::to_string(getpid());
+    static const std::string dir = FuzzScratchPath("arfver_fuzz");
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream out(dir + "/PAF.ver", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    if (!FuzzWriteFile(dir + "/PAF.ver", data, size)) return 0;
     std::string country;
     char error[256];
     if (GetArfCountry(dir, country, error, sizeof error) != 0) __builtin_trap();

@@ -56,6 +56,22 @@ class InitialiseFinaliseLib {
 };
 InitialiseFinaliseLib initialiseFinaliseLib;
 
+// The table slot of an id, null when the id is out of range. Called under the
+// table lock.
+PafInfo** Slot(int id) {
+    long index = static_cast<long>(id) - 1;
+    return index >= 0 && static_cast<size_t>(index) < gIds.table.size() ? &gIds.table[index] : nullptr;
+}
+
+// Deletes the record of a slot unless it still has a searcher (6410).
+int FreeRecord(PafInfo*& slot) {
+    if (slot->searcher) return ERR_PAF_HAVE_FINDPAF;
+    delete slot;
+    slot = nullptr;
+    --gIds.clientCount;
+    return 0;
+}
+
 }  // namespace
 
 void InitialiseLibrary() {
@@ -110,10 +126,10 @@ int NewId(int* id, PafInfo** info) {
 
 int AcquirePafInfo(int id, PafInfo** info) {
     *info = nullptr;
-    long index = static_cast<long>(id) - 1;
     QZScopedLock lock(gIds.lock, true);
-    if (index < 0 || static_cast<size_t>(index) >= gIds.table.size() || !gIds.table[index]) return ERR_PAF_INVALID_ID;
-    PafInfo* record = gIds.table[index];
+    PafInfo** slot = Slot(id);
+    if (!slot || !*slot) return ERR_PAF_INVALID_ID;
+    PafInfo* record = *slot;
     if (record->usageCount.load(std::memory_order_acquire) != 0) return ERR_PAF_ID_IN_USE;
     record->usageCount.store(1);
     *info = record;
@@ -121,28 +137,19 @@ int AcquirePafInfo(int id, PafInfo** info) {
 }
 
 int FreeId(int id) {
-    long index = static_cast<long>(id) - 1;
     QZScopedLock lock(gIds.lock, true);
-    if (index < 0 || static_cast<size_t>(index) >= gIds.table.size() || !gIds.table[index]) return ERR_PAF_INVALID_ID;
-    PafInfo* record = gIds.table[index];
-    if (record->searcher) return ERR_PAF_HAVE_FINDPAF;
-    delete record;
-    gIds.table[index] = nullptr;
-    --gIds.clientCount;
-    return 0;
+    PafInfo** slot = Slot(id);
+    if (!slot || !*slot) return ERR_PAF_INVALID_ID;
+    return FreeRecord(*slot);
 }
 
 int FreeHeldId(int id, PafInfo*& info) {
-    long index = static_cast<long>(id) - 1;
     QZScopedLock lock(gIds.lock, true);
-    if (index < 0 || static_cast<size_t>(index) >= gIds.table.size() || gIds.table[index] != info)
-        return ERR_PAF_INVALID_ID;
-    if (info->searcher) return ERR_PAF_HAVE_FINDPAF;
-    delete info;
-    info = nullptr;
-    gIds.table[index] = nullptr;
-    --gIds.clientCount;
-    return 0;
+    PafInfo** slot = Slot(id);
+    if (!slot || *slot != info) return ERR_PAF_INVALID_ID;
+    int rc = FreeRecord(*slot);
+    if (rc == 0) info = nullptr;
+    return rc;
 }
 
 int CreateSearcher(PafInfo* info, const ArfInfo& arf) {
@@ -200,6 +207,18 @@ void ReleaseGlobalHold(PafInfo* info) {
         db->Close();
         db->Release();
     }
+}
+
+void ReleaseSearcher(PafInfo* info) {
+    IArfDb* db = info->searcher ? info->searcher->GetArfDb() : nullptr;
+    if (info->searcher) {
+        info->searcher->Release();
+        info->searcher = nullptr;
+    }
+    if (info->heldGlobalDb)
+        ReleaseGlobalHold(info);
+    else if (db)
+        CloseArfDb(db, false, false);
 }
 
 int CreateImplicitSearcher(PafInfo* info) {

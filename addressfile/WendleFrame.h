@@ -91,3 +91,7 @@ int CreateImplicitSearcher(PafInfo* info);
 bool HoldsClosedGlobalDb(PafInfo* info);
 // Lets go of an implicit id's hold on the id-less functions' database.
 void ReleaseGlobalHold(PafInfo* info);
+// Releases an id's searcher and lets go of the database it was on: the hold
+// of an implicit id on the id-less functions' database, else one holder of
+// the registry's database.
+void ReleaseSearcher(PafInfo* info);

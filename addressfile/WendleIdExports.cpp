@@ -120,13 +120,7 @@ int pafClosePafId(int id) {
         info->remoteId = 0;
         info->ClearProperties();
     } else if (info->searcher) {
-        IArfDb* db = info->searcher->GetArfDb();
-        info->searcher->Release();
-        info->searcher = nullptr;
-        if (info->heldGlobalDb)
-            ReleaseGlobalHold(info);
-        else if (db)
-            CloseArfDb(db, false, false);
+        ReleaseSearcher(info);
     } else {
         return ERR_PAF_NO_FINDPAF;
     }

@@ -29,11 +29,7 @@ bool DropIfDatabaseClosed(ThreadData* data) {
     PafInfo* info = nullptr;
     DecrementUsageCountWhenFinished guard(info);
     if (AcquirePafInfo(id, &info) != 0 || !HoldsClosedGlobalDb(info)) return false;
-    if (info->searcher) {
-        info->searcher->Release();
-        info->searcher = nullptr;
-    }
-    ReleaseGlobalHold(info);
+    ReleaseSearcher(info);
     FreeHeldId(id, info);
     data->implicitId = 0;
     return true;

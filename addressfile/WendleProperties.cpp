@@ -262,13 +262,7 @@ int ChangeArf(int id, int openType, const char* arf) {
     char error[256] = "";
     rc = OpenArfDb(name.c_str(), openType, fresh, error, 255);
     if (rc) return SetErrorDescriptionForId(rc, id, error);
-    IArfDb* old = info->searcher->GetArfDb();
-    info->searcher->Release();
-    info->searcher = nullptr;
-    if (info->heldGlobalDb)
-        ReleaseGlobalHold(info);
-    else
-        CloseArfDb(old, false, false);
+    ReleaseSearcher(info);
     rc = CreateSearcher(info, fresh);
     if (rc) {
         CloseArfDb(fresh.db, false, false);

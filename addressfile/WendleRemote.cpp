@@ -10,6 +10,7 @@
 #include "addressfile/WendleErrors.h"
 #include "addressfile/WendleFrame.h"
 #include "common/strings/NumberText.h"
+#include "common/strings/StringTemplates.h"
 #include "standardiser/net/SocketClient.h"
 
 namespace {
@@ -104,6 +105,17 @@ std::string LeadingNumber(const char* text, const char** rest) {
     return std::string(text, static_cast<size_t>(end - text)).substr(0, 127);
 }
 
+// The first text of a hint request: a TAB in it would split the line, so it
+// travels as a blank (a text that holds one is cut to 127 characters).
+std::string HintText(const char* text) {
+    std::string first = text ? text : "";
+    if (first.find('\t') != std::string::npos) {
+        first = first.substr(0, 127);
+        ReplaceCharMe(first, '\t', ' ');
+    }
+    return first;
+}
+
 }  // namespace
 
 int ParseNumberReply(const char* reply, int* number) {
@@ -196,15 +208,9 @@ int GetNextAddressIdViaSocket(int id, char* address, int size) {
 }
 
 int GetPopupHintIdViaSocket(int id, const char* text1, const char* text2, int number, char* hint, int size) {
-    // A TAB in the first text would split it: it travels as a blank.
-    std::string first = text1 ? text1 : "";
-    if (first.find('\t') != std::string::npos) {
-        first = first.substr(0, 127);
-        for (char& c : first)
-            if (c == '\t') c = ' ';
-    }
-    return ForText(Line("pafGetPopupHintId").Number(id).Text(first.c_str()).Text(text2).Number(number), hint,
-                   size);
+    return ForText(
+        Line("pafGetPopupHintId").Number(id).Text(HintText(text1).c_str()).Text(text2).Number(number), hint,
+        size);
 }
 
 int GetNextPopupHintIdViaSocket(int id, char* hint, int size) {
@@ -217,13 +223,8 @@ int DpidToAddressIdViaSocket(int id, long dpid, char* address, int size) {
 }
 
 int GetAddressHintIdViaSocket(int id, const char* text1, const char* text2, char* hint, int size) {
-    std::string first = text1 ? text1 : "";
-    if (first.find('\t') != std::string::npos) {
-        first = first.substr(0, 127);
-        for (char& c : first)
-            if (c == '\t') c = ' ';
-    }
-    return ForText(Line("pafGetAddressHintId").Number(id).Text(first.c_str()).Text(text2), hint, size);
+    return ForText(Line("pafGetAddressHintId").Number(id).Text(HintText(text1).c_str()).Text(text2), hint,
+                   size);
 }
 
 int GetNextAddressHintIdViaSocket(int id, char* hint, int size) {

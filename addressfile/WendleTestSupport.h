@@ -27,21 +27,8 @@ inline void LoadLib() {
     ASSERT_EQ(Lib().Load(error), 0) << error;
 }
 
-// An export of the loaded library by name.
-template <class F>
-F* Export(const char* name) {
-    void* library = dlopen("libwendle.so", RTLD_LAZY | RTLD_NOLOAD);
-    F* f = library ? reinterpret_cast<F*>(dlsym(library, name)) : nullptr;
-    if (library) dlclose(library);
-    return f;
-}
-
-// An export that the binding leaves out, called by its name in WendleApi.h:
-// WENDLE(pafOpenPaf)().
-#define WENDLE(name) (*wendletest::Export<decltype(::name)>(#name))
-
-// A function of a loaded test plug-in ("libfenwa.so", ...); null while the
-// plug-in is not loaded.
+// A function of a loaded library ("libwendle.so", a test plug-in such as
+// "libfenwa.so", ...); null while the library is not loaded.
 template <class F>
 F* PluginFunction(const char* library, const char* name) {
     void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
@@ -49,6 +36,16 @@ F* PluginFunction(const char* library, const char* name) {
     if (handle) dlclose(handle);
     return f;
 }
+
+// An export of the loaded library by name.
+template <class F>
+F* Export(const char* name) {
+    return PluginFunction<F>("libwendle.so", name);
+}
+
+// An export that the binding leaves out, called by its name in WendleApi.h:
+// WENDLE(pafOpenPaf)().
+#define WENDLE(name) (*wendletest::Export<decltype(::name)>(#name))
 
 inline bool PluginLoaded(const char* library) {
     void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);

@@ -1,7 +1,5 @@
 #include "bindings/matchlib/MatchWrapper.h"
 
-#include <cstring>
-
 // The exports in binding order.
 #define MATCH_EXPORTS(X)                                                                                      \
     X(qzmGetMatchId)                                                                                          \
@@ -44,19 +42,12 @@
 
 namespace {
 
-#define MATCH_NAME(name) #name,
-const char* const kExports[] = {MATCH_EXPORTS(MATCH_NAME)};
-#undef MATCH_NAME
+// Every export is required.
+#define MATCH_ROW(name) {#name, true},
+const LibraryExport kExports[] = {MATCH_EXPORTS(MATCH_ROW)};
+#undef MATCH_ROW
 
 constexpr int kExportCount = sizeof kExports / sizeof kExports[0];
-
-template <class F>
-bool Bind(void* library, const char* name, F*& slot, char* errorText) {
-    void* address = QZDLL::GetProc(library, name);
-    slot = reinterpret_cast<F*>(address);
-    if (!address && errorText) std::strcpy(errorText, name);
-    return address != nullptr;
-}
 
 }  // namespace
 
@@ -69,18 +60,16 @@ int MatchWrapper::ExportCount() {
 }
 
 const char* MatchWrapper::ExportName(int index) {
-    return index >= 0 && index < kExportCount ? kExports[index] : "";
+    return index >= 0 && index < kExportCount ? kExports[index].name : "";
 }
 
 bool MatchWrapper::LoadFunctions(char* errorText) {
-#define MATCH_BIND(name)                              \
-    if (!Bind(pHandle, #name, name, errorText)) {     \
-        ClearFunctions();                             \
-        return false;                                 \
-    }
-    MATCH_EXPORTS(MATCH_BIND)
+    int i = 0;
+#define MATCH_BIND(name) && BindExport(kExports[i++], name, errorText)
+    bool ok = true MATCH_EXPORTS(MATCH_BIND);
 #undef MATCH_BIND
-    return true;
+    if (!ok) ClearFunctions();
+    return ok;
 }
 
 void MatchWrapper::ClearFunctions() {
