@@ -251,11 +251,9 @@ void CloseThreadData(ThreadData* data) {
                     info->remoteId = 0;
                     info->ClearProperties();
                 }
-                if (info->searcher) {
-                    info->searcher->Release();
-                    info->searcher = nullptr;
-                }
-                ReleaseGlobalHold(info);
+                // The id may have moved to another reference file: let go of
+                // whichever database it holds.
+                ReleaseSearcher(info);
             }
         }
         FreeId(id);

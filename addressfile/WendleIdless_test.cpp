@@ -119,6 +119,27 @@ TEST_F(IdlessTest, ImplicitIdsLetGoOfAClosedGlobalDatabase) {
     EXPECT_EQ(PluginCount("libnorrow.so", "liveDbs"), 0);
 }
 
+// A thread whose implicit id moved to another reference file lets go of that
+// file when the thread ends.
+TEST_F(IdlessTest, ThreadEndReleasesTheFileItsImplicitIdMovedTo) {
+    std::string other = MakeArf(scratch, "other", "Australia");
+    ASSERT_EQ(WENDLE(pafOpenPafMem)(0), 0);
+    std::thread([&] {
+        char text[64] = "1 Main St";
+        ASSERT_EQ(WENDLE(pafGetDpidNonAmas)(text, 63), 0);
+        ASSERT_EQ(WENDLE(pafSetProperties)("OpenARF", other.c_str()), 0);
+        char paths[512] = "";
+        ASSERT_EQ(Lib().pafGetPropertiesId(0, "OpenArfPaths", paths, sizeof paths), 0);
+        EXPECT_EQ(std::string(paths), other);
+    }).join();
+    char paths[512] = "x";
+    ASSERT_EQ(Lib().pafGetPropertiesId(0, "OpenArfPaths", paths, sizeof paths), 0);
+    EXPECT_STREQ(paths, "");
+    EXPECT_EQ(PluginCount("libnorrow.so", "liveDbs"), 1);  // the global database only
+    EXPECT_EQ(WENDLE(pafClosePaf)(), 0);
+    EXPECT_EQ(PluginCount("libnorrow.so", "liveDbs"), 0);
+}
+
 // Threads that open the id-less functions' database at the same moment
 // share one open of it; the last close closes it.
 TEST_F(IdlessTest, ConcurrentOpensShareOneGlobalDatabase) {
