@@ -7,6 +7,7 @@
 
 #include "addressfile/ArfPlugin.h"
 #include "plugins/anz/plugin/PafVersionFile.h"
+#include "plugins/anz/records/ArfIndexDefinitions.h"
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
 
@@ -24,56 +25,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The index definitions of a set: base name, number, key and value bytes.
-class DbIndexSoundex : public DbIndex {
-public:
-    DbIndexSoundex() : DbIndex("Locality", 2, 2, 2, duplicates_allowed, 100) {}
-};
-class DbIndexSoundex3 : public DbIndex {
-public:
-    DbIndexSoundex3() : DbIndex("Locality", 2, 2, 4, duplicates_allowed, 100) {}
-};
-class DbIndexLocalityWords : public DbIndex {
-public:
-    DbIndexLocalityWords() : DbIndex("Locality", 4, 6, 2, duplicates_allowed, 100) {}
-};
-class DbIndexLocalityWords3 : public DbIndex {
-public:
-    DbIndexLocalityWords3() : DbIndex("Locality", 4, 6, 4, duplicates_allowed, 100) {}
-};
-class DbIndexBldg1 : public DbIndex {
-public:
-    DbIndexBldg1() : DbIndex("Point", 3, 8, 4, duplicates_allowed, 100) {}
-};
-class DbIndexBldgWords : public DbIndex {
-public:
-    DbIndexBldgWords() : DbIndex("Point", 4, 8, 4, duplicates_allowed, 100) {}
-};
-class DbIndexDpid : public DbIndex {
-public:
-    DbIndexDpid() : DbIndex("Dpid", 1, 4, 3, unique_keys, 100) {}
-};
-class DbIndexUnitNum : public DbIndex {
-public:
-    DbIndexUnitNum() : DbIndex("Point", 5, 7, 4, duplicates_allowed, 100) {}
-};
-class DbIndexLevel : public DbIndex {
-public:
-    DbIndexLevel() : DbIndex("Point", 6, 7, 4, duplicates_allowed, 100) {}
-};
-class DbIndexStreetName : public DbIndex {
-public:
-    DbIndexStreetName() : DbIndex("Group", 2, 6, 4, duplicates_allowed, 100) {}
-};
-class DbIndexStreetSoundex : public DbIndex {
-public:
-    DbIndexStreetSoundex() : DbIndex("Group", 1, 2, 4, duplicates_allowed, 100) {}
-};
-class DbIndexStreetList : public DbIndex {
-public:
-    DbIndexStreetList() : DbIndex("Street", 1, 24, 2, unique_drop_duplicates, 70) {}
-};
 
 // One opened points-of-interest file set; the database's list owns the objects,
 // a caller's copy shares them.
