@@ -321,17 +321,18 @@ int Db3File::Open(const char* path, OpenPafType type, char* error, size_t errorS
     // value takes at least one bit a character, and every block lies inside
     // the file. Refused here, they can never size a read or a buffer.
     const uint64_t fileSize = static_cast<uint64_t>(oFile.FileSize());
-    for (int i = 0; i < iFieldCount; ++i) {
-        const Db3Field& f = pFields[i];
-        if (static_cast<uint64_t>(f.iMaxLength) > 8 * fileSize + kNumberText ||
-            (f.iLookupPosition != 0 && f.iLookupPosition + 4 + static_cast<uint64_t>(f.iLookupLength) > fileSize)) {
-            SetError(error, errorSize, "QZDB3 file invalid (7): lengths past the end of the file");
-            return ERR_DB3_DAMAGED;
-        }
+    bool damaged = false;
+    if (iOffsetTablePosition != 0) {
+        const uint64_t tableBytes = (static_cast<uint64_t>(iRecordCount) * iBitsPerOffset + 7) / 8;
+        damaged = iOffsetTablePosition + tableBytes > fileSize;
     }
-    if (iOffsetTablePosition != 0 &&
-        iOffsetTablePosition + (static_cast<uint64_t>(iRecordCount) * static_cast<uint64_t>(iBitsPerOffset) + 7) / 8 >
-            fileSize) {
+    for (int i = 0; i < iFieldCount && !damaged; ++i) {
+        const Db3Field& f = pFields[i];
+        damaged = static_cast<uint64_t>(f.iMaxLength) > 8 * fileSize + kNumberText ||
+                  (f.iLookupPosition != 0 &&
+                   f.iLookupPosition + 4 + static_cast<uint64_t>(f.iLookupLength) > fileSize);
+    }
+    if (damaged) {
         SetError(error, errorSize, "QZDB3 file invalid (7): lengths past the end of the file");
         return ERR_DB3_DAMAGED;
     }

@@ -424,28 +424,32 @@ struct ProcessListCleanup {
     }
 } processListCleanup;
 
+// A name fits only with its NUL: a name of size characters or more gives its
+// length and is not copied. No name (null or empty) empties the buffer.
+int GiveProcessName(const char* entry, char* name, int size) {
+    int length = entry ? static_cast<int>(std::strlen(entry)) : 0;
+    if (length == 0) {
+        if (name && size > 0) name[0] = 0;
+        return 0;
+    }
+    if (!name || size <= length) return length;
+    std::memcpy(name, entry, static_cast<size_t>(length) + 1);
+    return 0;
+}
+
 }  // namespace
 
-// A name fits only with its NUL: a name of size characters or more gives its
-// length and is not copied.
+// The whole name comes from the server in remote mode; it reaches the caller
+// as a local name of the same length would.
 int stanGet_DefaultProcesses(int index, char* name, int size) {
     if (UseSocketServer()) {
-        // The whole name comes from the server; it reaches the caller as a
-        // local name of the same length would.
         char whole[2048] = "";
         int code = GetDefaultProcessesViaSocket(index, whole, sizeof whole);
         if (code) {
             if (name && size > 0) name[0] = 0;
             return code;
         }
-        int length = static_cast<int>(std::strlen(whole));
-        if (length == 0) {
-            if (name && size > 0) name[0] = 0;
-            return 0;
-        }
-        if (!name || size <= length) return length;
-        std::memcpy(name, whole, static_cast<size_t>(length) + 1);
-        return 0;
+        return GiveProcessName(whole, name, size);
     }
     QZScopedLock lock(processListGuard, true);
     time_t now = time(nullptr);
@@ -453,14 +457,10 @@ int stanGet_DefaultProcesses(int index, char* name, int size) {
         RefreshDefaultProcesses();
         defaultProcessTime = now;
     }
+    const char* entry = nullptr;
     if (index >= 1 && index <= defaultProcessCount) {
         defaultProcessTime = now;
-        const char* entry = defaultProcessList[index - 1];
-        int length = static_cast<int>(std::strlen(entry));
-        if (!name || size <= length) return length;
-        std::memcpy(name, entry, static_cast<size_t>(length) + 1);
-        return 0;
+        entry = defaultProcessList[index - 1];
     }
-    if (name && size > 0) name[0] = 0;
-    return 0;
+    return GiveProcessName(entry, name, size);
 }

@@ -82,6 +82,12 @@ int CStan::append(int definition, int start, int length) {
   return 0;
 }
 
+int CStan::append(int definition, int start, int length, const WordAbbr* entry) {
+  int rc = append(definition, start, length);
+  if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
+  return rc;
+}
+
 void CStan::ReverseOrderOfTokensFound(int from, int to) {
   for (int a = from, b = to - 1; a < b; ++a, --b) std::swap(aTokensFound[a], aTokensFound[b]);
 }

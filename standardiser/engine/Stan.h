@@ -68,6 +68,8 @@ class alignas(64) CStan {
 
   int OutputTokensFound(TokenFound& token);
   int append(int definition, int start, int length);
+  // The same for a token of a table, with the entry that matched.
+  int append(int definition, int start, int length, const WordAbbr* entry);
   void ReverseOrderOfTokensFound(int from, int to);
   int ReturnOutputTooLongError(size_t length, size_t size);
 

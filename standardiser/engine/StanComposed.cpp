@@ -59,11 +59,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   // the pass, and the candidates of a sub-token that must follow the one
   // before it after delimiters only are found by start position.
   const DefLookups* lookups = Lookups(def);
-  const InputProfile* delims = nullptr;
-  if (lookups) {
-    delims = pScanCache->Recent(lookups->pDelimiters, false);
-    if (!delims) delims = &Profile(lookups->pDelimiters, false);
-  }
+  const InputProfile* delims = lookups ? &Profile(lookups->pDelimiters, false) : nullptr;
   auto nonDelimFree = [&](int from, int to) {
     return delims ? delims->NonDelimFree(from, to) : isNonDelimFree(from, to, def);
   };

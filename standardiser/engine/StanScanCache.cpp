@@ -34,7 +34,7 @@ const CharLookup* ScanCache::Lookup(const wchar_t* text) {
 const DefLookups& ScanCache::For(const TokenDef& def, size_t index) {
   if (index >= vDefs.size()) vDefs.resize(index + 1);
   DefLookups& l = vDefs[index];
-  if (l.pDelimitersText != def.sDelimiters || !l.pDelimiters) {
+  if (l.pDelimitersText != def.sDelimiters || (def.sDelimiters && !l.pDelimiters)) {
     l.pDelimitersText = def.sDelimiters;
     l.pDelimiters = Lookup(def.sDelimiters);
   }
@@ -86,21 +86,12 @@ const DefLookups* CStan::Lookups(const TokenDef& def) const {
   const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
   std::less<const TokenDef*> before;
   if (defs.empty() || before(&def, defs.data()) || !before(&def, defs.data() + defs.size())) return nullptr;
-  size_t index = static_cast<size_t>(&def - defs.data());
-  if (index < pScanCache->vDefs.size()) {
-    const DefLookups& l = pScanCache->vDefs[index];
-    if (l.pDelimitersText == def.sDelimiters && l.pSetText == def.sText && l.pSecondSetText == def.sText2 &&
-        l.pInnerText == def.sInnerDelimiters)
-      return &l;
-  }
-  return &pScanCache->For(def, index);
+  return &pScanCache->For(def, static_cast<size_t>(&def - defs.data()));
 }
 
 const InputProfile& CStan::Profile(const CharLookup* set, bool wordsOfSet) const {
   ScanCache& c = *pScanCache;
-  const InputProfile* last = c.pLastProfile;
-  if (last && last->pSet == set && last->bWordsOfSet == wordsOfSet && last->iGeneration == c.iGeneration)
-    return *last;
+  if (const InputProfile* last = c.Recent(set, wordsOfSet)) return *last;
   InputProfile* p = nullptr;
   for (InputProfile& q : c.vProfiles)
     if (q.pSet == set && q.bWordsOfSet == wordsOfSet) {

@@ -107,7 +107,7 @@ struct alignas(64) ScanCache {
   std::wstring sWindow;
 
   // The profile asked for last when it is the one asked for now, else null
-  // (the quick look before CStan::Profile).
+  // (the quick look of CStan::Profile).
   const InputProfile* Recent(const CharLookup* set, bool wordsOfSet) const {
     const InputProfile* p = pLastProfile;
     return p && p->pSet == set && p->bWordsOfSet == wordsOfSet && p->iGeneration == iGeneration ? p : nullptr;

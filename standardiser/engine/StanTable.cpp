@@ -517,11 +517,6 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   const std::wstring& normal = NormalisedInput(table);
   const CharLookup* d = l->pDelimiters;
   auto delim = [d](wchar_t c) { return d && d->Contains(c); };
-  auto record = [&](int s, int length, const WordAbbr* entry) {
-    int rc = append(index, s, length);
-    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
-    return rc;
-  };
   std::wstring& text = pScanCache->sWindow;
   const int n = static_cast<int>(words.size());
 
@@ -541,7 +536,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
       const WordAbbr* entry = def.iKind == TokenDef::kTableEndsIn ? FindSuffixEntry(table, text.c_str())
                                                                   : SearchTable(table, text.c_str(), rule, flag, 0);
       if (entry) {
-        int rc = record(s, e - s, entry);
+        int rc = append(index, s, e - s, entry);
         if (rc) return rc;
       }
     }
@@ -590,7 +585,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
       }
       const int s = words[wFirst].iStart, e = words[wLast].iEnd;
       if (entry) {
-        int rc = record(s, e - s + ClosingBracketExtension(def, s, e), entry);
+        int rc = append(index, s, e - s + ClosingBracketExtension(def, s, e), entry);
         if (rc) return rc;
       } else if (!leftward && !keep) {
         break;
@@ -636,11 +631,6 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
     NormaliseForTable(table, w);
     return w;
   };
-  auto record = [&](int s, int length, const WordAbbr* entry) {
-    int rc = append(index, s, length);
-    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
-    return rc;
-  };
   auto delimBeforeFails = [&](int s) { return def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def); };
   auto delimAfterFails = [&](int e) { return def.bDelimAfter && e < len && !isdelim(sInput[e], def); };
 
@@ -670,7 +660,7 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
           entry = SearchTable(table, word.c_str(), rule, flag, 0);
         }
         if (entry) {
-          int rc = record(s, e - s, entry);
+          int rc = append(index, s, e - s, entry);
           if (rc) return rc;
         }
       }
@@ -707,7 +697,7 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
       bool keep = false;
       const WordAbbr* entry = SearchTable(table, text.c_str(), rule, keep, i);
       if (entry) {
-        int rc = record(s, e - s + ClosingBracketExtension(def, s, e), entry);
+        int rc = append(index, s, e - s + ClosingBracketExtension(def, s, e), entry);
         if (rc) return rc;
       } else if (!leftward && !keep) {
         break;
@@ -765,11 +755,6 @@ int CStan::ScanForTableCharactersToken(const TokenDef& def) {
     last = l >= 0 ? l : 0;
   }
   const int longest = static_cast<int>(table.iMaxLength);
-  auto record = [&](int s, int length, const WordAbbr* entry) {
-    int rc = append(index, s, length);
-    if (!rc) aTokensFound[iTokenCount - 1].pEntry = entry;
-    return rc;
-  };
   auto delimBeforeFails = [&](int s) {
     return charSet && def.bDelimBefore && s > 0 && !isdelim(sInput[s - 1], def);
   };
@@ -786,7 +771,7 @@ int CStan::ScanForTableCharactersToken(const TokenDef& def) {
         bool flag = false;
         std::wstring piece = copy.substr(static_cast<size_t>(i), static_cast<size_t>(j));
         if (const WordAbbr* entry = SearchTable(table, piece.c_str(), rule, flag, 0)) {
-          int rc = record(i, j, entry);
+          int rc = append(index, i, j, entry);
           if (rc) return rc;
         }
       }
@@ -802,7 +787,7 @@ int CStan::ScanForTableCharactersToken(const TokenDef& def) {
       if (def.bNothingBefore && s > first) break;
       if (delimBeforeFails(s) || delimAfterFails(e)) continue;
       if (def.bNothingAfter && e <= last) continue;
-      int rc = record(s, e - s, &entry);
+      int rc = append(index, s, e - s, &entry);
       if (rc) return rc;
     }
   }
