@@ -35,10 +35,6 @@ PathCache& Cache() {
     return cache;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
-}
-
 bool IsKnownCountry(const std::string& country) {
     return country == "US" || country == "AU" || country == "NZ" || country == "UK" || country == "INT";
 }

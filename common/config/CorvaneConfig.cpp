@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/Portability.h"
+#include "common/strings/StringTemplates.h"
 #include "common/text/CharSets.h"
 
 namespace {
@@ -19,10 +20,6 @@ bool HasSeparator(const S& name) {
     for (auto c : name)
         if (c == '/' || c == '=') return true;
     return false;
-}
-
-bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
-    return line.size() >= prefix.size() && strncasecmp(line.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // wchar_t), a NUL-terminated character array (a set of characters), or a
 // string of the same kind (also a set of characters).
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -242,4 +244,15 @@ bool SameVector(const std::vector<T>& a, const std::vector<T>& b, unsigned int n
     for (unsigned int i = 0; i < n; ++i)
         if (!(a[i] == b[i])) return false;
     return true;
+}
+
+// Whether text begins with prefix, ASCII letters compared without case.
+inline bool StartsWithNoCase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, std::char_traits<char>::length(prefix)) == 0;
+}
+inline bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    return StartsWithNoCase(text.c_str(), prefix);
+}
+inline bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+    return StartsWithNoCase(text.c_str(), prefix.c_str());
 }

@@ -18,11 +18,6 @@ int AnswerInBuffer(char* buffer, int size, int code, const std::string& text) {
     return code;
 }
 
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    size_t n = strlen(prefix);
-    return text.size() >= n && strncasecmp(text.c_str(), prefix, n) == 0;
-}
-
 std::string DoubleToString(double value, int precision) {
     char text[512];
     if (precision >= 0)

@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "common/strings/StringTemplates.h"
+
 // Copies text into the caller's buffer cut to size - 1 characters and
 // terminated; nothing for a size below 1.
 void CopyToBuffer(char* buffer, int size, const std::string& text);
 // Copies text into the caller's buffer as CopyToBuffer does and gives back code.
 int AnswerInBuffer(char* buffer, int size, int code, const std::string& text);
-// Whether text begins with prefix, in any case.
-bool StartsWithNoCase(const std::string& text, const char* prefix);
 // "%.*f" at a precision of 0 or more, "%g" when it is negative.
 std::string DoubleToString(double value, int precision);
 // The request held by a caller's buffer: its text up to the terminator, at

@@ -68,10 +68,6 @@ void LogArfError(int code, const char* message, const char* detail) {
     std::fprintf(stderr, "ARF error %d: %s%s\n", code, message ? message : "", detail ? detail : "");
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    return strncasecmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
 int CopyText(const std::string& text, char* output, int size) {
     if (!output || size <= 0 || text.size() >= static_cast<size_t>(size))
         return ERR_PAF_BUFFER_TOO_SMALL;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/strings/StringTemplates.h"
+
 #define ANZ_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 class IArfDb;
@@ -57,8 +59,6 @@ private:
     void (*pFunction)();
 };
 
-// A text begins with a prefix, without regard to case.
-bool StartsWithNoCase(const char* text, const char* prefix);
 
 // Copies a text whole into a caller's buffer: 0, or ERR_PAF_BUFFER_TOO_SMALL
 // (nothing copied) when the buffer cannot hold it with its terminator.
