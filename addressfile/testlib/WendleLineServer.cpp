@@ -84,24 +84,8 @@ bool Connection::Answer(const std::string& request) {
     std::string call = request.substr(0, request.find('\t'));
     auto f2 = SplitFields(request, 2), f3 = SplitFields(request, 3), f4 = SplitFields(request, 4),
          f5 = SplitFields(request, 5), f6 = SplitFields(request, 6);
-    for (const auto& field : f6) {
-        if (field == "#close") return false;
-        if (field == "#half") {
-            SocketSendAll(iSocket, "0\tpart", 6);
-            return false;
-        }
-        if (field == "#long") return Send("0\t" + std::string(5000, 'x'));
-        if (field == "#hello") return Send("hello");
-        if (field == "#huge") return Send("99999999999\tx");
-        if (field == "#nonumber") return Send("0\tx");
-        if (field == "#extra") return SocketSendAll(iSocket, "0\tfirst\n0\tsecond\n", 16) == 0;
-        if (field == "#silent") {
-            char rest[256], error[256];
-            while (readline(iSocket, rest, sizeof rest, error) > 0) {
-            }
-            return false;
-        }
-    }
+    for (const auto& field : f6)
+        if (int goOn = lineserving::Misbehave(iSocket, field, 5000); goOn >= 0) return goOn != 0;
     PafLibWrapper& L = gLib;
     static thread_local char text[2048];
     text[0] = 0;

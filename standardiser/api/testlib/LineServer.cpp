@@ -85,21 +85,7 @@ bool Connection::Answer(const std::string& request) {
     }
     if (call == "stanStan") {
         const std::string& input = f3[2];
-        if (input == "#close") return false;
-        if (input == "#half") {
-            SocketSendAll(iSocket, "0\tpart", 6);
-            return false;
-        }
-        if (input == "#long") return Send("0\t" + std::string(3000, 'x'));
-        if (input == "#hello") return Send("hello");
-        if (input == "#huge") return Send("99999999999\tx");
-        if (input == "#extra") return SocketSendAll(iSocket, "0\tfirst\n0\tsecond\n", 16) == 0;
-        if (input == "#silent") {
-            char rest[256];
-            while (readline(iSocket, rest, sizeof rest, error) > 0) {
-            }
-            return false;
-        }
+        if (int goOn = lineserving::Misbehave(iSocket, input, 3000); goOn >= 0) return goOn != 0;
         int code = L.stanStan(Handle(f3[1]), input.c_str(), text, 2048);
         return Reply(code, text);
     }

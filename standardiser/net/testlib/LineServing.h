@@ -42,6 +42,32 @@ inline bool SendLine(int sock, std::string reply) {
     return SocketSendAll(sock, reply.data(), reply.size()) == 0;
 }
 
+// The test servers' faults, asked for by a request field: "#close" closes at
+// once, "#half" sends half a reply and closes, "#long" sends a reply of
+// longReply characters, "#hello" a line without a code, "#huge" a code out of
+// range, "#nonumber" a code without its number, "#extra" two lines for one
+// request, "#silent" never answers. Returns -1 when field asks for none of
+// them, else whether the connection goes on (the reply, if any, is sent).
+inline int Misbehave(int sock, const std::string& field, size_t longReply) {
+    if (field == "#close") return 0;
+    if (field == "#half") {
+        SocketSendAll(sock, "0\tpart", 6);
+        return 0;
+    }
+    if (field == "#long") return SendLine(sock, "0\t" + std::string(longReply, 'x'));
+    if (field == "#hello") return SendLine(sock, "hello");
+    if (field == "#huge") return SendLine(sock, "99999999999\tx");
+    if (field == "#nonumber") return SendLine(sock, "0\tx");
+    if (field == "#extra") return SocketSendAll(sock, "0\tfirst\n0\tsecond\n", 16) == 0;
+    if (field == "#silent") {
+        char rest[256], error[256];
+        while (readline(sock, rest, sizeof rest, error) > 0) {
+        }
+        return 0;
+    }
+    return -1;
+}
+
 // Reads request lines until the peer ends the connection, "quit" comes, or
 // answer returns false. A line of more than 1023 characters is answered
 // "4502" TAB "Input too long" without reaching answer.
