@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 corvane_install_deps
 
 build=${CORVANE_BUILD:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_TESTS=OFF ${CORVANE_CMAKE_ARGS:-}
 cmake --build "$build" -j "$(corvane_jobs)"
 
 echo
