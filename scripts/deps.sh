@@ -9,6 +9,17 @@ corvane_packages=(
   libgtest-dev
   libgmock-dev
   gdal-bin
+  python3
+  libssl-dev
+  zlib1g-dev
+  gsoap
+  libgsoap-dev
+  freetds-dev
+  freetds-bin
+  libzip-dev
+  libproj-dev
+  proj-data
+  proj-bin
 )
 
 corvane_install_deps() {
