@@ -251,14 +251,15 @@ TEST_F(AuthenTokenTest, EndpointRepliesInTheAskedForm) {
         EXPECT_EQ(request.type, c.type) << c.form;
         std::string expected = c.reply;
         if (expected.find("TOKEN") != std::string::npos) {
-            // The token is the 64 characters where TOKEN stands.
+            // The token is the 64 characters where TOKEN stands (MS, the expiry, comes after it).
             std::string token = request.reply.substr(expected.find("TOKEN"), 64);
             UserInfo user;
             EXPECT_TRUE(ValidateAuthenToken("", token, user)) << request.reply;
             EXPECT_EQ(user.UserId, "a");
+            size_t ms = expected.find("MS");
+            if (ms != std::string::npos)
+                expected.replace(ms, 2, std::to_string(static_cast<long long>(user.Expiry) * 1000));
             expected.replace(expected.find("TOKEN"), 5, token);
-            if (expected.find("MS") != std::string::npos)
-                expected.replace(expected.find("MS"), 2, std::to_string(static_cast<long long>(user.Expiry) * 1000));
         }
         EXPECT_EQ(request.reply, expected) << c.form;
     }
