@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bindings/paflib/PafLibWrapper.h"
@@ -437,25 +438,36 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     ASSERT_TRUE(server.Start()) << server.Err();
     HttpClient client(server.port);
 
-    // The same calls in process, over the same configuration.
+    // The same calls in process, over the same configuration, on a thread of
+    // their own so that the library's per-thread state ends with it.
     setenv("CORVANE_CONFIG_FILE", scratch.Path(".corvane").c_str(), 1);
     static PafLibWrapper paf(CORVANE_LIB_DIR "/libwendle.so");
     char error[256] = "";
     ASSERT_EQ(paf.Load(error), 0) << error;
-    int id = 0;
-    ASSERT_EQ(paf.pafOpenArfId(&id, 0, ""), 0);
     const long dpid = 30000001;
-    char record[1024] = "", description[256] = "";
-    int byDpidCode = paf.pafDpidToAddressId(id, dpid, record, 1023);
-    if (byDpidCode) paf.pafGetErrorDescription(description, byDpidCode, 255);
     // A record of the 42-field layout to format.
     std::string input = "QLD\t4000\tSUNNYVALE\tSMITH\tST\t\t\t30000001\t12";
     for (int i = 9; i < 42; ++i) input += "\t";
+    char record[1024] = "", description[256] = "";
     char formatted[256] = "", validated[2048] = "", bars[128] = "";
-    int formatCode = paf.pafFormatAddressId(id, input.c_str(), formatted, 0, 255);
-    int validation = paf.pafValidateFullAddressId(id, "12 SMITH ST\tSUNNYVALE QLD 4000", validated, 2047, 2, error);
-    int length = 127;
-    ASSERT_EQ(paf.pafBuildBarcode_("11", std::to_string(dpid).c_str(), "", true, bars, &length), 0);
+    int opened = -1, byDpidCode = 0, formatCode = 0, validation = 0, barcodeCode = -1;
+    std::thread inProcess([&] {
+        int id = 0;
+        opened = paf.pafOpenArfId(&id, 0, "");
+        if (opened != 0) return;
+        byDpidCode = paf.pafDpidToAddressId(id, dpid, record, 1023);
+        if (byDpidCode) paf.pafGetErrorDescription(description, byDpidCode, 255);
+        formatCode = paf.pafFormatAddressId(id, input.c_str(), formatted, 0, 255);
+        char validationError[256] = "";
+        validation = paf.pafValidateFullAddressId(id, "12 SMITH ST\tSUNNYVALE QLD 4000", validated, 2047, 2,
+                                                  validationError);
+        int length = 127;
+        barcodeCode = paf.pafBuildBarcode_("11", std::to_string(dpid).c_str(), "", true, bars, &length);
+        paf.pafClosePafId(id);
+    });
+    inProcess.join();
+    ASSERT_EQ(opened, 0);
+    ASSERT_EQ(barcodeCode, 0);
     for (const char* ns : {"ns1", "ns2"}) {
         std::string byDpid = Call(client, ns, "DpidToAddress", Field(ns, "Database", "") +
                                                                    Field(ns, "Dpid", std::to_string(dpid)));
