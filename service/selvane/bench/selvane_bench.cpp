@@ -37,6 +37,8 @@
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "bindings/stanlib/StanLibWrapper.h"
+#include "service/core/RequestStrings.h"
+#include "service/testlib/LoopbackPorts.h"
 
 extern char** environ;
 
@@ -79,45 +81,16 @@ int Run(const std::vector<std::string>& args, const std::string& cwd, const std:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
-
-int Connect(int port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(s);
-        return -1;
-    }
-    int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return s;
-}
-
 // A kept-alive SOAP client: one request and its whole reply at a time.
 class Client {
   public:
-    explicit Client(int port) : port(port) { sock = Connect(port); }
+    explicit Client(int port) : port(port) { sock = selvanetest::ConnectTcp(port); }
     ~Client() {
         if (sock >= 0) close(sock);
     }
     // The reply body, or "" when the exchange failed (the connection is then renewed).
     std::string Exchange(const std::string& body) {
-        if (sock < 0) sock = Connect(port);
+        if (sock < 0) sock = selvanetest::ConnectTcp(port);
         std::string request = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
                               "Content-Length: " +
                               std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -150,7 +123,7 @@ class Client {
     }
     std::string Renew() {
         if (sock >= 0) close(sock);
-        sock = Connect(port);
+        sock = selvanetest::ConnectTcp(port);
         pending.clear();
         return "";
     }
@@ -158,21 +131,6 @@ class Client {
     int sock = -1;
     std::string pending;
 };
-
-std::string XmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string Envelope(const std::string& operation, const std::string& fields) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
@@ -268,7 +226,7 @@ class Server {
     bool Start(const std::string& dir, int maxCpus) {
         WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") + "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n");
         for (int attempt = 0; attempt < 5; ++attempt) {
-            port = FreePort();
+            port = selvanetest::FreePort();
             std::string program = gBin + "/selvane";
             std::vector<std::string> args = {program, "-s", std::to_string(port)};
             std::vector<char*> argv;
@@ -285,7 +243,7 @@ class Server {
             posix_spawn_file_actions_destroy(&actions);
             if (rc) return false;
             for (int i = 0; i < 500; ++i) {
-                int s = Connect(port);
+                int s = selvanetest::ConnectTcp(port);
                 if (s >= 0) {
                     close(s);
                     return true;
