@@ -92,11 +92,6 @@ int AppendFile(const char* target, const char* source) {
     return result;
 }
 
-void CopyAndTerminate(char* destination, const char* source, size_t n) {
-    strncpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 char* StripLeadingZeros(char* text) {
     size_t zeros = strspn(text, "0");
     if (zeros) memmove(text, text + zeros, strlen(text + zeros) + 1);

@@ -53,6 +53,7 @@ std::mutex gHandlesLock;
 struct Lookup {
     std::vector<std::pair<int, int>> results;  // record, result word
     size_t next = 0;
+    long failAfter = -1;  // a fetch past this many records fails (the file's "ReverseLookupFailAfter")
 };
 std::map<int, Lookup> gLookups;
 int gNextHandle = 1;
@@ -145,10 +146,13 @@ bool Position(const VarleyFile& file, const std::vector<std::string>& values, do
            ReadDouble(values[static_cast<size_t>(lo)], lon);
 }
 
-int NewLookup(std::vector<std::pair<int, int>> results, int* handle) {
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyFile* file = nullptr) {
+    std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
     int h = gNextHandle++;
     gLookups[h].results = std::move(results);
+    if (file && file->Property("ReverseLookupFailAfter", failAfter))
+        gLookups[h].failAfter = std::atol(failAfter.c_str());
     *handle = h;
     return 0;
 }
@@ -242,6 +246,10 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
         std::lock_guard<std::mutex> lock(gFilesLock);
         return CopyOut(std::to_string(gUnloadCount), output, size);
     }
+    if (strcasecmp(property.c_str(), "Library:OpenLookups") == 0) {
+        std::lock_guard<std::mutex> lock(gHandlesLock);
+        return CopyOut(std::to_string(gLookups.size()), output, size);
+    }
     int code;
     auto file = GetFile(path, code);
     if (strcasecmp(property.c_str(), "FileExists") == 0 && code != kMalformed)
@@ -332,7 +340,7 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
             if (strcasecmp(r.second[static_cast<size_t>(column)].c_str(), text.c_str()) == 0)
                 results.emplace_back(r.first, file->level);
     }
-    return NewLookup(std::move(results), handle);
+    return NewLookup(std::move(results), handle, file.get());
 }
 
 int qzgReverseLookupGetNext(int handle, int* record, int* result) {
@@ -341,6 +349,8 @@ int qzgReverseLookupGetNext(int handle, int* record, int* result) {
     auto found = gLookups.find(handle);
     if (found == gLookups.end()) return Fail(kBadRequest, "unknown handle " + std::to_string(handle));
     Lookup& l = found->second;
+    if (l.failAfter >= 0 && l.next >= static_cast<size_t>(l.failAfter))
+        return Fail(kMalformed, "geocode file read failed after " + std::to_string(l.failAfter) + " records");
     if (l.next >= l.results.size()) {
         *record = 0;
         *result = 0;

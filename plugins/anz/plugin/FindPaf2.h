@@ -6,6 +6,7 @@
 
 #include "plugins/anz/plugin/FindPafOptions.h"
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/WordFunctions.h"
 
 #include "addressfile/ArfPlugin.h"
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -82,6 +83,3 @@ int SetGeographicalCodes_(const PafDb& db, std::vector<GeocodeDef>& requests, co
 
 // The built-in text of a code of the plug-in; null when it has none.
 const char* AnzErrorText(int code);
-
-// 685, 689 or 691 for a request whose status holds a letter, with the text.
-int TestGeocodeDef(const GeocodeDef& def, std::string& error);
