@@ -57,7 +57,7 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 
 }  // namespace
 
-FindPaf2::FindPaf2(PafDb& database) : db(database) {
+FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     ReadPropertiesFromRegistry(false);
 }
@@ -175,15 +175,25 @@ int FindPaf2::GetNextAddress(char* output, int size) {
     return CopyResult(output, size);
 }
 
-int FindPaf2::GetPopupHint(const char*, const char*, int, char*, int) {
+int FindPaf2::GetPopupHint(const char* localityLine, const char* streetLine, int flags, char* output, int size) {
     ClearError(true);
     lastHintWasPopup = true;
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = popup.GetPopupHint_(hintClient, localityLine, streetLine, flags, lastResult, lastErrorDetail);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::GetNextPopupHint(char*, int) {
+int FindPaf2::GetNextPopupHint(char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = popup.GetNextPopupHint_(lastResult);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::GetAddressHint(const char*, const char*, char*, int) {
@@ -202,8 +212,16 @@ int FindPaf2::GetFindStatus() const {
     return 0;
 }
 
-int FindPaf2::GetParsedAddress(char*, int) const {
-    return ERR_PAF_NOT_AVAILABLE;
+int FindPaf2::GetParsedAddress(char* output, int size) const {
+    if (!lastHintWasPopup)
+        return ERR_PAF_NOT_AVAILABLE;  // the parsed lines of the type-ahead hints come with their engine
+    std::string record;
+    popup.ParsedAddress().WriteDelimited(record, options.cDelimiter, true, db.Codes(), options.iFormatOptions,
+                                         gbNz != 0);
+    const int rc = CopyText(record, output, size);
+    if (rc || !options.bXmlOutput)
+        return rc;
+    return ConvertDelimitedToXml(options.cDelimiter, output, size);
 }
 
 int FindPaf2::BeginPolygonSearch(const char*, const char*) {

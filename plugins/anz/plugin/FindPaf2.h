@@ -4,6 +4,7 @@
 // database of a reference-file directory. It owns the search options of its
 // id, four standardiser clients and the engines of the address search.
 
+#include "plugins/anz/hints/FindPaf2Popup.h"
 #include "plugins/anz/plugin/FindPafOptions.h"
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/plugin/WordFunctions.h"
@@ -68,6 +69,7 @@ private:
     StanRtWrapper validateClient;
     StanRtWrapper engineClient;
     FindPafOptions options;
+    FindPaf2Popup popup;
     bool lastHintWasPopup = false;
     std::string lastResult;
     int lastError = 0;
