@@ -2,9 +2,11 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
+#include "builder/grammars/CountryGrammars.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
     RegisterMenuJob(3, FormatPafMenu);
+    RegisterMenuJob(5, InternationalArfMenu);
     return AmbrecMain(argc, argv);
 }

@@ -98,6 +98,13 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
 
     r = Ambrec("", "1\n0\n");
     EXPECT_TRUE(Has(r.err, "Find records in Address Reference File... is not available in this version"));
+
+    // The international menu: its country tables, and items of later versions.
+    r = Ambrec("", "5\n5\n0\n3\n0\n0\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.err, "\t 5-Create grammars to identify country\n"));
+    EXPECT_TRUE(Has(r.err, "\nCreate grammars used to identify the country of an address:\n\t1-Canada\n"));
+    EXPECT_TRUE(Has(r.err, "Item 3 of the Format International ARF Menu is not available in this version"));
 }
 
 TEST(AmbrecTest, BatchStoppedBeforeItStartsWritesNoLogLine) {

@@ -1,7 +1,8 @@
 // Fuzz target of a whole raw PAF release through the batch: the bytes are cut
 // into the eight raw files (each a 2-byte big-endian length and its bytes, in
 // the order below; missing files are empty), and the Format PAF batch builds
-// them in a scratch folder, every reading pass, staging and commit included.
+// them in a scratch folder, every reading pass, staging, commit and grammar
+// tables included.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "builder/frame/ArfRecords.h"
 #include "builder/frame/Console.h"
 #include "builder/paf/FormatPafDriver.h"
+#include "builder/paf/GrammarTables.h"
 #include "common/testlib/FuzzSupport.h"
 #include "datafiles/Huffman.h"
 
@@ -48,6 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetConsoleInput(console);
     FormatPafBatch("raw");
     SetConsoleInput(nullptr);
+    // The abbreviation tables, made only on request, from the same code file.
+    PafFormatSettings settings;
+    settings.RawDirectory = "raw/";
+    settings.Cycle = 2010;
+    settings.Release = 1;
+    settings.SetRawFileNames();
+    CreateAbbreviationGrammar(settings);
     fclose(console);
     (void)!chdir(home.c_str());
     fs::remove_all(dir, error);
