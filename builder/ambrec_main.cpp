@@ -3,9 +3,11 @@
 
 #include "builder/frame/Ambrec.h"
 #include "builder/grammars/CountryGrammars.h"
+#include "builder/inspect/FindRecords.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
+    RegisterMenuJob(1, FindArfRecordsMenu);
     RegisterMenuJob(3, FormatPafMenu);
     RegisterMenuJob(5, InternationalArfMenu);
     return AmbrecMain(argc, argv);

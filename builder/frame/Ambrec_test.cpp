@@ -97,7 +97,10 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     EXPECT_TRUE(Has(r.out, kLongLine));
 
     r = Ambrec("", "1\n0\n");
-    EXPECT_TRUE(Has(r.err, "Find records in Address Reference File... is not available in this version"));
+    EXPECT_TRUE(Has(r.err, "WARNING. It doesn't look like there is an Address Reference File (ARF)\n"));
+    EXPECT_TRUE(Has(r.err, "\nFinding Records In Compressed ARF menu:\n\t1-By Postcode, Locality or Synonym\n"));
+    r = Ambrec("", "2\n0\n");
+    EXPECT_TRUE(Has(r.err, "Test Address Reference Files... is not available in this version"));
 
     // The international menu: its country tables, and items of later versions.
     r = Ambrec("", "5\n5\n0\n3\n0\n0\n");
