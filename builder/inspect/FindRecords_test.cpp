@@ -16,6 +16,7 @@
 #include "builder/inspect/RecordLines.h"
 #include "builder/inspect/RecordWalker.h"
 #include "builder/inspect/StreetCorner.h"
+#include "builder/inspect/testlib/InspectTestSupport.h"
 #include "builder/paf/ArfIndexes.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/RawPafRecords.h"
@@ -24,53 +25,10 @@
 
 namespace {
 
-struct Output {
-    int code;
-    std::string out, err;
-};
-
-// An item run with scripted answers: its result, standard output and error.
-template <class Item>
-Output RunItem(const std::string& answers, Item item) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int code = 0;
-    {
-        ConsoleAnswers console(answers);
-        code = item();
-    }
-    fflush(stdout);
-    std::string out = testing::internal::GetCapturedStdout();
-    return {code, out, testing::internal::GetCapturedStderr()};
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// The set written into the working directory, with the name indexes the ARF
-// reader needs.
-void WriteSet(const arfset::Set& set) {
-    HuffmanInitialiseCompress();
-    arfset::Write(set, ".");
-    // A built set has every record database, empty or not.
-    for (const char* db : {"Synonym", "Altern"}) {
-        if (std::filesystem::exists(std::string(db) + ".db")) continue;
-        VBase empty;
-        ASSERT_EQ(0, empty.Open(db, VBase::create));
-        empty.Close();
-    }
-    testing::internal::CaptureStderr();
-    int width = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
-    EXPECT_EQ(0, LoadArfCodeRecs(nullptr, gCodeRecs));
-    EXPECT_EQ(0, CreateLocalityTinIndexes(width, (set.arfFormat & ArfFormatNzLayout) != 0));
-    EXPECT_EQ(0, CreateStreetTinIndex());
-    testing::internal::GetCapturedStderr();
-}
+using Output = ItemOutput;
+const auto Count = CountOf;
+const auto Has = Holds;
+const auto WriteSet = WriteSampleSet;
 
 TEST(FindRecordsTest, LocalityAndGroupLinesDetailsAndPaging) {
     BuilderScratch scratch;

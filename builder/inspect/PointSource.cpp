@@ -28,3 +28,5 @@ int PointSource::Read(long n, PointRec& point) {
     if (int code = ReadArfRecord(oGnaf, n, buffer, 0, usable)) return code;
     return point.ReadGnafCompressed(buffer, usable, gCodeRecs);
 }
+
+long PointSource::Count() const { return pFile ? iCount : oGnaf.RecCount(); }

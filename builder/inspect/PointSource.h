@@ -21,6 +21,8 @@ class PointSource {
     int Open(bool pointCdb);
     // Point n (from 1), decoded with gCodeRecs: 0 or the code of the read.
     int Read(long n, PointRec& point);
+    // The points of the source: Point.cdb's count, or the database's records.
+    long Count() const;
 
   private:
     FILE* pFile = nullptr;

@@ -17,6 +17,7 @@
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/ProgressDisplay.h"
+#include "builder/grammars/NonPostalGrammars.h"
 #include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
@@ -224,11 +225,6 @@ int CreateNumericStreetNames(const PafFormatSettings& settings) {
     return 0;
 }
 
-int CreateNonPostalLocalityGrammars(const PafFormatSettings&) {
-    WriteLog("Grammar tables of localities without postal delivery: not built in this version.");
-    return 0;
-}
-
 int CreateGrammarFilesMenu(PafFormatSettings& settings) {
     int result = 0;
     do {
@@ -247,13 +243,13 @@ int CreateGrammarFilesMenu(PafFormatSettings& settings) {
                 if ((result = CreateLocalityGrammars(settings)) == 0 &&
                     (result = CreateLastLineConversionTables(settings)) == 0 &&
                     (result = CreateNumericStreetNames(settings)) == 0)
-                    result = CreateNonPostalLocalityGrammars(settings);
+                    result = CreateNonPostalLocalityGrammars();
                 break;
             case '1': result = CreateAbbreviationGrammar(settings); break;
             case '2': result = CreateLocalityGrammars(settings); break;
             case '3': result = CreateLastLineConversionTables(settings); break;
             case '4': result = CreateNumericStreetNames(settings); break;
-            case '5': result = CreateNonPostalLocalityGrammars(settings); break;
+            case '5': result = CreateNonPostalLocalityGrammars(); break;
             case '0': return 0;
             default: break;
         }

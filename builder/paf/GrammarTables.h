@@ -31,8 +31,6 @@ int CreateLastLineConversionTables(const PafFormatSettings& settings);
 // Item 4: "Grammars/NumericStreetNames.txt", the street names of the ARF that
 // hold digits.
 int CreateNumericStreetNames(const PafFormatSettings& settings);
-// Item 5: the tables of localities without postal delivery.
-int CreateNonPostalLocalityGrammars(const PafFormatSettings& settings);
 
 // The name without one auxiliary word (a direction as first or last word,
 // another as last word), or empty when none applies; never one of `never`.
