@@ -75,6 +75,25 @@ const char* IsoCode(Country country) {
     }
 }
 
+// The fields of a line: the six of the combined file (false unless its ISO
+// code is iso) or the three of a single-country file, into f; false, with
+// the readers' message, for a line without enough delimiters.
+bool SplitPlaceLine(const std::string& line, int number, char delimiter, bool combined, const char* iso,
+                    std::string f[6]) {
+    if (combined) {
+        if (!SplitSixFields(line, delimiter, f)) {
+            fprintf(stderr, "Invalid line %d\n", number);
+            return false;
+        }
+        return f[0] == iso;
+    }
+    if (!SplitThreeFields(line, delimiter, f)) {
+        fprintf(stderr, "Invalid line %d: '%s'\n", number, line.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool SplitThreeFields(const std::string& line, char delimiter, std::string fields[3]) {
@@ -136,27 +155,11 @@ int CreateCityToPcodeMap(const std::string& path, bool skipFirstLine, char delim
         return -8;
     }
     return ForEachLine(path, skipFirstLine, [&](int number, const std::string& line) {
-        std::string postcode, name, state;
-        if (combined) {
-            std::string f[6];
-            if (!SplitSixFields(line, delimiter, f)) {
-                fprintf(stderr, "Invalid line %d\n", number);
-                return;
-            }
-            if (f[0] != IsoCode(country)) return;
-            postcode = f[1];
-            state = f[4];
-            name = country == Country::Australia ? f[2] : f[3];
-        } else {
-            std::string f[3];
-            if (!SplitThreeFields(line, delimiter, f)) {
-                fprintf(stderr, "Invalid line %d: '%s'\n", number, line.c_str());
-                return;
-            }
-            postcode = f[0];
-            name = f[1];
-            state = f[2];
-        }
+        std::string f[6];
+        if (!SplitPlaceLine(line, number, delimiter, combined, IsoCode(country), f)) return;
+        // Combined: postcode, state and City_Town (Australia: Locality); single: postcode, name, the rest.
+        const std::string postcode = f[combined ? 1 : 0], state = combined ? f[4] : f[2];
+        std::string name = !combined ? f[1] : country == Country::Australia ? f[2] : f[3];
         name = Hyphens(name);
         std::string item;
         switch (country) {
@@ -197,27 +200,9 @@ int CreateZipToStateMap(const std::string& path, bool skipFirstLine, char delimi
 int CreateNzSuburbMaps(const std::string& path, bool skipFirstLine, char delimiter, NameMap& suburbs, NameMap& towns,
                        bool combined) {
     return ForEachLine(path, skipFirstLine, [&](int number, const std::string& line) {
-        std::string postcode, suburb, town;
-        if (combined) {
-            std::string f[6];
-            if (!SplitSixFields(line, delimiter, f)) {
-                fprintf(stderr, "Invalid line %d\n", number);
-                return;
-            }
-            if (f[0] != "NZL") return;
-            postcode = f[1];
-            suburb = f[2];
-            town = f[3];
-        } else {
-            std::string f[3];
-            if (!SplitThreeFields(line, delimiter, f)) {
-                fprintf(stderr, "Invalid line %d: '%s'\n", number, line.c_str());
-                return;
-            }
-            postcode = f[0];
-            suburb = f[1];
-            town = f[2];
-        }
+        std::string f[6];
+        if (!SplitPlaceLine(line, number, delimiter, combined, "NZL", f)) return;
+        const std::string postcode = f[combined ? 1 : 0], suburb = f[combined ? 2 : 1], town = f[combined ? 3 : 2];
         if (!suburb.empty()) {
             auto [it, added] = suburbs.emplace(suburb, town + "_" + postcode);
             if (!added) {

@@ -197,17 +197,8 @@ TEST(FindRecordsTest, GroupOfAPoint) {
 
 TEST(FindRecordsTest, BuiltSetNamesAndIdentifiersThroughTheDpidIndexAndAddrIdHin) {
     BuilderScratch scratch;
-    RawPafGenOptions options;
-    options.Points = 300;
-    options.Seed = 23;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    BuildPafSample(300, 23);
     testing::internal::CaptureStderr();
-    {
-        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
-        FormatPafBatch("raw");
-    }
     ASSERT_EQ(0, CreateDpidIndex(2, false));
     testing::internal::GetCapturedStderr();
     std::vector<std::string> dpids;

@@ -10,11 +10,9 @@
 #include <cstring>
 #include <thread>
 
-#include "builder/gen/RawPafGenerator.h"
 #include "builder/grammars/NonPostalGrammars.h"
 #include "builder/inspect/RecordWalker.h"
 #include "builder/inspect/testlib/InspectTestSupport.h"
-#include "builder/paf/FormatPafDriver.h"
 #include "common/sealing/Tea.h"
 #include "standardiser/grammar/GrammarTestSupport.h"
 
@@ -26,23 +24,6 @@ const char kPasswordKey[] = "0123456789abcdef0123456789ABCDEF";
 // The keys as settings of the working directory's configuration file.
 void WriteKeys(BuilderScratch& scratch) {
     scratch.Write(".corvane", std::string("StanRt/GrammarKey=") + kGrammarKey + "\nSealing/PasswordKey=" + kPasswordKey + "\n");
-}
-
-// A PAF release of 300 points built by the batch into the working directory.
-void BuildSample() {
-    RawPafGenOptions options;
-    options.Points = 300;
-    options.Seed = 31;
-    options.Directory = "raw";
-    std::filesystem::create_directories("raw");
-    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
-    testing::internal::CaptureStderr();
-    {
-        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
-        FormatPafBatch("raw");
-    }
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(Holds(TestScratch::ReadAll("tmp/FormatArf.log"), "Format PAF files Batch - finished."));
 }
 
 TEST(TestMenusTest, ItemsByNumberAndTheMenuText) {
@@ -71,7 +52,7 @@ TEST(TestMenusTest, ItemsByNumberAndTheMenuText) {
 
 TEST(TestMenusTest, CrcsOfTheSetAndOfFiles) {
     BuilderScratch scratch;
-    BuildSample();
+    BuildPafSample(300, 31);
     ItemOutput r = RunItem("1\n0\n", [] { return TestArfMenu(); });
     EXPECT_EQ("Address Reference File validation OK\n", r.out);
     EXPECT_TRUE(Holds(r.err, "Validating the Address Reference Files against their CRC:\nCRC-AddrId.hin="));
@@ -197,7 +178,7 @@ TEST(TestMenusTest, GnafHousePartsWithTheirCounts) {
 
 TEST(TestMenusTest, NonPostalTablesOfABuiltSet) {
     BuilderScratch scratch;
-    BuildSample();
+    BuildPafSample(300, 31);
     ItemOutput r = RunItem("", [] { return CreateNonPostalLocalityGrammars(); });
     EXPECT_EQ(0, r.code) << r.err;
     for (const char* table : {"Grammars/LocToPcodeNonPostal.txt", "Grammars/LocalitiesNonPostal.txt",

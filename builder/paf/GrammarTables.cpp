@@ -81,17 +81,14 @@ bool InList(const char* const* list, const std::string& text) {
 
 // One table of "Grammars/Code.txt" from the code lines of one type, then the
 // lines of the same table in the operator's own file.
-int WriteAbbreviationTable(FILE* out, const std::vector<std::string>& codeLines,
+int WriteAbbreviationTable(FILE* out, const std::vector<std::string>& codeLines, const std::string& codePath,
                            const std::vector<std::string>* ownLines, const char* type, const char* table, int options,
                            const char* const* list) {
     fprintf(out, "\\TABLE %s\n", table);
     std::set<std::string> written;
     for (size_t n = 0; n < codeLines.size(); ++n) {
         RawCodeRec code;
-        if (int rc = code.ReadRaw(codeLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of the code file refused (%d): %s", n + 1, rc, codeLines[n].c_str()));
-            return rc;
-        }
+        if (int rc = ParseRawLine(code, codeLines, n + 1, codePath)) return rc;
         if (strcmp(code.CodeType, type) != 0) continue;
         std::string abbreviation = SingleSpaced(code.Code);
         std::string name = code.FullText;
@@ -175,7 +172,7 @@ int CreateAbbreviationGrammar(const PafFormatSettings& settings) {
         {"PDT", "postal_delivery_type3", 0, kPostal3},
     };
     for (const auto& t : tables)
-        if (int code = WriteAbbreviationTable(out.f(), codeLines, own ? &ownLines : nullptr, t.type, t.table,
+        if (int code = WriteAbbreviationTable(out.f(), codeLines, settings.CodeFile, own ? &ownLines : nullptr, t.type, t.table,
                                               t.options, t.list))
             return code;
     if (int code = out.Commit()) return code;

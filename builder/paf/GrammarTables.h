@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/frame/BuilderLog.h"
 #include "builder/paf/PafFormatSettings.h"
 #include "common/files/ReplacingFile.h"
 
@@ -58,3 +59,11 @@ std::string SingleSpaced(const std::string& text);
 // Reads every line of a raw file whole (see RawLineReader): 0, -1 when it
 // cannot be opened, or ERR_RAW_LINE_TOO_LONG.
 int ReadRawLines(const std::string& path, std::vector<std::string>& lines);
+// Line n (from 1) of a raw file into its record: 0, or the reader's code,
+// logged with the file and the line number.
+template <class Record>
+int ParseRawLine(Record& record, const std::vector<std::string>& lines, size_t n, const std::string& path) {
+    int code = record.ReadRaw(lines[n - 1].c_str());
+    if (code) WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d): %s", n, path.c_str(), code, lines[n - 1].c_str()));
+    return code;
+}

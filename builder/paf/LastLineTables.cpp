@@ -68,10 +68,7 @@ int CreateLastLineConversionTables(const PafFormatSettings& settings) {
     entries.reserve(localityLines.size() + synonymLines.size());
     for (size_t n = 0; n < localityLines.size(); ++n) {
         RawLocalityRec r;
-        if (int code = r.ReadRaw(localityLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d)", n + 1, settings.LocalityFile.c_str(), code));
-            return code;
-        }
+        if (int code = ParseRawLine(r, localityLines, n + 1, settings.LocalityFile)) return code;
         entries.push_back(StringPrintf("%.4d%-3s%s", r.Postcode, r.State, SingleSpaced(r.LocalityName).c_str()));
         // The raw line as a comment: a grammar that takes the file as a table
         // reads the postcodes only.
@@ -114,10 +111,7 @@ int CreateLastLineConversionTables(const PafFormatSettings& settings) {
     }
     for (size_t n = 0; n < synonymLines.size(); ++n) {
         RawSynonymRec r;
-        if (int code = r.ReadRaw(synonymLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d)", n + 1, settings.SynonymFile.c_str(), code));
-            return code;
-        }
+        if (int code = ParseRawLine(r, synonymLines, n + 1, settings.SynonymFile)) return code;
         entries.push_back(StringPrintf("%-*s %-3s%.4d", kNameKey, SingleSpaced(r.Synonym).c_str(),
                                        State(r.SynonymPostcode).c_str(), r.SynonymPostcode));
     }

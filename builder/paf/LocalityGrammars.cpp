@@ -152,18 +152,12 @@ int CreateLocalityGrammars(const PafFormatSettings& settings) {
     };
     for (size_t n = 0; n < localityLines.size(); ++n) {
         RawLocalityRec r;
-        if (int code = r.ReadRaw(localityLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d)", n + 1, settings.LocalityFile.c_str(), code));
-            return code;
-        }
+        if (int code = ParseRawLine(r, localityLines, n + 1, settings.LocalityFile)) return code;
         take(r.LocalityName);
     }
     for (size_t n = 0; n < synonymLines.size(); ++n) {
         RawSynonymRec r;
-        if (int code = r.ReadRaw(synonymLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d)", n + 1, settings.SynonymFile.c_str(), code));
-            return code;
-        }
+        if (int code = ParseRawLine(r, synonymLines, n + 1, settings.SynonymFile)) return code;
         take(r.Synonym);
     }
     fprintf(stderr, "Scanned %zu locality names\n", names.size());
@@ -171,10 +165,7 @@ int CreateLocalityGrammars(const PafFormatSettings& settings) {
     std::vector<std::string> streetTypes, states;
     for (size_t n = 0; n < codeLines.size(); ++n) {
         RawCodeRec r;
-        if (int code = r.ReadRaw(codeLines[n].c_str())) {
-            WriteErrorLog(StringPrintf("Line %zu of '%s' refused (%d)", n + 1, settings.CodeFile.c_str(), code));
-            return code;
-        }
+        if (int code = ParseRawLine(r, codeLines, n + 1, settings.CodeFile)) return code;
         if (strcmp(r.CodeType, "STT") == 0) {
             if (streetTypes.size() + 1 >= kMaxStreetTypes + 1) {
                 fprintf(stderr, "Array size (%zu) too small\n", kMaxStreetTypes + 1);

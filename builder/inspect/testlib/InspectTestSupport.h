@@ -13,6 +13,8 @@
 #include "builder/columndb/TinIndexBuilders.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/gen/RawPafGenerator.h"
+#include "builder/paf/FormatPafDriver.h"
 #include "datafiles/Huffman.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
 
@@ -59,4 +61,21 @@ inline void WriteSampleSet(const arfset::Set& set) {
     EXPECT_EQ(0, CreateLocalityTinIndexes(width, (set.arfFormat & ArfFormatNzLayout) != 0));
     EXPECT_EQ(0, CreateStreetTinIndex());
     testing::internal::GetCapturedStderr();
+}
+
+// A generated release in "raw" built by the Format PAF batch into the working directory.
+inline void BuildPafSample(long points, uint64_t seed) {
+    RawPafGenOptions options;
+    options.Points = points;
+    options.Seed = seed;
+    options.Directory = "raw";
+    std::filesystem::create_directories("raw");
+    ASSERT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
+    testing::internal::CaptureStderr();
+    {
+        ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
+        FormatPafBatch("raw");
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(Holds(TestScratch::ReadAll("tmp/FormatArf.log"), "Format PAF files Batch - finished."));
 }
