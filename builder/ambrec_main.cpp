@@ -2,9 +2,16 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
+#include "builder/grammars/CountryGrammars.h"
+#include "builder/inspect/FindRecords.h"
+#include "builder/inspect/TestOperations.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
+    RegisterMenuJob(1, FindArfRecordsMenu);
+    RegisterMenuJob(2, TestArfMenu);
     RegisterMenuJob(3, FormatPafMenu);
+    RegisterMenuJob(5, InternationalArfMenu);
+    RegisterMenuJob(12, OtherUtilitiesMenu);
     return AmbrecMain(argc, argv);
 }
