@@ -6,6 +6,7 @@
 
 #include "outside/varley/Varley.h"
 
+#include <pthread.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,13 +39,53 @@ enum {
     kMalformed = 6,        // the geocode file cannot be read
 };
 
-// The last failure of the calling thread.
-thread_local int tLastCode = 0;
-thread_local std::string tLastText;
+// The last failure of the calling thread, in thread-specific data rather than
+// a thread_local: the leak checker of the sanitizer builds misreads the
+// dynamic TLS blocks of loaded libraries now and then.
+struct LastError {
+    int code = 0;
+    std::string text;
+};
+pthread_key_t gErrorKey;
+pthread_once_t gErrorOnce = PTHREAD_ONCE_INIT;
+bool gErrorKeyMade = false;
+
+void FreeLastError(void* error) {
+    delete static_cast<LastError*>(error);
+}
+
+void MakeErrorKey() {
+    gErrorKeyMade = pthread_key_create(&gErrorKey, FreeLastError) == 0;
+}
+
+// The calling thread's record; null when none can be had.
+LastError* ThreadError() {
+    pthread_once(&gErrorOnce, MakeErrorKey);
+    if (!gErrorKeyMade) return nullptr;
+    auto* error = static_cast<LastError*>(pthread_getspecific(gErrorKey));
+    if (!error) {
+        error = new (std::nothrow) LastError;
+        if (error && pthread_setspecific(gErrorKey, error) != 0) {
+            delete error;
+            error = nullptr;
+        }
+    }
+    return error;
+}
+
+// When the library is unloaded: the unloading thread's record goes, and the
+// key, whose destructor would otherwise outlive the library's code.
+__attribute__((destructor)) void DropErrorKey() {
+    if (!gErrorKeyMade) return;
+    delete static_cast<LastError*>(pthread_getspecific(gErrorKey));
+    pthread_key_delete(gErrorKey);
+}
 
 int Fail(int code, const std::string& text) {
-    tLastCode = code;
-    tLastText = text;
+    if (LastError* error = ThreadError()) {
+        error->code = code;
+        error->text = text;
+    }
     return code;
 }
 
@@ -292,8 +334,9 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
 int qzgGetLastError(int code, char* output, int size) {
     if (!output || size < 1) return kTooSmall;
     std::string text;
-    if (code == tLastCode && !tLastText.empty()) {
-        text = tLastText;
+    const LastError* last = ThreadError();
+    if (last && code == last->code && !last->text.empty()) {
+        text = last->text;
     } else {
         switch (code) {
             case kNotFound: text = "geocode file not found"; break;
