@@ -6,6 +6,8 @@
 #include <string>
 
 #include "builder/frame/Console.h"
+#include "builder/intl/IntlBuild.h"
+#include "builder/intl/IntlMenus.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "datafiles/Huffman.h"
 
@@ -58,6 +60,8 @@ int RunLongOption(const LongOption& option, int position, int argc, char** argv)
             if (line) puts(line);
         return option.misuseResult;
     }
+    if (strcmp(option.name, "--international") == 0) return BuildInternationalArf(argv[2]);
+    if (strcmp(option.name, "--format-db3") == 0) return FormatDb3FromSpec(argv[2]);
     return NotAvailable(option.name);
 }
 
@@ -118,6 +122,7 @@ int MainMenu(const char* rawDirectory) {
         if (!chosen) continue;
         switch (choice) {
             case 3: FormatPafMenu(rawDirectory); break;
+            case 5: InternationalArfMenu(); break;
             case 11: return ShowUsage(true);
             default: NotAvailable(chosen->text); break;
         }
