@@ -658,8 +658,7 @@ int SortPointFile(InternationalArfSpec&) {
         rc = SortLinesInMemory(kPoint1, kPoint2);
     }
     if (rc) return rc;
-    fprintf(stderr, "Deleting temporary file '%s'.\n", kPoint1);
-    unlink(kPoint1);
+    DeleteTempFile(kPoint1, false);
     WriteLog("Points sorted.");
     return 0;
 }
@@ -755,8 +754,7 @@ int ExportPoints(InternationalArfSpec& spec) {
     }
     // A point or link file that could not be written fails the step.
     if (textRc || linksRc || linksFailed) return ERR_INTL_OPEN_WRITE;
-    fprintf(stderr, "Deleting temporary file '%s'.\n", kPoint2);
-    unlink(kPoint2);
+    DeleteTempFile(kPoint2, false);
     if (duplicates) WriteLog(StringPrintf("%ld duplicate points removed", duplicates));
     WriteLog(StringPrintf("%u points exported to %s", points, kPointText));
     return 0;

@@ -15,6 +15,7 @@
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawIntlGenerator.h"
+#include "builder/intl/IntlBrowser.h"
 #include "builder/intl/IntlMenus.h"
 #include "builder/intl/PoBoxCheck.h"
 #include "common/ByteOrder.h"
@@ -342,4 +343,39 @@ TEST(IntlBuild, PoBoxCheckReportsOverlapsAndTextNumbers) {
     EXPECT_EQ("PO BOX numbers overlap: 20 >= 15 (recno 4)\nNon numeric PO BOX number: A12 (recno 7)\n"
               "PO BOX numbers overlap: 0 >= 0 (recno 7)\n",
               TestScratch::ReadAll("Output.txt"));
+}
+
+TEST(IntlBuild, BrowsersShowRecordsAndIndexMatches) {
+    BuilderScratch dir;
+    ASSERT_EQ(0, Generate("-n 800 -s 6 --synonyms"));
+    ASSERT_EQ(0, Ambrec("--international Intl.ini")) << TestScratch::ReadAll("err.txt");
+    Db locality("Locality"), synonym("Synonym");
+    auto first = locality.Read(1);
+    {
+        // No index chosen: localities by number, N first, then P below 1.
+        ConsoleAnswers answers("\nN\nn\nP\nP\n\n");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, TestReadArf());
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, out.find("Localities: " + std::to_string(locality.Count()) + "; Groups: "));
+        EXPECT_NE(std::string::npos, out.find("                      Locality: " + first["Locality"] + "\n"));
+        EXPECT_NE(std::string::npos, out.find("Invalid record number: 0.\n"));
+    }
+    // A synonym found through the Locality and Synonym index is marked B.
+    auto s = synonym.Read(3);
+    {
+        ConsoleAnswers answers("LocalityName.hin\n" + s["SynonymName"] + "\n\n");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0, SearchUsingHinIndex());
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, out.find("B       3\n")) << out;
+    }
+    ConsoleAnswers none("");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(6206, SearchUsingHinIndex());
+    testing::internal::GetCapturedStderr();
 }

@@ -12,6 +12,7 @@
 #include "builder/columndb/TinIndexWriter.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
+#include "builder/frame/FileHelpers.h"
 #include "builder/frame/IniFile.h"
 #include "builder/frame/OutputStage.h"
 #include "builder/frame/ProgressDisplay.h"
@@ -443,10 +444,7 @@ int BuildIntegerLookupIndex(const ArfIndexSpec& e) {
         return ok ? 0 : ERR_INTL_OPEN_WRITE;
     });
     fprintf(stderr, "Done.\n");
-    if (FileExists_(sorted.c_str())) {
-        fprintf(stderr, "Deleting temporary file '%s'.\n", sorted.c_str());
-        unlink(sorted.c_str());
-    }
+    if (FileExists_(sorted.c_str())) DeleteTempFile(sorted.c_str(), false);
     return rc;
 }
 

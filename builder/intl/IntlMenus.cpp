@@ -192,6 +192,7 @@ int InternationalArfStepMenu() {
 }
 
 int InternationalArfMenu() {
+    int failedBatch = 0;
     for (;;) {
         fprintf(stderr,
                 "\nFormat International ARF Menu:\n\t 1-Create ARF batch\n\t 2-Create ARF step-by-step\n"
@@ -201,19 +202,19 @@ int InternationalArfMenu() {
                 "\t 9-QZ DB3 Format Menu\n\t10-Export a single file (.qzdb) to text\n"
                 "\t11-Search using an index (.hin)\n\t12-Check PO Box number ranges\n\t0-Return to Main Menu\nChoice: ");
         char answer[256];
-        if (!ReadAnswer(answer) || answer[0] == '0') return 0;
+        if (!ReadAnswer(answer) || answer[0] == '0') return failedBatch;
         int rc = 0;
         switch (atoi(answer)) {
             case 1: {
                 std::string path = ChooseFile("Spec File", "*.ini");
-                if (!path.empty()) rc = BuildInternationalArf(path.c_str());
+                if (!path.empty()) rc = failedBatch = BuildInternationalArf(path.c_str());
                 break;
             }
             case 2: rc = InternationalArfStepMenu(); break;
             case 3: rc = TestReadArf(); break;
             case 4: rc = Db3Browser(); break;
             case 5: fprintf(stderr, "\nCreate grammars to identify country is not available in this version of ambrec\n"); break;
-            case 6: rc = FormatDb3FromSpec(nullptr); break;
+            case 6: rc = failedBatch = FormatDb3FromSpec(nullptr); break;
             case 7: rc = Db3SpecCreateMenu(nullptr); break;
             case 8: rc = IndexSingleDb3File(); break;
             case 9: rc = Db3FormatMenu(); break;

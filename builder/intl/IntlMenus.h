@@ -10,6 +10,7 @@
 
 #include "builder/intl/InternationalArfSpec.h"
 
+// 0, or the code of the last batch run from the menu, when it failed.
 int InternationalArfMenu();
 int InternationalArfStepMenu();
 // --format-db3: the databases of [ARF] Files=, then the indexes; the set is
