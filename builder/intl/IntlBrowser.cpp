@@ -394,6 +394,55 @@ int LookupOneFieldHin(Arf& arf, const HashIndex& index, Db3File& db, const std::
     }
 }
 
+// An index of one field of two files (Key and Key2): an odd value is record
+// value / 2 of the second file, an even one of the first.
+int LookupTwoFileHin(Arf& arf, const HashIndex& index, const std::string& keyFile, const std::string& keyField,
+                     const std::string& secondFile, const std::string& secondField) {
+    Db3File first, second;
+    int firstField = 0, secondNumber = 0;
+    char error[256] = "";
+    for (auto [db, file] : {std::pair<Db3File*, const std::string*>{&first, &keyFile}, {&second, &secondFile}})
+        if (int rc = db->Open(file->c_str(), OpenPafType_Disk, error, sizeof error)) {
+            fprintf(stderr, "Error %d in opening %s file: %s\n", rc, file->c_str(), error);
+            return rc;
+        }
+    if (int rc = FindDb3Field(first, keyFile, keyField, firstField)) return rc;
+    if (int rc = FindDb3Field(second, secondFile, secondField, secondNumber)) return rc;
+    bool synonyms = strcasecmp(secondFile.c_str(), "Synonym") == 0 && arf.synonym.IsOpen();
+    for (;;) {
+        char prompt[600], answer[256];
+        snprintf(prompt, sizeof prompt, "\nEnter %s: ", index.GetFieldName());
+        if (!Ask(prompt, answer) || !answer[0]) return 0;
+        answer[127] = 0;
+        strupr_(answer);
+        std::vector<uint64_t> results;
+        int rc = HinSearch(index, answer, results, [&](uint64_t v, bool& matched) {
+            Db3RecordHolder h;
+            bool inSecond = v & 1;
+            if (int c = (inSecond ? second : first).ReadRecord(static_cast<int>(v / 2), h)) return c;
+            matched = strcasecmp(h[inSecond ? secondNumber : firstField], answer) == 0;
+            return 0;
+        });
+        if (rc) return rc;
+        for (size_t i = 0; i < results.size(); ++i) {
+            int recno = static_cast<int>(results[i] / 2);
+            printf("%u) ", static_cast<unsigned>(i) + 1);
+            if (results[i] & 1) {
+                Db3RecordHolder h;
+                if (int c = second.ReadRecord(recno, h)) return c;
+                printf("%s", RecordLine(h).c_str());
+                if (synonyms) {
+                    printf(" -> ");
+                    if (int c = PrintLine(arf.locality, atoi(h[arf.localityOfSynonym]))) return c;
+                }
+            } else if (int c = PrintLine(first, recno)) {
+                return c;
+            }
+            printf("\n");
+        }
+    }
+}
+
 int SearchHinIndex(Arf& arf, const std::string& name) {
     MTFile file;
     char error[256] = "";
@@ -407,7 +456,12 @@ int SearchHinIndex(Arf& arf, const std::string& name) {
         return rc;
     }
     std::string fieldName = index.GetFieldName();
-    if (fieldName.find(',') != std::string::npos) return LookupLocalityGroupHin(arf, index);
+    if (fieldName.find(',') != std::string::npos) {
+        std::string keyFile, keyField, secondFile, secondField;
+        if (int rc = ParseIndexKey(fieldName, keyFile, keyField, secondFile, secondField)) return rc;
+        if (strcasecmp(secondFile.c_str(), "Group") == 0) return LookupLocalityGroupHin(arf, index);
+        return LookupTwoFileHin(arf, index, keyFile, keyField, secondFile, secondField);
+    }
     std::string database;
     if (!IndexDatabase(fieldName, database)) return 0;
     if (strcasecmp(database.c_str(), "Group") == 0) return LookupOneFieldHin(arf, index, arf.group, "Group", 1);

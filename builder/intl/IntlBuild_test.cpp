@@ -379,3 +379,64 @@ TEST(IntlBuild, BrowsersShowRecordsAndIndexMatches) {
     EXPECT_EQ(6206, SearchUsingHinIndex());
     testing::internal::GetCapturedStderr();
 }
+
+TEST(IntlBuild, APointFileThatCannotBeWrittenFailsItsStep) {
+    BuilderScratch dir;
+    RawIntlGenOptions options;
+    options.Records = 500;
+    options.Directory = dir.Dir();
+    std::string error;
+    ASSERT_EQ(0, GenerateRawIntl(options, nullptr, &error));
+    InternationalArfSpec spec;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, spec.Read("Intl.ini"));
+    for (auto step : {ProfileFields, ExtractAndIndexLocalities, ExtractAndIndexGroups, SortPoints})
+        ASSERT_EQ(0, step(spec));
+    int rc;
+    {
+        FileSizeLimit limit(4096);
+        rc = ExportPoints(spec);
+    }
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ERR_INTL_OPEN_WRITE, rc);
+}
+
+TEST(IntlBuild, SynonymsWithoutTheirLocalitiesLeaveAnEmptySynonymDatabase) {
+    BuilderScratch dir;
+    WriteBytes("raw.txt", "Town|Street|Number\nA|Main|1\nB|High|2\n");
+    WriteBytes("syn.txt", "Town|Name\nC|Sea\nD|Hill\n");
+    WriteBytes("spec.ini",
+               "[RawArfFile]\nPath=raw.txt\nDelimiter=124\nFieldNamesOnFirstLine=True\nLocalityFields=Town\n"
+               "LocalityKeyFields=Town\nGroupFields=Street\nGroupKeyFields=Street\nPointFields=Number\n"
+               "DatabaseName=S\n[SynonymFile]\nPath=syn.txt\nDelimiter=124\nFieldNamesOnFirstLine=True\n"
+               "LocalityFields=Town\nSynonymFields=Name\n");
+    ASSERT_EQ(0, Ambrec("--international spec.ini")) << TestScratch::ReadAll("err.txt");
+    Db synonym("Synonym");
+    EXPECT_EQ(0, synonym.Count());
+    EXPECT_EQ("Locality of Synonym 1 not found: C\nLocality of Synonym 2 not found: D\n",
+              TestScratch::ReadAll("SynonymLocalityErrors.txt"));
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("Synonyms=0\n"));
+}
+
+TEST(IntlBuild, BrowserDecodesAnIndexOfTwoFilesByOddAndEvenValues) {
+    BuilderScratch dir;
+    WriteBytes("raw.txt", "Town|Street|Number\nROMA|VIA ROMA|1\nNAPOLI|VIA TOLEDO|2\n");
+    WriteBytes("syn.txt", "Town|Name\nROMA|ROME\nNAPOLI|NAPLES\n");
+    WriteBytes("spec.ini",
+               "[RawArfFile]\nPath=raw.txt\nDelimiter=124\nFieldNamesOnFirstLine=True\nLocalityFields=Town\n"
+               "LocalityKeyFields=Town\nGroupFields=Street\nGroupKeyFields=Street\nPointFields=Number\n"
+               "DatabaseName=S\n[SynonymFile]\nPath=syn.txt\nDelimiter=124\nFieldNamesOnFirstLine=True\n"
+               "LocalityFields=Town\nSynonymFields=Name\n"
+               "[Index1]\nIndexType=General\nKey=Locality.Town\nKey2=Synonym.Name\nOutputName=Names\n");
+    ASSERT_EQ(0, Ambrec("--international spec.ini")) << TestScratch::ReadAll("err.txt");
+    ConsoleAnswers answers("1\nnaples\nroma\n\n");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, TestReadArf());
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, out.find("1) NAPLES;1 -> NAPOLI;1;1\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("1) ROMA;2;2\n")) << out;
+}
