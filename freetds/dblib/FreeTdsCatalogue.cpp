@@ -10,19 +10,27 @@ int Fail(int rc, const char* prefix, std::string& error) {
     return rc;
 }
 
-// The first value of every row of the first result set, appended to names.
-int ReadList(FreeTdsConnection& connection, std::string& error, std::vector<std::string>& names) {
+// Hands every row of the first result set to take, then closes the connection.
+template <class Take>
+int ReadRows(FreeTdsConnection& connection, std::string& error, Take take) {
     if (int rc = connection.NextResultSet(error)) return Fail(rc, "FreeTDS NextResultSet. ", error);
     if (!connection.NoMoreResults()) {
         std::vector<std::string> row;
         for (;;) {
             if (int rc = connection.ReadNextRow(row, error)) return Fail(rc, "FreeTDS ReadNextRow. ", error);
             if (connection.Eof()) break;
-            if (!row.empty()) names.push_back(row[0]);
+            take(row);
         }
     }
     connection.CloseConnection();
     return 0;
+}
+
+// The first value of every row, appended to names.
+int ReadList(FreeTdsConnection& connection, std::string& error, std::vector<std::string>& names) {
+    return ReadRows(connection, error, [&](const std::vector<std::string>& row) {
+        if (!row.empty()) names.push_back(row[0]);
+    });
 }
 
 }  // namespace
@@ -92,20 +100,12 @@ int FreeTdsGetParameters(const FreeTdsConnectionStrings& strings, const std::str
                                                procedure + "' AND IS_RESULT = 'NO' ",
                                            error))
         return Fail(rc, "FreeTDS query. ", error);
-    if (int rc = connection.NextResultSet(error)) return Fail(rc, "FreeTDS NextResultSet. ", error);
-    if (!connection.NoMoreResults()) {
-        std::vector<std::string> row;
-        for (;;) {
-            if (int rc = connection.ReadNextRow(row, error)) return Fail(rc, "FreeTDS ReadNextRow. ", error);
-            if (connection.Eof()) break;
-            if (row.size() < 3) continue;
-            names.push_back(row[0]);
-            types.push_back(row[1]);
-            maximumLengths.push_back(std::atoi(row[2].c_str()));
-        }
-    }
-    connection.CloseConnection();
-    return 0;
+    return ReadRows(connection, error, [&](const std::vector<std::string>& row) {
+        if (row.size() < 3) return;
+        names.push_back(row[0]);
+        types.push_back(row[1]);
+        maximumLengths.push_back(std::atoi(row[2].c_str()));
+    });
 }
 
 int FreeTdsExecute(const FreeTdsConnectionStrings& strings, const std::string& statement, std::string& error) {

@@ -136,16 +136,20 @@ int FreeTdsConnection::OpenConnection(const std::string& user, const std::string
     return 0;
 }
 
-int FreeTdsConnection::ExecuteCommand(const std::string& command, std::string& error) {
+int FreeTdsConnection::ReadyForCommand(const char* withoutConnection, std::string& error) {
     error.clear();
     if (!pProcess) {
-        error = "Trying to execute a command without a connection";
+        error = withoutConnection;
         return ERR_FREETDS_STATE;
     }
     if (iState == 2 || iState == 3) {
         if (int rc = RetrieveAndIgnoreResults(error)) return rc;
     }
-    if (iState != 1) return ERR_FREETDS_STATE;
+    return iState == 1 ? 0 : ERR_FREETDS_STATE;
+}
+
+int FreeTdsConnection::ExecuteCommand(const std::string& command, std::string& error) {
+    if (int rc = ReadyForCommand("Trying to execute a command without a connection", error)) return rc;
     FreeTdsWrapper& w = gFreeTdsWrapper;
     Begin("dbcmd");
     if (w.dbcmd(pProcess, command.c_str()) == FAIL) {
@@ -320,15 +324,7 @@ int FreeTdsConnection::RetrieveAndIgnoreResults(std::string& error) {
 int FreeTdsConnection::CallStoredProcedure(const std::string& name, const std::vector<std::string>& inputs,
                                            std::vector<std::string>& outputs, std::string& error,
                                            const std::vector<unsigned short>& outputSizes) {
-    error.clear();
-    if (!pProcess) {
-        error = "Trying to call stored procedure without a connection";
-        return ERR_FREETDS_STATE;
-    }
-    if (iState == 2 || iState == 3) {
-        if (int rc = RetrieveAndIgnoreResults(error)) return rc;
-    }
-    if (iState != 1) return ERR_FREETDS_STATE;
+    if (int rc = ReadyForCommand("Trying to call stored procedure without a connection", error)) return rc;
     FreeTdsWrapper& w = gFreeTdsWrapper;
     Begin("rpcinit");
     if (w.dbrpcinit(pProcess, name.c_str(), 0) == FAIL) {

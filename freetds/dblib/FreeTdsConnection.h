@@ -75,6 +75,8 @@ class FreeTdsConnection {
     static std::string GetVersion() { return "supported"; }
 
   private:
+    // Discards what the last command left unread: 0 when a command may be sent.
+    int ReadyForCommand(const char* withoutConnection, std::string& error);
     UserData* Data() const;
     void Begin(const char* call) const { BeginDbCall(Data(), call); }
     std::string Messages() const;

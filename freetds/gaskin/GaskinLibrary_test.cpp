@@ -48,14 +48,7 @@ class GaskinLibrary : public ResponderFixture {
 };
 
 TEST_F(GaskinLibrary, ExportsAndHandles) {
-    FILE* p = popen(("nm -D --defined-only " + std::string(CORVANE_LIB_DIR) + "/libgaskin.so").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[512], kind, name[256];
-    std::set<std::string> exported;
-    while (fgets(line, sizeof line, p))
-        if (sscanf(line, "%*s %c %255s", &kind, name) == 2 && kind == 'T') exported.insert(name);
-    pclose(p);
-    EXPECT_EQ(exported, (std::set<std::string>{"FreeTdsThreadDetach", "ftdsCloseConnection", "ftdsExecuteCommand",
+    EXPECT_EQ(ExportedFunctions(std::string(CORVANE_LIB_DIR) + "/libgaskin.so"), (std::set<std::string>{"FreeTdsThreadDetach", "ftdsCloseConnection", "ftdsExecuteCommand",
                                                 "ftdsGetFieldValue", "ftdsGetHandle", "ftdsGetNextRow",
                                                 "ftdsOpenConnection", "ftdsReleaseHandle"}));
 

@@ -61,6 +61,12 @@ struct Out {
         Ucs2(s);
     }
     void Bytes(const void* p, size_t n) { b.append(static_cast<const char*>(p), n); }
+    // A token whose body follows its two-byte length.
+    void Token(unsigned token, const Out& body) {
+        U8(token);
+        U16((unsigned)body.b.size());
+        b += body.b;
+    }
 };
 
 // Reads the bytes of a request, never past their end.
@@ -235,9 +241,7 @@ class Connection {
         else
             t.U16(1);
         Out o;
-        o.U8(token);
-        o.U16((unsigned)t.b.size());
-        o.b += t.b;
+        o.Token(token, t);
         Emit(o.b);
     }
     void Done(unsigned token, unsigned status, uint64_t count) {
@@ -257,9 +261,7 @@ class Connection {
         t.BVarchar(now);
         t.BVarchar(before);
         Out o;
-        o.U8(0xE3);
-        o.U16((unsigned)t.b.size());
-        o.b += t.b;
+        o.Token(0xE3, t);
         Emit(o.b);
     }
 
@@ -350,9 +352,7 @@ class Connection {
         t.U8(0x07);
         t.U8(0xD0);
         Out o;
-        o.U8(0xAD);
-        o.U16((unsigned)t.b.size());
-        o.b += t.b;
+        o.Token(0xAD, t);
         Emit(o.b);
         EnvChange(4, std::to_string(kPacketSize), std::to_string(kPacketSize));
         Done(0xFD, 0, 0);
@@ -379,9 +379,7 @@ class Connection {
         t.U8(0);
         t.U16(1);
         Out o;
-        o.U8(0xAA);
-        o.U16((unsigned)t.b.size());
-        o.b += t.b;
+        o.Token(0xAA, t);
         const std::string name = "Corvane TDS responder";
         Out a;
         a.U8(6);
@@ -392,9 +390,7 @@ class Connection {
         a.U8((unsigned)name.size());
         a.b += name;
         a.U32(0);
-        o.U8(0xAD);
-        o.U16((unsigned)a.b.size());
-        o.b += a.b;
+        o.Token(0xAD, a);
         o.U8(0xFD);
         o.U16(0x02);
         o.U16(0);
