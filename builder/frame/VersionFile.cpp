@@ -1,4 +1,4 @@
-#include "builder/paf/VersionFile.h"
+#include "builder/frame/VersionFile.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -13,24 +13,11 @@
 #include "common/Portability.h"
 #include "common/checksums/CRC.h"
 #include "common/files/FileMapping.h"
+#include "common/strings/StringTemplates.h"
 #include "datafiles/VBase.h"
+#include "plugins/anz/records/ArfFiles.h"
 
 namespace {
-
-const char* const kSizeList[] = {"AddrId.hin",   "Altern.db",    "Altern.p",     "Border.cdb",   "Code.cpr",
-                                 "Dpid.in1",     "GnafPoint.db", "GnafPoint.p",  "Group.db",     "Group.in1",
-                                 "Group.in2",    "Group.p",      "Locality.db",  "Locality.in2", "Locality.in4",
-                                 "Locality.p",   "Point.cdb",    "Point.in3",    "Point.in4",    "Postcode.hin",
-                                 "Postcode.idx", "Street.in1",   "Synonym.db",   "Synonym.p"};
-
-const char* const kCrcList[] = {"AddrId.hin",   "Altern.db",    "Altern.p",     "Border.cdb",  "Bsp.db",
-                                "Code.cpr",     "Dpid.in1",     "GnafPoint.db", "GnafPoint.p", "Group.db",
-                                "Group.in1",    "Group.in2",    "Group.p",      "Locality.db", "Locality.in2",
-                                "Locality.in4", "Locality.tin", "Locality.p",   "Npsp.db",     "Point.cdb",
-                                "Point.db",     "Point.in3",    "Point.in4",    "Point.p",     "Postcode.idx",
-                                "Street.tin",   "Synonym.db",   "Synonym.p"};
-
-bool StartsWithNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
 // Opens a record database only to count it.
 bool OpenCount(const char* name, int& count, int& error) {
@@ -168,7 +155,7 @@ int VersionFileSettings::Write() const {
     if (!DatabaseName.empty()) fprintf(out, "DatabaseName=%s\n", DatabaseName.c_str());
     if (IncludeFileSizes) {
         fprintf(out, "\n# File sizes:\n");
-        for (const char* name : kSizeList) {
+        for (const char* name : ArfFileTable) {
             // Sizes are 64-bit: files of 2 GiB and more are written whole.
             int64_t size = GetFileSize(name);
             if (size) fprintf(out, "%s=%" PRId64 "\n", name, size);
@@ -176,7 +163,7 @@ int VersionFileSettings::Write() const {
     }
     fprintf(out, "\n# CRC-32:\n");
     CRC crc(32, 0x04C11DB7, 1, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1);
-    for (const char* name : kCrcList) {
+    for (const char* name : ArfCrcFileTable) {
         if (!FileExists_(name)) continue;
         fprintf(stderr, "CRC-%s", name);
         FileMapping mapping;

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
 
 // Room every encoder may use in its output buffer.
 inline constexpr int kEncoderBufferSize = 512;

@@ -1,4 +1,4 @@
-#include "builder/paf/VersionFile.h"
+#include "builder/frame/VersionFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

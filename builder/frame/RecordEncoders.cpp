@@ -1,4 +1,4 @@
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 
 #include <cmath>
 #include <cstdio>
