@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr long kMaxParameters = 2100;
+
 const char* const kUsage =
     " tormic --freetds get-databases   Server User Password\n"
     " tormic --freetds get-tables      Server User Password Database\n"
@@ -92,6 +94,9 @@ int RunFreeTdsTool(int argc, char** argv) {
                 command = &c;
                 break;
             }
+    // A procedure has at most 2100 parameters: a larger count of outputs is no command.
+    if (command && command->serverType == 0 && std::atol(argv[8]) > kMaxParameters)
+        command = nullptr;
     if (!command) {
         std::fputs(kUsage, stderr);
         return TORMIC_SYNTAX_ERROR;
@@ -126,7 +131,7 @@ int RunFreeTdsTool(int argc, char** argv) {
         rc = FreeTdsGetParameters(strings, argv[7], error, names, types, sizes);
         output = Described(names, types, sizes);
     } else {
-        outputs.assign((size_t)std::max(0, std::atoi(argv[8])), std::string());
+        outputs.assign((size_t)std::max(0L, std::atol(argv[8])), std::string());
         std::vector<std::string> inputs(argv + 9, argv + argc);
         rc = FreeTdsCallStoredProcedure(strings, argv[7], inputs, outputs, error);
         for (const std::string& value : outputs) output += " OUTPUT: \"" + value + "\"\n";

@@ -5,12 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/Tormic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The tool writes its results and errors to standard output: not wanted here.
+    static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+    (void)quiet;
     std::vector<std::string> args = {"tormic", "--freetds"};
     std::string current;
     for (size_t i = 0; i < size && args.size() < 20; ++i) {

@@ -61,6 +61,7 @@ TEST_F(FreeTdsTools, UsageForUnknownCommandsAndTooFewArguments) {
     for (std::vector<std::string> args : {std::vector<std::string>{"GET-TABLES", "s", "u", "p", "d"},
                                           {"get-tables", "s", "u", "p"},
                                           {"call-sp", "s", "u", "p", "d", "sp"},
+                                          {"call-sp", "s", "u", "p", "d", "sp", "1111111111"},
                                           {}}) {
         EXPECT_EQ(Tormic(args), 249);
         EXPECT_EQ(err.rfind(" tormic --freetds get-databases   Server User Password\n", 0), 0u) << err;
