@@ -50,6 +50,7 @@ void UsArfDb::Close() {
     bOpen = bOldCityStreetIndex = false;
     sArfPath.clear();
     oFields = Fields();
+    vLocalities.clear();
 }
 
 int UsArfDb::DoOther(const char*, char* output, int size) {
@@ -130,7 +131,20 @@ int UsArfDb::Open(const char* directory, int openType, char* error, unsigned lon
 
     bOpen = true;
     if ((rc = ResolveFieldIndexes(error, errorSize)) != 0) return rc;
+    if ((rc = LoadLocalities()) != 0) return rc;
     if (error && errorSize > 0) error[0] = 0;
+    return 0;
+}
+
+int UsArfDb::LoadLocalities() {
+    std::vector<UsLocalityRec> table(static_cast<size_t>(iLocalityCount));
+    for (int n = 1; n <= iLocalityCount; ++n) {
+        Db3RecordHolder holder;
+        int rc = oLocality.ReadRecord(n, holder);
+        if (rc == 0) rc = FinishReadingLocalityRec(table[static_cast<size_t>(n - 1)], n, holder);
+        if (rc) return rc;
+    }
+    vLocalities.swap(table);
     return 0;
 }
 
@@ -204,7 +218,7 @@ int UsArfDb::FinishReadingLocalityRec(UsLocalityRec& locality, int n, const Db3R
     return 0;
 }
 
-int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder) {
+int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints) {
     const Fields& f = oFields;
     group.iRecno = n;
     group.PreDirection = holder[f.PreDir];
@@ -217,10 +231,16 @@ int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHold
     group.iFirstPoint = group.iEndPoint = 0;
     if (!oPoint.IsOpen()) return 0;
     group.iFirstPoint = StoredNumber(holder[f.FirstPointRecno]);
-    if (n < iGroupCount) {
+    group.iEndPoint = -1;
+    return endOfPoints ? ReadEndOfPoints(group) : 0;
+}
+
+int UsArfDb::ReadEndOfPoints(UsGroupRec& group) {
+    if (group.iEndPoint >= 0) return 0;
+    if (group.iRecno < iGroupCount) {
         Db3RecordHolder next;
-        if (int rc = oGroup.ReadRecord(n + 1, next)) return rc;
-        group.iEndPoint = StoredNumber(next[f.FirstPointRecno]);
+        if (int rc = oGroup.ReadRecord(group.iRecno + 1, next)) return rc;
+        group.iEndPoint = StoredNumber(next[oFields.FirstPointRecno]);
     } else {
         group.iEndPoint = iPointCount + 1;
     }
@@ -228,15 +248,16 @@ int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHold
 }
 
 int UsArfDb::ReadLocalityRec(int n, UsArfRec& rec) {
-    Db3RecordHolder holder;
-    if (int rc = oLocality.ReadRecord(n, holder)) return rc;
-    return FinishReadingLocalityRec(rec.oLocality, n, holder);
+    const UsLocalityRec* locality = Locality(n);
+    if (!locality) return ERR_DB3_RECORD_RANGE;
+    rec.oLocality = *locality;
+    return 0;
 }
 
-int UsArfDb::ReadGroupRec(int n, UsArfRec& rec) {
+int UsArfDb::ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints) {
     Db3RecordHolder holder;
     if (int rc = oGroup.ReadRecord(n, holder)) return rc;
-    return FinishReadingGroupRec(rec.oGroup, n, holder);
+    return FinishReadingGroupRec(rec.oGroup, n, holder, endOfPoints);
 }
 
 int UsArfDb::ReadPointRec(int n, UsArfRec& rec) {
@@ -273,12 +294,10 @@ int UsArfDb::ReadSynonymRec(int n, UsArfRec& rec) {
 }
 
 int UsArfDb::LocalityFromGroup(int group, int& locality) {
-    int low = 1, high = iLocalityCount;
+    int low = 1, high = static_cast<int>(vLocalities.size());
     while (low < high) {
         const int mid = low + (high - low + 1) / 2;
-        Db3RecordHolder holder;
-        if (int rc = oLocality.ReadRecord(mid, holder)) return rc;
-        if (group < StoredNumber(holder[oFields.FirstGroupRecno]))
+        if (group < vLocalities[static_cast<size_t>(mid - 1)].iFirstGroup)
             high = mid - 1;
         else
             low = mid;
@@ -306,9 +325,9 @@ int UsArfDb::ZipcodeLookupNext(int& locality, HashIndexSearcher& searcher) {
         const uint64_t value = searcher.ValueFound();
         if (value == 0) return 0;
         if (searcher.NeedToCheck()) {
-            Db3RecordHolder holder;
-            if (int rc = oLocality.ReadRecord(Recno(value), holder)) return rc;
-            searcher.SetMatched(std::strcmp(holder[oFields.ZipCode], searcher.Key()) == 0);
+            const UsLocalityRec* candidate = Locality(Recno(value));
+            if (!candidate) return ERR_DB3_RECORD_RANGE;
+            searcher.SetMatched(candidate->ZipCode == searcher.Key());
         }
         if (searcher.Matched()) {
             locality = Recno(value);
@@ -332,15 +351,15 @@ void UsArfDb::CityStreetLookupBegin(const char* city, const char* streetName, Ha
                          (std::string(city ? city : "") + "\t" + (streetName ? streetName : "")).c_str());
 }
 
-int UsArfDb::ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher) {
-    return LocalityStreetLookupNext(rec, searcher, true);
+int UsArfDb::ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints) {
+    return LocalityStreetLookupNext(rec, searcher, true, endOfPoints);
 }
 
-int UsArfDb::CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher) {
-    return LocalityStreetLookupNext(rec, searcher, false);
+int UsArfDb::CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints) {
+    return LocalityStreetLookupNext(rec, searcher, false, endOfPoints);
 }
 
-int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm) {
+int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints) {
     const uint64_t m = StreetCodeMultiplier();
     for (;;) {
         if (int rc = searcher.SearchNext()) return rc;
@@ -354,7 +373,7 @@ int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher
         bool read = false;
         if (searcher.NeedToCheck()) {
             int rc = ReadLocalityRec(locality, rec);
-            if (rc == 0) rc = ReadGroupRec(group, rec);
+            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints);
             if (rc) return rc;
             read = true;
             const std::string key =
@@ -364,7 +383,7 @@ int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher
         if (!searcher.Matched()) continue;
         if (!read) {
             int rc = ReadLocalityRec(locality, rec);
-            if (rc == 0) rc = ReadGroupRec(group, rec);
+            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints);
             if (rc) return rc;
         }
         return 0;

@@ -15,6 +15,10 @@
 // FirstSynonymRecno. Street codes (values of ZipStreet.hin and CityStreet.hin)
 // are L x M + G for Locality L and Group G, with M the group count + 1, or the
 // group count when CityStreet.hin has user version 0.
+//
+// The Locality records are few (one per city and ZIP code) and every search
+// reads many of them: the open decodes them once into a table that the
+// readers then copy from.
 
 #include "addressfile/ArfPlugin.h"
 #include "plugins/us/StreetBeginIndex.h"
@@ -29,6 +33,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class UsArfDb : public IArfDb, private QZNonCopyable {
   public:
@@ -58,12 +63,19 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
 
     // Record readers: one part of the record. 0 or the database's code.
     int ReadLocalityRec(int n, UsArfRec& rec);
-    int ReadGroupRec(int n, UsArfRec& rec);
+    // Locality record n of the table; null when there is none.
+    const UsLocalityRec* Locality(int n) const {
+        return n >= 1 && n <= static_cast<int>(vLocalities.size()) ? &vLocalities[static_cast<size_t>(n - 1)] : nullptr;
+    }
+    // Without endOfPoints the group's end of points is left to ReadEndOfPoints
+    // (-1 until then): a search reads it only for the groups whose points it walks.
+    int ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints = true);
+    int ReadEndOfPoints(UsGroupRec& group);
     int ReadPointRec(int n, UsArfRec& rec);
     int ReadSynonymRec(int n, UsArfRec& rec);
     int ReadGroupAndLocalityRec(int group, UsArfRec& rec);
     int FinishReadingLocalityRec(UsLocalityRec& locality, int n, const Db3RecordHolder& holder);
-    int FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder);
+    int FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints = true);
     // The locality that owns a group (binary search).
     int LocalityFromGroup(int group, int& locality);
 
@@ -73,8 +85,8 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     int ZipcodeLookupNext(int& locality, HashIndexSearcher& searcher);
     void ZipStreetLookupBegin(const char* zipCode, const char* streetName, HashIndexSearcher& searcher) const;
     void CityStreetLookupBegin(const char* city, const char* streetName, HashIndexSearcher& searcher) const;
-    int ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher);
-    int CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher);
+    int ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true);
+    int CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true);
 
     // Name searches; each returns the number of record numbers written (at
     // most max). City.tin: n > 0 is Locality n, n < 0 Synonym -n.
@@ -103,7 +115,8 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
 
     int OpenIndexFile(const std::string& path, MTFile& file, char* error, unsigned long errorSize);
     int ResolveFieldIndexes(char* error, unsigned long errorSize);
-    int LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm);
+    int LoadLocalities();
+    int LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints);
     uint64_t StreetCodeMultiplier() const;
 
     Db3File oLocality;
@@ -130,4 +143,5 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     std::string sArfPath;
     int iOpenType;
     Fields oFields;
+    std::vector<UsLocalityRec> vLocalities;  // Locality record n at n - 1, filled by Open
 };

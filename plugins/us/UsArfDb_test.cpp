@@ -60,7 +60,7 @@ TEST(UsArfDb, RecordsRangesAndOwners) {
     EXPECT_STREQ("US", db.CountryCode());
     EXPECT_EQ(3, db.GetOpenType());
     EXPECT_TRUE(db.HavePointFile() && db.HaveCityStreetIndex() && db.HaveStreetBeginIndex());
-    EXPECT_EQ(ustest::Sample().Summary().Synonyms, db.SynonymRecCount());
+    EXPECT_EQ(ustest::Summary().Synonyms, db.SynonymRecCount());
     UsArfDb slash;
     char error[256] = "x";
     ASSERT_EQ(0, slash.Open((dir + "/").c_str(), 1, error, sizeof error));

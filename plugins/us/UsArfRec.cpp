@@ -150,7 +150,8 @@ std::string UsArfRec::GetDelimited(const UsSearcherOptions& options) const {
     f[0] = oLocality.State;
     f[1] = oLocality.ZipCode;
     f[2] = oLocality.City;
-    f[3] = oGroup.PreDirection.empty() ? oGroup.StreetName : oGroup.PreDirection + " " + oGroup.StreetName;
+    if (!oGroup.PreDirection.empty()) f[3] = oGroup.PreDirection + ' ';
+    f[3] += oGroup.StreetName;
     f[4] = DelimitedSuffix(oGroup.Suffix, options);
     f[5] = oGroup.PostDirection;
     f[6] = oGroup.PostalType;
@@ -163,7 +164,7 @@ std::string UsArfRec::GetDelimited(const UsSearcherOptions& options) const {
     f[16] = oPoint.BuildingFirm;
     if (postal) f[19] = oPoint.PrimaryLow;
     f[24] = oSynonym.AliasName;
-    if (street || postal) f[25] = "F";
+    if (street || postal) f[25].push_back('F');
     f[33] = sScore;
     f[35] = sPreAddress;
     // Fields 40 and 41: the address lines, already joined by the delimiter.

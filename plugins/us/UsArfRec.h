@@ -58,7 +58,7 @@ struct UsGroupRec {
     int iPrimaryLow = 0;
     int iPrimaryHigh = 0;
     int iFirstPoint = 0;
-    int iEndPoint = 0;
+    int iEndPoint = 0;  // -1 while not read (UsArfDb::ReadEndOfPoints)
 };
 
 struct UsPointRec {

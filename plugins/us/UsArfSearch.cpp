@@ -163,6 +163,7 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
 int UsArfSearch::InitialiseSearch(const char* input) {
     cLetter = 0;
     vCities.clear();
+    mCityIndex.clear();
     vGroups.clear();
     vPoints.clear();
     iChosenPoint = iChosenGroup = iChosenCity = -1;
@@ -214,15 +215,16 @@ int UsArfSearch::FindCitiesByName() {
     const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, true, 1);
     for (int i = 0; i < count; ++i) {
         UsArfRec rec;
-        int locality = found[i];
-        if (locality < 0) {
-            if (locality == INT_MIN) continue;
-            if (int rc = pDb->ReadSynonymRec(-locality, rec)) return rc;
-            locality = rec.oSynonym.iLocality;
+        int n = found[i];
+        if (n < 0) {
+            if (n == INT_MIN) continue;
+            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+            n = rec.oSynonym.iLocality;
         }
-        if (int rc = pDb->ReadLocalityRec(locality, rec)) return rc;
-        const uint32_t score = ScoreCity(rec);
-        if (score != UsScore::Reject) AddCity(rec, score);
+        const UsLocalityRec* locality = pDb->Locality(n);
+        if (!locality) return ERR_DB3_RECORD_RANGE;
+        const uint32_t score = ScoreCity(*locality, rec.oSynonym);
+        if (score != UsScore::Reject) AddCity(*locality, rec.oSynonym, score);
     }
     return 0;
 }
@@ -250,20 +252,20 @@ int UsArfSearch::FindCitiesByZipcode() {
     }
 }
 
-uint32_t UsArfSearch::ScoreCity(const UsArfRec& rec) const {
-    const bool alias = !rec.oSynonym.AliasName.empty();
-    const std::string& name = alias ? rec.oSynonym.AliasName : rec.oLocality.City;
+uint32_t UsArfSearch::ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& synonym) const {
+    const bool alias = !synonym.AliasName.empty();
+    const std::string& name = alias ? synonym.AliasName : locality.City;
     uint32_t score = alias ? UsScore::CityAlias : 0;
     bool zipMatches = false, cityMatches = false;
     if (oInput.ZipCode.empty())
         score |= UsScore::NoZip;
-    else if (oInput.ZipCode != rec.oLocality.ZipCode)
+    else if (oInput.ZipCode != locality.ZipCode)
         score |= UsScore::ZipDiffers;
     else
         zipMatches = true;
     if (oInput.State.empty())
         score |= UsScore::NoState;
-    else if (oInput.State != rec.oLocality.State)
+    else if (oInput.State != locality.State)
         score |= UsScore::StateDiffers;
     bool exact = false;
     if (oInput.City.empty()) {
@@ -279,22 +281,19 @@ uint32_t UsArfSearch::ScoreCity(const UsArfRec& rec) const {
     return score;
 }
 
-void UsArfSearch::AddCity(const UsArfRec& rec, uint32_t score) {
-    for (UsCityFound& city : vCities) {
-        if (city.oLocality.iRecno != rec.oLocality.iRecno) continue;
-        if (score < city.iScore) {
-            city.iScore = score;
-            city.oAlias = rec.oSynonym;
-        }
-        return;
+void UsArfSearch::AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score) {
+    const auto [at, added] = mCityIndex.emplace(locality.iRecno, vCities.size());
+    if (added) {
+        vCities.push_back({locality, alias, score});
+    } else if (score < vCities[at->second].iScore) {
+        vCities[at->second].iScore = score;
+        vCities[at->second].oAlias = alias;
     }
-    vCities.push_back({rec.oLocality, rec.oSynonym, score});
 }
 
 int UsArfSearch::CityIndexOf(int locality) const {
-    for (size_t i = 0; i < vCities.size(); ++i)
-        if (vCities[i].oLocality.iRecno == locality) return static_cast<int>(i);
-    return -1;
+    const auto at = mCityIndex.find(locality);
+    return at == mCityIndex.end() ? -1 : static_cast<int>(at->second);
 }
 
 bool UsArfSearch::IsFuzzyStreetName(const std::string& name) {
@@ -341,7 +340,7 @@ int UsArfSearch::FindGroupsInCityViaIndex(const std::string& city, const std::st
     pDb->CityStreetLookupBegin(city.c_str(), street.c_str(), searcher);
     for (;;) {
         UsArfRec rec;
-        if (int rc = pDb->CityStreetLookupNext(rec, searcher)) return rc;
+        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false)) return rc;
         if (rec.oGroup.iRecno == 0) return 0;
         int index = CityIndexOf(rec.oLocality.iRecno);
         if (index < 0) {
@@ -363,7 +362,7 @@ int UsArfSearch::FindGroupsInCity(int city) {
         if (int rc = pDb->StreetRangeInCity(locality, oInput.StreetName[0], first, end)) return rc;
     for (int g = first; g < end; ++g) {
         UsArfRec rec;
-        if (int rc = pDb->ReadGroupRec(g, rec)) return rc;
+        if (int rc = pDb->ReadGroupRec(g, rec, false)) return rc;
         if (oInput.StreetName.empty() && !rec.oGroup.StreetName.empty()) break;
         const uint32_t score = ScoreGroup(rec);
         if (score != UsScore::Reject) AddGroup(city, rec, score);
@@ -415,16 +414,24 @@ void UsArfSearch::AddPoint(int group, const UsArfRec& rec, uint32_t score) {
 
 int UsArfSearch::FindPointsInGroups() {
     if (!pDb->HavePointFile()) return 0;
-    for (size_t i = 0; i < vGroups.size(); ++i) {
-        const UsGroupRec& g = vGroups[i].oGroup;
-        int rc = 0;
-        if (!g.StreetName.empty())
-            rc = FindPointsInStreet(static_cast<int>(i));
-        else if (g.PostalType == "GENERAL DELIVERY")
-            rc = FindPointsInGenDeliv(static_cast<int>(i));
-        else if (!g.PostalType.empty())
-            rc = FindPointsInPobox(static_cast<int>(i));
-        if (rc) return rc;
+    // A range in a city whose score has none of these bits scores below every
+    // range in a city that has one: when the first kind gives a range, the
+    // ranges of the second kind cannot change the choice and are not read.
+    constexpr uint32_t kOutranked = UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
+    for (bool outranked : {false, true}) {
+        if (outranked && !vPoints.empty()) break;
+        for (size_t i = 0; i < vGroups.size(); ++i) {
+            if (((vCities[static_cast<size_t>(vGroups[i].iCity)].iScore & kOutranked) != 0) != outranked) continue;
+            const UsGroupRec& g = vGroups[i].oGroup;
+            int rc = 0;
+            if (!g.StreetName.empty())
+                rc = FindPointsInStreet(static_cast<int>(i));
+            else if (g.PostalType == "GENERAL DELIVERY")
+                rc = FindPointsInGenDeliv(static_cast<int>(i));
+            else if (!g.PostalType.empty())
+                rc = FindPointsInPobox(static_cast<int>(i));
+            if (rc) return rc;
+        }
     }
     if (vPoints.empty()) {
         if (!oInput.PrimaryNumber.empty())
@@ -438,8 +445,9 @@ int UsArfSearch::FindPointsInGroups() {
 }
 
 int UsArfSearch::FindPointsInStreet(int group) {
-    const UsGroupRec g = vGroups[static_cast<size_t>(group)].oGroup;
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
     if (oInput.PrimaryNumber.empty() || g.StreetName.empty()) return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
     bool accepted = false;
     for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
         UsArfRec rec;
@@ -457,8 +465,9 @@ int UsArfSearch::FindPointsInStreet(int group) {
 }
 
 int UsArfSearch::FindPointsInPobox(int group) {
-    const UsGroupRec g = vGroups[static_cast<size_t>(group)].oGroup;
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
     if (oInput.BoxNumber.empty() || g.PostalType.empty()) return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
     for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
         UsArfRec rec;
         if (int rc = pDb->ReadPointRec(p, rec)) return rc;
@@ -473,8 +482,10 @@ int UsArfSearch::FindPointsInPobox(int group) {
 }
 
 int UsArfSearch::FindPointsInGenDeliv(int group) {
-    const UsGroupRec g = vGroups[static_cast<size_t>(group)].oGroup;
-    if (g.PostalType != "GENERAL DELIVERY" || g.iFirstPoint >= g.iEndPoint) return 0;
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
+    if (g.PostalType != "GENERAL DELIVERY") return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    if (g.iFirstPoint >= g.iEndPoint) return 0;
     UsArfRec rec;
     if (int rc = pDb->ReadPointRec(g.iFirstPoint, rec)) return rc;
     AddPoint(group, rec, 0);

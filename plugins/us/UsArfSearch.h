@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Score bits: 0 is a perfect match; scores of a city, its group and the
@@ -120,11 +121,13 @@ class UsArfSearch {
     int FindPointsInPobox(int group);
     int FindPointsInGenDeliv(int group);
 
-    uint32_t ScoreCity(const UsArfRec& rec) const;
+    uint32_t ScoreCity(const UsArfRec& rec) const { return ScoreCity(rec.oLocality, rec.oSynonym); }
+    uint32_t ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& alias) const;
     uint32_t ScoreGroup(const UsArfRec& rec) const;
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
-    void AddCity(const UsArfRec& rec, uint32_t score);
+    void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
+    void AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score);
     void AddGroup(int city, const UsArfRec& rec, uint32_t score);
     void AddPoint(int group, const UsArfRec& rec, uint32_t score);
 
@@ -151,6 +154,7 @@ class UsArfSearch {
     char cLetter = 0;
     UsTestRec oInput;
     std::vector<UsCityFound> vCities;
+    std::unordered_map<int, size_t> mCityIndex;  // Locality record number to its place in vCities
     std::vector<UsGroupFound> vGroups;
     std::vector<UsPointFound> vPoints;
     int iChosenPoint = -1;

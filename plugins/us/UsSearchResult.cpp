@@ -48,13 +48,14 @@ std::string UsArfSearch::GetZip4(const UsPointRec& range) const {
 }
 
 std::string UsArfSearch::ComposeFlags(uint32_t score) const {
-    std::string code;
+    const char letter[2] = {Letter(), 0};
+    const char* code = "";
     if (iChosenPoint >= 0) {
         const bool beyond = (score & ~0x3fu) != 0;
         const bool abbreviationMissing = (score & UsScore::SecondaryAbbrDiffers) && oInput.SecondaryAbbr.empty();
         code = beyond || abbreviationMissing ? "4" : "0";
     } else if (Letter()) {
-        code = std::string(1, Letter());
+        code = letter;
     } else if (iChosenGroup >= 0) {
         code = score == 0 ? "16" : "20";
     }
@@ -94,7 +95,7 @@ std::string UsArfSearch::ComposeFlags(uint32_t score) const {
         else if (oInput.Zip4 != sZip4)
             letters += 'r';
     }
-    return code + "\t" + letters;
+    return std::string(code) + "\t" + letters;
 }
 
 void UsArfSearch::ReturnMatch(std::string& line) {

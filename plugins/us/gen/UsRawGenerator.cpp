@@ -2,8 +2,10 @@
 
 #include "plugins/us/gen/UsRawGenerator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,8 +74,26 @@ const char* const kStreetNames[] = {
     "OAK", "MAPLE", "ELM", "PINE", "CEDAR", "WALNUT", "CHESTNUT", "LINCOLN", "JEFFERSON", "MADISON",
     "ADAMS", "MONROE", "JACKSON", "WASHINGTON", "FRANKLIN", "GRANT", "PARK", "LAKE", "HILL", "RIVER",
     "CHURCH", "MARKET", "SPRING", "HIGHLAND", "SUNSET", "MEADOW", "FOREST", "CENTER", "UNION", "BROADWAY",
-    "1ST", "2ND", "3RD", "4TH", "7TH", "8TH", "10TH", "12TH", "NORTH RIVER", "MARTIN LUTHER KING JR",
+    "NORTH RIVER", "MARTIN LUTHER KING JR", "WILLOW", "BIRCH", "HICKORY", "DOGWOOD", "MAGNOLIA", "LAUREL",
+    "SYCAMORE", "ASPEN",
 };
+// Second words of street names (OAK RIDGE, PINE VALLEY).
+const char* const kStreetWords[] = {"RIDGE", "VALLEY", "HILL", "CREEK", "GROVE", "MEADOW", "VIEW", "LAKE",
+                                    "SPRINGS", "WOOD", "FIELD", "BROOK", "STONE", "HAVEN", "POINT", "GLEN",
+                                    "HOLLOW", "ORCHARD", "BLUFF", "SHORE"};
+
+// A street name: a name, a name of two words, or a numbered ordinal (21ST).
+std::string StreetName(Random& random) {
+    const int kind = random.Below(100);
+    if (kind < 15) return random.Pick(kStreetNames);
+    if (kind < 30) {
+        const int n = 1 + random.Below(60);
+        const int last = n % 10, tens = n % 100;
+        const char* ending = tens >= 11 && tens <= 13 ? "TH" : last == 1 ? "ST" : last == 2 ? "ND" : last == 3 ? "RD" : "TH";
+        return std::to_string(n) + ending;
+    }
+    return std::string(random.Pick(kStreetNames)) + " " + random.Pick(kStreetWords);
+}
 
 const char* const kSuffixes[] = {"ST", "AVE", "RD", "DR", "LN", "BLVD", "CT", "PL", "WAY", "CIR", "ALY", "TER",
                                  "PKWY", "TRL", "HWY", "LOOP"};
@@ -127,8 +147,8 @@ void FixedContent(Writer& w) {
     w.Range(springfield, "", "MAPLE", "DR", "", "", "11", "99", 'O', "", "", "", "", 0, "2200", "2244");
     w.Range(springfield, "", "", "", "", "PO BOX", "1", "99", 'B', "", "", "", "", 0, "0001", "0099", 'P');
     w.Range(springfield, "", "", "", "", "GENERAL DELIVERY", "", "", 'B', "", "", "", "", 0, "9998", "9998", 'G');
-    // The other places of SPRINGFIELD IL and of the shared ZIP code.
-    for (int p = 1; p <= 4; ++p)
+    // Every other place, with a street of its own.
+    for (size_t p = 1; p < sizeof kPlaces / sizeof kPlaces[0]; ++p)
         w.Range(kPlaces[p], "", "LINCOLN", "AVE", "", "", "100", "198", 'E', "", "", "", "", 0, "3000", "3049");
     for (const Alias& a : kAliases) w.AliasLine(a);
 }
@@ -143,10 +163,18 @@ int GenerateUsRaw(const std::string& path, int points, uint64_t seed) {
     FixedContent(w);
     Random random(seed);
     constexpr int kPlaceCount = static_cast<int>(sizeof kPlaces / sizeof kPlaces[0]);
-    int street = 0;
+    // Large sources spread over more ZIP codes of each place (the ZIP codes
+    // that follow the place's own, up to 100), so that a locality keeps a few
+    // hundred ranges.
+    const int zipSpread = points / 10000;
+    char zip[16];
     while (w.Ranges() < points) {
         // Never another street of SPRINGFIELD IL 62701: its content stays as above.
-        const Place& place = kPlaces[1 + random.Below(kPlaceCount - 1)];
+        Place place = kPlaces[1 + random.Below(kPlaceCount - 1)];
+        if (zipSpread > 1) {
+            std::snprintf(zip, sizeof zip, "%05d", std::min(99999, std::atoi(place.zip) + random.Below(zipSpread)));
+            place.zip = zip;
+        }
         if (random.Chance(4)) {
             // A PO BOX group of 1 to 4 ranges of 100 boxes.
             const int first = 1 + 100 * random.Below(50);
@@ -158,9 +186,7 @@ int GenerateUsRaw(const std::string& path, int points, uint64_t seed) {
             }
             continue;
         }
-        const std::string name = random.Pick(kStreetNames);
-        // Street names repeat across places; a number makes more of them.
-        const std::string streetName = random.Chance(40) ? name : name + " " + std::to_string(++street % 500);
+        const std::string streetName = StreetName(random);
         const char* pre = random.Chance(25) ? random.Pick(kDirections) : "";
         const char* post = random.Chance(10) ? random.Pick(kDirections) : "";
         const char* suffix = random.Chance(90) ? random.Pick(kSuffixes) : "";

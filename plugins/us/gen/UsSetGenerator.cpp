@@ -38,7 +38,7 @@ std::vector<CopyMaker> Makers(const std::string& source, const UsBuildOptions& o
          [](const std::string& d) {
              return ChangeFile(d + "PAF.ver", [](std::string& text) {
                  const size_t at = text.find("CheckSum=");
-                 if (at != std::string::npos) text.insert(at + 9, "1");
+                 if (at != std::string::npos) text.insert(at + 9, 1, '1');
              });
          }},
         {{"counts-off", 6515, "Localities of PAF.ver one more, with a valid CheckSum"}, nullptr,
