@@ -9,11 +9,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The set goes at exit.
+    static const std::string dir = FuzzScratchPath("lookup_fuzz");
     static UsArfDb* db = [] {
-        const std::string dir = FuzzScratchPath("lookup_fuzz");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
         std::string error;
         auto* opened = new UsArfDb;
         if (GenerateUsSet(dir, 80, 3, false, error) != 0 || opened->Open(dir.c_str(), 2, nullptr, 0) != 0)

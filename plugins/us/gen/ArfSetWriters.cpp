@@ -1,12 +1,13 @@
-// The file writers of the US and UK set generators. QZDB3 databases are laid
-// out by the small test writer of datafiles until the builder's own writer
-// is at hand: WriteColumnDb is the one place that changes then.
+// The file writers of the US and UK set generators, over the builder's
+// writers of QZDB3 databases and name indexes and the hash index writer of
+// datafiles.
 
 #include "plugins/us/gen/ArfSetWriters.h"
 
+#include "builder/columndb/Db3Writer.h"
 #include "builder/columndb/TinIndexWriter.h"
+#include "builder/frame/IniFile.h"
 #include "datafiles/HashIndex.h"
-#include "datafiles/testlib/Db3Writer.h"
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 std::string TemporaryName(const std::string& path) {
@@ -29,36 +31,55 @@ int ReplaceFile(const std::string& temporary, const std::string& path) {
 
 int WriteColumnDb(const std::string& path, const std::string& databaseName, const std::vector<std::string>& fields,
                   size_t rows, const ColumnDbRow& row) {
-    std::vector<std::vector<Db3Cell>> records(rows);
-    std::vector<unsigned> longest(fields.size(), 1);
-    std::vector<std::string> values;
-    for (size_t i = 0; i < rows; ++i) {
-        values.assign(fields.size(), std::string());
-        row(i, values);
-        std::vector<Db3Cell>& cells = records[i];
-        cells.reserve(fields.size());
-        for (size_t f = 0; f < fields.size(); ++f) {
-            longest[f] = std::max<unsigned>(longest[f], static_cast<unsigned>(values[f].size()));
-            cells.emplace_back(values[f] + std::string(1, '\0'));
-        }
-    }
-    std::vector<Db3TestField> layout;
-    for (size_t f = 0; f < fields.size(); ++f) layout.push_back(Db3Field_(fields[f].c_str(), 6, longest[f]));
-    Db3TestOptions options;
-    options.name = databaseName;
-    const std::string bytes = Db3Build(layout, records, options);
-    records.clear();
-    const std::string temporary = TemporaryName(path);
+    namespace fs = std::filesystem;
+    // The builder's writer reads a delimited table and keeps its work files
+    // in tmp/ below the working directory: a work folder beside the database
+    // holds both and is the working directory while the writer runs.
+    std::error_code ec;
+    const fs::path target = fs::absolute(path, ec);
+    const fs::path work = target.string() + ".work-" + std::to_string(getpid());
+    fs::remove_all(work, ec);
+    fs::create_directories(work / "tmp", ec);
+    if (ec) return ec.value();
+    const fs::path table = work / "table.txt";
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream out(table, std::ios::trunc);
+        std::string line;
+        for (size_t f = 0; f < fields.size(); ++f) line += (f ? "\t" : "") + fields[f];
+        out << line << '\n';
+        std::vector<std::string> values;
+        for (size_t i = 0; i < rows && out; ++i) {
+            values.assign(fields.size(), std::string());
+            row(i, values);
+            line.clear();
+            for (size_t f = 0; f < fields.size(); ++f) {
+                if (f) line += '\t';
+                for (char c : values[f]) line += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+            }
+            out << line << '\n';
+        }
         out.close();
         if (!out) {
-            std::remove(temporary.c_str());
+            fs::remove_all(work, ec);
             return EIO;
         }
     }
-    return ReplaceFile(temporary, path);
+    IniFile spec;
+    IniSection* section = spec.AddSection("Db");
+    std::string list;
+    for (size_t f = 0; f < fields.size(); ++f) list += (f ? "," : "") + fields[f];
+    section->SetString("Path", table.string());
+    section->SetString("Delimiter", "9");
+    section->SetString("FieldNamesOnFirstLine", "True");
+    section->SetString("OutputFile", (target.parent_path() / target.stem()).string());
+    section->SetString("OutputFields", list);
+    section->SetString("DatabaseName", databaseName);
+    const fs::path old = fs::current_path(ec);
+    fs::current_path(work, ec);
+    int rc = ec ? ec.value() : CreateDb3FromSection(spec, "Db");
+    fs::current_path(old, ec);
+    fs::remove_all(work, ec);
+    return rc;
 }
 
 int WriteHashIndex(const std::string& path, std::vector<std::pair<std::string, uint64_t>> entries,

@@ -14,7 +14,10 @@
 // Fills the row (one text a field) of record i (from 0).
 using ColumnDbRow = std::function<void(size_t i, std::vector<std::string>& row)>;
 
-// Writes a QZDB3 database of text fields: 0 or errno.
+// Writes a QZDB3 database (path ends in ".qzdb") of the fields, each value
+// coded as the builder's writer decides: 0, errno or the writer's code. The
+// writer runs in a work folder beside the database, which is the working
+// directory of the process meanwhile: call it from one thread.
 int WriteColumnDb(const std::string& path, const std::string& databaseName, const std::vector<std::string>& fields,
                   size_t rows, const ColumnDbRow& row);
 

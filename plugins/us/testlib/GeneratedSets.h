@@ -38,11 +38,25 @@ class GeneratedSet {
     std::string sDir;
 };
 
+// A file of the process, removed at exit.
+class ProcessFile {
+  public:
+    explicit ProcessFile(const std::string& path) : sPath(path) {}
+    ~ProcessFile() {
+        std::error_code ec;
+        std::filesystem::remove_all(sPath, ec);
+    }
+    const std::string& Path() const { return sPath; }
+
+  private:
+    std::string sPath;
+};
+
 // Writes the process's configuration file and points the process at it.
 inline void UseConfig(const std::string& name, const std::string& text) {
-    const std::string path = std::string(CORVANE_TEST_TMP) + "/" + name + "_" + std::to_string(getpid()) + ".cfg";
-    std::ofstream(path, std::ios::trunc) << text;
-    setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+    static const ProcessFile file(std::string(CORVANE_TEST_TMP) + "/" + name + "_" + std::to_string(getpid()) + ".cfg");
+    std::ofstream(file.Path(), std::ios::trunc) << text;
+    setenv("CORVANE_CONFIG_FILE", file.Path().c_str(), 1);
 }
 
 // libwendle, loaded once a process after the configuration is in place.
