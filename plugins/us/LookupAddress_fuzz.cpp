@@ -4,30 +4,17 @@
 #include "plugins/us/UsArfDb.h"
 #include "plugins/us/UsArfSearch.h"
 #include "plugins/us/gen/UsSetGenerator.h"
-
-#include "common/testlib/FuzzSupport.h"
+#include "plugins/us/testlib/FuzzSets.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The set goes at exit.
-    static const std::string dir = FuzzScratchPath("lookup_fuzz");
-    static UsArfDb* db = [] {
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
-        std::string error;
-        auto* opened = new UsArfDb;
-        if (GenerateUsSet(dir, 80, 3, false, error) != 0 || opened->Open(dir.c_str(), 2, nullptr, 0) != 0)
-            __builtin_trap();
-        return opened;
-    }();
-    UsArfSearch search(db);
+    UsArfDb& db = FuzzSet<UsArfDb>("lookup_fuzz", [](const std::string& dir, std::string& error) {
+        return GenerateUsSet(dir, 80, 3, false, error);
+    });
+    UsArfSearch search(&db);
     std::string line;
     const std::string input(reinterpret_cast<const char*>(data), size);
     if (search.DoSearch(input.c_str(), line) != 0) __builtin_trap();

@@ -10,17 +10,9 @@
 #include "common/files/QZFile.h"
 
 #include <climits>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-// A record number read from an index; one that no int holds reads no record.
-int Recno(uint64_t value) {
-    return value > static_cast<uint64_t>(INT_MAX) ? -1 : static_cast<int>(value);
-}
-
-}  // namespace
 
 UsArfDb::UsArfDb()
     : iOpenCount(0), oVersion("US"), iLocalityCount(0), iGroupCount(0), iPointCount(0), iSynonymCount(0),
@@ -149,15 +141,9 @@ int UsArfDb::LoadLocalities() {
 }
 
 int UsArfDb::ResolveFieldIndexes(char* error, unsigned long errorSize) {
-    struct Wanted {
-        Db3File* database;
-        const char* name;
-        int* position;
-        bool required;
-    };
     const bool points = oPoint.IsOpen();
     Fields& f = oFields;
-    const Wanted wanted[] = {
+    const WantedField wanted[] = {
         {&oLocality, "City", &f.City, true},
         {&oLocality, "State", &f.State, true},
         {&oLocality, "ZipCode", &f.ZipCode, true},
@@ -186,18 +172,7 @@ int UsArfDb::ResolveFieldIndexes(char* error, unsigned long errorSize) {
         {&oSynonym, "CityAliasName", &f.AliasName, true},
         {&oSynonym, "LocalityRecno", &f.AliasLocality, true},
     };
-    for (const Wanted& w : wanted) {
-        if (!w.database->IsOpen()) {
-            *w.position = 0;
-            continue;
-        }
-        *w.position = static_cast<int>(w.database->FieldIndex(w.name));
-        if (*w.position == 0 && w.required) {
-            CopyErrorText((std::string(w.database->DatabaseName()) + "." + w.name).c_str(), error, ErrorSize(errorSize), 0);
-            return ERR_ARF_FIELD_NOT_FOUND;
-        }
-    }
-    return 0;
+    return ResolveFieldPositions(wanted, std::size(wanted), error, errorSize);
 }
 
 int UsArfDb::FinishReadingLocalityRec(UsLocalityRec& locality, int n, const Db3RecordHolder& holder) {
@@ -294,15 +269,7 @@ int UsArfDb::ReadSynonymRec(int n, UsArfRec& rec) {
 }
 
 int UsArfDb::LocalityFromGroup(int group, int& locality) {
-    int low = 1, high = static_cast<int>(vLocalities.size());
-    while (low < high) {
-        const int mid = low + (high - low + 1) / 2;
-        if (group < vLocalities[static_cast<size_t>(mid - 1)].iFirstGroup)
-            high = mid - 1;
-        else
-            low = mid;
-    }
-    locality = low;
+    locality = OwnerOf(vLocalities, group, [](const UsLocalityRec& l) { return l.iFirstGroup; });
     return 0;
 }
 
@@ -319,21 +286,15 @@ void UsArfDb::ZipcodeLookupBegin(const char* zipCode, HashIndexSearcher& searche
 }
 
 int UsArfDb::ZipcodeLookupNext(int& locality, HashIndexSearcher& searcher) {
-    locality = 0;
-    for (;;) {
-        if (int rc = searcher.SearchNext()) return rc;
-        const uint64_t value = searcher.ValueFound();
-        if (value == 0) return 0;
-        if (searcher.NeedToCheck()) {
-            const UsLocalityRec* candidate = Locality(Recno(value));
-            if (!candidate) return ERR_DB3_RECORD_RANGE;
-            searcher.SetMatched(candidate->ZipCode == searcher.Key());
-        }
-        if (searcher.Matched()) {
-            locality = Recno(value);
+    return NextMatchingRecno(
+        searcher,
+        [this](int n, std::string& key) {
+            const UsLocalityRec* candidate = Locality(n);
+            if (!candidate) return static_cast<int>(ERR_DB3_RECORD_RANGE);
+            key = candidate->ZipCode;
             return 0;
-        }
-    }
+        },
+        locality);
 }
 
 uint64_t UsArfDb::StreetCodeMultiplier() const {
@@ -369,7 +330,7 @@ int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher
             rec.oGroup.Clear();
             return 0;
         }
-        const int locality = Recno(value / m), group = Recno(value % m);
+        const int locality = RecnoOf(value / m), group = RecnoOf(value % m);
         bool read = false;
         if (searcher.NeedToCheck()) {
             int rc = ReadLocalityRec(locality, rec);

@@ -2,10 +2,10 @@
 
 #include "plugins/us/UsArfDb.h"
 #include "plugins/us/UsArfSearcher.h"
+#include "plugins/us/shared/PluginObjects.h"
 #include "plugins/us/shared/SearcherText.h"
 
 #include "plugins/anz/plugin/PluginFrame.h"
-
 
 // Set while the library is being unloaded: the searchers' standardiser
 // clients then leave their grammar handles alone.
@@ -27,21 +27,11 @@ void GetPafEngineVersion(int& major, int& minor, int& build, int& revision) {
 }
 
 ANZ_PLUGIN_EXPORT IArfDb* GetDb() {
-    IncrementDbObjectCount();
-    PerformOnDelete guard(DecrementDbObjectCount);
-    IArfDb* db = new UsArfDb;
-    guard.Cancel();
-    return db;
+    return NewCountedDb<UsArfDb>();
 }
 
 ANZ_PLUGIN_EXPORT IArfSearcher* GetSearcher(IArfDb* db) {
-    UsArfDb* database = dynamic_cast<UsArfDb*>(db);
-    if (!database) return nullptr;
-    IncrementSearcherObjectCount();
-    PerformOnDelete guard(DecrementSearcherObjectCount);
-    IArfSearcher* searcher = new UsArfSearcher(database);
-    guard.Cancel();
-    return searcher;
+    return NewCountedSearcher<UsArfSearcher, UsArfDb>(db);
 }
 
 ANZ_PLUGIN_EXPORT int GetOtherProperties(const char* name, char* value, int size) {

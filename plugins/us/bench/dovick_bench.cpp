@@ -8,6 +8,7 @@
 
 #include "plugins/us/UsArfDb.h"
 #include "plugins/us/UsArfSearch.h"
+#include "plugins/us/bench/BenchSupport.h"
 #include "plugins/us/gen/UsSetGenerator.h"
 
 #include "bindings/paflib/PafLibWrapper.h"
@@ -15,7 +16,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 struct Query {
     std::string line;  // the 13 fields of the search
@@ -54,9 +53,7 @@ std::vector<Query> Queries(const std::string& source, size_t wanted) {
         q.number = number;
         all.push_back(q);
     }
-    std::vector<Query> chosen;
-    for (size_t i = 0; i < wanted && !all.empty(); ++i) chosen.push_back(all[(i * 7919) % all.size()]);
-    return chosen;
+    return bench::Spread(all, wanted);
 }
 
 // The Group and Point records of the query's ZIP code; false on a failed read.
@@ -96,33 +93,13 @@ bool StreetRecords(UsArfDb& db, const Query& q) {
     }
 }
 
-// Calls per second of work on the threads for about the given time.
-template <class Work>
-double Rate(int threads, double seconds, Work work) {
-    std::atomic<long> calls{0};
-    std::atomic<bool> failed{false};
-    const Clock::time_point start = Clock::now();
-    const Clock::time_point end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            long n = 0;
-            if (!work(t, n, end)) failed = true;
-            calls += n;
-        });
-    for (std::thread& thread : pool) thread.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (failed) std::fprintf(stderr, "a call failed\n");
-    return calls / elapsed;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : "build/dovick_bench";
     const std::string dir = std::filesystem::absolute(work + "/set").string();
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int cores = bench::Processors();
 
     std::printf("Generating a US set of %d delivery ranges in %s\n", points, dir.c_str());
     std::fflush(stdout);
@@ -175,9 +152,9 @@ int main(int argc, char** argv) {
     };
     double worst = 1e9, worstStreet = 1e9;
     for (int threads : {1, cores}) {
-        const double zip = Rate(threads, 3.0, bare(ZipRecords));
-        const double street = Rate(threads, 3.0, bare(StreetRecords));
-        const double rate = Rate(threads, 3.0, wendle);
+        const double zip = bench::Rate(threads, 3.0, bare(ZipRecords));
+        const double street = bench::Rate(threads, 3.0, bare(StreetRecords));
+        const double rate = bench::Rate(threads, 3.0, wendle);
         worst = std::min(worst, zip > 0 ? rate / zip : 0);
         worstStreet = std::min(worstStreet, street > 0 ? rate / street : 0);
         std::printf("%2d thread%s: LookupAddress %8.0f /s; bare: records of the ZIP code %8.0f /s (ratio %.2f), "

@@ -104,3 +104,14 @@ int WriteSetCopies(const std::string& set, const std::string& skip, const std::v
     }
     return 0;
 }
+
+std::function<int(const std::string& dir)> RemovingFile(const char* name) {
+    return [name](const std::string& dir) { return RemoveFile(dir + name); };
+}
+
+int SpoilCheckSum(const std::string& dir) {
+    return ChangeFile(dir + "PAF.ver", [](std::string& text) {
+        const size_t at = text.find("CheckSum=");
+        if (at != std::string::npos) text.insert(at + 9, 1, '1');
+    });
+}

@@ -43,3 +43,20 @@ int WriteSetCopies(const std::string& set, const std::string& skip, const std::v
 // after a change of its values, and one byte of a file.
 int ChangeVersion(const std::string& dir, const std::string& country, const std::function<void(PafVersionFile&)>& change);
 int ChangeByte(const std::string& path, size_t at, char value);
+
+// Changes shared by the copies of every country: a file removed, the check
+// value of PAF.ver spoilt.
+std::function<int(const std::string& dir)> RemovingFile(const char* name);
+int SpoilCheckSum(const std::string& dir);
+
+// A copy built anew from the source by build (source, directory, options,
+// error) with options changed by change.
+template <class Options, class Build>
+std::function<int(const std::string&, std::string&)> Rebuilding(const std::string& source, const Options& options,
+                                                                 Build build, void (*change)(Options&)) {
+    return [source, options, build, change](const std::string& dir, std::string& error) {
+        Options variant = options;
+        change(variant);
+        return build(source, dir, variant, error);
+    };
+}

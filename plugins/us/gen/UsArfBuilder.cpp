@@ -4,6 +4,7 @@
 
 #include "plugins/us/StreetBeginIndex.h"
 #include "plugins/us/gen/ArfSetWriters.h"
+#include "plugins/us/gen/RawSource.h"
 #include "plugins/us/shared/PafVersionFile.h"
 
 #include "common/files/QZFile.h"
@@ -46,20 +47,6 @@ struct Group {
     long long primaryLow = 0, primaryHigh = 0;
 };
 
-// The leading decimal number of a text (0 when none), held well below overflow.
-long long LeadingNumber(const std::string& text) {
-    long long value = 0;
-    for (size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && value < 100000000000LL; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
-std::vector<std::string> Columns(const std::string& line, size_t count) {
-    std::vector<std::string> columns = SplitNoTrim(line, '\t');
-    columns.resize(std::max(columns.size(), count));
-    return columns;
-}
-
 class Builder {
   public:
     Builder(const UsBuildOptions& options, UsBuildResult& result) : oOptions(options), oResult(result) {}
@@ -98,7 +85,7 @@ int Builder::Read(const std::string& rawPath) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        const std::vector<std::string> c = Columns(line, kRangeColumns);
+        const std::vector<std::string> c = RawColumns(line, kRangeColumns);
         if ((c[cKind] != "D" && c[cKind] != "A") || c[cCity].empty() || c[cState].empty() || c[cZip].empty()) {
             ++oResult.SkippedLines;
             continue;
@@ -171,12 +158,12 @@ void Builder::Order() {
             // The ranges of a group in ascending order of their numbers.
             std::vector<std::tuple<long long, std::string, long long, size_t>> ranges;
             for (size_t r : group.ranges) {
-                const std::vector<std::string> c = Columns(vLines[r], kRangeColumns);
-                const long long low = LeadingNumber(c[cPrimaryLow]);
-                const long long high = LeadingNumber(c[cPrimaryHigh].empty() ? c[cPrimaryLow] : c[cPrimaryHigh]);
+                const std::vector<std::string> c = RawColumns(vLines[r], kRangeColumns);
+                const long long low = RawLeadingNumber(c[cPrimaryLow]);
+                const long long high = RawLeadingNumber(c[cPrimaryHigh].empty() ? c[cPrimaryLow] : c[cPrimaryHigh]);
                 group.primaryLow = ranges.empty() ? low : std::min(group.primaryLow, low);
                 group.primaryHigh = std::max(group.primaryHigh, high);
-                ranges.emplace_back(low, c[cPrimaryLow], LeadingNumber(c[cSecondaryLow]), r);
+                ranges.emplace_back(low, c[cPrimaryLow], RawLeadingNumber(c[cSecondaryLow]), r);
             }
             std::sort(ranges.begin(), ranges.end());
             for (const auto& range : ranges) vPointOrder.push_back(std::get<3>(range));
@@ -224,7 +211,7 @@ int Builder::WriteDatabases(const std::string& base) {
               "AddressSecondaryOddEven", "Plus4Low", "Plus4High", "BaseAlternateCode", "RecordType"};
     rc = WriteColumnDb(base + "Point.qzdb", "Point", fields, vPointOrder.size(),
                        [this](size_t i, std::vector<std::string>& row) {
-                           const std::vector<std::string> c = Columns(vLines[vPointOrder[i]], kRangeColumns);
+                           const std::vector<std::string> c = RawColumns(vLines[vPointOrder[i]], kRangeColumns);
                            for (size_t f = 0; f < row.size(); ++f) row[f] = c[cPrimaryLow + f];
                        });
     if (rc) return Fail(rc, "Cannot write the Point database");

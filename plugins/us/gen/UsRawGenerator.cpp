@@ -1,6 +1,7 @@
 // The synthetic raw US source.
 
 #include "plugins/us/gen/UsRawGenerator.h"
+#include "plugins/us/gen/SeededRandom.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,26 +12,6 @@
 
 namespace {
 
-// splitmix64: the same numbers on every platform for a seed.
-class Random {
-  public:
-    explicit Random(uint64_t seed) : iState(seed) {}
-    uint64_t Next() {
-        uint64_t z = (iState += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return n > 0 ? static_cast<int>(Next() % static_cast<uint64_t>(n)) : 0; }
-    bool Chance(int percent) { return Below(100) < percent; }
-    template <class T, size_t N>
-    const T& Pick(const T (&items)[N]) {
-        return items[Below(static_cast<int>(N))];
-    }
-
-  private:
-    uint64_t iState;
-};
 
 struct Place {
     const char* city;
@@ -83,7 +64,7 @@ const char* const kStreetWords[] = {"RIDGE", "VALLEY", "HILL", "CREEK", "GROVE",
                                     "HOLLOW", "ORCHARD", "BLUFF", "SHORE"};
 
 // A street name: a name, a name of two words, or a numbered ordinal (21ST).
-std::string StreetName(Random& random) {
+std::string StreetName(SeededRandom& random) {
     const int kind = random.Below(100);
     if (kind < 15) return random.Pick(kStreetNames);
     if (kind < 30) {
@@ -161,7 +142,7 @@ int GenerateUsRaw(const std::string& path, int points, uint64_t seed) {
     std::fprintf(file, "# Synthetic US source: D delivery ranges and A city aliases, TAB-separated\n");
     Writer w(file);
     FixedContent(w);
-    Random random(seed);
+    SeededRandom random(seed);
     constexpr int kPlaceCount = static_cast<int>(sizeof kPlaces / sizeof kPlaces[0]);
     // Large sources spread over more ZIP codes of each place (the ZIP codes
     // that follow the place's own, up to 100), so that a locality keeps a few

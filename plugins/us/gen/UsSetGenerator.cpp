@@ -17,30 +17,24 @@ namespace {
 constexpr const char* kSourceName = "us_source.txt";
 
 // The copies; those rebuilt come from the source with changed options.
+int BuildCopy(const std::string& source, const std::string& dir, const UsBuildOptions& options, std::string& error) {
+    UsBuildResult result;
+    const int rc = BuildUsArf(source, dir, options, result);
+    if (rc) error = result.Error;
+    return rc;
+}
+
 std::vector<CopyMaker> Makers(const std::string& source, const UsBuildOptions& options) {
-    auto rebuilt = [source, options](void (*change)(UsBuildOptions&)) {
-        return [source, options, change](const std::string& dir, std::string& error) {
-            UsBuildOptions variant = options;
-            change(variant);
-            UsBuildResult result;
-            const int rc = BuildUsArf(source, dir, variant, result);
-            if (rc) error = result.Error;
-            return rc;
-        };
+    auto rebuilt = [&source, &options](void (*change)(UsBuildOptions&)) {
+        return Rebuilding(source, options, BuildCopy, change);
     };
     auto version = [](void (*change)(PafVersionFile&)) {
         return [change](const std::string& d) { return ChangeVersion(d, "US", change); };
     };
-    auto remove = [](const char* name) { return [name](const std::string& d) { return RemoveFile(d + name); }; };
+    auto remove = RemovingFile;
     return {
         {{"no-version", 6511, "PAF.ver removed"}, nullptr, remove("PAF.ver")},
-        {{"bad-checksum", 6512, "CheckSum of PAF.ver changed"}, nullptr,
-         [](const std::string& d) {
-             return ChangeFile(d + "PAF.ver", [](std::string& text) {
-                 const size_t at = text.find("CheckSum=");
-                 if (at != std::string::npos) text.insert(at + 9, 1, '1');
-             });
-         }},
+        {{"bad-checksum", 6512, "CheckSum of PAF.ver changed"}, nullptr, SpoilCheckSum},
         {{"counts-off", 6515, "Localities of PAF.ver one more, with a valid CheckSum"}, nullptr,
          version([](PafVersionFile& v) { ++v.Localities; })},
         {{"no-zipcode-index", 4025, "Zipcode.hin removed"}, nullptr, remove("Zipcode.hin")},
