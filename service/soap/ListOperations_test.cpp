@@ -37,6 +37,7 @@ class ScriptedTest : public testing::Test {
     }
     void Script(const std::string& text) { scratch.Write("scripted_paf.txt", text); }
     std::string Calls() { return server.File("scripted_calls.txt"); }
+  public:
     std::string Call(const std::string& ns, const std::string& operation, const std::string& fields) {
         HttpReply r = client.Post("/soap", SoapRequest(ns, operation, fields));
         if (r.closed) client.Connect(server.port);
@@ -171,6 +172,116 @@ TEST_F(ScriptedTest, MissingSearchFunctionsAnswer26014WithoutCredentials) {
         std::string list = Call(ns, "GetAddresses", Field(ns, "Database", "AU") + Field(ns, "StartFrom", "0"));
         EXPECT_EQ(XmlValue(list, "ErrorCode"), "26025");
     }
+}
+
+// A record of the 42-field address layout for a script, fields given by number (from 1).
+std::string ScriptRecord(const std::vector<std::pair<int, std::string>>& fields) {
+    std::vector<std::string> all(42);
+    for (const auto& [n, value] : fields) all[static_cast<size_t>(n - 1)] = value;
+    std::string record;
+    for (size_t i = 0; i < all.size(); ++i) record += (i ? "\\t" : "") + all[i];
+    return record;
+}
+
+std::string Validate(ScriptedTest& t, const std::string& ns, const std::string& locality, const std::string& address,
+                     const std::string& generate, const std::string& drillDown = "", int startFrom = 0,
+                     const std::vector<std::pair<std::string, std::string>>& properties = {}) {
+    return t.Call(ns, "ValidateAddressWithOptions",
+                  Field(ns, "Database", "AU") + Field(ns, "LocalityLine", locality) +
+                      Field(ns, "AddressLine", address) + Field(ns, "Options", "2") +
+                      Field(ns, "GenerateAddress", generate) + Field(ns, "DrillDown", drillDown) +
+                      Field(ns, "StartFrom", std::to_string(startFrom)) + Properties(ns, properties));
+}
+
+TEST_F(ScriptedTest, ValidationWithOptionsFollowsTheErrorFlagAndTheMode) {
+    Start("");
+    struct Case {
+        std::string flag, generate;
+        std::string quality;
+        size_t options;
+        std::string hintLocality;  // "" when no hint search was made
+    } cases[] = {
+        {"0", "", "0", 0, ""},          {"14", "", "1", 0, ""},          {"1", "", "1", 3, "TOWN"},
+        {"16", "IfNeeded", "1", 3, "{TOWN}"}, {"0", "ALWAYS", "0", 3, "TOWN"}, {"1", "never", "1", 0, ""},
+        {"", "", "2", 3, "TOWN"},      {"x", "Never", "2", 0, ""},
+    };
+    for (const char* ns : {"ns1", "ns2"}) {
+        for (const Case& c : cases) {
+            std::string record = ScriptRecord({{1, "QLD"}, {26, "F"}, {34, c.flag}});
+            Script("Validate=" + record + "\nHint*=3\nFindStatus=0\n");
+            scratch.Write("scripted_calls.txt", "");
+            std::string reply = Validate(*this, ns, "TOWN", "12 SMITH ST", c.generate);
+            std::string label = std::string(ns) + " flag " + c.flag + " " + c.generate;
+            EXPECT_EQ(XmlValue(reply, "ErrorCode"), "0") << label << reply;
+            EXPECT_EQ(XmlValue(reply, "AddressQualityFlag"), c.quality) << label;
+            EXPECT_EQ(Items(reply).size(), c.options) << label;
+            std::string expectedRecord = record;
+            for (size_t at; (at = expectedRecord.find("\\t")) != std::string::npos;) expectedRecord.replace(at, 2, "\t");
+            EXPECT_EQ(XmlValue(reply, "Address"), expectedRecord) << label;
+            std::string calls = Calls();
+            EXPECT_NE(calls.find("ValidateFullAddress|12 SMITH ST\tTOWN|2"), std::string::npos) << calls;
+            if (c.hintLocality.empty())
+                EXPECT_EQ(calls.find("GetAddressHint"), std::string::npos) << label;
+            else
+                EXPECT_NE(calls.find("GetAddressHint|" + c.hintLocality + "|12 SMITH ST"), std::string::npos) << label;
+        }
+    }
+}
+
+TEST_F(ScriptedTest, ValidationDelimitersSearchesDrillDownsAndFailures) {
+    Start("");
+    // A "|" delimiter: the record's own "|" become blanks and its TABs "|".
+    Script("Validate=A|B\\tC\\tD\nProperty.Delimiter=|\n");
+    std::string piped = Validate(*this, "ns2", "TOWN", "1 A ST", "Never");
+    EXPECT_EQ(XmlValue(piped, "Address"), "A B|C|D");
+    Script("Validate=A B\\tC\nProperty.Delimiter= \n");
+    EXPECT_EQ(XmlValue(Validate(*this, "ns1", "TOWN", "1 A ST", "Never"), "Address"), "A_B C");
+
+    // Without a locality line the free-text search, unless ValidateUseGetHint.
+    Script("Search*=4\nHint*=2\n");
+    scratch.Write("scripted_calls.txt", "");
+    EXPECT_EQ(Items(Validate(*this, "ns2", "", "12 SMITH ST", "Always")).size(), 4u);
+    EXPECT_NE(Calls().find("BeginAddressSearch|12 SMITH ST"), std::string::npos);
+    EXPECT_EQ(Items(Validate(*this, "ns2", "", "12 SMITH ST", "Always", "", 0, {{"ValidateUseGetHint", "true"}})).size(),
+              2u);
+
+    // A drill-down skips StartFrom records and stops at the maximum.
+    Script("Address*=30\n");
+    std::string drill = Validate(*this, "ns1", "TOWN", "12", "Always", "QLD\t4000\tTOWN", 5,
+                                 {{"MaxAddressesReturned", "10"}});
+    std::vector<std::string> items = Items(drill);
+    ASSERT_EQ(items.size(), 10u);
+    EXPECT_NE(items[0].find("\tAddress5\t"), std::string::npos);
+    EXPECT_EQ(XmlValue(drill, "FindStatus"), "1");
+    EXPECT_NE(server.File("requests.log").find("QLD|4000|TOWN"), std::string::npos);
+
+    // A failure with a detail text answers that text.
+    Script("ValidateCode=6201\nValidateDetail=street not found\n");
+    std::string failed = Validate(*this, "ns2", "TOWN", "12", "");
+    EXPECT_EQ(XmlValue(failed, "ErrorCode"), "6201");
+    EXPECT_EQ(XmlValue(failed, "ErrorString"), "street not found");
+    Script("ValidateCode=6201\n");
+    EXPECT_EQ(XmlValue(Validate(*this, "ns2", "TOWN", "12", ""), "ErrorString"), "Scripted error 6201");
+}
+
+TEST_F(ScriptedTest, UnitedKingdomFilesChooseAnOption) {
+    Start("");
+    std::string low = ScriptRecord({{1, "LONDON"}, {27, "3"}}), high = ScriptRecord({{1, "LEEDS"}, {27, "9"}});
+    struct Case {
+        std::vector<std::string> options;
+        std::string quality;
+        bool chosen;
+    } cases[] = {{{high, low}, "1", true}, {{low, low}, "2", false}, {{high}, "1", true}, {{}, "2", false}};
+    for (const Case& c : cases) {
+        std::string script = "Property.CountryCode=UK\n";
+        for (const std::string& o : c.options) script += "Hint+=" + o + "\n";
+        Script(script);
+        std::string reply = Validate(*this, "ns2", "LEEDS", "1 HIGH ST", "");
+        EXPECT_EQ(XmlValue(reply, "AddressQualityFlag"), c.quality);
+        EXPECT_EQ(XmlValue(reply, "Address").empty(), !c.chosen);
+        if (c.chosen) EXPECT_EQ(XmlValue(reply, "Address").substr(0, 5), c.options[0].substr(0, 5));
+    }
+    EXPECT_EQ(Calls().find("ValidateFullAddress"), std::string::npos);
 }
 
 }  // namespace

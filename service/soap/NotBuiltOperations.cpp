@@ -7,7 +7,6 @@
 
 // clang-format off
 
-int ns1__ValidateAddressWithOptions(struct soap* soap, char*, wchar_t*, wchar_t*, int, char*, char*, int, struct ArrayOfNameValuePair*, struct ns1__ValAddrResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
 int ns1__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__FileAcknowledge(struct soap* soap, char*, struct ArrayOfNameValuePair*, struct ns1__FileAcknowledgeResult& result) { return AnswerNotBuilt(soap, result); }
@@ -19,7 +18,6 @@ int ns1__BatchMatch(struct soap* soap, char*, struct ArrayOfstring_*, struct Arr
 int ns1__StandardiseAndWrite(struct soap* soap, char*, wchar_t*, struct ArrayOfNameValuePair*, struct ns1__StandardiseAndWriteResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__SearchOne(struct soap* soap, wchar_t*, wchar_t*, struct ArrayOfNameValuePair_*, struct ns1__SearchOneResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__GenerateToken(struct soap* soap, char*, char*, int, char*, char*, struct ns1__GenerateTokenResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__ValidateAddressWithOptions(struct soap* soap, char*, wchar_t*, wchar_t*, int, char*, char*, int, struct ns2__NameValueArray*, struct ns2__ValAddrResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
 int ns2__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__FileAcknowledge(struct soap* soap, char*, struct ns2__NameValueArray*, struct ns2__FileAcknowledgeResult& result) { return AnswerNotBuilt(soap, result); }
