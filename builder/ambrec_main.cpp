@@ -2,9 +2,11 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
+#include "builder/gif/GifBuildDriver.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
     RegisterMenuJob(3, FormatPafMenu);
+    RegisterCommandLineJob("-g", GifBatchJob);
     return AmbrecMain(argc, argv);
 }
