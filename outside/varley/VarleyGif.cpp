@@ -7,8 +7,10 @@
 #include "common/strings/StringTemplates.h"
 #include "datafiles/geocode/GifFormat.h"
 
-bool IsGifImage(const std::string& start) {
-    return start.size() >= sizeof kGifMagic && std::memcmp(start.data(), kGifMagic, sizeof kGifMagic) == 0;
+int VarleyGif::Column(const std::string& field) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (strcasecmp(fields[i].c_str(), field.c_str()) == 0) return static_cast<int>(i);
+    return -1;
 }
 
 int VarleyGif::Open(const std::string& path, std::string& error) {
