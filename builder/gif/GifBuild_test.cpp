@@ -380,3 +380,27 @@ TEST(GifBuild, LookupGrammar) {
     EXPECT_EQ(date.size(), 11u);
     EXPECT_EQ(date[2], '-');
 }
+
+// Lists of several lines keep their empty members; a one-digit phone number
+// is kept whatever the field order.
+TEST(GifBuild, ListsAndShortPhoneNumbers) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    const std::vector<unsigned long long> dpids = SampleGifDpids();
+    const std::string d1 = std::to_string(dpids[0]), d2 = std::to_string(dpids[1]);
+    WriteTextFile("raw.txt", "Dpid,Phones,Names\n" + d1 + ",5,A\n" + d1 + ",,\n" + d1 + ",,B\n" + d2 + ",0298765432|5,C\n");
+    BuildRun run = BuildSpec(
+        "[GeographicalCodeFile]\nPath=raw.txt\nDelimiter=,\nFieldNamesOnFirstLine=True\nFieldNames=Dpid,Phones,Names\n"
+        "PrimaryKeyField=Dpid\nOutputFile=Lists\nFieldTypes=Int,PhoneNumList,VarChar\nFieldWidthParams=10,,\n"
+        "FieldGroupings=0,1,2\nAllowDuplicates=True\nKeepInputOrder=True\nListDelimiter=124\nCreateList=,,True\n"
+        "PutCrcInMetaData=False\n");
+    ASSERT_EQ(run.code, 0) << run.messages;
+    GifFile gif;
+    ASSERT_EQ(gif.Open("Lists", nullptr, 0, OpenPafType_Disk, false), 0);
+    EXPECT_EQ(gif.Version(), 8);
+    EXPECT_EQ(gif.Value(1, gif.GetField("Phones")), "05");
+    EXPECT_EQ(gif.Value(1, gif.GetField("Names")), "A||B");
+    EXPECT_EQ(gif.Value(2, gif.GetField("Phones")), "0298765432|05");
+    EXPECT_EQ(gif.Value(2, gif.GetField("Names")), "C");
+    EXPECT_EQ(gif.Value(3, gif.GetField("Names")), "");
+}

@@ -29,6 +29,15 @@ size_t WorkRoom(const GifSpecField& f, const std::string& value, char delimiter)
     return 2 * value.size() + 4;
 }
 
+// The room a reader needs to give a PhoneNumList value back whole: it writes
+// an element only while more than ten characters of room are left.
+int PhoneListRoom(const std::string& value, char delimiter) {
+    size_t elements = 1;
+    for (char c : value)
+        if (c == delimiter) ++elements;
+    return static_cast<int>(std::max(value.size() + elements, 10 + 11 * (elements - 1)));
+}
+
 }  // namespace
 
 int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values,
@@ -45,7 +54,9 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
         if (hasValues) {
             const std::string& value = i < values.size() ? values[i] : std::string();
             if (IsVariableLengthType(f.Type)) {
-                f.MaxValueLength = std::max(f.MaxValueLength, static_cast<int>(value.size()));
+                f.MaxValueLength = std::max(f.MaxValueLength, f.Type == GifFieldType_PhoneNumList
+                                                                      ? PhoneListRoom(value, spec.ListDelimiter)
+                                                                      : static_cast<int>(value.size()));
                 work.assign(WorkRoom(f, value, spec.ListDelimiter), 0);
                 size_t length = 0;
                 if (value.empty()) {
