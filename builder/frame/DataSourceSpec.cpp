@@ -15,7 +15,7 @@ constexpr size_t kNameLength = 64;
 constexpr const char* kTrimSet = " '\"";
 constexpr const char* kHidden = "***";
 
-bool IsTrimmed(char c) { return c != 0 && strchr(kTrimSet, c) != nullptr; }
+bool IsTrimmed(char c) { return c == kTrimSet[0] || c == kTrimSet[1] || c == kTrimSet[2]; }
 
 // Moves the field's start past leading trim characters and cuts the trailing ones.
 char* TrimField(char* field) {

@@ -95,6 +95,8 @@ std::string ToBase36(int value);
 std::string GifDiscrepancyReportPath(int level);
 // Appends the text and a line end to "tmp/TruncatedValues.txt".
 void AppendTruncatedValue(const std::string& text);
+// fopen with a large buffer: the build's files are read and written in order.
+FILE* OpenBuffered(const char* path, const char* mode);
 // 0, or -72 after reporting.
 int RenameFile(const std::string& from, const std::string& to);
 // Whether the ARF's points are in Point.cdb (compressed) or GnafPoint.

@@ -75,7 +75,7 @@ int CopyTableFile(FILE* f, const std::string& path, GifTableRef& table, const ch
     long start = 0;
     int rc = BeginTableBlock(f, table, block, field, start);
     if (rc) return rc;
-    FILE* in = fopen(path.c_str(), "rb");
+    FILE* in = OpenBuffered(path.c_str(), "rb");
     if (!in) {
         perror(path.c_str());
         return -68;
@@ -164,12 +164,12 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         const std::string untrimmed = spec.BuildFile + ".untrimmed";
         int rc = RenameFile(spec.BuildFile, untrimmed);
         if (rc) return rc;
-        FILE* in = fopen(untrimmed.c_str(), "rb");
+        FILE* in = OpenBuffered(untrimmed.c_str(), "rb");
         if (!in) {
             perror(untrimmed.c_str());
             return -68;
         }
-        FILE* out = fopen(spec.BuildFile.c_str(), "wb");
+        FILE* out = OpenBuffered(spec.BuildFile.c_str(), "wb");
         if (!out) {
             perror(spec.BuildFile.c_str());
             fclose(in);
@@ -384,7 +384,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     const int N = spec.ArfRecordCount;
     const int recnoWidth = BytesForValue(static_cast<uint64_t>(N));
 
-    FILE* in = fopen(spec.BuildFile.c_str(), "rb");
+    FILE* in = OpenBuffered(spec.BuildFile.c_str(), "rb");
     if (!in) return -68;
     unsigned char start[8];
     if (fread(start, 1, 8, in) != 8 || fseek(in, ReadBigEndian16(start + 6), SEEK_SET) != 0) {
@@ -409,7 +409,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         return code;
     };
     auto create = [&](const std::string& name, FILE*& f) {
-        f = fopen(name.c_str(), "wb");
+        f = OpenBuffered(name.c_str(), "wb");
         if (!f) {
             perror(name.c_str());
             return false;
@@ -422,7 +422,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         indexes[slot] = std::make_unique<DbIndex>(kGifValueIndexBase, number, keyLength, 0,
                                                   DbIndex::unique_drop_duplicates, 100);
         char error[256] = "";
-        int rc = indexes[slot]->OpenRead(nullptr, error, sizeof error, false, false);
+        int rc = indexes[slot]->OpenRead(nullptr, error, sizeof error, true, false);
         if (rc) WriteErrorLog(StringPrintf("Error %d in opening index file %s", rc, error));
         return rc;
     };
@@ -547,7 +547,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     opened.clear();
     if (rc) return cleanup(rc);
 
-    FILE* out = fopen(spec.FinalFile.c_str(), "wb");
+    FILE* out = OpenBuffered(spec.FinalFile.c_str(), "wb");
     if (!out) {
         perror(spec.FinalFile.c_str());
         return cleanup(-65);

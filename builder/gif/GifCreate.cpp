@@ -161,7 +161,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         }
     }
 
-    FILE* output = fopen(spec.BuildFile.c_str(), "wb");
+    FILE* output = OpenBuffered(spec.BuildFile.c_str(), "wb");
     if (!output) {
         perror(spec.BuildFile.c_str());
         return -65;
@@ -176,7 +176,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     for (size_t i = 0; i < n; ++i) {
         if (!spec.Fields[i].Grouping || !IsVariableLengthType(spec.Fields[i].Type)) continue;
         const std::string name = TempGifName(spec, static_cast<int>(i));
-        if (!(tables[i] = fopen(name.c_str(), "wb"))) {
+        if (!(tables[i] = OpenBuffered(name.c_str(), "wb"))) {
             perror(name.c_str());
             closeAll();
             return -65;

@@ -190,10 +190,17 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
         case GifFieldType_AlphaNum:
         case GifFieldType_NumAlpha: {
             std::memset(out, 0, width);
-            std::vector<unsigned char> coded(std::strlen(text) * 2 + 4);
+            const size_t n = std::strlen(text);
+            unsigned char small[512];
+            std::vector<unsigned char> large;
+            unsigned char* coded = small;
+            if (n * 2 + 4 > sizeof small) {
+                large.resize(n * 2 + 4);
+                coded = large.data();
+            }
             bool all = true;
             const size_t length = static_cast<size_t>(
-                HuffmanCompress(coded.data(), text, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - coded.data());
+                HuffmanCompress(coded, text, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - coded);
             if (length > width) {
                 if (report)
                     fprintf(stderr,
@@ -202,23 +209,31 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
                             name.c_str(), f.Width, text, length);
                 return -66;
             }
-            std::memcpy(out, coded.data(), length);
-            return LengthCheck(spec, field, text, std::strlen(text), report);
+            std::memcpy(out, coded, length);
+            return LengthCheck(spec, field, text, n, report);
         }
         case GifFieldType_Char: {
             std::memset(out, 0, width);
             if (!*text) return 0;
             const size_t n = std::strlen(text);
             if (f.Coder.Populated()) {
-                std::vector<unsigned char> coded(n * 2 + 4);
-                const size_t length = f.Coder.Compress(coded.data(), text, coded.size(), false);
+                unsigned char small[512];
+                std::vector<unsigned char> large;
+                unsigned char* coded = small;
+                size_t room = sizeof small;
+                if (n * 2 + 4 > room) {
+                    large.resize(n * 2 + 4);
+                    coded = large.data();
+                    room = large.size();
+                }
+                const size_t length = f.Coder.Compress(coded, text, room, false);
                 if (length == 0 || length > width) {
                     if (report)
                         fprintf(stderr, "Value in field '%s' cannot be compressed into %d bytes: '%s'\n", name.c_str(),
                                 f.Width, text);
                     return -66;
                 }
-                std::memcpy(out, coded.data(), length);
+                std::memcpy(out, coded, length);
             } else {
                 if (n > width) {
                     if (report)

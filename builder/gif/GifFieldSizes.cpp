@@ -31,6 +31,22 @@ int OpenInput(const GifSpec& spec, DataSourceReader& reader) {
     return rc == ERR_DATASOURCE_OPEN ? -68 : rc == ERR_DATASOURCE_OUT_OF_MEMORY ? -999 : rc;
 }
 
+// FieldSizes from the longest value of each input field (at least 1; for
+// fixed-point fields room for their digits, the point and a sign).
+void SetFieldSizes(GifSpec& spec, const std::vector<long>& longest) {
+    spec.FieldSizes.assign(spec.Fields.size(), 1);
+    std::string text;
+    for (size_t i = 0; i < spec.Fields.size(); ++i) {
+        int size = static_cast<int>(std::max(1L, longest[i]));
+        const GifSpecField& f = spec.Fields[i];
+        if (f.Type == GifFieldType_FixedFloat) size = std::max(size, f.WidthParam + 1);
+        if (f.Type == GifFieldType_SignedFixedFloat) size = std::max(size, f.WidthParam + 2);
+        spec.FieldSizes[i] = size;
+        text += (i ? "," : "") + std::to_string(size);
+    }
+    WriteLog("FieldSizes=" + text);
+}
+
 // Every non-empty value of the current file, by input field.
 int ForEachCurrentValue(const GifSpec& spec, const std::function<void(size_t, const std::string&)>& take) {
     return ForEachCurrentGifRecord(spec, [&](const std::vector<std::string>& values) {
@@ -97,6 +113,15 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
     DataSourceReader reader(spec);
     if (int rc = OpenInput(spec, reader)) return rc;
     long lines = 0;
+    // The same reading gathers what the sizes pass needs.
+    GifSpec::InputScan& scan = spec.Scanned;
+    scan = GifSpec::InputScan();
+    const size_t n = spec.Fields.size();
+    scan.Longest.assign(n, 0);
+    scan.Coded.assign(n, 0);
+    scan.CharValues.resize(n);
+    size_t charBytes = 0;
+    std::vector<unsigned char> work(256);
     {
         ProgressDisplay progress(Heading("Scanning", spec).c_str());
         for (;;) {
@@ -105,12 +130,28 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
             if (reader.AtEnd()) break;
             progress.Show(++lines);
             if (!reader.HasRecord()) continue;
-            for (size_t i = 0; i < spec.Fields.size(); ++i) {
-                if (!HasOwnCodeTableType(spec.Fields[i].Type)) continue;
+            for (size_t i = 0; i < n; ++i) {
+                const GifSpecField& f = spec.Fields[i];
                 const char* value = reader.GetField(static_cast<int>(i));
-                if (!*value) continue;
+                const size_t length = strlen(value);
+                scan.Longest[i] = std::max(scan.Longest[i], static_cast<long>(length));
+                if (f.Type == GifFieldType_AlphaNum || f.Type == GifFieldType_NumAlpha) {
+                    if (work.size() < 2 * length + 2) work.resize(2 * length + 2);
+                    bool all = true;
+                    const long bytes = static_cast<long>(
+                        HuffmanCompress(work.data(), value, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - work.data());
+                    scan.Coded[i] = std::max(scan.Coded[i], bytes);
+                }
+                if (!HasOwnCodeTableType(f.Type) || !*value) continue;
                 spec.Fields[i].Coder.AddFrequency(value, false);
                 ++counts[i];
+                if (f.Type == GifFieldType_Char && scan.CharValuesWhole && scan.CharValues[i].insert(value).second) {
+                    charBytes += length + 48;
+                    if (charBytes > (64u << 20)) {
+                        scan.CharValuesWhole = false;
+                        for (auto& values : scan.CharValues) values.clear();
+                    }
+                }
             }
         }
         progress.Final(lines);
@@ -139,6 +180,7 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
     }
     fprintf(stderr, " Done.\n");
     WriteLog(StringPrintf("%s scanned. %ld records", spec.Path, lines));
+    scan.Done = true;
     return 0;
 }
 
@@ -153,6 +195,24 @@ int GifBuilder::ComputeFieldSizes(GifSpec& spec) {
             scan = true;
     }
     std::vector<long> longest(n, 0), coded(n, 0);
+    const GifSpec::InputScan& first = spec.Scanned;
+    if (scan && first.Done && first.CharValuesWhole && first.Longest.size() == n && !spec.MergeWithCurrentGif) {
+        // The first pass read the input: the Char fields' coded lengths come
+        // from their distinct values and the codes made since.
+        longest = first.Longest;
+        coded = first.Coded;
+        std::vector<unsigned char> work(256);
+        for (size_t i = 0; i < n; ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            if (f.Type != GifFieldType_Char || !f.Coder.Populated() || !sized(i)) continue;
+            for (const std::string& value : first.CharValues[i]) {
+                if (work.size() < 2 * value.size() + 2) work.resize(2 * value.size() + 2);
+                coded[i] = std::max(coded[i], static_cast<long>(f.Coder.Compress(work.data(), value.c_str(), work.size(), false)));
+            }
+        }
+        scan = false;
+        if (!sizesGiven) SetFieldSizes(spec, longest);
+    }
     if (scan) {
         DataSourceReader reader(spec);
         if (int rc = OpenInput(spec, reader)) return rc;
@@ -202,19 +262,7 @@ int GifBuilder::ComputeFieldSizes(GifSpec& spec) {
                 coded[i] = std::max(coded[i], static_cast<long>(bytes));
             }))
             return rc;
-        if (!sizesGiven) {
-            spec.FieldSizes.assign(n, 1);
-            std::string text;
-            for (size_t i = 0; i < n; ++i) {
-                int size = static_cast<int>(std::max(1L, longest[i]));
-                const GifSpecField& f = spec.Fields[i];
-                if (f.Type == GifFieldType_FixedFloat) size = std::max(size, f.WidthParam + 1);
-                if (f.Type == GifFieldType_SignedFixedFloat) size = std::max(size, f.WidthParam + 2);
-                spec.FieldSizes[i] = size;
-                text += (i ? "," : "") + std::to_string(size);
-            }
-            WriteLog("FieldSizes=" + text);
-        }
+        if (!sizesGiven) SetFieldSizes(spec, longest);
         WriteLog(StringPrintf("%s scanned. %ld records", spec.Path, lines));
     }
     spec.RecordLength = 0;

@@ -57,6 +57,12 @@ void AppendTruncatedValue(const std::string& text) {
     }
 }
 
+FILE* OpenBuffered(const char* path, const char* mode) {
+    FILE* f = fopen(path, mode);
+    if (f) setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    return f;
+}
+
 int RenameFile(const std::string& from, const std::string& to) {
     if (rename(from.c_str(), to.c_str()) == 0) return 0;
     perror("rename");
@@ -111,11 +117,43 @@ int GifRawLines::Open() {
         return -68;
     }
     vFields.assign(static_cast<size_t>(oSpec.FieldCount) + 1, nullptr);
+    // Lines are read at random: from memory when the file can be mapped.
+    char error[256];
+    if (oMapping.Open(oSpec.Path, nullptr, FILEMAPPING_READONLY, error) != 0) oMapping.Close();
+    return 0;
+}
+
+int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
+    if (length && line[length - 1] == '\n') --length;
+    if (length > 1 && line[length - 1] == '\r') --length;
+    // A fixed-width split inserts a terminator after every field.
+    vLine.resize(length + static_cast<size_t>(oSpec.FieldCount) + 2);
+    memcpy(vLine.data(), line, length);
+    vLine[length] = 0;
+    if (!oSpec.SplitLine(vLine.data(), vFields.data(), false, true)) {
+        WriteErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
+        return 0;
+    }
+    found = true;
     return 0;
 }
 
 int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     found = false;
+    if (oMapping.FileIsOpen()) {
+        const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
+        const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
+        if (offset >= size) {
+            WriteErrorLog(StringPrintf("fgets error at position %llu in file %s",
+                                       static_cast<unsigned long long>(offset), oSpec.Path));
+            return 200;
+        }
+        const char* start = image + offset;
+        const void* end = memchr(start, '\n', static_cast<size_t>(size - offset));
+        const size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - start) + 1
+                                  : static_cast<size_t>(size - offset);
+        return SplitLine(start, length, found);
+    }
     if (fseeko(pFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
         perror("fseek");
         WriteErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
@@ -129,19 +167,7 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
                                    oSpec.Path));
         return 200;
     }
-    size_t length = static_cast<size_t>(n);
-    if (length && pLine[length - 1] == '\n') --length;
-    if (length > 1 && pLine[length - 1] == '\r') --length;
-    // A fixed-width split inserts a terminator after every field.
-    vLine.resize(length + static_cast<size_t>(oSpec.FieldCount) + 2);
-    memcpy(vLine.data(), pLine, length);
-    vLine[length] = 0;
-    if (!oSpec.SplitLine(vLine.data(), vFields.data(), false, true)) {
-        WriteErrorLog(StringPrintf("Invalid line (%s):%s", oSpec.Path, pLine));
-        return 0;
-    }
-    found = true;
-    return 0;
+    return SplitLine(pLine, static_cast<size_t>(n), found);
 }
 
 const char* GifRawLines::Field(int i) const {
@@ -197,8 +223,10 @@ int GifArfRecords::Open(bool localitiesOfGroups) {
             }
             if (fread(count, 1, 4, pPoints) != 4) return -62;
             iCount = static_cast<int>(ReadLittleEndian32(count));
+            char error[256];
+            if (oPointMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, error) != 0) oPointMapping.Close();
         } else {
-            if ((rc = oPoints.Open((arf + "GnafPoint").c_str(), VBase::read)) != 0) {
+            if ((rc = oPoints.Open((arf + "GnafPoint").c_str(), VBase::read_memory)) != 0) {
                 fprintf(stderr, "Error in opening %s\n", "GnafPoint");
                 return rc;
             }
@@ -207,7 +235,7 @@ int GifArfRecords::Open(bool localitiesOfGroups) {
     }
     if (oSpec.ArfFileLevel == ArfFileLevel_Group) {
         const std::string path = arf + "Group";
-        if ((rc = oGroups.Open(path.c_str(), VBase::read)) != 0) {
+        if ((rc = oGroups.Open(path.c_str(), VBase::read_memory)) != 0) {
             fprintf(stderr, "Error in opening %s.db/p\n", path.c_str());
             return rc;
         }
@@ -216,7 +244,7 @@ int GifArfRecords::Open(bool localitiesOfGroups) {
     }
     if (oSpec.ArfFileLevel == ArfFileLevel_Locality || bLocalitiesOfGroups) {
         const std::string path = arf + "Locality";
-        if ((rc = oLocalities.Open(path.c_str(), VBase::read)) != 0) {
+        if ((rc = oLocalities.Open(path.c_str(), VBase::read_memory)) != 0) {
             fprintf(stderr, "Error in opening %s.db/p\n", path.c_str());
             return rc;
         }
@@ -239,6 +267,9 @@ int GifArfRecords::Read(int n, PointRec& point, GroupRec& group, LocalityRec& lo
     int usable = 0, rc = 0;
     switch (oSpec.ArfFileLevel) {
         case ArfFileLevel_Point:
+            if (bCompressed && oPointMapping.FileIsOpen())
+                return ReadPointCdbRecord(iCount, static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                          static_cast<size_t>(oPointMapping.FileSize()), n, point, &oCodes);
             if (bCompressed) return ReadPointCdbRecord(iCount, pPoints, n, point, &oCodes);
             if ((rc = oPoints.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &usable)) != 0) return rc;
             return point.ReadGnafCompressed(buffer, std::min(usable, 255), oCodes);
@@ -266,7 +297,8 @@ int GifRawFinder::OpenIndex(std::string& error) {
     pIndex = oSpec.PrimaryKeyField ? NewPrimaryKeyIndex(oSpec) : NewLocalityKeyIndex(oSpec);
     if (!pIndex) return -974;
     char text[512] = "";
-    int rc = pIndex->OpenRead(nullptr, text, sizeof text, false, false);
+    // Searched once for every record of the level: in memory.
+    int rc = pIndex->OpenRead(nullptr, text, sizeof text, true, false);
     if (rc) error = text;
     return rc;
 }
@@ -426,6 +458,9 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
+    // The last value added to each distinct-value index: a value equal to it
+    // is not added again (the index drops it anyway).
+    std::vector<std::vector<unsigned char>> lastAdded(values.size());
     unsigned char key[kGifMaxPrimaryKeySize + 8], stored[264], offset[8];
     char decoded[300] = "";
     long lines = 0;
@@ -506,12 +541,19 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                         ++discrepancies;
                     }
                 }
-                if ((rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
-                    return finish(rc);
+                std::vector<unsigned char>& last = lastAdded[static_cast<size_t>(valueIndexOf[i])];
+                if (last.size() != width || memcmp(last.data(), stored, width) != 0) {
+                    if ((rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
+                        return finish(rc);
+                    last.assign(stored, stored + width);
+                }
                 memcpy(image.data() + at, stored, width);
                 at += width;
             }
-            if (values[0] && (rc = values[0]->AddRec(image.data(), nullptr)) != 0) return finish(rc);
+            if (values[0] && (lastAdded[0].size() != at || memcmp(lastAdded[0].data(), image.data(), at) != 0)) {
+                if ((rc = values[0]->AddRec(image.data(), nullptr)) != 0) return finish(rc);
+                lastAdded[0].assign(image.data(), image.data() + at);
+            }
         }
         progress.Final(lines);
     }

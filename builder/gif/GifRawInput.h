@@ -12,6 +12,7 @@
 
 #include "builder/frame/ArfRecords.h"
 #include "builder/gif/GifSpec.h"
+#include "common/files/FileMapping.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/VBase.h"
 
@@ -34,7 +35,10 @@ class GifRawLines {
     const char* Field(int i) const;
 
   private:
+    int SplitLine(const char* line, size_t length, bool& found);
+
     const GifSpec& oSpec;
+    FileMapping oMapping;  // the file, when it can be mapped; else read through pFile
     FILE* pFile = nullptr;
     char* pLine = nullptr;
     size_t iLineRoom = 0;
@@ -72,6 +76,7 @@ class GifArfRecords {
     int iGroupWidth = 3;
     CodeRecs oCodes;
     FILE* pPoints = nullptr;
+    FileMapping oPointMapping;
     VBase oPoints, oGroups, oLocalities;
 };
 

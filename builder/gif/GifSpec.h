@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,16 @@ class GifSpec : public DataSourceSpec {
     int RecordLookupIndexWidth = 0;
     int MetaDataSize = 0;
     GifTableRef RecordRecnoTable, RecordsTable, RecordLookupTable;
+    // What the first reading of the input found for the second pass, so that
+    // it need not read the input again: per input field the longest value,
+    // the longest built-in coded value (AlphaNum, NumAlpha), and the distinct
+    // values of Char fields (while they are few).
+    struct InputScan {
+        bool Done = false;
+        bool CharValuesWhole = true;
+        std::vector<long> Longest, Coded;
+        std::vector<std::set<std::string>> CharValues;
+    } Scanned;
     std::string BuildFile;  // the provisional file of Create and TrimRecords
     std::string FinalFile;  // where FurtherCompress writes the finished file
 
