@@ -94,6 +94,7 @@ std::mutex gHandlesLock;
 struct Lookup {
     std::vector<std::pair<int, int>> results;  // record, result word
     size_t next = 0;
+    long failAfter = -1;  // a fetch past this many records fails (the file's "ReverseLookupFailAfter")
 };
 std::map<int, Lookup> gLookups;
 int gNextHandle = 1;
@@ -185,10 +186,13 @@ bool Position(const VarleyGif& file, int record, double& lat, double& lon) {
            ReadDouble(b, lon);
 }
 
-int NewLookup(std::vector<std::pair<int, int>> results, int* handle) {
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyFile* file = nullptr) {
+    std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
     int h = gNextHandle++;
     gLookups[h].results = std::move(results);
+    if (file && file->Property("ReverseLookupFailAfter", failAfter))
+        gLookups[h].failAfter = std::atol(failAfter.c_str());
     *handle = h;
     return 0;
 }
@@ -281,6 +285,10 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
     if (strcasecmp(property.c_str(), "Library:UnloadCount") == 0) {
         std::lock_guard<std::mutex> lock(gFilesLock);
         return CopyOut(std::to_string(gUnloadCount), output, size);
+    }
+    if (strcasecmp(property.c_str(), "Library:OpenLookups") == 0) {
+        std::lock_guard<std::mutex> lock(gHandlesLock);
+        return CopyOut(std::to_string(gLookups.size()), output, size);
     }
     int code;
     auto file = GetFile(path, code);
@@ -375,7 +383,7 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
                 results.emplace_back(record, file->level);
         });
     }
-    return NewLookup(std::move(results), handle);
+    return NewLookup(std::move(results), handle, file.get());
 }
 
 int qzgReverseLookupGetNext(int handle, int* record, int* result) {
@@ -384,6 +392,8 @@ int qzgReverseLookupGetNext(int handle, int* record, int* result) {
     auto found = gLookups.find(handle);
     if (found == gLookups.end()) return Fail(kBadRequest, "unknown handle " + std::to_string(handle));
     Lookup& l = found->second;
+    if (l.failAfter >= 0 && l.next >= static_cast<size_t>(l.failAfter))
+        return Fail(kMalformed, "geocode file read failed after " + std::to_string(l.failAfter) + " records");
     if (l.next >= l.results.size()) {
         *record = 0;
         *result = 0;

@@ -202,6 +202,19 @@ TEST_F(VarleyTest, ReverseAndPolygonLookups) {
     int record = 0, result = 0;
     EXPECT_EQ(v.qzgReverseLookupGetNext(12345, &record, &result), 4);
     EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
+
+    // A file that fails its fetches after one record; the look-up stays open until ended.
+    scratch.Write("failing.qzg", std::string(kPoints).replace(std::string(kPoints).find("Records"), 0,
+                                                              "ReverseLookupFailAfter=1\n"));
+    const std::string failing = scratch.Path("failing");
+    const std::string open = Property("Library:OpenLookups");
+    ASSERT_EQ(v.qzgReverseLookupBegin(failing.c_str(), "SA1", "7001", &handle), 0);
+    EXPECT_EQ(std::to_string(std::stoi(open) + 1), Property("Library:OpenLookups"));
+    ASSERT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 0);
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 6);
+    EXPECT_EQ(v.qzgReverseLookupEnd(handle), 0);
+    EXPECT_EQ(open, Property("Library:OpenLookups"));
 }
 
 TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {

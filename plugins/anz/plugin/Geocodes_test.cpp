@@ -2,7 +2,7 @@
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
 #include "builder/gif/GifBuildDriver.h"
