@@ -18,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         mkdir(dir.c_str(), 0777);
         mkdir((dir + "/tmp").c_str(), 0777);
         HuffmanInitialiseCompress();
-        return freopen("/dev/null", "w", stderr) != nullptr;
+        // The build's messages go nowhere; the fuzzer's and the sanitizers'
+        // reports still reach file descriptor 2.
+        FILE* quiet = fopen("/dev/null", "w");
+        if (quiet) stderr = quiet;
+        return quiet != nullptr;
     }();
     if (!ready || !FuzzWriteFile(dir + "/raw.txt", data, size)) return 0;
     // The passes work in the folder (their work files go to its "tmp").

@@ -11,7 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzScratchPath("GifSpec_fuzz", ".ini");
     static const std::string written = FuzzScratchPath("GifSpec_fuzz_written", ".ini");
-    static const bool quiet = freopen("/dev/null", "w", stderr) != nullptr;
+    // The reader's messages go nowhere; the fuzzer's and the sanitizers'
+    // reports still reach file descriptor 2.
+    static FILE* const quiet = [] {
+        FILE* f = fopen("/dev/null", "w");
+        if (f) stderr = f;
+        return f;
+    }();
     (void)quiet;
     if (!FuzzWriteFile(path, data, size)) return 0;
     GifSpec spec;

@@ -186,7 +186,7 @@ bool Position(const VarleyGif& file, int record, double& lat, double& lon) {
            ReadDouble(b, lon);
 }
 
-int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyFile* file = nullptr) {
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyGif* file = nullptr) {
     std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
     int h = gNextHandle++;

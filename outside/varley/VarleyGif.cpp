@@ -72,7 +72,9 @@ bool VarleyGif::Property(const std::string& name, std::string& value) const {
         value = std::to_string(gif.GifId());
         return true;
     }
-    return false;
+    // Any other name that the meta data hold (tests give the stand-in's own
+    // settings, such as "ReverseLookupFailAfter", this way).
+    return Property("MetaData:" + name, value);
 }
 
 bool VarleyGif::Value(int record, int column, std::string& value) const {

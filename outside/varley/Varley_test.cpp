@@ -204,8 +204,9 @@ TEST_F(VarleyTest, ReverseAndPolygonLookups) {
     EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
 
     // A file that fails its fetches after one record; the look-up stays open until ended.
-    scratch.Write("failing.qzg", std::string(kPoints).replace(std::string(kPoints).find("Records"), 0,
-                                                              "ReverseLookupFailAfter=1\n"));
+    GifTestSpec failingSpec = PointsGif();
+    failingSpec.metaData.push_back("ReverseLookupFailAfter=1");
+    WriteGifTestFile(scratch.Path("failing"), failingSpec);
     const std::string failing = scratch.Path("failing");
     const std::string open = Property("Library:OpenLookups");
     ASSERT_EQ(v.qzgReverseLookupBegin(failing.c_str(), "SA1", "7001", &handle), 0);

@@ -302,6 +302,7 @@ TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
 // point its generated coordinates.
 TEST(ArfBuildThroughWendle, GeocodeFileOfTheSetAnswers) {
     BuiltSet set;
+    ASSERT_EQ(0, chdir(set.arf.c_str()));
     RawGifGenOptions options;
     options.Seed = 4;
     options.ArfDirectory = ".";
