@@ -28,15 +28,19 @@ uint32_t NextCounter() {
     return gResultFileCounter;
 }
 
-std::string SafeUser(const std::string& user) {
+}  // namespace
+
+std::string ResultFileUser(const std::string& user) {
     std::string out = user;
     for (char& c : out)
         if (!isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') c = '-';
     return out;
 }
 
+namespace {
+
 std::string Head(const std::string& user) {
-    return "QZ_" + SafeUser(user) + "_" + ToBase(static_cast<int64_t>(time(nullptr)), 36);
+    return "QZ_" + ResultFileUser(user) + "_" + ToBase(static_cast<int64_t>(time(nullptr)), 36);
 }
 
 // A new owner-only file that was not there before; -1 when it cannot be made.

@@ -17,6 +17,8 @@
 
 #include "common/LibraryWrapper.h"
 
+// The user id as a result file name writes it.
+std::string ResultFileUser(const std::string& user);
 // The private folder of result files (ends in "/"), made on first use; "" when
 // it cannot be made or is not the service's own.
 std::string ResultFileDir();

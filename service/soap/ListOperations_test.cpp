@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,177 @@ TEST_F(ScriptedTest, UnitedKingdomFilesChooseAnOption) {
         if (c.chosen) EXPECT_EQ(XmlValue(reply, "Address").substr(0, 5), c.options[0].substr(0, 5));
     }
     EXPECT_EQ(Calls().find("ValidateFullAddress"), std::string::npos);
+}
+
+
+// --- polygon searches ------------------------------------------------------------------
+
+std::string Polygon(ScriptedTest& t, const std::string& ns, const std::string& operation, const std::string& polygon,
+                    const std::string& point, const std::string& range, bool attachment, bool zip,
+                    const std::vector<std::pair<std::string, std::string>>& properties = {}) {
+    return t.Call(ns, operation,
+                  Field(ns, "Database", "AU") + Field(ns, "Polygon", polygon) + Field(ns, "Start", "S") +
+                      Field(ns, "Point", point) + Field(ns, "Range", range) +
+                      Field(ns, "Attachment", attachment ? "true" : "false") +
+                      Field(ns, "ZipAttachment", zip ? "true" : "false") + Properties(ns, properties));
+}
+
+// The files left in the service's result folders under the temporary folder.
+std::vector<std::string> ResultFilesIn(const std::string& temp) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp, ec))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(ScriptedTest, PolygonParametersAreCheckedFirst) {
+    Start("Polygon*=5\n");
+    struct Case {
+        std::string polygon, point, range, text;
+    } cases[] = {
+        {"1 1,2 2,3 3", "151.2 -33.8", "", "Polygon is mutually exclusive with Point and Range"},
+        {"", "151.2 -33.8", "", "Provide both Point and Range or provide neither"},
+        {"", "", "500", "Provide both Point and Range or provide neither"},
+        {"", "151.2 -33.8", "500m", "Invalid Point or Range parameter"},
+        {"", "151.2", "500", "Invalid Point or Range parameter"},
+    };
+    for (const char* ns : {"ns1", "ns2"})
+        for (const Case& c : cases) {
+            std::string reply = Polygon(*this, ns, "PolygonSearch", c.polygon, c.point, c.range, false, false);
+            EXPECT_EQ(XmlValue(reply, "ErrorCode"), "26003") << reply;
+            EXPECT_EQ(XmlValue(reply, "ErrorString"), c.text);
+            EXPECT_TRUE(Items(reply).empty());
+        }
+    EXPECT_EQ(Calls().find("BeginPolygonSearch"), std::string::npos);
+
+    // A circle: the point and range without outer blanks, joined by ",".
+    std::string circle = Polygon(*this, "ns2", "PolygonSearch", "", "  151.2 -33.8 ", " 500", false, false);
+    EXPECT_EQ(XmlValue(circle, "ErrorCode"), "0");
+    EXPECT_EQ(Items(circle).size(), 5u);
+    EXPECT_NE(Calls().find("BeginPolygonSearch|151.2 -33.8,500|S\n"), std::string::npos);
+
+    // Statistics: a circle in any case, checked after authentication.
+    std::string bad = Call("ns1", "GetSearchStatistics",
+                           Field("ns1", "Database", "AU") + Field("ns1", "Search", "circle") +
+                               Field("ns1", "Statistic", "Count") + Field("ns1", "Param1", "151.2") +
+                               Field("ns1", "Param2", "500"));
+    EXPECT_EQ(XmlValue(bad, "ErrorCode"), "26003");
+    EXPECT_EQ(XmlValue(bad, "ErrorString"), "Invalid Point or Range parameter");
+    EXPECT_EQ(XmlValue(bad, "Result"), "");
+    std::string good = Call("ns2", "GetSearchStatistics",
+                            Field("ns2", "Database", "AU") + Field("ns2", "Search", "Circle") +
+                                Field("ns2", "Statistic", "Count") + Field("ns2", "Param1", " 151.2,-33.8 ") +
+                                Field("ns2", "Param2", "500"));
+    EXPECT_EQ(XmlValue(good, "ErrorCode"), "0");
+    EXPECT_EQ(XmlValue(good, "Result"), "Polygon|Count|151.2,-33.8,500|");
+}
+
+TEST_F(ScriptedTest, PolygonResultsAttachedAsMtomOrDime) {
+    std::string temp = scratch.Path("temp");
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    Start("Polygon*=40\n", "Selvane/PolygonSearchRecordLimit=30\n");
+    unsetenv("TMPDIR");
+    for (const char* ns : {"ns1", "ns2"}) {
+        HttpReply reply = client.Post(
+            "/soap", SoapRequest(ns, "PolygonSearch",
+                                 Field(ns, "Database", "AU") + Field(ns, "Polygon", "1 1,2 2,3 3") +
+                                     Field(ns, "Attachment", "false") + Field(ns, "ZipAttachment", "true") +
+                                     Properties(ns, {{"UserId", "jsmith"}, {"Password", "pw"}})));
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(XmlValue(reply.body, "ErrorCode"), "0") << reply.body.substr(0, 600);
+        EXPECT_TRUE(Items(reply.body).empty());
+        std::string mime = scratch.Write(std::string("mtom_") + ns,
+                                         "Content-Type: " + reply.Header("content-type") + "\r\n\r\n" + reply.body);
+        std::string command =
+            "python3 -c \"import email,sys,zlib\n"
+            "m=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
+            "for p in m.walk():\n"
+            "  if p.get_content_type()=='application/x-gzip':\n"
+            "    d=p.get_payload(decode=True)\n"
+            "    print(p.get('Content-Type')); print('%x' % zlib.crc32(d)); print(zlib.decompress(d, 31).count(b'\\\\n'))\" " +
+            mime;
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char line[512];
+        std::vector<std::string> out;
+        while (fgets(line, sizeof line, p)) out.emplace_back(line, strcspn(line, "\n"));
+        pclose(p);
+        ASSERT_EQ(out.size(), 3u) << reply.Header("content-type") << reply.body.substr(0, 800);
+        EXPECT_EQ(out[0].rfind("application/x-gzip; name=\"QZ_jsmith_", 0), 0u) << out[0];
+        EXPECT_EQ(out[0].substr(out[0].size() - 16), "_Results.txt.gz\"") << out[0];
+        EXPECT_EQ(out[1], XmlValue(reply.body, "AttachmentChecksum"));
+        EXPECT_EQ(out[2], "30");  // held to the record limit
+        EXPECT_TRUE(ResultFilesIn(temp).empty());
+
+        // The user who received the file acknowledges it; another user cannot.
+        std::string name = out[0].substr(out[0].find('"') + 1);
+        name.pop_back();
+        std::string other = Call(ns, "FileAcknowledge", Field(ns, "FileName", name) +
+                                                            Properties(ns, {{"UserId", "bob"}, {"Password", "pw"}}));
+        EXPECT_EQ(XmlValue(other, "ErrorCode"), "26002");
+        EXPECT_EQ(XmlValue(other, "ErrorString"), "User didn't receive file");
+        std::string mine = Call(ns, "FileAcknowledge", Field(ns, "FileName", name) +
+                                                           Properties(ns, {{"UserId", "JSmith"}, {"Password", "pw"}}));
+        EXPECT_EQ(XmlValue(mine, "ErrorCode"), "0") << mine;
+        bool found = true;
+        XmlValue(mine, "ErrorString", 0, &found);
+        EXPECT_FALSE(found);
+    }
+    // DIME: the plain file in a DIME message.
+    HttpReply dime = client.Post("/soap", SoapRequest("ns2", "PolygonSearchD",
+                                                      Field("ns2", "Database", "AU") + Field("ns2", "Polygon", "1 1") +
+                                                          Field("ns2", "Attachment", "true")));
+    EXPECT_EQ(dime.Header("content-type"), "application/dime");
+    EXPECT_NE(dime.body.find("_Results.txt"), std::string::npos);
+    EXPECT_NE(dime.body.find("\tPolygon29\t"), std::string::npos);
+    EXPECT_TRUE(ResultFilesIn(temp).empty());
+    // An empty result attaches nothing; its checksum is "0".
+    Script("");
+    std::string empty = Polygon(*this, "ns1", "PolygonSearch", "1 1", "", "", true, false);
+    EXPECT_EQ(XmlValue(empty, "ErrorCode"), "0");
+    EXPECT_EQ(XmlValue(empty, "AttachmentChecksum"), "0");
+    EXPECT_TRUE(ResultFilesIn(temp).empty());
+}
+
+TEST_F(ScriptedTest, PolygonCopiesInTheLogFolder) {
+    std::string logs = scratch.Path("logs");
+    std::filesystem::create_directories(logs);
+    std::string temp = scratch.Path("temp");
+    std::filesystem::create_directories(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
+    Start("Polygon+=A\\t\\t\\t\\t\\t\\t\\t7\nPolygon+=B\\t\\t\\t\\t\\t\\t\\t7\nPolygon+=C\\t\\t\\t\\t\\t\\t\\t8\n",
+          "Selvane/LogDir=" + logs + "\n");
+    unsetenv("TMPDIR");
+    std::string reply = Polygon(*this, "ns2", "PolygonSearch", "", "151.2 -33.8", "500", false, false,
+                                {{"UserId", "ann"}, {"Password", "secret"}, {"DistributePolygonSearchResults", "true"}});
+    EXPECT_EQ(XmlValue(reply, "ErrorCode"), "0");
+    std::vector<std::string> items = Items(reply);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].substr(0, 1) + items[1].substr(0, 1) + items[2].substr(0, 1), "ACB");  // shuffled
+    std::vector<std::string> copies = ResultFilesIn(logs);
+    ASSERT_EQ(copies.size(), 2u);
+    std::sort(copies.begin(), copies.end());
+    EXPECT_EQ(copies[0].substr(copies[0].size() - 13), "_Input.txt.gz");
+    EXPECT_EQ(copies[1].substr(copies[1].size() - 15), "_Results.txt.gz");
+    EXPECT_TRUE(ResultFilesIn(temp).empty());
+    // Each record once in the copy; the password as stars in the input copy.
+    auto gunzip = [&](const std::string& name) {
+        std::string out = scratch.Path("unzipped");
+        std::string command = "python3 -c \"import gzip,sys; open(sys.argv[2],'wb').write(gzip.open(sys.argv[1]).read())\" " +
+                              logs + "/" + name + " " + out;
+        EXPECT_EQ(system(command.c_str()), 0);
+        return TestScratch::ReadAll(out);
+    };
+    std::string results = gunzip(copies[1]);
+    EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3) << results;
+    std::string input = gunzip(copies[0]);
+    EXPECT_NE(input.find("Password=******\n"), std::string::npos) << input;
+    EXPECT_EQ(input.find("secret"), std::string::npos);
+    EXPECT_EQ(input.substr(input.size() - 15), "151.2 -33.8,500");
+    std::string log = server.File("requests.log");
+    EXPECT_NE(log.find(copies[1]), std::string::npos) << log;
 }
 
 }  // namespace

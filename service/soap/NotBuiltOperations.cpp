@@ -7,10 +7,6 @@
 
 // clang-format off
 
-int ns1__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
-int ns1__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__FileAcknowledge(struct soap* soap, char*, struct ArrayOfNameValuePair*, struct ns1__FileAcknowledgeResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__GetSearchStatistics(struct soap* soap, char*, char*, char*, char*, char*, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__RefreshModules(struct soap* soap, char*, struct ArrayOfNameValuePair*, struct ns1__RefreshModulesResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__HeartBeat(struct soap* soap, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__MatchRecord(struct soap* soap, char*, wchar_t*, struct ArrayOfNameValuePair*, struct ns1__MatchRecordResult& result) { return AnswerNotBuilt(soap, result); }
@@ -18,10 +14,6 @@ int ns1__BatchMatch(struct soap* soap, char*, struct ArrayOfstring_*, struct Arr
 int ns1__StandardiseAndWrite(struct soap* soap, char*, wchar_t*, struct ArrayOfNameValuePair*, struct ns1__StandardiseAndWriteResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__SearchOne(struct soap* soap, wchar_t*, wchar_t*, struct ArrayOfNameValuePair_*, struct ns1__SearchOneResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__GenerateToken(struct soap* soap, char*, char*, int, char*, char*, struct ns1__GenerateTokenResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
-int ns2__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__FileAcknowledge(struct soap* soap, char*, struct ns2__NameValueArray*, struct ns2__FileAcknowledgeResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__GetSearchStatistics(struct soap* soap, char*, char*, char*, char*, char*, struct ns2__NameValueArray*, struct ns2__StringResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__RefreshModules(struct soap* soap, char*, struct ns2__NameValueArray*, struct ns2__RefreshModulesResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__HeartBeat(struct soap* soap, struct ns2__StringResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__MatchRecord(struct soap* soap, char*, wchar_t*, struct ns2__NameValueArray*, struct ns2__MatchRecordResult& result) { return AnswerNotBuilt(soap, result); }
