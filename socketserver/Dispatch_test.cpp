@@ -2,6 +2,7 @@
 // matching stand-in, bound as the server binds them; a few fakes stand in for
 // library functions where only a fake shows what the server passes.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -298,6 +299,34 @@ TEST_F(PafDispatchTest, AddressFileLines) {
     EXPECT_EQ(Run(a, "pafReadBorderRecord\t5"), "4500");
     EXPECT_EQ(Run(a, "pafValidatePartialAddressId\t2\tx"), "4500");
     EXPECT_EQ(Run(a, "pafBeginPolygonSearch\t2\t1\t2\tx"), "4500");
+}
+
+// A client's "DLL:" name loads nothing but the plug-ins of the table and
+// those the server's settings allow: any other gets 990 and stays unloaded.
+TEST_F(PafDispatchTest, OnlyAllowedPluginsAreLoadedForAClient) {
+    const std::string dir = scratch.Path("nz");
+    auto loaded = [] {
+        void* handle = dlopen("libtestplugin.so", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    ASSERT_EQ(Run(a, "pafOpenArfId\t0\tNZ.default"), "0\t1");
+    for (const std::string& name : {"DLL:testplugin;" + dir, std::string("dll:TestPlugin"), "DLL:ssl;" + dir}) {
+        EXPECT_EQ(Run(a, "pafOpenArfId\t0\t" + name), "990\t0") << name;
+        EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\tOpenARF\t" + name), "990") << name;
+        EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\topenarf\t" + name), "990") << name;
+    }
+    EXPECT_FALSE(loaded());
+    EXPECT_EQ(Run(a, "pafGetPropertiesId\t1\tOpenARF"), "0\tNZ.default");
+    // The plug-ins of the table are taken as before.
+    EXPECT_EQ(Run(a, "pafOpenArfId\t0\tDLL:Fenwa;" + dir), "0\t2");
+
+    gServer.allowedPlugins = {"other", "testPlugin"};
+    EXPECT_EQ(Run(a, "pafOpenArfId\t0\tDLL:testplugin;" + dir), "0\t3");
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\tOpenARF\tDLL:TESTPLUGIN;" + dir), "0");
+    gServer.allowedPlugins.clear();
 }
 
 }  // namespace
