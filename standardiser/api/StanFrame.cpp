@@ -490,7 +490,10 @@ int StanCommon(int handle, const C* input, C* output, int outputSize) {
     if (code) return code;
     if (info->serverHandle != 0) {
         code = ReopenIfBroken(info);
-        if (code) return code;
+        if (code) {
+            output[0] = 0;
+            return code;
+        }
         if constexpr (sizeof(C) == 1)
             return StanViaSocket(info->serverHandle, input, output, outputSize);
         else
