@@ -122,6 +122,51 @@ TEST(LookupLists, SharedByNameAndWrittenByTheLastClose) {
     EXPECT_EQ(Search(d.text + "\tY").text, "Invalid list handle");
 }
 
+// An open whose file cannot be read leaves nothing behind: the next open of
+// the file reads it, and its inserts carry on from the file's numbers.
+TEST(LookupLists, FailedOpenLeavesNothingBehind) {
+    TestScratch scratch;
+    std::string path = scratch.Path("later.txt");
+    int lists = OpenListCount();
+    SarvoAnswer failed = Open("File=" + path);
+    EXPECT_EQ(failed.code, ERR_LIST_OPEN_INPUT_FILE);
+    EXPECT_EQ(OpenListCount(), lists);
+    scratch.Write("later.txt", "5\tA\n");
+    SarvoAnswer h = Open("File=" + path);
+    ASSERT_EQ(h.code, 0) << h.text;
+    EXPECT_NE(h.text, failed.text);
+    EXPECT_EQ(Search(h.text + "\tA").text, "5\tA\t");
+    EXPECT_EQ(Search(h.text + "\tB\tInsertOnNotFound").text, "6\tB\tNew");
+    EXPECT_EQ(Close(h.text + "\tFile=" + path).code, 0);
+    EXPECT_EQ(TestScratch::ReadAll(path), "5\tA\n6\tB\n");
+    EXPECT_EQ(OpenListCount(), lists);
+}
+
+// A value that the list file could not give back whole is refused, and the
+// list is written without it.
+TEST(LookupLists, ValuesThatCannotBeKeptAreRefused) {
+    TestScratch scratch;
+    SarvoAnswer h = Open("Name=refused values");
+    ASSERT_EQ(h.code, 0);
+    const std::string longest(1023 - 2, 'x');  // "1" TAB and the value: 1023 characters
+    for (const std::string& bad : {std::string("two\nlines"), std::string("cr\rinside"), longest + "x"}) {
+        SarvoAnswer a = CallSarvo(qzuSearchList, h.text + "\t" + bad + "\tInsertOnNotFound", 2048);
+        EXPECT_EQ(a.code, ERR_LIST_INVALID_VALUE) << bad.size();
+        EXPECT_EQ(a.text, "Value cannot be kept in a list file");
+    }
+    EXPECT_EQ(CallSarvo(qzuSearchList, h.text + "\t" + longest + "\tInsertOnNotFound", 2048).text,
+              "1\t" + longest + "\tNew");
+    std::string out = scratch.Path("values.txt");
+    EXPECT_EQ(Close(h.text + "\tFile=" + out).code, 0);
+    FILE* f = fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::map<std::string, int> back;
+    int highest = 0;
+    ReadListFile(f, back, highest);
+    fclose(f);
+    EXPECT_EQ(back, (std::map<std::string, int>{{longest, 1}}));
+}
+
 // Eight threads insert overlapping values into one shared list: every value
 // gets one number, and the file of the last close reads back the same.
 TEST(LookupLists, ThreadsShareOneNumbering) {
