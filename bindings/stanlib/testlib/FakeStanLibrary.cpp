@@ -4,7 +4,9 @@
 //
 // Grammars are files: opening one that cannot be read fails with 74 and a detail.
 // Records that hold the word FAIL are rejected with 50; a record that holds the
-// word THROW makes the call throw, as a library fault would; a record that begins with
+// word THROW makes the call throw, as a library fault would; a record that holds
+// BUSY finds its handle busy (1112, as while a grammar update holds it) on its
+// first three tries; a record that begins with
 // '~' characters sleeps one millisecond for each before it is standardised. The
 // grammar parameter "Prefix" puts its value in front of every output record. A
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
@@ -75,6 +77,7 @@ struct FakeHandle {
     std::atomic<int> useCount{0};
     std::map<std::string, std::string> parameters;
     std::string lastOutput;
+    int busyAnswers = 0;
 };
 
 // Handles are looked up without a lock, as workers call at the same time; opens
@@ -173,6 +176,11 @@ int StanCommon(int handle, const std::u32string& input, std::u32string& output, 
     }
     std::u32string upper;
     for (char32_t c : input) upper.push_back(Upper(c));
+    if (upper.find(U"BUSY") != std::u32string::npos && h->busyAnswers < 3) {
+        ++h->busyAnswers;
+        return 1112;
+    }
+    if (upper.find(U"BUSY") != std::u32string::npos) h->busyAnswers = 0;
     if (upper.find(U"FAIL") != std::u32string::npos)
         return SetLastError(50, "Record rejected by the fake grammar");
     if (upper.find(U"THROW") != std::u32string::npos) throw std::runtime_error("The fake library failed");
