@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -328,6 +330,38 @@ TEST(PafDb, Finders) {
 
     EXPECT_TRUE(db.IsInvalidSuburbAlias("NORTH BEACH", "SUNNYVALE", "NSW"));
     EXPECT_FALSE(db.IsInvalidSuburbAlias("NORTH BEACH SUNNYVALE", "", "NSW"));
+}
+
+// ARF/DpidIndexInMemory: a mapped set reads its DPID index into memory (and
+// keeps no file of it open) unless the setting says "No"; look-ups answer
+// the same either way.
+TEST(PafDb, DpidIndexInMemoryUnlessTheSettingSaysNo) {
+    auto openIndexFiles = [] {
+        int n = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (!ec && target.size() >= 9 && target.compare(target.size() - 9, 9, "/Dpid.in1") == 0) ++n;
+        }
+        return n;
+    };
+    const char* saved = std::getenv("CORVANE_CONFIG_FILE");
+    const std::string previous = saved ? saved : "";
+    for (const char* setting : {"", "ARF/DpidIndexInMemory=No\n", "ARF/DpidIndexInMemory=yes\n"}) {
+        TestScratch config;
+        setenv("CORVANE_CONFIG_FILE", config.Write("corvane.cfg", setting).c_str(), 1);
+        OpenSet s(samplesets::Australian(), OpenPafType_Mapped);
+        ASSERT_EQ(0, s.rc) << s.error;
+        ASSERT_TRUE(std::filesystem::exists(s.scratch.Path("Dpid.in1")));
+        EXPECT_EQ(openIndexFiles(), *setting && std::strstr(setting, "No") ? 1 : 0) << setting;
+        PafRec rec;
+        ASSERT_EQ(0, s.db.SearchDpidIndex(30000012, rec)) << setting;
+        EXPECT_STREQ("SMITH", rec.Group.StreetName);
+    }
+    if (saved)
+        setenv("CORVANE_CONFIG_FILE", previous.c_str(), 1);
+    else
+        unsetenv("CORVANE_CONFIG_FILE");
 }
 
 TEST(PafDb, IdentifiersOfOtherSets) {
