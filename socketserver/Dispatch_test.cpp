@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "addressfile/WendleTestSupport.h"
 #include "common/TestScratch.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
+#include "standardiser/api/MarrelTestSupport.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ class DispatchTest : public ::testing::Test {
         std::ofstream(scratch.Path("corvane.cfg"))
             << "StanRt/LogFile=" << scratch.Path("marrel.log") << "\nStanRt/GrammarPath=" << kGrammars << "\n";
         setenv("CORVANE_CONFIG_FILE", scratch.Path("corvane.cfg").c_str(), 1);
+        // The libraries that the client tests of this program left loaded go
+        // first: the server's bindings start afresh.
+        wendletest::UnloadWendle(wendletest::Lib());
+        marreltest::UnloadMarrel(marreltest::Lib());
         char error[256] = "";
         ASSERT_EQ(gLibs.stan.Load(error), 0) << error;
         gLibs.stanLoaded = true;
@@ -31,9 +37,15 @@ class DispatchTest : public ::testing::Test {
         ASSERT_EQ(gLibs.match.Load(error), 0) << error;
         gLibs.matchLoaded = true;
     }
+    // The libraries leave the process with what they hold, so that the next
+    // test (of any kind) starts afresh.
     void TearDown() override {
         CloseLeftOpen(a);
         CloseLeftOpen(b);
+        wendletest::UnloadWendle(gLibs.paf);
+        marreltest::UnloadMarrel(gLibs.stan);
+        gLibs.match.Unload();
+        gLibs.pafLoaded = gLibs.stanLoaded = gLibs.matchLoaded = false;
     }
 
     // One line on a connection; its replies without the last line feed.
@@ -229,6 +241,7 @@ class PafDispatchTest : public DispatchTest {
         scratch.Write("bad/answers.txt", "ValidateFullAddress=7020\tno such street\n");
         std::ofstream(scratch.Path("corvane.cfg"), std::ios::app)
             << "ARF/NZ/default=" << scratch.Path("nz") << "\nARF/NZ/bad=" << scratch.Path("bad") << "\n";
+        ASSERT_FALSE(wendletest::PluginLoaded("libwendle.so")) << "libwendle stayed loaded from an earlier test";
         char error[256] = "";
         ASSERT_EQ(gLibs.paf.Load(error), 0) << error;
         gLibs.pafLoaded = true;

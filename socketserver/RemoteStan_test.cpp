@@ -186,10 +186,11 @@ TEST_F(RemoteStanTest, TormicRunAcrossARestart) {
     tormic.Spawn(TORMIC_PATH, "tormic", {"-m2", "-c1", grammar, fifo, scratch.Path("remote.txt")}, scratch.Dir(),
                  "remote");
     setenv("CORVANE_CONFIG_FILE", local.c_str(), 1);
-    // The pipe opens once tormic reads it (never waited for when tormic ended).
+    // The pipe opens once tormic reads it (never waited for when tormic ended);
+    // the server started meanwhile must not hold its writing end.
     int writer = -1;
     ASSERT_TRUE(WaitFor([&] {
-        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return writer >= 0 || tormic.Exited();
     }));
     ASSERT_GE(writer, 0) << ReadFile(tormic.err);

@@ -5,6 +5,7 @@
 
 #include "outside/varley/Varley.h"
 
+#include <pthread.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +37,47 @@ enum {
     kMalformed = 6,        // the geocode file cannot be read
 };
 
-// The last failure of the calling thread.
-thread_local int tLastCode = 0;
-thread_local std::string tLastText;
+// The last failure of the calling thread, under a thread key rather than in
+// thread-local storage: a library opened at run time keeps no TLS block of
+// its own (such blocks outlive an unload in the loader's and the leak
+// checker's books, and a thread-local with a destructor pins the library).
+struct LastFailure {
+    int code = 0;
+    std::string text;
+};
+
+pthread_key_t gFailureKey;
+const bool gFailureKeyMade = pthread_key_create(&gFailureKey, [](void* p) { delete static_cast<LastFailure*>(p); }) == 0;
+
+// The calling thread's record; null when there is no key or no memory.
+LastFailure* ThreadFailure(bool create) {
+    if (!gFailureKeyMade) return nullptr;
+    auto* failure = static_cast<LastFailure*>(pthread_getspecific(gFailureKey));
+    if (!failure && create) {
+        failure = new (std::nothrow) LastFailure;
+        if (failure && pthread_setspecific(gFailureKey, failure) != 0) {
+            delete failure;
+            failure = nullptr;
+        }
+    }
+    return failure;
+}
+
+// At unload the key goes, with the record of the thread that unloads.
+struct FailureKeyOwner {
+    ~FailureKeyOwner() {
+        if (!gFailureKeyMade) return;
+        delete static_cast<LastFailure*>(pthread_getspecific(gFailureKey));
+        pthread_setspecific(gFailureKey, nullptr);
+        pthread_key_delete(gFailureKey);
+    }
+} gFailureKeyOwner;
 
 int Fail(int code, const std::string& text) {
-    tLastCode = code;
-    tLastText = text;
+    if (LastFailure* failure = ThreadFailure(true)) {
+        failure->code = code;
+        failure->text = text;
+    }
     return code;
 }
 
@@ -279,8 +315,9 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
 int qzgGetLastError(int code, char* output, int size) {
     if (!output || size < 1) return kTooSmall;
     std::string text;
-    if (code == tLastCode && !tLastText.empty()) {
-        text = tLastText;
+    const LastFailure* last = ThreadFailure(false);
+    if (last && code == last->code && !last->text.empty()) {
+        text = last->text;
     } else {
         switch (code) {
             case kNotFound: text = "geocode file not found"; break;

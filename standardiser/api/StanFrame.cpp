@@ -188,6 +188,9 @@ void FinaliseStanLibrary() {
             info = nullptr;
         }
     }
+    // The loaded grammars go with the handles: a library that is unloaded
+    // (and loaded again) leaves nothing behind, and a new load starts afresh.
+    CloseGrammars();
 }
 
 void ReadMaxStans() {

@@ -139,7 +139,7 @@ TEST(GridOnShape, LoneRingOfEitherOrientationIsOuter) {
     std::string base = scratch.Path("rings");
     std::mt19937 rng(11);
     Ring ccwBlob = Blob(rng, 146, -36, 0.3, 0.8, 16);
-    ccwBlob.points.assign(ccwBlob.points.rbegin(), ccwBlob.points.rend());
+    std::reverse(ccwBlob.points.begin(), ccwBlob.points.end());
     std::vector<shapewriter::Polygon> polygons = {
         {{Rectangle(140, -38, 142, -36, false)}},                             // counter-clockwise
         {{Rectangle(142.5, -38, 144.5, -36, true)}},                          // clockwise

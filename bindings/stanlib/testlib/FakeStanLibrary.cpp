@@ -12,6 +12,8 @@
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
 // as a stand-in for the work of a real grammar in benchmarks.
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -85,12 +88,42 @@ struct FakeHandle {
 std::mutex gTableLock;
 std::atomic<FakeHandle*> gTable[kMaxHandles];
 
-thread_local int tLastErrorCode = 0;
-thread_local char tLastErrorText[256] = "";
+// The last failure of each thread, under a thread key: a library opened at run
+// time keeps no thread-local storage of its own, as the real one.
+struct LastError {
+    int code = 0;
+    char text[256] = "";
+};
+pthread_key_t gErrorKey;
+const bool gErrorKeyMade = pthread_key_create(&gErrorKey, [](void* p) { delete static_cast<LastError*>(p); }) == 0;
+
+LastError& ThreadError() {
+    static LastError spare;  // without a key or memory
+    auto* e = gErrorKeyMade ? static_cast<LastError*>(pthread_getspecific(gErrorKey)) : nullptr;
+    if (!e && gErrorKeyMade) {
+        e = new (std::nothrow) LastError;
+        if (e && pthread_setspecific(gErrorKey, e) != 0) {
+            delete e;
+            e = nullptr;
+        }
+    }
+    return e ? *e : spare;
+}
+
+// At unload the key goes, with the record of the thread that unloads.
+struct ErrorKeyOwner {
+    ~ErrorKeyOwner() {
+        if (!gErrorKeyMade) return;
+        delete static_cast<LastError*>(pthread_getspecific(gErrorKey));
+        pthread_setspecific(gErrorKey, nullptr);
+        pthread_key_delete(gErrorKey);
+    }
+} gErrorKeyOwner;
 
 int SetLastError(int code, const std::string& text) {
-    tLastErrorCode = code;
-    snprintf(tLastErrorText, sizeof tLastErrorText, "%s", text.c_str());
+    LastError& last = ThreadError();
+    last.code = code;
+    snprintf(last.text, sizeof last.text, "%s", text.c_str());
     return code;
 }
 
@@ -473,11 +506,12 @@ int stanPut_Properties(const char* name, const char* value) {
 int stanGetErrorMessage(int code, char* message) {
     if (!message) return 1101;
     snprintf(message, 256, "%s", ErrorName(code));
-    if (tLastErrorCode == code && tLastErrorText[0]) {
+    LastError& last = ThreadError();
+    if (last.code == code && last.text[0]) {
         size_t length = strlen(message);
-        snprintf(message + length, 256 - length, "%s%s", length ? ". " : "", tLastErrorText);
+        snprintf(message + length, 256 - length, "%s%s", length ? ". " : "", last.text);
     }
-    tLastErrorText[0] = '\0';
+    last.text[0] = '\0';
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // every DPID, street and locality identifier and postcode answers what the raw
 // release holds.
 
+#include "addressfile/WendleTestSupport.h"
 #include "bindings/paflib/PafLibWrapper.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/gen/RawPafGenerator.h"
@@ -86,10 +87,7 @@ struct RawRelease {
     }
 };
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using wendletest::Lib;
 
 // The generated release built into "arf" of the scratch folder, with the DPID index.
 struct BuiltSet {
@@ -105,6 +103,8 @@ struct BuiltSet {
         EXPECT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
         arf = scratch.Path("arf");
         std::filesystem::create_directories(arf + "/tmp");
+        // The builder works in the set's folder; the test's folder comes back after.
+        const std::filesystem::path before = std::filesystem::current_path();
         EXPECT_EQ(0, chdir(arf.c_str()));
         HuffmanInitialiseCompress();
         testing::internal::CaptureStderr();
@@ -117,10 +117,10 @@ struct BuiltSet {
         EXPECT_EQ(0, dpidIndex);
         EXPECT_NE(std::string::npos,
                   TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+        std::filesystem::current_path(before);
 
         setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", "").c_str(), 1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
+        wendletest::LoadLib();
     }
 };
 

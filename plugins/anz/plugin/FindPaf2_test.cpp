@@ -1,5 +1,6 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
 
@@ -30,9 +31,11 @@ struct Searcher {
     IArfSearcher* searcher = nullptr;
 
     explicit Searcher(const arfset::Set& set = samplesets::Australian(), const std::string& config = "") {
-        // The configuration is read once per process, before the first searcher.
+        // The defaults are read once for every searcher of the plug-in: the
+        // first searcher after they are forgotten reads this configuration.
         const std::string path = scratch.Write("corvane.cfg", config);
         setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+        FindPaf2::ForgetConfiguredDefaults();
         const std::string dir = scratch.Path("arf");
         arfset::Write(set, dir);
         db = GetDb();
@@ -223,8 +226,15 @@ TEST(FindPaf2, ErrorDescriptions) {
     EXPECT_EQ(a, text);
     s.searcher->GetErrorDescription(text, ERR_PAF_BUFFER_TOO_SMALL, sizeof(text));
     EXPECT_STREQ("Buffer too small to hold result", text);
+    // A code nobody here knows: no text, unless the geocode library is bound
+    // and gives one.
+    VarleyUnload();
     s.searcher->GetErrorDescription(text, 123456, sizeof(text));
     EXPECT_STREQ("", text);
+    char loadError[256] = "";
+    ASSERT_EQ(0, VarleyLoad(loadError, sizeof(loadError))) << loadError;
+    s.searcher->GetErrorDescription(text, 123456, sizeof(text));
+    EXPECT_NE(std::string(text).find("123456"), std::string::npos) << text;
 }
 
 // Defaults come from the configuration, read once for every searcher of the
@@ -289,6 +299,7 @@ TEST(FindPaf2, ObjectCountsAndTheErrorLog) {
     }
     EXPECT_EQ(1, CanUnloadNow());
 
+    LogArfError(0, nullptr, nullptr);  // a failure an earlier test logged is forgotten
     testing::internal::CaptureStderr();
     LogArfError(627, "version doesn't match. ", "/a");
     LogArfError(628, "cannot open PAF.ver. ", "/b");

@@ -594,6 +594,10 @@ int VarleyLoad(char* error, int size) {
     return Varley().Load(error, size);
 }
 
+void VarleyUnload() {
+    Varley().Unload();
+}
+
 int VarleyCalculateStreetIntersection(const char* file, const int* odd1, const int* even1, const int* odd2,
                                       const int* even2, char* output, int size) {
     return Varley().qzgCalculateStreetIntersection(file, odd1, even1, odd2, even2, output, size);

@@ -1,5 +1,6 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/testlib/SampleSets.h"
 #include "plugins/anz/records/testlib/RecordDump.h"
 
@@ -7,6 +8,7 @@
 #include "datafiles/testlib/Db3Writer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -172,6 +174,7 @@ TEST(PafDb, VersionMismatchIsLoggedOnce) {
     arfset::Write(samplesets::Australian(), bad);
     arfset::Write(samplesets::Australian(), good);
     arfset::SetVersionKey(bad, "Points", "15");
+    LogArfError(0, nullptr, nullptr);  // a failure an earlier test logged is forgotten
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         PafDb db;
@@ -347,9 +350,11 @@ TEST(PafDb, DpidIndexInMemoryUnlessTheSettingSaysNo) {
     };
     const char* saved = std::getenv("CORVANE_CONFIG_FILE");
     const std::string previous = saved ? saved : "";
+    // Beside the set's scratch folder, which a second one of this test would share.
+    const std::string config = std::string(CORVANE_TEST_TMP) + "/dpid_index_" + std::to_string(getpid()) + ".cfg";
     for (const char* setting : {"", "ARF/DpidIndexInMemory=No\n", "ARF/DpidIndexInMemory=yes\n"}) {
-        TestScratch config;
-        setenv("CORVANE_CONFIG_FILE", config.Write("corvane.cfg", setting).c_str(), 1);
+        WriteBytes(config, setting);
+        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
         OpenSet s(samplesets::Australian(), OpenPafType_Mapped);
         ASSERT_EQ(0, s.rc) << s.error;
         ASSERT_TRUE(std::filesystem::exists(s.scratch.Path("Dpid.in1")));
@@ -358,6 +363,7 @@ TEST(PafDb, DpidIndexInMemoryUnlessTheSettingSaysNo) {
         ASSERT_EQ(0, s.db.SearchDpidIndex(30000012, rec)) << setting;
         EXPECT_STREQ("SMITH", rec.Group.StreetName);
     }
+    std::filesystem::remove(config);
     if (saved)
         setenv("CORVANE_CONFIG_FILE", previous.c_str(), 1);
     else

@@ -3,6 +3,7 @@
 // Writes polygon shape-file sets (.shp, .shx, .dbf) for tests and benchmarks:
 // generated polygons and text attributes. Header-only.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,9 @@ inline void PutDouble(std::string& s, double d) {
 inline Ring Rectangle(double x0, double y0, double x1, double y1, bool clockwise = true) {
     Ring r;
     r.points = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
-    if (!clockwise) r.points.assign(r.points.rbegin(), r.points.rend());
+    // Reversed in place (assigning a vector its own reversed range would
+    // overwrite the points it still has to read).
+    if (!clockwise) std::reverse(r.points.begin(), r.points.end());
     return r;
 }
 
