@@ -36,8 +36,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
     setenv("HOME", "/nonexistent", 1);
-    int holder = 0;
+    static int holder = 0;
     pafOpenArfId(&holder, 0, "AU.default");
+    // Closed before the library's own end, which lets go of ids but not of
+    // their plug-in objects.
+    std::atexit([] {
+        pafClosePafId(holder);
+        pafClosePaf();
+    });
     return 0;
 }
 
@@ -45,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Plug-ins are named only by the commands' own texts: no "DLL:" loads
     // here; and no path, so that no command reads a file of its naming.
     if (size >= 4 && memmem(data, size, "DLL:", 4)) return 0;
-    if (std::memchr(data, '/', size)) return 0;
+    if (size && std::memchr(data, '/', size)) return 0;
     int id = 0;
     pafOpenArfId(&id, 0, "AU.default");
     for (int len : {static_cast<int>(size) + 8, 2047}) {
