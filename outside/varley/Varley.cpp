@@ -5,7 +5,6 @@
 
 #include "outside/varley/Varley.h"
 
-#include <pthread.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -18,12 +17,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/strings/StringTemplates.h"
+#include "common/threads/ThreadRecord.h"
 #include "outside/varley/VarleyFile.h"
 
 namespace {
@@ -37,44 +36,16 @@ enum {
     kMalformed = 6,        // the geocode file cannot be read
 };
 
-// The last failure of the calling thread, under a thread key rather than in
-// thread-local storage: a library opened at run time keeps no TLS block of
-// its own (such blocks outlive an unload in the loader's and the leak
-// checker's books, and a thread-local with a destructor pins the library).
+// The last failure of each thread (under a thread key: no thread-local storage
+// in a library opened at run time).
 struct LastFailure {
     int code = 0;
     std::string text;
 };
-
-pthread_key_t gFailureKey;
-const bool gFailureKeyMade = pthread_key_create(&gFailureKey, [](void* p) { delete static_cast<LastFailure*>(p); }) == 0;
-
-// The calling thread's record; null when there is no key or no memory.
-LastFailure* ThreadFailure(bool create) {
-    if (!gFailureKeyMade) return nullptr;
-    auto* failure = static_cast<LastFailure*>(pthread_getspecific(gFailureKey));
-    if (!failure && create) {
-        failure = new (std::nothrow) LastFailure;
-        if (failure && pthread_setspecific(gFailureKey, failure) != 0) {
-            delete failure;
-            failure = nullptr;
-        }
-    }
-    return failure;
-}
-
-// At unload the key goes, with the record of the thread that unloads.
-struct FailureKeyOwner {
-    ~FailureKeyOwner() {
-        if (!gFailureKeyMade) return;
-        delete static_cast<LastFailure*>(pthread_getspecific(gFailureKey));
-        pthread_setspecific(gFailureKey, nullptr);
-        pthread_key_delete(gFailureKey);
-    }
-} gFailureKeyOwner;
+ThreadRecord<LastFailure> gLastFailure;
 
 int Fail(int code, const std::string& text) {
-    if (LastFailure* failure = ThreadFailure(true)) {
+    if (LastFailure* failure = gLastFailure.Get()) {
         failure->code = code;
         failure->text = text;
     }
@@ -315,7 +286,7 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
 int qzgGetLastError(int code, char* output, int size) {
     if (!output || size < 1) return kTooSmall;
     std::string text;
-    const LastFailure* last = ThreadFailure(false);
+    const LastFailure* last = gLastFailure.Peek();
     if (last && code == last->code && !last->text.empty()) {
         text = last->text;
     } else {

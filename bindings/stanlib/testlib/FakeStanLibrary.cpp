@@ -12,8 +12,6 @@
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
 // as a stand-in for the work of a real grammar in benchmarks.
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,7 +20,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <new>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -30,6 +27,7 @@
 #include <vector>
 
 #include "bindings/stanlib/StanFunctions.h"
+#include "common/threads/ThreadRecord.h"
 
 extern "C" {
 StanCloseProc stanClose;
@@ -88,37 +86,20 @@ struct FakeHandle {
 std::mutex gTableLock;
 std::atomic<FakeHandle*> gTable[kMaxHandles];
 
-// The last failure of each thread, under a thread key: a library opened at run
-// time keeps no thread-local storage of its own, as the real one.
+// The last failure of each thread (under a thread key: no thread-local storage
+// in a library opened at run time, as the real one).
 struct LastError {
     int code = 0;
     char text[256] = "";
 };
-pthread_key_t gErrorKey;
-const bool gErrorKeyMade = pthread_key_create(&gErrorKey, [](void* p) { delete static_cast<LastError*>(p); }) == 0;
+ThreadRecord<LastError> gLastError;
 
+// The calling thread's record, or a spare one without a key or memory.
 LastError& ThreadError() {
-    static LastError spare;  // without a key or memory
-    auto* e = gErrorKeyMade ? static_cast<LastError*>(pthread_getspecific(gErrorKey)) : nullptr;
-    if (!e && gErrorKeyMade) {
-        e = new (std::nothrow) LastError;
-        if (e && pthread_setspecific(gErrorKey, e) != 0) {
-            delete e;
-            e = nullptr;
-        }
-    }
+    static LastError spare;
+    LastError* e = gLastError.Get();
     return e ? *e : spare;
 }
-
-// At unload the key goes, with the record of the thread that unloads.
-struct ErrorKeyOwner {
-    ~ErrorKeyOwner() {
-        if (!gErrorKeyMade) return;
-        delete static_cast<LastError*>(pthread_getspecific(gErrorKey));
-        pthread_setspecific(gErrorKey, nullptr);
-        pthread_key_delete(gErrorKey);
-    }
-} gErrorKeyOwner;
 
 int SetLastError(int code, const std::string& text) {
     LastError& last = ThreadError();

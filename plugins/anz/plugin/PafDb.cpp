@@ -240,8 +240,8 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     bHaveStreetList = oStreetList.OpenRead(directory, nullptr, 0, false, false) == 0;
     // The DPID index serves every look-up by identifier: in memory with the
     // memory type, and with the mapped type unless ARF/DpidIndexInMemory says
-    // "No", so that look-ups do not queue for the file (its memory: 8 bytes a
-    // point, see the README).
+    // "No", so that look-ups do not queue for the file (its memory: about 7
+    // bytes a point, see the README).
     const bool dpidInMemory =
         iOpenType == OpenPafType_Memory || (iOpenType == OpenPafType_Mapped && DpidIndexInMemory());
     bHaveDpidIndex = oDpidIndex.OpenRead(directory, nullptr, 0, dpidInMemory, false) == 0;
