@@ -34,17 +34,28 @@ SarvoAnswer Close(const std::string& request) {
     return CallSarvo(qzuCloseList, request, 256);
 }
 
+// The values of a list file as ReadListFile takes them; highest gets the
+// largest number.
+std::map<std::string, int> ReadBack(const std::string& path, int* highest = nullptr) {
+    std::map<std::string, int> values;
+    int top = 0;
+    FILE* f = fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        ReadListFile(f, values, top);
+        fclose(f);
+    }
+    if (highest) *highest = top;
+    return values;
+}
+
 TEST(ListFile, TakesNumberedLinesOnly) {
     TestScratch scratch;
     std::string text = "3\tB\n1\tA\n0\tZero\n5 Blank\nabc\n2\tA\n-4\tNeg\n6\tD\r\n99999999999\tHuge\n7\t\n" +
                        std::string("8\t") + std::string(1100, 'L') + "\n9\tAfterLong\n 10\tLead\n11\tLast";
     std::string path = scratch.Write("list.txt", text);
-    FILE* f = fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::map<std::string, int> values;
     int highest = 0;
-    ReadListFile(f, values, highest);
-    fclose(f);
+    std::map<std::string, int> values = ReadBack(path, &highest);
     std::map<std::string, int> want = {{"B", 3},  {"A", 1},         {"Neg", -4}, {"D", 6},
                                        {"", 7},   {"AfterLong", 9}, {"Lead", 10}, {"Last", 11}};
     EXPECT_EQ(values, want);
@@ -158,13 +169,7 @@ TEST(LookupLists, ValuesThatCannotBeKeptAreRefused) {
               "1\t" + longest + "\tNew");
     std::string out = scratch.Path("values.txt");
     EXPECT_EQ(Close(h.text + "\tFile=" + out).code, 0);
-    FILE* f = fopen(out.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::map<std::string, int> back;
-    int highest = 0;
-    ReadListFile(f, back, highest);
-    fclose(f);
-    EXPECT_EQ(back, (std::map<std::string, int>{{longest, 1}}));
+    EXPECT_EQ(ReadBack(out), (std::map<std::string, int>{{longest, 1}}));
 }
 
 // Eight threads insert overlapping values into one shared list: every value
@@ -201,13 +206,7 @@ TEST(LookupLists, ThreadsShareOneNumbering) {
     EXPECT_EQ(numbers.size(), seen.size());
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), (int)seen.size());
-    FILE* f = fopen(out.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::map<std::string, int> back;
-    int highest = 0;
-    ReadListFile(f, back, highest);
-    fclose(f);
-    EXPECT_EQ(back, want);
+    EXPECT_EQ(ReadBack(out), want);
 }
 
 // A write that fails part-way (the file size limit) answers 24202 and keeps

@@ -126,10 +126,7 @@ TEST(PointInShape, SeveralFilesAndTheirOwnCodes) {
 TEST(PointInShape, DeletedRecordsAreSkipped) {
     TestScratch scratch;
     std::string base = scratch.Path("deleted");
-    ASSERT_TRUE(shapewriter::WritePolygons(
-        base, {{{shapewriter::Rectangle(150, -34, 152, -32)}}, {{shapewriter::Rectangle(151, -34, 153, -32)}}},
-        {{"NAME", 4}}, {{"A"}, {"B"}}));
-    Patch(base + ".dbf", 32 + 32 + 1, "*");  // the first record's flag
+    ASSERT_TRUE(shapewriter::WriteOverlapWithFirstDeleted(base));
     const std::string f = "ShapeFile=" + base + ".shp;Fields=NAME;";
     ASSERT_EQ(Pis("OpenShapeFile=" + base + ".shp;IndexPrecision=1;").code, 0);
     EXPECT_EQ(Pis(f + "LatLong=-33,151.5;").text, "B");

@@ -260,10 +260,7 @@ TEST(DbfFileReader, AttributesByNumberNameAndCache) {
 TEST(DbfFileReader, DeletedRecordsAreNotRead) {
     TestScratch scratch;
     std::string base = scratch.Path("deleted");
-    ASSERT_TRUE(shapewriter::WritePolygons(
-        base, {{{shapewriter::Rectangle(150, -34, 152, -32)}}, {{shapewriter::Rectangle(151, -34, 153, -32)}}},
-        {{"NAME", 4}}, {{"A"}, {"B"}}));
-    Patch(base + ".dbf", 32 + 32 + 1, "*");  // the first record's flag
+    ASSERT_TRUE(shapewriter::WriteOverlapWithFirstDeleted(base));
     for (OpenPafType mode : {OpenPafType_Disk, OpenPafType_Mapped}) {
         ShapeFileReader r;
         std::string error, text;

@@ -177,6 +177,19 @@ inline bool WritePolygons(const std::string& base, const std::vector<Polygon>& p
            write(base + ".shx", header(100 + index.size()), index) && write(base + ".dbf", dbf, "");
 }
 
+// Two overlapping squares, "A" over longitudes 150-152 and "B" over 151-153
+// (latitudes -34 to -32, field NAME), with A's dBASE record marked deleted.
+inline bool WriteOverlapWithFirstDeleted(const std::string& base) {
+    if (!WritePolygons(base, {{{Rectangle(150, -34, 152, -32)}}, {{Rectangle(151, -34, 153, -32)}}}, {{"NAME", 4}},
+                       {{"A"}, {"B"}}))
+        return false;
+    FILE* f = fopen((base + ".dbf").c_str(), "r+b");
+    if (!f) return false;
+    // The first record's flag, after the header and the one field's descriptor.
+    bool ok = fseek(f, 32 + 32 + 1, SEEK_SET) == 0 && fputc('*', f) == '*';
+    return fclose(f) == 0 && ok;
+}
+
 // n generated polygons over the box [x0, x0 + w] x [y0, y0 + h]: star-shaped
 // rings, every fifth with a hole, every seventh of two parts; neighbours may
 // overlap. Fields NAME (C 16) and CODE (C 8) numbered from 1.
