@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/Console.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -210,15 +211,6 @@ int SortFixedLengthFile(const char* path, int recordSize) {
     return 0;
 }
 
-std::string IntToStr(int value) { return std::to_string(value); }
-
-std::string IntToStr(int value, int digits) {
-    if (digits < 0 || digits > 63) digits = 63;
-    char buffer[80];
-    snprintf(buffer, sizeof buffer, "%.*d", digits, value);
-    return buffer;
-}
-
 void ReplaceNonAlnumWithSpace(char* text) {
     for (char* p = text; *p; ++p)
         if (!IsAsciiAlnum(static_cast<unsigned char>(*p))) *p = ' ';
@@ -315,4 +307,31 @@ bool LineReader::Next(char*& line, size_t& length) {
         iEnd += got;
         if (got == 0) bEof = true;
     }
+}
+
+int RemoveFile(const char* path) {
+    int result = remove(path);
+    if (result != 0) {
+        perror(path);
+        WriteErrorLog(StringPrintf("deleting \"%s\".", path));
+    }
+    return result;
+}
+
+int DeleteTempFile(const char* path, bool ask) {
+    if (ask) {
+        fprintf(stderr, "Delete temporary file '%s' (y/n)?", path);
+        if (!GetYesNo(false)) return 0;
+    } else {
+        fprintf(stderr, "Deleting temporary file '%s'.\n", path);
+    }
+    return RemoveFile(path);
+}
+
+int AppendFile(const char* target, const char* source) {
+    FILE* out = nullptr;
+    if (!OpenFile(out, target, "ab")) return -1;
+    int result = CopyFileToStream(out, source);
+    if (fclose(out) != 0 && result == 0) result = 517;
+    return result;
 }

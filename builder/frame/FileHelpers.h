@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "common/text/TextUtil.h"
+
 // fopen; on failure perror with the path and false.
 bool OpenFile(FILE*& file, const char* path, const char* mode);
 // Reads up to and including the next line feed (or to the end of input).
@@ -34,8 +36,6 @@ int SortTextFile(const char* input, const char* output);
 // mapping error code.
 int SortFixedLengthFile(const char* path, int recordSize);
 
-std::string IntToStr(int value);
-std::string IntToStr(int value, int digits);
 // Every byte but an ASCII letter or digit becomes a blank; runs of blanks become one.
 void ReplaceNonAlnumWithSpace(char* text);
 // Every character but a letter, a digit or one of keep becomes a blank; runs
@@ -51,6 +51,13 @@ std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
 // the stream reported an error or the close failed (the data may not be on
 // the disk). The pointer is set to null.
 int CloseOutput(FILE*& file);
+
+// Removes a file: 0, else the error is printed and logged ("deleting ...").
+int RemoveFile(const char* path);
+// Removes a work file, asking first when ask is set ("n" keeps it): 0 or RemoveFile's result.
+int DeleteTempFile(const char* path, bool ask);
+// Appends the whole of source to target: 0, -1 when one cannot be opened, 517 when a write fails.
+int AppendFile(const char* target, const char* source);
 
 // The whole content of a file; false (after perror) when it cannot be read.
 bool ReadWholeFile(const char* path, std::string& content);

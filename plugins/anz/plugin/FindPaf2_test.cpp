@@ -2,7 +2,7 @@
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
@@ -196,8 +196,9 @@ TEST(FindPaf2, ListsByPostcodeAndIdentifier) {
     // Not fitting: 601 and the result kept.
     EXPECT_EQ(ERR_PAF_BUFFER_TOO_SMALL, s.searcher->GetAddress("\t\t\t\t\t\t\t30000012", out, 10));
     EXPECT_EQ(std::to_string(std::string(s.Get("LastResult")).size()), s.Get("LastResultLength"));
-    // Other kinds of list come with the address search.
-    EXPECT_EQ(ERR_PAF_NOT_AVAILABLE, s.searcher->GetAddress("NSW\t2000\tSUNNYVALE", out, sizeof(out)));
+    // A locality lists its streets.
+    ASSERT_EQ(0, s.searcher->GetAddress("NSW\t2000\tSUNNYVALE", out, sizeof(out)));
+    EXPECT_EQ("SMITH", SplitNoTrim(std::string(out), '\t')[3]);
 }
 
 TEST(FindPaf2, FormatsAddresses) {
@@ -234,7 +235,7 @@ TEST(FindPaf2, ErrorDescriptions) {
     char loadError[256] = "";
     ASSERT_EQ(0, VarleyLoad(loadError, sizeof(loadError))) << loadError;
     s.searcher->GetErrorDescription(text, 123456, sizeof(text));
-    EXPECT_NE(std::string(text).find("123456"), std::string::npos) << text;
+    EXPECT_STREQ("unknown error 123456", text);
 }
 
 // Defaults come from the configuration, read once for every searcher of the
@@ -244,6 +245,17 @@ TEST(FindPaf2, DefaultsFromTheConfiguration) {
                "TavroSvr/TimeLimit=9\nTavroSvr/Output Type=XML\nTavroSvr/AllowDiffLengths=2\n"
                "TavroSvr/Properties/Delimiter=|\nTavroSvr/Properties/ListSynonyms=No\n"
                "TavroSvr/Properties/Nonsense=1\n");
+    // Read again (an earlier searcher of this process read the file already);
+    // at the end the defaults of an empty file for the searchers that follow.
+    FindPaf2* first = dynamic_cast<FindPaf2*>(s.searcher);
+    first->ReadPropertiesFromRegistry(true);
+    struct Afresh {
+        Searcher& s;
+        ~Afresh() {
+            s.scratch.Write("corvane.cfg", "");
+            dynamic_cast<FindPaf2*>(s.searcher)->ReadPropertiesFromRegistry(true);
+        }
+    } afresh{s};
     EXPECT_EQ("9", s.Get("TimeLimit"));
     EXPECT_EQ("XML", s.Get("OutputType"));
     EXPECT_EQ("|", s.Get("Delimiter"));

@@ -7,7 +7,7 @@
 // instead. The set is opened and, when it opens, every record is read.
 
 #include "plugins/anz/plugin/PafDb.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/testlib/FuzzSupport.h"
 
