@@ -7,6 +7,7 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
 
+#include "addressfile/WendleTestSupport.h"
 #include "bindings/paflib/PafLibWrapper.h"
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "common/TestScratch.h"
@@ -22,10 +23,7 @@
 
 namespace {
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using wendletest::Lib;
 
 struct Wendle {
     TestScratch scratch;
@@ -35,8 +33,7 @@ struct Wendle {
                                                 "/grammars/anz\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n")
                    .c_str(),
                1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
+        wendletest::LoadLib();
     }
     int Open(const std::string& dir) {
         int id = 0;

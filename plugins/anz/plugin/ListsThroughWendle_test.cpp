@@ -8,6 +8,7 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
 
+#include "addressfile/WendleTestSupport.h"
 #include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
@@ -27,10 +28,7 @@ namespace {
 
 const std::vector<std::string> kNames = SplitNoTrim(std::string(sAddressFieldNames), ';');
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using wendletest::Lib;
 
 std::string Request(const std::map<std::string, std::string>& fields) {
     std::vector<std::string> values(42);
@@ -76,8 +74,7 @@ struct Wendle {
             "corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) + "/grammars/anz\nStanRt/LogFile=" +
                                scratch.Path("marrel.log") + "\n");
         setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
+        wendletest::LoadLib();
     }
     int Open(const std::string& arf) {
         int id = 0;
