@@ -50,6 +50,8 @@ public:
     int GetNextAddressSearch(char* output, int size) override;
 
     void ReadPropertiesFromRegistry(bool again);
+    // The find status of the type-ahead hints (the "FindStatus" property).
+    void SetFindStatus(int status);
     int SetOldPostcodeGif(const char* value, char* error, int size);
     const FindPafOptions& Options() const { return options; }
     PafDb& Database() const { return db; }

@@ -28,6 +28,9 @@ struct BuiltSet {
 
 // An Australian set of ambrec's PAF batch over a generated release.
 const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed);
+// The same built into base ("raw" and "arf" below it), or found there when
+// an earlier run built it.
+BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base);
 
 // A set written by the test set writer; make is called only on the first
 // request of that name.
