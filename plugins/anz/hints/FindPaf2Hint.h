@@ -17,6 +17,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,10 @@ private:
     void AddPreAddress(std::string& line) const;
     bool LocalityFinal(const LocalityFound& l) const;
     bool StreetPassesFinal(const GroupFound& g) const;
+    // The lowest flags of the localities listed so far (rejected when none).
+    uint64_t LowestListedLocalityFlags() const;
+    // No street left to list: on to the remaining localities, or the end.
+    void AfterTheStreets();
 
     // Localities (HintLocalities.cpp).
     int FindLocalitiesHint(const LocalityInfo& line, bool keepScores, bool postalWanted);
@@ -161,7 +166,9 @@ private:
                           bool withPoints, bool& found, const std::vector<int>& states, uint64_t& cutOff);
     int FindByStreetNameBeginning_(const TestPafRec& test, const GroupInfo& group, const LocalityInfo& locality,
                                    bool withPoints, bool& found, const std::vector<int>& states, uint64_t& cutOff);
-    int SearchForNearStreets(const char* name, bool substituted, std::vector<int>& records, int max) const;
+    // A street record of an index: the group, or (below 1) the alternate name with its group.
+    int ReadStreetOrAlternate(int number, PafRec& record);
+    int SearchForNearStreets(const char* name, bool substituted, std::vector<int>& records, int max);
     int AddFoundGroup(uint64_t score, PafRec& record, const LocalityInfo& locality, const GroupInfo& group,
                       const TestPafRec& test, const std::vector<int>& states, bool withPoints, bool& found);
     int AddGroupFound(int locality, const GroupRec& group, uint64_t score, bool flag, int* index,
@@ -190,6 +197,12 @@ private:
     int FindByPostalNumberHint(const std::vector<std::string>& states, const GroupInfo& group, const char* state,
                                uint64_t score, bool allStates, bool byLeadingDigits);
     uint64_t StateBits(const char* typed, const char* state) const;
+    // Each postal delivery group of the localities of the listed states (of every locality with all).
+    int ForEachPostalGroup(const std::vector<std::string>& states, bool all,
+                           const std::function<int(const LocalityRec&, const GroupRec&)>& visit);
+    // The locality, the group (once) and, when given, the point (once, as the wanted point).
+    int AddPostalFound(const LocalityRec& locality, uint64_t localityScore, const GroupRec& group,
+                       const PointRec* point, uint64_t pointScore);
     int FindByPointsOfInterest(const char* text, const LocalityInfo& line, bool limit, bool ignoreLine);
     int AddPointOfInterestFound(int file, int record, const char* name, long locality, long state,
                                 const LocalityInfo& line, int limit, uint64_t score);

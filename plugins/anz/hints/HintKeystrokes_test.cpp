@@ -7,8 +7,8 @@
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
-#include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +21,6 @@ using anztest::Field;
 using anztest::IsEndRecord;
 
 namespace {
-
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
 
 const anztest::BuiltSet& TypedSet() {
     return anztest::AmbrecAustralianSet(20000, 11);
@@ -111,11 +106,8 @@ TEST(HintKeystrokes, EveryKeystrokeOfAHundredAddresses) {
 // give the lines that one id gave for them alone.
 TEST(HintKeystrokes, EightSearchersAtOnceAgreeWithOne) {
     const anztest::BuiltSet& set = TypedSet();
-    TestScratch scratch;
-    anztest::UseAnzGrammars(scratch.Path(""));
-    PafLibWrapper& lib = Lib();
-    char error[256] = "";
-    ASSERT_EQ(0, lib.Load(error)) << error;
+    anztest::Wendle w;
+    PafLibWrapper& lib = anztest::Lib();
     std::vector<anztest::TypedAddress> addresses;
     {
         anztest::HintEngine e(set.arf);
@@ -124,7 +116,7 @@ TEST(HintKeystrokes, EightSearchersAtOnceAgreeWithOne) {
     const int kThreads = 8;
     std::vector<int> ids(kThreads);
     for (int& id : ids) {
-        ASSERT_EQ(0, lib.pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+        id = w.Open("AU." + set.arf);
         ASSERT_EQ(0, lib.pafSetPropertiesId(id, "TimeLimit", "100000"));
     }
     // Every line of every keystroke of a share of the addresses, at most 20 a keystroke.

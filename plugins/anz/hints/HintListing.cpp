@@ -21,6 +21,24 @@ bool FindPaf2Hint::StreetPassesFinal(const GroupFound& g) const {
            (options.bTrustInputHouseNumber && g.group.StreetName[0] && parsedAddress.Point.StreetNumber1);
 }
 
+uint64_t FindPaf2Hint::LowestListedLocalityFlags() const {
+    uint64_t lowest = kRejected;
+    for (int i = 0; i < localityCount; ++i)
+        if (localities[static_cast<size_t>(i)].listed)
+            lowest = std::min(lowest, localities[static_cast<size_t>(i)].flags);
+    return lowest;
+}
+
+void FindPaf2Hint::AfterTheStreets() {
+    if (options.bReturnMultipleLevels) {
+        stage = 5;
+        cursor = 0;
+        lowestListedFlags = LowestListedLocalityFlags();
+    } else {
+        stage = 0;
+    }
+}
+
 int FindPaf2Hint::GetNextAddressHint_(std::string& out) {
     const int k = options.GifFilterIndex();
     if (options.sGeographicalCodesFilter.empty() || k < 0)
@@ -141,18 +159,8 @@ int FindPaf2Hint::GetNextAddressHintImpl(std::string& out) {
                     break;
                 }
             }
-            if (l < 0) {
-                if (options.bReturnMultipleLevels) {
-                    stage = 5;
-                    cursor = 0;
-                    lowestListedFlags = kRejected;
-                    for (int i = 0; i < localityCount; ++i)
-                        if (localities[static_cast<size_t>(i)].listed)
-                            lowestListedFlags = std::min(lowestListedFlags, localities[static_cast<size_t>(i)].flags);
-                } else {
-                    stage = 0;
-                }
-            }
+            if (l < 0)
+                AfterTheStreets();
             break;
         }
         case 1:
@@ -176,18 +184,8 @@ int FindPaf2Hint::GetNextAddressHintImpl(std::string& out) {
                     break;
                 }
             }
-            if (l < 0) {
-                if (options.bReturnMultipleLevels) {
-                    stage = 5;
-                    cursor = 0;
-                    lowestListedFlags = kRejected;
-                    for (int i = 0; i < localityCount; ++i)
-                        if (localities[static_cast<size_t>(i)].listed)
-                            lowestListedFlags = std::min(lowestListedFlags, localities[static_cast<size_t>(i)].flags);
-                } else {
-                    stage = 0;
-                }
-            }
+            if (l < 0)
+                AfterTheStreets();
             break;
         case 5:
             for (; cursor < localityCount; ++cursor) {

@@ -405,11 +405,7 @@ int FindPaf2Hint::FillResultsVector() {
             AddToResults(g.localityIndex, i, -1);
         }
     }
-    uint64_t limit = kRejected;
-    if (options.bReturnMultipleLevels && groupCount)
-        for (int i = 0; i < localityCount; ++i)
-            if (localities[static_cast<size_t>(i)].listed)
-                limit = std::min(limit, localities[static_cast<size_t>(i)].flags);
+    const uint64_t limit = options.bReturnMultipleLevels && groupCount ? LowestListedLocalityFlags() : kRejected;
     if (options.bReturnMultipleLevels || groupCount == 0)
         for (int i = 0; i < localityCount; ++i) {
             const LocalityFound& l = localities[static_cast<size_t>(i)];

@@ -14,6 +14,7 @@
 #include "common/text/Fuzzy.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,99 +75,86 @@ uint64_t FindPaf2Hint::StateBits(const char* typed, const char* state) const {
 // ---------------------------------------------------------------------------
 // Postal deliveries
 
-int FindPaf2Hint::FindByPostalTypeHint(const std::vector<std::string>& states, const GroupInfo& group,
-                                       const char* state, uint64_t score) {
-    if (options.FilterStreetsOnly() || states.empty())
-        return 0;
+int FindPaf2Hint::ForEachPostalGroup(const std::vector<std::string>& states, bool all,
+                                     const std::function<int(const LocalityRec&, const GroupRec&)>& visit) {
     PafRec rec;
     int rc;
     for (long l = 1; l <= db.LocalityRecCount(); ++l) {
         if ((rc = db.ReadLocalityRec(l, rec)) != 0)
             return rc;
-        if (std::find(states.begin(), states.end(), rec.Locality.State) == states.end())
+        if (!all && std::find(states.begin(), states.end(), rec.Locality.State) == states.end())
             continue;
         const LocalityRec locality = rec.Locality;
+        // The postal delivery groups come first in a locality.
         for (uint32_t g = locality.FirstGroupRecno; g < locality.EndGroupRecno; ++g) {
             if ((rc = db.ReadGroupRec(g, rec)) != 0)
                 return rc;
             if (rec.Group.StreetName[0] && !rec.Group.PostalType[0])
                 break;
-            if (std::strcmp(rec.Group.PostalType, group.postalType) != 0)
-                continue;
-            int li = 0, gi = -1;
-            if ((rc = AddLocalityFound(locality, score | StateBits(state, locality.State), &li, nullptr, nullptr)) != 0)
+            if ((rc = visit(locality, rec.Group)) != 0)
                 return rc;
-            for (int i = 0; i < groupCount && gi < 0; ++i)
-                if (groups[static_cast<size_t>(i)].group.GroupRecno == g)
-                    gi = i;
-            if (gi < 0 && (rc = AddGroupFound(li, rec.Group, 0, false, &gi, nullptr)) != 0)
-                return rc;
-            if (!group.postalNumber)
-                continue;
-            const GroupRec grp = rec.Group;
-            for (uint32_t p = grp.FirstPointRecno; p < grp.EndPointRecno; ++p) {
-                PafRec point;
-                if ((rc = db.ReadPointRec(p, point)) != 0)
-                    return rc;
-                if (point.Point.PostalNumber != static_cast<unsigned long long>(group.postalNumber))
-                    continue;
-                bool known = false;
-                for (int i = 0; i < pointCount && !known; ++i)
-                    known = points[static_cast<size_t>(i)].point.PointRecno == p;
-                if (!known && (rc = AddPointFound(gi, point.Point, 0, true)) != 0)
-                    return rc;
-            }
         }
     }
     return 0;
+}
+
+int FindPaf2Hint::AddPostalFound(const LocalityRec& locality, uint64_t localityScore, const GroupRec& group,
+                                 const PointRec* point, uint64_t pointScore) {
+    int li = 0, gi = -1;
+    int rc = AddLocalityFound(locality, localityScore, &li, nullptr, nullptr);
+    if (rc)
+        return rc;
+    for (int i = 0; i < groupCount && gi < 0; ++i)
+        if (groups[static_cast<size_t>(i)].group.GroupRecno == group.GroupRecno)
+            gi = i;
+    if (gi < 0 && (rc = AddGroupFound(li, group, 0, false, &gi, nullptr)) != 0)
+        return rc;
+    if (!point)
+        return 0;
+    for (int i = 0; i < pointCount; ++i)
+        if (points[static_cast<size_t>(i)].point.PointRecno == point->PointRecno)
+            return 0;
+    return AddPointFound(gi, *point, pointScore, true);
+}
+
+int FindPaf2Hint::FindByPostalTypeHint(const std::vector<std::string>& states, const GroupInfo& group,
+                                       const char* state, uint64_t score) {
+    if (options.FilterStreetsOnly() || states.empty())
+        return 0;
+    return ForEachPostalGroup(states, false, [&](const LocalityRec& locality, const GroupRec& g) {
+        if (std::strcmp(g.PostalType, group.postalType) != 0)
+            return 0;
+        const uint64_t localityScore = score | StateBits(state, locality.State);
+        int rc = AddPostalFound(locality, localityScore, g, nullptr, 0);
+        PafRec point;
+        for (uint32_t p = g.FirstPointRecno; rc == 0 && group.postalNumber && p < g.EndPointRecno; ++p)
+            if ((rc = db.ReadPointRec(p, point)) == 0 &&
+                point.Point.PostalNumber == static_cast<unsigned long long>(group.postalNumber))
+                rc = AddPostalFound(locality, localityScore, g, &point.Point, 0);
+        return rc;
+    });
 }
 
 int FindPaf2Hint::FindByPostalNumberHint(const std::vector<std::string>& states, const GroupInfo& group,
                                          const char* state, uint64_t score, bool allStates, bool byLeadingDigits) {
     if (options.FilterStreetsOnly() || (states.empty() && !allStates))
         return 0;
-    PafRec rec;
-    int rc;
-    for (long l = 1; l <= db.LocalityRecCount(); ++l) {
-        if ((rc = db.ReadLocalityRec(l, rec)) != 0)
-            return rc;
-        if (!allStates && std::find(states.begin(), states.end(), rec.Locality.State) == states.end())
-            continue;
-        const LocalityRec locality = rec.Locality;
-        for (uint32_t g = locality.FirstGroupRecno; g < locality.EndGroupRecno; ++g) {
-            if ((rc = db.ReadGroupRec(g, rec)) != 0)
-                return rc;
-            if (rec.Group.StreetName[0] && !rec.Group.PostalType[0])
+    const unsigned long long typed = static_cast<unsigned long long>(group.postalNumber);
+    return ForEachPostalGroup(states, allStates, [&](const LocalityRec& locality, const GroupRec& g) {
+        if (allStates && std::strcmp(g.PostalType, group.postalType) != 0)
+            return 0;
+        const uint64_t localityScore = score | (allStates ? 0 : StateBits(state, locality.State));
+        PafRec point;
+        int rc = 0;
+        for (uint32_t p = g.FirstPointRecno; rc == 0 && p < g.EndPointRecno; ++p) {
+            if ((rc = db.ReadPointRec(p, point)) != 0)
                 break;
-            if (allStates && std::strcmp(rec.Group.PostalType, group.postalType) != 0)
-                continue;
-            const GroupRec grp = rec.Group;
-            for (uint32_t p = grp.FirstPointRecno; p < grp.EndPointRecno; ++p) {
-                PafRec point;
-                if ((rc = db.ReadPointRec(p, point)) != 0)
-                    return rc;
-                const unsigned long long number = point.Point.PostalNumber;
-                const unsigned long long typed = static_cast<unsigned long long>(group.postalNumber);
-                if (number != typed && !(byLeadingDigits && number && NumberStartsWith(number, typed)))
-                    continue;
-                int li = 0, gi = -1;
-                const uint64_t localityScore = score | (allStates ? 0 : StateBits(state, locality.State));
-                if ((rc = AddLocalityFound(locality, localityScore, &li, nullptr, nullptr)) != 0)
-                    return rc;
-                for (int i = 0; i < groupCount && gi < 0; ++i)
-                    if (groups[static_cast<size_t>(i)].group.GroupRecno == g)
-                        gi = i;
-                if (gi < 0 && (rc = AddGroupFound(li, grp, 0, false, &gi, nullptr)) != 0)
-                    return rc;
-                bool known = false;
-                for (int i = 0; i < pointCount && !known; ++i)
-                    known = points[static_cast<size_t>(i)].point.PointRecno == p;
-                if (!known && (rc = AddPointFound(gi, point.Point, number == typed ? 0 : 0x400, true)) != 0)
-                    return rc;
-            }
+            const unsigned long long number = point.Point.PostalNumber;
+            if (number == typed || (byLeadingDigits && number && NumberStartsWith(number, typed)))
+                rc = AddPostalFound(locality, localityScore, g, &point.Point, number == typed ? 0 : 0x400);
         }
-    }
-    return 0;
+        return rc;
+    });
 }
 
 // ---------------------------------------------------------------------------

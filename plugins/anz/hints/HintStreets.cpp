@@ -385,7 +385,15 @@ int FindPaf2Hint::FindByGroupHint_(const TestPafRec& test, const GroupInfo& grou
     return 0;
 }
 
-int FindPaf2Hint::SearchForNearStreets(const char* name, bool substituted, std::vector<int>& records, int max) const {
+int FindPaf2Hint::ReadStreetOrAlternate(int number, PafRec& record) {
+    if (number < 1)
+        return db.ReadAlternRec(-number, record, true);
+    const int rc = db.ReadGroupRec(number, record);
+    record.AlternStreet.Clear();
+    return rc;
+}
+
+int FindPaf2Hint::SearchForNearStreets(const char* name, bool substituted, std::vector<int>& records, int max) {
     records.clear();
     std::vector<int> work;
     try {
@@ -393,7 +401,7 @@ int FindPaf2Hint::SearchForNearStreets(const char* name, bool substituted, std::
     } catch (const std::bad_alloc&) {
         return 539;
     }
-    TstIndexFile& tin = const_cast<PafDb&>(db).StreetIndex();
+    TstIndexFile& tin = db.StreetIndex();
     int differences =
         AmasCompliant() ? 1 : AllowedDifferences(name, options.aiAllowedDifferences, FindPafOptions::kAllowedDifferences);
     if (substituted && differences > 3)
@@ -404,7 +412,7 @@ int FindPaf2Hint::SearchForNearStreets(const char* name, bool substituted, std::
     for (int i = 0; i < n && static_cast<int>(records.size()) < max; ++i) {
         PafRec r;
         const int v = work[static_cast<size_t>(i)];
-        const int rc = v < 1 ? const_cast<PafDb&>(db).ReadAlternRec(-v, r, true) : const_cast<PafDb&>(db).ReadGroupRec(v, r);
+        const int rc = ReadStreetOrAlternate(v, r);
         if (rc)
             return rc;
         const char* found = v < 1 ? r.AlternStreet.AlternateStreetName : r.Group.StreetName;
@@ -452,14 +460,8 @@ int FindPaf2Hint::FindByStreetName_(const TestPafRec& test, const GroupInfo& gro
         }
         for (int c : candidates) {
             PafRec record;
-            if (c < 1) {
-                if ((rc = db.ReadAlternRec(-c, record, true)) != 0)
-                    return rc;
-            } else {
-                if ((rc = db.ReadGroupRec(c, record)) != 0)
-                    return rc;
-                record.AlternStreet.Clear();
-            }
+            if ((rc = ReadStreetOrAlternate(c, record)) != 0)
+                return rc;
             const uint64_t score = CompareStreetName(record, v);
             const uint64_t threshold = ThresholdScore(score);
             if (threshold < cutOff) {
@@ -504,16 +506,9 @@ int FindPaf2Hint::FindByStreetNameBeginning_(const TestPafRec& test, const Group
             Decompress6(text, reinterpret_cast<const char*>(packed), 8);
             if (std::strncmp(text, key.c_str(), key.size()) != 0)
                 break;
-            const int32_t c = static_cast<int32_t>(ReadLittleEndian32(value));
             PafRec record;
-            if (c < 1) {
-                if ((rc = db.ReadAlternRec(-c, record, true)) != 0)
-                    return rc;
-            } else {
-                if ((rc = db.ReadGroupRec(c, record)) != 0)
-                    return rc;
-                record.AlternStreet.Clear();
-            }
+            if ((rc = ReadStreetOrAlternate(static_cast<int32_t>(ReadLittleEndian32(value)), record)) != 0)
+                return rc;
             const uint64_t score = CompareGroupsHint(record, group);
             const uint64_t threshold = ThresholdScore(score);
             if (threshold < cutOff) {

@@ -5,9 +5,7 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
 #include "plugins/anz/testlib/SampleSets.h"
-
-#include "bindings/paflib/PafLibWrapper.h"
-#include "common/TestScratch.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -18,21 +16,11 @@ using anztest::Field;
 
 namespace {
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using anztest::Lib;
 
-struct Wendle {
-    TestScratch scratch;
-    Wendle() {
-        anztest::UseAnzGrammars(scratch.Path(""));
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-    }
-    int Open(const std::string& prefixed) {
-        int id = 0;
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, prefixed.c_str()));
+struct Wendle : anztest::Wendle {
+    int Open(const std::string& set) {
+        const int id = anztest::Wendle::Open(set);
         EXPECT_EQ(0, Lib().pafSetPropertiesId(id, "UseFindStatus", "False"));
         EXPECT_EQ(0, Lib().pafSetPropertiesId(id, "ListDeeperIfOnly1Found", "False"));
         return id;

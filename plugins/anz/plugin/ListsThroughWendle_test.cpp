@@ -7,6 +7,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
@@ -27,10 +28,7 @@ namespace {
 
 const std::vector<std::string> kNames = SplitNoTrim(std::string(sAddressFieldNames), ';');
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using anztest::Lib;
 
 std::string Request(const std::map<std::string, std::string>& fields) {
     std::vector<std::string> values(42);
@@ -69,21 +67,8 @@ bool IsEnd(const char* line) {
 }
 
 // The library loaded over a configuration whose grammar folder holds the plug-in's grammars.
-struct Wendle {
-    TestScratch scratch;
-    Wendle() {
-        const std::string config = scratch.Write(
-            "corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) + "/grammars/anz\nStanRt/LogFile=" +
-                               scratch.Path("marrel.log") + "\n");
-        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-    }
-    int Open(const std::string& arf) {
-        int id = 0;
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, arf.c_str())) << arf;
-        return id;
-    }
+struct Wendle : anztest::Wendle {
+    int Open(const std::string& arf) { return anztest::Wendle::Open(arf); }
     // The identities of a listing up to its end; the end must repeat.
     static std::vector<std::string> List(int id, const std::string& request, size_t most = 100000) {
         std::vector<std::string> lines;

@@ -87,6 +87,13 @@ BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
     return built;
 }
 
+void UseAnzGrammars(const std::string& folder) {
+    const std::string path = arfset::Path(folder, "corvane.cfg");
+    arfset::WriteFile(path, std::string("StanRt/GrammarPath=") + CORVANE_SOURCE_DIR + "/grammars/anz\nStanRt/LogFile=" +
+                                arfset::Path(folder, "marrel.log") + "\n");
+    setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+}
+
 const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
     std::lock_guard<std::mutex> lock(Lock());
     static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;

@@ -39,6 +39,10 @@ const std::string& WrittenSet(const std::string& name, const std::function<arfse
 // A folder of this process for sets of a test's own (made empty).
 std::string ProcessFolder(const std::string& name);
 
+// Points the standardiser at the plug-in's grammars (grammars/anz) through
+// a configuration file written into folder, named in the environment.
+void UseAnzGrammars(const std::string& folder);
+
 // A geocode file of the stand-in: "<folder>/<file>.qzg".
 struct GifRecord {
     int record = 0;

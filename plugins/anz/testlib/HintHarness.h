@@ -8,6 +8,7 @@
 #include "plugins/anz/plugin/FindPaf2List.h"
 #include "plugins/anz/plugin/FindPafOptions.h"
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/testlib/AnzTestSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "common/strings/StringTemplates.h"
@@ -15,22 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace anztest {
-
-// Points the standardiser at the plug-in's grammars through a configuration
-// file written into folder.
-inline void UseAnzGrammars(const std::string& folder) {
-    const std::string path = folder + "/corvane.cfg";
-    std::ofstream(path) << "StanRt/GrammarPath=" << CORVANE_SOURCE_DIR << "/grammars/anz\nStanRt/LogFile=" << folder
-                        << "/marrel.log\n";
-    setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
-}
 
 // Whether a delimited line is the end of a listing: no field holds anything.
 inline bool IsEndRecord(const std::string& line, char delimiter = '\t') {
