@@ -104,12 +104,11 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     EXPECT_TRUE(Has(r.err, "\nOther Utilities menu:\n\t 1-Calculate CRC of a file or files"));
     EXPECT_TRUE(Has(r.err, "Extract ARF Menu is not available in this version"));
 
-    // The international menu: its country tables, and items of later versions.
-    r = Ambrec("", "5\n5\n0\n3\n0\n0\n");
+    // The international menu and its country tables.
+    r = Ambrec("", "5\n5\n0\n0\n0\n");
     EXPECT_EQ(0, r.status);
     EXPECT_TRUE(Has(r.err, "\t 5-Create grammars to identify country\n"));
     EXPECT_TRUE(Has(r.err, "\nCreate grammars used to identify the country of an address:\n\t1-Canada\n"));
-    EXPECT_TRUE(Has(r.err, "Item 3 of the Format International ARF Menu is not available in this version"));
 }
 
 TEST(AmbrecTest, BatchStoppedBeforeItStartsWritesNoLogLine) {

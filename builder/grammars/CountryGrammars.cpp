@@ -333,21 +333,3 @@ int CountryGrammarMenu() {
     }
 }
 
-int InternationalArfMenu(const char*) {
-    for (;;) {
-        fprintf(stderr, "\nFormat International ARF Menu:\n\t 1-Create ARF batch\n\t 2-Create ARF step-by-step\n"
-                        "\t 3-Test reading compressed ARF files\n\t 4-Test reading a single file (.qzdb)\n"
-                        "\t 5-Create grammars to identify country\n\t 6-Create ARF method 2 batch\n"
-                        "\t 7-Create ARF method 2 step-by-step\n\t 8-Index a single file (.qzdb)\n"
-                        "\t11-Search using an index (.hin)\n\t0-Return to Main Menu\nChoice: ");
-        char answer[256];
-        if (!ReadAnswer(answer) || answer[0] == '0') return 0;
-        int item = atoi(answer);
-        if (item == 5) {
-            if (CountryGrammarMenu() == -9) return 0;
-        } else if ((item >= 1 && item <= 8) || item == 11) {
-            fprintf(stderr, "\nItem %d of the Format International ARF Menu is not available in this version of ambrec\n",
-                    item);
-        }
-    }
-}

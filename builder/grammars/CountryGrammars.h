@@ -41,7 +41,3 @@ bool SplitThreeFields(const std::string& line, char delimiter, std::string field
 // The six fields of a combined line: false with fewer than four delimiters;
 // the sixth is empty without a fifth delimiter and ends at a sixth.
 bool SplitSixFields(const std::string& line, char delimiter, std::string fields[6]);
-
-// The "Format International ARF Menu" of the main menu (item 5); its item 5
-// is the country tables. 0.
-int InternationalArfMenu(const char* rawDirectory);
