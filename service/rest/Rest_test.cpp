@@ -1,0 +1,262 @@
+// The REST face: its parameter readers and error bodies in process, and the
+// running selvane's routing, standardiser endpoints and credential checks.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/json/JsonValue.h"
+#include "service/rest/RestParameters.h"
+#include "service/rest/RestRequest.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Selvane;
+
+TEST(RestParameters, ParsesDecodesAndLooksUpWithoutCase) {
+    ParameterList list = ParseParameterList("a=1&&b=2&x=%41%2b%zz+y&solo&ARF=first&arf=second");
+    ASSERT_EQ(list.Size(), 7u);
+    EXPECT_EQ(list.Pairs()[1], ParameterList::Pair("", ""));
+    EXPECT_EQ(list.Get("x"), "A+%zz y");
+    EXPECT_EQ(list.Pairs()[4], ParameterList::Pair("solo", ""));
+    bool found = false;
+    EXPECT_EQ(list.Get("arf", &found), "first");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(list.Get("solo", &found), "");
+    EXPECT_TRUE(found);
+    EXPECT_EQ(list.Get("none", &found), "");
+    EXPECT_FALSE(found);
+    EXPECT_EQ(ParseParameterList("").Size(), 1u);
+}
+
+TEST(RestParameters, BracketForms) {
+    ParameterList list = ParseParameterList(
+        "properties[MaxAddressesReturned]=20&PROPERTIES[x]=1&properties[open=2&properties[]=e&other[y]=3");
+    ParameterList props = GetBracketedParameters(list, "properties");
+    ASSERT_EQ(props.Size(), 3u);
+    EXPECT_EQ(props.Pairs()[0], ParameterList::Pair("MaxAddressesReturned", "20"));
+    EXPECT_EQ(props.Pairs()[1], ParameterList::Pair("x", "1"));
+    EXPECT_EQ(props.Pairs()[2], ParameterList::Pair("", "e"));
+
+    struct Case {
+        const char* text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"inputRecords[1]=a&inputRecords[2]=b", {"a", "b"}},
+        {"inputRecords[0]=a&inputRecords[2]=c", {"a", "", "c"}},
+        {"inputRecords[1002]=x&inputRecords[1x]=y&inputRecords[-1]=z", {}},
+        {"inputRecords[2]=b&inputRecords[2]=c", {"", "c"}},
+        {"INPUTRECORDS[1001]=last", std::vector<std::string>(1001)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got = GetIndexedParameters(ParseParameterList(c.text), "inputRecords");
+        if (std::string(c.text).rfind("INPUT", 0) == 0) {
+            ASSERT_EQ(got.size(), 1001u);
+            EXPECT_EQ(got.back(), "last");
+        } else {
+            EXPECT_EQ(got, c.values) << c.text;
+        }
+    }
+    EXPECT_EQ(GetRequestDelimiter(ParseParameterList("Delimiter=,;")), ',');
+    EXPECT_EQ(GetRequestDelimiter(ParseParameterList("x=1")), '|');
+}
+
+TEST(RestReplies, ErrorBodiesOfEachFormat) {
+    EXPECT_EQ(RestErrorBody(kRestJson, "R", 26003, "a<b \"q\""),
+              "{\"error\":{\"code\":26003,\"message\":\"a<b \\\"q\\\"\"}}");
+    EXPECT_EQ(RestErrorBody(kRestXml, "R", 26003, "a<b&amp;"),
+              "<R><ErrorCode>26003</ErrorCode><ErrorMessage>a&lt;b&amp;amp;</ErrorMessage></R>");
+    EXPECT_EQ(RestErrorBody(kRestXml, "R", 0, ""), "<R></R>");
+    EXPECT_EQ(RestErrorBody(kRestXml, "", 5, ""), "<Error><ErrorCode>5</ErrorCode></Error>");
+    EXPECT_EQ(RestErrorBody(kRestText, "R", 7, "m"), "Error 7. m");
+    EXPECT_EQ(RestErrorBody(kRestHtml, "R", 7, "<m>"), "<!DOCTYPE html><html><body>Error 7. &lt;m&gt;</body></html>");
+    EXPECT_EQ(GetReplyFormat(ParseParameterList("f=XML"), 1), kRestXml);
+    EXPECT_EQ(GetReplyFormat(ParseParameterList("f=html"), 1), kRestJson);
+    EXPECT_EQ(GetQueryReplyFormat("a=1&F=Json", 2), kRestJson);
+}
+
+const char kLine[] = "LVL 10 388 ALBERT HIGHWAY TOOWOOMBA 4350";
+const std::string kGrammars = std::string(CORVANE_SOURCE_DIR) + "/grammars";
+
+class RestServerTest : public testing::Test {
+  protected:
+    void Start(const std::string& extra = "") {
+        for (const char* name : {"au_address.grm", "au_address_tables.txt", "AddressField.grm"})
+            scratch.Write(std::string("grammars/") + name, TestScratch::ReadAll(kGrammars + "/" + name));
+        server.Config("StanRt/GrammarPath=" + scratch.Path("grammars") + "\nStanRt/LogFile=" +
+                      scratch.Path("marrel.log") + "\n" + extra);
+        ASSERT_TRUE(server.Start()) << server.Err();
+        client.Connect(server.port);
+    }
+    HttpReply Get(const std::string& path, const std::vector<std::string>& headers = {}) {
+        HttpReply r = client.Get(path, headers);
+        if (r.closed) client.Connect(server.port);
+        return r;
+    }
+    HttpReply Post(const std::string& path, const std::string& body) {
+        HttpReply r = client.Post(path, body, "application/x-www-form-urlencoded");
+        if (r.closed) client.Connect(server.port);
+        return r;
+    }
+    static JsonValue Json(const HttpReply& r) {
+        JsonDocument doc;
+        EXPECT_TRUE(doc.Parse(r.body)) << r.body;
+        return doc.value;
+    }
+    TestScratch scratch;
+    Selvane server{scratch.Dir()};
+    HttpClient client;
+};
+
+TEST_F(RestServerTest, RoutesByPathSegments) {
+    Start();
+    const char kNotFound[] = "<Reply><ErrorMessage>Resource Not Found</ErrorMessage></Reply>";
+    for (const char* path : {"/rest/auth/token/", "/rest/stan/grammars/au_address/stan/x", "/rest/nothing",
+                             "/rest/stan/info/x", "/rest/address/validate/x", "/rest/stan/other/x",
+                             "/rest/addressValidation/x", "/rest/info2"}) {
+        HttpReply r = Get(std::string(path) + "?f=json");
+        EXPECT_EQ(r.status, 404) << path;
+        EXPECT_EQ(r.Header("content-type"), "application/xml") << path;
+        EXPECT_EQ(r.body, kNotFound) << path;
+    }
+    // Prefix and segments without case; doubled and trailing slashes are skipped.
+    HttpReply list = Get("/REST/Stan/Info");
+    EXPECT_EQ(list.status, 200);
+    EXPECT_EQ(list.Header("content-type"), "application/json");
+    EXPECT_EQ(list.body, Get("/rest/stan/grammars/").body);
+    EXPECT_EQ(list.body, Get("/rest/stan//info//").body);
+    // Grammar information by path, the trailing "/" allowed.
+    EXPECT_EQ(Get("/rest/stan/grammars/au_address/").body, Get("/rest/stan/grammarInfo?grammar=au_address.grm").body);
+    // Paths whose endpoints this build lacks answer so, not "not found".
+    for (const char* path : {"/rest/address//validate", "/rest/auth/token", "/rest/addresses/Main%20St"})
+        EXPECT_EQ(Get(path).status, 501) << path;
+    // A POST body wins over the path's query.
+    HttpReply posted = Post("/rest/stan/standardise?grammar=none&f=xml", "grammar=au_address&input=1+MAIN+ST");
+    EXPECT_EQ(posted.status, 200);
+    EXPECT_EQ(posted.Header("content-type"), "application/json");
+    EXPECT_NE(posted.body.find("OutputFields"), std::string::npos) << posted.body;
+}
+
+TEST_F(RestServerTest, StandardiserEndpoints) {
+    Start();
+    JsonValue list = Json(Get("/rest/stan/info"));
+    std::vector<std::string> names = list["Grammars"].AsStringVector();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"AddressField", "au_address"}));
+
+    HttpReply one = Get("/rest/stan/standardise?grammar=au_address&input=" + std::string("LVL+10+388+ALBERT+HIGHWAY+TOOWOOMBA+4350"));
+    ASSERT_EQ(one.status, 200);
+    JsonValue fields = Json(one)["OutputFields"];
+    ASSERT_EQ(fields.MemberCount(), 19) << one.body;
+    std::string first;
+    fields.MemberAt(0, first);
+    EXPECT_EQ(first, "FLAT_TYPE");
+    EXPECT_EQ(fields["POSTCODE"].AsString().find("4350") != std::string::npos, true) << one.body;
+    // The path's grammar wins over the parameter, with or without ".grm".
+    EXPECT_EQ(Get("/rest/stan/grammars/au_address.grm/stan?grammar=AddressField&input=LVL+10+388+ALBERT+HIGHWAY+TOOWOOMBA+4350")
+                  .body,
+              one.body);
+    HttpReply xml = Get("/rest/stan/grammars/AddressField/stan?f=xml&input=1%20A%26B%20ST");
+    EXPECT_EQ(xml.body.rfind("<StandardiseResult><OutputFields>", 0), 0u) << xml.body;
+
+    JsonValue info = Json(Get("/rest/stan/grammarInfo?grammar=au_address"));
+    EXPECT_EQ(info["OutputFields"].ArraySize(), 19);
+    EXPECT_EQ(info["OutputFields"][0]["Name"].AsString(), "FLAT_TYPE");
+    EXPECT_TRUE(info["OutputFields"][0]["Size"].IsNumber());
+
+    struct Case {
+        const char* path;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/rest/stan/standardise?input=x", 26017, "grammar parameter not provided"},
+        {"/rest/stan/grammarInfo", 26017, "grammar parameter not provided"},
+        {"/rest/stan/standardise?grammar=../grammars/au_address&input=x", 26009, "Grammar not available"},
+        {"/rest/stan/standardise?grammar=%2Fetc%2Fpasswd&input=x", 26009, "Grammar not available"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = Get(c.path);
+        EXPECT_EQ(r.status, 200) << c.path;
+        JsonValue e = Json(r)["error"];
+        EXPECT_EQ(e["code"].AsInt(), c.code) << c.path;
+        EXPECT_EQ(e["message"].AsString(), c.message) << c.path;
+    }
+    HttpReply missing = Get("/rest/stan/grammarInfo?grammar=absent&f=xml");
+    EXPECT_EQ(missing.status, 200);
+    EXPECT_EQ(missing.body.rfind("<GrammarInfoResult><ErrorCode>", 0), 0u) << missing.body;
+}
+
+TEST_F(RestServerTest, OnlyAllowedGrammarsAreListedAndOpened) {
+    Start("Selvane/Grammars/one=au_address.grm\n");
+    EXPECT_EQ(Get("/rest/stan/grammars").body, "{\"Grammars\":[\"au_address\"]}");
+    HttpReply r = Get("/rest/stan/grammars/AddressField/stan?input=x&f=xml");
+    EXPECT_EQ(r.body, "<StandardiseResult><ErrorCode>26009</ErrorCode><ErrorMessage>Grammar not available"
+                      "</ErrorMessage></StandardiseResult>");
+}
+
+TEST_F(RestServerTest, CredentialsThatContradictEachOther) {
+    Start();
+    struct Case {
+        std::string path;
+        std::vector<std::string> headers;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/rest/stan/info?token=a&access_token=b", {}, 400, "Both token and access_token provided"},
+        {"/rest/stan/info?token=a", {"Authorization: Bearer zz"}, 400, "Token provided in both header and request"},
+        {"/rest/stan/info?userid=u&token=a", {}, 400, "Both token and userid provided"},
+        {"/rest/stan/info", {"Authorization: Basic dTpw"}, 200, nullptr},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = Get(c.path, c.headers);
+        EXPECT_EQ(r.status, c.status) << c.path;
+        if (c.message) {
+            EXPECT_EQ(Json(r)["error"]["message"].AsString(), c.message) << c.path;
+        }
+    }
+    HttpReply xml = Get("/rest/stan/standardise?userid=u&token=t&f=xml");
+    EXPECT_EQ(xml.status, 400);
+    EXPECT_EQ(xml.body, "<StandardiseResult><ErrorCode>26024</ErrorCode><ErrorMessage>Both token and userid provided"
+                        "</ErrorMessage></StandardiseResult>");
+    // A token that is no token of this service: 401 by function, 498 by resource.
+    HttpReply bad = Get("/rest/stan/info?token=nonsense");
+    EXPECT_EQ(bad.status, 401);
+    EXPECT_EQ(bad.Header("www-authenticate"), "Bearer realm=\"Selvane Web Service\", error=invalid_token");
+    EXPECT_EQ(Json(bad)["error"]["code"].AsInt(), 26027);
+    EXPECT_EQ(Get("/rest/stan/grammars?token=nonsense").status, 498);
+}
+
+TEST_F(RestServerTest, ServerInformation) {
+    Start();
+    HttpReply plain = Get("/rest/info");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, "");
+    JsonValue all = Json(Get("/rest/info/any/thing?f=json"));
+    EXPECT_EQ(all["query"].AsString(), "");
+    std::vector<std::string> names;
+    for (int i = 0; i < all["result"].ArraySize(); ++i) names.push_back(all["result"][i]["Name"].AsString());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "ServerVersion"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "StanLibVersion"), names.end());
+    EXPECT_EQ(Get("/rest/info?q=authenticationrequired&f=json").body,
+              "{\"query\":\"authenticationrequired\",\"result\":false}");
+    EXPECT_EQ(Get("/rest/info?q=AuthenticationRequired&f=xml").body,
+              "<InfoResult><query>AuthenticationRequired</query><result>False</result></InfoResult>");
+    HttpReply challenge = Get("/rest/info?q=ClearAuthenticationWorkaround&x=u");
+    EXPECT_EQ(challenge.status, 401);
+    EXPECT_EQ(challenge.body, "Authorisation message");
+    EXPECT_EQ(challenge.Header("www-authenticate"), "Basic realm=\"Selvane Web Service\"");
+    EXPECT_EQ(Get("/rest/info?q=ClearAuthenticationWorkaround&x=u", {"Authorization: Basic dTpw"}).status, 200);
+    EXPECT_EQ(Get("/rest/info?q=ClearAuthenticationWorkaround&x=U", {"Authorization: Basic dTpw"}).status, 401);
+}
+
+}  // namespace
