@@ -46,6 +46,47 @@ echo "Reference files in $arf:"
 (cd "$arf" && ls -1 | grep -v ambrec.err | paste -sd ' ' | fold -s -w 100 | sed 's/^/  /')
 sed -n '1,/^ArfId=/p' "$arf/PAF.ver" | sed 's/^/  /'
 
+# The report console: a generated processed mail file of 3,000 records (fixed
+# seed) and a report specification; pennick writes the lodgement reports.
+mail="$build/mail_reports"
+rm -rf "$mail"
+mkdir -p "$mail"
+echo
+"$build/bin/mailgen" -n 3000 -s 1 "$mail/mail.txt"
+cat >"$mail/mail.isr" <<EOF
+[File]
+Path=mail.txt
+Delimiter=44
+Qualifier=34
+FieldNamesOnFirstLine=True
+DpidField=DPID
+BspField=BSP
+StateField=State
+AmendedField=Amend
+[Output]
+OutputDirectory=reports
+[ManifestReport]
+State=NSW
+WeightOfLetter=0.02
+CustomerName=Sample Mailing
+JobNumber=J-0001
+[MatchingReport]
+SoftwareName=Corvane
+[FileProcessing]
+SortIntoBdt=True
+[LabelPlanFile]
+LabelPlanName=Sample
+Service=R
+MailSize=S
+State=NSW
+EOF
+echo "Writing its reports with pennick ($mail/mail.isr):"
+(cd "$mail" && "../bin/pennick" mail.isr)
+echo "Reports in $mail/reports: $(cd "$mail/reports" && ls | paste -sd ' ')"
+echo "Split by sort level beside the data: $(cd "$mail" && ls BDT_* BR_* UR_* | paste -sd ' ')"
+sed 's/^/  /' "$mail/reports/LodgementInfo.txt"
+sed -n '/^Processing Results/,/^$/p' "$mail/reports/AddressMatchingSummaryReport.txt" | sed 's/^/  /'
+
 # A short run of the benchmark: records per second of the pipeline on 1, 2, 4
 # and all processors, beside the floor of reading and splitting the lines. Its
 # last line is the summary.

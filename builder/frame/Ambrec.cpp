@@ -4,12 +4,30 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
-#include "builder/paf/FormatPafDriver.h"
 #include "datafiles/Huffman.h"
 
 namespace {
+
+struct RegisteredJobs {
+    AmbrecMenuJob menus[15] = {};
+    std::vector<std::pair<std::string, AmbrecCommandLineJob>> options;
+};
+
+RegisteredJobs& Jobs() {
+    static RegisteredJobs jobs;
+    return jobs;
+}
+
+AmbrecCommandLineJob FindCommandLineJob(const char* option) {
+    for (const auto& [name, job] : Jobs().options)
+        if (name == option) return job;
+    return nullptr;
+}
 
 constexpr int kVersion[4] = {5, 10, 150, 2};
 
@@ -58,7 +76,14 @@ int RunLongOption(const LongOption& option, int position, int argc, char** argv)
             if (line) puts(line);
         return option.misuseResult;
     }
-    return NotAvailable(option.name);
+    AmbrecCommandLineJob job = FindCommandLineJob(option.name);
+    if (!job) return NotAvailable(option.name);
+    int code = job(args, argv + 2);
+    if (code && strcmp(option.name, "--shapefiles-to-gif") == 0)
+        WriteLog(StringPrintf("Error %d in creating GIF from shapefile. %s", code, argv[2]));
+    else if (code && strcmp(option.name, "--index-gif") == 0)
+        WriteLog(StringPrintf("Error %d in indexing GIF. %s", code, argv[2]));
+    return code;
 }
 
 struct MenuItem {
@@ -80,6 +105,21 @@ const MenuItem kMainMenu[] = {{1, "Find records in Address Reference File..."},
                               {0, "Quit"}};
 
 }  // namespace
+
+void RegisterMenuJob(int item, AmbrecMenuJob job) {
+    if (item > 0 && item < 15) Jobs().menus[item] = job;
+}
+
+void RegisterCommandLineJob(const char* option, AmbrecCommandLineJob job) {
+    for (auto& entry : Jobs().options)
+        if (entry.first == option) {
+            entry.second = job;
+            return;
+        }
+    Jobs().options.emplace_back(option, job);
+}
+
+void ClearAmbrecJobs() { Jobs() = RegisteredJobs(); }
 
 int ShowUsage(bool longOptions) {
     puts("USAGE: ambrec");
@@ -105,22 +145,23 @@ int ShowUsage(bool longOptions) {
 }
 
 int MainMenu(const char* rawDirectory) {
+    int status = 0;
     for (;;) {
         fprintf(stderr, "\nMain menu:\n");
         for (const MenuItem& item : kMainMenu) fprintf(stderr, "\t%2d-%s\n", item.number, item.text);
         fprintf(stderr, "Choice: ");
         char answer[256];
-        if (!ReadAnswer(answer) || answer[0] == '0') return 0;
+        if (!ReadAnswer(answer) || answer[0] == '0') return status;
         int choice = atoi(answer);
         const MenuItem* chosen = nullptr;
         for (const MenuItem& item : kMainMenu)
             if (item.number == choice && choice != 0) chosen = &item;
         if (!chosen) continue;
-        switch (choice) {
-            case 3: FormatPafMenu(rawDirectory); break;
-            case 11: return ShowUsage(true);
-            default: NotAvailable(chosen->text); break;
-        }
+        if (choice == 11) return ShowUsage(true);
+        if (AmbrecMenuJob job = Jobs().menus[choice]) {
+            if (job(rawDirectory)) status = 1;
+        } else
+            NotAvailable(chosen->text);
     }
 }
 
@@ -135,12 +176,14 @@ int ProcessCommandLine(int argc, char** argv) {
             if (letter == 'v') return 0;
             if (letter == 'a' || letter == 'd' || letter == 'e') {
                 if (strlen(a) != 2 || i != 1 || argc != 3) return ShowUsage(false);
+                if (AmbrecCommandLineJob job = FindCommandLineJob(a)) return job(1, argv + 2);
                 return NotAvailable(letter == 'a' ? "Batch formatting of a generic ARF (-a)"
                                     : letter == 'd' ? "Batch formatting of G-NAF (-d)"
                                                     : "ARF export (-e)");
             }
             if (letter == 'g') {
                 if (strcmp(a, "-g") != 0 || i != 1 || argc < 3) return ShowUsage(false);
+                if (AmbrecCommandLineJob job = FindCommandLineJob(a)) return job(argc - 2, argv + 2);
                 return NotAvailable("Batch building of GIF files (-g)");
             }
             continue;  // any other letter is skipped

@@ -110,10 +110,13 @@ TEST(AmbrecTest, BatchStoppedBeforeItStartsWritesNoLogLine) {
     EXPECT_TRUE(Has(r.err, "The PAF files will now be sorted and compressed.\nThis process may take a few hours.\n"));
     EXPECT_EQ("", TestScratch::ReadAll("tmp/FormatArf.log"));
 
-    // A raw file missing: the operator is asked whether to go on.
+    // A raw file missing: a script is not asked whether to go on; the batch
+    // fails and the program says so in its status.
     std::filesystem::remove("raw/PAF_V2010-1_GROUP.DAT");
-    r = Ambrec("raw", "3\n1\n2010\n1\nn\nn\n0\n0\n");
-    EXPECT_TRUE(Has(r.err, "Cannot access file 'raw/PAF_V2010-1_GROUP.DAT'.\nContinue?"));
+    r = Ambrec("raw", "3\n1\n2010\n1\nn\ny\ny\n0\n0\n");
+    EXPECT_NE(0, r.status);
+    EXPECT_TRUE(Has(r.err, "Cannot access file 'raw/PAF_V2010-1_GROUP.DAT'."));
+    EXPECT_FALSE(Has(r.err, "Continue?"));
     EXPECT_FALSE(Has(r.err, "Replace unusual chars"));
 }
 

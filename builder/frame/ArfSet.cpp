@@ -4,7 +4,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
-#include "builder/paf/VersionFile.h"
+#include "builder/frame/VersionFile.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
 #include "common/files/FileMapping.h"
 #include "common/files/MTFile.h"
 #include "common/files/QZFile.h"

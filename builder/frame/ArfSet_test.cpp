@@ -8,7 +8,7 @@
 #include "builder/columndb/TinIndexWriter.h"
 #include "builder/frame/ArfPath.h"
 #include "builder/frame/BuilderTestSupport.h"
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 #include "datafiles/Huffman.h"
 
 namespace {

@@ -3,21 +3,35 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "builder/frame/FileHelpers.h"
 #include "common/Portability.h"
 
 namespace {
 
+std::string& LogPath() {
+    static std::string path = kBuilderLogPath;
+    return path;
+}
+
 int AppendLogLine(const std::string& line) {
     FILE* log = nullptr;
-    if (!OpenFile(log, kBuilderLogPath, "a")) return -1;
+    if (!OpenFile(log, LogPath().c_str(), "a")) return -1;
     fputs(line.c_str(), log);
     fclose(log);
     return 0;
 }
 
 }  // namespace
+
+const std::string& BuilderLogPath() { return LogPath(); }
+
+std::string SetBuilderLogPath(const std::string& path) {
+    std::string previous = LogPath();
+    LogPath() = path;
+    return previous;
+}
 
 int WriteLog(const char* message) {
     fprintf(stderr, "\n%s\n", message);

@@ -7,6 +7,12 @@
 
 inline constexpr const char* kBuilderLogPath = "tmp/FormatArf.log";
 
+// The file the log lines go to (kBuilderLogPath unless set); SetBuilderLogPath
+// returns the path it replaces. A build that changes its working directory
+// keeps its log where it began.
+const std::string& BuilderLogPath();
+std::string SetBuilderLogPath(const std::string& path);
+
 // Prints "\n%s\n" on standard error and appends "d/m/yyyy hh:mm:ss - message".
 // 0, or -1 when the log cannot be opened (the system error is printed).
 int WriteLog(const char* message);

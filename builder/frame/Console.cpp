@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "common/Portability.h"
 
@@ -30,6 +31,11 @@ bool ReadTrimmedAnswer(char* buffer) {
 
 FILE* ConsoleInput() { return gConsoleInput ? gConsoleInput : stdin; }
 void SetConsoleInput(FILE* input) { gConsoleInput = input; }
+
+bool ConsoleIsTerminal() {
+    int fd = fileno(ConsoleInput());
+    return fd >= 0 && isatty(fd);
+}
 
 bool ReadAnswer(char* buffer, int size) {
     FILE* in = ConsoleInput();

@@ -13,6 +13,8 @@
 // The stream answers are read from (standard input unless a test sets another).
 FILE* ConsoleInput();
 void SetConsoleInput(FILE* input);
+// Whether the answers come from a terminal (an operator) rather than a script.
+bool ConsoleIsTerminal();
 
 // Reads one answer line into a 256-byte buffer: the line end (and a carriage
 // return before it) removed, the rest of a longer line skipped. False at the

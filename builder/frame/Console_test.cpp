@@ -8,7 +8,6 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/FileHelpers.h"
-#include "builder/paf/PafFormatSettings.h"
 #include "common/Portability.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/Console.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -315,4 +316,31 @@ bool LineReader::Next(char*& line, size_t& length) {
         iEnd += got;
         if (got == 0) bEof = true;
     }
+}
+
+int RemoveFile(const char* path) {
+    int result = remove(path);
+    if (result != 0) {
+        perror(path);
+        WriteErrorLog(StringPrintf("deleting \"%s\".", path));
+    }
+    return result;
+}
+
+int DeleteTempFile(const char* path, bool ask) {
+    if (ask) {
+        fprintf(stderr, "Delete temporary file '%s' (y/n)?", path);
+        if (!GetYesNo(false)) return 0;
+    } else {
+        fprintf(stderr, "Deleting temporary file '%s'.\n", path);
+    }
+    return RemoveFile(path);
+}
+
+int AppendFile(const char* target, const char* source) {
+    FILE* out = nullptr;
+    if (!OpenFile(out, target, "ab")) return -1;
+    int result = CopyFileToStream(out, source);
+    if (fclose(out) != 0 && result == 0) result = 517;
+    return result;
 }

@@ -52,6 +52,13 @@ std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
 // the disk). The pointer is set to null.
 int CloseOutput(FILE*& file);
 
+// Removes a file: 0, else the error is printed and logged ("deleting ...").
+int RemoveFile(const char* path);
+// Removes a work file, asking first when ask is set ("n" keeps it): 0 or RemoveFile's result.
+int DeleteTempFile(const char* path, bool ask);
+// Appends the whole of source to target: 0, -1 when one cannot be opened, 517 when a write fails.
+int AppendFile(const char* target, const char* source);
+
 // The whole content of a file; false (after perror) when it cannot be read.
 bool ReadWholeFile(const char* path, std::string& content);
 

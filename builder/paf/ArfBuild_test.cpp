@@ -2,6 +2,7 @@
 // record files, the indexes and the decoders.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <fstream>
@@ -17,7 +18,7 @@
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/PafSubset.h"
 #include "builder/paf/RawPafRecords.h"
-#include "builder/paf/VersionFile.h"
+#include "builder/frame/VersionFile.h"
 #include "common/ByteOrder.h"
 #include "datafiles/Huffman.h"
 #include "datafiles/TstIndexFile.h"
@@ -44,7 +45,7 @@ struct RawRelease {
         ForEachFileLine(prefix + "LOCALITY.DAT", [&](const std::string& line) {
             RawLocalityRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
-            localities[r.LocalityId] = r;
+            localities.emplace(r.LocalityId, r);  // the first line of an id is kept
         });
         ForEachFileLine(prefix + "GROUP.DAT", [&](const std::string& line) {
             RawGroupRec r;
@@ -60,7 +61,7 @@ struct RawRelease {
             RawPointRec r;
             ASSERT_EQ(0, r.ReadRaw(line.c_str()));
             if (groups.count(r.GroupId))
-                points[r.Dpid] = r;
+                points.emplace(r.Dpid, r);  // the first point of a DPID is kept
             else
                 ++orphanPoints;
         });
@@ -503,6 +504,124 @@ TEST(ArfBuildTest, OneStateSubsetBuildsAndIsNotWrittenTwice) {
     std::filesystem::create_directories("tmp");
     ASSERT_NE(std::string::npos, RunBatch("../nt").find("Format PAF files Batch - finished."));
     VerifyArf(RawRelease("../nt/PAF_V2010-1_"), false);
+}
+
+// ---- Damaged releases and repeated lines ------------------------------------------------
+
+// The lines of a file, each with its line feed.
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::string text = TestScratch::ReadAll(path);
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line;
+    return text;
+}
+
+// The files of the set in the working directory, name to bytes.
+std::map<std::string, std::string> SetFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = TestScratch::ReadAll(entry.path().string());
+    return files;
+}
+
+// ambrec's batch over a raw folder, answers as a script gives them: the exit status.
+int AmbrecBatch(const std::string& rawDirectory) {
+    std::string command = "printf '3\\n1\\n2010\\n1\\nn\\ny\\ny\\n0\\n0\\n' | " +
+                          std::string(CORVANE_AMBREC_PATH) + " " + rawDirectory + " >tmp/out.txt 2>tmp/err.txt";
+    int raw = system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(ArfBuildTest, DamagedReleaseFailsTheBatchAndLeavesThePreviousSet) {
+    BuilderScratch scratch;
+    RawPafGenOptions options;
+    options.Points = 300;
+    options.Seed = 41;
+    ASSERT_EQ(0, GenerateRelease(options));
+    ASSERT_EQ(0, AmbrecBatch("raw")) << TestScratch::ReadAll("tmp/err.txt");
+    const std::map<std::string, std::string> previous = SetFiles();
+    ASSERT_TRUE(previous.count("Point.cdb") && previous.count("PAF.ver"));
+
+    const std::string prefix = "raw/PAF_V2010-1_";
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        const char* logged;
+    } cases[] = {
+        {"a group line 1,100 bytes too long",
+         [&] {
+             auto lines = Lines(prefix + "GROUP.DAT");
+             lines[4].insert(10, std::string(1100, 'X'));
+             scratch.Write(prefix + "GROUP.DAT", Joined(lines));
+         },
+         "Line 5 of '"},
+        {"a cut point file",
+         [&] {
+             std::string points = TestScratch::ReadAll(prefix + "POINT.DAT");
+             scratch.Write(prefix + "POINT.DAT", points.substr(0, points.size() / 2 + 7));
+         },
+         "refused (531)"},
+        {"an empty point file", [&] { scratch.Write(prefix + "POINT.DAT", ""); }, "POINT.DAT' holds no records."},
+        {"a missing group file", [&] { std::filesystem::remove(prefix + "GROUP.DAT"); },
+         "Cannot access file 'raw/PAF_V2010-1_GROUP.DAT'."},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("tmp/FormatArf.log");
+        ASSERT_EQ(0, GenerateRelease(options));
+        c.damage();
+        EXPECT_NE(0, AmbrecBatch("raw")) << c.what;
+        std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << c.what << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("Batch format PAF failed.")) << c.what;
+        EXPECT_TRUE(previous == SetFiles()) << c.what;
+        for (const auto& entry : std::filesystem::directory_iterator("tmp"))
+            EXPECT_FALSE(entry.is_directory()) << c.what << ": " << entry.path();
+    }
+    ASSERT_EQ(0, GenerateRelease(options));
+    EXPECT_EQ(0, AmbrecBatch("raw"));
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+}
+
+TEST(ArfBuildTest, RepeatedDpidsAndLocalityIdsAreListedAndTheFirstKept) {
+    BuilderScratch scratch;
+    RawPafGenOptions options;
+    options.Points = 400;
+    options.Seed = 43;
+    ASSERT_EQ(0, GenerateRelease(options));
+    const std::string prefix = "raw/PAF_V2010-1_";
+    auto points = Lines(prefix + "POINT.DAT");
+    points[20].replace(1, 8, points[10].substr(1, 8));  // the DPID of line 11 again
+    scratch.Write(prefix + "POINT.DAT", Joined(points));
+    auto localities = Lines(prefix + "LOCALITY.DAT");
+    std::string renamed = localities[2];
+    renamed.replace(9, 6, "ZZZZZZ");  // the id of line 3 with another name
+    localities.push_back(localities[1]);
+    localities.push_back(renamed);
+    scratch.Write(prefix + "LOCALITY.DAT", Joined(localities));
+
+    std::string log = RunBatch("raw");
+    ASSERT_NE(std::string::npos, log.find("Format PAF files Batch - finished.")) << log;
+    EXPECT_NE(std::string::npos, log.find("1 points of a DPID already given left out: see \"tmp/PointsRepeatedDpid.txt\"."));
+    EXPECT_NE(std::string::npos,
+              log.find("2 locality lines of a locality id already given left out: see \"tmp/LocalitiesRepeated.txt\"."));
+    EXPECT_EQ(points[20], TestScratch::ReadAll("tmp/PointsRepeatedDpid.txt"));
+    EXPECT_EQ(localities[1] + renamed, TestScratch::ReadAll("tmp/LocalitiesRepeated.txt"));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, CreateDpidIndex(2, false));
+    testing::internal::GetCapturedStderr();
+    VerifyArf(RawRelease(prefix), true);
 }
 
 }  // namespace

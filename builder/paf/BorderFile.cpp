@@ -12,6 +12,7 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
+#include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -55,12 +56,16 @@ int CreateBorderFile(PafFormatSettings& settings) {
         fprintf(errors, "%ld\n", static_cast<long>(id));
         return false;
     };
-    char line[256];
+    RawLineReader lines(raw, settings.BorderFile);
     {
         ProgressDisplay progress("Processing border localities:         ");
-        while (fgets_(line, sizeof line, raw)) {
+        char* line;
+        size_t length;
+        while (lines.Next(line, length)) {
             RawBorderRec r;
             if (int code = r.ReadRaw(line)) {
+                WriteErrorLog(StringPrintf("Line %ld of '%s' refused (%d): %s", lines.LineNumber(),
+                                           settings.BorderFile.c_str(), code, line));
                 closeAll();
                 return code;
             }
@@ -74,6 +79,10 @@ int CreateBorderFile(PafFormatSettings& settings) {
             progress.Show(static_cast<long>(entries.size()));
         }
         progress.Final(static_cast<long>(entries.size()));
+    }
+    if (int code = lines.Code()) {
+        closeAll();
+        return code;
     }
     fclose(raw);
     raw = nullptr;

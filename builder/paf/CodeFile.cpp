@@ -6,7 +6,8 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
+#include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
 #include "common/files/QZFile.h"
@@ -76,11 +77,16 @@ int WriteCodeCpr(const PafFormatSettings& settings) {
     {
         QZ_File in;
         if (!in.Open(settings.CodeFile.c_str(), "r", true)) return -1;
-        char line[256];
-        while (fgets_(line, sizeof line, in.f())) {
+        RawLineReader lines(in.f(), settings.CodeFile);
+        char* line;
+        size_t length;
+        while (lines.Next(line, length)) {
             RawCodeRec rec;
-            int code = rec.ReadRaw(line);
-            if (code) return code;
+            if (int code = rec.ReadRaw(line)) {
+                WriteErrorLog(StringPrintf("Line %ld of '%s' refused (%d): %s", lines.LineNumber(),
+                                           settings.CodeFile.c_str(), code, line));
+                return code;
+            }
             int which = -1;
             for (int i = 0; i < 6; ++i)
                 if (strcmp(rec.CodeType, kLists[i].type) == 0) which = i;
@@ -94,6 +100,7 @@ int WriteCodeCpr(const PafFormatSettings& settings) {
             else
                 TakeCodeLine(lists[which], rec, which == 0);
         }
+        if (int code = lines.Code()) return code;
     }
     FILE* out = nullptr;
     if (!OpenFile(out, "Code.cpr", "wb")) return -1;

@@ -2,17 +2,20 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
+#include "builder/frame/StagedBuild.h"
 #include "builder/paf/ArfIndexes.h"
 #include "builder/paf/CodeFile.h"
 #include "builder/paf/PafClosingSteps.h"
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafSubset.h"
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
+#include "plugins/anz/records/ArfFiles.h"
 
 int NotBuiltYet(const char* what) {
     WriteLog(StringPrintf("%s: not built in this version.", what));
@@ -54,31 +57,53 @@ bool CheckRawPafFiles(const PafFormatSettings& settings) {
     for (const std::string* path : {&settings.PointFile, &settings.GroupFile, &settings.LocalityFile,
                                     &settings.SynonymFile, &settings.BorderFile, &settings.AlternFile}) {
         if (FileExists_(path->c_str())) continue;
+        if (!ConsoleIsTerminal()) {
+            WriteErrorLog(StringPrintf("Cannot access file '%s'.", path->c_str()));
+            return false;
+        }
         fprintf(stderr, "Cannot access file '%s'.\nContinue?", path->c_str());
         if (!GetYesNo(false)) return false;
     }
     return true;
 }
 
-void FormatPafBatch(const char* rawDirectory) {
+int FormatPafBatch(const char* rawDirectory) {
     PafFormatSettings settings;
     settings.Interactive = 0;
     settings.RawDirectory = rawDirectory ? rawDirectory : "";
     settings.AskRawFiles();
     fprintf(stderr, "Create sort plan files also (y/n)[default=no]?");
     if (GetYesNo(false)) RunPafStep(settings, 11);
-    if (!CheckRawPafFiles(settings)) return;
+    if (!CheckRawPafFiles(settings)) {
+        if (!ConsoleIsTerminal()) WriteErrorLog("-1. Batch format PAF failed.");
+        return -1;
+    }
     AskReplaceUnusualCharacters();
     fprintf(stderr, "The PAF files will now be sorted and compressed.\nThis process may take a few hours.\n"
                     "Continue(y/n)? ");
-    if (!GetYesNo(false)) return;
+    if (!GetYesNo(false)) return 0;
     WriteLog("Format PAF files Batch - beginning.");
-    int code = 0;
-    for (int step = 1; step <= 10 && code == 0; ++step) code = RunPafStep(settings, step);
+    // The set is built in a staging folder and moved into place when whole.
+    static const char* const kCarried[] = {"PAF.ver", nullptr};
+    StagedBuild staging;
+    int code = staging.Enter(kCarried);
+    if (code == 0) {
+        settings.RawDirectory = staging.Outside(settings.RawDirectory);
+        settings.SetRawFileNames();
+        for (int step = 1; step <= 10 && code == 0; ++step) code = RunPafStep(settings, step);
+        if (code == 0) {
+            std::vector<const char*> replaced(ArfFileTable, ArfFileTable + kArfFileCount);
+            replaced.push_back(nullptr);
+            code = staging.Commit(replaced.data());
+        } else {
+            staging.Abandon();
+        }
+    }
     if (code)
         WriteErrorLog(StringPrintf("%d. Batch format PAF failed.", code));
     else
         WriteLog("Format PAF files Batch - finished.");
+    return code;
 }
 
 void FormatPafStepByStep(const char* rawDirectory) {
@@ -105,17 +130,19 @@ void FormatPafStepByStep(const char* rawDirectory) {
     }
 }
 
-void FormatPafMenu(const char* rawDirectory) {
+int FormatPafMenu(const char* rawDirectory) {
+    int failed = 0;
     for (;;) {
         fprintf(stderr,
                 "\nFormat PAF menu:\n\t 1-Format PAF files Batch\n\t 2-Format PAF files step-by-step\n"
                 "\t 3-Create compressed fixed-length PAF from compressed PAF\n"
                 "\t 4-Create subset (1 state only) of raw PAF\n\t 0-Return to Previous Menu\nChoice: ");
         char answer[256];
-        if (!ReadAnswer(answer)) return;
-        if (answer[0] == '0') return;
+        if (!ReadAnswer(answer) || answer[0] == '0') return failed;
         switch (atoi(answer)) {
-            case 1: FormatPafBatch(rawDirectory); break;
+            case 1:
+                if (int code = FormatPafBatch(rawDirectory)) failed = code;
+                break;
             case 2: FormatPafStepByStep(rawDirectory); break;
             case 3: {
                 int code = CreateFixedLengthPaf();

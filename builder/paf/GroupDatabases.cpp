@@ -13,7 +13,7 @@
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "builder/paf/RawPafRecords.h"
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "datafiles/VBase.h"

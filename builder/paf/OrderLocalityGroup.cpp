@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
@@ -13,6 +14,7 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafFormatSettings.h"
 #include "builder/paf/PafSteps.h"
+#include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -52,24 +54,39 @@ long IdTableSize(long highest, bool interactive, const char* question, long def)
 int SortLocalityFile(PafFormatSettings& settings) {
     DbIndex index("tmp/Locality", 9, 58, 11, DbIndex::duplicates_allowed, 100);
     FILE* raw = nullptr;
+    FILE* repeats = nullptr;
     if (!OpenFile(raw, settings.LocalityFile.c_str(), "r")) return -1;
+    if (!OpenFile(repeats, kLocalitiesRepeatedFile, "w")) {
+        fclose(raw);
+        return -1;
+    }
     if (int code = index.OpenCreate(1048576, 0)) {
         fclose(raw);
+        fclose(repeats);
         return code;
     }
-    char line[256];
-    int count = 0;
+    int count = 0, repeatCount = 0;
+    // The first line of a locality id is kept: a second one would make a
+    // locality that no group reaches.
+    std::unordered_set<long> ids;
+    RawLineReader lines(raw, settings.LocalityFile);
     {
         ProgressDisplay progress("Sorting locality file:         ");
-        while (fgets_(line, sizeof line, raw)) {
+        char* line;
+        size_t length;
+        while (lines.Next(line, length)) {
             ++count;
-            size_t length = strlen(line);
             if (length == 0) continue;
             if (length <= 77) {
                 WriteErrorLog(StringPrintf("Locality line too short: %zd", length));
                 continue;
             }
             if (length >= 79) printf("Locality line too long (%d): %s\n", static_cast<int>(length), line);
+            if (!ids.insert(NumberAt(line, length, 2, 8)).second) {
+                fprintf(repeats, "%s\n", line);
+                ++repeatCount;
+                continue;
+            }
             unsigned char key[58], value[11];
             Columns(reinterpret_cast<char*>(key), line, length, 10, 46);
             Columns(reinterpret_cast<char*>(key) + 46, line, length, 56, 4);
@@ -78,6 +95,7 @@ int SortLocalityFile(PafFormatSettings& settings) {
             Columns(reinterpret_cast<char*>(value) + 3, line, length, 71, 8);
             if (int code = index.AddRec(key, value)) {
                 fclose(raw);
+                fclose(repeats);
                 return code;
             }
             progress.Show(count);
@@ -85,10 +103,20 @@ int SortLocalityFile(PafFormatSettings& settings) {
         progress.Final(count);
     }
     fclose(raw);
+    int closed = CloseOutput(repeats);
+    if (lines.Code()) return lines.Code();
+    if (closed) return closed;
+    if (count == 0) {
+        WriteErrorLog(StringPrintf("'%s' holds no records.", settings.LocalityFile.c_str()));
+        return ERR_RAW_FILE_EMPTY;
+    }
     fprintf(stderr, "Finishing the sort...");
     if (int code = index.EndCreate(DbIndex::create_sorted_file, nullptr)) return code;
     fprintf(stderr, "Done\n");
     WriteLog(StringPrintf("Locality file sorted. %d records.", count));
+    if (repeatCount)
+        WriteLog(StringPrintf("%d locality lines of a locality id already given left out: see \"%s\".", repeatCount,
+                              kLocalitiesRepeatedFile));
 
     FILE* sorted = nullptr;
     if (!OpenFile(sorted, "tmp/Locality.in9", "rb")) return -1;
@@ -173,7 +201,7 @@ int WriteOrderNumbers(const char* rawPath, const std::vector<uint32_t>& table, c
     lines = 0;
     {
         ProgressDisplay progress(heading);
-        LineReader reader(raw);
+        RawLineReader reader(raw, rawPath);
         char* line;
         size_t length;
         while (reader.Next(line, length)) {
@@ -195,6 +223,11 @@ int WriteOrderNumbers(const char* rawPath, const std::vector<uint32_t>& table, c
             progress.Show(lines);
         }
         progress.Final(lines);
+        if (int code = reader.Code()) {
+            fclose(raw);
+            fclose(out);
+            return code;
+        }
     }
     fclose(raw);
     if (int code = CloseOutput(out)) return code;
@@ -240,7 +273,7 @@ int SortGroupFile(PafFormatSettings& settings) {
         return -1;
     }
     FILE* orphans = nullptr;
-    if (!OpenFile(orphans, "tmp/GroupsNoLocality.txt", "w")) {
+    if (!OpenFile(orphans, kGroupsNoLocalityFile, "w")) {
         fclose(raw);
         fclose(orders);
         return -1;
@@ -251,13 +284,14 @@ int SortGroupFile(PafFormatSettings& settings) {
         fclose(orphans);
         return code;
     }
-    char line[256];
     int count = 0, orphanCount = 0, refused = 0;
+    RawLineReader lines(raw, settings.GroupFile);
     {
         ProgressDisplay progress("Sorting group file:         ");
-        for (;;) {
-            uint64_t offset = static_cast<uint64_t>(ftell_(raw));
-            if (!fgets_(line, sizeof line, raw)) break;
+        char* line;
+        size_t length;
+        while (lines.Next(line, length)) {
+            uint64_t offset = lines.Offset();
             ++count;
             unsigned char bytes[4];
             uint32_t order = 0;
@@ -265,7 +299,6 @@ int SortGroupFile(PafFormatSettings& settings) {
                 order = ReadLittleEndian32(bytes);
             else
                 WriteErrorLog(StringPrintf("Locality order finished early: %d", count));
-            size_t length = strlen(line);
             RawGroupRec rec;
             if (int code = rec.ReadRaw(line)) {
                 WriteErrorLog(StringPrintf("Group line refused (%d), left out: %s", code, line));
@@ -295,13 +328,21 @@ int SortGroupFile(PafFormatSettings& settings) {
     }
     fclose(raw);
     fclose(orders);
+    if (int code = lines.Code()) {
+        fclose(orphans);
+        return code;
+    }
     if (int code = CloseOutput(orphans)) return code;
+    if (count == 0) {
+        WriteErrorLog(StringPrintf("'%s' holds no records.", settings.GroupFile.c_str()));
+        return ERR_RAW_FILE_EMPTY;
+    }
     fprintf(stderr, "Finishing the sort (may take some time) ...");
     if (int code = index.EndCreate(DbIndex::create_sorted_file, nullptr)) return code;
     fprintf(stderr, "\nDone\n");
     if (orphanCount)
         WriteLog(StringPrintf("%d groups of unknown localities left out: see \"%s\".", orphanCount,
-                              "tmp/GroupsNoLocality.txt"));
+                              kGroupsNoLocalityFile));
     if (refused) WriteLog(StringPrintf("%d group lines refused and left out.", refused));
     WriteLog(StringPrintf("Fully sorted \"group.dat\". %d records.", count));
     return 0;

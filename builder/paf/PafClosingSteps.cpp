@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builder/frame/FileHelpers.h"
-#include "builder/paf/VersionFile.h"
+#include "builder/frame/VersionFile.h"
 #include "datafiles/VBase.h"
 
 int CreatePafVersionFile(const PafFormatSettings& settings) {

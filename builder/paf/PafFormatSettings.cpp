@@ -65,33 +65,6 @@ int PafFormatSettings::LocalityNumberWidth() const {
     return MoreLocalities == 1 ? 3 : 2;
 }
 
-int RemoveFile(const char* path) {
-    int result = remove(path);
-    if (result != 0) {
-        perror(path);
-        WriteErrorLog(StringPrintf("deleting \"%s\".", path));
-    }
-    return result;
-}
-
-int DeleteTempFile(const char* path, bool ask) {
-    if (ask) {
-        fprintf(stderr, "Delete temporary file '%s' (y/n)?", path);
-        if (!GetYesNo(false)) return 0;
-    } else {
-        fprintf(stderr, "Deleting temporary file '%s'.\n", path);
-    }
-    return RemoveFile(path);
-}
-
-int AppendFile(const char* target, const char* source) {
-    FILE* out = nullptr;
-    if (!OpenFile(out, target, "ab")) return -1;
-    int result = CopyFileToStream(out, source);
-    if (fclose(out) != 0 && result == 0) result = 517;
-    return result;
-}
-
 void CopyAndTerminate(char* destination, const char* source, size_t n) {
     strncpy(destination, source, n);
     destination[n] = '\0';

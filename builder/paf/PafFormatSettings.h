@@ -40,9 +40,6 @@ struct PafFormatSettings {
 // The raw file name of a release: "PAF_V<cycle>-<release>_<name>".
 std::string RawPafFileName(int cycle, int release, const char* name);
 
-int DeleteTempFile(const char* path, bool ask);
-int RemoveFile(const char* path);
-int AppendFile(const char* target, const char* source);
 void CopyAndTerminate(char* destination, const char* source, size_t n);
 char* StripLeadingZeros(char* text);
 // Replaces every occurrence in place; the buffer must hold the result.

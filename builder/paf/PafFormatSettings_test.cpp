@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/frame/FileHelpers.h"
 #include "common/Portability.h"
 
 namespace {

@@ -10,6 +10,16 @@
 
 #include "builder/paf/PafFormatSettings.h"
 
+// Raw lines that the build leaves out, listed under "tmp": groups of an
+// unknown locality, points of an unknown group, a locality id given again
+// (the first line of an id is kept), a DPID given again (the first point kept).
+inline constexpr const char* kGroupsNoLocalityFile = "tmp/GroupsNoLocality.txt";
+inline constexpr const char* kPointsNoGroupFile = "tmp/PointsNoGroup.txt";
+inline constexpr const char* kLocalitiesRepeatedFile = "tmp/LocalitiesRepeated.txt";
+inline constexpr const char* kPointsRepeatedDpidFile = "tmp/PointsRepeatedDpid.txt";
+// DPIDs are 8 digits.
+inline constexpr unsigned long long kDpidLimit = 100000000;
+
 // Step 2: localities and groups ordered (tmp/Locality.txt, tmp/Group.txt).
 int SortLocalityFile(PafFormatSettings& settings);
 int CreateLocalityOrderNumbers(PafFormatSettings& settings);

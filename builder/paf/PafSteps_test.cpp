@@ -6,7 +6,7 @@
 
 #include "builder/columndb/TinIndexBuilders.h"
 #include "builder/frame/BuilderTestSupport.h"
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
 #include "datafiles/Huffman.h"

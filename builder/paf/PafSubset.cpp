@@ -18,6 +18,7 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafFormatSettings.h"
 #include "builder/paf/PafSteps.h"
+#include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/Portability.h"
 
@@ -53,9 +54,11 @@ int LoadIdSet(IdSet& set, long highest, const char* question, long def, int outO
     FILE* in = nullptr;
     if (!OpenFile(in, path.c_str(), "r")) return -1;
     ProgressDisplay progress("Loading into array :         ");
-    char line[256];
+    RawLineReader lines(in, path);
+    char* line;
+    size_t length;
     long n = 0;
-    while (fgets_(line, sizeof line, in)) {
+    while (lines.Next(line, length)) {
         Record r;
         if (int code = r.ReadRaw(line)) {
             if (shortMessage) fprintf(stderr, shortMessage, line);
@@ -73,7 +76,7 @@ int LoadIdSet(IdSet& set, long highest, const char* question, long def, int outO
     }
     progress.Final(n);
     fclose(in);
-    return 0;
+    return lines.Code();
 }
 
 // Copies the lines of a raw file that keep(record, line number) accepts;
@@ -87,12 +90,14 @@ int CopyLines(const std::string& from, const std::string& to, const char* headin
         fclose(in);
         return -1;
     }
-    char line[256];
+    RawLineReader lines(in, from);
+    char* line;
+    size_t length;
     long n = 0, kept = 0;
     int result = 0;
     {
         ProgressDisplay progress(heading);
-        while (fgets_(line, sizeof line, in)) {
+        while (lines.Next(line, length)) {
             ++n;
             Record r;
             if ((result = r.ReadRaw(line)) != 0) {
@@ -114,6 +119,7 @@ int CopyLines(const std::string& from, const std::string& to, const char* headin
     }
     fclose(in);
     int closed = CloseOutput(out);
+    if (!result) result = lines.Code();
     if (result) return result;
     if (closed) return closed;
     fprintf(stderr, countMessage, static_cast<int>(kept));

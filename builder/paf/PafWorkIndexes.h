@@ -8,7 +8,9 @@
 #include <string>
 
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/BuilderLog.h"
 #include "builder/frame/ProgressDisplay.h"
+#include "builder/paf/RawLineReader.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "datafiles/DbIndex.h"
@@ -93,15 +95,17 @@ inline int IndexRawLinesById(const char* path, Index& index, int (*id)(const Rec
         fclose(raw);
         return code;
     }
-    char line[256];
     int count = 0;
+    RawLineReader lines(raw, path);
     {
         ProgressDisplay progress("Reading record:         ");
-        for (;;) {
-            uint32_t offset = static_cast<uint32_t>(ftell_(raw));
-            if (!fgets_(line, sizeof line, raw)) break;
+        char* line;
+        size_t length;
+        while (lines.Next(line, length)) {
+            uint32_t offset = static_cast<uint32_t>(lines.Offset());
             Record r;
             if (int code = r.ReadRaw(line)) {
+                WriteErrorLog(StringPrintf("Line %ld of '%s' refused (%d): %s", lines.LineNumber(), path, code, line));
                 fclose(raw);
                 return code;
             }
@@ -116,6 +120,7 @@ inline int IndexRawLinesById(const char* path, Index& index, int (*id)(const Rec
         progress.Final(count);
     }
     fclose(raw);
+    if (int code = lines.Code()) return code;
     fprintf(stderr, "Indexing...");
     if (int code = FinishWorkIndex(index)) return code;
     fprintf(stderr, "Done.\n");

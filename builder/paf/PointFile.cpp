@@ -18,8 +18,9 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafWorkIndexes.h"
+#include "builder/paf/RawLineReader.h"
 #include "builder/paf/RawPafRecords.h"
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "datafiles/DbIndex.h"
@@ -171,12 +172,13 @@ int SortPointFile(PafFormatSettings& settings) {
     FILE* raw = nullptr;
     FILE* orders = nullptr;
     FILE* orphans = nullptr;
+    FILE* repeats = nullptr;
     auto closeAll = [&] {
-        for (FILE* f : {prefixes, raw, orders, orphans})
+        for (FILE* f : {prefixes, raw, orders, orphans, repeats})
             if (f) fclose(f);
     };
     if (!OpenFile(raw, settings.PointFile.c_str(), "r") || !OpenFile(orders, "tmp/PointGroupOrderIds", "rb") ||
-        !OpenFile(orphans, "tmp/PointsNoGroup.txt", "w")) {
+        !OpenFile(orphans, kPointsNoGroupFile, "w") || !OpenFile(repeats, kPointsRepeatedDpidFile, "w")) {
         closeAll();
         return -1;
     }
@@ -185,18 +187,23 @@ int SortPointFile(PafFormatSettings& settings) {
         return code;
     }
     std::vector<std::string> threeCharacters;
-    int count = 0, orphanCount = 0;
+    // A DPID is 8 digits: one bit each tells a repeated one. The first point
+    // of a DPID is kept; a later one would take the same unique index key.
+    std::vector<bool> dpidSeen(kDpidLimit, false);
+    int count = 0, orphanCount = 0, repeatCount = 0;
+    RawLineReader lines(raw, settings.PointFile);
     {
         ProgressDisplay progress("Sorting point file:         ");
-        LineReader lines(raw);
         char* line;
         size_t length;
         RawPointRec p;  // every field the sort reads is set by each line
         while (lines.Next(line, length)) {
             ++count;
             if (int code = p.ReadRaw(line)) {
-                WriteErrorLog(StringPrintf("RawPointRec::ReadRaw error %d.\n%s\n", code, line));
-                break;
+                WriteErrorLog(StringPrintf("Line %d of '%s' refused (%d): %s", count, settings.PointFile.c_str(),
+                                           code, line));
+                closeAll();
+                return code;
             }
             unsigned char bytes[4];
             uint32_t order = 0;
@@ -213,6 +220,14 @@ int SortPointFile(PafFormatSettings& settings) {
                 fprintf(orphans, "%s\n", line);
                 ++orphanCount;
                 continue;
+            }
+            if (p.Dpid != 0 && p.Dpid < kDpidLimit) {
+                if (dpidSeen[p.Dpid]) {
+                    fprintf(repeats, "%s\n", line);
+                    ++repeatCount;
+                    continue;
+                }
+                dpidSeen[p.Dpid] = true;
             }
             if (p.PostalNumber != 0) {
                 NoteThreeCharacters(threeCharacters, p.PostalNumberPrefix);
@@ -231,6 +246,15 @@ int SortPointFile(PafFormatSettings& settings) {
     fclose(raw);
     fclose(orders);
     raw = orders = nullptr;
+    if (int code = lines.Code()) {
+        closeAll();
+        return code;
+    }
+    if (count == 0) {
+        closeAll();
+        WriteErrorLog(StringPrintf("'%s' holds no records.", settings.PointFile.c_str()));
+        return ERR_RAW_FILE_EMPTY;
+    }
     fprintf(stderr, "Finishing the sort (may take some time) ...");
     if (int code = index.EndCreate(DbIndex::create_sorted_file, nullptr)) {
         closeAll();
@@ -241,10 +265,13 @@ int SortPointFile(PafFormatSettings& settings) {
     if (threeCharacters.size() >= 50) fprintf(prefixes, "... and more...\n");
     int code = CloseOutput(prefixes);
     int orphansCode = CloseOutput(orphans);
-    if (code || orphansCode) return code ? code : orphansCode;
+    int repeatsCode = CloseOutput(repeats);
+    if (code || orphansCode || repeatsCode) return code ? code : orphansCode ? orphansCode : repeatsCode;
     if (orphanCount)
-        WriteLog(StringPrintf("%d points of unknown groups left out: see \"%s\".", orphanCount,
-                              "tmp/PointsNoGroup.txt"));
+        WriteLog(StringPrintf("%d points of unknown groups left out: see \"%s\".", orphanCount, kPointsNoGroupFile));
+    if (repeatCount)
+        WriteLog(StringPrintf("%d points of a DPID already given left out: see \"%s\".", repeatCount,
+                              kPointsRepeatedDpidFile));
     WriteLog(StringPrintf("Fully sorted \"%s\". %d records.", settings.PointFile.c_str(), count));
     DeleteTempFile("tmp/PointGroupOrderIds", settings.Interactive != 0);
     return 0;
@@ -290,13 +317,19 @@ int IndexBuildingFile(PafFormatSettings& settings) {
         fclose(raw);
         return code;
     }
-    char line[256];
     int count = 0;
-    while (fgets(line, sizeof line, raw)) {
+    RawLineReader lines(raw, settings.BuildingFile);
+    char* text;
+    size_t length;
+    while (lines.Next(text, length)) {
+        // The building reader counts the line feed in the line's length.
+        std::string line(text, length);
+        line += '\n';
         RawBuildingRec b;
-        if (int code = b.ReadRaw(line)) {
+        if (int code = b.ReadRaw(line.c_str())) {
             fclose(raw);
-            WriteErrorLog("Error in reading raw building record");
+            WriteErrorLog(StringPrintf("Line %ld of '%s' refused (%d): %s", lines.LineNumber(),
+                                       settings.BuildingFile.c_str(), code, text));
             return code;
         }
         unsigned char key[4], value[61];
@@ -312,6 +345,7 @@ int IndexBuildingFile(PafFormatSettings& settings) {
     }
     fclose(raw);
     progress.Final(count);
+    if (int code = lines.Code()) return code;
     fprintf(stderr, "Finishing indexing...");
     if (int code = FinishWorkIndex(index)) {
         WriteErrorLog("EndCreate on Building.in9");
@@ -350,7 +384,7 @@ int CompressPointFile(PafFormatSettings& settings) {
     unsigned char record[kEncoderBufferSize + 4];
     {
         ProgressDisplay progress("Record:         ");
-        LineReader lines(raw);
+        RawLineReader lines(raw, settings.PointFile);
         char* line;
         size_t length;
         RawPointRec p;  // every raw field is set by each line, the building names below
@@ -380,6 +414,10 @@ int CompressPointFile(PafFormatSettings& settings) {
             progress.Show(++count);
         }
         progress.Final(count);
+        if (int code = lines.Code()) {
+            fclose(raw);
+            return code;
+        }
     }
     fclose(raw);
     if (int code = points.Close()) return code;

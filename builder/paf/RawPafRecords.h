@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-#include "builder/paf/PafRecords.h"
+#include "builder/frame/ArfRecords.h"
 
+inline constexpr int ERR_RAW_LINE_TOO_LONG = 528;  // a line beyond kRawLineLimit (RawLineReader)
+inline constexpr int ERR_RAW_FILE_EMPTY = 529;     // a raw file the release cannot do without holds no line
 inline constexpr int ERR_RAW_POINT_SHORT = 531;
 inline constexpr int ERR_RAW_GROUP_SHORT = 532;
 inline constexpr int ERR_RAW_LOCALITY_SHORT = 533;

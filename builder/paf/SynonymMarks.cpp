@@ -10,7 +10,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/paf/PafSteps.h"
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 #include "common/text/Fuzzy.h"
 #include "datafiles/VBase.h"
 

@@ -290,7 +290,11 @@ TEST_F(StanLocalTest, CallerBuffersAreNeverOverrun) {
     EXPECT_EQ(value[2], '#');
     EXPECT_EQ(Lib().stanGet_Properties("Name", value, 4), 4);
     EXPECT_STREQ(value, "Nam");
-    std::string grammarDir = std::string(CORVANE_SOURCE_DIR) + "/grammars";
+    // A grammar folder that holds one grammar.
+    std::string grammarDir = dir + "/onegrammar";
+    std::filesystem::create_directories(grammarDir);
+    std::filesystem::copy_file(kGrammar, grammarDir + "/au_address.grm",
+                               std::filesystem::copy_options::overwrite_existing);
     WriteConfig(dir, "StanRt/GrammarPath=" + grammarDir + "\n");
     char name[16];
     EXPECT_EQ(Lib().stanGet_DefaultDirectory(name, 4), static_cast<int>(grammarDir.size()) + 1);

@@ -8,7 +8,9 @@
 // '~' characters sleeps one millisecond for each before it is standardised. The
 // grammar parameter "Prefix" puts its value in front of every output record. A
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
-// as a stand-in for the work of a real grammar in benchmarks.
+// as a stand-in for the work of a real grammar in benchmarks. A line "Format=N"
+// sets the grammar's output format type (1, delimited, by default) and
+// "Size=N" the size of every output field (20 by default).
 
 #include <atomic>
 #include <cerrno>
@@ -69,6 +71,7 @@ constexpr int kMaxHandles = 100;
 struct FakeHandle {
     std::string grammar;
     long workMicroseconds = 0;
+    int fieldSize = kFieldSize;
     short formatType = 1;
     char delimiter = '\t';
     char qualifier = 0;
@@ -143,8 +146,8 @@ std::u32string Standardise(const FakeHandle& h, const std::u32string& input) {
     std::u32string out;
     for (size_t i = 0; i < words.size(); ++i) {
         if (h.formatType == 0 || h.formatType == 3) {
-            std::u32string field = words[i].substr(0, kFieldSize);
-            field.resize(kFieldSize, U' ');
+            std::u32string field = words[i].substr(0, static_cast<size_t>(h.fieldSize));
+            field.resize(static_cast<size_t>(h.fieldSize), U' ');
             out += field;
             if (h.formatType == 3) out.push_back(0);
         } else {
@@ -245,9 +248,13 @@ int stanDebugOpen(const char* grammarName, int openFlag, int debugCode, int debu
     FILE* f = name.empty() ? nullptr : fopen(name.c_str(), "r");
     if (!f) return SetLastError(74, name + ": " + strerror(name.empty() ? ENOENT : errno));
     long work = 0;
+    int format = 1, size = kFieldSize;
     char line[256];
-    while (fgets(line, sizeof line, f))
+    while (fgets(line, sizeof line, f)) {
         if (strncmp(line, "Work=", 5) == 0) work = atol(line + 5);
+        if (strncmp(line, "Format=", 7) == 0) format = atoi(line + 7);
+        if (strncmp(line, "Size=", 5) == 0) size = atoi(line + 5);
+    }
     fclose(f);
     std::lock_guard<std::mutex> lock(gTableLock);
     int slot = 0;
@@ -256,6 +263,8 @@ int stanDebugOpen(const char* grammarName, int openFlag, int debugCode, int debu
     FakeHandle* h = new FakeHandle;
     h->grammar = name;
     h->workMicroseconds = work;
+    h->formatType = static_cast<short>(format);
+    h->fieldSize = size;
     gTable[slot].store(h);
     *handle = slot + 1;
     if (debugCode == kStanDebugCode) {
@@ -381,7 +390,7 @@ int stanGet_OutputFieldNames(int handle, int field, char* name) {
 int stanGet_OutputFieldSizes(int handle, int field, int* size) {
     if (!size) return 1101;
     FAKE_TAKE(handle);
-    *size = field >= 1 && field <= kFieldCount ? kFieldSize : 0;
+    *size = field >= 1 && field <= kFieldCount ? h->fieldSize : 0;
     return 0;
 }
 

@@ -16,23 +16,9 @@
 #include <new>
 #include <string>
 
-const char* const ArfFileTable[kArfFileCount] = {
-    "AddrId.hin",   "Altern.db",    "Altern.p",     "Border.cdb",   "Code.cpr",     "Dpid.in1",
-    "GnafPoint.db", "GnafPoint.p",  "Group.db",     "Group.in1",    "Group.in2",    "Group.p",
-    "Locality.db",  "Locality.in2", "Locality.in4", "Locality.p",   "Point.cdb",    "Point.in3",
-    "Point.in4",    "Postcode.hin", "Postcode.idx", "Street.in1",   "Synonym.db",   "Synonym.p",
-};
-
 namespace {
 
 const size_t kMaxVersionFileBytes = 4000;
-
-int FileIndex(const char* name) {
-    for (int i = 0; i < kArfFileCount; ++i)
-        if (strcasecmp(name, ArfFileTable[i]) == 0)
-            return i;
-    return -1;
-}
 
 // After a New Zealand prefix and one blank; null when there is none.
 const char* AfterNzPrefix(const char* name) {
@@ -109,11 +95,11 @@ void PafVersionFile::ParseText(const char* text) {
             } else if (strcasecmp(k, "DatabaseName") == 0) {
                 ConcatStrings(DatabaseName, sizeof(DatabaseName), value.c_str());
             } else if (StartsWithNoCase(k, "CRC-")) {
-                const int index = FileIndex(k + 4);
+                const int index = ArfFileNumber(k + 4);
                 if (index >= 0)
                     fileCrcs[index] = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
             } else {
-                const int index = FileIndex(k);
+                const int index = ArfFileNumber(k);
                 if (index >= 0)
                     fileSizes[index] = n;
             }

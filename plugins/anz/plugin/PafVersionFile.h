@@ -7,17 +7,7 @@
 
 #include <cstdint>
 
-// The binary files of a set, in their fixed order (the index of the size and
-// CRC arrays; the memory image follows the same order).
-inline constexpr int kArfFileCount = 24;
-extern const char* const ArfFileTable[kArfFileCount];
-
-enum ArfFileIndex {
-    ArfAddrIdHin = 0, ArfAlternDb, ArfAlternP, ArfBorderCdb, ArfCodeCpr, ArfDpidIn1, ArfGnafPointDb,
-    ArfGnafPointP, ArfGroupDb, ArfGroupIn1, ArfGroupIn2, ArfGroupP, ArfLocalityDb, ArfLocalityIn2,
-    ArfLocalityIn4, ArfLocalityP, ArfPointCdb, ArfPointIn3, ArfPointIn4, ArfPostcodeHin, ArfPostcodeIdx,
-    ArfStreetIn1, ArfSynonymDb, ArfSynonymP,
-};
+#include "plugins/anz/records/ArfFiles.h"
 
 enum DatabaseKind { DatabaseOther = 0, DatabaseAuPaf = 1, DatabaseGnaf = 2, DatabaseNzPaf = 3, DatabaseCnar = 4 };
 

@@ -28,7 +28,7 @@
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
 #include "plugins/anz/records/testlib/RecordBytes.h"
-#include "builder/paf/RecordEncoders.h"
+#include "builder/frame/RecordEncoders.h"
 
 namespace arfset {
 

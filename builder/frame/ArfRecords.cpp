@@ -1,0 +1,3 @@
+#include "builder/frame/ArfRecords.h"
+
+CodeRecs gCodeRecs;

@@ -1,0 +1,72 @@
+#pragma once
+
+// Reads the records of a raw input table that a DataSourceSpec describes,
+// one line at a time, whatever the length of the line (a last line without a
+// line end is a record too), and hands out the fields of the current record.
+// Database sources cannot be read on this platform: Open refuses them.
+//
+// A line that does not split, or that holds fewer fields than the spec
+// names (a cut line), is refused: ReadRecord reports it with the file and
+// line number and returns ERR_DATASOURCE_BAD_LINE. A reader that is told to
+// skip bad lines marks such a record as not valid and reads on. Wholly empty
+// lines of a source of several fields are passed over.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/frame/DataSourceSpec.h"
+
+inline constexpr int ERR_DATASOURCE_OUT_OF_MEMORY = 6301;  // "\nOut of memory\n"
+inline constexpr int ERR_DATASOURCE_DATABASE = 6302;       // database sources are not available here
+inline constexpr int ERR_DATASOURCE_OPEN = 6303;           // the text file cannot be opened
+inline constexpr int ERR_DATASOURCE_NO_SOURCE = 6304;      // "No input file in spec\n"
+inline constexpr int ERR_DATASOURCE_BAD_LINE = 6305;       // a line that does not split or is cut short
+inline constexpr int ERR_DATASOURCE_READ = 6306;           // the file cannot be read
+
+class LineReader;
+
+class DataSourceReader {
+  public:
+    // The spec must outlive the reader. A relative Path is read below
+    // directory when one is given.
+    explicit DataSourceReader(const DataSourceSpec& spec, const std::string& directory = std::string());
+    ~DataSourceReader();
+    DataSourceReader(const DataSourceReader&) = delete;
+    DataSourceReader& operator=(const DataSourceReader&) = delete;
+
+    // The file path; for a database source its table name, or its command.
+    std::string SourceName() const;
+    // 0, 6301, 6302, 6303 or 6304. Skips the line of field names.
+    int Open();
+    // 0 (see HasRecord and AtEnd), 6305 for a refused line, 6306 on a read error.
+    int ReadRecord();
+    bool HasRecord() const { return bRecord; }
+    bool AtEnd() const { return bAtEnd; }
+    // The text of field n (0-based), empty outside the record.
+    const char* GetField(int n) const;
+    // The number of the line last read, from 1 (the line of names counts).
+    int64_t LineNumber() const { return iLine; }
+    // The reason the last line was refused, with its file and line number.
+    const std::string& LineError() const { return sLineError; }
+    // Bad lines are marked not valid and passed over instead of refused.
+    void SkipBadLines(bool skip) { bSkipBadLines = skip; }
+    int Close();
+
+  private:
+    const DataSourceSpec& oSpec;
+    std::string sPath;
+    bool bTextSource;
+    bool bDatabaseSource;
+    bool bAtEnd = false;
+    bool bRecord = false;
+    bool bSkipBadLines = false;
+    FILE* pFile = nullptr;
+    std::unique_ptr<LineReader> pLines;
+    std::vector<char> vLine;     // the current line of a fixed-width source
+    std::vector<char*> vFields;  // FieldCount + 1 pointers into the line
+    int64_t iLine = 0;
+    std::string sLineError;
+};

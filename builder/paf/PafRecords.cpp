@@ -1,3 +1,0 @@
-#include "builder/paf/PafRecords.h"
-
-CodeRecs gCodeRecs;

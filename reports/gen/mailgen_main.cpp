@@ -1,0 +1,32 @@
+// mailgen: writes a generated processed mail file (see MailFileGen.h).
+// Usage: mailgen [-n Lines] [-s Seed] File
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "reports/gen/MailFileGen.h"
+
+int main(int argc, char** argv) {
+    int lines = 2500;
+    unsigned seed = 1;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc)
+            lines = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
+            seed = (unsigned)std::strtoul(argv[++i], nullptr, 10);
+        else
+            path = argv[i];
+    }
+    if (!path || lines < 0) {
+        std::fprintf(stderr, "Usage: mailgen [-n Lines] [-s Seed] File\n");
+        return 2;
+    }
+    if (!GenerateMailFile(path, lines, seed)) {
+        std::perror(path);
+        return 1;
+    }
+    std::printf("%d records written to %s\n", lines, path);
+    return 0;
+}

@@ -1,0 +1,181 @@
+// String, number and URL helpers of the request handlers.
+
+#include "service/core/RequestStrings.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+void Replace(std::wstring& text, char from, char to) {
+    wchar_t f = static_cast<wchar_t>(from);
+    wchar_t t = static_cast<wchar_t>(static_cast<unsigned char>(to));
+    for (wchar_t& c : text)
+        if (c == f) c = t;
+}
+
+void ReplaceCharInPlace(std::string& text, char from, char to) {
+    if (from == to) return;
+    for (char& c : text)
+        if (c == from) c = to;
+}
+
+void ReplaceText(std::string& text, const char* from, const char* to) {
+    if (!from || !to || !*from || !*to) return;
+    size_t fromLength = strlen(from), toLength = strlen(to);
+    size_t at = 0;
+    while ((at = text.find(from, at, fromLength)) != std::string::npos) {
+        text.replace(at, fromLength, to, toLength);
+        at += toLength;
+    }
+}
+
+std::string ReplaceChar(const std::string& text, char from, char to) {
+    std::string out = text;
+    for (char& c : out)
+        if (c == from) c = to;
+    return out;
+}
+
+std::string DoubleChar(const std::string& text, char c) {
+    std::string out;
+    for (char x : text) {
+        out += x;
+        if (x == c) out += x;
+    }
+    return out;
+}
+
+std::string QuoteIfNeeded(const std::string& text, char delimiter, char quote) {
+    if (text.find(delimiter) == std::string::npos && text.find(quote) == std::string::npos) return text;
+    return quote + DoubleChar(text, quote) + quote;
+}
+
+std::string IntToString(int value) {
+    return std::to_string(value);
+}
+
+std::string SizeToString(size_t value) {
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%zd", static_cast<ssize_t>(value));
+    return buffer;
+}
+
+std::string HexToString(int value) {
+    char buffer[16];
+    snprintf(buffer, sizeof buffer, "%x", static_cast<unsigned int>(value));
+    return buffer;
+}
+
+std::string FormatDecimal(int decimals, double value) {
+    char buffer[512];
+    snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string out = buffer;
+    if (out.find('.') != std::string::npos) {
+        while (!out.empty() && out.back() == '0') out.pop_back();
+        if (!out.empty() && out.back() == '.') out.pop_back();
+    }
+    return out;
+}
+
+std::string ToBase(int64_t value, int base) {
+    static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+    if (value < 0 || base < 2 || base > 64) return "";
+    if (value == 0) return "0";
+    std::string out;
+    while (value > 0) {
+        out.insert(out.begin(), kDigits[value % base]);
+        value /= base;
+    }
+    return out;
+}
+
+std::string IpToString(uint32_t ip) {
+    char buffer[20];
+    snprintf(buffer, sizeof buffer, "%u.%u.%u.%u", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    return buffer;
+}
+
+const char* StrStrNoCase(const char* text, const char* find) {
+    size_t n = strlen(find);
+    for (const char* p = text; *p; ++p)
+        if (strncasecmp(p, find, n) == 0) return p;
+    return n == 0 ? text : nullptr;
+}
+
+bool IsAlphaNumeric(const char* text) {
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!(isascii(c) && (isalnum(c) || c == '_'))) return false;
+    }
+    return true;
+}
+
+std::string GetField(const char* text, int n, char delimiter) {
+    const char* p = text;
+    for (int i = 0; i < n; ++i) {
+        p = strchr(p, delimiter);
+        if (!p) return "";
+        ++p;
+    }
+    const char* end = strchr(p, delimiter);
+    return end ? std::string(p, static_cast<size_t>(end - p)) : std::string(p);
+}
+
+bool EndsWithNoCase(const char* text, const char* end) {
+    size_t a = strlen(text), b = strlen(end);
+    return a >= b && strcasecmp(text + a - b, end) == 0;
+}
+
+int FindStringNoCase(const std::vector<std::string>& list, const char* text) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (strcasecmp(list[i].c_str(), text) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+int CopyFile(const char* source, const char* target) {
+    FILE* in = fopen(source, "rb");
+    if (!in) return -1;
+    FILE* out = fopen(target, "wb");
+    if (!out) {
+        fclose(in);
+        return -1;
+    }
+    char block[1024];
+    size_t n;
+    while ((n = fread(block, 1, sizeof block, in)) > 0) fwrite(block, 1, n, out);
+    fclose(in);
+    fclose(out);
+    return 0;
+}
+
+std::string UrlBase(const std::string& url) {
+    size_t scheme = url.find("://");
+    size_t slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return slash == std::string::npos ? url : url.substr(0, slash);
+}
+
+namespace {
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string UrlDecode(std::string text) {
+    for (char& c : text)
+        if (c == '+') c = ' ';
+    size_t at = 0;
+    while ((at = text.find('%', at)) != std::string::npos) {
+        if (text.size() - at < 3) break;
+        int high = HexDigit(text[at + 1]), low = HexDigit(text[at + 2]);
+        if (high >= 0 && low >= 0) text.replace(at, 3, 1, static_cast<char>(high * 16 + low));
+        ++at;
+    }
+    return text;
+}

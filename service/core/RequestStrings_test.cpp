@@ -1,0 +1,65 @@
+#include "service/core/RequestStrings.h"
+
+#include <gtest/gtest.h>
+
+#include "common/TestScratch.h"
+
+namespace {
+
+TEST(RequestStringsTest, UrlDecode) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a+b%2Bc", "a b+c"}, {"%4", "%4"},      {"%zz", "%zz"}, {"%%41", "%A"},
+        {"%2541", "%41"},     {"x%41%42", "xAB"}, {"", ""},      {"%e9%E9", "\xE9\xE9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlDecode(c.first), c.second) << c.first;
+}
+
+TEST(RequestStringsTest, TextAndNumberForms) {
+    EXPECT_EQ(ToBase(35, 36), "z");
+    EXPECT_EQ(ToBase(36, 36), "10");
+    EXPECT_EQ(ToBase(0, 10), "0");
+    EXPECT_EQ(ToBase(255, 65), "");
+    EXPECT_EQ(ToBase(-1, 10), "");
+    EXPECT_EQ(ToBase(64 * 64 - 1, 64), "//");
+    EXPECT_EQ(GetField("a|b|c", 2, '|'), "c");
+    EXPECT_EQ(GetField("a|b|c", 3, '|'), "");
+    EXPECT_EQ(GetField("a|b|c", 0, '|'), "a");
+    EXPECT_EQ(QuoteIfNeeded("say \"hi\"", '\t', '"'), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(QuoteIfNeeded("a\tb", '\t', '"'), "\"a\tb\"");
+    EXPECT_EQ(QuoteIfNeeded("plain", '\t', '"'), "plain");
+    EXPECT_EQ(FormatDecimal(5, 1.5), "1.5");
+    EXPECT_EQ(FormatDecimal(5, 2), "2");
+    EXPECT_EQ(FormatDecimal(0, 20), "20");
+    EXPECT_EQ(IpToString(0x7F000001u), "127.0.0.1");
+    EXPECT_EQ(IpToString(0xFFFFFFFFu), "255.255.255.255");
+    EXPECT_EQ(HexToString(255), "ff");
+    std::string text = "aXbXc";
+    ReplaceText(text, "X", "XX");
+    EXPECT_EQ(text, "aXXbXXc");
+    ReplaceText(text, "", "y");
+    EXPECT_EQ(text, "aXXbXXc");
+    std::wstring wide = L"a\tb";
+    Replace(wide, '\t', ';');
+    EXPECT_EQ(wide, L"a;b");
+    EXPECT_TRUE(EndsWithNoCase("abc.WSDL", ".wsdl"));
+    EXPECT_TRUE(EndsWithNoCase("abc", ""));
+    EXPECT_FALSE(EndsWithNoCase("c", "abc"));
+    EXPECT_STREQ(StrStrNoCase("xxAbC", "abc"), "AbC");
+    EXPECT_EQ(StrStrNoCase("xx", "y"), nullptr);
+    EXPECT_TRUE(IsAlphaNumeric("a_1"));
+    EXPECT_TRUE(IsAlphaNumeric(""));
+    EXPECT_FALSE(IsAlphaNumeric("a-b"));
+    EXPECT_EQ(FindStringNoCase({"a", "Bc"}, "bC"), 1);
+    EXPECT_EQ(FindStringNoCase({"a"}, "b"), -1);
+}
+
+TEST(RequestStringsTest, CopyFileTruncatesTheTarget) {
+    TestScratch scratch;
+    std::string from = scratch.Write("from", std::string(3000, 'a'));
+    std::string to = scratch.Write("to", std::string(5000, 'b'));
+    EXPECT_EQ(CopyFile(from.c_str(), to.c_str()), 0);
+    EXPECT_EQ(TestScratch::ReadAll(to), std::string(3000, 'a'));
+    EXPECT_EQ(CopyFile(scratch.Path("missing").c_str(), to.c_str()), -1);
+}
+
+}  // namespace
