@@ -2,9 +2,22 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
+#include "builder/gif/GifBuildDriver.h"
+#include "builder/grammars/CountryGrammars.h"
+#include "builder/inspect/FindRecords.h"
+#include "builder/inspect/TestOperations.h"
+#include "builder/intl/IntlBuild.h"
+#include "builder/intl/IntlMenus.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
+    RegisterMenuJob(1, FindArfRecordsMenu);
+    RegisterMenuJob(2, TestArfMenu);
     RegisterMenuJob(3, FormatPafMenu);
+    RegisterMenuJob(5, [](const char*) { return InternationalArfMenu(); });
+    RegisterMenuJob(12, OtherUtilitiesMenu);
+    RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
+    RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
+    RegisterCommandLineJob("-g", GifBatchJob);
     return AmbrecMain(argc, argv);
 }

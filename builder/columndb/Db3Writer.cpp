@@ -583,8 +583,7 @@ int Db3Writer::WriteRecords(FILE* file) {
             WriteErrorLog(StringPrintf("Cannot append %s to %s", kRecordsWorkFile, sOutputPath.c_str()));
             return rc < 0 ? ERR_DB3W_OPEN_READ : ERR_DB3W_WRITE;
         }
-        fprintf(stderr, "Deleting temporary file '%s'.\n", kRecordsWorkFile);
-        unlink(kRecordsWorkFile);
+        DeleteTempFile(kRecordsWorkFile, false);
     }
     WriteLog(StringPrintf("Third pass of '%s'. %u records", reader.SourceName().c_str(), iRecordCount));
     return 0;

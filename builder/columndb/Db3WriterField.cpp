@@ -291,9 +291,9 @@ size_t Db3WriterField::EncodedSize(const char* value) const {
     if (bLookup) return static_cast<size_t>(iLookupIndexWidth);
     if (IsNumeric()) return static_cast<size_t>(iWidth);
     if (IsText() && oHuffman.Populated()) {
-        size_t length = strlen(value);
-        std::vector<unsigned char> buffer(length * 2 + 16);
-        return oHuffman.Compress(buffer.data(), value, buffer.size(), iType == kDb3VarChar);
+        size_t room = strlen(value) * 2 + 16;
+        if (vScratch.size() < room) vScratch.resize(room);
+        return oHuffman.Compress(vScratch.data(), value, vScratch.size(), iType == kDb3VarChar);
     }
     if (iType == kDb3VarChar) return strlen(value) + 1;
     return static_cast<size_t>(iWidth);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "datafiles/Huffman.h"
 
@@ -97,6 +98,7 @@ class Db3WriterField {
 
   private:
     void LogValue(const char* opening, const char* value) const;
+    mutable std::vector<unsigned char> vScratch;  // compressed sizes are measured here
 };
 
 // The value scaled by 10^decimals, cut (not rounded) after that many decimals.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/columndb/Db3Browser.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/IniFile.h"
 #include "common/ByteOrder.h"
@@ -293,4 +294,29 @@ TEST(Db3Writer, RefusesABadLineAndLeavesTheOldDatabase) {
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("Line 3 of file 't.txt'"));
     EXPECT_EQ(before, TestScratch::ReadAll("T.qzdb"));
     EXPECT_EQ((std::vector<std::string>{"T.qzdb", "spec.ini", "t.txt", "tmp"}), FolderNames("."));
+}
+
+TEST(Db3Writer, BrowserAndTextExportReadTheDatabaseBack) {
+    BuilderScratch dir;
+    WriteTable("t.txt", {"A", "B"}, {{"1", "x"}, {"2", "yy"}});
+    Db3Writer writer;
+    ASSERT_EQ(0, Build(Section("T", "t.txt", {"A", "B"}, "DatabaseName=Tiny\nMetaData1=Made here\n"), "T", writer));
+    {
+        // N shows record 1; P then asks for record 0, which the reader refuses.
+        ConsoleAnswers answers("T\nN\nP\n");
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(6104, Db3Browser());
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(std::string::npos, out.find("Database name    : Tiny\n"));
+        EXPECT_NE(std::string::npos, out.find("\tMade here\n"));
+        EXPECT_NE(std::string::npos, out.find("\tA Int(1)\n"));
+        EXPECT_NE(std::string::npos, out.find("Recno 1:\nA: 1\nB: x\nRecno 0:\n"));
+    }
+    ConsoleAnswers answers("1\n");  // the first database listed
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, ExportDb3ToText("out.txt"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ("A\tB\n1\tx\n2\tyy\n", TestScratch::ReadAll("out.txt"));
 }

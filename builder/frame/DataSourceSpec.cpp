@@ -12,18 +12,19 @@
 namespace {
 
 constexpr size_t kNameLength = 64;
-constexpr const char* kTrimSet = " '\"";
 constexpr const char* kHidden = "***";
 
-bool IsTrimmed(char c) { return c != 0 && strchr(kTrimSet, c) != nullptr; }
+bool IsTrimmed(char c) { return c == ' ' || c == '\'' || c == '"'; }
 
-// Moves the field's start past leading trim characters and cuts the trailing ones.
-char* TrimField(char* field) {
-    while (IsTrimmed(*field)) ++field;
-    size_t len = strlen(field);
-    while (len > 0 && IsTrimmed(field[len - 1])) field[--len] = 0;
+// Moves the field's start past leading trim characters and cuts the trailing
+// ones (the field ends at stop).
+char* TrimField(char* field, char* stop) {
+    while (field < stop && IsTrimmed(*field)) ++field;
+    while (stop > field && IsTrimmed(stop[-1])) *--stop = 0;
     return field;
 }
+
+char* TrimField(char* field) { return TrimField(field, field + strlen(field)); }
 
 // The comma-separated pieces of a value, each trimmed of blanks and tabs,
 // empty pieces kept.
@@ -261,6 +262,8 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
     int found = 0;
     bool ok = true;
 
+    // Delimited fields are trimmed as they are cut (their ends are known then).
+    bool trimFields = (normalise || trim) && Delimiter;
     if (Delimiter) {
         // The start of the line, and every delimiter, begins a field.
         bool skipBlanks = QuoteChar && Delimiter != ' ' && QuoteChar != ' ';
@@ -288,10 +291,12 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
                 fields[i] = start;
                 if (*p == 0) {  // no closing quote: the field runs to the end of the line
                     *out = 0;
+                    if (trimFields) fields[i] = TrimField(start, out);
                     ok = false;
                     break;
                 }
                 *out = 0;
+                if (trimFields) fields[i] = TrimField(start, out);
                 ++p;  // past the closing quote
                 if (skipBlanks)
                     while (*p == ' ') ++p;
@@ -305,15 +310,18 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
                 }
             } else {
                 char* start = p;
-                while (*p && *p != Delimiter) {
-                    if (QuoteChar && *p == QuoteChar) ok = false;
-                    ++p;
-                }
+                char* d = static_cast<char*>(memchr(p, Delimiter, static_cast<size_t>(end - p)));
+                char* stop = d ? d : end;
+                if (QuoteChar && memchr(start, QuoteChar, static_cast<size_t>(stop - start))) ok = false;
                 fields[i] = start;
-                if (*p == Delimiter) {
-                    *p++ = 0;
+                if (d) {
+                    *d = 0;
+                    p = d + 1;
                     fieldStarts = true;
+                } else {
+                    p = end;
                 }
+                if (trimFields) fields[i] = TrimField(start, stop);
             }
         }
     } else if (!FieldSizes.empty()) {
@@ -344,7 +352,7 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
         ok = false;
     }
 
-    if (normalise || trim)
+    if ((normalise || trim) && !trimFields)
         for (int i = 1; i <= FieldCount; ++i) fields[i] = TrimField(fields[i]);
     if (present) *present = found;
     return ok;

@@ -19,7 +19,13 @@ struct Pending {
 bool gbHolding = false;
 std::vector<Pending> gPending;
 
-std::string TempName(const std::string& target) { return target + ".stage-" + std::to_string(getpid()); }
+// "<name>.stage-<pid><extension>": readers that add a missing extension find it.
+std::string TempName(const std::string& target) {
+    size_t slash = target.rfind('/');
+    size_t dot = target.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = target.size();
+    return target.substr(0, dot) + ".stage-" + std::to_string(getpid()) + target.substr(dot);
+}
 
 Pending* Find(const std::string& target) {
     for (Pending& p : gPending)

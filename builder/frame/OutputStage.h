@@ -18,7 +18,7 @@ class OutputStage {
   public:
     static void Begin();
     static bool Holding();
-    // "<target>.stage-<pid>": the name the target is written under.
+    // "<name>.stage-<pid><extension>": the name the target is written under.
     static std::string WritePath(const std::string& target);
     // The waiting file of the target, the target itself when none waits, or
     // an empty name when the build removes it.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "datafiles/geocode/testlib/GifTestWriter.h"
 #include "outside/varley/Varley.h"
-#include "outside/varley/VarleyFile.h"
 
 namespace {
 
@@ -48,27 +48,30 @@ struct Varley {
     QzgUnloadGeocodeFilesProc* qzgUnloadGeocodeFiles;
 };
 
-// Four points of Wellington and one of Auckland; SA1 is a common-value field.
-const char kPoints[] =
-    "# points\n"
-    "Groups=Latitude+Longitude;SA1;Name\n"
-    "MetaData:_CrcGroupDb_=1A2B3C4D\n"
-    "Field:SA1/AggregateFunction=Common\n"
-    "Group:SA1/AllowDumpLevel=8\n"
-    "ListDelimiter=|\n"
-    "Records\n"
-    "1\t-41.286500\t174.776200\t7001\tLambton\n"
-    "2\t-41.287000\t174.777000\t7001\tWillis\n"
-    "3\t-41.290000\t174.780000\t7002\tCuba\n"
-    "4\t-41.300000\t174.790000\t7001\tNewtown Park\n"
-    "5\t-36.848461\t174.763336\t8001\tQueen\n";
+// Four points of Wellington and one of Auckland: SA1 a Common field (with its
+// virtual "SA1%" field), names in the field's own code.
+GifTestSpec PointsGif() {
+    GifTestSpec spec;
+    spec.flags = '|' << 8;
+    spec.metaData = {"_CrcGroupDb_=1A2B3C4D"};
+    spec.Field({.name = "Latitude", .type = GifFieldType_SignedFixedFloat, .precision = 6});
+    spec.Field({.name = "Longitude", .type = GifFieldType_SignedFixedFloat, .precision = 6});
+    spec.Field({.name = "SA1", .grouping = 2, .aggregate = AggregateFunction_Common, .parameter = 0.5, .dumpLevel = 8});
+    spec.Field({.name = "Name", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
+    spec.Record({"-41.286500", "174.776200", "7001", "Lambton"});
+    spec.Record({"-41.287000", "174.777000", "7001", "Willis"});
+    spec.Record({"-41.290000", "174.780000", "7002", "Cuba"});
+    spec.Record({"-41.300000", "174.790000", "7001", "Newtown Park"});
+    spec.Record({"-36.848461", "174.763336", "8001", "Queen"});
+    return spec;
+}
 
 class VarleyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(v.qzgUnloadGeocodeFiles, nullptr);
-        scratch.Write("pts.qzg", kPoints);
         file = scratch.Path("pts");
+        WriteGifTestFile(file, PointsGif());
     }
     std::string Property(const char* name, int* code = nullptr) {
         char out[256] = "";
@@ -99,10 +102,10 @@ class VarleyTest : public ::testing::Test {
 };
 
 TEST_F(VarleyTest, PropertiesOfAFile) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
         {"FileExists", "True"},
         {"RecordCount", "5"},
-        {"GroupCount", "3"},
+        {"GroupCount", "4"},  // with the twin group SA1 of SA1+SA1%
         {"Group1/Name", "Latitude+Longitude"},
         {"group3/name", "Name"},
         {"Group:Latitude+Longitude/MaxSize", "22"},  // 10 + TAB + 10 + NUL
@@ -112,7 +115,8 @@ TEST_F(VarleyTest, PropertiesOfAFile) {
         {"MetaData:_CrcGroupDb_", "1A2B3C4D"},
         {"field:sa1/aggregatefunction", "Common"},
         {"ListDelimiter", "|"},
-        {"Group4/Name", "<2>"},
+        {"Group4/Name", "SA1"},
+        {"Group5/Name", "<2>"},
         {"Group:Nothing/MaxSize", "<3>"},
         {"NoSuchProperty", "<2>"},
     };
@@ -150,26 +154,24 @@ TEST_F(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
     }
 }
 
-TEST_F(VarleyTest, MalformedFilesAreRefusedWithTheirLine) {
-    const char* cases[] = {
-        "Groups=A\nRecords\nx\t1\n",       // no record number
-        "Groups=A\nRecords\n1\t2\t3\n",    // more values than fields
-        "Groups=A+\n",                     // empty field name
-        "Level=99\n",                      // level out of range
-        "no equals sign\n",
-    };
-    for (const char* text : cases) {
-        VarleyFile parsed;
-        std::string error;
-        EXPECT_FALSE(ParseVarleyFile(text, parsed, error)) << text;
-        EXPECT_NE(error.find("line "), std::string::npos) << error;
+TEST_F(VarleyTest, MalformedFilesAreRefused) {
+    std::string bytes = GifTestBytes(PointsGif());
+    bytes[9] ^= 1;  // the record count, guarded by the header's check word
+    scratch.Write("bad.qzg", bytes);
+    scratch.Write("text.qzg", "Groups=A\nRecords\n1\t2\n");
+    const std::pair<const char*, const char*> cases[] = {{"bad", "GIF file invalid (14)"},
+                                                         {"text", "File not a GIF: "}};
+    for (const auto& c : cases) {
+        file = scratch.Path(c.first);
+        int code = 0;
+        Property("RecordCount", &code);
+        EXPECT_EQ(code, 6) << c.first;
+        EXPECT_EQ(Search("A", {1}), "<6>");
+        char text[512];
+        ASSERT_EQ(v.qzgGetLastError(6, text, sizeof text), 0);
+        EXPECT_EQ(std::string(text).find("malformed geocode file " + file + ".qzg, "), 0u) << text;
+        EXPECT_NE(std::string(text).find(c.second), std::string::npos) << text;
     }
-    scratch.Write("bad.qzg", cases[0]);
-    file = scratch.Path("bad");
-    int code = 0;
-    Property("RecordCount", &code);
-    EXPECT_EQ(code, 6);
-    EXPECT_EQ(Search("A", {1}), "<6>");
 }
 
 TEST_F(VarleyTest, ReverseAndPolygonLookups) {
@@ -200,6 +202,20 @@ TEST_F(VarleyTest, ReverseAndPolygonLookups) {
     int record = 0, result = 0;
     EXPECT_EQ(v.qzgReverseLookupGetNext(12345, &record, &result), 4);
     EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
+
+    // A file that fails its fetches after one record; the look-up stays open until ended.
+    GifTestSpec failingSpec = PointsGif();
+    failingSpec.metaData.push_back("ReverseLookupFailAfter=1");
+    WriteGifTestFile(scratch.Path("failing"), failingSpec);
+    const std::string failing = scratch.Path("failing");
+    const std::string open = Property("Library:OpenLookups");
+    ASSERT_EQ(v.qzgReverseLookupBegin(failing.c_str(), "SA1", "7001", &handle), 0);
+    EXPECT_EQ(std::to_string(std::stoi(open) + 1), Property("Library:OpenLookups"));
+    ASSERT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 0);
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 6);
+    EXPECT_EQ(v.qzgReverseLookupEnd(handle), 0);
+    EXPECT_EQ(open, Property("Library:OpenLookups"));
 }
 
 TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
@@ -215,7 +231,10 @@ TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
 TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     int before = std::stoi(Property("Library:UnloadCount"));
     EXPECT_EQ(Search("Name", {1}), "Lambton");
-    scratch.Write("pts.qzg", "Groups=Name\nRecords\n1\tChanged\n");
+    GifTestSpec changed;
+    changed.Field({.name = "Name", .type = GifFieldType_VarChar, .ownCode = true});
+    changed.Record({"Changed"});
+    WriteGifTestFile(file, changed);
     EXPECT_EQ(Search("Name", {1}), "Lambton");
     ASSERT_EQ(v.qzgUnloadGeocodeFiles(0), 0);
     EXPECT_EQ(Search("Name", {1}), "Changed");

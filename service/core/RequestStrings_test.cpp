@@ -15,6 +15,7 @@ TEST(RequestStringsTest, UrlDecode) {
 }
 
 TEST(RequestStringsTest, TextAndNumberForms) {
+    EXPECT_EQ(XmlEscape("<a href=\"x\">R&D's</a>"), "&lt;a href=&quot;x&quot;&gt;R&amp;D&apos;s&lt;/a&gt;");
     EXPECT_EQ(ToBase(35, 36), "z");
     EXPECT_EQ(ToBase(36, 36), "10");
     EXPECT_EQ(ToBase(0, 10), "0");
@@ -51,6 +52,9 @@ TEST(RequestStringsTest, TextAndNumberForms) {
     EXPECT_FALSE(IsAlphaNumeric("a-b"));
     EXPECT_EQ(FindStringNoCase({"a", "Bc"}, "bC"), 1);
     EXPECT_EQ(FindStringNoCase({"a"}, "b"), -1);
+    EXPECT_EQ(UrlBase("https://host:8443/path/x?y"), "https://host:8443");
+    EXPECT_EQ(UrlBase("host:80/a"), "host:80");
+    EXPECT_EQ(UrlBase("https://host"), "https://host");
 }
 
 TEST(RequestStringsTest, CopyFileTruncatesTheTarget) {

@@ -2,18 +2,23 @@
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
+#include "builder/gif/GifBuildDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// The Australian set and geocode files of the libvarley stand-in beside it.
+// The Australian set and geocode files beside it, built by the GIF builder
+// from sorted inputs (one line a record of the level).
 struct GeocodedSet {
     std::string dir;
     PafDb db;
@@ -22,26 +27,59 @@ struct GeocodedSet {
         dir = scratch.Path(name);
         arfset::Write(samplesets::Australian(), dir);
         EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
-        char crc[16];
-        std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
-        // Record counts as the reference file's (points: 14, of them 12 real).
-        // Points by position and census area;
-        // streets by area and mesh block; localities with a common value.
-        Gif("Census", "Groups=Latitude+Longitude;SA1;SA1+SA1PCT\nLevel=3\nRecordCount=14\nMetaData:_CrcGroupDb_=" + std::string(crc) +
-                          "\nField:SA1/AggregateFunction=Common\nRecords\n"
-                          "5\t-33.5\t151.1\tA1\tA1\t80\n6\t-33.6\t151.2\tA1\tA1\t70\n7\t-33.7\t151.3\tB2\tB2\t90\n");
-        Gif("Census_G", "Groups=SA1;MB\nLevel=2\nRecordCount=9\nRecords\n2\tA1\tM7\n");
-        std::string localities = "Groups=SA1\nLevel=1\nRecordCount=5\nField:SA1/AggregateFunction=Common\nRecords\n";
-        for (int r = 1; r <= 20; ++r)
-            localities += std::to_string(r) + "\t" + (r <= 11 ? "X" : "Y" + std::to_string(r)) + "\n";
-        Gif("Census_L", localities);
-        Gif("Other", "Groups=SA1\nRecordCount=14\nMetaData:_CrcGroupDb_=1\nRecords\n1\tZ\n");
-        Gif("Shallow", "Groups=SA1\nRecordCount=12\nGroup:SA1/AllowDumpLevel=5\nRecords\n1\tZ\n");
-        Gif("Shallow_G", "Groups=SA1\nLevel=2\nRecordCount=9\nRecords\n1\tZ\n");
-        Gif("Streets_G", "Groups=Latitude+Longitude\nLevel=2\nRecordCount=9\nRecords\n1\t-33\t151\n");
-        Gif("Broken", "no equals sign here\n");
+        // Record counts as the reference file's: 14 points, 9 streets, 5 localities.
+        // Points by position and census area with its share;
+        std::vector<std::string> points(14, ",,,");
+        points[4] = "-33.5,151.1,A1,80";
+        points[5] = "-33.6,151.2,A1,70";
+        points[6] = "-33.7,151.3,B2,90";
+        Gif("Census", "Point", "Latitude,Longitude,SA1,SA1PCT",
+            "FieldTypes=SignedFixedFloat,SignedFixedFloat,AlphaNum,Int\nFieldPrecisions=1,1,,\n"
+            "FieldWidthParams=4,4,,\nFieldGroupings=1,1,2,2\nAggregateFunctions=,,Common,Calculated\n"
+            "AggregateParameters=,,50%,\n",
+            points);
+        // streets by area and mesh block;
+        std::vector<std::string> streets(9, ",");
+        streets[1] = "A1,M7";
+        Gif("Census", "Group", "SA1,MB", "FieldTypes=AlphaNum,AlphaNum\nFieldGroupings=1,2\n", streets);
+        // localities with a common value: three of five share X.
+        Gif("Census", "Locality", "SA1",
+            "FieldTypes=AlphaNum\nFieldGroupings=1\nAggregateFunctions=Common\nAggregateParameters=50%\n",
+            {"X", "X", "X", "Y4", "Y5"});
+        std::vector<std::string> one(14, "");
+        one[0] = "Z";
+        Gif("Other", "Point", "SA1",
+            "FieldTypes=AlphaNum\nFieldGroupings=1\nPutCrcInMetaData=False\nMetaData1=_CrcGroupDb_=1\n", one);
+        Gif("Shallow", "Point", "SA1", "FieldTypes=AlphaNum\nFieldGroupings=1\nAllowDumpLevels=Corner\n", one);
+        one.resize(9);
+        Gif("Shallow", "Group", "SA1", "FieldTypes=AlphaNum\nFieldGroupings=1\n", one);
+        std::vector<std::string> positions(9, ",");
+        positions[0] = "-33,151";
+        Gif("Streets", "Group", "Latitude,Longitude", "FieldTypes=SignedInt,SignedInt\nFieldGroupings=1,1\n",
+            positions);
+        arfset::WriteFile(arfset::Path(dir, "Broken.qzg"), "no equals sign here\n");
     }
-    void Gif(const std::string& name, const std::string& text) { arfset::WriteFile(arfset::Path(dir, name + ".qzg"), text); }
+
+    // Builds "<name>[_G|_L].qzg" in the set's folder with "ambrec -g" of this process.
+    void Gif(const std::string& name, const char* level, const std::string& fields, const std::string& keys,
+             const std::vector<std::string>& lines) {
+        const std::string base = name + "_" + level;
+        std::string raw;
+        for (const std::string& line : lines) raw += line + "\n";
+        arfset::WriteFile(arfset::Path(dir, base + ".txt"), raw);
+        arfset::WriteFile(arfset::Path(dir, base + ".ini"),
+                          "[GeographicalCodeFile]\nPath=" + base + ".txt\nDelimiter=,\nFieldNames=" + fields +
+                              "\nFileAlreadySorted=True\nArfFileLevel=" + level + "\nOutputFile=" + name + "\n" + keys);
+        char here[4096];
+        const std::string old = getcwd(here, sizeof(here)) ? here : ".";
+        ASSERT_EQ(0, chdir(dir.c_str()));
+        std::filesystem::create_directories("tmp");
+        testing::internal::CaptureStderr();
+        const int rc = BuildGif((base + ".ini").c_str());
+        const std::string messages = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(0, chdir(old.c_str()));
+        ASSERT_EQ(0, rc) << base << messages;
+    }
 
     GeocodeDef Request(const char* gif, const char* field) {
         GeocodeDef def;
@@ -110,7 +148,9 @@ TEST(Geocodes, RequestsAndTheirStatus) {
     EXPECT_EQ("File not found", status);
     std::vector<std::string> fields;
     ASSERT_EQ(0, GetGeographicalCodeFields(s.dir.c_str(), "Census", fields));
-    EXPECT_EQ((std::vector<std::string>{"Latitude+Longitude", "SA1", "SA1+SA1PCT", "MB"}), fields);
+    // Each level's groups: the twin "SA1" of "SA1+SA1PCT", the group of the
+    // locality file's Common field with its share.
+    EXPECT_EQ((std::vector<std::string>{"Latitude+Longitude", "SA1+SA1PCT", "SA1", "MB", "SA1+SA1%"}), fields);
 }
 
 TEST(Geocodes, LookUps) {
@@ -128,12 +168,15 @@ TEST(Geocodes, LookUps) {
     GeocodeDefsToBuffers(streetsOnly, {s.Request("Streets", "latitude+longitude")}, 0);
     EXPECT_EQ(nullptr, GetLatitudeLongitudeFile(streetsOnly));
 
-    // A common value shared by 11 of 20 localities is 55%: below 60 it is dropped.
+    // A common value shared by 11 of 20 listed localities is 55%: below 60 it
+    // is dropped (localities 1-3 hold X, 4 and 5 others).
     GeocodeBuffer common;
     common.SetDef(s.Request("Census", "SA1"), 60);
     int all[21];
-    for (int i = 0; i < 20; ++i)
-        all[i] = i + 1;
+    for (int i = 0; i < 11; ++i)
+        all[i] = 1 + i % 3;
+    for (int i = 11; i < 20; ++i)
+        all[i] = 4 + i % 2;
     all[20] = 0;
     ASSERT_EQ(0, LookupGeographicalCodeL(common, all));
     EXPECT_TRUE(common.bIsNull);
@@ -184,7 +227,7 @@ TEST(Geocodes, SearcherRequests) {
         EXPECT_STREQ("", value) << name;
     }
     ASSERT_EQ(0, searcher.GetProperties("GIFFields:Census", value, sizeof(value)));
-    EXPECT_STREQ("Latitude+Longitude,SA1,SA1+SA1PCT,MB", value);
+    EXPECT_STREQ("Latitude+Longitude,SA1+SA1PCT,SA1,MB,SA1+SA1%", value);
     ASSERT_EQ(0, searcher.GetProperties("GIFProperty:Census:RecordCount", value, sizeof(value)));
     EXPECT_STREQ("14", value);
 
