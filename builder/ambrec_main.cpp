@@ -2,6 +2,7 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
+#include "builder/generic/GenericSteps.h"
 #include "builder/intl/IntlBuild.h"
 #include "builder/intl/IntlMenus.h"
 #include "builder/paf/FormatPafDriver.h"
@@ -9,6 +10,8 @@
 int main(int argc, char** argv) {
     RegisterMenuJob(3, FormatPafMenu);
     RegisterMenuJob(5, [](const char*) { return InternationalArfMenu(); });
+    RegisterMenuJob(8, [](const char*) { return FormatGenericMenu(); });
+    RegisterCommandLineJob("-a", [](int, char** arguments) { return FormatGenericBatch(arguments[0]); });
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
     return AmbrecMain(argc, argv);
