@@ -19,17 +19,6 @@
 
 namespace {
 
-void CopyCut(char* destination, size_t size, const std::string& text) {
-    size_t n = std::min(text.size(), size - 1);
-    memcpy(destination, text.data(), n);
-    destination[n] = 0;
-}
-
-const std::string& NameAt(const std::vector<std::string>& names, uint32_t n) {
-    static const std::string kEmpty;
-    return n < names.size() ? names[n] : kEmpty;
-}
-
 long CountLinesOf(const char* listName) {
     long count = 0;
     std::string path = WorkPath(listName);
@@ -45,7 +34,7 @@ int LoadStreetGeocodes(GnafSpec& spec, std::map<GroupKey, StreetGeocode>& map) {
     }
     NameMaps names;
     if (int rc = names.Load(spec, true)) return rc;
-    std::map<LocalityKey, uint32_t> localities, derived;
+    LocalityNumbers localities, derived;
     if (int rc = ReadLocalitiesBin(localities, kLocalitiesBin)) return rc;
     if (spec.DerivePostcodes)
         if (int rc = ReadLocToPcodeBin(derived, kLocToPcodeBin)) return rc;
@@ -84,7 +73,7 @@ int LoadAlternateStreets(GnafSpec& spec, std::multimap<GroupKey, GroupKey>& map)
     }
     NameMaps names;
     if (int rc = names.Load(spec, true)) return rc;
-    std::map<LocalityKey, uint32_t> localities, derived;
+    LocalityNumbers localities, derived;
     if (int rc = ReadLocalitiesBin(localities, kLocalitiesBin)) return rc;
     if (spec.DerivePostcodes)
         if (int rc = ReadLocToPcodeBin(derived, kLocToPcodeBin)) return rc;

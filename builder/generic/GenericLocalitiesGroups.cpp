@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
@@ -20,11 +21,6 @@ std::string Code4(unsigned postcode) {
     char text[16];
     snprintf(text, sizeof text, "%.4u", postcode);
     return text;
-}
-
-const std::string& NameAt(const std::vector<std::string>& names, uint32_t n) {
-    static const std::string kEmpty;
-    return n < names.size() ? names[n] : kEmpty;
 }
 
 // The postcode of a locality without one, when its namesake has exactly one.
@@ -126,7 +122,7 @@ int ExtractAndSortLocalities(GnafSpec& spec) {
     NameMaps names;
     if (int rc = names.Load(spec, false)) return rc;
     const AllInOneFileSpec& t = spec.AllInOne;
-    std::set<LocalityKey> keys;
+    std::unordered_set<LocalityKey, LocalityKeyHash> seen;
     int rc = ForEachTableRecord(spec, t, "\nSecond pass through records:\n", [&](const DataSourceReader& r, long) {
         if (TableField(r, t.PrimaryPointField)[0] == 'D') return 0;
         LocalityKeyParts parts;
@@ -134,10 +130,12 @@ int ExtractAndSortLocalities(GnafSpec& spec) {
         if (parts.NameAndLobby) LogCompressionError("Suburb and Lobby: " + r.RawLine());
         if (parts.NameAndRd) LogCompressionError("Suburb and RD: " + r.RawLine());
         if (parts.LobbyAndRd) LogCompressionError("Lobby and RD: " + r.RawLine());
-        keys.insert(key);
+        seen.insert(key);
         return 0;
     });
     if (rc) return rc;
+    std::set<LocalityKey> keys(seen.begin(), seen.end());
+    seen.clear();
     if (spec.DerivePostcodes && DeriveLocalityPostcodes(keys)) return -1;
     FILE* out = nullptr;
     if (!OpenFile(out, WorkPath(kLocalitiesBin).c_str(), "wb")) return -1;
@@ -154,12 +152,12 @@ int ExtractAndSortLocalities(GnafSpec& spec) {
 int ExtractAndSortGroups(GnafSpec& spec) {
     NameMaps names;
     if (int rc = names.Load(spec, true)) return rc;
-    std::map<LocalityKey, uint32_t> localities, derived;
+    LocalityNumbers localities, derived;
     if (int rc = ReadLocalitiesBin(localities, kLocalitiesBin)) return rc;
     if (spec.DerivePostcodes)
         if (int rc = ReadLocToPcodeBin(derived, kLocToPcodeBin)) return rc;
     const AllInOneFileSpec& t = spec.AllInOne;
-    std::set<GroupKey> keys;
+    std::unordered_set<GroupKey, GroupKeyHash> seen;
     int rc = ForEachTableRecord(spec, t, "\nThird pass through records:\n", [&](const DataSourceReader& r, long) {
         if (TableField(r, t.PrimaryPointField)[0] == 'D') return 0;
         if (!*TableField(r, t.StreetNameField) && !*TableField(r, t.PostalTypeField) &&
@@ -171,10 +169,12 @@ int ExtractAndSortGroups(GnafSpec& spec) {
             if (d != derived.end()) key.Postcode = static_cast<uint16_t>(d->second);
         }
         auto l = localities.find(key);
-        keys.insert(MakeGroupKey(spec, names, r, l == localities.end() ? 0 : l->second));
+        seen.insert(MakeGroupKey(spec, names, r, l == localities.end() ? 0 : l->second));
         return 0;
     });
     if (rc) return rc;
+    const std::set<GroupKey> keys(seen.begin(), seen.end());
+    seen.clear();
     fprintf(stderr, "Exporting Groups ...");
     FILE* out = nullptr;
     if (!OpenFile(out, WorkPath(kGroupsBin).c_str(), "wb")) return -1;

@@ -31,17 +31,6 @@ struct LocalityGeocode {
     uint8_t Reliability = 0;
 };
 
-void CopyCut(char* destination, size_t size, const std::string& text) {
-    size_t n = std::min(text.size(), size - 1);
-    memcpy(destination, text.data(), n);
-    destination[n] = 0;
-}
-
-const std::string& NameAt(const std::vector<std::string>& names, uint32_t n) {
-    static const std::string kEmpty;
-    return n < names.size() ? names[n] : kEmpty;
-}
-
 LocalityKey KeyOf(const NameMaps& names, const char* name, const char* postcode, const char* state) {
     LocalityKey k;
     k.Name = NameNumber(names.Localities, name);

@@ -5,9 +5,12 @@
 
 #include <strings.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
@@ -19,6 +22,19 @@
 namespace {
 
 constexpr const char* kUsualCharacters = "'- &(),./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+
+// The distinct names of a kind, gathered in a hash set (most values repeat)
+// and sorted once at the end.
+class NameCollector {
+  public:
+    void Add(std::string_view name) {
+        if (!name.empty() && oSeen.find(name) == oSeen.end()) oSeen.emplace(name);
+    }
+    std::set<std::string> Sorted() const { return std::set<std::string>(oSeen.begin(), oSeen.end()); }
+
+  private:
+    std::unordered_set<std::string, NameHash, std::equal_to<>> oSeen;
+};
 
 int WriteNameList(const std::set<std::string>& names, const char* listName) {
     if (names.empty()) return 0;
@@ -36,9 +52,14 @@ int WriteNameList(const std::set<std::string>& names, const char* listName) {
 
 }  // namespace
 
-bool HasUnusualCharacter(const std::string& text) {
+bool HasUnusualCharacter(std::string_view text) {
+    static const auto usual = [] {
+        std::array<bool, 256> table{};
+        for (const char* c = kUsualCharacters; *c; ++c) table[static_cast<unsigned char>(*c)] = true;
+        return table;
+    }();
     for (char c : text)
-        if (c == 0 || !strchr(kUsualCharacters, c)) return true;
+        if (!usual[static_cast<unsigned char>(c)]) return true;
     return false;
 }
 
@@ -97,28 +118,33 @@ int ReadCodeFile(const GnafSpec& spec, int list, std::map<std::string, std::stri
 }
 
 int ExtractNamesAndAbbreviations(GnafSpec& spec) {
-    std::set<std::string> states, localities, streets, types, suffixes, postals, units, levels, lobbies, rds;
+    NameCollector stateNames, localityNames, streetNames, typeNames, suffixNames, postalNames, unitNames, levelNames,
+        lobbyNames, rdNames;
     FILE* unusual = nullptr;
     if (!OpenFile(unusual, "tmp/UnusualRecords.txt", "w")) return -1;
     const AllInOneFileSpec& t = spec.AllInOne;
-    auto add = [](std::set<std::string>& set, const char* value) {
-        if (*value) set.insert(value);
-    };
+    auto add = [](NameCollector& names, const char* value) { names.Add(value); };
+    bool emptyRd = false;
     int rc = ForEachTableRecord(spec, t, "\nFirst pass through records:\n", [&](const DataSourceReader& r, long) {
         auto f = [&](int n) { return TableField(r, n); };
         if (f(t.PrimaryPointField)[0] == 'D') return 0;
-        add(states, f(t.StateField));
-        add(localities, f(t.LocalityNameField));
-        add(streets, f(t.StreetNameField));
-        add(types, f(t.StreetTypeField));
-        add(suffixes, f(t.StreetSuffixField));
-        add(postals, f(t.PostalTypeField));
+        add(stateNames, f(t.StateField));
+        add(localityNames, f(t.LocalityNameField));
+        add(streetNames, f(t.StreetNameField));
+        add(typeNames, f(t.StreetTypeField));
+        add(suffixNames, f(t.StreetSuffixField));
+        add(postalNames, f(t.PostalTypeField));
         const char* unit = f(t.FlatTypeField);
-        if (!spec.IgnoreUnknownUnitTypes || spec.UnitTypeTranslation.count(unit)) add(units, unit);
-        add(levels, f(t.LevelTypeField));
-        std::string lobby = StripPostCentre(f(t.LobbyField));
-        if (!lobby.empty()) lobbies.insert(lobby);
-        if (t.RdNumberField) rds.insert(SplitRdNumber(f(t.RdNumberField), true));
+        if (!spec.IgnoreUnknownUnitTypes || spec.UnitTypeTranslation.count(std::string_view(unit)))
+            add(unitNames, unit);
+        add(levelNames, f(t.LevelTypeField));
+        if (*f(t.LobbyField)) lobbyNames.Add(StripPostCentre(f(t.LobbyField)));
+        if (t.RdNumberField) {
+            // The reduced value is kept even when it has become empty.
+            std::string rd = SplitRdNumber(f(t.RdNumberField), true);
+            if (rd.empty()) emptyRd = true;
+            rdNames.Add(rd);
+        }
         const char* line = r.RawLine().c_str();
         long long postcode = atoll(f(t.PostcodeField));
         struct Check {
@@ -148,9 +174,9 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec) {
     };
     const LocalityAliasInOneFileSpec& a = spec.LocalityAliasInOne;
     optional(a, "First pass through Locality Alias records:\n", [&](const DataSourceReader& r, long) {
-        add(states, TableField(r, a.AliasStateField));
+        add(stateNames, TableField(r, a.AliasStateField));
         const char* name = TableField(r, a.AliasNameField);
-        add(localities, name);
+        add(localityNames, name);
         if (HasUnusualCharacter(name))
             fprintf(unusual, "Unusual character in locality name of record: %s\n", r.RawLine().c_str());
         return 0;
@@ -159,27 +185,32 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec) {
     optional(s, "First pass through Alternate Street file:\n", [&](const DataSourceReader& r, long) {
         struct Part {
             int field;
-            std::set<std::string>* set;
+            NameCollector* names;
             const char* message;
-        } parts[] = {{s.AlternStreetNameField, &streets, "Unusual character in alternate street name of record: %s\n"},
-                     {s.AlternStreetTypeField, &types, "Unusual character in alternate street type of record: %s\n"},
-                     {s.AlternStreetSuffixField, &suffixes,
+        } parts[] = {{s.AlternStreetNameField, &streetNames, "Unusual character in alternate street name of record: %s\n"},
+                     {s.AlternStreetTypeField, &typeNames, "Unusual character in alternate street type of record: %s\n"},
+                     {s.AlternStreetSuffixField, &suffixNames,
                       "Unusual character in alternate street suffix of record: %s\n"}};
         for (const Part& p : parts) {
             const char* value = TableField(r, p.field);
-            add(*p.set, value);
+            add(*p.names, value);
             if (HasUnusualCharacter(value)) fprintf(unusual, p.message, r.RawLine().c_str());
         }
         return 0;
     });
     const SynonymStateFileSpec& y = spec.SynonymState;
     optional(y, "First pass through Synonym State file:\n", [&](const DataSourceReader& r, long) {
-        add(states, TableField(r, y.SynonymField));
-        add(states, TableField(r, y.StateField));
+        add(stateNames, TableField(r, y.SynonymField));
+        add(stateNames, TableField(r, y.StateField));
         return 0;
     });
     if (CloseOutput(unusual) && rc == 0) rc = -1;
     if (rc) return rc;
+    std::set<std::string> states = stateNames.Sorted(), localities = localityNames.Sorted(),
+                          streets = streetNames.Sorted(), types = typeNames.Sorted(), suffixes = suffixNames.Sorted(),
+                          postals = postalNames.Sorted(), units = unitNames.Sorted(), levels = levelNames.Sorted(),
+                          lobbies = lobbyNames.Sorted(), rds = rdNames.Sorted();
+    if (emptyRd) rds.insert(std::string());
     ApplyTranslation(spec.StreetTypeTranslation, types);
     ApplyTranslation(spec.StreetSuffixTranslation, suffixes);
     ApplyTranslation(spec.UnitTypeTranslation, units);

@@ -26,12 +26,6 @@
 namespace {
 
 // Copies at most size - 1 characters.
-void CopyCut(char* destination, size_t size, const std::string& text) {
-    size_t n = std::min(text.size(), size - 1);
-    memcpy(destination, text.data(), n);
-    destination[n] = 0;
-}
-
 // The leading integer of a text, and the first character after its digits.
 unsigned LeadingNumber(const char* text, char* after = nullptr) {
     unsigned n = 0;
@@ -144,8 +138,8 @@ int ExtractAndSortPoints(GnafSpec& spec) {
     fprintf(stderr, "Importing tables ...");
     NameMaps names;
     if (int rc = names.Load(spec, true)) return rc;
-    std::map<LocalityKey, uint32_t> localities, derived;
-    std::map<GroupKey, uint32_t> groups;
+    LocalityNumbers localities, derived;
+    GroupNumbers groups;
     if (int rc = ReadLocalitiesBin(localities, kLocalitiesBin)) return rc;
     if (int rc = ReadGroupsBin(groups, kGroupsBin)) return rc;
     if (spec.DerivePostcodes)
@@ -185,23 +179,21 @@ int ExtractAndSortPoints(GnafSpec& spec) {
         uint32_t group = g == groups.end() ? 0 : g->second;
 
         GenericPointRec p;
-        p.Clear();
         CopyCut(p.AddressId, sizeof p.AddressId, f(t.IdField));
-        std::string flat = f(t.FlatTypeField);
+        std::string_view flat = f(t.FlatTypeField);
         auto unit = spec.UnitTypeTranslation.find(flat);
         if (unit != spec.UnitTypeTranslation.end())
             flat = unit->second;
         else if (spec.IgnoreUnknownUnitTypes)
-            flat.clear();
+            flat = {};
         CopyCut(p.FlatType, sizeof p.FlatType, flat);
-        CopyCut(p.FlatNumber, sizeof p.FlatNumber,
-                std::string(f(t.FlatPrefixField)) + f(t.FlatNumField) + f(t.FlatSuffixField));
-        std::string level = f(t.LevelTypeField);
+        CopyJoined(p.FlatNumber, sizeof p.FlatNumber, f(t.FlatPrefixField), f(t.FlatNumField), f(t.FlatSuffixField));
+        std::string_view level = f(t.LevelTypeField);
         auto levelCode = spec.LevelTypeTranslation.find(level);
         if (levelCode != spec.LevelTypeTranslation.end()) level = levelCode->second;
         CopyCut(p.Level, sizeof p.Level, level);
-        CopyCut(p.LevelNumber, sizeof p.LevelNumber,
-                std::string(f(t.LevelPrefixField)) + f(t.LevelNumField) + f(t.LevelSuffixField));
+        CopyJoined(p.LevelNumber, sizeof p.LevelNumber, f(t.LevelPrefixField), f(t.LevelNumField),
+                   f(t.LevelSuffixField));
         CopyCut(p.BuildingName1, sizeof p.BuildingName1, f(t.Building1Field));
         CopyCut(p.StreetNumberPrefix1, sizeof p.StreetNumberPrefix1, f(t.HousePrefix1Field));
         CopyCut(p.StreetNumberSuffix1, sizeof p.StreetNumberSuffix1, f(t.HouseSuffix1Field));
@@ -209,7 +201,7 @@ int ExtractAndSortPoints(GnafSpec& spec) {
         CopyCut(p.StreetNumberSuffix2, sizeof p.StreetNumberSuffix2, f(t.HouseSuffix2Field));
         p.StreetNumber1 = NumberOrZero(f(t.HouseNum1Field), spec.NullValue);
         p.StreetNumber2 = NumberOrZero(f(t.HouseNum2Field), spec.NullValue);
-        CopyCut(p.LotNumber, sizeof p.LotNumber, std::string(f(t.LotPrefixField)) + f(t.LotNumField) + f(t.LotSuffixField));
+        CopyJoined(p.LotNumber, sizeof p.LotNumber, f(t.LotPrefixField), f(t.LotNumField), f(t.LotSuffixField));
         p.PostalNumber = NumberOrZero(f(t.PostalNumField), spec.NullValue);
         CopyCut(p.PostalNumberPrefix, sizeof p.PostalNumberPrefix, f(t.PostalPrefixField));
         CopyCut(p.PostalNumberSuffix, sizeof p.PostalNumberSuffix, f(t.PostalSuffixField));
@@ -332,11 +324,13 @@ int ExportPoints() {
     if (int rc = out.Open("GnafPoint", VBase::create)) return rc;
     FILE* links = nullptr;
     if (!OpenFile(links, WorkPath(kGroupToPointBin).c_str(), "wb")) return -1;
+    // Each part is read in order: held in memory when it fits (together they
+    // take the room the record file took).
     VBase parts[10];
     long taken[10] = {};
     for (int j = 0; j < 10; ++j) {
         std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
-        if (int rc = parts[j].Open(partName.c_str(), VBase::read)) {
+        if (int rc = parts[j].Open(partName.c_str(), VBase::read_memory)) {
             fclose(links);
             return rc;
         }

@@ -9,6 +9,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "builder/generic/GenericWork.h"
 
@@ -42,7 +43,7 @@ int CreateGrammarFiles(const std::string& databaseName);
 bool IsNewZealandName(const std::string& name);
 
 // Helpers of pass 1, shared with the tests.
-bool HasUnusualCharacter(const std::string& text);
+bool HasUnusualCharacter(std::string_view text);
 bool IsInvalidNumber(const std::string& text);
 bool CheckListSize(const std::set<std::string>& names, size_t limit, const char* label);
 void ApplyTranslation(const TranslationMap& translation, std::set<std::string>& names);

@@ -1,5 +1,6 @@
 #include "builder/generic/GenericWork.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -93,10 +94,31 @@ int LoadNameList(NameMap& map, const char* listName, const TranslationMap* trans
     return 0;
 }
 
-uint32_t NameNumber(const NameMap& map, const std::string& text) {
+uint32_t NameNumber(const NameMap& map, std::string_view text) {
     if (text.empty()) return 0;
     auto found = map.find(text);
     return found == map.end() ? 0 : found->second;
+}
+
+const std::string& NameAt(const std::vector<std::string>& names, uint32_t n) {
+    static const std::string kEmpty;
+    return n < names.size() ? names[n] : kEmpty;
+}
+
+void CopyCut(char* destination, size_t size, std::string_view text) {
+    size_t n = std::min(text.size(), size - 1);
+    memcpy(destination, text.data(), n);
+    destination[n] = 0;
+}
+
+void CopyJoined(char* destination, size_t size, std::string_view a, std::string_view b, std::string_view c) {
+    size_t used = 0;
+    for (std::string_view part : {a, b, c}) {
+        size_t n = std::min(part.size(), size - 1 - used);
+        memcpy(destination + used, part.data(), n);
+        used += n;
+    }
+    destination[used] = 0;
 }
 
 bool ReadNameListArray(const char* listName, std::vector<std::string>& names) {
@@ -248,7 +270,7 @@ int ForEachRecord(const char* fileName, size_t size, const std::function<void(co
 
 }  // namespace
 
-int ReadLocalitiesBin(std::map<LocalityKey, uint32_t>& map, const char* fileName) {
+int ReadLocalitiesBin(LocalityNumbers& map, const char* fileName) {
     map.clear();
     uint32_t n = 0;
     return ForEachRecord(
@@ -261,7 +283,7 @@ int ReadLocalitiesBin(std::map<LocalityKey, uint32_t>& map, const char* fileName
         false);
 }
 
-int ReadLocToPcodeBin(std::map<LocalityKey, uint32_t>& map, const char* fileName) {
+int ReadLocToPcodeBin(LocalityNumbers& map, const char* fileName) {
     map.clear();
     return ForEachRecord(
         fileName, 16,
@@ -273,7 +295,7 @@ int ReadLocToPcodeBin(std::map<LocalityKey, uint32_t>& map, const char* fileName
         true);
 }
 
-int ReadGroupsBin(std::map<GroupKey, uint32_t>& map, const char* fileName) {
+int ReadGroupsBin(GroupNumbers& map, const char* fileName) {
     map.clear();
     uint32_t n = 0;
     return ForEachRecord(

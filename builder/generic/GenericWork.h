@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +74,23 @@ struct GroupKey {
     void Read(const unsigned char* bytes);
 };
 
+struct LocalityKeyHash {
+    size_t operator()(const LocalityKey& k) const {
+        return std::hash<uint64_t>()((static_cast<uint64_t>(k.Name) << 32 | static_cast<uint64_t>(k.Postcode) << 16 | k.State) ^
+                                     (static_cast<uint64_t>(k.Lobby) << 48 | static_cast<uint64_t>(k.Rd) << 40));
+    }
+};
+struct GroupKeyHash {
+    size_t operator()(const GroupKey& k) const {
+        uint64_t a = static_cast<uint64_t>(k.Locality) << 32 | k.StreetName;
+        uint64_t b = static_cast<uint64_t>(k.StreetType) << 16 | static_cast<uint64_t>(k.StreetSuffix) << 8 | k.PostalType;
+        return std::hash<uint64_t>()(a * 0x9E3779B97F4A7C15ULL ^ b);
+    }
+};
+// Key -> number look-ups of the passes.
+using LocalityNumbers = std::unordered_map<LocalityKey, uint32_t, LocalityKeyHash>;
+using GroupNumbers = std::unordered_map<GroupKey, uint32_t, GroupKeyHash>;
+
 struct StreetGeocode {
     std::string Id;
     double Latitude = 0, Longitude = 0;
@@ -96,11 +114,22 @@ struct GenericPointRec : PointRec {
 
 // Name text -> number (line of its list). A translation maps a raw form to an
 // abbreviation: the raw form gets the abbreviation's number.
-using NameMap = std::unordered_map<std::string, uint32_t>;
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using NameMap = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
 int LoadNameList(NameMap& map, const char* listName, const TranslationMap* translation = nullptr);
-uint32_t NameNumber(const NameMap& map, const std::string& text);
+uint32_t NameNumber(const NameMap& map, std::string_view text);
 // Number -> name (element 0 empty); false when the list exists but cannot be read.
 bool ReadNameListArray(const char* listName, std::vector<std::string>& names);
+
+// Number -> name of a list read by ReadNameListArray ("" when out of range).
+const std::string& NameAt(const std::vector<std::string>& names, uint32_t n);
+// Copies text, cut to size - 1 bytes, into a fixed field; CopyJoined copies
+// the three parts one after another.
+void CopyCut(char* destination, size_t size, std::string_view text);
+void CopyJoined(char* destination, size_t size, std::string_view a, std::string_view b, std::string_view c);
 
 // Appends a line to "tmp/CompressionErrors.txt".
 void LogCompressionError(const std::string& text);
@@ -133,9 +162,9 @@ GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSou
                       uint32_t locality);
 
 // Locality keys -> numbers from "Localities.bin"; derived postcodes from "LocToPcode.bin".
-int ReadLocalitiesBin(std::map<LocalityKey, uint32_t>& map, const char* fileName);
-int ReadLocToPcodeBin(std::map<LocalityKey, uint32_t>& map, const char* fileName);
-int ReadGroupsBin(std::map<GroupKey, uint32_t>& map, const char* fileName);
+int ReadLocalitiesBin(LocalityNumbers& map, const char* fileName);
+int ReadLocToPcodeBin(LocalityNumbers& map, const char* fileName);
+int ReadGroupsBin(GroupNumbers& map, const char* fileName);
 
 // Each record of a table of the specification (normalised, refused when it
 // does not split or is cut short): take(reader, line number). 0, the

@@ -98,7 +98,7 @@ struct CodeFileSpec : GnafTableSpec {
     void ClearTable() override;
 };
 
-using TranslationMap = std::map<std::string, std::string>;
+using TranslationMap = std::map<std::string, std::string, std::less<>>;
 
 struct GnafSpec {
     PointFileSpec Point;
