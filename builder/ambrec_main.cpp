@@ -3,14 +3,20 @@
 
 #include "builder/frame/Ambrec.h"
 #include "builder/generic/GenericSteps.h"
+#include "builder/grammars/CountryGrammars.h"
+#include "builder/inspect/FindRecords.h"
+#include "builder/inspect/TestOperations.h"
 #include "builder/intl/IntlBuild.h"
 #include "builder/intl/IntlMenus.h"
 #include "builder/paf/FormatPafDriver.h"
 
 int main(int argc, char** argv) {
+    RegisterMenuJob(1, FindArfRecordsMenu);
+    RegisterMenuJob(2, TestArfMenu);
     RegisterMenuJob(3, FormatPafMenu);
     RegisterMenuJob(5, [](const char*) { return InternationalArfMenu(); });
     RegisterMenuJob(8, [](const char*) { return FormatGenericMenu(); });
+    RegisterMenuJob(12, OtherUtilitiesMenu);
     RegisterCommandLineJob("-a", [](int, char** arguments) { return FormatGenericBatch(arguments[0]); });
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });

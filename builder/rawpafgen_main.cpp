@@ -1,7 +1,7 @@
 // rawpafgen: writes a sample raw Australian PAF release, the same bytes for
 // the same arguments.
 //
-//   rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--bad] DIR
+//   rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--sort-plans MON-YYYY] [--bad] DIR
 
 #include <cerrno>
 #include <cstdio>
@@ -16,13 +16,15 @@ namespace {
 
 int Usage() {
     fprintf(stderr,
-            "USAGE: rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--bad] DIR\n"
+            "USAGE: rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--sort-plans MON-YYYY] "
+            "[--bad] DIR\n"
             " -n  number of delivery points\n"
             " -s  seed of the release (the same seed gives the same files)\n"
             " -l  number of localities (default: one for every 60 points, at least 40)\n"
             " -c  version cycle, the year (default 2010)\n"
             " -r  version release (default 1)\n"
-            " --bad  add an orphan group, an orphan point and a GROUP.DAT line cut short\n");
+            " --sort-plans  also write \"BSP MON YYYY.txt\" and \"NSP MON YYYY.txt\" (MON: JAN to DEC)\n"
+            " --bad  add an orphan group, an orphan point and a GROUP.DAT line cut short (and sort codes out of range)\n");
     return 2;
 }
 
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
         long long v = 0;
         if (a == "--bad") {
             options.Bad = true;
+        } else if (a == "--sort-plans" && i + 1 < argc) {
+            options.SortPlans = argv[++i];
+            if (!IsSortPlanMonth(options.SortPlans)) return Usage();
         } else if (a.size() == 2 && a[0] == '-' && i + 1 < argc && strchr("nslcr", a[1])) {
             if (!ParseNumber(argv[++i], a[1] == 'n' || a[1] == 'l' ? 1 : 0, v)) return Usage();
             switch (a[1]) {

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,18 @@ inline std::vector<std::string> FolderNames(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The functions a shared library exports (its defined dynamic text symbols).
+inline std::set<std::string> ExportedFunctions(const std::string& library) {
+    std::set<std::string> names;
+    FILE* p = popen(("nm -D --defined-only " + library + " 2>/dev/null").c_str(), "r");
+    if (!p) return names;
+    char line[512], kind, name[256];
+    while (fgets(line, sizeof line, p))
+        if (sscanf(line, "%*s %c %255s", &kind, name) == 2 && kind == 'T') names.insert(name);
+    pclose(p);
     return names;
 }
 

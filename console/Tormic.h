@@ -31,10 +31,14 @@ void PrintHelp(HelpScreen screen);
 int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished);
 
 // Modes that a later version of tormic brings (project runs, SOAP runs, reports,
-// the output sort, the FreeTDS tools, the statement-of-accuracy settings): the
+// the output sort, the statement-of-accuracy settings): the
 // command line reaches them and they answer "<what> not available in this
 // version of tormic" with -1.
 int NotAvailable(const char* what);
+
+// tormic --freetds: the FreeTDS catalogue and statement tools (argument 1 is
+// "--freetds"); the code of the database call, or -7 after the usage text.
+int RunFreeTdsTool(int argc, char** argv);
 
 // Runs the mode chosen by the options (after the command line was read).
 int DispatchOptions(ConsoleOptions& options);

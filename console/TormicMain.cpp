@@ -268,7 +268,7 @@ int TormicMain(int argc, char** argv) {
 
     int result = 0;
     if (argc == 2 && OneArgumentCommand(argv[1], result)) return finish(result);
-    if (argc >= 2 && strcmp(argv[1], "--freetds") == 0) return finish(NotAvailable("The FreeTDS tools are"));
+    if (argc >= 2 && strcmp(argv[1], "--freetds") == 0) return finish(RunFreeTdsTool(argc, argv));
 
     LoadStandardiser();
 

@@ -138,7 +138,6 @@ TEST_F(TormicProcessTest, HelpScreens) {
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
     for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
-                                          {"--freetds"},
                                           {"--mervish-config"},
                                           {"--auspost-report", "r.isr"},
                                           {"--sort-output", "p.ist"},

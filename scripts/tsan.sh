@@ -7,13 +7,14 @@
 #
 # PATTERN picks the tests by name (ctest -R); by default the libmarrel tests,
 # the thread tests of the engine, the locks, thread handle and shared files of
-# the common library and the data files, and the shared tables of libsarvo.
+# the common library and the data files (geocode files included), and the
+# shared tables of libsarvo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 corvane_install_deps
 
-pattern=${1:-'^Stan(Local|Remote|Binding|MaxStans|Mode|RemoteValues|RemoteTimeout)|^SampleGrammar\.InstancesRunInParallel|^QZMutex|^QZScopedLock|^MTFile\.ManyThreads|^VBase\.ManyThreads|^DbIndex\.ManyThreads|^HashIndex\.ManyThreads|^GrammarTable|^QZThread|^LookupLists\.Threads|^PointInShape\.Threads|^EmailServerCache\.Writers|^BoundaryCounts\.CountsWhile'}
+pattern=${1:-'^Stan(Local|Remote|Binding|MaxStans|Mode|RemoteValues|RemoteTimeout)|^SampleGrammar\.InstancesRunInParallel|^QZMutex|^QZScopedLock|^MTFile\.ManyThreads|^VBase\.ManyThreads|^DbIndex\.ManyThreads|^HashIndex\.ManyThreads|^GrammarTable|^QZThread|^LookupLists\.Threads|^PointInShape\.Threads|^EmailServerCache\.Writers|^BoundaryCounts\.CountsWhile|^GifFile\.Threads'}
 build=${CORVANE_TSAN_BUILD:-build-tsan}
 jobs=$(corvane_jobs)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE_THREAD=ON \

@@ -97,7 +97,18 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     EXPECT_TRUE(Has(r.out, kLongLine));
 
     r = Ambrec("", "1\n0\n");
-    EXPECT_TRUE(Has(r.err, "Find records in Address Reference File... is not available in this version"));
+    EXPECT_TRUE(Has(r.err, "WARNING. It doesn't look like there is an Address Reference File (ARF)\n"));
+    EXPECT_TRUE(Has(r.err, "\nFinding Records In Compressed ARF menu:\n\t1-By Postcode, Locality or Synonym\n"));
+    r = Ambrec("", "2\n0\n12\n0\n4\n0\n");
+    EXPECT_TRUE(Has(r.err, "\nTesting compressed PAF files menu:\n\t 1-Validate CRCs of ARF\n"));
+    EXPECT_TRUE(Has(r.err, "\nOther Utilities menu:\n\t 1-Calculate CRC of a file or files"));
+    EXPECT_TRUE(Has(r.err, "Extract ARF Menu is not available in this version"));
+
+    // The international menu and its country tables.
+    r = Ambrec("", "5\n5\n0\n0\n0\n");
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(Has(r.err, "\t 5-Create grammars to identify country\n"));
+    EXPECT_TRUE(Has(r.err, "\nCreate grammars used to identify the country of an address:\n\t1-Canada\n"));
 }
 
 TEST(AmbrecTest, BatchStoppedBeforeItStartsWritesNoLogLine) {

@@ -1,6 +1,5 @@
 // Fuzz target of the ARF reader: the bytes are cut into the files of an ARF
-// directory (each file a 2-byte big-endian length and its bytes, in the order
-// below; missing files are empty), which is then opened and read through.
+// directory (FuzzArfSet.h), which is then opened and read through.
 
 #include <unistd.h>
 
@@ -11,33 +10,14 @@
 #include <string>
 
 #include "builder/frame/ArfSet.h"
+#include "builder/frame/testlib/FuzzArfSet.h"
 #include "datafiles/Huffman.h"
-
-namespace {
-const char* const kFiles[] = {"PAF.ver",     "Code.cpr",  "Point.cdb",  "Locality.db",  "Locality.p",
-                              "Synonym.db",  "Synonym.p", "Group.db",   "Group.p",      "Altern.db",
-                              "Altern.p",    "Postcode.idx", "Locality.tin"};
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HuffmanInitialiseCompress();
     std::filesystem::path dir =
         std::filesystem::path(CORVANE_TEST_TMP) / ("ArfSet_fuzz_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    size_t pos = 0;
-    for (const char* name : kFiles) {
-        size_t length = 0;
-        if (pos + 2 <= size) {
-            length = (static_cast<size_t>(data[pos]) << 8) | data[pos + 1];
-            pos += 2;
-        }
-        if (length > size - pos) length = size - pos;
-        FILE* f = fopen((dir / name).c_str(), "wb");
-        if (!f) return 0;
-        if (length) fwrite(data + pos, 1, length, f);
-        fclose(f);
-        pos += length;
-    }
+    if (!WriteFuzzArfSet(dir, data, size)) return 0;
     // Messages of a damaged ARF go to standard error; the log to nowhere.
     ArfSet arf;
     if (arf.Open(dir.c_str()) == 0) {

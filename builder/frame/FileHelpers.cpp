@@ -211,15 +211,6 @@ int SortFixedLengthFile(const char* path, int recordSize) {
     return 0;
 }
 
-std::string IntToStr(int value) { return std::to_string(value); }
-
-std::string IntToStr(int value, int digits) {
-    if (digits < 0 || digits > 63) digits = 63;
-    char buffer[80];
-    snprintf(buffer, sizeof buffer, "%.*d", digits, value);
-    return buffer;
-}
-
 void ReplaceNonAlnumWithSpace(char* text) {
     for (char* p = text; *p; ++p)
         if (!IsAsciiAlnum(static_cast<unsigned char>(*p))) *p = ' ';

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text/TextUtil.h"
+
 // fopen; on failure perror with the path and false.
 bool OpenFile(FILE*& file, const char* path, const char* mode);
 // Reads up to and including the next line feed (or to the end of input).
@@ -35,8 +37,6 @@ int SortTextFile(const char* input, const char* output);
 // mapping error code.
 int SortFixedLengthFile(const char* path, int recordSize);
 
-std::string IntToStr(int value);
-std::string IntToStr(int value, int digits);
 // Every byte but an ASCII letter or digit becomes a blank; runs of blanks become one.
 void ReplaceNonAlnumWithSpace(char* text);
 // Every character but a letter, a digit or one of keep becomes a blank; runs

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/frame/testlib/EncoderTestSupport.h"
 #include "datafiles/Huffman.h"
 
 namespace {
@@ -34,29 +35,7 @@ std::string CodeCpr(const std::vector<std::vector<std::string>>& lists) {
     return out;
 }
 
-class RecordEncodersTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        HuffmanInitialiseCompress();
-        ASSERT_EQ(0, gCodeRecs.LoadWithDefault());
-    }
-    void TearDown() override { gCodeRecs.LoadWithDefault(); }
-
-    // The point through Point.cdb's encoder and decoders.
-    PointRec RoundTrip(const PointRec& point, std::string& message, unsigned char* fixed, int* variableLength = nullptr) {
-        unsigned char variable[kEncoderBufferSize];
-        int length = 0;
-        CompressPointRecFixed(point, variable, length, message, fixed, 0);
-        if (variableLength) *variableLength = length;
-        PointRec decoded;
-        bool hasVariable = false;
-        unsigned offset = 0;
-        decoded.ReadFixedCompressed(fixed, hasVariable, offset);
-        EXPECT_EQ(length > 0, hasVariable);
-        if (hasVariable) decoded.ReadVariableCompressed(variable, length, gCodeRecs, fixed);
-        return decoded;
-    }
-};
+using RecordEncodersTest = EncoderTest;
 
 PointRec House(unsigned long long number, const char* flatType = "", const char* flatNumber = "") {
     PointRec p;

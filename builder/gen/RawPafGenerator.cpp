@@ -296,6 +296,7 @@ class Generator {
     void AddPoint(Point p);
     void AddSynonym(const Locality& l, const std::string& name, char v);
     std::string BuildingName();
+    int WriteSortPlans(std::string* error);
 
     const RawPafGenOptions& opt;
     Rng rng;
@@ -758,6 +759,45 @@ int Generator::Run(RawPafCounts* counts, std::string* error) {
             return -1;
         }
     }
+    return opt.SortPlans.empty() ? 0 : WriteSortPlans(error);
+}
+
+int Generator::WriteSortPlans(std::string* error) {
+    std::string date = opt.SortPlans;
+    date[3] = ' ';
+    std::string dir = opt.Directory.empty() || opt.Directory.back() == '/' ? opt.Directory : opt.Directory + "/";
+    Output bsp, nsp;
+    if (!bsp.Open(dir + "BSP " + date + ".txt") || !nsp.Open(dir + "NSP " + date + ".txt")) {
+        if (error) *error = std::string(strerror(errno)) + ". " + dir + "BSP/NSP " + date + ".txt";
+        return -1;
+    }
+    std::set<int> postcodes;
+    for (const Locality& l : vLocalities) postcodes.insert(l.postcode);
+    // At most 200 distinct presort numbers.
+    std::vector<long> numbers;
+    for (int i = 0; i < 200; ++i) numbers.push_back(rng.Between(1, 32767));
+    bsp.Add("SortPlan,Postcode");
+    nsp.Add("SortPlan,Postcode");
+    long n = 0;
+    for (int postcode : postcodes) {
+        char pc[8];
+        snprintf(pc, sizeof pc, "%04d", postcode);
+        // Every fifth postcode twice: the later line holds.
+        for (int repeat = n % 5 == 0 ? 2 : 1; repeat > 0; --repeat) {
+            long code = rng.Between(1, 127), number = rng.Pick(numbers);
+            if (opt.Bad && n % 11 == 3) {
+                code = n % 2 ? 128 : 0;
+                number = 40000;
+            }
+            bsp.Add(std::to_string(code) + "," + pc);
+            nsp.Add(std::to_string(number) + "," + pc);
+        }
+        ++n;
+    }
+    if (!bsp.Close() || !nsp.Close()) {
+        if (error) *error = "Cannot write the sort plans";
+        return -1;
+    }
     return 0;
 }
 
@@ -766,4 +806,13 @@ int Generator::Run(RawPafCounts* counts, std::string* error) {
 int GenerateRawPaf(const RawPafGenOptions& options, RawPafCounts* counts, std::string* error) {
     Generator generator(options);
     return generator.Run(counts, error);
+}
+
+bool IsSortPlanMonth(const std::string& text) {
+    static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    if (text.size() != 8 || text[3] != '-') return false;
+    bool month = false;
+    for (const char* m : kMonths) month = month || text.compare(0, 3, m) == 0;
+    return month && text.find_first_not_of("0123456789", 4) == std::string::npos;
 }

@@ -14,6 +14,10 @@ struct RawPafGenOptions {
     int Cycle = 2010;
     int Release = 1;
     bool Bad = false;  // add an orphan group, an orphan point and a cut GROUP.DAT line
+    // "MON-YYYY" (MON of JAN to DEC): also the sort plans "BSP MON YYYY.txt"
+    // and "NSP MON YYYY.txt", a line for every postcode of the release, some
+    // twice; with Bad, some codes out of range.
+    std::string SortPlans;
     std::string Directory;
 };
 
@@ -22,5 +26,7 @@ struct RawPafCounts {
          Buildings = 0;
 };
 
+// Whether the text is a month of the sort plans: "MON-YYYY", MON of JAN to DEC.
+bool IsSortPlanMonth(const std::string& text);
 // 0, or -1 with the reason in error when a file cannot be written.
 int GenerateRawPaf(const RawPafGenOptions& options, RawPafCounts* counts, std::string* error);

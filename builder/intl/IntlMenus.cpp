@@ -7,6 +7,7 @@
 #include "builder/columndb/Db3Browser.h"
 #include "builder/columndb/Db3Writer.h"
 #include "builder/frame/BuilderLog.h"
+#include "builder/grammars/CountryGrammars.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/IniFile.h"
@@ -213,7 +214,10 @@ int InternationalArfMenu() {
             case 2: rc = InternationalArfStepMenu(); break;
             case 3: rc = TestReadArf(); break;
             case 4: rc = Db3Browser(); break;
-            case 5: fprintf(stderr, "\nCreate grammars to identify country is not available in this version of ambrec\n"); break;
+            case 5:
+                // The end of input at the country tables' menu ends this one too.
+                if (CountryGrammarMenu() == -9) return failedBatch;
+                break;
             case 6: rc = failedBatch = FormatDb3FromSpec(nullptr); break;
             case 7: rc = Db3SpecCreateMenu(nullptr); break;
             case 8: rc = IndexSingleDb3File(); break;

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "builder/columndb/ArfHashIndexes.h"
 #include "builder/columndb/TinIndexBuilders.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
@@ -458,10 +459,10 @@ int CreateArfIndexes(int width, bool nzLayout, bool interactive, bool pafBuild) 
             case '5': return pafBuild ? CreateDpidIndex(width, nzLayout) : CreateGnafIdIndex();
             case '6': return CreateLocalityTinIndexes(width, nzLayout);
             case '7': return CreateStreetTinIndex();
-            case '8': return NotBuiltYet("Index by point, group and locality ID (AddrId.hin)");
+            case '8': return CreateAddressIdIndex(width, nzLayout);
             case '9': return CreateUnitLevelIndexes();
             case 'Z':
-            case 'z': return NotBuiltYet("Index of localities and synonyms by postcode (Postcode.hin)");
+            case 'z': return CreatePostcodeIndex(width, nzLayout);
             default: return 0;
         }
     };

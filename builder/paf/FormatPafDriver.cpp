@@ -9,18 +9,15 @@
 #include "builder/frame/StagedBuild.h"
 #include "builder/paf/ArfIndexes.h"
 #include "builder/paf/CodeFile.h"
+#include "builder/paf/GrammarTables.h"
 #include "builder/paf/PafClosingSteps.h"
 #include "builder/frame/ArfRecords.h"
 #include "builder/paf/PafSteps.h"
 #include "builder/paf/PafSubset.h"
+#include "builder/paf/SortPlanTables.h"
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
 #include "plugins/anz/records/ArfFiles.h"
-
-int NotBuiltYet(const char* what) {
-    WriteLog(StringPrintf("%s: not built in this version.", what));
-    return 0;
-}
 
 namespace {
 
@@ -46,9 +43,9 @@ int RunPafStep(PafFormatSettings& settings, int step) {
             return CreateArfIndexes(settings.LocalityNumberWidth(), settings.NzLayout != 0, settings.Interactive != 0,
                                     true);
         case 8: return CreatePafVersionFile(settings);
-        case 9: return NotBuiltYet("Grammar files of a PAF build");
+        case 9: return CreateGrammarFilesMenu(settings);
         case 10: return CreateReadMe();
-        case 11: return NotBuiltYet("Sort-plan tables (BSP & NSP)");
+        case 11: return CreateSortPlanTables(settings);
         default: return 0;
     }
 }
@@ -72,8 +69,14 @@ int FormatPafBatch(const char* rawDirectory) {
     settings.Interactive = 0;
     settings.RawDirectory = rawDirectory ? rawDirectory : "";
     settings.AskRawFiles();
+    // The sources of the sort plans are chosen now; the tables are made with
+    // the set, so that a failed batch leaves the previous ones too.
     fprintf(stderr, "Create sort plan files also (y/n)[default=no]?");
-    if (GetYesNo(false)) RunPafStep(settings, 11);
+    bool bsp = false, npsp = false;
+    if (GetYesNo(false)) {
+        bsp = ChooseSortPlanSource(settings, SortPlanKind::Bsp);
+        npsp = ChooseSortPlanSource(settings, SortPlanKind::Npsp);
+    }
     if (!CheckRawPafFiles(settings)) {
         if (!ConsoleIsTerminal()) WriteErrorLog("-1. Batch format PAF failed.");
         return -1;
@@ -90,6 +93,11 @@ int FormatPafBatch(const char* rawDirectory) {
     if (code == 0) {
         settings.RawDirectory = staging.Outside(settings.RawDirectory);
         settings.SetRawFileNames();
+        for (std::string* path : {&settings.BspRawFile, &settings.BspGrammarFile, &settings.NspRawFile,
+                                  &settings.NspGrammarFile})
+            *path = staging.Outside(*path);
+        if (bsp) code = CreateSortPlanTable(settings, SortPlanKind::Bsp);
+        if (code == 0 && npsp) code = CreateSortPlanTable(settings, SortPlanKind::Npsp);
         for (int step = 1; step <= 10 && code == 0; ++step) code = RunPafStep(settings, step);
         if (code == 0) {
             std::vector<const char*> replaced(ArfFileTable, ArfFileTable + kArfFileCount);

@@ -8,6 +8,7 @@
 
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/RecordEncoders.h"
+#include "builder/frame/testlib/EncoderTestSupport.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/CodeFile.h"
 #include "builder/paf/RawPafRecords.h"
@@ -15,28 +16,7 @@
 
 namespace {
 
-class GeneratedReleaseRecords : public testing::Test {
-  protected:
-    void SetUp() override {
-        HuffmanInitialiseCompress();
-        ASSERT_EQ(0, gCodeRecs.LoadWithDefault());
-    }
-    void TearDown() override { gCodeRecs.LoadWithDefault(); }
-
-    // The point through Point.cdb's encoder and decoders.
-    PointRec RoundTrip(const PointRec& point, std::string& message, unsigned char* fixed) {
-        unsigned char variable[kEncoderBufferSize];
-        int length = 0;
-        CompressPointRecFixed(point, variable, length, message, fixed, 0);
-        PointRec decoded;
-        bool hasVariable = false;
-        unsigned offset = 0;
-        decoded.ReadFixedCompressed(fixed, hasVariable, offset);
-        EXPECT_EQ(length > 0, hasVariable);
-        if (hasVariable) decoded.ReadVariableCompressed(variable, length, gCodeRecs, fixed);
-        return decoded;
-    }
-};
+using GeneratedReleaseRecords = EncoderTest;
 
 TEST_F(GeneratedReleaseRecords, EveryRecordRoundTripsThroughTheEncoders) {
     BuilderScratch scratch;

@@ -65,11 +65,6 @@ int PafFormatSettings::LocalityNumberWidth() const {
     return MoreLocalities == 1 ? 3 : 2;
 }
 
-void CopyAndTerminate(char* destination, const char* source, size_t n) {
-    strncpy(destination, source, n);
-    destination[n] = '\0';
-}
-
 char* StripLeadingZeros(char* text) {
     size_t zeros = strspn(text, "0");
     if (zeros) memmove(text, text + zeros, strlen(text + zeros) + 1);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/text/TextUtil.h"
+
 inline constexpr const char* kWorkDirectory = "tmp";
 
 struct PafFormatSettings {
@@ -40,7 +42,6 @@ struct PafFormatSettings {
 // The raw file name of a release: "PAF_V<cycle>-<release>_<name>".
 std::string RawPafFileName(int cycle, int release, const char* name);
 
-void CopyAndTerminate(char* destination, const char* source, size_t n);
 char* StripLeadingZeros(char* text);
 // Replaces every occurrence in place; the buffer must hold the result.
 void ReplaceAll(char* buffer, const char* pattern, const char* replacement);

@@ -78,9 +78,6 @@ void KeepAlphanumeric(char* text);
 // Step 6: Border.cdb.
 int CreateBorderFile(PafFormatSettings& settings);
 
-// A step of later versions of the builder: logged as not built, and 0.
-int NotBuiltYet(const char* what);
-
 // Loads Code.cpr of the current directory into gCodeRecs when no step of this
 // run has loaded code tables yet: 0 or the code of the load.
 int EnsureCodeRecs();

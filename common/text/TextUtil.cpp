@@ -349,3 +349,17 @@ bool IntersectionOfLines(double x1, double y1, double x2, double y2, double x3, 
   }
   return true;
 }
+
+void CopyAndTerminate(char* destination, const char* source, size_t n) {
+  std::strncpy(destination, source, n);
+  destination[n] = '\0';
+}
+
+std::string IntToStr(int value) { return std::to_string(value); }
+
+std::string IntToStr(int value, int digits) {
+  if (digits < 0 || digits > 63) digits = 63;
+  char buffer[80];
+  std::snprintf(buffer, sizeof buffer, "%.*d", digits, value);
+  return buffer;
+}

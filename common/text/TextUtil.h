@@ -7,6 +7,9 @@
 // byte text; letters, digits and case changes of the byte forms follow the
 // C library's character classes.
 
+#include <cstddef>
+#include <string>
+
 // Title case of byte text in place (Mc, apostrophes and Roman numerals handled).
 char* TitleCase(char* text);
 // The same over UTF-8 text with the Unicode tables; a character is changed only
@@ -43,6 +46,13 @@ double LatLongDist(double lat1, double lon1, double lat2, double lon2);
 // into out, cut to n characters (out holds n + 1 bytes); empty when a point
 // cannot be read.
 void LatLongDist(char* out, const char* point1, const char* point2, int decimals, unsigned long n);
+
+// Copies at most n characters and puts the NUL at position n (destination
+// holds n + 1 bytes).
+void CopyAndTerminate(char* destination, const char* source, size_t n);
+// Decimal text of a value; with digits, zero-padded to at least that many (at most 63).
+std::string IntToStr(int value);
+std::string IntToStr(int value, int digits);
 
 // Intersection of the line through (x1, y1), (x2, y2) with the line through
 // (x3, y3), (x4, y4). False for parallel or degenerate lines and for lines

@@ -1,10 +1,12 @@
 // A stand-in of the outside geocode-file library libvarley: the ten qzg
-// functions over geocode files in our own text form (VarleyFile.h). Files are
-// read on first use and kept until qzgUnloadGeocodeFiles; look-ups scan the
+// functions over geocode files (".qzg", read through GifFile) and, for the
+// older test fixtures, over our own text form (VarleyFile.h). Files are opened
+// on first use and kept until qzgUnloadGeocodeFiles; look-ups scan the
 // records. Every function may be called from many threads at once.
 
 #include "outside/varley/Varley.h"
 
+#include <pthread.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -17,12 +19,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/strings/StringTemplates.h"
 #include "outside/varley/VarleyFile.h"
+#include "outside/varley/VarleyGif.h"
 
 namespace {
 
@@ -35,30 +39,71 @@ enum {
     kMalformed = 6,        // the geocode file cannot be read
 };
 
-// The last failure of the calling thread.
-thread_local int tLastCode = 0;
-thread_local std::string tLastText;
+// The last failure of the calling thread, in thread-specific data rather than
+// a thread_local: the leak checker of the sanitizer builds misreads the
+// dynamic TLS blocks of loaded libraries now and then.
+struct LastError {
+    int code = 0;
+    std::string text;
+};
+pthread_key_t gErrorKey;
+pthread_once_t gErrorOnce = PTHREAD_ONCE_INIT;
+bool gErrorKeyMade = false;
+
+void FreeLastError(void* error) {
+    delete static_cast<LastError*>(error);
+}
+
+void MakeErrorKey() {
+    gErrorKeyMade = pthread_key_create(&gErrorKey, FreeLastError) == 0;
+}
+
+// The calling thread's record; null when none can be had.
+LastError* ThreadError() {
+    pthread_once(&gErrorOnce, MakeErrorKey);
+    if (!gErrorKeyMade) return nullptr;
+    auto* error = static_cast<LastError*>(pthread_getspecific(gErrorKey));
+    if (!error) {
+        error = new (std::nothrow) LastError;
+        if (error && pthread_setspecific(gErrorKey, error) != 0) {
+            delete error;
+            error = nullptr;
+        }
+    }
+    return error;
+}
+
+// When the library is unloaded: the unloading thread's record goes, and the
+// key, whose destructor would otherwise outlive the library's code.
+__attribute__((destructor)) void DropErrorKey() {
+    if (!gErrorKeyMade) return;
+    delete static_cast<LastError*>(pthread_getspecific(gErrorKey));
+    pthread_key_delete(gErrorKey);
+}
 
 int Fail(int code, const std::string& text) {
-    tLastCode = code;
-    tLastText = text;
+    if (LastError* error = ThreadError()) {
+        error->code = code;
+        error->text = text;
+    }
     return code;
 }
 
 std::mutex gFilesLock;
-std::map<std::string, std::shared_ptr<const VarleyFile>> gFiles;
+std::map<std::string, std::shared_ptr<const GeocodeSource>> gFiles;
 int gUnloadCount = 0;
 
 std::mutex gHandlesLock;
 struct Lookup {
     std::vector<std::pair<int, int>> results;  // record, result word
     size_t next = 0;
+    long failAfter = -1;  // a fetch past this many records fails (the file's "ReverseLookupFailAfter")
 };
 std::map<int, Lookup> gLookups;
 int gNextHandle = 1;
 
-// The file of a path, read on first use. Null with the code when it cannot be had.
-std::shared_ptr<const VarleyFile> GetFile(const char* path, int& code) {
+// The file of a path, opened on first use. Null with the code when it cannot be had.
+std::shared_ptr<const GeocodeSource> GetFile(const char* path, int& code) {
     code = 0;
     if (!path || !*path) {
         code = Fail(kNotFound, "geocode file not found: (no name)");
@@ -73,10 +118,20 @@ std::shared_ptr<const VarleyFile> GetFile(const char* path, int& code) {
         code = Fail(kNotFound, "geocode file not found: " + key + ".qzg");
         return nullptr;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto file = std::make_shared<VarleyFile>();
+    char start[8] = {};
+    in.read(start, sizeof start);
     std::string error;
-    if (!ParseVarleyFile(text, *file, error)) {
+    std::shared_ptr<GeocodeSource> file;
+    if (IsGifImage(std::string(start, static_cast<size_t>(in.gcount())))) {
+        auto gif = std::make_shared<VarleyGif>();
+        if (gif->Open(key, error) == 0) file = gif;
+    } else {
+        in.seekg(0);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto parsed = std::make_shared<VarleyFile>();
+        if (ParseVarleyFile(text, *parsed, error)) file = parsed;
+    }
+    if (!file) {
         code = Fail(kMalformed, "malformed geocode file " + key + ".qzg, " + error);
         return nullptr;
     }
@@ -98,7 +153,7 @@ struct Request {
 };
 
 // "A+B" or "A+B+A%": the named fields, the last one possibly a percent item.
-int ParseRequest(const VarleyFile& file, const std::string& text, Request& request) {
+int ParseRequest(const GeocodeSource& file, const std::string& text, Request& request) {
     std::vector<std::string> names = SplitNoTrim(text, '+');
     for (size_t i = 0; i < names.size(); ++i) {
         std::string name = names[i];
@@ -116,7 +171,7 @@ int ParseRequest(const VarleyFile& file, const std::string& text, Request& reque
 }
 
 // The largest output of a request, NUL included.
-size_t MaxSize(const VarleyFile& file, const Request& request) {
+size_t MaxSize(const GeocodeSource& file, const Request& request) {
     size_t size = 1;
     for (size_t i = 0; i < request.columns.size(); ++i)
         size += file.widths[static_cast<size_t>(request.columns[i])] + (i > 0 ? 1 : 0);
@@ -139,16 +194,20 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
 }
 
 // The position of a record, false when the file has none for it.
-bool Position(const VarleyFile& file, const std::vector<std::string>& values, double& lat, double& lon) {
+bool Position(const GeocodeSource& file, int record, double& lat, double& lon) {
     int la = file.Column("Latitude"), lo = file.Column("Longitude");
-    return la >= 0 && lo >= 0 && ReadDouble(values[static_cast<size_t>(la)], lat) &&
-           ReadDouble(values[static_cast<size_t>(lo)], lon);
+    std::string a, b;
+    return la >= 0 && lo >= 0 && file.Value(record, la, a) && file.Value(record, lo, b) && ReadDouble(a, lat) &&
+           ReadDouble(b, lon);
 }
 
-int NewLookup(std::vector<std::pair<int, int>> results, int* handle) {
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const GeocodeSource* file = nullptr) {
+    std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
     int h = gNextHandle++;
     gLookups[h].results = std::move(results);
+    if (file && file->Property("ReverseLookupFailAfter", failAfter))
+        gLookups[h].failAfter = std::atol(failAfter.c_str());
     *handle = h;
     return 0;
 }
@@ -169,25 +228,24 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
     }
     if (points.size() < 3) return Fail(kBadRequest, "a polygon needs three points");
     std::vector<std::pair<int, int>> results;
-    for (const auto& r : file->records) {
+    file->ForEachRecord([&](int record) {
         double lat, lon;
-        if (!Position(*file, r.second, lat, lon)) continue;
+        if (!Position(*file, record, lat, lon)) return;
         bool inside = false;
         for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             double yi = points[i].first, xi = points[i].second, yj = points[j].first, xj = points[j].second;
             if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) inside = !inside;
         }
-        if (inside) results.emplace_back(r.first, file->level);
-    }
+        if (inside) results.emplace_back(record, file->level);
+    });
     return NewLookup(std::move(results), handle);
 }
 
 // The points of a 0-terminated record list that have a position.
-void StreetPoints(const VarleyFile& file, const int* list, std::vector<std::pair<double, double>>& points) {
+void StreetPoints(const GeocodeSource& file, const int* list, std::vector<std::pair<double, double>>& points) {
     for (; list && *list; ++list) {
-        auto r = file.records.find(*list);
         double lat, lon;
-        if (r != file.records.end() && Position(file, r->second, lat, lon)) points.emplace_back(lat, lon);
+        if (Position(file, *list, lat, lon)) points.emplace_back(lat, lon);
     }
 }
 
@@ -202,23 +260,24 @@ int qzgSearchGeocodeFile(const char* path, const char* field, const int* records
     if (!file) return code;
     Request request;
     if ((code = ParseRequest(*file, field ? field : "", request)) != 0) return code;
-    // The records of the list that the file holds.
-    std::vector<const std::vector<std::string>*> rows;
+    // The requested values of each listed record that the file holds.
+    std::vector<std::string> rows;
     for (const int* r = records; r && *r; ++r) {
-        auto found = file->records.find(*r);
-        if (found != file->records.end()) rows.push_back(&found->second);
+        std::string value, one;
+        bool held = true;
+        for (size_t i = 0; held && i < request.columns.size(); ++i) {
+            held = file->Value(*r, request.columns[i], one);
+            if (i) value += '\t';
+            value += one;
+        }
+        if (held) rows.push_back(value);
     }
     // The most common combination of the requested values (the first of equals)
     // and how many records share it.
     std::string best;
     size_t bestCount = 0;
     std::map<std::string, size_t> counts;
-    for (const auto* row : rows) {
-        std::string value;
-        for (size_t i = 0; i < request.columns.size(); ++i) {
-            if (i) value += '\t';
-            value += (*row)[static_cast<size_t>(request.columns[i])];
-        }
+    for (const std::string& value : rows) {
         size_t n = ++counts[value];
         if (n > bestCount) {
             best = value;
@@ -242,6 +301,10 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
         std::lock_guard<std::mutex> lock(gFilesLock);
         return CopyOut(std::to_string(gUnloadCount), output, size);
     }
+    if (strcasecmp(property.c_str(), "Library:OpenLookups") == 0) {
+        std::lock_guard<std::mutex> lock(gHandlesLock);
+        return CopyOut(std::to_string(gLookups.size()), output, size);
+    }
     int code;
     auto file = GetFile(path, code);
     if (strcasecmp(property.c_str(), "FileExists") == 0 && code != kMalformed)
@@ -250,7 +313,7 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
     std::string value;
     if (file->Property(property, value)) return CopyOut(value, output, size);
     if (strcasecmp(property.c_str(), "RecordCount") == 0)
-        return CopyOut(std::to_string(file->records.size()), output, size);
+        return CopyOut(std::to_string(file->RecordCount()), output, size);
     if (strcasecmp(property.c_str(), "GroupCount") == 0)
         return CopyOut(std::to_string(file->groups.size()), output, size);
     int n = 0;
@@ -279,8 +342,9 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
 int qzgGetLastError(int code, char* output, int size) {
     if (!output || size < 1) return kTooSmall;
     std::string text;
-    if (code == tLastCode && !tLastText.empty()) {
-        text = tLastText;
+    const LastError* last = ThreadError();
+    if (last && code == last->code && !last->text.empty()) {
+        text = last->text;
     } else {
         switch (code) {
             case kNotFound: text = "geocode file not found"; break;
@@ -313,12 +377,12 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
             !ReadDouble(parts[2], radius) || radius < 0)
             return Fail(kBadRequest, "bad position query: " + text);
         std::vector<std::pair<double, int>> near;
-        for (const auto& r : file->records) {
+        file->ForEachRecord([&](int record) {
             double rlat, rlon;
-            if (!Position(*file, r.second, rlat, rlon)) continue;
+            if (!Position(*file, record, rlat, rlon)) return;
             double d = DistanceMetres(lat, lon, rlat, rlon);
-            if (d <= radius) near.emplace_back(d, r.first);
-        }
+            if (d <= radius) near.emplace_back(d, record);
+        });
         std::stable_sort(near.begin(), near.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& n : near) {
@@ -328,11 +392,13 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
     } else {
         int column = file->Column(name);
         if (column < 0) return Fail(kNoField, "field not found: " + name);
-        for (const auto& r : file->records)
-            if (strcasecmp(r.second[static_cast<size_t>(column)].c_str(), text.c_str()) == 0)
-                results.emplace_back(r.first, file->level);
+        file->ForEachRecord([&](int record) {
+            std::string value;
+            if (file->Value(record, column, value) && strcasecmp(value.c_str(), text.c_str()) == 0)
+                results.emplace_back(record, file->level);
+        });
     }
-    return NewLookup(std::move(results), handle);
+    return NewLookup(std::move(results), handle, file.get());
 }
 
 int qzgReverseLookupGetNext(int handle, int* record, int* result) {
@@ -341,6 +407,8 @@ int qzgReverseLookupGetNext(int handle, int* record, int* result) {
     auto found = gLookups.find(handle);
     if (found == gLookups.end()) return Fail(kBadRequest, "unknown handle " + std::to_string(handle));
     Lookup& l = found->second;
+    if (l.failAfter >= 0 && l.next >= static_cast<size_t>(l.failAfter))
+        return Fail(kMalformed, "geocode file read failed after " + std::to_string(l.failAfter) + " records");
     if (l.next >= l.results.size()) {
         *record = 0;
         *result = 0;

@@ -19,10 +19,15 @@ bool ReadNumber(const std::string& text, long low, long high, long& value) {
 
 }  // namespace
 
-int VarleyFile::Column(const std::string& field) const {
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (strcasecmp(fields[i].c_str(), field.c_str()) == 0) return static_cast<int>(i);
-    return -1;
+bool VarleyFile::Value(int record, int column, std::string& value) const {
+    auto found = records.find(record);
+    if (found == records.end() || column < 0 || static_cast<size_t>(column) >= found->second.size()) return false;
+    value = found->second[static_cast<size_t>(column)];
+    return true;
+}
+
+void VarleyFile::ForEachRecord(const std::function<void(int)>& visit) const {
+    for (const auto& r : records) visit(r.first);
 }
 
 bool VarleyFile::Property(const std::string& name, std::string& value) const {
@@ -35,7 +40,12 @@ bool VarleyFile::Property(const std::string& name, std::string& value) const {
 }
 
 bool ParseVarleyFile(const std::string& text, VarleyFile& file, std::string& error) {
-    file = VarleyFile();
+    file.groups.clear();
+    file.fields.clear();
+    file.widths.clear();
+    file.level = 3;
+    file.properties.clear();
+    file.records.clear();
     bool inRecords = false;
     int lineNumber = 0;
     size_t pos = 0;

@@ -16,18 +16,16 @@
 #include <string>
 #include <vector>
 
-struct VarleyFile {
-    std::vector<std::string> groups;              // as given, fields joined by "+"
-    std::vector<std::string> fields;              // every field of every group, in column order
+#include "outside/varley/VarleySource.h"
+
+struct VarleyFile : public GeocodeSource {
     std::vector<std::pair<std::string, std::string>> properties;  // other properties, in file order
     std::map<int, std::vector<std::string>> records;               // record number -> values
-    std::vector<size_t> widths;                   // the longest value of each field
-    int level = 3;
 
-    // The column of a field (without regard to case), -1 when none.
-    int Column(const std::string& field) const;
-    // A property given by the file; false when it has none of that name.
-    bool Property(const std::string& name, std::string& value) const;
+    bool Property(const std::string& name, std::string& value) const override;
+    size_t RecordCount() const override { return records.size(); }
+    bool Value(int record, int column, std::string& value) const override;
+    void ForEachRecord(const std::function<void(int)>& visit) const override;
 };
 
 // Reads the text form; false with a reason (and the line number) when it is malformed.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "datafiles/geocode/testlib/GifTestWriter.h"
 #include "outside/varley/Varley.h"
 #include "outside/varley/VarleyFile.h"
 
@@ -63,13 +64,36 @@ const char kPoints[] =
     "4\t-41.300000\t174.790000\t7001\tNewtown Park\n"
     "5\t-36.848461\t174.763336\t8001\tQueen\n";
 
-class VarleyTest : public ::testing::Test {
+// The same points as a geocode file: SA1 a Common field (with its virtual
+// "SA1%" field), names in the field's own code.
+GifTestSpec PointsGif() {
+    GifTestSpec spec;
+    spec.flags = '|' << 8;
+    spec.metaData = {"_CrcGroupDb_=1A2B3C4D"};
+    spec.Field({.name = "Latitude", .type = GifFieldType_SignedFixedFloat, .precision = 6});
+    spec.Field({.name = "Longitude", .type = GifFieldType_SignedFixedFloat, .precision = 6});
+    spec.Field({.name = "SA1", .grouping = 2, .aggregate = AggregateFunction_Common, .parameter = 0.5, .dumpLevel = 8});
+    spec.Field({.name = "Name", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
+    spec.Record({"-41.286500", "174.776200", "7001", "Lambton"});
+    spec.Record({"-41.287000", "174.777000", "7001", "Willis"});
+    spec.Record({"-41.290000", "174.780000", "7002", "Cuba"});
+    spec.Record({"-41.300000", "174.790000", "7001", "Newtown Park"});
+    spec.Record({"-36.848461", "174.763336", "8001", "Queen"});
+    return spec;
+}
+
+// Every test runs over the text form and over the geocode file of the same data.
+class VarleyTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         ASSERT_NE(v.qzgUnloadGeocodeFiles, nullptr);
-        scratch.Write("pts.qzg", kPoints);
         file = scratch.Path("pts");
+        if (Gif())
+            WriteGifTestFile(file, PointsGif());
+        else
+            scratch.Write("pts.qzg", kPoints);
     }
+    bool Gif() const { return GetParam(); }
     std::string Property(const char* name, int* code = nullptr) {
         char out[256] = "";
         int rc = v.qzgGetGeocodeFileProperties(file.c_str(), name, out, sizeof out);
@@ -98,11 +122,11 @@ class VarleyTest : public ::testing::Test {
     std::string file;
 };
 
-TEST_F(VarleyTest, PropertiesOfAFile) {
-    const std::pair<const char*, const char*> cases[] = {
+TEST_P(VarleyTest, PropertiesOfAFile) {
+    const std::pair<const char*, std::string> cases[] = {
         {"FileExists", "True"},
         {"RecordCount", "5"},
-        {"GroupCount", "3"},
+        {"GroupCount", Gif() ? "4" : "3"},  // a geocode file adds the twin group SA1 of SA1+SA1%
         {"Group1/Name", "Latitude+Longitude"},
         {"group3/name", "Name"},
         {"Group:Latitude+Longitude/MaxSize", "22"},  // 10 + TAB + 10 + NUL
@@ -112,7 +136,8 @@ TEST_F(VarleyTest, PropertiesOfAFile) {
         {"MetaData:_CrcGroupDb_", "1A2B3C4D"},
         {"field:sa1/aggregatefunction", "Common"},
         {"ListDelimiter", "|"},
-        {"Group4/Name", "<2>"},
+        {"Group4/Name", Gif() ? "SA1" : "<2>"},
+        {"Group5/Name", "<2>"},
         {"Group:Nothing/MaxSize", "<3>"},
         {"NoSuchProperty", "<2>"},
     };
@@ -131,7 +156,7 @@ TEST_F(VarleyTest, PropertiesOfAFile) {
     EXPECT_EQ(v.qzgGetGeocodeFileProperties(scratch.Path("pts").c_str(), "MetaData:_CrcGroupDb_", small, 4), 5);
 }
 
-TEST_F(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
+TEST_P(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
     EXPECT_EQ(Search("Latitude+Longitude", {3}), "-41.290000\t174.780000");
     EXPECT_EQ(Search("SA1", {1, 3, 4}), "7001");        // the most common value
     EXPECT_EQ(Search("SA1+SA1%", {1, 3, 4}), "7001\t66");  // with its share
@@ -150,7 +175,7 @@ TEST_F(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
     }
 }
 
-TEST_F(VarleyTest, MalformedFilesAreRefusedWithTheirLine) {
+TEST_P(VarleyTest, MalformedFilesAreRefused) {
     const char* cases[] = {
         "Groups=A\nRecords\nx\t1\n",       // no record number
         "Groups=A\nRecords\n1\t2\t3\n",    // more values than fields
@@ -164,15 +189,27 @@ TEST_F(VarleyTest, MalformedFilesAreRefusedWithTheirLine) {
         EXPECT_FALSE(ParseVarleyFile(text, parsed, error)) << text;
         EXPECT_NE(error.find("line "), std::string::npos) << error;
     }
-    scratch.Write("bad.qzg", cases[0]);
+    if (Gif()) {
+        std::string bytes = GifTestBytes(PointsGif());
+        bytes[9] ^= 1;  // the record count, guarded by the header's check word
+        scratch.Write("bad.qzg", bytes);
+    } else {
+        scratch.Write("bad.qzg", cases[0]);
+    }
     file = scratch.Path("bad");
     int code = 0;
     Property("RecordCount", &code);
     EXPECT_EQ(code, 6);
     EXPECT_EQ(Search("A", {1}), "<6>");
+    char text[256];
+    ASSERT_EQ(v.qzgGetLastError(6, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text).find("malformed geocode file " + file + ".qzg, "), 0u) << text;
+    if (Gif()) {
+        EXPECT_NE(std::string(text).find("GIF file invalid (14)"), std::string::npos) << text;
+    }
 }
 
-TEST_F(VarleyTest, ReverseAndPolygonLookups) {
+TEST_P(VarleyTest, ReverseAndPolygonLookups) {
     int handle = 0;
     // Within 200 m of record 1: itself, then record 2 (about 80 m away); kind 3.
     ASSERT_EQ(v.qzgReverseLookupBegin(file.c_str(), "Latitude+Longitude", "-41.2865,174.7762,200", &handle), 0);
@@ -200,9 +237,22 @@ TEST_F(VarleyTest, ReverseAndPolygonLookups) {
     int record = 0, result = 0;
     EXPECT_EQ(v.qzgReverseLookupGetNext(12345, &record, &result), 4);
     EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
+
+    // A file that fails its fetches after one record; the look-up stays open until ended.
+    scratch.Write("failing.qzg", std::string(kPoints).replace(std::string(kPoints).find("Records"), 0,
+                                                              "ReverseLookupFailAfter=1\n"));
+    const std::string failing = scratch.Path("failing");
+    const std::string open = Property("Library:OpenLookups");
+    ASSERT_EQ(v.qzgReverseLookupBegin(failing.c_str(), "SA1", "7001", &handle), 0);
+    EXPECT_EQ(std::to_string(std::stoi(open) + 1), Property("Library:OpenLookups"));
+    ASSERT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 0);
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(v.qzgReverseLookupGetNext(handle, &record, &result), 6);
+    EXPECT_EQ(v.qzgReverseLookupEnd(handle), 0);
+    EXPECT_EQ(open, Property("Library:OpenLookups"));
 }
 
-TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
+TEST_P(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
     int odd1[] = {1, 0}, even1[] = {0}, odd2[] = {2, 0}, even2[] = {5, 0}, none[] = {0};
     char out[256];
     ASSERT_EQ(v.qzgCalculateStreetIntersection(file.c_str(), odd1, even1, odd2, even2, out, sizeof out), 0);
@@ -212,10 +262,17 @@ TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
 }
 
 // Files are kept until unloaded; many threads search while others unload.
-TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
+TEST_P(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     int before = std::stoi(Property("Library:UnloadCount"));
     EXPECT_EQ(Search("Name", {1}), "Lambton");
-    scratch.Write("pts.qzg", "Groups=Name\nRecords\n1\tChanged\n");
+    if (Gif()) {
+        GifTestSpec changed;
+        changed.Field({.name = "Name", .type = GifFieldType_VarChar, .ownCode = true});
+        changed.Record({"Changed"});
+        WriteGifTestFile(file, changed);
+    } else {
+        scratch.Write("pts.qzg", "Groups=Name\nRecords\n1\tChanged\n");
+    }
     EXPECT_EQ(Search("Name", {1}), "Lambton");
     ASSERT_EQ(v.qzgUnloadGeocodeFiles(0), 0);
     EXPECT_EQ(Search("Name", {1}), "Changed");
@@ -236,5 +293,8 @@ TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, VarleyTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Gif" : "Text"; });
 
 }  // namespace

@@ -42,13 +42,7 @@ using GetText = int(char*, int);
 using PutText = int(const char*);
 
 TEST_F(TansyLibrary, ExportsOnlyReportFunctionsAndStartsCleared) {
-    FILE* p = popen(("nm -D --defined-only " + kLibrary + " 2>/dev/null").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char line[512], kind, name[256];
-    std::set<std::string> exported;
-    while (fgets(line, sizeof line, p))
-        if (sscanf(line, "%*s %c %255s", &kind, name) == 2 && kind == 'T') exported.insert(name);
-    pclose(p);
+    std::set<std::string> exported = ExportedFunctions(kLibrary);
     EXPECT_EQ(exported.size(), 64u);
     for (const std::string& n : exported) EXPECT_EQ(n.rfind("report", 0), 0u) << n;
 

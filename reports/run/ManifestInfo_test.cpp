@@ -6,21 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "reports/spec/RaziVarozuSpec.h"
+#include "reports/testlib/MailingFigures.h"
 
 namespace {
-
-struct Figures {
-    RaziVarozuSpec spec;
-    uint64_t bsp[55] = {};
-    uint64_t unbarcoded[8] = {};
-    ManifestInfo info;
-
-    const ManifestInfo& Calculate() {
-        info = ManifestInfo();
-        info.Calculate(spec, bsp, unbarcoded);
-        return info;
-    }
-};
 
 TEST(ManifestInfo, DirectOrResidueByLettersAndWeight) {
     struct Case {
@@ -49,7 +37,7 @@ TEST(ManifestInfo, DirectOrResidueByLettersAndWeight) {
 }
 
 TEST(ManifestInfo, ResiduePooledPerStateAndDirectPerBsp) {
-    Figures f;
+    MailingFigures f;
     f.bsp[3] = 650;  // NSW, direct
     f.bsp[4] = 100;  // NSW, residue
     f.bsp[5] = 150;  // NSW, residue
@@ -72,7 +60,7 @@ TEST(ManifestInfo, ResiduePooledPerStateAndDirectPerBsp) {
 }
 
 TEST(ManifestInfo, NswAndActLodgeAsOneState) {
-    Figures f;
+    MailingFigures f;
     f.bsp[3] = 1000;  // NSW
     f.bsp[19] = 500;  // ACT
     f.bsp[22] = 400;  // VIC

@@ -9,26 +9,14 @@
 
 #include "common/TestScratch.h"
 #include "reports/spec/RaziVarozuSpec.h"
+#include "reports/testlib/MailingFigures.h"
 #include "reports/spec/ReportStates.h"
 
 namespace {
 
-struct Mailing {
-    RaziVarozuSpec spec;
-    uint64_t bsp[55] = {};
-    uint64_t unbarcoded[8] = {};
-    ManifestInfo info;
-
-    const ManifestInfo& Calculate() {
-        info = ManifestInfo();
-        info.Calculate(spec, bsp, unbarcoded);
-        return info;
-    }
-};
-
 TEST(ReportWriters, LodgementInformationShares) {
     TestScratch scratch;
-    Mailing m;
+    MailingFigures m;
     m.spec.Manifest.State = 1;
     m.bsp[3] = 600;         // NSW direct
     m.bsp[22] = 150;        // VIC residue
@@ -52,7 +40,7 @@ TEST(ReportWriters, LodgementInformationShares) {
         << html;
     EXPECT_NE(html.find(" <td>100.0</td>\n <td>4</td>\n</tr>\n</table>\n</body>\n</html>\n"), std::string::npos);
 
-    Mailing empty;
+    MailingFigures empty;
     empty.Calculate();
     ASSERT_EQ(WriteLodgementInfo(dir.c_str(), empty.info, detail), 0);
     std::string text = TestScratch::ReadAll(dir + "LodgementInfo.txt");
@@ -97,7 +85,7 @@ TEST(ReportWriters, SummaryReportResultLines) {
 
 TEST(ReportWriters, LabelPlanFile) {
     TestScratch scratch;
-    Mailing m;
+    MailingFigures m;
     m.bsp[2] = 300;         // QLD direct
     m.bsp[3] = 650;         // NSW direct
     m.bsp[21] = 310;        // NSW direct
@@ -118,7 +106,7 @@ TEST(ReportWriters, LabelPlanFile) {
     ASSERT_EQ(WriteLabelPlanFile(dir.c_str(), m.info, m.spec, nullptr), 0);
     EXPECT_NE(TestScratch::ReadAll(dir + "LabelPlanFile.lpf").find("R,1,N03,,3,\nR,1,N21,,2,\n"), std::string::npos);
 
-    Mailing empty;
+    MailingFigures empty;
     empty.Calculate();
     ASSERT_EQ(WriteLabelPlanFile(dir.c_str(), empty.info, empty.spec, nullptr), 0);
     EXPECT_EQ(TestScratch::ReadAll(dir + "LabelPlanFile.lpf"), opening + ",,,0," + details + "#End Of File\n");
@@ -129,7 +117,7 @@ TEST(ReportWriters, LabelPlanFile) {
 
 TEST(ReportWriters, ManifestReportLayouts) {
     TestScratch scratch;
-    Mailing m;
+    MailingFigures m;
     m.spec.Manifest.State = 1;
     SetText(m.spec.Manifest.CustomerName, 50, "A&B <Mail>");
     m.bsp[3] = 650;
@@ -191,7 +179,7 @@ TEST(ReportWriters, ManifestReportLayouts) {
 }
 
 TEST(ReportWriters, FilesThatCannotBeWritten) {
-    Mailing m;
+    MailingFigures m;
     m.Calculate();
     char detail[256] = "";
     std::string dir = "/nonexistent/dir/";

@@ -308,15 +308,18 @@ int RaziVarozuSpec::Validate(char* errorText) {
         CalculateFieldOffsets();
         rc = Validate_();
     }
-    if (rc != 0 && errorText) {
-        char name[48];
-        LookupError(rc, name);
-        std::string text = name;
-        if (detail[0] && name[0]) text += "\n";
-        text += detail;
-        SetText(errorText, 255, text.c_str());
-    }
+    if (rc != 0) ErrorText(rc, detail, errorText);
     return rc;
+}
+
+void RaziVarozuSpec::ErrorText(int code, const char* detail, char* errorText) {
+    if (!errorText) return;
+    char name[48];
+    LookupError(code, name);
+    std::string text = name;
+    if (detail[0] && name[0]) text += "\n";
+    text += detail;
+    SetText(errorText, 255, text.c_str());
 }
 
 void RaziVarozuSpec::LookupError(int code, char* buffer) {

@@ -87,6 +87,9 @@ class RaziVarozuSpec {
     int Validate(char* errorText);
     // The name of a specification code into buffer (at least 48 bytes); "" for another code.
     static void LookupError(int code, char* buffer);
+    // The code's name, "\n" and the detail (the name alone without one) into
+    // errorText (256 bytes, may be null), cut to 255 characters.
+    static void ErrorText(int code, const char* detail, char* errorText);
 
     // The specification file.
     int Read(const char* path, char* errorText);

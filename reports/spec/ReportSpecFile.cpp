@@ -80,14 +80,7 @@ int RaziVarozuSpec::Read(std::istream& in, char* errorText, std::ostream* messag
     ErrorDetail[0] = 0;
     if (errorText) errorText[0] = 0;
     int rc = Read_(in, messages);
-    if (rc != 0 && errorText) {
-        char name[48];
-        LookupError(rc, name);
-        std::string text = name;
-        if (ErrorDetail[0] && name[0]) text += "\n";
-        text += ErrorDetail;
-        SetText(errorText, 255, text.c_str());
-    }
+    if (rc != 0) ErrorText(rc, ErrorDetail, errorText);
     return rc;
 }
 

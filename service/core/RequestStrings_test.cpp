@@ -51,6 +51,9 @@ TEST(RequestStringsTest, TextAndNumberForms) {
     EXPECT_FALSE(IsAlphaNumeric("a-b"));
     EXPECT_EQ(FindStringNoCase({"a", "Bc"}, "bC"), 1);
     EXPECT_EQ(FindStringNoCase({"a"}, "b"), -1);
+    EXPECT_EQ(UrlBase("https://host:8443/path/x?y"), "https://host:8443");
+    EXPECT_EQ(UrlBase("host:80/a"), "host:80");
+    EXPECT_EQ(UrlBase("https://host"), "https://host");
 }
 
 TEST(RequestStringsTest, CopyFileTruncatesTheTarget) {

@@ -1,12 +1,13 @@
 // A reference-file set built by the PAF formatter from a generated raw
-// release, opened by name through libwendle with the real plug-in (libnorrow):
-// every DPID, street and locality identifier and postcode answers what the raw
-// release holds.
+// release with sort plans, opened by name through libwendle with the real
+// plug-in (libnorrow): every DPID, street and locality identifier (through
+// AddrId.hin), postcode (through Postcode.idx and through Postcode.hin) and
+// sort plan answers what the raw release holds.
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/gen/RawPafGenerator.h"
-#include "builder/paf/ArfIndexes.h"
+#include "builder/columndb/ArfHashIndexes.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/RawPafRecords.h"
 #include "common/strings/StringTemplates.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -91,38 +93,59 @@ PafLibWrapper& Lib() {
     return lib;
 }
 
-// The generated release built into "arf" of the scratch folder, with the DPID index.
+// The generated release built into "arf" of the scratch folder by the batch,
+// with its sort plans; "arf-hin" is a copy with Postcode.hin.
 struct BuiltSet {
     BuilderScratch scratch{false};
-    std::string arf;
+    std::string arf, arfHin;
 
     BuiltSet() {
         RawPafGenOptions options;
         options.Points = 2000;
         options.Seed = 11;
+        options.SortPlans = "AUG-2010";
         options.Directory = scratch.Path("raw");
         std::filesystem::create_directories(options.Directory);
         EXPECT_EQ(0, GenerateRawPaf(options, nullptr, nullptr));
         arf = scratch.Path("arf");
+        arfHin = scratch.Path("arf-hin");
         std::filesystem::create_directories(arf + "/tmp");
         EXPECT_EQ(0, chdir(arf.c_str()));
         HuffmanInitialiseCompress();
         testing::internal::CaptureStderr();
         {
-            ConsoleAnswers answers("2010\n1\nn\ny\ny\n");
+            ConsoleAnswers answers("2010\n1\ny\n3\n" + options.Directory + "/BSP AUG 2010.txt\nn\n3\n" +
+                                   options.Directory + "/NSP AUG 2010.txt\nn\ny\ny\n");
             FormatPafBatch(options.Directory.c_str());
         }
-        const int dpidIndex = CreateDpidIndex(2, false);
+        std::filesystem::copy(arf, arfHin, std::filesystem::copy_options::recursive);
+        EXPECT_EQ(0, chdir(arfHin.c_str()));
+        const int postcodeIndex = CreatePostcodeIndex(2, false);
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(0, dpidIndex);
+        EXPECT_EQ(0, postcodeIndex);
         EXPECT_NE(std::string::npos,
-                  TestScratch::ReadAll("tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+                  TestScratch::ReadAll(arf + "/tmp/FormatArf.log").find("Format PAF files Batch - finished."));
+        EXPECT_TRUE(std::filesystem::exists(arf + "/AddrId.hin"));
+        EXPECT_FALSE(std::filesystem::exists(arf + "/Dpid.in1"));
+        EXPECT_FALSE(std::filesystem::exists(arf + "/Postcode.hin"));
+        EXPECT_TRUE(std::filesystem::exists(arfHin + "/Postcode.hin"));
 
         setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", "").c_str(), 1);
         char error[256] = "";
         EXPECT_EQ(0, Lib().Load(error)) << error;
     }
 };
+
+// The codes of a raw sort-plan file: the later line of a postcode holds.
+std::map<int, int> RawSortPlan(const std::string& path, int highest) {
+    std::map<int, int> codes;
+    ForEachLine(path, [&](const std::string& line) {
+        const int code = std::atoi(line.c_str()), postcode = std::atoi(line.c_str() + line.find(',') + 1);
+        if (postcode > 0 && code >= 1 && code <= highest)
+            codes[postcode] = code;
+    });
+    return codes;
+}
 
 std::vector<std::string> Fields(const char* record) {
     return SplitNoTrim(std::string(record), '\t');
@@ -229,14 +252,31 @@ TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
         EXPECT_EQ(std::string(FieldCount - 1, '\t'), record);
     }
 
-    // A postcode alone lists its localities and synonyms, then the end record.
+    // Each postcode's sort plans, as the raw files give them.
+    for (const auto& [prefix, file, highest] :
+         {std::tuple{"BSP:", "BSP AUG 2010.txt", 127}, std::tuple{"NPSP:", "NSP AUG 2010.txt", 32767}}) {
+        const std::map<int, int> codes = RawSortPlan(set.scratch.Path("raw/") + file, highest);
+        ASSERT_GT(codes.size(), 10u);
+        for (const auto& [postcode, code] : codes) {
+            char value[64] = "";
+            ASSERT_EQ(0, Lib().pafGetPropertiesId(id, (prefix + std::to_string(postcode)).c_str(), value,
+                                                  sizeof(value)));
+            EXPECT_EQ(code, std::atoi(value)) << prefix << postcode;
+        }
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+
+    // A postcode alone lists its localities and synonyms, then the end record,
+    // through Postcode.idx and through Postcode.hin.
     std::map<std::string, std::multiset<std::string>> byPostcode;
     for (const auto& [localityId, l] : raw.localities)
         byPostcode[Code(l.Postcode)].insert(l.LocalityName);
     for (const RawSynonymRec& s : raw.synonyms)
         byPostcode[Code(s.SynonymPostcode)].insert("=" + std::string(s.Synonym));
+    for (const std::string& directory : {set.arf, set.arfHin})
     for (const auto& [postcode, names] : byPostcode) {
-        SCOPED_TRACE(postcode);
+        SCOPED_TRACE(directory + " " + postcode);
+        ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + directory).c_str()));
         std::multiset<std::string> listed;
         int rc = Lib().pafGetAddressId(id, ("\t" + postcode).c_str(), record, sizeof(record));
         for (size_t n = 0; rc == 0 && record[0] != '\t' && n <= names.size(); ++n) {
@@ -249,6 +289,6 @@ TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
         ASSERT_EQ(0, rc);
         EXPECT_EQ('\t', record[0]);
         EXPECT_EQ(names, listed);
+        EXPECT_EQ(0, Lib().pafClosePafId(id));
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

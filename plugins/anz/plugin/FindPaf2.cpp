@@ -5,7 +5,9 @@
 
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2List.h"
+#include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
+#include "plugins/anz/plugin/ResultRecords.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -15,6 +17,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -54,7 +57,7 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 
 }  // namespace
 
-FindPaf2::FindPaf2(PafDb& database) : db(database) {
+FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     ReadPropertiesFromRegistry(false);
 }
@@ -89,6 +92,7 @@ void FindPaf2::ReadPropertiesFromRegistry(bool again) {
     QZScopedLock lock(PropertySettingsMutex(), true);
     std::vector<std::string>& settings = PropertySettings();
     if (again || settings.empty()) {
+        settings.clear();
         CorvaneConfig config;
         if (config.OpenKey("TavroSvr")) {
             std::string value;
@@ -171,15 +175,25 @@ int FindPaf2::GetNextAddress(char* output, int size) {
     return CopyResult(output, size);
 }
 
-int FindPaf2::GetPopupHint(const char*, const char*, int, char*, int) {
+int FindPaf2::GetPopupHint(const char* localityLine, const char* streetLine, int flags, char* output, int size) {
     ClearError(true);
     lastHintWasPopup = true;
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = popup.GetPopupHint_(hintClient, localityLine, streetLine, flags, lastResult, lastErrorDetail);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::GetNextPopupHint(char*, int) {
+int FindPaf2::GetNextPopupHint(char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = popup.GetNextPopupHint_(lastResult);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::GetAddressHint(const char*, const char*, char*, int) {
@@ -198,8 +212,16 @@ int FindPaf2::GetFindStatus() const {
     return 0;
 }
 
-int FindPaf2::GetParsedAddress(char*, int) const {
-    return ERR_PAF_NOT_AVAILABLE;
+int FindPaf2::GetParsedAddress(char* output, int size) const {
+    if (!lastHintWasPopup)
+        return ERR_PAF_NOT_AVAILABLE;  // the parsed lines of the type-ahead hints come with their engine
+    std::string record;
+    popup.ParsedAddress().WriteDelimited(record, options.cDelimiter, true, db.Codes(), options.iFormatOptions,
+                                         gbNz != 0);
+    const int rc = CopyText(record, output, size);
+    if (rc || !options.bXmlOutput)
+        return rc;
+    return ConvertDelimitedToXml(options.cDelimiter, output, size);
 }
 
 int FindPaf2::BeginPolygonSearch(const char*, const char*) {
@@ -344,8 +366,18 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     PafRec rec;
     rec.ReadDelimited(grammarOutput.c_str(), delimiter, options.iFormatOptions, db.Codes());
     std::string rebuilt = grammarOutput.substr(0, after39);
-    if (options.iFormatOptions & 0x800)
-        return ERR_PAF_NOT_AVAILABLE;  // custom formatting comes with the result formats
+    if (options.iFormatOptions & 0x800) {
+        // The lines of the format grammar.
+        std::string line1, line2;
+        if ((rc = CustomFormatAddress2(rec, db, formatClient, options.iFormatOptions, line1, line2)) != 0)
+            return rc;
+        std::replace(line1.begin(), line1.end(), delimiter, ' ');
+        std::replace(line2.begin(), line2.end(), delimiter, ' ');
+        rebuilt += line1 + delimiter + line2 + delimiter + grammarOutput.substr(after41);
+        if (rebuilt.size() < static_cast<size_t>(size))
+            std::memcpy(output, rebuilt.c_str(), rebuilt.size() + 1);
+        return 0;
+    }
     unsigned lineFlags = options.iFormatOptions | FormatOptions::ReturnFormattedAddress;
     if (!(options.iFormatOptions & FormatOptions::AbbreviateStreet))
         lineFlags |= FormatOptions::ExpandStreetType | FormatOptions::ExpandStreetSuffix;
@@ -360,10 +392,10 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
 
 int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size) {
     ClearError(true);
-    if (flags & 0x800)
-        return ERR_PAF_NOT_AVAILABLE;  // custom formatting comes with the result formats
     PafRec rec;
     rec.ReadDelimited(input ? input : "", options.cDelimiter, options.iFormatOptions, db.Codes());
+    if (flags & 0x800)
+        return CustomFormatAddress(rec, db, formatClient, static_cast<unsigned>(flags), output, size);
     if (flags & 0x8000) {
         rec.ApplyFormattingOptions(db.Codes(), static_cast<unsigned>(flags));
         std::string work;
@@ -425,6 +457,7 @@ int FindPaf2::SetGeographicalCodes(const char* codes, char* error, int errorSize
         CopyCut(text, error, errorSize);
         return rc;
     }
+    CheckForCorrespondingPoiFields(db, options.vGeographicalCodes, options.vPointsOfInterest);
     return 0;
 }
 
@@ -440,22 +473,6 @@ int FindPaf2::SetOldPostcodeGif(const char* value, char* error, int size) {
     if (rc)
         CopyCut(text, error, size);
     return rc;
-}
-
-int TestGeocodeDef(const GeocodeDef& def, std::string& error) {
-    switch (def.cStatus) {
-    case 'y':
-        error = "GIF not found: " + def.AsString();
-        return ERR_PAF_GIF_NOT_FOUND;
-    case 'w':
-        error = "GIF ARF mismatch: " + def.AsString();
-        return ERR_PAF_GIF_ARF_MISMATCH;
-    case 'v':
-        error = "GIF field not found: " + def.AsString();
-        return ERR_PAF_GIF_FIELD_NOT_FOUND;
-    default:
-        return 0;
-    }
 }
 
 // ---------------------------------------------------------------------------

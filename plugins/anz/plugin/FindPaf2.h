@@ -4,8 +4,10 @@
 // database of a reference-file directory. It owns the search options of its
 // id, four standardiser clients and the engines of the address search.
 
+#include "plugins/anz/hints/FindPaf2Popup.h"
 #include "plugins/anz/plugin/FindPafOptions.h"
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/WordFunctions.h"
 
 #include "addressfile/ArfPlugin.h"
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -67,6 +69,7 @@ private:
     StanRtWrapper validateClient;
     StanRtWrapper engineClient;
     FindPafOptions options;
+    FindPaf2Popup popup;
     bool lastHintWasPopup = false;
     std::string lastResult;
     int lastError = 0;
@@ -82,6 +85,3 @@ int SetGeographicalCodes_(const PafDb& db, std::vector<GeocodeDef>& requests, co
 
 // The built-in text of a code of the plug-in; null when it has none.
 const char* AnzErrorText(int code);
-
-// 685, 689 or 691 for a request whose status holds a letter, with the text.
-int TestGeocodeDef(const GeocodeDef& def, std::string& error);

@@ -4,6 +4,7 @@
 
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 
 #include "common/Portability.h"
@@ -511,6 +512,7 @@ int FindPaf2::PutPropertyValue(const char* name, const char* value, char* error,
         for (const std::string& set : SplitWithTrimNoEmpties(std::string(value), ','))
             if (IsPlainFileName(set.c_str()))
                 o.vPointsOfInterest.push_back(set);
+        CheckForCorrespondingPoiFields(db, o.vGeographicalCodes, o.vPointsOfInterest);
         return 0;
     }
     if (is("OutputType")) {

@@ -1,7 +1,8 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
@@ -193,8 +194,9 @@ TEST(FindPaf2, ListsByPostcodeAndIdentifier) {
     // Not fitting: 601 and the result kept.
     EXPECT_EQ(ERR_PAF_BUFFER_TOO_SMALL, s.searcher->GetAddress("\t\t\t\t\t\t\t30000012", out, 10));
     EXPECT_EQ(std::to_string(std::string(s.Get("LastResult")).size()), s.Get("LastResultLength"));
-    // Other kinds of list come with the address search.
-    EXPECT_EQ(ERR_PAF_NOT_AVAILABLE, s.searcher->GetAddress("NSW\t2000\tSUNNYVALE", out, sizeof(out)));
+    // A locality lists its streets.
+    ASSERT_EQ(0, s.searcher->GetAddress("NSW\t2000\tSUNNYVALE", out, sizeof(out)));
+    EXPECT_EQ("SMITH", SplitNoTrim(std::string(out), '\t')[3]);
 }
 
 TEST(FindPaf2, FormatsAddresses) {
@@ -223,8 +225,10 @@ TEST(FindPaf2, ErrorDescriptions) {
     EXPECT_EQ(a, text);
     s.searcher->GetErrorDescription(text, ERR_PAF_BUFFER_TOO_SMALL, sizeof(text));
     EXPECT_STREQ("Buffer too small to hold result", text);
+    // A code of neither: the geocode-file library's text.
+    ASSERT_EQ(0, VarleyLoad(nullptr, 0));
     s.searcher->GetErrorDescription(text, 123456, sizeof(text));
-    EXPECT_STREQ("", text);
+    EXPECT_STREQ("unknown error 123456", text);
 }
 
 // Defaults come from the configuration, read once for every searcher of the
@@ -234,6 +238,17 @@ TEST(FindPaf2, DefaultsFromTheConfiguration) {
                "TavroSvr/TimeLimit=9\nTavroSvr/Output Type=XML\nTavroSvr/AllowDiffLengths=2\n"
                "TavroSvr/Properties/Delimiter=|\nTavroSvr/Properties/ListSynonyms=No\n"
                "TavroSvr/Properties/Nonsense=1\n");
+    // Read again (an earlier searcher of this process read the file already);
+    // at the end the defaults of an empty file for the searchers that follow.
+    FindPaf2* first = dynamic_cast<FindPaf2*>(s.searcher);
+    first->ReadPropertiesFromRegistry(true);
+    struct Afresh {
+        Searcher& s;
+        ~Afresh() {
+            s.scratch.Write("corvane.cfg", "");
+            dynamic_cast<FindPaf2*>(s.searcher)->ReadPropertiesFromRegistry(true);
+        }
+    } afresh{s};
     EXPECT_EQ("9", s.Get("TimeLimit"));
     EXPECT_EQ("XML", s.Get("OutputType"));
     EXPECT_EQ("|", s.Get("Delimiter"));

@@ -138,7 +138,8 @@ bool GeocodeDef::operator==(const GeocodeDef& o) const {
            std::strcmp(acGroupFile, o.acGroupFile) == 0 && std::strcmp(acLocalityFile, o.acLocalityFile) == 0 &&
            std::strcmp(acPoiFile, o.acPoiFile) == 0 && sField == o.sField && sPercentField == o.sPercentField &&
            iFieldCount == o.iFieldCount && iValueWidth == o.iValueWidth && bNotRdNumber == o.bNotRdNumber &&
-           iDumpLevel == o.iDumpLevel && cStatus == o.cStatus && iPoiField == o.iPoiField && bCommon == o.bCommon;
+           iDumpLevel == o.iDumpLevel && cStatus == o.cStatus && iPoiField == o.iPoiField && bCommon == o.bCommon &&
+           vPoiSets == o.vPoiSets && vPoiFieldNumbers == o.vPoiFieldNumbers;
 }
 
 std::string GeocodeDef::AsString() const {

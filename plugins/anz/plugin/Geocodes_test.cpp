@@ -2,9 +2,10 @@
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
+#include "datafiles/geocode/testlib/GifTestWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-// The Australian set and geocode files of the libvarley stand-in beside it.
+// The Australian set and geocode files beside it.
 struct GeocodedSet {
     std::string dir;
     PafDb db;
@@ -25,23 +26,56 @@ struct GeocodedSet {
         char crc[16];
         std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
         // Record counts as the reference file's (points: 14, of them 12 real).
-        // Points by position and census area;
-        // streets by area and mesh block; localities with a common value.
-        Gif("Census", "Groups=Latitude+Longitude;SA1;SA1+SA1PCT\nLevel=3\nRecordCount=14\nMetaData:_CrcGroupDb_=" + std::string(crc) +
-                          "\nField:SA1/AggregateFunction=Common\nRecords\n"
-                          "5\t-33.5\t151.1\tA1\tA1\t80\n6\t-33.6\t151.2\tA1\tA1\t70\n7\t-33.7\t151.3\tB2\tB2\t90\n");
-        Gif("Census_G", "Groups=SA1;MB\nLevel=2\nRecordCount=9\nRecords\n2\tA1\tM7\n");
-        std::string localities = "Groups=SA1\nLevel=1\nRecordCount=5\nField:SA1/AggregateFunction=Common\nRecords\n";
-        for (int r = 1; r <= 20; ++r)
-            localities += std::to_string(r) + "\t" + (r <= 11 ? "X" : "Y" + std::to_string(r)) + "\n";
+        // Points by position and census area with its share;
+        GifTestSpec census;
+        census.recordCount = 14;
+        census.metaData = {"_CrcGroupDb_=" + std::string(crc)};
+        census.Field({.name = "Latitude", .type = GifFieldType_SignedFixedFloat, .precision = 1});
+        census.Field({.name = "Longitude", .type = GifFieldType_SignedFixedFloat, .precision = 1});
+        census.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .grouping = 2,
+                      .aggregate = AggregateFunction_Common, .parameter = 0.5});
+        census.Field({.name = "SA1PCT", .grouping = 2, .aggregate = AggregateFunction_Calculated});
+        census.records.resize(4);
+        census.Record({"-33.5", "151.1", "A1", "80"}).Record({"-33.6", "151.2", "A1", "70"});
+        census.Record({"-33.7", "151.3", "B2", "90"});
+        Gif("Census", census);
+        // streets by area and mesh block;
+        GifTestSpec streets;
+        streets.recordCount = 9;
+        streets.Field({.name = "SA1", .type = GifFieldType_AlphaNum});
+        streets.Field({.name = "MB", .type = GifFieldType_AlphaNum, .grouping = 2});
+        streets.records.resize(1);
+        streets.Record({"A1", "M7"});
+        Gif("Census_G", streets);
+        // localities with a common value: three of five share X.
+        GifTestSpec localities;
+        localities.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .aggregate = AggregateFunction_Common,
+                          .parameter = 0.5});
+        for (const char* value : {"X", "X", "X", "Y4", "Y5"}) localities.Record({value});
         Gif("Census_L", localities);
-        Gif("Other", "Groups=SA1\nRecordCount=14\nMetaData:_CrcGroupDb_=1\nRecords\n1\tZ\n");
-        Gif("Shallow", "Groups=SA1\nRecordCount=12\nGroup:SA1/AllowDumpLevel=5\nRecords\n1\tZ\n");
-        Gif("Shallow_G", "Groups=SA1\nLevel=2\nRecordCount=9\nRecords\n1\tZ\n");
-        Gif("Streets_G", "Groups=Latitude+Longitude\nLevel=2\nRecordCount=9\nRecords\n1\t-33\t151\n");
-        Gif("Broken", "no equals sign here\n");
+        GifTestSpec other;
+        other.recordCount = 14;
+        other.metaData = {"_CrcGroupDb_=1"};
+        other.Field({.name = "SA1", .type = GifFieldType_AlphaNum});
+        other.Record({"Z"});
+        Gif("Other", other);
+        GifTestSpec shallow;
+        shallow.recordCount = 12;
+        shallow.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .dumpLevel = 5});
+        shallow.Record({"Z"});
+        Gif("Shallow", shallow);
+        shallow.recordCount = 9;
+        shallow.fields[0].dumpLevel = 0;
+        Gif("Shallow_G", shallow);
+        GifTestSpec streetPositions;
+        streetPositions.recordCount = 9;
+        streetPositions.Field({.name = "Latitude", .type = GifFieldType_SignedInt});
+        streetPositions.Field({.name = "Longitude", .type = GifFieldType_SignedInt});
+        streetPositions.Record({"-33", "151"});
+        Gif("Streets_G", streetPositions);
+        arfset::WriteFile(arfset::Path(dir, "Broken.qzg"), "no equals sign here\n");
     }
-    void Gif(const std::string& name, const std::string& text) { arfset::WriteFile(arfset::Path(dir, name + ".qzg"), text); }
+    void Gif(const std::string& name, const GifTestSpec& spec) { WriteGifTestFile(arfset::Path(dir, name), spec); }
 
     GeocodeDef Request(const char* gif, const char* field) {
         GeocodeDef def;
@@ -110,7 +144,9 @@ TEST(Geocodes, RequestsAndTheirStatus) {
     EXPECT_EQ("File not found", status);
     std::vector<std::string> fields;
     ASSERT_EQ(0, GetGeographicalCodeFields(s.dir.c_str(), "Census", fields));
-    EXPECT_EQ((std::vector<std::string>{"Latitude+Longitude", "SA1", "SA1+SA1PCT", "MB"}), fields);
+    // Each level's groups: the twin "SA1" of "SA1+SA1PCT", the group of the
+    // locality file's Common field with its share.
+    EXPECT_EQ((std::vector<std::string>{"Latitude+Longitude", "SA1+SA1PCT", "SA1", "MB", "SA1+SA1%"}), fields);
 }
 
 TEST(Geocodes, LookUps) {
@@ -128,12 +164,15 @@ TEST(Geocodes, LookUps) {
     GeocodeDefsToBuffers(streetsOnly, {s.Request("Streets", "latitude+longitude")}, 0);
     EXPECT_EQ(nullptr, GetLatitudeLongitudeFile(streetsOnly));
 
-    // A common value shared by 11 of 20 localities is 55%: below 60 it is dropped.
+    // A common value shared by 11 of 20 listed localities is 55%: below 60 it
+    // is dropped (localities 1-3 hold X, 4 and 5 others).
     GeocodeBuffer common;
     common.SetDef(s.Request("Census", "SA1"), 60);
     int all[21];
-    for (int i = 0; i < 20; ++i)
-        all[i] = i + 1;
+    for (int i = 0; i < 11; ++i)
+        all[i] = 1 + i % 3;
+    for (int i = 11; i < 20; ++i)
+        all[i] = 4 + i % 2;
     all[20] = 0;
     ASSERT_EQ(0, LookupGeographicalCodeL(common, all));
     EXPECT_TRUE(common.bIsNull);
@@ -184,7 +223,7 @@ TEST(Geocodes, SearcherRequests) {
         EXPECT_STREQ("", value) << name;
     }
     ASSERT_EQ(0, searcher.GetProperties("GIFFields:Census", value, sizeof(value)));
-    EXPECT_STREQ("Latitude+Longitude,SA1,SA1+SA1PCT,MB", value);
+    EXPECT_STREQ("Latitude+Longitude,SA1+SA1PCT,SA1,MB,SA1+SA1%", value);
     ASSERT_EQ(0, searcher.GetProperties("GIFProperty:Census:RecordCount", value, sizeof(value)));
     EXPECT_STREQ("14", value);
 

@@ -84,6 +84,16 @@ public:
     bool HaveLobbyIndex() const { return oLobbyIndex.IsLoaded(); }
     long FirstFictitiousPoint() const { return static_cast<long>(iFirstFictitiousPoint); }
     const CodeRecs& Codes() const { return oCodes; }
+    // The name indexes (each loaded only when its file exists).
+    TstIndexFile& LocalityIndex() { return oLocalityIndex; }
+    TstIndexFile& StreetIndex() { return oStreetIndex; }
+    TstIndexFile& StateIndex() { return oStateIndex; }
+    TstIndexFile& StateSynIndex() { return oStateSynIndex; }
+    TstIndexFile& LobbyIndex() { return oLobbyIndex; }
+    // The street-name index by the first 8 characters.
+    DbIndexStreetName& StreetNameIndex() { return oStreetName; }
+    // Where two streets cross (closed when the set has none).
+    Db3File& StreetIntersections() { return oStreetIntersections; }
 
     // Steps of opening.
     int SetLocRecnoBytes();

@@ -1,6 +1,6 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PafDb.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/records/testlib/RecordDump.h"
 
 #include "common/TestScratch.h"

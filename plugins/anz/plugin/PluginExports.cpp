@@ -15,6 +15,13 @@
 #include <cstdio>
 #include <cstring>
 
+void GetPafEngineVersion(int& major, int& minor, int& build, int& revision) {
+    major = 5;
+    minor = 10;
+    build = 303;
+    revision = 4;
+}
+
 ANZ_PLUGIN_EXPORT IArfDb* GetDb() {
     IncrementDbObjectCount();
     PerformOnDelete guard(DecrementDbObjectCount);

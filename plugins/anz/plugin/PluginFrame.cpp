@@ -1,4 +1,5 @@
-// Counts of live objects, the engine version and the log of reference-file errors.
+// Counts of live objects and the log of reference-file errors; the US and UK
+// plug-ins compile this file in too, each with an engine version of its own.
 
 #include "plugins/anz/plugin/PluginFrame.h"
 
@@ -25,13 +26,6 @@ int iSearcherObjects = 0;
 std::atomic<bool> gArfErrorLogged{false};
 
 }  // namespace
-
-void GetPafEngineVersion(int& major, int& minor, int& build, int& revision) {
-    major = 5;
-    minor = 10;
-    build = 303;
-    revision = 4;
-}
 
 void IncrementDbObjectCount() {
     QZScopedLock lock(CountMutex(), true);

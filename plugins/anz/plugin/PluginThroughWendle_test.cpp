@@ -2,7 +2,7 @@
 // libnorrow for the Australian set, libfenwa for the New Zealand set.
 
 #include "plugins/anz/plugin/AnzErrors.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/plugin/testlib/TestGrammars.h"
 
 #include "bindings/paflib/PafLibWrapper.h"

@@ -3,7 +3,7 @@
 // file. The set is opened and, when it opens, every record is read.
 
 #include "plugins/anz/plugin/PafDb.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/testlib/FuzzSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/plugin/testlib/TestGrammars.h"
 
 #include "common/TestScratch.h"

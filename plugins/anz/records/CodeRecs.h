@@ -77,6 +77,12 @@ public:
     // ARF.txt word list of a kind, as pairs; empty for another kind.
     const std::vector<std::string>& GetList(int kind) const;
 
+    // The state (New Zealand: town) list, abbreviated or in full: entries
+    // from 1, ended by an empty entry.
+    const char* const* StateArray(bool expanded) const {
+        const List& list = expanded ? aExpanded[States] : aAbbreviated[States];
+        return list.entries ? list.entries : kEmptyList;
+    }
     const char* DefaultUnitType() const { return acDefaultUnitType; }
     int MaxStateWords() const { return iMaxStateWords; }
     size_t BlockSize() const { return iBlockSize; }
@@ -92,6 +98,7 @@ private:
     static int SectionOfKind(int kind);
     void ReleaseLists();
 
+    static constexpr const char* kEmptyList[2] = {"", ""};
     List aAbbreviated[kSections];
     List aExpanded[kSections];
     char* pBlock = nullptr;

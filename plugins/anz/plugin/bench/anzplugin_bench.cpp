@@ -9,7 +9,7 @@
 
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/PluginFrame.h"
-#include "plugins/anz/plugin/testlib/ArfSetWriter.h"
+#include "plugins/anz/testlib/ArfSetWriter.h"
 
 #include <unistd.h>
 

@@ -3,8 +3,9 @@
 // Writes small synthetic AU/NZ reference-file sets for tests and benchmarks:
 // the record files in the compressed layouts (by the builder's record
 // encoders), Point.cdb or the G-NAF point file, the indexes, Postcode.idx or
-// Postcode.hin, Border.cdb, the sort plans and PAF.ver with the counts, sizes
-// and CRCs of the files, with the data-file writers of datafiles/.
+// Postcode.hin, Border.cdb, the sort plans, points-of-interest files, the
+// street intersections and PAF.ver with the counts, sizes and CRCs of the
+// files, with the data-file writers of datafiles/.
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "datafiles/DbIndex.h"
 #include "datafiles/HashIndex.h"
 #include "datafiles/VBase.h"
+#include "datafiles/testlib/Db3Writer.h"
 #include "datafiles/testlib/TinWriter.h"
 #include "plugins/anz/plugin/PafVersionFile.h"
 #include "plugins/anz/records/CodeRecs.h"
@@ -51,6 +53,31 @@ struct Locality {
     std::vector<int> borders;  // neighbouring locality record numbers
 };
 
+// A points-of-interest file set "<name>_Poi.qzdb" with its name index, an
+// optional latitude/longitude hash index ("<name>_Poi.hin", keys cut to the
+// given decimals) and hash indexes of further fields ("<name>_Poi_<field>.hin").
+struct PoiSet {
+    struct Record {
+        std::string name;
+        int locality = 0;
+        std::string latitude, longitude;
+        int state = 0;
+        std::vector<std::string> extra;  // values of the extra fields
+    };
+    std::string name;
+    std::vector<std::string> extraFields;
+    std::vector<std::string> hashedFields;  // extra fields with a hash index
+    std::vector<std::string> metaData;
+    int latLongDecimals = 2;  // below 0: no latitude/longitude index
+    std::vector<Record> records;
+};
+
+// One record of StreetIntersections.qzdb (written sorted by the two streets).
+struct Intersection {
+    int street1 = 0, street2 = 0;
+    std::string latitude, longitude;
+};
+
 struct Set {
     std::string databaseName;  // empty: Australian PAF
     int arfFormat = 0;
@@ -75,6 +102,8 @@ struct Set {
     // Further keys of AddrId.hin (identifier, value), e.g. to make one key
     // lead to another record.
     std::vector<std::pair<std::string, uint64_t>> extraAddressIds;
+    std::vector<PoiSet> poiSets;
+    std::vector<Intersection> intersections;
     // Told of the points written so far (for long runs).
     std::function<void(long done, long total)> progress;
 };
@@ -235,6 +264,92 @@ inline std::string Le32(int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF),
                        static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
+}
+
+// The text cut to n decimals (no rounding), as the latitude/longitude keys hold them.
+inline std::string CutDecimals(const std::string& text, int n) {
+    const size_t dot = text.find('.');
+    return dot == std::string::npos ? text : text.substr(0, std::min(text.size(), dot + 1 + static_cast<size_t>(n)));
+}
+
+// A value of a variable-length text field: the text and its NUL.
+inline Db3Cell TextCell(const std::string& text) {
+    return text + std::string(1, '\0');
+}
+
+inline Db3TestField TextField(const std::string& name, unsigned maxLength = 60) {
+    Db3TestField f;
+    f.name = name;
+    f.type = 6;
+    f.maxLength = maxLength;
+    return f;
+}
+
+inline void WriteHash(const std::string& path, const std::vector<std::pair<std::string, uint64_t>>& keys,
+                      const char* fieldName, uint64_t flags) {
+    HashIndex index;
+    uint64_t largest = 1;
+    for (const auto& k : keys)
+        largest = std::max(largest, k.second);
+    Check(index.BeginCreate(path.c_str(), largest, static_cast<uint32_t>(keys.size() + 1)), "hash create");
+    for (const auto& [key, value] : keys)
+        Check(index.Insert(key.c_str(), value), "hash insert");
+    Check(index.EndCreate(fieldName, flags, 0, nullptr, 0), "hash end");
+}
+
+inline void WritePoiSet(const std::string& dir, const PoiSet& poi) {
+    std::vector<Db3TestField> fields = {TextField("PoiName"), TextField("LocalityRecno", 10), TextField("Latitude", 20),
+                                        TextField("Longitude", 20), TextField("StateRecno", 10)};
+    for (const std::string& f : poi.extraFields)
+        fields.push_back(TextField(f));
+    std::vector<std::vector<Db3Cell>> cells;
+    std::map<std::string, std::vector<int>> names;
+    std::vector<std::pair<std::string, uint64_t>> positions;
+    std::map<std::string, std::vector<std::pair<std::string, uint64_t>>> hashed;
+    for (size_t i = 0; i < poi.records.size(); ++i) {
+        const PoiSet::Record& r = poi.records[i];
+        const uint64_t number = i + 1;
+        std::vector<Db3Cell> row = {TextCell(r.name), TextCell(std::to_string(r.locality)), TextCell(r.latitude),
+                                    TextCell(r.longitude), TextCell(std::to_string(r.state))};
+        for (size_t k = 0; k < poi.extraFields.size(); ++k)
+            row.push_back(TextCell(k < r.extra.size() ? r.extra[k] : std::string()));
+        cells.push_back(row);
+        names[r.name].push_back(static_cast<int>(number));
+        if (poi.latLongDecimals >= 0 && !r.latitude.empty())
+            positions.emplace_back(CutDecimals(r.latitude, poi.latLongDecimals) + "," +
+                                       CutDecimals(r.longitude, poi.latLongDecimals),
+                                   number);
+        for (size_t k = 0; k < poi.extraFields.size(); ++k)
+            if (std::find(poi.hashedFields.begin(), poi.hashedFields.end(), poi.extraFields[k]) != poi.hashedFields.end() &&
+                k < r.extra.size() && !r.extra[k].empty())
+                hashed[poi.extraFields[k]].emplace_back(r.extra[k], number);
+    }
+    Db3TestOptions options;
+    options.name = poi.name;
+    options.metaData = poi.metaData;
+    WriteFile(Path(dir, poi.name + "_Poi.qzdb"), Db3Build(fields, cells, options));
+    WriteFile(Path(dir, poi.name + "_Poi.tin"), TinBuild(names));
+    if (poi.latLongDecimals >= 0)
+        WriteHash(Path(dir, poi.name + "_Poi.hin"), positions, "Latitude+Longitude",
+                  static_cast<uint64_t>(poi.latLongDecimals));
+    for (const auto& [field, keys] : hashed)
+        WriteHash(Path(dir, poi.name + "_Poi_" + field + ".hin"), keys, field.c_str(), 0);
+}
+
+inline void WriteIntersections(const std::string& dir, std::vector<Intersection> crossings) {
+    std::sort(crossings.begin(), crossings.end(), [](const Intersection& a, const Intersection& b) {
+        return a.street1 != b.street1 ? a.street1 < b.street1 : a.street2 < b.street2;
+    });
+    std::vector<std::vector<Db3Cell>> cells;
+    for (const Intersection& c : crossings)
+        cells.push_back({TextCell(std::to_string(c.street1)), TextCell(std::to_string(c.street2)),
+                         TextCell(c.latitude), TextCell(c.longitude)});
+    Db3TestOptions options;
+    options.name = "StreetIntersections";
+    WriteFile(Path(dir, "StreetIntersections.qzdb"),
+              Db3Build({TextField("Street1Recno", 10), TextField("Street2Recno", 10), TextField("Latitude", 20),
+                        TextField("Longitude", 20)},
+                       cells, options));
 }
 
 struct Counts {
@@ -480,6 +595,11 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 lobbies[set.localities[li].rec.LobbyName].push_back(static_cast<int>(li + 1));
         WriteFile(Path(dir, "Lobby.tin"), TinBuild(lobbies));
     }
+
+    for (const PoiSet& poi : set.poiSets)
+        WritePoiSet(dir, poi);
+    if (!set.intersections.empty())
+        WriteIntersections(dir, set.intersections);
 
     // PAF.ver last, with the counts, sizes and CRCs.
     CRC crc(32, 0x04C11DB7, 1, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1);

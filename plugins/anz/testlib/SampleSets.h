@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugins/anz/plugin/testlib/ArfSetWriter.h"
+#include "plugins/anz/testlib/ArfSetWriter.h"
 
 namespace samplesets {
 

@@ -1,0 +1,126 @@
+// Address lines of "_FormatAddress.grm" (grammars/anz) through the
+// standardiser library: for the points of an ambrec set and of New Zealand
+// sets they are the lines the record writer gives, and the options of the
+// custom formatting act on them.
+
+#include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/FindPafOptions.h"
+#include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
+
+#include "bindings/stanlib/StanRtWrapper.h"
+#include "common/TestScratch.h"
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Formatter {
+    TestScratch scratch;
+    StanRtWrapper client;
+    Formatter() {
+        setenv("CORVANE_CONFIG_FILE",
+               scratch.Write("corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) +
+                                                "/grammars/anz\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n")
+                   .c_str(),
+               1);
+    }
+    // The lines of every point of a set against the record writer's.
+    void Compare(const std::string& dir, long step) {
+        PafDb db;
+        ASSERT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
+        int compared = 0;
+        for (long p = 1; p < db.FirstFictitiousPoint(); p += step) {
+            PafRec rec;
+            ASSERT_EQ(0, db.ReadFullRec(p, rec));
+            // The record as the formatting options leave it, written by the record writer.
+            PafRec shown = rec;
+            shown.ApplyFormattingOptions(db.Codes(), 0);
+            std::string expected;
+            shown.WriteFormatted(expected, db.Codes(), 0, db.IsNz());
+            char out[1024];
+            ASSERT_EQ(0, CustomFormatAddress(rec, db, client, 0, out, sizeof(out))) << p;
+            EXPECT_EQ(expected, out) << dir << " point " << p;
+            ++compared;
+        }
+        EXPECT_GT(compared, 0);
+    }
+};
+
+}  // namespace
+
+TEST(FormatGrammar, LinesOfTheRecordWriter) {
+    Formatter f;
+    f.Compare(anztest::AmbrecAustralianSet(5000, 7).arf, 7);
+    f.Compare(anztest::WrittenSet("australian", samplesets::Australian), 1);
+    f.Compare(anztest::WrittenSet("newzealand", samplesets::NewZealand), 1);
+}
+
+TEST(FormatGrammar, OptionsAndTwoLines) {
+    Formatter f;
+    PafDb db;
+    ASSERT_EQ(0, db.Open(anztest::WrittenSet("australian", samplesets::Australian).c_str(), 1, nullptr, 0));
+    PafRec rec;
+    ASSERT_EQ(0, db.ReadFullRec(4, rec));  // U 2/5 BENJAMIN WAY "CENTRAL PLAZA", BELCONNEN ACT 2617
+    struct Case {
+        unsigned flags;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {0x0, "Central Plaza\nU 2  5 Benjamin Way\nBELCONNEN  ACT  2617"},
+        {0x1, "Central Plaza, U 2  5 Benjamin Way, BELCONNEN  ACT  2617"},
+        {0x4000, "Central Plaza\r\nU 2  5 Benjamin Way\r\nBELCONNEN  ACT  2617"},
+        {0x2, "Central Plaza\nU 2  5 Benjamin Way"},
+        {0x104, "Unit 2  5 Benjamin Way\nBELCONNEN  ACT  2617"},
+        {0x12, "Central Plaza\nU 2  5 Benjamin Way"},
+    };
+    for (const Case& c : cases) {
+        char out[512];
+        ASSERT_EQ(0, CustomFormatAddress(rec, db, f.client, c.flags, out, sizeof(out))) << c.flags;
+        EXPECT_STREQ(c.lines, out) << std::hex << c.flags;
+    }
+    char small[20];
+    EXPECT_NE(0, CustomFormatAddress(rec, db, f.client, 0x4000, small, 16));
+    EXPECT_EQ(ERR_PAF_BUFFER_TOO_SMALL, CustomFormatAddress(rec, db, f.client, 0, small, 1));
+
+    // Two lines: of three, the shorter first one joins the second, else the
+    // second joins the third; four become two pairs.
+    std::string line1, line2;
+    PafRec three = rec;
+    std::strcpy(three.Point.Level, "L");
+    std::strcpy(three.Point.LevelNumber, "3");  // flat, then level and street
+    ASSERT_EQ(0, CustomFormatAddress2(three, db, f.client, 0, line1, line2));
+    EXPECT_EQ("Central Plaza, U 2", line1);
+    EXPECT_EQ("L 3  5 Benjamin Way", line2);
+    std::strcpy(three.Point.BuildingName1, "THE GREAT CENTRAL PLAZA TOWERS");
+    ASSERT_EQ(0, CustomFormatAddress2(three, db, f.client, 0, line1, line2));
+    EXPECT_EQ("The Great Central Plaza Towers", line1);
+    EXPECT_EQ("U 2, L 3  5 Benjamin Way", line2);
+    std::strcpy(three.Group.PostalType, "PO BOX");
+    three.Point.PostalNumber = 12;
+    ASSERT_EQ(0, CustomFormatAddress2(three, db, f.client, 0, line1, line2));
+    EXPECT_EQ("PO Box 12, The Great Central Plaza Towers", line1);
+    EXPECT_EQ("U 2, L 3  5 Benjamin Way", line2);
+    ASSERT_EQ(0, CustomFormatAddress2(rec, db, f.client, 0x100, line1, line2));
+    EXPECT_EQ("U 2  5 Benjamin Way", line1);
+    EXPECT_EQ("", line2);
+
+    // Into a delimited result, with the delimiter of the options.
+    FindPafOptions options;
+    options.cDelimiter = '|';
+    options.iFormatOptions = FormatOptions::ReturnFormattedAddress | 0x800;
+    std::string text = "NSW|2000";
+    ASSERT_EQ(0, CustomReformatAddress(rec, db, f.client, options, text));
+    const std::vector<std::string> fields = SplitNoTrim(text, '|');
+    ASSERT_EQ(41u, fields.size());
+    EXPECT_EQ("NSW", fields[0]);
+    EXPECT_EQ("Central Plaza", fields[39]);
+    EXPECT_EQ("U 2  5 Benjamin Way", fields[40]);
+}

@@ -1,0 +1,187 @@
+// Shared reference sets of the AU/NZ plug-in tests, built once per process.
+
+#include "plugins/anz/testlib/AnzTestSets.h"
+
+#include "builder/gen/RawPafGenerator.h"
+#include "plugins/anz/plugin/PafDb.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+namespace anztest {
+
+namespace {
+
+std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The folder of this process's sets, removed when the process ends.
+class ProcessRoot {
+public:
+    ProcessRoot() {
+        path_ = (std::filesystem::path(CORVANE_TEST_TMP) / ("anzsets_" + std::to_string(getpid()))).string();
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~ProcessRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& Root() {
+    static ProcessRoot root;
+    return root.Path();
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+}  // namespace
+
+std::string ProcessFolder(const std::string& name) {
+    const std::string dir = arfset::Path(Root(), name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
+    if (set)
+        return *set;
+    auto built = std::make_unique<BuiltSet>();
+    const std::string base = arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed));
+    RawPafGenOptions options;
+    options.Points = points;
+    options.Seed = seed;
+    options.Cycle = 2010;
+    options.Release = 1;
+    options.Directory = arfset::Path(base, "raw");
+    std::filesystem::create_directories(options.Directory);
+    std::string error;
+    if (GenerateRawPaf(options, nullptr, &error) != 0)
+        throw std::runtime_error("raw release: " + error);
+    built->raw = options.Directory + "/PAF_V2010-1_";
+    built->arf = arfset::Path(base, "arf");
+    built->points = points;
+    std::filesystem::create_directories(built->arf + "/tmp");
+    // The PAF batch: format menu, batch, cycle, release, no unusual
+    // characters, the building and street list indexes.
+    Run("cd '" + built->arf + "' && printf '3\\n1\\n2010\\n1\\nn\\ny\\ny\\n0\\n0\\n' | '" + CORVANE_AMBREC_PATH +
+        "' '" + options.Directory + "' >tmp/ambrec.out 2>tmp/ambrec.err");
+    if (!std::filesystem::exists(arfset::Path(built->arf, "PAF.ver")))
+        throw std::runtime_error("ambrec wrote no PAF.ver in " + built->arf);
+    set = std::move(built);
+    return *set;
+}
+
+const std::string& WrittenSet(const std::string& name, const std::function<arfset::Set()>& make) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::string, std::string> sets;
+    auto found = sets.find(name);
+    if (found != sets.end())
+        return found->second;
+    const std::string dir = arfset::Path(Root(), "set_" + name);
+    std::filesystem::remove_all(dir);
+    arfset::Write(make(), dir);
+    return sets[name] = dir;
+}
+
+void WriteGif(const std::string& folder, const std::string& file, const std::string& groups, int level,
+              const std::vector<std::string>& properties, const std::vector<GifRecord>& records) {
+    std::string text = "Groups=" + groups + "\nLevel=" + std::to_string(level) + "\n";
+    for (const std::string& p : properties)
+        text += p + "\n";
+    text += "Records\n";
+    for (const GifRecord& r : records) {
+        text += std::to_string(r.record);
+        for (const std::string& v : r.values)
+            text += "\t" + v;
+        text += "\n";
+    }
+    arfset::WriteFile(arfset::Path(folder, file + ".qzg"), text);
+}
+
+std::vector<std::string> GifPropertiesOf(const std::string& arf, long records) {
+    PafDb db;
+    char error[256] = "";
+    if (db.Open(arf.c_str(), 1, error, sizeof(error)) != 0)
+        throw std::runtime_error(std::string("open ") + arf + ": " + error);
+    char crc[16];
+    std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
+    return {"RecordCount=" + std::to_string(records), std::string("MetaData:_CrcGroupDb_=") + crc};
+}
+
+std::string Coordinate(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6f", value);
+    return text;
+}
+
+SetPositions WriteSetGifs(const std::string& arf, const std::string& gif) {
+    PafDb db;
+    char error[256] = "";
+    if (db.Open(arf.c_str(), 1, error, sizeof(error)) != 0)
+        throw std::runtime_error(std::string("open ") + arf + ": " + error);
+    SetPositions at;
+    std::vector<GifRecord> points, groups, localities;
+    auto record = [](int n, double lat, double lon, const char* reliability, const std::string& sa1,
+                     const std::string& suburb) {
+        return GifRecord{n, {Coordinate(lat), Coordinate(lon), reliability, sa1, suburb}};
+    };
+    PafRec rec;
+    for (long l = 1; l <= db.LocalityRecCount(); ++l) {
+        if (db.ReadLocalityRec(l, rec) != 0)
+            throw std::runtime_error("locality read");
+        const LocalityRec loc = rec.Locality;
+        const double lat0 = -33.0 - 0.02 * static_cast<double>((l - 1) % 40);
+        const double lon0 = 151.0 + 0.02 * static_cast<double>((l - 1) / 40);
+        const std::string suburb = loc.LocalityName[0] ? loc.LocalityName : loc.State;
+        at.localities[static_cast<int>(l)] = {lat0, lon0};
+        localities.push_back(record(static_cast<int>(l), lat0, lon0, "5", "S" + std::to_string(l), suburb));
+        for (uint32_t g = loc.FirstGroupRecno; g < loc.EndGroupRecno; ++g) {
+            if (db.ReadGroupRec(g, rec) != 0)
+                throw std::runtime_error("group read");
+            const GroupRec grp = rec.Group;
+            const int k = static_cast<int>(g - loc.FirstGroupRecno);
+            const double lat = lat0 - 0.001 * k;
+            const std::string sa1 = "S" + std::to_string(l) + "-" + std::to_string(k % 2);
+            at.groups[static_cast<int>(g)] = {lat, lon0};
+            at.localityOfGroup[static_cast<int>(g)] = static_cast<int>(l);
+            groups.push_back(record(static_cast<int>(g), lat, lon0, "4", sa1, suburb));
+            for (uint32_t p = grp.FirstPointRecno; p < grp.EndPointRecno; ++p) {
+                const double lon = lon0 + 0.0001 * static_cast<double>(p - grp.FirstPointRecno);
+                at.points[static_cast<int>(p)] = {lat, lon};
+                at.groupOfPoint[static_cast<int>(p)] = static_cast<int>(g);
+                points.push_back(record(static_cast<int>(p), lat, lon, "1", sa1, suburb));
+            }
+        }
+    }
+    const std::string groupsText = "Latitude+Longitude+Reliability;SA1;SUBURB";
+    char crc[16];
+    std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
+    const std::string crcLine = std::string("MetaData:_CrcGroupDb_=") + crc;
+    WriteGif(arf, gif, groupsText, 3, {"RecordCount=" + std::to_string(points.size()), crcLine}, points);
+    WriteGif(arf, gif + "_G", groupsText, 2, {"RecordCount=" + std::to_string(groups.size()), crcLine}, groups);
+    WriteGif(arf, gif + "_L", groupsText, 1, {"RecordCount=" + std::to_string(localities.size()), crcLine}, localities);
+    return at;
+}
+
+}  // namespace anztest

@@ -1,0 +1,586 @@
+// The structured search of a US address: candidates, scores and the choice
+// of the best match (the result line is written in UsSearchResult.cpp).
+
+#include "plugins/us/UsArfSearch.h"
+
+#include "plugins/us/UsErrors.h"
+
+#include "common/text/Fuzzy.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Ordinal {
+    const char* word;
+    const char* number;
+};
+
+const Ordinal kOrdinals[] = {
+    {"FIRST", "1ST"},          {"SECOND", "2ND"},         {"THIRD", "3RD"},           {"FOURTH", "4TH"},
+    {"FORTH", "4TH"},          {"FIFTH", "5TH"},          {"SIXTH", "6TH"},           {"SEVENTH", "7TH"},
+    {"EIGHTH", "8TH"},         {"NINTH", "9TH"},          {"TENTH", "10TH"},          {"ELEVENTH", "11TH"},
+    {"TWELFTH", "12TH"},       {"THIRTEENTH", "13TH"},    {"FOURTEENTH", "14TH"},     {"FIFTEENTH", "15TH"},
+    {"SIXTEENTH", "16TH"},     {"SEVENTEENTH", "17TH"},   {"EIGHTEENTH", "18TH"},     {"NINTEENTH", "19TH"},
+    {"TWENTIETH", "20TH"},     {"TWENTYFIRST", "21ST"},   {"TWENTYSECOND", "22ND"},   {"TWENTYTHIRD", "23RD"},
+    {"TWENTYFOURTH", "24TH"},  {"TWENTYFIFTH", "25TH"},   {"TWENTYSIXTH", "26TH"},    {"TWENTYSEVENTH", "27TH"},
+    {"TWENTYEIGHTH", "28TH"},  {"TWENTYNINTH", "29TH"},   {"THIRIETH", "30TH"},
+};
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool AllDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+bool AllCapitals(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < 'A' || c > 'Z') return false;
+    return true;
+}
+
+// The value of a run of digits, held below the largest long long.
+long long DigitsValue(const char* p, const char** end = nullptr) {
+    long long value = 0;
+    for (; IsDigit(*p); ++p) value = value < LLONG_MAX / 10 - 10 ? value * 10 + (*p - '0') : LLONG_MAX / 10;
+    if (end) *end = p;
+    return value;
+}
+
+// The next field up to a TAB (removed with it); the last field takes the rest.
+std::string TakeField(const char*& p) {
+    const char* tab = std::strchr(p, '\t');
+    std::string field = tab ? std::string(p, tab) : std::string(p);
+    p = tab ? tab + 1 : p + field.size();
+    return field;
+}
+
+std::string ReduceBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+// Every character not kept becomes a blank; runs of blanks become one.
+template <class Keep>
+std::string Clean(const std::string& text, Keep keep) {
+    std::string out = text;
+    for (char& c : out)
+        if (!keep(c)) c = ' ';
+    return ReduceBlanks(out);
+}
+
+char DigitClass(char c) {
+    if (!IsDigit(c)) return 'B';
+    return (c - '0') % 2 ? 'O' : 'E';
+}
+
+}  // namespace
+
+std::string OrdinalForm(const std::string& streetName) {
+    for (const Ordinal& o : kOrdinals)
+        if (streetName == o.word) return o.number;
+    return "";
+}
+
+std::string PadDigitRuns(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < text.size() && IsDigit(text[j])) ++j;
+        if (j - i <= 9) out.append(10 - (j - i), '0');
+        out.append(text, i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+bool NumberInRange(const std::string& number, const std::string& low, const std::string& high, char oddEven,
+                   bool& stop) {
+    stop = false;
+    if (low.empty() || high.empty()) return false;
+    if (AllDigits(low)) {
+        const char* afterDigits = nullptr;
+        const long long n = DigitsValue(number.c_str(), &afterDigits);
+        const long long l = DigitsValue(low.c_str());
+        if (n < l) {
+            stop = n != 0;
+            return false;
+        }
+        if (!AllDigits(high) || n > DigitsValue(high.c_str()) || std::strlen(afterDigits) > 1) return false;
+        return oddEven == 'B' || (oddEven == 'O' && n % 2 == 1) || (oddEven == 'E' && n % 2 == 0);
+    }
+    if (AllCapitals(low)) {
+        if (number < low) {
+            stop = true;
+            return false;
+        }
+        return !(number > high);
+    }
+    if (low == high) return number == low;
+    const std::string l = PadDigitRuns(low), h = PadDigitRuns(high), n = PadDigitRuns(number);
+    if (n.size() != l.size() || n < l || n > h) return false;
+    if (oddEven == 'B') return true;
+    size_t p = 0;
+    while (p < l.size() && p < h.size() && l[p] == h[p]) ++p;
+    while (p < l.size() && IsDigit(l[p])) ++p;
+    if (p == 0) return false;
+    --p;
+    if (!IsDigit(l[p]) || p >= n.size()) return false;
+    return DigitClass(n[p]) == oddEven;
+}
+
+int UsArfSearch::DoSearch(const char* input, std::string& result) {
+    int rc = InitialiseSearch(input);
+    if (rc == 0) rc = FindCities();
+    if (rc == 0) rc = FindGroupsInCities();
+    if (rc == 0) rc = FindPointsInGroups();
+    if (rc) return rc;
+    ChooseBestMatch();
+    CheckTooManyErrors();
+    ReturnMatch(result);
+    return 0;
+}
+
+int UsArfSearch::InitialiseSearch(const char* input) {
+    cLetter = 0;
+    vCities.clear();
+    mCityIndex.clear();
+    vGroups.clear();
+    vPoints.clear();
+    iChosenPoint = iChosenGroup = iChosenCity = -1;
+    sCommonZip4.clear();
+    sZip4.clear();
+    iSavedScore = 0;
+    oInput = UsTestRec();
+    if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
+
+    const char* p = input ? input : "";
+    std::string f[13];
+    for (std::string& field : f) field = TakeField(p);
+    UsTestRec& in = oInput;
+    in.Field1 = ReduceBlanks(f[0]);
+    in.PrimaryNumber = f[1];
+    in.PreDirection = f[2];
+    in.OrdinalStreet = OrdinalForm(f[3]);
+    in.StreetName = Clean(f[3], [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '/'; });
+    in.Suffix = f[4];
+    in.PostDirection = f[5];
+    in.SecondaryAbbr = f[6];
+    in.SecondaryNumber = f[7];
+    in.PostalType = f[8];
+    in.BoxNumber = f[9];
+    in.City = Clean(f[10], [](char c) { return IsAsciiLetter(c) || IsDigit(c); });
+    in.State = f[11];
+    in.ZipCode = f[12];
+    if (in.ZipCode.size() >= 6) {
+        in.Zip4 = in.ZipCode.substr(IsDigit(in.ZipCode[5]) ? 5 : 6);
+        in.ZipCode.resize(5);
+    }
+    return 0;
+}
+
+int UsArfSearch::FindCities() {
+    int rc = FindCitiesByName();
+    if (rc == 0) rc = FindCitiesByZipcode();
+    if (rc) return rc;
+    if (vCities.empty()) {
+        const int given = !oInput.City.empty() + !oInput.State.empty() + !oInput.ZipCode.empty();
+        SetLetter(given >= 2 ? 'B' : 'A');
+    }
+    return 0;
+}
+
+int UsArfSearch::FindCitiesByName() {
+    if (oInput.City.empty()) return 0;
+    int found[100];
+    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, true, 1);
+    for (int i = 0; i < count; ++i) {
+        UsArfRec rec;
+        int n = found[i];
+        if (n < 0) {
+            if (n == INT_MIN) continue;
+            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+            n = rec.oSynonym.iLocality;
+        }
+        const UsLocalityRec* locality = pDb->Locality(n);
+        if (!locality) return ERR_DB3_RECORD_RANGE;
+        const uint32_t score = ScoreCity(*locality, rec.oSynonym);
+        if (score != UsScore::Reject) AddCity(*locality, rec.oSynonym, score);
+    }
+    return 0;
+}
+
+int UsArfSearch::FindCitiesByZipcode() {
+    if (oInput.ZipCode.empty()) return 0;
+    HashIndexSearcher searcher;
+    pDb->ZipcodeLookupBegin(oInput.ZipCode.c_str(), searcher);
+    for (;;) {
+        int locality = 0;
+        if (int rc = pDb->ZipcodeLookupNext(locality, searcher)) return rc;
+        if (locality == 0) return 0;
+        UsArfRec rec;
+        if (int rc = pDb->ReadLocalityRec(locality, rec)) return rc;
+        const uint32_t score = ScoreCity(rec);
+        if (score != UsScore::Reject) AddCity(rec, score);
+        if (rec.oLocality.iFirstSynonym <= 0 || !(score & (UsScore::CityDiffers | UsScore::CityApproximate)))
+            continue;
+        for (int s = rec.oLocality.iFirstSynonym; s <= pDb->SynonymRecCount(); ++s) {
+            if (int rc = pDb->ReadSynonymRec(s, rec)) return rc;
+            if (rec.oSynonym.iLocality != locality) break;
+            const uint32_t aliasScore = ScoreCity(rec);
+            if (aliasScore != UsScore::Reject) AddCity(rec, aliasScore);
+        }
+    }
+}
+
+uint32_t UsArfSearch::ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& synonym) const {
+    const bool alias = !synonym.AliasName.empty();
+    const std::string& name = alias ? synonym.AliasName : locality.City;
+    uint32_t score = alias ? UsScore::CityAlias : 0;
+    bool zipMatches = false, cityMatches = false;
+    if (oInput.ZipCode.empty())
+        score |= UsScore::NoZip;
+    else if (oInput.ZipCode != locality.ZipCode)
+        score |= UsScore::ZipDiffers;
+    else
+        zipMatches = true;
+    if (oInput.State.empty())
+        score |= UsScore::NoState;
+    else if (oInput.State != locality.State)
+        score |= UsScore::StateDiffers;
+    bool exact = false;
+    if (oInput.City.empty()) {
+        score |= UsScore::NoCity;
+    } else if (!StringsNearlyTheSame(oInput.City.c_str(), name.c_str(), exact, false, true)) {
+        score |= UsScore::CityDiffers;
+    } else {
+        cityMatches = true;
+        if (!exact) score |= UsScore::CityApproximate;
+    }
+    if (!zipMatches && !cityMatches) return UsScore::Reject;
+    if ((score & UsScore::StateDiffers) && !(zipMatches && cityMatches)) return UsScore::Reject;
+    return score;
+}
+
+void UsArfSearch::AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score) {
+    const auto [at, added] = mCityIndex.emplace(locality.iRecno, vCities.size());
+    if (added) {
+        vCities.push_back({locality, alias, score});
+    } else if (score < vCities[at->second].iScore) {
+        vCities[at->second].iScore = score;
+        vCities[at->second].oAlias = alias;
+    }
+}
+
+int UsArfSearch::CityIndexOf(int locality) const {
+    const auto at = mCityIndex.find(locality);
+    return at == mCityIndex.end() ? -1 : static_cast<int>(at->second);
+}
+
+bool UsArfSearch::IsFuzzyStreetName(const std::string& name) {
+    if (name.size() < 3 || name[name.size() - 2] == ' ') return false;
+    for (char c : name)
+        if (IsDigit(c)) return false;
+    return true;
+}
+
+int UsArfSearch::FindGroupsInCities() {
+    bool useIndex = !oInput.StreetName.empty() && pDb->HaveCityStreetIndex();
+    if (useIndex)
+        if (int rc = FindGroupsInCitiesViaIndex()) return rc;
+    if (!useIndex || (vGroups.empty() && IsFuzzyStreetName(oInput.StreetName))) {
+        for (size_t i = 0; i < vCities.size(); ++i)
+            if (int rc = FindGroupsInCity(static_cast<int>(i))) return rc;
+    }
+    if (vGroups.empty()) {
+        if (!oInput.StreetName.empty())
+            SetLetter('F');
+        else
+            SetLetter(oInput.PostalType.empty() ? 'I' : 'G');
+    }
+    return 0;
+}
+
+int UsArfSearch::FindGroupsInCitiesViaIndex() {
+    std::vector<std::string> names;
+    for (const UsCityFound& city : vCities) {
+        bool seen = false;
+        for (const std::string& name : names) seen = seen || name == city.oLocality.City;
+        if (!seen) names.push_back(city.oLocality.City);
+    }
+    for (const std::string& name : names) {
+        if (int rc = FindGroupsInCityViaIndex(name, oInput.StreetName)) return rc;
+        if (!oInput.OrdinalStreet.empty())
+            if (int rc = FindGroupsInCityViaIndex(name, oInput.OrdinalStreet)) return rc;
+    }
+    return 0;
+}
+
+int UsArfSearch::FindGroupsInCityViaIndex(const std::string& city, const std::string& street) {
+    HashIndexSearcher searcher;
+    pDb->CityStreetLookupBegin(city.c_str(), street.c_str(), searcher);
+    for (;;) {
+        UsArfRec rec;
+        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false)) return rc;
+        if (rec.oGroup.iRecno == 0) return 0;
+        int index = CityIndexOf(rec.oLocality.iRecno);
+        if (index < 0) {
+            const uint32_t score = ScoreCity(rec);
+            if (score == UsScore::Reject) continue;
+            AddCity(rec, score);
+            index = static_cast<int>(vCities.size()) - 1;
+        }
+        const uint32_t score = ScoreGroup(rec);
+        if (score != UsScore::Reject) AddGroup(index, rec, score);
+    }
+}
+
+int UsArfSearch::FindGroupsInCity(int city) {
+    if (oInput.StreetName.empty() && oInput.PostalType.empty()) return 0;
+    const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+    int first = locality.iFirstGroup, end = locality.iEndGroup;
+    if (!oInput.StreetName.empty() && pDb->HaveStreetBeginIndex())
+        if (int rc = pDb->StreetRangeInCity(locality, oInput.StreetName[0], first, end)) return rc;
+    for (int g = first; g < end; ++g) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadGroupRec(g, rec, false)) return rc;
+        if (oInput.StreetName.empty() && !rec.oGroup.StreetName.empty()) break;
+        const uint32_t score = ScoreGroup(rec);
+        if (score != UsScore::Reject) AddGroup(city, rec, score);
+    }
+    return 0;
+}
+
+uint32_t UsArfSearch::ScoreGroup(const UsArfRec& rec) const {
+    const UsGroupRec& g = rec.oGroup;
+    if (oInput.StreetName.empty() || g.StreetName.empty()) {
+        if (!oInput.PostalType.empty() && oInput.PostalType == g.PostalType) return 0;
+        return UsScore::Reject;
+    }
+    uint32_t score = 0;
+    bool matches;
+    if (IsFuzzyStreetName(oInput.StreetName)) {
+        bool exact = false;
+        matches = StringsNearlyTheSame(oInput.StreetName.c_str(), g.StreetName.c_str(), exact, false, true);
+        if (matches && !exact) score |= UsScore::StreetApproximate;
+    } else {
+        matches = oInput.StreetName == g.StreetName;
+    }
+    if (!matches && !(oInput.OrdinalStreet.empty() || oInput.OrdinalStreet != g.StreetName)) matches = true;
+    if (!matches) return UsScore::Reject;
+    auto difference = [&score](const std::string& given, const std::string& held, uint32_t missing, uint32_t extra,
+                               uint32_t differs) {
+        if (given == held) return;
+        score |= given.empty() ? missing : held.empty() ? extra : differs;
+    };
+    difference(oInput.PreDirection, g.PreDirection, UsScore::PreDirMissing, UsScore::PreDirExtra,
+               UsScore::PreDirDiffers);
+    difference(oInput.Suffix, g.Suffix, UsScore::SuffixMissing, UsScore::SuffixExtra, UsScore::SuffixDiffers);
+    difference(oInput.PostDirection, g.PostDirection, UsScore::PostDirMissing, UsScore::PostDirExtra,
+               UsScore::PostDirDiffers);
+    return score;
+}
+
+void UsArfSearch::AddGroup(int city, const UsArfRec& rec, uint32_t score) {
+    for (const UsGroupFound& g : vGroups)
+        if (g.iCity == city && g.oGroup.iRecno == rec.oGroup.iRecno) return;
+    vGroups.push_back({city, rec.oGroup, score});
+}
+
+void UsArfSearch::AddPoint(int group, const UsArfRec& rec, uint32_t score) {
+    for (const UsPointFound& p : vPoints)
+        if (p.iGroup == group && p.oPoint.iRecno == rec.oPoint.iRecno) return;
+    vPoints.push_back({group, rec.oPoint, score});
+}
+
+int UsArfSearch::FindPointsInGroups() {
+    if (!pDb->HavePointFile()) return 0;
+    // A range in a city whose score has none of these bits scores below every
+    // range in a city that has one: when the first kind gives a range, the
+    // ranges of the second kind cannot change the choice and are not read.
+    constexpr uint32_t kOutranked = UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
+    for (bool outranked : {false, true}) {
+        if (outranked && !vPoints.empty()) break;
+        for (size_t i = 0; i < vGroups.size(); ++i) {
+            if (((vCities[static_cast<size_t>(vGroups[i].iCity)].iScore & kOutranked) != 0) != outranked) continue;
+            const UsGroupRec& g = vGroups[i].oGroup;
+            int rc = 0;
+            if (!g.StreetName.empty())
+                rc = FindPointsInStreet(static_cast<int>(i));
+            else if (g.PostalType == "GENERAL DELIVERY")
+                rc = FindPointsInGenDeliv(static_cast<int>(i));
+            else if (!g.PostalType.empty())
+                rc = FindPointsInPobox(static_cast<int>(i));
+            if (rc) return rc;
+        }
+    }
+    if (vPoints.empty()) {
+        if (!oInput.PrimaryNumber.empty())
+            SetLetter('L');
+        else if (!oInput.BoxNumber.empty())
+            SetLetter('M');
+        else
+            SetLetter(oInput.PostalType.empty() ? 'P' : 'O');
+    }
+    return 0;
+}
+
+int UsArfSearch::FindPointsInStreet(int group) {
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
+    if (oInput.PrimaryNumber.empty() || g.StreetName.empty()) return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    bool accepted = false;
+    for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadPointRec(p, rec)) return rc;
+        bool stop = false;
+        const uint32_t score = ScorePoint(rec.oPoint, stop);
+        if (score == UsScore::Reject) {
+            if (stop) break;
+            continue;
+        }
+        if (!(score & UsScore::SecondaryOutsideRange) || !accepted) AddPoint(group, rec, score);
+        accepted = true;
+    }
+    return 0;
+}
+
+int UsArfSearch::FindPointsInPobox(int group) {
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
+    if (oInput.BoxNumber.empty() || g.PostalType.empty()) return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadPointRec(p, rec)) return rc;
+        bool stop = false;
+        const uint32_t score = ScorePoboxPoint(rec.oPoint, stop);
+        if (score != UsScore::Reject)
+            AddPoint(group, rec, score);
+        else if (stop)
+            break;
+    }
+    return 0;
+}
+
+int UsArfSearch::FindPointsInGenDeliv(int group) {
+    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
+    if (g.PostalType != "GENERAL DELIVERY") return 0;
+    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    if (g.iFirstPoint >= g.iEndPoint) return 0;
+    UsArfRec rec;
+    if (int rc = pDb->ReadPointRec(g.iFirstPoint, rec)) return rc;
+    AddPoint(group, rec, 0);
+    return 0;
+}
+
+uint32_t UsArfSearch::ScorePoint(const UsPointRec& range, bool& stop) const {
+    stop = false;
+    if (range.PrimaryLow.empty()) return UsScore::NoPrimaryInRange;
+    if (!NumberInRange(oInput.PrimaryNumber, range.PrimaryLow, range.PrimaryHigh, range.cPrimaryOddEven, stop))
+        return UsScore::Reject;
+    uint32_t score = range.PrimaryLow != range.PrimaryHigh ? UsScore::PrimaryInWideRange : 0;
+    bool ignored = false;
+    if (range.SecondaryLow.empty())
+        score |= UsScore::NoSecondaryInRange;
+    else if (!NumberInRange(oInput.SecondaryNumber, range.SecondaryLow, range.SecondaryHigh, range.cSecondaryOddEven,
+                            ignored))
+        score |= UsScore::SecondaryOutsideRange;
+    else if (range.SecondaryLow != range.SecondaryHigh)
+        score |= UsScore::SecondaryInWideRange;
+    if (oInput.SecondaryAbbr != range.SecondaryAbbr) score |= UsScore::SecondaryAbbrDiffers;
+    return score;
+}
+
+uint32_t UsArfSearch::ScorePoboxPoint(const UsPointRec& range, bool& stop) const {
+    stop = false;
+    if (range.PrimaryLow.empty()) return 0;
+    if (!NumberInRange(oInput.BoxNumber, range.PrimaryLow, range.PrimaryHigh, range.cPrimaryOddEven, stop))
+        return UsScore::Reject;
+    return range.PrimaryLow != range.PrimaryHigh ? UsScore::PrimaryInWideRange : 0;
+}
+
+void UsArfSearch::ChooseBestMatch() {
+    uint32_t best = UsScore::Reject;
+    iChosenPoint = iChosenGroup = iChosenCity = -1;
+    sCommonZip4.clear();
+    if (!vPoints.empty()) {
+        for (size_t i = 0; i < vPoints.size(); ++i) {
+            const UsPointFound& p = vPoints[i];
+            const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+            const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+            const bool single = p.oPoint.Plus4Low == p.oPoint.Plus4High;
+            if (score < best) {
+                best = score;
+                iChosenPoint = static_cast<int>(i);
+                iChosenGroup = p.iGroup;
+                iChosenCity = g.iCity;
+                sCommonZip4 = single ? p.oPoint.Plus4Low : "";
+            } else if (score == best) {
+                iChosenPoint = -1;
+                if (iChosenGroup != p.iGroup) iChosenGroup = -1;
+                if (iChosenCity != g.iCity) iChosenCity = -1;
+                if (!single || p.oPoint.Plus4Low != sCommonZip4) sCommonZip4.clear();
+            }
+        }
+        if (iChosenPoint < 0) SetLetter('S');
+    }
+    if (iChosenGroup < 0 && !vGroups.empty()) {
+        for (size_t i = 0; i < vGroups.size(); ++i) {
+            const UsGroupFound& g = vGroups[i];
+            const uint32_t score = g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+            if (score < best) {
+                best = score;
+                iChosenGroup = static_cast<int>(i);
+                iChosenCity = g.iCity;
+            } else if (score == best) {
+                iChosenGroup = -1;
+                if (iChosenCity != g.iCity) iChosenCity = -1;
+            }
+        }
+        if (iChosenGroup < 0) SetLetter('S');
+    }
+    if (iChosenCity < 0 && !vCities.empty()) {
+        for (size_t i = 0; i < vCities.size(); ++i) {
+            if (vCities[i].iScore < best) {
+                best = vCities[i].iScore;
+                iChosenCity = static_cast<int>(i);
+            } else if (vCities[i].iScore == best) {
+                iChosenCity = -1;
+            }
+        }
+    }
+}
+
+void UsArfSearch::CheckTooManyErrors() {
+    uint32_t score = 0;
+    if (iChosenPoint >= 0) score |= vPoints[static_cast<size_t>(iChosenPoint)].iScore;
+    if (iChosenGroup >= 0) score |= vGroups[static_cast<size_t>(iChosenGroup)].iScore;
+    if (iChosenCity >= 0)
+        score |= vCities[static_cast<size_t>(iChosenCity)].iScore;
+    else
+        return;
+    if ((score & UsScore::ZipDiffers) && (score & UsScore::TooManyWithZip)) {
+        cLetter = 'U';
+        iChosenPoint = iChosenGroup = iChosenCity = -1;
+        iSavedScore = score;
+    }
+}

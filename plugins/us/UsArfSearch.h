@@ -1,0 +1,166 @@
+#pragma once
+
+// The structured search of one US address: the parts of the address in a
+// TAB-separated line of 13 fields (LookupAddress). It finds the candidate
+// cities, then their streets or postal groups, then the delivery ranges of
+// those, scores every candidate with a mask of differences, chooses the best
+// combination and writes it as the result line: a result code, the letters
+// of the differences, the ZIP+4 add-on worked out for the number, and the
+// chosen street and city.
+//
+// Input fields: 1 (kept for the caller), 2 primary (house) number, 3
+// pre-direction, 4 street name, 5 suffix, 6 post-direction, 7 secondary
+// abbreviation, 8 secondary number, 9 postal type, 10 box number, 11 city,
+// 12 state, 13 ZIP code (12345, 12345-6789 or 123456789).
+
+#include "plugins/us/UsArfDb.h"
+#include "plugins/us/UsArfRec.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Score bits: 0 is a perfect match; scores of a city, its group and the
+// group's range are combined with a bitwise or.
+namespace UsScore {
+constexpr uint32_t SecondaryAbbrDiffers = 0x1;
+constexpr uint32_t SecondaryInWideRange = 0x2;
+constexpr uint32_t NoSecondaryInRange = 0x4;
+constexpr uint32_t PrimaryInWideRange = 0x8;
+constexpr uint32_t SecondaryOutsideRange = 0x10;
+constexpr uint32_t NoPrimaryInRange = 0x20;
+constexpr uint32_t PostDirMissing = 0x400;
+constexpr uint32_t PostDirExtra = 0x800;
+constexpr uint32_t PostDirDiffers = 0x1000;
+constexpr uint32_t PreDirMissing = 0x2000;
+constexpr uint32_t PreDirExtra = 0x4000;
+constexpr uint32_t PreDirDiffers = 0x8000;
+constexpr uint32_t SuffixMissing = 0x10000;
+constexpr uint32_t SuffixExtra = 0x20000;
+constexpr uint32_t SuffixDiffers = 0x40000;
+constexpr uint32_t StreetApproximate = 0x80000;
+constexpr uint32_t NoZip = 0x400000;
+constexpr uint32_t CityAlias = 0x800000;
+constexpr uint32_t NoState = 0x1000000;
+constexpr uint32_t StateDiffers = 0x2000000;
+constexpr uint32_t CityApproximate = 0x4000000;
+constexpr uint32_t ZipDiffers = 0x8000000;
+constexpr uint32_t NoCity = 0x10000000;
+constexpr uint32_t CityDiffers = 0x20000000;
+constexpr uint32_t Reject = 0x80000000;
+// Differences that, with a different ZIP code, make a match too doubtful.
+constexpr uint32_t TooManyWithZip = 0x273ffc00;
+}  // namespace UsScore
+
+// The fields of one search input, cleaned.
+struct UsTestRec {
+    std::string Field1;
+    std::string PrimaryNumber;
+    std::string PreDirection;
+    std::string StreetName;
+    std::string Suffix;
+    std::string PostDirection;
+    std::string SecondaryAbbr;
+    std::string SecondaryNumber;
+    std::string PostalType;
+    std::string BoxNumber;
+    std::string City;
+    std::string State;
+    std::string ZipCode;
+    std::string Zip4;           // the add-on of the ZIP code field
+    std::string OrdinalStreet;  // FIFTH as 5TH, when the street name is an ordinal word
+};
+
+struct UsCityFound {
+    UsLocalityRec oLocality;
+    UsSynonymRec oAlias;
+    uint32_t iScore = 0;
+};
+
+struct UsGroupFound {
+    int iCity = 0;
+    UsGroupRec oGroup;
+    uint32_t iScore = 0;
+};
+
+struct UsPointFound {
+    int iGroup = 0;
+    UsPointRec oPoint;
+    uint32_t iScore = 0;
+};
+
+// The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
+std::string OrdinalForm(const std::string& streetName);
+// Whether a number lies in a range of the given odd/even kind; stop tells that
+// no later (higher) range can hold it.
+bool NumberInRange(const std::string& number, const std::string& low, const std::string& high, char oddEven,
+                   bool& stop);
+// Every run of up to 9 digits padded with zeros to 10 digits.
+std::string PadDigitRuns(const std::string& text);
+// The value as text of at least 4 digits.
+std::string FormatZip4(long long value);
+
+class UsArfSearch {
+  public:
+    explicit UsArfSearch(UsArfDb* database) : pDb(database) {}
+
+    // Runs the search: 0 and the result line, or the code of a failed read.
+    int DoSearch(const char* input, std::string& result);
+
+    int InitialiseSearch(const char* input);
+    int FindCities();
+    int FindCitiesByName();
+    int FindCitiesByZipcode();
+    int FindGroupsInCities();
+    int FindGroupsInCitiesViaIndex();
+    int FindGroupsInCity(int city);
+    int FindGroupsInCityViaIndex(const std::string& city, const std::string& street);
+    int FindPointsInGroups();
+    int FindPointsInStreet(int group);
+    int FindPointsInPobox(int group);
+    int FindPointsInGenDeliv(int group);
+
+    uint32_t ScoreCity(const UsArfRec& rec) const { return ScoreCity(rec.oLocality, rec.oSynonym); }
+    uint32_t ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& alias) const;
+    uint32_t ScoreGroup(const UsArfRec& rec) const;
+    uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
+    uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
+    void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
+    void AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score);
+    void AddGroup(int city, const UsArfRec& rec, uint32_t score);
+    void AddPoint(int group, const UsArfRec& rec, uint32_t score);
+
+    void ChooseBestMatch();
+    void CheckTooManyErrors();
+    void ReturnMatch(std::string& line);
+    std::string ComposeFlags(uint32_t score) const;
+    std::string GetZip4(const UsPointRec& range) const;
+
+    char Letter() const { return cLetter; }
+    const UsTestRec& Input() const { return oInput; }
+    const std::vector<UsCityFound>& Cities() const { return vCities; }
+    const std::vector<UsGroupFound>& Groups() const { return vGroups; }
+    const std::vector<UsPointFound>& Points() const { return vPoints; }
+
+  private:
+    void SetLetter(char letter) {
+        if (!cLetter) cLetter = letter;
+    }
+    static bool IsFuzzyStreetName(const std::string& name);
+    int CityIndexOf(int locality) const;
+
+    UsArfDb* pDb;
+    char cLetter = 0;
+    UsTestRec oInput;
+    std::vector<UsCityFound> vCities;
+    std::unordered_map<int, size_t> mCityIndex;  // Locality record number to its place in vCities
+    std::vector<UsGroupFound> vGroups;
+    std::vector<UsPointFound> vPoints;
+    int iChosenPoint = -1;
+    int iChosenGroup = -1;
+    int iChosenCity = -1;
+    std::string sCommonZip4;
+    std::string sZip4;
+    uint32_t iSavedScore = 0;
+};

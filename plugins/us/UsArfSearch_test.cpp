@@ -1,0 +1,165 @@
+// The structured search: number ranges, and look-ups through libwendle on
+// the generated set.
+
+#include "plugins/us/UsArfSearch.h"
+
+#include "plugins/us/UsErrors.h"
+#include "plugins/us/testlib/UsTestSets.h"
+
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Address {
+    std::string number, pre, street, suffix, post, unitAbbr, unitNumber, postal, box, city, state, zip;
+
+    // The 13 fields of the search.
+    std::string Line() const {
+        return Join(std::vector<std::string>{"", number, pre, street, suffix, post, unitAbbr, unitNumber, postal, box,
+                                             city, state, zip},
+                    '\t');
+    }
+};
+
+Address Main150() {
+    Address a;
+    a.number = "150";
+    a.pre = "N";
+    a.street = "MAIN";
+    a.suffix = "ST";
+    a.city = "SPRINGFIELD";
+    a.state = "IL";
+    a.zip = "62701";
+    return a;
+}
+
+int OpenSample() {
+    int id = 0;
+    EXPECT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    return id;
+}
+
+std::vector<std::string> Lookup(int id, const Address& a) {
+    char buffer[1024];
+    std::strcpy(buffer, a.Line().c_str());
+    const int rc = ustest::Wendle().pafGetDpidNonAmasId(id, buffer, sizeof buffer);
+    EXPECT_EQ(0, rc) << a.Line();
+    return SplitNoTrim(std::string(rc ? "" : buffer), '\t');
+}
+
+}  // namespace
+
+TEST(UsArfSearch, NumberInRange) {
+    struct Case {
+        const char *number, *low, *high;
+        char oddEven;
+        bool in, stop;
+    } cases[] = {
+        {"10", "11", "99", 'O', false, true},   {"13", "11", "99", 'O', true, false},
+        {"12", "11", "99", 'O', false, false},  {"0", "11", "99", 'O', false, false},
+        {"", "11", "99", 'B', false, false},    {"12A", "2", "98", 'E', true, false},
+        {"12AB", "2", "98", 'E', false, false}, {"100", "2", "98", 'E', false, false},
+        {"5", "", "9", 'B', false, false},      {"N150", "N100", "N198", 'E', true, false},
+        {"N151", "N100", "N198", 'E', false, false}, {"N1500", "N100", "N198", 'E', false, false},
+        {"N15", "N100", "N198", 'E', false, false}, {"N151", "N100", "N199", 'B', true, false},
+        {"C", "B", "D", 'B', true, false},      {"A", "B", "D", 'B', false, true},
+        {"E", "B", "D", 'B', false, false},     {"1A", "1A", "1A", 'B', true, false},
+        {"1B", "1A", "1A", 'B', false, false},
+    };
+    for (const Case& c : cases) {
+        bool stop = !c.stop;
+        EXPECT_EQ(c.in, NumberInRange(c.number, c.low, c.high, c.oddEven, stop)) << c.number << " " << c.low;
+        EXPECT_EQ(c.stop, stop) << c.number << " " << c.low;
+    }
+    EXPECT_EQ("N0000000150-0000000007", PadDigitRuns("N150-7"));
+    EXPECT_EQ("12345678901", PadDigitRuns("12345678901"));
+    EXPECT_EQ("19TH", OrdinalForm("NINTEENTH"));
+    EXPECT_EQ("", OrdinalForm("NINETEENTH"));
+    EXPECT_EQ("0042", FormatZip4(42));
+}
+
+TEST(UsArfSearch, ResultLines) {
+    const int id = OpenSample();
+    auto with = [](auto change) {
+        Address a = Main150();
+        change(a);
+        return a;
+    };
+    struct Case {
+        Address input;
+        std::string code, letters, zip4;
+    } cases[] = {
+        {Main150(), "0", "q", "1250"},
+        {with([](Address& a) { a.zip = "62701-1251"; }), "0", "r", "1250"},
+        {with([](Address& a) { a.zip = "627011250"; }), "0", "", "1250"},
+        {with([](Address& a) { a.city = "SPRINGFEILD"; }), "4", "bq", "1250"},
+        {with([](Address& a) { a.zip = "62799"; }), "4", "g", "1250"},
+        {with([](Address& a) { a.zip = "62799", a.state = ""; }), "U", "gh", ""},
+        {with([](Address& a) { a.suffix = ""; }), "4", "kq", "1250"},
+        {with([](Address& a) { a.pre = "S"; }), "4", "oq", "1250"},
+        {with([](Address& a) { a.city = ""; }), "4", "aq", "1250"},
+        {with([](Address& a) { a.city = "SPFLD"; }), "4", "dq", "1250"},
+        {with([](Address& a) { a.number = "151"; }), "0", "q", "1350"},
+        {with([](Address& a) { a.number = "152", a.unitAbbr = "APT"; }), "0", "yq", "1252"},
+        {with([](Address& a) { a.pre = "", a.street = "OAK", a.suffix = "AVE", a.number = "350"; }), "S", "", ""},
+        {with([](Address& a) { a.pre = "", a.street = "ELM", a.number = "450"; }), "S", "q", "1600"},
+        {with([](Address& a) { a.pre = "", a.street = "MAPLE", a.suffix = "DR", a.number = "10"; }), "L", "", ""},
+        {with([](Address& a) { a.pre = "", a.street = "FIFTH", a.number = "20"; }), "0", "q", "2110"},
+        {with([](Address& a) { a.pre = "W", a.street = "WASHINGTON", a.number = "500", a.unitAbbr = "APT",
+                               a.unitNumber = "7"; }),
+         "0", "q", "2007"},
+        {with([](Address& a) { a.pre = "", a.street = "NOWHERE"; }), "F", "", ""},
+        {with([](Address& a) { a.city = "GOTHAM", a.zip = "99999"; }), "B", "", ""},
+        {with([](Address& a) { a.pre = a.street = a.suffix = a.number = "", a.postal = "PO BOX", a.box = "55"; }),
+         "0", "q", "0055"},
+        {with([](Address& a) { a.pre = a.street = a.suffix = a.number = "", a.postal = "GENERAL DELIVERY"; }), "0",
+         "q", "9998"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> f = Lookup(id, c.input);
+        ASSERT_EQ(11u, f.size()) << c.input.Line();
+        EXPECT_EQ(c.code, f[0]) << c.input.Line();
+        EXPECT_EQ(c.letters, f[1]) << c.input.Line();
+        EXPECT_EQ(c.zip4, f[2]) << c.input.Line();
+    }
+
+    // The chosen street and city, the city's own name also when an alias found it.
+    std::vector<std::string> f = Lookup(id, with([](Address& a) { a.city = "SPFLD"; }));
+    EXPECT_EQ((std::vector<std::string>{"N", "MAIN", "ST", "", "SPRINGFIELD", "IL", "62701", ""}),
+              std::vector<std::string>(f.begin() + 3, f.end()));
+    // Too many differences beside the ZIP code: nothing is chosen.
+    f = Lookup(id, with([](Address& a) { a.zip = "62799", a.state = ""; }));
+    EXPECT_EQ(std::vector<std::string>(8, ""), std::vector<std::string>(f.begin() + 3, f.end()));
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+TEST(UsArfSearch, SearchesStartAfresh) {
+    UsArfDb db;
+    ASSERT_EQ(0, db.Open(ustest::Sample().Dir().c_str(), 1, nullptr, 0));
+    UsArfSearch search(&db);
+    std::string line;
+    ASSERT_EQ(0, search.DoSearch(Main150().Line().c_str(), line));
+    EXPECT_FALSE(search.Points().empty());
+    // A second search keeps nothing of the first.
+    Address nowhere;
+    nowhere.city = "GOTHAM";
+    nowhere.state = "ZZ";
+    ASSERT_EQ(0, search.DoSearch(nowhere.Line().c_str(), line));
+    EXPECT_TRUE(search.Cities().empty() && search.Groups().empty() && search.Points().empty());
+    EXPECT_EQ("B\t\t\t\t\t\t\t\t\t\t", line);
+    // Odd input: no fields at all, more fields than 13, a ZIP code of 5 characters and a separator.
+    ASSERT_EQ(0, search.DoSearch("", line));
+    EXPECT_EQ('A', line[0]);
+    ASSERT_EQ(0, search.DoSearch((Main150().Line() + "\tEXTRA\tFIELDS").c_str(), line));
+    EXPECT_EQ("0", SplitNoTrim(line, '\t')[0]);
+
+    UsArfDb closed;
+    UsArfSearch none(&closed);
+    EXPECT_EQ(ERR_ARF_NOT_OPEN, none.DoSearch("", line));
+}

@@ -1,0 +1,225 @@
+// The US searcher: its slots, properties, validation through the US address
+// grammar and error texts.
+
+#include "plugins/us/UsArfSearcher.h"
+
+#include "plugins/us/UsErrors.h"
+#include "plugins/us/shared/SearcherText.h"
+
+#include "plugins/anz/plugin/PluginFrame.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// The properties of the searcher, in the order "Properties" and "PropertyName<n>" give them.
+const char* const kPropertyNames[] = {"OutputFields",     "PafEngineVersion", "PafLibVersion",
+                                      "PafVersionInfo",   "PafDatabaseName",  "PafVersionStatus",
+                                      "TitleCaseFields",  "Delimiter",        "ReturnFormattedAddressOptions",
+                                      "ExpandStreetType"};
+
+bool Is(const char* name, const char* property) {
+    return strcasecmp(name, property) == 0;
+}
+
+// The position just after the n-th delimiter, or npos.
+size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = text.find(delimiter, at);
+        if (at == std::string::npos) return at;
+        ++at;
+    }
+    return at;
+}
+
+// A caller's address that itself begins with one of the grammar's prefixes
+// goes to the grammar after a blank, so it can never point validation at
+// another directory or make it lenient.
+std::string GuardedAddress(const char* input) {
+    const char* address = input ? input : "";
+    if (strncasecmp(address, "ARF=", 4) == 0 || strncasecmp(address, "Lenient;", 8) == 0)
+        return std::string(" ") + address;
+    return address;
+}
+
+}  // namespace
+
+UsArfSearcher::UsArfSearcher(UsArfDb* database)
+    : pDb(database), oSearch(database), oList(database, oOptions) {}
+
+UsArfSearcher::~UsArfSearcher() {
+    oStanClient.Unload();
+}
+
+void UsArfSearcher::Release() const {
+    delete this;
+    DecrementSearcherObjectCount();
+}
+
+int UsArfSearcher::LookupAddress(const char* input, char* output, int size, int) {
+    std::string line;
+    if (int rc = oSearch.DoSearch(input, line)) return rc;
+    return CopyResultString(line, output, size);
+}
+
+int UsArfSearcher::GetAddress(const char* request, char* output, int size) {
+    oPendingEntry.Forget();
+    if (int rc = oList.DoList(request)) return rc;
+    std::string entry;
+    if (int rc = oList.DoNextList(entry)) return rc;
+    return oPendingEntry.Deliver(entry, output, size);
+}
+
+int UsArfSearcher::GetNextAddress(char* output, int size) {
+    int rc = 0;
+    if (oPendingEntry.DeliverKept(output, size, rc)) return rc;
+    std::string entry;
+    if ((rc = oList.DoNextList(entry)) != 0) return rc;
+    return oPendingEntry.Deliver(entry, output, size);
+}
+
+int UsArfSearcher::GetPopupHint(const char*, const char*, int, char* output, int size) {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::GetNextPopupHint(char* output, int size) {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::GetAddressHint(const char*, const char*, char* output, int size) {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::GetNextAddressHint(char* output, int size) {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::GetParsedAddress(char* output, int size) const {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::BeginAddressSearch(const char*) {
+    return 0;
+}
+
+int UsArfSearcher::GetNextAddressSearch(char* output, int size) {
+    return CopyResultString("", output, size);
+}
+
+int UsArfSearcher::SetGeographicalCodes(const char*, char* error, int errorSize) {
+    if (error && errorSize != 0) error[0] = 0;
+    return 0;
+}
+
+int UsArfSearcher::GetErrorDescription(char* output, int code, int size) const {
+    return GetErrorDesc(output, code, size);
+}
+
+int UsArfSearcher::FormatAddress(const char* input, char* output, int options, int size) {
+    UsArfRec rec;
+    rec.SetDelimited(input ? input : "", oOptions);
+    return CopyResultString(rec.Formatted(options), output, size);
+}
+
+bool UsArfSearcher::GetProperty(const char* name, std::string& value) const {
+    value.clear();
+    const PafVersionFile* version = pDb ? pDb->GetPafVersion() : nullptr;
+    if (Is(name, "OutputFields")) {
+        value = UsArfRec::GetAddressFieldNames();
+    } else if (Is(name, "PafEngineVersion")) {
+        value = EngineVersionText(true);
+    } else if (Is(name, "PafLibVersion")) {
+        value = EngineVersionText(false);
+    } else if (Is(name, "PafVersionInfo")) {
+        value = version ? version->VersionInfoText() : "";
+    } else if (Is(name, "PafDatabaseName")) {
+        value = version ? version->DatabaseName : "";
+    } else if (Is(name, "PafVersionStatus")) {
+        value = version ? version->VersionStatusWord() : "";
+    } else if (Is(name, "TitleCaseFields")) {
+        value = BoolText(oOptions.bTitleCaseFields);
+    } else if (Is(name, "Delimiter")) {
+        value = std::string(1, oOptions.cDelimiter);
+    } else if (Is(name, "ReturnFormattedAddressOptions")) {
+        if (oOptions.iFlags & UsSearcherOptions::FormatFlagsSet)
+            value = std::to_string(oOptions.iFlags & UsSearcherOptions::FormatFlagsMask);
+    } else if (Is(name, "ExpandStreetType")) {
+        value = oOptions.iFlags & UsSearcherOptions::ExpandUncommonSuffixes ? "Uncommon"
+                : oOptions.iFlags & UsSearcherOptions::ExpandAllSuffixes  ? "True"
+                                                                           : "False";
+    } else if (Is(name, "Properties")) {
+        for (const char* property : kPropertyNames) AppendWithSeparator(value, property, ";");
+    } else {
+        const int n = PropertyNameNumber(name);
+        if (n < 0) return false;
+        if (n >= 1 && n <= static_cast<int>(std::size(kPropertyNames))) value = kPropertyNames[n - 1];
+    }
+    return true;
+}
+
+int UsArfSearcher::GetProperties(const char* name, char* value, int size) {
+    std::string text;
+    GetProperty(name ? name : "", text);
+    return CopyResultString(text, value, size);
+}
+
+int UsArfSearcher::PutProperties(const char* name, const char* value, char* error, int errorSize) {
+    if (error && errorSize != 0) error[0] = 0;
+    if (!name) return 0;
+    const char* v = value ? value : "";
+    if (Is(name, "TitleCaseFields")) {
+        oOptions.bTitleCaseFields = IsTrueText(v);
+    } else if (Is(name, "Delimiter")) {
+        if (*v) oOptions.cDelimiter = *v;
+    } else if (Is(name, "ReturnFormattedAddressOptions")) {
+        long number = 0;
+        oOptions.iFlags &= ~(UsSearcherOptions::FormatFlagsMask | UsSearcherOptions::FormatFlagsSet);
+        if (ReadLeadingNumber(v, number))
+            oOptions.iFlags |= (static_cast<uint32_t>(number) & UsSearcherOptions::FormatFlagsMask) |
+                               UsSearcherOptions::FormatFlagsSet;
+    } else if (Is(name, "ExpandStreetType")) {
+        const uint32_t both = UsSearcherOptions::ExpandAllSuffixes | UsSearcherOptions::ExpandUncommonSuffixes;
+        if (Is(v, "Uncommon"))
+            oOptions.iFlags = (oOptions.iFlags & ~both) | UsSearcherOptions::ExpandUncommonSuffixes;
+        else if (Is(v, "True"))
+            oOptions.iFlags = (oOptions.iFlags & ~both) | UsSearcherOptions::ExpandAllSuffixes;
+        else if (Is(v, "False"))
+            oOptions.iFlags &= ~both;
+    }
+    return 0;
+}
+
+int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) {
+    if (errorText) errorText[0] = 0;
+    if (!output || size < 1) return ERR_ARF_BUFFER_TOO_SMALL;
+    output[0] = 0;
+    int rc = oStanClient.Load(errorText);
+    if (rc == 0) rc = oStanClient.OpenGrammar("_UsAddress.grm", errorText, 0);
+    if (rc) return rc;
+
+    std::string text;
+    if (pDb && pDb->ArfPath()[0]) text = std::string("ARF=") + pDb->ArfPath() + ";";
+    if (flags & 2) text += "Lenient;";
+    text += GuardedAddress(input);
+    if ((rc = oStanClient.Stan(text.c_str(), output, size - 1, errorText)) != 0) return rc;
+    output[size - 1] = 0;
+
+    char delimiter = 0;
+    if (oStanClient.GetOutputDelimiter(&delimiter) != 0 || delimiter == 0) return 0;
+    const std::string result = output;
+    const size_t after39 = AfterDelimiter(result, delimiter, 39);
+    const size_t after41 = AfterDelimiter(result, delimiter, 41);
+    if (after39 == std::string::npos || after41 == std::string::npos) return 0;
+    UsSearcherOptions options = oOptions;
+    options.cDelimiter = delimiter;
+    UsArfRec rec;
+    rec.SetDelimited(result, options);
+    const std::string rebuilt =
+        result.substr(0, after39) + rec.FormatAddress2(options) + result.substr(after41 - 1);
+    if (rebuilt.size() < static_cast<size_t>(size)) std::memcpy(output, rebuilt.c_str(), rebuilt.size() + 1);
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The searcher of the US plug-in: one per id that libwendle opens on a US set.
+// It runs the structured search for LookupAddress, the address lists for
+// GetAddress, validates a whole address through the US address grammar of
+// libmarrel ("_UsAddress.grm"), formats delimited records, keeps the options
+// as properties and gives the texts of the plug-in's codes. The hint and
+// address-search slots answer "no results".
+
+#include "addressfile/ArfPlugin.h"
+#include "bindings/stanlib/StanRtWrapper.h"
+#include "plugins/us/UsArfDb.h"
+#include "plugins/us/UsArfRec.h"
+#include "plugins/us/UsArfSearch.h"
+#include "plugins/us/UsList.h"
+#include "plugins/us/shared/ArfErrors.h"
+
+#include <string>
+
+class UsArfSearcher : public IArfSearcher {
+  public:
+    explicit UsArfSearcher(UsArfDb* database);
+    ~UsArfSearcher() override;
+
+    void Release() const override;
+    IArfDb* GetArfDb() const override { return pDb; }
+    int LookupAddress(const char* input, char* output, int size, int flags) override;
+    int FixLastLine(const char*, char*, int) override { return ERR_ARF_NOT_YET_IMPLEMENTED; }
+    int ValidatePartialAddress(const char*, char*, int) override { return ERR_ARF_NOT_YET_IMPLEMENTED; }
+    int GetAddress(const char* request, char* output, int size) override;
+    int GetNextAddress(char* output, int size) override;
+    int GetPopupHint(const char*, const char*, int, char* output, int size) override;
+    int GetNextPopupHint(char* output, int size) override;
+    int GetAddressHint(const char* localityLine, const char* streetLine, char* output, int size) override;
+    int GetNextAddressHint(char* output, int size) override;
+    int GetFindStatus() const override { return 0; }
+    int GetParsedAddress(char* output, int size) const override;
+    int GetProperties(const char* name, char* value, int size) override;
+    int PutProperties(const char* name, const char* value, char* error, int errorSize) override;
+    int ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) override;
+    int FormatAddress(const char* input, char* output, int options, int size) override;
+    int SetGeographicalCodes(const char* codes, char* error, int errorSize) override;
+    int BeginPolygonSearch(const char*, const char*) override { return ERR_ARF_NOT_YET_IMPLEMENTED; }
+    int GetNextAddressInPolygon(char*, int) override { return ERR_ARF_NOT_YET_IMPLEMENTED; }
+    int GetSearchStatistics(const char*, const char*, const char*, const char*, char*, int) override {
+        return ERR_ARF_NOT_YET_IMPLEMENTED;
+    }
+    int CopyProperties(const IArfSearcher*) override { return 0; }
+    int GetErrorDescription(char* output, int code, int size) const override;
+    int BeginGifConcordance(const char*, const char*, const char*, const char*, char*, int) override {
+        return ERR_ARF_NOT_YET_IMPLEMENTED;
+    }
+    int GetNextGifConcordance(char*, int, char*, int, double*) override { return ERR_ARF_NOT_YET_IMPLEMENTED; }
+    int BeginAddressSearch(const char* input) override;
+    int GetNextAddressSearch(char* output, int size) override;
+
+    const UsSearcherOptions& Options() const { return oOptions; }
+
+  private:
+    bool GetProperty(const char* name, std::string& value) const;
+
+    UsArfDb* pDb;
+    UsSearcherOptions oOptions;
+    UsArfSearch oSearch;
+    UsList oList;
+    StanRtWrapper oStanClient;
+    PendingResult oPendingEntry;
+};

@@ -1,0 +1,55 @@
+#pragma once
+
+// The generated US sets of the tests: one small set a test process, its
+// damaged copies when a test asks for them, and a configuration that names
+// them for libwendle ("US.Sample", and "US.Copy-<name>" for each copy) and
+// puts the tests' address grammar (plugins/us/testdata/_UsAddress.grm) on the
+// grammar path.
+
+#include "plugins/us/gen/UsSetGenerator.h"
+#include "plugins/us/testlib/GeneratedSets.h"
+
+#include <string>
+
+namespace ustest {
+
+inline UsSetSummary gSummary;
+inline bool gCopiesMade = false;
+
+inline const settest::GeneratedSet& Sample() {
+    static const settest::GeneratedSet set("dovick_set", [](const std::string& dir, std::string& error) {
+        return GenerateUsSet(dir, 400, 7, false, error, &gSummary);
+    });
+    return set;
+}
+
+inline const UsSetSummary& Summary() {
+    Sample();
+    return gSummary;
+}
+
+inline const settest::GeneratedSet& SampleWithCopies() {
+    static const settest::GeneratedSet set("dovick_copies", [](const std::string& dir, std::string& error) {
+        return GenerateUsSet(dir, 400, 7, true, error);
+    });
+    gCopiesMade = true;
+    return set;
+}
+
+// Writes the configuration of the tests and points the process at it.
+inline void UseConfig() {
+    std::string text = "ARF/US/Sample=" + Sample().Dir() + "\n";
+    if (gCopiesMade)
+        for (const SetCopy& copy : UsSetCopies())
+            text += std::string("ARF/US/Copy-") + copy.name + "=" + SampleWithCopies().Dir() + "/broken/" +
+                    copy.name + "\n";
+    text += std::string("StanRt/GrammarPath=") + CORVANE_SOURCE_DIR + "/plugins/us/testdata\n";
+    text += std::string("StanRt/LogFile=") + CORVANE_TEST_TMP + "/dovick_marrel_" + std::to_string(getpid()) + ".log\n";
+    settest::UseConfig("dovick", text);
+}
+
+inline PafLibWrapper& Wendle() {
+    return settest::LoadedWendle([] { UseConfig(); });
+}
+
+}  // namespace ustest

@@ -1,0 +1,759 @@
+// Serving one connection and the HTTP hooks of the gSOAP runtime.
+
+#include "service/http/Connection.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "common/Portability.h"
+#include "service/auth/AuthenToken.h"
+#include "service/auth/Authenticate.h"
+#include "service/auth/TokenEndpoint.h"
+#include "service/core/QZSemaphore.h"
+#include "service/core/RequestStrings.h"
+#include "service/core/ThreadHelpers.h"
+#include "service/http/ConnectionState.h"
+#include "service/http/ErrorLog.h"
+#include "service/http/HttpHandlers.h"
+#include "service/http/ServerSettings.h"
+#include "service/interface/WsdlTexts.h"
+#include "soapH.h"
+
+std::string gsTempDir;
+HttpHandlers gHttpHandlers;
+QZMutex gRequestMutex(QZMUTEX_DEFER);
+QZSemaphore gRequestSemaphore;
+QZMutex gActiveRequestsMutex(QZMUTEX_DEFER);
+int (*gSoapDispatcher)(struct soap*) = nullptr;
+
+namespace {
+
+const char kPostPluginId[] = "QZ-HTTP-POST-PLUGIN-1.0";
+constexpr size_t kMaxRestBody = 256000;
+constexpr long long kMaxDrop = 1000000000LL;
+
+struct HttpPostPluginData {
+    int (*previousParser)(struct soap*, const char*, const char*);
+};
+
+// The header writer the contexts had before the WWW-Authenticate hook.
+int (*gPreviousHeaderWriter)(struct soap*, const char*, const char*) = nullptr;
+
+ConnectionState* StateOf(struct soap* soap) {
+    return soap ? static_cast<ConnectionState*>(soap->user) : nullptr;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The request line's POST routes that the POST handler serves, not the SOAP dispatcher.
+bool IsFormRoute(const char* requestLine) {
+    static const char* const kRoutes[] = {"POST /arcgis/generateToken", "POST /arcgis/rest", "POST /arcgis/tokens",
+                                          "POST /rest/generateToken", "POST /rest/"};
+    for (const char* r : kRoutes)
+        if (StartsWith(requestLine, r)) return true;
+    return false;
+}
+
+}  // namespace
+
+// --- the temporary directory -------------------------------------------------
+
+void InitTempDir() {
+    const char* dir = nullptr;
+    for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+        const char* value = getenv(name);
+        if (value && *value) {
+            dir = value;
+            break;
+        }
+    }
+    if (!dir) dir = DirectoryExists_("/usr/tmp") ? "/usr/tmp" : DirectoryExists_("/tmp") ? "/tmp" : ".";
+    gsTempDir = dir;
+    if (gsTempDir.empty() || gsTempDir.back() != '/') gsTempDir += '/';
+}
+
+// --- the per-request record ----------------------------------------------------
+
+HttpRequestInfo* GetHttpRequestInfo(struct soap* soap) {
+    ConnectionState* state = StateOf(soap);
+    return state ? &state->request : nullptr;
+}
+
+void SetAttachmentFile(struct soap* soap, const char* path) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !path) return;
+    info->attachmentFile = path;
+    info->hasAttachmentFile = true;
+}
+
+void SetBearerToken(struct soap* soap, const char* token) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !token) return;
+    info->bearerToken = token;
+    info->hasBearerToken = true;
+}
+
+void SetWwwAuthenticate(struct soap* soap, const char* value) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !value) return;
+    info->wwwAuthenticate = value;
+    info->hasWwwAuthenticate = true;
+}
+
+void SetForwardedIp(struct soap* soap, const char* address) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !address) return;
+    info->forwardedIp = address;
+    info->hasForwardedIp = true;
+}
+
+const char* GetAttachmentFile(struct soap* soap) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    return info && info->hasAttachmentFile ? info->attachmentFile.c_str() : nullptr;
+}
+
+const char* GetBearerToken(struct soap* soap) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    return info && info->hasBearerToken ? info->bearerToken.c_str() : nullptr;
+}
+
+const char* GetWwwAuthenticate(struct soap* soap) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    return info && info->hasWwwAuthenticate ? info->wwwAuthenticate.c_str() : nullptr;
+}
+
+const char* GetForwardedIp(struct soap* soap) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    return info && info->hasForwardedIp ? info->forwardedIp.c_str() : nullptr;
+}
+
+void AddHttpHeader(struct soap* soap, const char* name, const char* value) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !name || !value) return;
+    std::string cleaned = value;
+    for (char& c : cleaned) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if ((u >= 1 && u <= 8) || u == 11 || u == 12 || (u >= 14 && u <= 31)) c = ' ';
+    }
+    info->headers.insert(info->headers.begin(), {name, cleaned});
+}
+
+const char* FindHttpHeader(struct soap* soap, const char* name) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info) return nullptr;
+    for (const auto& h : info->headers)
+        if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
+    return nullptr;
+}
+
+std::string GetClientIp(struct soap* soap) {
+    std::string peer = IpToString(static_cast<uint32_t>(soap->ip));
+    const char* forwarded = GetForwardedIp(soap);
+    if (forwarded && *forwarded) {
+        for (const std::string& proxy : gTrustedProxies)
+            if (proxy == peer) return forwarded;
+    }
+    return peer;
+}
+
+// --- strings for replies ---------------------------------------------------------
+
+namespace {
+
+template <class C>
+bool IsControl(C c) {
+    return (c >= 1 && c <= 8) || c == 11 || c == 12 || (c >= 14 && c <= 31);
+}
+
+}  // namespace
+
+char* SoapStrDup(struct soap* soap, const char* text) {
+    if (!text) return nullptr;
+    size_t n = strlen(text);
+    char* copy = static_cast<char*>(soap_malloc(soap, n + 1));
+    if (!copy) return nullptr;
+    for (size_t i = 0; i <= n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        copy[i] = IsControl(c) ? ' ' : static_cast<char>(c);
+    }
+    return copy;
+}
+
+wchar_t* SoapStrDup(struct soap* soap, const wchar_t* text) {
+    if (!text) return nullptr;
+    size_t n = wcslen(text);
+    wchar_t* copy = static_cast<wchar_t*>(soap_malloc(soap, (n + 1) * sizeof(wchar_t)));
+    if (!copy) return nullptr;
+    for (size_t i = 0; i <= n; ++i) copy[i] = IsControl(static_cast<unsigned int>(text[i])) ? L' ' : text[i];
+    return copy;
+}
+
+char* SoapStrDup(struct soap* soap, const std::string& text) {
+    return SoapStrDup(soap, text.c_str());
+}
+
+wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text) {
+    return SoapStrDup(soap, text.c_str());
+}
+
+// --- bodies and replies ------------------------------------------------------------
+
+namespace {
+
+// True when the body's length is the declared content length.
+bool KnownLength(struct soap* soap) {
+    return soap->length > 0 && !(soap->imode & SOAP_IO_CHUNK) && !soap->zlib_in;
+}
+
+}  // namespace
+
+std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
+    std::string body;
+    tooBig = false;
+    bool known = KnownLength(soap);
+    unsigned long long length = known ? soap->length : 0;
+    long long dropped = 0;
+    if (known && length > limit) {
+        tooBig = true;
+    } else {
+        for (;;) {
+            if (known && body.size() >= length) break;
+            soap_wchar c = soap_getchar(soap);
+            if (static_cast<int>(c) == EOF) break;
+            if (body.size() >= limit) {
+                tooBig = true;
+                ++dropped;
+                break;
+            }
+            body += static_cast<char>(c);
+        }
+    }
+    if (tooBig) {
+        long long rest = known ? static_cast<long long>(length) - static_cast<long long>(body.size()) - dropped : kMaxDrop;
+        while (rest > 0 && dropped < kMaxDrop) {
+            soap_wchar c = soap_getchar(soap);
+            if (static_cast<int>(c) == EOF) break;
+            --rest;
+            ++dropped;
+        }
+    }
+    return body;
+}
+
+int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
+    soap->http_content = contentType;
+    soap->length = body.size();
+    if (soap_response(soap, status == 200 ? SOAP_FILE : SOAP_FILE + status) ||
+        soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap))
+        return soap_closesock(soap);
+    return SOAP_STOP;
+}
+
+namespace {
+
+std::string XmlAttributeText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// A host name or IPv4 address, with an optional port.
+bool IsHostAndPort(const char* host) {
+    if (!host || !*host) return false;
+    const char* p = host;
+    while (*p && (isalnum(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-')) ++p;
+    if (p == host) return false;
+    if (*p == ':') {
+        const char* digits = ++p;
+        while (*p >= '0' && *p <= '9') ++p;
+        if (p == digits || p - digits > 5) return false;
+    }
+    return *p == '\0';
+}
+
+}  // namespace
+
+int ServeWsdl(struct soap* soap, const char* wsdl) {
+    const char* host = FindHttpHeader(soap, "Host");
+    std::string scheme = soap->ssl ? "https://" : "http://";
+    std::string authority;
+    if (IsHostAndPort(host)) {
+        authority = host;
+    } else {
+        authority = gsListenHost + ":" + std::to_string(soap->ssl ? giPortSSL : giPort);
+    }
+    std::string address = scheme + authority + (soap->path[0] ? soap->path : "/");
+    size_t question = address.rfind('?');
+    if (question != std::string::npos) {
+        address.erase(question);
+    } else {
+        size_t slash = address.rfind('/');
+        if (slash != std::string::npos) address.erase(slash + 1);
+    }
+    if (address.size() > 255) address.erase(255);
+    std::string body = std::string(wsdl) + XmlAttributeText(address) + kWsdlTail;
+    SendHttpReply(soap, 200, "text/xml", body);
+    return SOAP_OK;
+}
+
+bool IsSafeStaticPath(const std::string& path) {
+    if (path.find("..") != std::string::npos) return false;
+    return path.find_first_of("\\$:*?<>|\"") == std::string::npos;
+}
+
+namespace {
+
+const char* StaticContentType(const std::string& extension) {
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {".pdf", "application/pdf"},
+        {".doc", "DOWNLOAD"},
+        {".exe", "DOWNLOAD"},
+        {".zip", "application/zip"},
+        {".html", "text/html"},
+        {".htm", "text/html"},
+        {".gif", "image/gif"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".png", "image/png"},
+        {".xml", "application/xml"},
+        {".txt", "text/plain"},
+        {".js", "application/javascript"},
+        {".ico", "image/x-icon"},
+        {".css", "text/css"},
+        {".eot", "application/vnd.ms-fontobject"},
+        {".ttf", "font/ttf"},
+        {".woff", "font/woff"},
+    };
+    for (const auto& t : kTypes)
+        if (extension == t.first) return t.second;
+    return "unknown";
+}
+
+}  // namespace
+
+int ServeStaticFile(struct soap* soap, const std::string& directory, const std::string& path) {
+    std::string name = directory;
+    if (name.empty() || name.back() != '/') name += '/';
+    std::string relative = path.empty() || path[0] != '/' ? path : path.substr(1);
+    name += relative.empty() ? "index.html" : relative;
+    size_t dot = name.rfind('.');
+    size_t slash = name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 404;
+    // The file must stay inside the directory once links are resolved.
+    char root[PATH_MAX], real[PATH_MAX];
+    if (!realpath(directory.c_str(), root) || !realpath(name.c_str(), real)) return 404;
+    size_t rootLength = strlen(root);
+    if (strncmp(real, root, rootLength) != 0 || real[rootLength] != '/') return 404;
+    FILE* f = fopen(real, "rb");
+    if (!f) return 404;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        return 404;
+    }
+    soap->http_content = StaticContentType(name.substr(dot));
+    soap->length = static_cast<ULONG64>(st.st_size);
+    if (!soap_response(soap, SOAP_FILE)) {
+        char block[2048];
+        size_t n;
+        while ((n = fread(block, 1, sizeof block, f)) > 0)
+            if (soap_send_raw(soap, block, n)) break;
+        soap_end_send(soap);
+    }
+    fclose(f);
+    if (bDebug2) fprintf(stderr, "Thread=%d. Request=GET \"%s\"\n", CurrentThreadId(), relative.c_str());
+    return SOAP_OK;
+}
+
+// --- the GET hook -----------------------------------------------------------------
+
+extern "C" int qz_http_get(struct soap* soap) {
+    std::string directory;
+    const char* binding;
+    {
+        QZScopedLock lock(gSettingsMutex, true);
+        directory = gSettings.httpGetDirectory;
+        binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
+    }
+    const char* path = soap->path;
+    if (StartsWithNoCase(path, "/rest/")) {
+        if (StartsWith(path, "/rest/ui/"))
+            return gHttpHandlers.replyToUiServer ? gHttpHandlers.replyToUiServer(soap, path + 9, "GET") : 404;
+        return gHttpHandlers.replyToRest ? gHttpHandlers.replyToRest(soap, path + 6, std::string()) : 404;
+    }
+    if (StartsWithNoCase(path, "/arcgis/")) {
+        if (StartsWithNoCase(path, "/arcgis/rest") && (path[12] == '/' || path[12] == '?' || path[12] == '\0'))
+            return gHttpHandlers.replyToArcGisRest ? gHttpHandlers.replyToArcGisRest(soap, path + 12) : 404;
+        if (strcasecmp(path, "/arcgis/services?wsdl") == 0 || strcasecmp(path, "/arcgis/services/?wsdl") == 0)
+            return gHttpHandlers.arcGisCatalogWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisCatalogWsdl) : 404;
+        if (StartsWithNoCase(path, "/arcgis/services/Locators/") &&
+            (EndsWithNoCase(path, "GeocodeServer/?wsdl") || EndsWithNoCase(path, "GeocodeServer?wsdl")))
+            return gHttpHandlers.arcGisGeocodeServerWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisGeocodeServerWsdl) : 404;
+        return 404;
+    }
+    const char* question = strchr(path, '?');
+    if (question && strcasecmp(question, "?wsdl") == 0) {
+        if (EndsWithNoCase(path, "/namf/?wsdl"))
+            return gHttpHandlers.namfWsdl ? ServeWsdl(soap, gHttpHandlers.namfWsdl) : 404;
+        return ServeWsdl(soap, binding);
+    }
+    const char* last = strrchr(path, '/');
+    if (!last) return SOAP_GET_METHOD;
+    if (strcasecmp(last, "/ostrel.wsdl") == 0) return ServeWsdl(soap, kWsdl_ostrel);
+    if (strcasecmp(last, "/ostrel2.wsdl") == 0) return ServeWsdl(soap, kWsdl_ostrel2);
+    if (strcasecmp(last, "/ostrel2a.wsdl") == 0) return ServeWsdl(soap, kWsdl_ostrel2a);
+    if (strcasecmp(last, "/ostrel3.wsdl") == 0)
+        return gHttpHandlers.namfWsdl ? ServeWsdl(soap, gHttpHandlers.namfWsdl) : 404;
+    if (directory.empty()) return SOAP_GET_METHOD;
+    if (!IsSafeStaticPath(path)) return 404;
+    return ServeStaticFile(soap, directory, path);
+}
+
+// --- the POST handler and the header hooks ---------------------------------------
+
+namespace {
+
+// The token endpoint's view of a connection.
+class SoapRequestContext : public RequestContext {
+  public:
+    explicit SoapRequestContext(struct soap* soap) : soap(soap), known(KnownLength(soap)) {}
+    std::string Method() override { return "POST"; }
+    std::string Path() override { return soap->path; }
+    int ReadBodyByte() override {
+        if (known && read >= soap->length) return -1;
+        soap_wchar c = soap_getchar(soap);
+        if (static_cast<int>(c) == EOF) return -1;
+        ++read;
+        return static_cast<unsigned char>(c);
+    }
+    std::string ClientIp() override { return GetClientIp(soap); }
+    int SendReply(int status, const char* contentType, const std::string& body) override {
+        return SendHttpReply(soap, status, contentType, body);
+    }
+
+  private:
+    struct soap* soap;
+    bool known;
+    ULONG64 read = 0;
+};
+
+class TokenServices : public TokenEndpointServices {
+  public:
+    bool AuthenticationRequired() override { return IsAuthenticationRequired(); }
+    int Authenticate(RequestContext& request, UserInfo& user) override {
+        return ::Authenticate(request.ClientIp(), user, "", "", "", "", 0);
+    }
+    void EndRequestLog(RequestContext& request, UserInfo& user, const std::string& input, int code,
+                       const std::string& message) override {
+        RequestLog log(&user, "GenerateToken", input, 0, request.ClientIp(), code, message.c_str());
+        ::EndRequestLog(log);
+    }
+    bool Debug() override { return bDebug2; }
+};
+
+}  // namespace
+
+namespace {
+
+// The routes of the POST handler; 404 and 413 for what it refuses.
+int RoutePost(struct soap* soap) {
+    const char* path = soap->path;
+    if (IsTokenPath(path)) {
+        SoapRequestContext request(soap);
+        TokenServices services;
+        return ReplyToGenerateToken(request, services);
+    }
+    bool tooBig = false;
+    if (StartsWith(path, "/arcgis/rest")) {
+        std::string body = ReadRequestBody(soap, kMaxRestBody, tooBig);
+        if (tooBig) return 413;
+        if (!gHttpHandlers.replyToArcGisRest) return 404;
+        gHttpHandlers.replyToArcGisRest(soap, std::string(path + 12) + "?" + body);
+        return SOAP_STOP;
+    }
+    if (!StartsWith(path, "/rest/")) return 404;
+    if (StartsWith(path, "/rest/varnel")) {
+        if (!gHttpHandlers.replyToVarnel) return 404;
+        gHttpHandlers.replyToVarnel(soap, path + 12);
+        return SOAP_STOP;
+    }
+    if (StartsWith(path, "/rest/ui/")) {
+        if (!gHttpHandlers.replyToUiServer) return 404;
+        gHttpHandlers.replyToUiServer(soap, path + 9, "POST");
+        return SOAP_STOP;
+    }
+    std::string body = ReadRequestBody(soap, kMaxRestBody, tooBig);
+    if (tooBig) return 413;
+    if (!gHttpHandlers.replyToRest) return 404;
+    gHttpHandlers.replyToRest(soap, path + 6, body);
+    return SOAP_STOP;
+}
+
+}  // namespace
+
+int HandleHttpPost(struct soap* soap) {
+    int status = RoutePost(soap);
+    if (status == SOAP_STOP) return SOAP_STOP;
+    // A refusal is answered here, and the connection ends after it.
+    soap->keep_alive = 0;
+    SendHttpReply(soap, status, "text/plain", status == 413 ? "Request body too large\n" : "Not found\n");
+    return SOAP_STOP;
+}
+
+int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
+    auto* data = static_cast<HttpPostPluginData*>(soap_lookup_plugin(soap, kPostPluginId));
+    if (!data) return SOAP_PLUGIN_ERROR;
+    ConnectionState* state = StateOf(soap);
+    // Without an allowed origin the runtime never learns of the Origin header,
+    // so that it sends no Access-Control-Allow-Origin header of its own.
+    bool hideOrigin = strcasecmp(name, "Origin") == 0 && (!state || state->corsAllowOrigin.empty());
+    soap->error = hideOrigin ? SOAP_OK : data->previousParser(soap, name, value);
+    if (soap->error) return soap->error;
+    bool form = IsFormRoute(soap->msgbuf);
+    if (strcasecmp(name, "Host") == 0 && form) {
+        // The runtime hands such a request to its form handler, not to the dispatcher.
+        soap->fform = HandleHttpPost;
+        soap->error = SOAP_FORM;
+    } else if (strcasecmp(name, "Authorization") != 0) {
+        if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) SetForwardedIp(soap, value);
+    } else if (StartsWithNoCase(value, "Bearer ")) {
+        SetBearerToken(soap, value + 7);
+    }
+    // A SOAP body above its bound is refused before it is read.
+    if (strcasecmp(name, "Content-Length") == 0 && !form && StartsWith(soap->msgbuf, "POST ")) {
+        long long length = strtoll(value, nullptr, 10);
+        if (length > giMaxSoapBytes) {
+            soap->keep_alive = 0;
+            return 413;
+        }
+    }
+    AddHttpHeader(soap, name, value);
+    return soap->error;
+}
+
+namespace {
+
+void DeletePostPlugin(struct soap*, struct soap_plugin* plugin) {
+    free(plugin->data);
+}
+
+}  // namespace
+
+int RegisterHttpPostPlugin(struct soap* soap, struct soap_plugin* plugin, void*) {
+    auto* data = static_cast<HttpPostPluginData*>(malloc(sizeof(HttpPostPluginData)));
+    if (!data) return SOAP_EOM;
+    data->previousParser = soap->fparsehdr;
+    plugin->id = kPostPluginId;
+    plugin->data = data;
+    plugin->fdelete = DeletePostPlugin;
+    soap->fparsehdr = ParseHttpHeader;
+    soap->fform = HandleHttpPost;
+    return SOAP_OK;
+}
+
+int AddWwwAuthenticateHeader(struct soap* soap, const char* name, const char* value) {
+    if (name && strcmp(name, "WWW-Authenticate") == 0) {
+        const char* recorded = GetWwwAuthenticate(soap);
+        if (recorded) value = recorded;
+    }
+    return gPreviousHeaderWriter ? gPreviousHeaderWriter(soap, name, value) : SOAP_OK;
+}
+
+void InstallHeaderWriter(struct soap* soap) {
+    if (!gPreviousHeaderWriter) gPreviousHeaderWriter = soap->fposthdr;
+    soap->fposthdr = AddWwwAuthenticateHeader;
+}
+
+// --- attachments -----------------------------------------------------------------
+
+namespace {
+
+void* AttachmentReadOpen(struct soap*, void* handle, const char*, const char*, const char*) {
+    return handle;
+}
+
+size_t AttachmentRead(struct soap*, void* handle, char* buffer, size_t size) {
+    return fread(buffer, 1, size, static_cast<FILE*>(handle));
+}
+
+void AttachmentReadClose(struct soap* soap, void* handle) {
+    if (handle) fclose(static_cast<FILE*>(handle));
+    const char* file = GetAttachmentFile(soap);
+    if (file && *file) unlink(file);
+}
+
+}  // namespace
+
+void PrepareAttachmentStreaming(struct soap* soap) {
+    InitTempDir();
+    soap_set_imode(soap, SOAP_ENC_MTOM);
+    soap_set_omode(soap, SOAP_ENC_MTOM);
+    soap->fdimereadopen = AttachmentReadOpen;
+    soap->fdimeread = AttachmentRead;
+    soap->fdimereadclose = AttachmentReadClose;
+    soap->fmimereadopen = AttachmentReadOpen;
+    soap->fmimeread = AttachmentRead;
+    soap->fmimereadclose = AttachmentReadClose;
+}
+
+// --- active requests -----------------------------------------------------------------
+
+void CountRequestStart() {
+    if (!gbReloadOnError1993) return;
+    QZScopedLock lock(gActiveRequestsMutex, true);
+    ++giActiveRequests;
+}
+
+void CountRequestEnd() {
+    if (!gbReloadOnError1993) return;
+    QZScopedLock lock(gActiveRequestsMutex, true);
+    --giActiveRequests;
+}
+
+// --- one connection --------------------------------------------------------------------
+
+namespace {
+
+// Holds one unit of the concurrency bound for a whole connection.
+class ConcurrencyBound {
+  public:
+    ConcurrencyBound() : user(gRequestSemaphore) {
+        if (giMaxCPUs == 1) {
+            gRequestMutex.Lock();
+            locked = true;
+        } else if (giMaxCPUs >= 2) {
+            user.Wait();
+        }
+    }
+    ~ConcurrencyBound() {
+        if (locked) gRequestMutex.Unlock();
+    }
+
+  private:
+    QZSemaphoreUser user;
+    bool locked = false;
+};
+
+void ServeConnection(struct soap* soap) {
+    soap->keep_alive = soap->max_keep_alive + 1;
+    do {
+        if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
+        if (ConnectionState* state = StateOf(soap)) state->NewRequest();
+        if (soap_begin_serve(soap)) {
+            ConnectionState* state = StateOf(soap);
+            // The input ended inside a request: the runtime has closed its side
+            // without an answer, so the answer goes through the connection's copy.
+            // A request the runtime could not take whole (its input ended inside
+            // the message) gets 400; after an end of input the runtime has
+            // closed its side, so the answer goes through the connection's copy.
+            if (soap->error == SOAP_EOF) {
+                if (state && state->requestBytes > 0) state->SendRawError(400, "Bad Request");
+                break;
+            }
+            if (soap->error > SOAP_FORM) {
+                soap->keep_alive = 0;
+                if (soap_valid_socket(soap->socket))
+                    SendHttpReply(soap, 400, "text/plain", "Incomplete request\n");
+                else if (state)
+                    state->SendRawError(400, "Bad Request");
+                break;
+            }
+            if (soap->error >= SOAP_STOP) {
+                soap_destroy(soap);
+                soap_end(soap);
+                continue;
+            }
+            // A request that could not be read (a malformed header, a line too
+            // long) gets its HTTP error.
+            soap_send_fault(soap);
+            break;
+        }
+        if (!gSoapDispatcher) {
+            soap->error = SOAP_NO_METHOD;
+            soap_send_fault(soap);
+            break;
+        }
+        if ((gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
+            soap->error < SOAP_STOP) {
+            soap_send_fault(soap);
+            break;
+        }
+        soap_destroy(soap);
+        soap_end(soap);
+    } while (soap->keep_alive);
+}
+
+}  // namespace
+
+extern "C" void* qz_process_request(void* argument) {
+    struct soap* soap = static_cast<struct soap*>(argument);
+    clock_t start = gbDebugTime ? clock() : 0;
+    if (!gbThreadingSingle) pthread_detach(pthread_self());
+    while (gbMatchLibraryReloading) sleep(1);
+    ScopeExitCall countEnd(CountRequestEnd);
+    CountRequestStart();
+    std::unique_ptr<ConnectionState> state(StateOf(soap));
+    if (state && !soap->ssl) state->rawSocket = dup(soap->socket);
+    if (gbMatchLibraryReloading) {
+        soap_destroy(soap);
+        soap_end(soap);
+        soap_free(soap);
+        return nullptr;
+    }
+    clock_t serving = start;
+    try {
+        ConcurrencyBound bound;
+        if (gbDebugTime) serving = clock();
+        soap->fget = qz_http_get;
+        ServeConnection(soap);
+        soap_destroy(soap);
+        soap_end(soap);
+        if (state) state->FlushTrace();
+        soap_free(soap);
+        soap = nullptr;
+    } catch (const std::exception& e) {
+        // No exception leaves a connection thread.
+        LogServerError((std::string("Connection failed: ") + e.what()).c_str(), 0);
+        if (soap) {
+            soap_destroy(soap);
+            soap_end(soap);
+            soap_free(soap);
+        }
+    }
+    if (gbDebugTime) {
+        double waiting = static_cast<double>(serving - start) / 1000000.0 * 1000.0;
+        if (waiting >= 50)
+            fprintf(stderr, "Thread=%d. Time waiting for other threads: %.3f seconds.\n", CurrentThreadId(),
+                    static_cast<float>(waiting / 1000.0));
+        int ms = static_cast<int>(static_cast<double>(clock() - serving) / 1000000.0 * 1000.0);
+        fprintf(stderr, "Thread=%d. Time taken to process request:  %d.%03d seconds.\n", CurrentThreadId(), ms / 1000,
+                ms % 1000);
+    }
+    return nullptr;
+}

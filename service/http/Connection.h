@@ -1,0 +1,92 @@
+#pragma once
+
+// Serving one accepted connection: the concurrency bound, the gSOAP serve
+// loop, and the hooks through which the runtime calls back (the GET hook, the
+// header parser, the POST handler for the requests that are not SOAP, the
+// header-output hook and the attachment streaming callbacks). Also the
+// per-request record of HTTP facts, the cleaning copy of reply strings into
+// the SOAP context, and the body reader of the REST and ArcGIS requests.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "stdsoap2.h"
+
+// Facts of the HTTP request being served; nothing survives into the next
+// request of a kept-alive connection.
+struct HttpRequestInfo {
+    std::string attachmentFile;  // deleted once streamed into the reply
+    std::string bearerToken;     // of an "Authorization: Bearer <token>" header
+    std::string wwwAuthenticate; // value of the reply's WWW-Authenticate header
+    std::string forwardedIp;     // value of the IpHeaderName header
+    bool hasAttachmentFile = false, hasBearerToken = false, hasWwwAuthenticate = false, hasForwardedIp = false;
+    // Every header received, newest first.
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The service's temporary directory, with a trailing "/".
+extern std::string gsTempDir;
+// TMPDIR, TMP, TEMP, else "/usr/tmp" or "/tmp" when a directory, else ".".
+void InitTempDir();
+
+// The record of the request a connection context serves; null for a master context.
+HttpRequestInfo* GetHttpRequestInfo(struct soap* soap);
+void SetAttachmentFile(struct soap* soap, const char* path);
+void SetBearerToken(struct soap* soap, const char* token);
+void SetWwwAuthenticate(struct soap* soap, const char* value);
+void SetForwardedIp(struct soap* soap, const char* address);
+const char* GetAttachmentFile(struct soap* soap);
+const char* GetBearerToken(struct soap* soap);
+const char* GetWwwAuthenticate(struct soap* soap);
+const char* GetForwardedIp(struct soap* soap);
+void AddHttpHeader(struct soap* soap, const char* name, const char* value);
+const char* FindHttpHeader(struct soap* soap, const char* name);
+
+// The client's address: the IpHeaderName header when the peer is a trusted
+// proxy and the header was sent, else the peer's IPv4 address.
+std::string GetClientIp(struct soap* soap);
+
+// Copies a text into the context's memory, control characters 1-8, 11, 12
+// and 14-31 made blanks; null for null.
+char* SoapStrDup(struct soap* soap, const char* text);
+wchar_t* SoapStrDup(struct soap* soap, const wchar_t* text);
+char* SoapStrDup(struct soap* soap, const std::string& text);
+wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text);
+
+// The request body, read up to the limit; tooBig set (and the rest of the
+// body read and dropped) when it is longer.
+std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
+
+// Sends a WSDL text with the request's own service address and its closing text.
+int ServeWsdl(struct soap* soap, const char* wsdl);
+// Sends a file of the static directory: 0, or 404.
+int ServeStaticFile(struct soap* soap, const std::string& directory, const std::string& path);
+// True for a request path that may name a static file.
+bool IsSafeStaticPath(const std::string& path);
+
+// Sends a whole reply of a handler: status, content type and body.
+int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body);
+
+// The generated dispatcher of SOAP requests (soap_serve_request), set by the
+// program before start-up.
+extern int (*gSoapDispatcher)(struct soap*);
+
+// The hooks.
+extern "C" int qz_http_get(struct soap* soap);
+extern "C" void* qz_process_request(void* soap);
+int ParseHttpHeader(struct soap* soap, const char* name, const char* value);
+int HandleHttpPost(struct soap* soap);
+int RegisterHttpPostPlugin(struct soap* soap, struct soap_plugin* plugin, void* argument);
+int AddWwwAuthenticateHeader(struct soap* soap, const char* name, const char* value);
+// MTOM on input and output, and the callbacks that stream attached files.
+void PrepareAttachmentStreaming(struct soap* soap);
+// Trace files of the data sent and received, and the allowed origin.
+void SetTraceFiles(struct soap* soap);
+
+// The active-request count, kept only while ReloadOnError1993 is on.
+void CountRequestStart();
+void CountRequestEnd();
+
+// Passwords, tokens and Authorization values in a traced message become "***".
+std::string RedactTrace(const std::string& text);

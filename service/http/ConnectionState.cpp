@@ -1,0 +1,186 @@
+// The per-connection state and the trace files of data sent and received.
+
+#include "service/http/ConnectionState.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "service/http/ErrorLog.h"
+#include "service/http/ServerSettings.h"
+
+namespace {
+
+int TraceSend(struct soap* soap, const char* data, size_t n) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (state && state->tracing) state->sent.append(data, n);
+    return state && state->previousSend ? state->previousSend(soap, data, n) : SOAP_OK;
+}
+
+size_t TraceRecv(struct soap* soap, char* data, size_t n) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    size_t got = state && state->previousRecv ? state->previousRecv(soap, data, n) : 0;
+    if (state) {
+        state->requestBytes += got;
+        if (state->tracing) state->received.append(data, got);
+    }
+    return got;
+}
+
+// Appends to a trace file, created owner-only.
+void Append(const std::string& path, const std::string& text) {
+    if (path.empty() || text.empty()) return;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+ConnectionState::~ConnectionState() {
+    if (rawSocket >= 0) close(rawSocket);
+}
+
+void ConnectionState::NewRequest() {
+    FlushTrace();
+    request = HttpRequestInfo();
+    requestBytes = 0;
+}
+
+void ConnectionState::SendRawError(int status, const char* text) {
+    if (rawSocket < 0) return;
+    std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
+                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL);
+    (void)ignored;
+}
+
+void ConnectionState::FlushTrace() {
+    if (sent.empty() && received.empty()) return;
+    std::string in = RedactTrace(received), out = RedactTrace(sent);
+    // A token endpoint's reply is the token itself.
+    if (received.find("generateToken") != std::string::npos || received.find("/tokens") != std::string::npos) {
+        size_t body = out.find("\r\n\r\n");
+        if (body != std::string::npos) out = out.substr(0, body + 4) + "***";
+    }
+    received.clear();
+    sent.clear();
+    QZScopedLock lock(gLogMutex, true);
+    Append(receivedPath, in);
+    Append(sentPath, out);
+}
+
+ConnectionState* AttachConnectionState(struct soap* soap) {
+    auto* state = new ConnectionState;
+    soap->user = state;
+    return state;
+}
+
+void SetTraceFiles(struct soap* soap) {
+    std::string directory, origin;
+    bool set;
+    {
+        QZScopedLock lock(gSettingsMutex, true);
+        directory = gSettings.sentRecvDir;
+        origin = gSettings.corsAllowOrigin;
+        set = gSettings.sentRecvDirSet;
+    }
+    if (!set) directory = gsTraceDirectory;
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state) return;
+    state->corsAllowOrigin = origin;
+    soap->cors_allow = origin.empty() ? nullptr : state->corsAllowOrigin.c_str();
+    state->previousSend = soap->fsend;
+    state->previousRecv = soap->frecv;
+    soap->fsend = TraceSend;
+    soap->frecv = TraceRecv;
+    if (directory.empty()) return;
+    if (directory.back() != '/') directory += '/';
+    state->sentPath = directory + "QZSoapSent.txt";
+    state->receivedPath = directory + "QZSoapReceived.txt";
+    state->tracing = true;
+}
+
+namespace {
+
+bool At(const std::string& text, size_t at, const char* word) {
+    return strncasecmp(text.c_str() + at, word, strlen(word)) == 0;
+}
+
+// Masks from position from up to (not including) the first of the stop characters.
+size_t Mask(std::string& text, size_t from, const char* stops) {
+    size_t end = text.find_first_of(stops, from);
+    if (end == std::string::npos) end = text.size();
+    text.replace(from, end - from, "***");
+    return from + 2;
+}
+
+// The local name of the opening tag at position i ("<ns2:Token>" gives
+// "Token"), or "" when there is none.
+std::string OpeningTag(const std::string& text, size_t i, size_t& contentStart) {
+    if (text[i] != '<' || i + 1 >= text.size() || text[i + 1] == '/') return "";
+    size_t close = text.find('>', i);
+    if (close == std::string::npos) return "";
+    std::string tag = text.substr(i + 1, close - i - 1);
+    if (tag.find_first_of(" /") != std::string::npos) return "";
+    size_t colon = tag.find(':');
+    contentStart = close + 1;
+    return colon == std::string::npos ? tag : tag.substr(colon + 1);
+}
+
+bool IsSecretName(const std::string& name) {
+    return strcasecmp(name.c_str(), "Password") == 0 || strcasecmp(name.c_str(), "Token") == 0;
+}
+
+}  // namespace
+
+std::string RedactTrace(const std::string& message) {
+    std::string text = message;
+    bool secretPair = false;  // the last Name element named a secret
+    for (size_t i = 0; i < text.size(); ++i) {
+        bool lineStart = i == 0 || text[i - 1] == '\n';
+        if (lineStart && At(text, i, "Authorization:")) {
+            size_t v = i + 14;
+            while (v < text.size() && text[v] == ' ') ++v;
+            i = Mask(text, v, "\r\n");
+            continue;
+        }
+        // Form fields and query parameters: password=..., token=...
+        bool fieldStart = i == 0 || text[i - 1] == '&' || text[i - 1] == '?' || text[i - 1] == '\n';
+        if (fieldStart && (At(text, i, "password=") || At(text, i, "token="))) {
+            i = Mask(text, text.find('=', i) + 1, "&\r\n ");
+            continue;
+        }
+        // JSON members "password": "..." and "token": "...".
+        if (text[i] == '"' && (At(text, i + 1, "password\"") || At(text, i + 1, "token\""))) {
+            size_t colon = text.find_first_not_of(" \t", text.find('"', i + 1) + 1);
+            if (colon < text.size() && text[colon] == ':') {
+                size_t quote = text.find_first_not_of(" \t", colon + 1);
+                if (quote < text.size() && text[quote] == '"') i = Mask(text, quote + 1, "\"");
+            }
+            continue;
+        }
+        size_t content = 0;
+        std::string tag = OpeningTag(text, i, content);
+        if (tag.empty()) continue;
+        if (IsSecretName(tag) || (secretPair && tag == "Value")) {
+            secretPair = false;
+            i = Mask(text, content, "<");
+            continue;
+        }
+        if (tag == "Name") {
+            size_t end = text.find('<', content);
+            secretPair = end != std::string::npos && IsSecretName(text.substr(content, end - content));
+        }
+    }
+    return text;
+}

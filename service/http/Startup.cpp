@@ -1,0 +1,473 @@
+// Start-up, accept loops and shutdown of selvane.
+
+#include "service/http/Startup.h"
+
+#include <openssl/crypto.h>
+#include <openssl/opensslv.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/config/CorvaneConfig.h"
+#include "common/threads/QZThread.h"
+#include "service/core/Daemon.h"
+#include "service/core/ServiceLibraries.h"
+#include "service/core/ServiceVersion.h"
+#include "service/http/Connection.h"
+#include "service/http/ConnectionState.h"
+#include "service/http/ErrorLog.h"
+#include "service/http/HttpHandlers.h"
+#include "service/http/ServerSettings.h"
+#include "service/http/ServiceSettings.h"
+#include "soapH.h"
+
+namespace {
+
+struct soap gSoapContext;
+struct soap gSoapContextSsl;
+bool gbStopped = false;
+int gAutoloadedArfIds[20];
+int giAutoloadedArfCount = 0;
+
+extern "C" void sigpipe_handle(int) {
+    if (bDebug2) {
+        static const char kText[] = "Socket broken\n";
+        ssize_t ignored = write(2, kText, sizeof kText - 1);
+        (void)ignored;
+    }
+}
+
+int LoadOneLibrary(LibraryWrapper& library, const char* what, const char* messageStart) {
+    char error[256] = "";
+    int code = library.Load(error);
+    if (code == 0) return 0;
+    if (!gbSilent) fprintf(stderr, "%s. Error %d in loading %s library\n", error, code, what);
+    if (gbDaemon) {
+        std::string message = std::string(messageStart) + error;
+        RequestLog record(nullptr, "Error", "", 0, "", code, message.c_str());
+        WriteErrorLogLine(record);
+    }
+    return code;
+}
+
+int LoadLibraries() {
+    if (int code = LoadOneLibrary(gSoapsvr_PafLib, "Paf", "Loading PAF library. ")) return code;
+    if (int code = LoadOneLibrary(gSoapsvr_StanLib, "Stan", "Loading Stan library. ")) return code;
+    char error[256] = "";
+    int code = gSoapsvr_MatchLib.Load(error);
+    if (code && !gbSilent) fprintf(stderr, "%s. Error %d in loading Match library\n", error, code);
+    return 0;
+}
+
+void UnloadLibraries() {
+    gSoapsvr_StanLib.Unload();
+    gSoapsvr_PafLib.Unload();
+    gSoapsvr_MatchLib.Unload();
+}
+
+void AutoloadArfs() {
+    giAutoloadedArfCount = 0;
+    bool defaultDone = false;
+    CorvaneConfig config;
+    if (config.OpenKey("Selvane\\AutoloadARFs")) {
+        std::vector<std::string> names, values;
+        config.EnumerateValues(names, values);
+        for (const std::string& arf : values) {
+            if (giAutoloadedArfCount == 20) break;
+            if (bDebug2) fprintf(stderr, "%s: Autoloading ARF '%s'\n", gsProgramName, arf.c_str());
+            int id = 0;
+            if (gSoapsvr_PafLib.pafOpenArfId(&id, 0, arf.c_str()) != 0) {
+                if (bDebug2) fprintf(stderr, "%s: Autoloading ARF '%s' FAILED\n", gsProgramName, arf.c_str());
+                id = 0;
+            }
+            gAutoloadedArfIds[giAutoloadedArfCount++] = id;
+            if (arf.empty()) defaultDone = true;
+        }
+    }
+    if (!defaultDone && giAutoloadedArfCount < 20) {
+        if (bDebug2) fprintf(stderr, "%s: Autoloading default ARF\n", gsProgramName);
+        int id = 0;
+        if (gSoapsvr_PafLib.pafOpenArfId(&id, 0, "") != 0) {
+            if (bDebug2) fprintf(stderr, "%s: Autoloading default ARF FAILED\n", gsProgramName);
+            id = 0;
+        }
+        gAutoloadedArfIds[giAutoloadedArfCount++] = id;
+    }
+}
+
+bool SetupTls() {
+    std::string message;
+    if (TlsFlagsOf(gTls.minTls, giTlsFlags, message)) return true;
+    LogServerError(message.c_str(), 0);
+    return false;
+}
+
+const char* Given(const std::string& text) {
+    return text.empty() ? nullptr : text.c_str();
+}
+
+void InitContext(struct soap* soap) {
+    soap_init2(soap, SOAP_IO_KEEPALIVE, SOAP_IO_KEEPALIVE);
+    soap_set_namespaces(soap, namespaces);
+    PrepareAttachmentStreaming(soap);
+    soap->recv_timeout = 60;
+    soap->send_timeout = 60;
+    soap->max_keep_alive = 100;
+    soap->bind_flags = SO_REUSEADDR;
+    // The body bound, with room for the headers.
+    soap->recv_maxlength = static_cast<ULONG64>(giMaxSoapBytes) + 65536;
+}
+
+int BindPort(struct soap* soap, int port) {
+    if (!soap_valid_socket(soap_bind(soap, gsListenHost.c_str(), port, giBacklog))) return PrintSoapFault(soap);
+    if (bDebug2) fprintf(stderr, "Socket connection successful %d\n", static_cast<int>(soap->master));
+    return 0;
+}
+
+int AcceptLoop(struct soap* master, bool secure) {
+    for (;;) {
+        SOAP_SOCKET s = soap_accept(master);
+        if (!soap_valid_socket(s)) {
+            if (gbStopped) return 0;
+            if (master->errnum) return PrintSoapFault(master);
+            if (gbDebug) fprintf(stderr, "%s server timed out\n", gsProgramName);
+            return 0;
+        }
+        if (bDebug2) {
+            time_t now = time(nullptr);
+            struct tm t;
+            localtime_r(&now, &t);
+            unsigned long ip = master->ip;
+            fprintf(stderr, "Socket %d%s. Connection from %lu.%lu.%lu.%lu at %.2d:%.2d:%.2d\n", static_cast<int>(s),
+                    secure ? " secure" : "", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
+                    t.tm_hour, t.tm_min, t.tm_sec);
+        }
+        struct soap* copy = soap_copy(master);
+        if (!copy) {
+            if (!gbSilent) fprintf(stderr, "%s: soap_copy failed\n", gsProgramName);
+            return 0;
+        }
+        ConnectionState* state = AttachConnectionState(copy);
+        SetTraceFiles(copy);
+        auto release = [&] {
+            delete state;
+            copy->user = nullptr;
+            soap_free(copy);
+        };
+        if (secure && soap_ssl_accept(copy)) {
+            if (bDebug2) fprintf(stderr, "SSL connection failed.\n");
+            release();
+            continue;
+        }
+        if (gbThreadingSingle) {
+            qz_process_request(copy);
+            continue;
+        }
+        pthread_attr_t attributes;
+        int rc = pthread_attr_init(&attributes);
+        if (rc) {
+            LogServerError("pthread_attr_init", rc);
+            release();
+            continue;
+        }
+        rc = pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        if (rc) {
+            LogServerError("pthread_attr_setdetachstate", rc);
+            pthread_attr_destroy(&attributes);
+            release();
+            continue;
+        }
+        pthread_t thread;
+        rc = pthread_create(&thread, &attributes, qz_process_request, copy);
+        pthread_attr_destroy(&attributes);
+        if (rc) {
+            LogServerError("pthread_create", rc);
+            release();
+        }
+    }
+}
+
+extern "C" void* qz_soap2_listen(void*) {
+    AcceptLoop(&gSoapContextSsl, true);
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OpenSslRuntimeVersion() {
+    return OpenSSL_version(OPENSSL_VERSION_STRING);
+}
+
+std::string OpenSslBuildVersion() {
+    return OPENSSL_VERSION_STR;
+}
+
+bool TlsFlagsOf(const std::string& minTls, int& flags, std::string& message) {
+    if (minTls.empty() || minTls == "1.2") {
+        flags = SOAP_TLSv1_2 | SOAP_TLSv1_3;
+        return true;
+    }
+    if (minTls == "1.3") {
+        flags = SOAP_TLSv1_3;
+        return true;
+    }
+    if (minTls == "SSLv3" || minTls == "1" || minTls == "1.0" || minTls == "1.1") {
+        message = std::string(gsProgramName) + " doesn't yet support TLS version " + minTls;
+        return false;
+    }
+    message = "Unknown MinTLS: '" + minTls + "'";
+    return false;
+}
+
+void ReloadMatchLibrary() {
+    if (!gbReloadOnError1993) return;
+    {
+        QZScopedLock lock(gActiveRequestsMutex, true);
+        if (gbMatchLibraryReloading) return;
+        gbMatchLibraryReloading = true;
+    }
+    while (giActiveRequests > 1) QZThread::Sleep(250);
+    gSoapsvr_MatchLib.Unload();
+    QZThread::SleepSeconds(1);
+    gSoapsvr_MatchLib.Load(nullptr);
+    LogServerError("Match Library re-loaded", 0);
+    gbMatchLibraryReloading = false;
+}
+
+int StartDaemon(int port, int tlsPort) {
+    bDebug2 = gbDebug && !gbDaemon;
+    if (!bDebug2) gbDebugTime = false;
+    int major, minor, release, build;
+    GetProductVersion(major, minor, release, build);
+    if (!gbSilent && (!gbDaemon || gbDebug))
+        fprintf(stderr, "%s: Ostrel SOAP server started (v %d.%d.%d.%d)\n", gsProgramName, major, minor, release,
+                build);
+    LoadServerSettings();
+    LoadHttpSettings();
+    if (!LoadServiceSettings(gbSilent)) return -1;
+    for (void (*setup)() : gHttpHandlers.startup) setup();
+    if (tlsPort && !SetupTls()) return -1;
+    signal(SIGPIPE, sigpipe_handle);
+    if (int code = LoadLibraries()) return code;
+    SetDaemonErrorLog(LogServerError);
+    if (gbDaemon) Daemonize(gsProgramName, gsLockFile.c_str(), false, GetShutdownCallback());
+    if (tlsPort) {
+        soap_ssl_init();
+        if (ssl_thread_setup()) {
+            fprintf(stderr, "Cannot setup thread mutex\n");
+            return -1;
+        }
+    }
+    gbStopped = false;
+    InitContext(&gSoapContext);
+    InitContext(&gSoapContextSsl);
+    int result = 0;
+    if (tlsPort) {
+        if (!gbSilent && (!gbDaemon || gbDebug)) fprintf(stderr, "Using OpenSSL %s\n", OpenSslRuntimeVersion().c_str());
+        if (soap_ssl_server_context(&gSoapContextSsl, static_cast<unsigned short>(giTlsFlags), Given(gTls.keyFile),
+                                    Given(gTls.keyFilePassword), Given(gTls.caCertFile), Given(gTls.caPath),
+                                    Given(gTls.dhFile), Given(gTls.randFile), Given(gTls.serverId)))
+            result = PrintSoapFault(&gSoapContextSsl);
+    }
+    if (result == 0) {
+        for (struct soap* ctx : {&gSoapContext, &gSoapContextSsl}) {
+            soap_register_plugin_arg(ctx, RegisterHttpPostPlugin, nullptr);
+            InstallHeaderWriter(ctx);
+        }
+        CallDllInitFunction();
+        giPort = port;
+        giPortSSL = tlsPort;
+        AutoloadArfs();
+        if (port) result = BindPort(&gSoapContext, port);
+        if (result == 0 && tlsPort) result = BindPort(&gSoapContextSsl, tlsPort);
+    }
+    if (result == 0) {
+        if (gbDaemon) {
+            RequestLog record(nullptr, "StartDaemon", "", 0, "", 0, nullptr);
+            WriteErrorLogLine(record);
+        }
+        if (giMaxCPUs == 1)
+            gRequestMutex.Init(0);
+        else if (giMaxCPUs >= 2)
+            gRequestSemaphore.Init(giMaxCPUs);
+        if (gbReloadOnError1993) gActiveRequestsMutex.Init(0);
+        if (bDebug2) fprintf(stderr, "Max CPUs: %d\n", giMaxCPUs);
+        if (port && tlsPort) {
+            QZThread tlsThread;
+            int rc = tlsThread.CreateNewThread(qz_soap2_listen, nullptr);
+            if (rc) LogServerError("creating thread failed", rc);
+            result = AcceptLoop(&gSoapContext, false);
+            if (rc == 0) tlsThread.JoinThread(nullptr);
+        } else if (port) {
+            result = AcceptLoop(&gSoapContext, false);
+        } else {
+            result = AcceptLoop(&gSoapContextSsl, true);
+        }
+        if (bDebug2) fprintf(stderr, "%s: unloading ARFs\n", gsProgramName);
+        for (int i = 0; i < giAutoloadedArfCount; ++i)
+            if (gAutoloadedArfIds[i]) gSoapsvr_PafLib.pafClosePafId(gAutoloadedArfIds[i]);
+        if (giMaxCPUs >= 2 && gRequestSemaphore.IsInitialised()) gRequestSemaphore.Destroy();
+    }
+    if (!gbStopped) {
+        gbStopped = true;
+        soap_destroy(&gSoapContext);
+        soap_end(&gSoapContext);
+        soap_done(&gSoapContext);
+        soap_destroy(&gSoapContextSsl);
+        soap_end(&gSoapContextSsl);
+        soap_done(&gSoapContextSsl);
+    }
+    ssl_thread_cleanup();
+    UnloadLibraries();
+    return result;
+}
+
+// --- TLS thread locks --------------------------------------------------------------
+//
+// OpenSSL 3 locks for itself: the 1.0.2 callbacks that the library once needed
+// are macros that do nothing there. The array is still kept as the interface
+// describes, so that setup and cleanup stay one pair.
+
+namespace {
+
+pthread_mutex_t* gSslLocks = nullptr;
+int giSslLockCount = 0;
+
+}  // namespace
+
+int ssl_thread_setup() {
+    int n = CRYPTO_num_locks();
+    if (n < 1) n = 1;
+    gSslLocks = static_cast<pthread_mutex_t*>(OPENSSL_malloc(static_cast<size_t>(n) * sizeof(pthread_mutex_t)));
+    if (!gSslLocks) return 20;
+    giSslLockCount = n;
+    for (int i = 0; i < n; ++i) pthread_mutex_init(&gSslLocks[i], nullptr);
+    return 0;
+}
+
+void ssl_thread_cleanup() {
+    if (!gSslLocks) return;
+    for (int i = 0; i < giSslLockCount; ++i) pthread_mutex_destroy(&gSslLocks[i]);
+    OPENSSL_free(gSslLocks);
+    gSslLocks = nullptr;
+    giSslLockCount = 0;
+}
+
+// --- the command line ----------------------------------------------------------------
+
+namespace {
+
+void Usage() {
+    const char* p = gsProgramName;
+    printf("%s [-a] [-d | -s] [-w[directory]] [-llogfile] [port] [-e sslport]\n", p);
+    printf("%s [-h | -x | -v]\n\n", p);
+    printf("   -a   Run as a daemon\n");
+    printf("   -d   Debug. Show requests and replies\n");
+    printf("   -w   Write data sent/received to file\n");
+    printf("   -s   Silent. No writing to terminal\n");
+    printf("   -l   Log errors to file specified\n");
+    printf("   -h   Show this help message\n");
+    printf("   -x   Close currently running daemon\n");
+    printf("   -v   Show version number\n");
+    printf("   -e   Encrypted/Secure (SSL) port\n");
+    printf("   --debug-time   Show time taken for each request\n");
+    fflush(stdout);
+}
+
+// A whole non-negative number, else -1.
+int PortOf(const char* text) {
+    if (!text || !*text) return -1;
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (*end || value < 0 || value > 65535) return -1;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+int SelvaneMain(int argc, char** argv) {
+    const char* slash = argc > 0 ? strrchr(argv[0], '/') : nullptr;
+    snprintf(gsProgramName, sizeof gsProgramName, "%s", argc > 0 ? (slash ? slash + 1 : argv[0]) : "selvane");
+    int port = 0, tlsPort = 0;
+    bool havePort = false, stop = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (a[0] != '-') {
+            int p = PortOf(a);
+            if (havePort) {
+                Usage();
+                return -1;
+            }
+            if (p <= 0) {
+                Usage();
+                return p == 0 ? -7 : -1;
+            }
+            port = p;
+            havePort = true;
+            continue;
+        }
+        if (strcmp(a, "--debug-time") == 0) {
+            gbDebugTime = true;
+        } else if (strcmp(a, "--participate") == 0) {
+            if (i + 1 >= argc) {
+                Usage();
+                return -1;
+            }
+            gsMasterServer = argv[++i];
+        } else if (strcmp(a, "--version-ssl") == 0) {
+            printf("%s", OpenSslRuntimeVersion().c_str());
+            return 0;
+        } else if (strcmp(a, "--version-ssl-build") == 0) {
+            printf("OpenSSL %s", OpenSslBuildVersion().c_str());
+            return 0;
+        } else if (a[1] == 'a' && !a[2]) {
+            gbDaemon = true;
+        } else if (a[1] == 'd' && !a[2]) {
+            gbDebug = true;
+        } else if (a[1] == 's' && !a[2]) {
+            gbSilent = true;
+        } else if (a[1] == 'w') {
+            gsTraceDirectory = a + 2;
+        } else if (a[1] == 'l') {
+            gsErrorLogFile = a + 2;
+        } else if (a[1] == 'e') {
+            const char* value = a[2] ? a + 2 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!value) {
+                printf("No SSL port specified\n");
+                Usage();
+                return -4;
+            }
+            int p = PortOf(value);
+            if (p <= 0) {
+                printf("No SSL port specified\n");
+                Usage();
+                return -6;
+            }
+            tlsPort = p;
+        } else if (a[1] == 'h' && !a[2]) {
+            Usage();
+            return 0;
+        } else if (a[1] == 'v' && !a[2]) {
+            printf("%s", GetVersionText().c_str());
+            return 0;
+        } else if (a[1] == 'x' && !a[2]) {
+            stop = true;
+        } else {
+            Usage();
+            return -1;
+        }
+    }
+    if (stop) {
+        LoadServerSettings();
+        return StopDaemon(gsProgramName, gsLockFile.c_str());
+    }
+    if (!port && !tlsPort) {
+        Usage();
+        return -1;
+    }
+    return StartDaemon(port, tlsPort);
+}

@@ -1,0 +1,199 @@
+// HTTP routing of the running selvane: WSDL documents, static files, the
+// routes of the faces, body bounds, SOAP dispatch and the concurrency bound.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "common/TestScratch.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Selvane;
+
+std::string StoredWsdl(const std::string& name) {
+    return TestScratch::ReadAll(std::string(CORVANE_SOURCE_DIR) + "/service/interface/" + name);
+}
+
+const char kTail[] = "\"/>\n </port>\n</service>\n</definitions>\n";
+
+class SelvaneHttpTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string site = scratch.Path("site");
+        std::filesystem::create_directories(site + "/docs");
+        scratch.Write("site/index.html", "<html>home</html>");
+        scratch.Write("site/docs/manual.PDF", "%PDF");
+        scratch.Write("site/readme", "no extension");
+        scratch.Write("secret.html", "outside");
+        std::filesystem::create_symlink(scratch.Path("secret.html"), site + "/link.html");
+        server.Config("Selvane/HttpGetDirectory=" + site + "\nSelvane/MaxSoapBytes=100000\n");
+        ASSERT_TRUE(server.Start()) << server.Err();
+        client.Connect(server.port);
+    }
+
+    std::string Address(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server.port) + path; }
+
+    TestScratch scratch;
+    Selvane server{scratch.Dir()};
+    HttpClient client;
+};
+
+TEST_F(SelvaneHttpTest, ServesTheStoredWsdlWithItsAddress) {
+    const std::pair<const char*, const char*> documents[] = {
+        {"/ostrel.wsdl", "ostrel.wsdl"}, {"/ostrel2.wsdl", "ostrel2.wsdl"}, {"/ostrel2a.wsdl", "ostrel2a.wsdl"}};
+    for (const auto& d : documents) {
+        HttpReply r = client.Get(d.first);
+        ASSERT_EQ(r.status, 200) << d.first;
+        EXPECT_EQ(r.Header("content-type").substr(0, 8), "text/xml");
+        EXPECT_EQ(r.body, StoredWsdl(d.second) + Address("/") + kTail) << d.first;
+    }
+    std::string first = client.Get("/ostrel.wsdl").body;
+    EXPECT_NE(first.find("targetNamespace=\"http://corvane.example/soap/\""), std::string::npos);
+    std::string second = client.Get("/docs/OSTREL2.WSDL").body;
+    EXPECT_NE(second.find("targetNamespace=\"http://corvane.example/soap2/\""), std::string::npos);
+    EXPECT_NE(second.find("PolygonSearch"), std::string::npos);
+    std::string withoutPolygons = client.Get("/ostrel2a.wsdl").body;
+    EXPECT_EQ(withoutPolygons.find("PolygonSearch"), std::string::npos);
+    EXPECT_EQ(withoutPolygons.find("xop"), std::string::npos);
+
+    // By query: the document the Binding setting names, addressed at the path.
+    HttpReply byQuery = client.Get("/soap?wsdl");
+    EXPECT_EQ(byQuery.body, StoredWsdl("ostrel.wsdl") + Address("/soap") + kTail);
+    EXPECT_EQ(client.Get("/a?wsdl&x").status, 404);  // a static path that is not safe
+
+    // A Host header that is no host and port is not put into the document.
+    HttpReply spoofed = client.Get("/ostrel.wsdl");
+    HttpClient other(server.port);
+    std::string raw = "GET /ostrel.wsdl HTTP/1.1\r\nHost: \"><evil x=\"\r\n\r\n";
+    ASSERT_TRUE(other.Send(raw));
+    HttpReply r = other.ReadReply();
+    EXPECT_EQ(r.body, StoredWsdl("ostrel.wsdl") + Address("/") + kTail);
+}
+
+TEST_F(SelvaneHttpTest, StaticFilesStayInTheirFolder) {
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/", 200, "text/html", "<html>home</html>"},
+        {"/docs/manual.PDF", 200, "unknown", "%PDF"},
+        {"/readme", 404, "", ""},
+        {"/docs/../index.html", 404, "", ""},
+        {"/index.html?x=1", 404, "", ""},
+        {"/link.html", 404, "", ""},
+        {"/missing.html", 404, "", ""},
+        {"/arcgis/services/x", 404, "", ""},
+        {"/rest/anything", 404, "", ""},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = client.Get(c.path);
+        if (r.closed) client.Connect(server.port);
+        EXPECT_EQ(r.status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(r.Header("content-type"), c.type) << c.path;
+            EXPECT_EQ(r.body, c.body) << c.path;
+        }
+    }
+}
+
+TEST_F(SelvaneHttpTest, RequestsOfTheFacesAreBounded) {
+    // A body one byte above the bound is refused before any handler.
+    HttpReply tooBig = client.Post("/rest/x", std::string(256001, 'a'), "application/json");
+    EXPECT_EQ(tooBig.status, 413);
+    client.Connect(server.port);
+    // At the bound it reaches the handler slot (no REST face in this build: 404).
+    HttpReply atBound = client.Post("/rest/x", std::string(256000, 'a'), "application/json");
+    EXPECT_EQ(atBound.status, 404);
+    client.Connect(server.port);
+    EXPECT_EQ(client.Post("/arcgis/rest/x", std::string(256001, 'a'), "text/plain").status, 413);
+    // A SOAP body above MaxSoapBytes, and the connection ends.
+    client.Connect(server.port);
+    HttpReply soap = client.Post("/soap", std::string(100001, ' '));
+    EXPECT_EQ(soap.status, 413);
+    EXPECT_TRUE(soap.closed);
+}
+
+TEST_F(SelvaneHttpTest, SoapBodiesThatNameNoOperationGetAFault) {
+    HttpReply r = client.Post("/soap", selvanetest::SoapRequest("ns1", "NoSuchOperation", ""));
+    EXPECT_EQ(r.status, 500);
+    EXPECT_NE(r.body.find("Fault"), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("NoSuchOperation"), std::string::npos) << r.body;
+
+    // An operation this build does not offer answers a reply, not a fault.
+    client.Connect(server.port);
+    HttpReply notBuilt = client.Post("/soap", selvanetest::SoapRequest("ns2", "HeartBeat", ""));
+    EXPECT_EQ(notBuilt.status, 200) << notBuilt.body;
+    EXPECT_EQ(selvanetest::XmlValue(notBuilt.body, "ErrorCode"), "6408");
+
+    // A body that ends inside the envelope gets an HTTP error, not a hang.
+    client.Connect(server.port);
+    std::string request = selvanetest::SoapRequest("ns1", "Standardise", "<Grammar>x</Grammar>");
+    std::string half = request.substr(0, request.size() / 2);
+    ASSERT_TRUE(client.Send("POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+                            std::to_string(request.size()) + "\r\n\r\n" + half));
+    shutdown(client.sock, SHUT_WR);
+    HttpReply truncated = client.ReadReply(70);
+    EXPECT_GE(truncated.status, 400);
+}
+
+TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
+    TestScratch scratch;
+    std::string traces = scratch.Path("traces");
+    std::filesystem::create_directories(traces);
+    Selvane server(scratch.Dir());
+    ASSERT_TRUE(server.Start({"-w" + traces})) << server.Err();
+    {
+        HttpClient client(server.port);
+        std::string body = selvanetest::SoapRequest(
+            "ns2", "Standardise", selvanetest::Properties("ns2", {{"Password", "hunter2"}, {"UserId", "ann"}}));
+        ASSERT_TRUE(client.Send("POST /soap HTTP/1.1\r\nHost: x\r\nAuthorization: Basic YW5uOmh1bnRlcjI=\r\n"
+                                "Content-Type: text/xml\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body));
+        EXPECT_EQ(client.ReadReply().status, 200);
+    }
+    std::string received = traces + "/QZSoapReceived.txt";
+    ASSERT_TRUE(WaitUntil([&] { return TestScratch::ReadAll(received).find("</SOAP-ENV:Envelope>") != std::string::npos; }));
+    std::string text = TestScratch::ReadAll(received);
+    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("YW5uOmh1bnRlcjI="), std::string::npos);
+    EXPECT_NE(text.find("Authorization: ***"), std::string::npos);
+    EXPECT_NE(text.find("<ns2:Value>ann</ns2:Value>"), std::string::npos);
+    EXPECT_NE(TestScratch::ReadAll(traces + "/QZSoapSent.txt").find("HTTP/1.1 200"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(received.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SelvaneBoundTest, MaxCpusOneServesOneConnectionAtATime) {
+    for (int bound : {1, 0}) {
+        TestScratch scratch;
+        Selvane server(scratch.Dir());
+        server.Config("Selvane/MaxCPUs=" + std::to_string(bound) + "\n");
+        ASSERT_TRUE(server.Start()) << server.Err();
+        HttpClient first(server.port), second(server.port);
+        ASSERT_EQ(first.Get("/ostrel.wsdl").status, 200);
+        // The first connection is kept alive; the second waits for it.
+        ASSERT_TRUE(second.Send("GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n"));
+        HttpReply waiting = second.ReadReply(1);
+        if (bound == 1) {
+            EXPECT_EQ(waiting.status, 0);
+            first.Close();
+            EXPECT_EQ(second.ReadReply(20).status, 200);
+        } else {
+            EXPECT_EQ(waiting.status, 200);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The command line of selvane and its start-up failures, on the real program.
+
+#include <gtest/gtest.h>
+#include <openssl/opensslv.h>
+
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::Selvane;
+
+const char kUsageFirstLine[] = "selvane [-a] [-d | -s] [-w[directory]] [-llogfile] [port] [-e sslport]\n";
+
+TEST(SelvaneCommandLineTest, ArgumentsAndExitValues) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;  // the exit value as the shell sees it
+        std::string out;  // the start of standard output
+    };
+    const Case cases[] = {
+        {{}, 255, kUsageFirstLine},
+        {{"-e"}, 252, std::string("No SSL port specified\n") + kUsageFirstLine},
+        {{"-e", "0"}, 250, "No SSL port specified\n"},
+        {{"0"}, 249, kUsageFirstLine},
+        {{"8080", "8081"}, 255, kUsageFirstLine},
+        {{"-q", "8080"}, 255, kUsageFirstLine},
+        {{"--participate"}, 255, kUsageFirstLine},
+        {{"-h", "8080"}, 0, kUsageFirstLine},
+        {{"-v"}, 0, "5.10.89.4"},
+        {{"--version-ssl-build"}, 0, std::string("OpenSSL ") + OPENSSL_VERSION_STR},
+    };
+    TestScratch scratch;
+    for (const Case& c : cases) {
+        Selvane s(scratch.Dir());
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        EXPECT_EQ(s.Run(c.args), c.status) << joined;
+        EXPECT_EQ(s.Out().substr(0, c.out.size()), c.out) << joined;
+        if (c.args == std::vector<std::string>{"-v"}) {
+            EXPECT_EQ(s.Out(), "5.10.89.4");
+        }
+        if (c.args == std::vector<std::string>{"-h", "8080"}) {
+            EXPECT_NE(s.Out().find("   --debug-time   Show time taken for each request\n"), std::string::npos);
+        }
+    }
+    Selvane s(scratch.Dir());
+    EXPECT_EQ(s.Run({"--version-ssl"}), 0);
+    EXPECT_NE(s.Out(), "1.0.2q");
+    EXPECT_EQ(s.Out().find('\n'), std::string::npos);
+}
+
+TEST(SelvaneStartupTest, SettingsThatStopStartUp) {
+    struct Case {
+        std::string config;
+        std::string message;
+    };
+    std::string plugin = std::string(CORVANE_LIB_DIR) + "/libauthplugin.so";
+    const Case cases[] = {
+        {"Selvane/AuthenticationDLL=" + plugin + "\n",
+         "AuthenticationDLL defined, but AuthenticationFunction or AuthenticationFunction2/3 not defined\n"},
+        {"Selvane/AuthenticationDLL=" + plugin + "\nSelvane/LogFunction=LogRequest\n",
+         "AuthenticationDLL defined, but AuthenticationFunction or AuthenticationFunction2/3 not defined\n"},
+        {"Selvane/LogFunction=LogRequest\n", "LogFunction defined, but AuthenticationDLL not defined\n"},
+        {"Selvane/AuthenticationDLL=" + plugin + "\nSelvane/AuthenticationFunction=NoSuchFunction\n",
+         "Cannot find AuthenticationFunction 'NoSuchFunction'\n"},
+        {"Selvane/AuthenticationDLL=/no/such/plugin.so\n", "Error in opening AuthenticationDLL '/no/such/plugin.so': "},
+        {"Selvane/LogErrorStream=errors.txt\n", "Invalid value for LogErrorStream\n"},
+        {"Selvane/TokenKey=1234\n", "Invalid value for TokenKey"},
+    };
+    TestScratch scratch;
+    for (const Case& c : cases) {
+        Selvane s(scratch.Dir());
+        s.Config(c.config);
+        EXPECT_EQ(s.Run({std::to_string(selvanetest::FreePort())}), 255) << c.config;
+        EXPECT_NE(s.Err().find(c.message), std::string::npos) << s.Err();
+    }
+}
+
+TEST(SelvaneStartupTest, LibrariesItNeedsAndOnesItCanDoWithout) {
+    TestScratch scratch;
+    std::string lib = CORVANE_LIB_DIR;
+    // Without the address-file library the service does not start.
+    std::string noWendle = selvanetest::PortableSelvane(scratch.Path("nowendle"), {{"libmarrel.so", lib + "/libmarrel.so"}});
+    Selvane s(scratch.Dir());
+    EXPECT_EQ(s.Run({std::to_string(selvanetest::FreePort())}, noWendle), 990 & 255);
+    EXPECT_NE(s.Err().find(". Error 990 in loading Paf library\n"), std::string::npos) << s.Err();
+
+    // Without the matching library it starts and serves.
+    std::string noRazu = selvanetest::PortableSelvane(
+        scratch.Path("norazu"), {{"libmarrel.so", lib + "/libmarrel.so"}, {"libwendle.so", lib + "/libwendle.so"}});
+    Selvane served(scratch.Dir());
+    ASSERT_TRUE(served.Start({}, false, noRazu)) << served.Err();
+    EXPECT_NE(served.Err().find("Error 990 in loading Match library\n"), std::string::npos) << served.Err();
+    selvanetest::HttpClient client(served.port);
+    EXPECT_EQ(client.Get("/ostrel.wsdl").status, 200);
+}
+
+TEST(SelvaneStartupTest, ListensOnLoopbackUnlessToldOtherwise) {
+    TestScratch scratch;
+    Selvane s(scratch.Dir());
+    ASSERT_TRUE(s.Start()) << s.Err();
+    EXPECT_TRUE(selvanetest::Accepts(s.port, "127.0.0.1"));
+    EXPECT_FALSE(selvanetest::Accepts(s.port, "127.0.0.2"));
+    s.Stop();
+
+    Selvane all(scratch.Dir());
+    all.Config("Selvane/ListenHost=0.0.0.0\n");
+    ASSERT_TRUE(all.Start()) << all.Err();
+    EXPECT_TRUE(selvanetest::Accepts(all.port, "127.0.0.2"));
+}
+
+}  // namespace

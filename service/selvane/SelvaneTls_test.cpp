@@ -1,0 +1,114 @@
+// The TLS port of selvane: a key file made by the test, clients of several
+// protocol versions, and the MinTLS setting.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <string>
+
+#include "common/TestScratch.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::Selvane;
+
+// A self-signed certificate and its key, both in one PEM file.
+std::string WriteKeyFile(const TestScratch& scratch) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    std::string path = scratch.Path("server.pem");
+    FILE* f = fopen(path.c_str(), "w");
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+    PEM_write_X509(f, cert);
+    fclose(f);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return path;
+}
+
+// Connects with the protocol versions given; the reply to a WSDL request, or
+// "" when the hand-shake failed.
+std::string TlsGet(int port, int minVersion, int maxVersion) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+    SSL_CTX_set_min_proto_version(ctx, minVersion);
+    SSL_CTX_set_max_proto_version(ctx, maxVersion);
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    std::string reply;
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, s);
+        if (SSL_connect(ssl) == 1) {
+            std::string request = "GET /ostrel.wsdl HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+            SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+            char block[4096];
+            int n;
+            while ((n = SSL_read(ssl, block, sizeof block)) > 0) reply.append(block, static_cast<size_t>(n));
+        }
+        SSL_free(ssl);
+    }
+    close(s);
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+    return reply;
+}
+
+TEST(SelvaneTlsTest, ServesTls12AndRefusesOlderClients) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch);
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/SSL/KeyFile=" + key + "\n");
+    ASSERT_TRUE(server.Start({}, true)) << server.Err();
+    std::string reply = TlsGet(server.tlsPort, TLS1_2_VERSION, TLS1_2_VERSION);
+    EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << reply.substr(0, 200);
+    // The address of the document is the secure one.
+    EXPECT_NE(reply.find("location=\"https://127.0.0.1/\""), std::string::npos);
+    EXPECT_EQ(TlsGet(server.tlsPort, TLS1_1_VERSION, TLS1_1_VERSION), "");
+    EXPECT_EQ(TlsGet(server.tlsPort, TLS1_3_VERSION, TLS1_3_VERSION).substr(0, 15), "HTTP/1.1 200 OK");
+    // The plain port is served beside it.
+    selvanetest::HttpClient plain(server.port);
+    EXPECT_EQ(plain.Get("/ostrel.wsdl").status, 200);
+}
+
+TEST(SelvaneTlsTest, MinTlsValuesThatStopStartUp) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch);
+    const std::pair<const char*, const char*> cases[] = {
+        {"tls1.2", "Unknown MinTLS: 'tls1.2'"},
+        {"1.1", "selvane doesn't yet support TLS version 1.1"},
+        {"SSLv3", "selvane doesn't yet support TLS version SSLv3"},
+        {"1", "selvane doesn't yet support TLS version 1"},
+    };
+    for (const auto& c : cases) {
+        Selvane server(scratch.Dir());
+        server.Config("Selvane/SSL/KeyFile=" + key + "\nSelvane/SSL/MinTLS=" + c.first + "\n");
+        EXPECT_EQ(server.Run({"-e", std::to_string(selvanetest::FreePort())}), 255) << c.first;
+        EXPECT_NE(server.Err().find(c.second), std::string::npos) << server.Err();
+    }
+    // Without a TLS port the setting is not looked at.
+    Selvane plain(scratch.Dir());
+    plain.Config("Selvane/SSL/MinTLS=tls1.2\n");
+    EXPECT_TRUE(plain.Start()) << plain.Err();
+}
+
+}  // namespace

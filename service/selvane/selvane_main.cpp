@@ -1,0 +1,11 @@
+// selvane, the service daemon: the faces are wired into the frame, then the
+// command line runs.
+
+#include "service/http/Connection.h"
+#include "service/http/Startup.h"
+#include "soapH.h"
+
+int main(int argc, char** argv) {
+    gSoapDispatcher = soap_serve_request;
+    return SelvaneMain(argc, argv);
+}
