@@ -3,6 +3,7 @@
 
 #include "builder/frame/Ambrec.h"
 #include "builder/generic/GenericSteps.h"
+#include "builder/gif/GifBuildDriver.h"
 #include "builder/grammars/CountryGrammars.h"
 #include "builder/inspect/FindRecords.h"
 #include "builder/inspect/TestOperations.h"
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
     RegisterCommandLineJob("-a", [](int, char** arguments) { return FormatGenericBatch(arguments[0]); });
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
+    RegisterCommandLineJob("-g", GifBatchJob);
     return AmbrecMain(argc, argv);
 }
