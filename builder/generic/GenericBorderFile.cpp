@@ -131,7 +131,7 @@ int CreateBorderFile(GnafSpec& spec) {
     FILE* notFound = nullptr;
     if (!OpenFile(notFound, WorkPath("BordersNotFound.txt").c_str(), "w")) return -1;
     std::unique_ptr<FILE, int (*)(FILE*)> closeNotFound(notFound, fclose);
-    NameMap names, states;
+    NameNumberMap names, states;
     if (int rc = LoadNameList(names, "LocalityNames.txt")) return rc;
     if (int rc = LoadNameList(states, "States.txt")) return rc;
     VBase db;

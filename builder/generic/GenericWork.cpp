@@ -73,7 +73,7 @@ bool BorderLocality::operator<(const BorderLocality& o) const {
     return std::tie(Name, Postcode, State) < std::tie(o.Name, o.Postcode, o.State);
 }
 
-int LoadNameList(NameMap& map, const char* listName, const TranslationMap* translation) {
+int LoadNameList(NameNumberMap& map, const char* listName, const TranslationMap* translation) {
     map.clear();
     std::string path = WorkPath(listName);
     if (FileExists_(path.c_str())) {
@@ -94,7 +94,7 @@ int LoadNameList(NameMap& map, const char* listName, const TranslationMap* trans
     return 0;
 }
 
-uint32_t NameNumber(const NameMap& map, std::string_view text) {
+uint32_t NameNumber(const NameNumberMap& map, std::string_view text) {
     if (text.empty()) return 0;
     auto found = map.find(text);
     return found == map.end() ? 0 : found->second;
@@ -193,7 +193,7 @@ unsigned long long NumberOrZero(const char* text, int nullValue) {
 
 int NameMaps::Load(const GnafSpec& spec, bool groups) {
     struct List {
-        NameMap* map;
+        NameNumberMap* map;
         const char* name;
         const TranslationMap* translation;
     } lists[] = {{&Localities, "LocalityNames.txt", nullptr},

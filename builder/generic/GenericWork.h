@@ -118,9 +118,9 @@ struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
 };
-using NameMap = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
-int LoadNameList(NameMap& map, const char* listName, const TranslationMap* translation = nullptr);
-uint32_t NameNumber(const NameMap& map, std::string_view text);
+using NameNumberMap = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
+int LoadNameList(NameNumberMap& map, const char* listName, const TranslationMap* translation = nullptr);
+uint32_t NameNumber(const NameNumberMap& map, std::string_view text);
 // Number -> name (element 0 empty); false when the list exists but cannot be read.
 bool ReadNameListArray(const char* listName, std::vector<std::string>& names);
 
@@ -152,7 +152,7 @@ struct LocalityKeyParts {
     bool NameAndLobby = false, NameAndRd = false, LobbyAndRd = false;
 };
 struct NameMaps {
-    NameMap Localities, States, Lobbies, Rds, Streets, StreetTypes, StreetSuffixes, PostalTypes;
+    NameNumberMap Localities, States, Lobbies, Rds, Streets, StreetTypes, StreetSuffixes, PostalTypes;
     // The maps that locality keys need; with groups also the street maps.
     int Load(const GnafSpec& spec, bool groups);
 };
