@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/text/TextUtil.h"
 
@@ -43,9 +44,9 @@ void ReplaceNonAlnumWithSpace(char* text);
 void ReplaceNonAlnumWithSpace(std::string& text, const std::string& keep);
 // The rural-delivery identifier of a text: all of it when it is digits only,
 // the letter after the leading digits, else empty (logged when report is set).
-std::string SplitRdNumber(const std::string& text, bool report, bool* hasLetter = nullptr);
+std::string SplitRdNumber(std::string_view text, bool report, bool* hasLetter = nullptr);
 // The name without one trailing post-outlet word.
-std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
+std::string StripPostCentre(std::string_view name, bool* stripped = nullptr);
 
 // Closes a builder output: 0, or 517 with "File write failed" in the log when
 // the stream reported an error or the close failed (the data may not be on
