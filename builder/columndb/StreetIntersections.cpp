@@ -50,15 +50,6 @@ const FieldKey kFieldKeys[] = {
     {"LongitudeField", &IntersectionSpec::LongitudeField, "\nLongitudeField missing\n"},
 };
 
-// A whole line without its end (and a carriage return); false at the end.
-bool ReadWholeLine(FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return c != EOF || !line.empty();
-}
-
 // A coordinate text: a whole number within the range.
 bool CoordinateIn(const char* text, double low, double high) {
     char* end = nullptr;

@@ -75,12 +75,17 @@ int BuildIntersections(const char* spec) {
     return code;
 }
 
-TEST(StreetIntersectionsTest, RoadPairsMatchedSortedAndWritten) {
-    BuilderScratch scratch;
+// The set, the spec and the road file of the sample, built.
+int BuildSample(const TestScratch& scratch) {
     WriteRoadSet();
     scratch.Write("roads.ini", kSpec);
     scratch.Write("roads.csv", kRoads);
-    ASSERT_EQ(0, BuildIntersections("roads.ini"));
+    return BuildIntersections("roads.ini");
+}
+
+TEST(StreetIntersectionsTest, RoadPairsMatchedSortedAndWritten) {
+    BuilderScratch scratch;
+    ASSERT_EQ(0, BuildSample(scratch));
 
     // Sorted by the two streets; long coordinates cut to 14 characters.
     Db3File db;
@@ -148,10 +153,7 @@ TEST(StreetIntersectionsTest, NamesTypesAndCandidateScores) {
 
 TEST(StreetIntersectionsTest, BadSpecsAndBadLinesLeaveTheSetAsItWas) {
     BuilderScratch scratch;
-    WriteRoadSet();
-    scratch.Write("roads.ini", kSpec);
-    scratch.Write("roads.csv", kRoads);
-    ASSERT_EQ(0, BuildIntersections("roads.ini"));
+    ASSERT_EQ(0, BuildSample(scratch));
     const std::string built = TestScratch::ReadAll("StreetIntersections.qzdb");
 
     scratch.Write("gif.ini", std::string(kSpec) + "GIFID=64\n");
