@@ -92,6 +92,9 @@ public:
     TstIndexFile& LobbyIndex() { return oLobbyIndex; }
     // The street-name index by the first 8 characters.
     DbIndexStreetName& StreetNameIndex() { return oStreetName; }
+    // Words of locality and synonym names, and of building names (6 characters).
+    DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
+    DbIndex& BuildingWordsIndex() { return oBldgWords; }
     // Where two streets cross (closed when the set has none).
     Db3File& StreetIntersections() { return oStreetIntersections; }
 
@@ -147,7 +150,6 @@ private:
     int FindRangeRecord(std::atomic<uint64_t>& cache, VBase& file, uint64_t count, uint64_t lastFirst, int width,
                         long asked, long& found);
     DbIndex& LocalitySoundexIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oSoundex3) : oSoundex; }
-    DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
     void FreePoiFiles();
     void FreeImage();
 
