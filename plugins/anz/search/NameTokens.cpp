@@ -506,7 +506,7 @@ int NameFinders::LookForBuildingNames() {
         furthest = std::max(furthest, s.word);
     furthest = std::min(furthest, n - 1);
 
-    DbIndex& index = db.BuildingWordsIndex();
+    DbIndex& index = db.BldgWordsIndex();
     for (int k = 0; k <= furthest; ++k) {
         const std::string& w = Word(k);
         if (w.size() < 3 || w[0] < 'A' || w[0] > 'Z')
