@@ -64,6 +64,11 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+    // The most readings one free-text search puts together.
+    CorvaneConfig config;
+    unsigned most = 0;
+    if (config.OpenKey("TavroSvr") && config.ReadValueI("MaxTokenCombinations", most) && most > 0)
+        search->SetMaxTokenCombinations(most);
     ReadPropertiesFromRegistry(false);
 }
 

@@ -106,34 +106,41 @@ uint64_t LocalityPrefixMatchFlags(const std::string& typed, bool town) {
     }
 }
 
-int NameFinders::LocRecnosFromSynRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs) {
+namespace {
+
+// Index values as (value, record) pairs: a value of 0 or more names its own
+// record; a negative one a second record read to find the record it names.
+template <class Read>
+int ResolveNegativeValues(const std::vector<int>& values, std::vector<TokenMatch>& pairs, Read read) {
     pairs.clear();
     for (int c : values) {
-        if (c >= 0) {
-            pairs.emplace_back(c, c);
-            continue;
-        }
-        PafRec rec;
-        if (int rc = db.ReadSynonymRec(-static_cast<long>(c), rec, false))
-            return rc;
-        pairs.emplace_back(c, static_cast<int32_t>(rec.Synonym.LocalityRecno));
+        int32_t named = c;
+        if (c < 0)
+            if (int rc = read(-static_cast<long>(c), named))
+                return rc;
+        pairs.emplace_back(c, named);
     }
     return 0;
 }
 
-int NameFinders::GroupRecnosFromAltRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs) {
-    pairs.clear();
-    for (int c : values) {
-        if (c >= 0) {
-            pairs.emplace_back(c, c);
-            continue;
-        }
+}  // namespace
+
+int NameFinders::LocRecnosFromSynRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs) {
+    return ResolveNegativeValues(values, pairs, [this](long synonym, int32_t& locality) {
         PafRec rec;
-        if (int rc = db.ReadAlternRec(-static_cast<long>(c), rec, false))
-            return rc;
-        pairs.emplace_back(c, static_cast<int32_t>(rec.AlternStreet.GroupRecno));
-    }
-    return 0;
+        const int rc = db.ReadSynonymRec(synonym, rec, false);
+        locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
+        return rc;
+    });
+}
+
+int NameFinders::GroupRecnosFromAltRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs) {
+    return ResolveNegativeValues(values, pairs, [this](long alternate, int32_t& group) {
+        PafRec rec;
+        const int rc = db.ReadAlternRec(alternate, rec, false);
+        group = static_cast<int32_t>(rec.AlternStreet.GroupRecno);
+        return rc;
+    });
 }
 
 int NameFinders::RecnosFromSecondfileRecnos(int wholeKind, const std::vector<int>& values,

@@ -39,6 +39,31 @@ bool HoldsLocality(const std::vector<SearchResult>& results, size_t count, uint3
     return false;
 }
 
+// A typed postcode against a record's: bit 44 when they differ (false, to
+// drop the record, when the place was typed as a short beginning of at most
+// two characters), bit 33 when the record has none.
+bool PostcodeFits(const InputRec& rec, unsigned postcode, bool partial, size_t typedLength, uint64_t& bits) {
+    if (rec.postcode == 0 || static_cast<unsigned>(rec.postcode) == postcode)
+        return true;
+    if (postcode == 0) {
+        bits |= PenaltyBit(33);
+        return true;
+    }
+    bits |= PenaltyBit(44);
+    return !(partial && typedLength <= 2);
+}
+
+// A typed state against a record's: bit 47, or false (drop) when the
+// postcode differs too.
+bool StateFits(const InputRec& rec, const char* state, uint64_t& bits) {
+    if (rec.state.empty() || rec.state == state)
+        return true;
+    if (bits & PenaltyBit(44))
+        return false;
+    bits |= PenaltyBit(47);
+    return true;
+}
+
 }  // namespace
 
 NameFit CompareNames(const std::string& typed, const char* name, const int* allowedDifferences) {
@@ -134,20 +159,9 @@ int PlaceFinders::ReadLocalities(std::vector<SearchResult>& results, const Input
         const bool partial = Has(bits, 35) || Has(bits, 40);
         if (!partial && rec.locality != name)
             bits |= PenaltyBit(38);
-        if (rec.postcode != 0 && static_cast<unsigned>(rec.postcode) != postcode) {
-            if (postcode != 0) {
-                bits |= PenaltyBit(44);
-                if (partial && rec.locality.size() <= 2)
-                    continue;
-            } else {
-                bits |= PenaltyBit(33);
-            }
-        }
-        if (!rec.state.empty() && rec.state != found.Locality.State) {
-            if (Has(bits, 44))
-                continue;
-            bits |= PenaltyBit(47);
-        }
+        if (!PostcodeFits(rec, postcode, partial, rec.locality.size(), bits) ||
+            !StateFits(rec, found.Locality.State, bits))
+            continue;
         if (!rec.city.empty())
             bits |= CityBits(rec, found.Locality.State);
         results.emplace_back(found, bits);
@@ -176,15 +190,8 @@ int PlaceFinders::ReadCities(std::vector<SearchResult>& results, const InputRec&
             bits |= PenaltyBit(37);
         if (!rec.locality.empty() || !rec.lobby.empty())
             bits |= PenaltyBit(45);
-        if (rec.postcode != 0 && static_cast<unsigned>(rec.postcode) != found.Locality.Postcode) {
-            if (found.Locality.Postcode != 0) {
-                bits |= PenaltyBit(44);
-                if (partial && rec.city.size() <= 2)
-                    continue;
-            } else {
-                bits |= PenaltyBit(33);
-            }
-        }
+        if (!PostcodeFits(rec, found.Locality.Postcode, partial, rec.city.size(), bits))
+            continue;
         results.emplace_back(found, bits);
     }
     return 0;
@@ -201,20 +208,9 @@ int PlaceFinders::ReadLobbies(std::vector<SearchResult>& results, const InputRec
         const bool partial = Has(bits, 35) || Has(bits, 40);
         if (!partial && rec.lobby != found.Locality.LobbyName)
             bits |= PenaltyBit(38);
-        if (rec.postcode != 0 && static_cast<unsigned>(rec.postcode) != found.Locality.Postcode) {
-            if (found.Locality.Postcode != 0) {
-                bits |= PenaltyBit(44);
-                if (partial && rec.lobby.size() <= 2)
-                    continue;
-            } else {
-                bits |= PenaltyBit(33);
-            }
-        }
-        if (!rec.state.empty() && rec.state != found.Locality.State) {
-            if (Has(bits, 44))
-                continue;
-            bits |= PenaltyBit(47);
-        }
+        if (!PostcodeFits(rec, found.Locality.Postcode, partial, rec.lobby.size(), bits) ||
+            !StateFits(rec, found.Locality.State, bits))
+            continue;
         if (!rec.city.empty())
             bits |= CityBits(rec, found.Locality.State);
         results.emplace_back(found, bits);
