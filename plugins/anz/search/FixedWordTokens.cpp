@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/text/Fuzzy.h"
+#include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/search/TokenKinds.h"
 
 namespace {
@@ -226,4 +227,20 @@ void LookForPostcodes(const SearchWords& words, std::vector<SearchToken>& tokens
         if ((w.size() == 3 || w.size() == 4) && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }))
             tokens.emplace_back(static_cast<int>(i), 1, KindPostcode);
     }
+}
+
+void TypeWordLists::Build(const CodeRecs& codes) {
+    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrStreetType),
+                     codes.GetExpandedArray(CodeRecs::AbbrStreetType), kSearchStreetTypes, streetTypes);
+    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrStreetSuffix),
+                     codes.GetExpandedArray(CodeRecs::AbbrStreetSuffix), kSearchStreetSuffixes, streetSuffixes);
+    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrFlatType), codes.GetExpandedArray(CodeRecs::AbbrFlatType),
+                     kSearchFlatTypes, flatTypes);
+    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrLevelType),
+                     codes.GetExpandedArray(CodeRecs::AbbrLevelType), kSearchLevelTypes, levelTypes);
+}
+
+bool HasPostalTypes(const CodeRecs& codes) {
+    const char* first = codes.Abbreviated(CodeRecs::PostalTypes, 1);
+    return first && first[0];
 }

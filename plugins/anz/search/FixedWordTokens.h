@@ -24,6 +24,19 @@ struct StringInt {
 };
 using TypeWordList = std::vector<StringInt>;
 
+class CodeRecs;
+
+// The four type word lists, built once from the built-in tables and the
+// reference file's code table.
+struct TypeWordLists {
+    TypeWordList streetTypes, streetSuffixes, flatTypes, levelTypes;
+    bool Empty() const { return streetTypes.empty(); }
+    void Build(const CodeRecs& codes);
+};
+
+// Whether the reference file's code table holds postal delivery types.
+bool HasPostalTypes(const CodeRecs& codes);
+
 // Builds a type word list from a built-in table and the code table's
 // abbreviations and full forms of the type (entries from 1, ended by an empty
 // entry; either may be null), sorted by word.

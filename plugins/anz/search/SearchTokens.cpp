@@ -8,22 +8,6 @@
 #include "plugins/anz/search/NumberTokens.h"
 #include "plugins/anz/search/TokenKinds.h"
 
-void TypeWordLists::Build(const CodeRecs& codes) {
-    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrStreetType),
-                     codes.GetExpandedArray(CodeRecs::AbbrStreetType), kSearchStreetTypes, streetTypes);
-    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrStreetSuffix),
-                     codes.GetExpandedArray(CodeRecs::AbbrStreetSuffix), kSearchStreetSuffixes, streetSuffixes);
-    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrFlatType), codes.GetExpandedArray(CodeRecs::AbbrFlatType),
-                     kSearchFlatTypes, flatTypes);
-    SetAbbreviations(codes.GetAbbreviatedArray(CodeRecs::AbbrLevelType),
-                     codes.GetExpandedArray(CodeRecs::AbbrLevelType), kSearchLevelTypes, levelTypes);
-}
-
-bool HasPostalTypes(const CodeRecs& codes) {
-    const char* first = codes.Abbreviated(CodeRecs::PostalTypes, 1);
-    return first && first[0];
-}
-
 int LookForTokens(PafDb& db, const SearchWords& words, const TypeWordLists& lists,
                   const std::vector<std::string>& poiFiles, bool nz, std::vector<SearchToken>& tokens) {
     tokens.clear();

@@ -11,19 +11,7 @@
 #include "plugins/anz/search/SearchWords.h"
 #include "plugins/anz/search/TokenCombinations.h"
 
-class CodeRecs;
 class PafDb;
-
-// The four type word lists, built once from the built-in tables and the
-// reference file's code table.
-struct TypeWordLists {
-    TypeWordList streetTypes, streetSuffixes, flatTypes, levelTypes;
-    bool Empty() const { return streetTypes.empty(); }
-    void Build(const CodeRecs& codes);
-};
-
-// Whether the reference file's code table holds postal delivery types.
-bool HasPostalTypes(const CodeRecs& codes);
 
 // Fills tokens (emptied first) with every token of the words: 0, 7001 when
 // Locality.tin, Street.tin or (nz) State.tin is missing, or a read error.
