@@ -182,7 +182,7 @@ uint64_t PointComparisons::ComparePoNumbers(const PointRec& p, const InputRec& i
 
 bool PointComparisons::SameHouseNumber(const PointRec& p, const PointRec& q) const {
     if (q.StreetNumber1 != 0) {
-        if (p.StreetNumber1 != q.StreetNumber1)
+        if (p.StreetNumber1 != q.StreetNumber1 || p.StreetNumber2 != q.StreetNumber2)
             return false;
         return !separate || (std::strcmp(p.StreetNumberSuffix1, q.StreetNumberSuffix1) == 0 &&
                              std::strcmp(p.StreetNumberSuffix2, q.StreetNumberSuffix2) == 0 &&

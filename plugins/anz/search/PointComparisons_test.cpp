@@ -126,6 +126,7 @@ TEST(PointComparisons, SuffixesAndHouses) {
     PointRec a = House(12, 0, "A"), b = House(12, 0, "B");
     EXPECT_TRUE(together.SameHouseNumber(b, a));
     EXPECT_FALSE(separate.SameHouseNumber(b, a));
+    EXPECT_FALSE(together.SameHouseNumber(House(6, 12), House(6)));  // the range 6-12 is a house of its own
     EXPECT_EQ(together.CompareHouseSuffixes(a, Typed(12, 0, "A")), 0u);
     EXPECT_EQ(together.CompareHouseSuffixes(a, Typed(12)), Bit(10));
     EXPECT_EQ(together.CompareHouseSuffixes(a, Typed(12, 0, "B")), Bit(12));

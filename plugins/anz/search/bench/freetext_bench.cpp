@@ -103,12 +103,16 @@ void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run
             ++run.failed;
         } else {
             const auto& results = search.Results();
-            for (size_t p = 0; p < results.size() && p < 5; ++p)
+            bool found = false;
+            for (size_t p = 0; p < results.size() && p < 5 && !found; ++p)
                 if (static_cast<long>(results[p].rec.Point.PointRecno) == lines[k].point) {
                     run.first += p == 0;
                     ++run.topFive;
-                    break;
+                    found = true;
                 }
+            // FREETEXT_BENCH_MISSES=1 lists the lines whose point is not among the first five.
+            if (!found && progress && std::getenv("FREETEXT_BENCH_MISSES"))
+                std::printf("\nmissed: %s (%zu results)\n", lines[k].text.c_str(), results.size());
         }
         if (progress)
             Progress("one worker", k - from + 1, to - from);
@@ -135,6 +139,22 @@ int main(int argc, char** argv) {
     if (int rc = db.Open(set.arf.c_str(), 1, nullptr, 0)) {
         std::fprintf(stderr, "cannot open %s: %d\n", set.arf.c_str(), rc);
         return 1;
+    }
+    // FREETEXT_BENCH_LINE="..." searches that one line and lists its results.
+    if (const char* one = std::getenv("FREETEXT_BENCH_LINE")) {
+        FindPafOptions options;
+        StanRtWrapper client;
+        void* list = NewListObject(db, options, client);
+        AnzSearch search(db, options, list, client, false);
+        std::string error;
+        std::printf("rc %d %s\n", search.BeginAddressSearch_(one, error), error.c_str());
+        for (const SearchResult& r : search.Results())
+            std::printf("%llx %u %s%s%llu-%llu %s %s %s\n", static_cast<unsigned long long>(r.penalty), r.rec.Point.PointRecno,
+                        r.rec.Point.FlatNumber, r.rec.Point.FlatNumber[0] ? "/" : "", r.rec.Point.StreetNumber1,
+                        r.rec.Point.StreetNumber2, r.rec.Group.StreetName, r.rec.Group.StreetType,
+                        r.rec.Locality.LocalityName);
+        DeleteListObject(list);
+        return 0;
     }
     const std::vector<Line> lines = MakeLines(db, count);
     std::printf("%zu lines from %ld points\n", lines.size(), db.PointRecCount());
