@@ -4,6 +4,7 @@
 
 #include "service/http/HttpHandlers.h"
 #include "service/http/QueryStrings.h"
+#include "service/rest/RestAddress.h"
 #include "service/rest/RestInfo.h"
 #include "service/rest/RestRequest.h"
 #include "service/rest/RestStan.h"
@@ -36,8 +37,8 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
     if (Is(first, "address")) {
         std::string second = PopPathSegment(path, true);
         if (!path.empty()) return -1;
-        if (Is(second, "validate") || Is(second, "info") || Is(second, "search") || Is(second, "list"))
-            return ReplyNotBuilt(soap, text);
+        if (Is(second, "validate")) return RESTAddressValidate(soap, text, fromBody, false);
+        if (Is(second, "info") || Is(second, "search") || Is(second, "list")) return ReplyNotBuilt(soap, text);
         return -1;
     }
     if (Is(first, "info")) return RestInfo(soap, text);
@@ -54,7 +55,8 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
 
 int SecondPass(struct soap* soap, std::string path, const std::string& text, bool fromBody) {
     std::string first = PopPathSegment(path, true);
-    if (Is(first, "addressValidation")) return path.empty() ? ReplyNotBuilt(soap, text) : ReplyRestNotFound(soap);
+    if (Is(first, "addressValidation"))
+        return path.empty() ? RESTAddressValidate(soap, text, fromBody, true) : ReplyRestNotFound(soap);
     if (Is(first, "addresses")) return ReplyNotBuilt(soap, text);
     if (Is(first, "stan")) {
         if (!Is(PopPathSegment(path, true), "grammars")) return ReplyRestNotFound(soap);

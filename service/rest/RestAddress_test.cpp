@@ -1,0 +1,135 @@
+// REST address validation of the running selvane over a scripted stand-in of
+// the address library.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/json/JsonValue.h"
+#include "service/rest/RestAddress.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Selvane;
+
+TEST(RestAddressOptions, NamesNumbersAndTheDefault) {
+    struct Case {
+        const char* text;
+        unsigned int options;
+    } cases[] = {{"", 9},     {"lenient", 2}, {"partial", 4}, {"partial,lenient", 6}, {"lenient,partial", 6},
+                 {"0x10", 16}, {"0", 0},      {"Lenient", 9}, {"word", 9},           {"010", 8}};
+    for (const Case& c : cases) EXPECT_EQ(ValidationOptions(c.text, 9), c.options) << c.text;
+}
+
+// A record of the 42-field address layout for a script, fields given by number (from 1).
+std::string ScriptRecord(const std::vector<std::pair<int, std::string>>& fields) {
+    std::vector<std::string> all(42);
+    for (const auto& [n, value] : fields) all[static_cast<size_t>(n - 1)] = value;
+    std::string record;
+    for (size_t i = 0; i < all.size(); ++i) record += (i ? "\\t" : "") + all[i];
+    return record;
+}
+
+class RestAddressTest : public testing::Test {
+  protected:
+    void Start(const std::string& extra = "") {
+        std::string testlib = std::string(CORVANE_BINARY_DIR) + "/testlib";
+        std::string program = selvanetest::PortableSelvane(
+            scratch.Path("bin"), {{"libwendle.so", testlib + "/scriptedpaf/libwendle.so"},
+                                  {"libmarrel.so", std::string(CORVANE_LIB_DIR) + "/libmarrel.so"}});
+        scratch.Write("scripted_paf.txt", "");
+        server.Config("Selvane/LogFile=" + scratch.Path("requests.log") + "\n" + extra);
+        ASSERT_TRUE(server.Start({}, false, program)) << server.Err();
+        client.Connect(server.port);
+    }
+    HttpReply Get(const std::string& path) {
+        HttpReply r = client.Get(path);
+        if (r.closed) client.Connect(server.port);
+        return r;
+    }
+    static JsonValue Json(const HttpReply& r) {
+        JsonDocument doc;
+        EXPECT_TRUE(doc.Parse(r.body)) << r.body;
+        return doc.value;
+    }
+    std::string Calls() { return server.File("scripted_calls.txt"); }
+    TestScratch scratch;
+    Selvane server{scratch.Dir()};
+    HttpClient client;
+};
+
+TEST_F(RestAddressTest, ValidationFollowsTheErrorFlagAndTheMode) {
+    Start("Selvane/DefaultAddressValidationOptions=0x6\n");
+    struct Case {
+        std::string flag, generate;
+        int quality;
+        int listed;
+        std::string hintLocality;  // "" when no hint search was made
+    } cases[] = {
+        {"0", "", 0, 0, ""},          {"14", "", 1, 0, ""},          {"1", "", 1, 3, "TOWN"},
+        {"16", "IfNeeded", 1, 3, "{TOWN}"}, {"0", "ALWAYS", 0, 3, "TOWN"}, {"1", "never", 1, 0, ""},
+        {"", "", 2, 3, "TOWN"},       {"x", "Never", 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string record = ScriptRecord({{1, "QLD"}, {26, "F"}, {34, c.flag}});
+        scratch.Write("scripted_paf.txt", "Validate=" + record +
+                                              "\nHint*=3\nFindStatus=0\nProperty.OutputFields=State; Street ;;Flag\n");
+        scratch.Write("scripted_calls.txt", "");
+        HttpReply r = Get("/rest/address/validate?arf=AU&addressLine=12+SMITH+ST&localityLine=TOWN&generate=" +
+                          c.generate + "&address=ignored");
+        std::string label = "flag " + c.flag + " " + c.generate;
+        ASSERT_EQ(r.status, 200) << label << r.body;
+        JsonValue v = Json(r);
+        std::vector<std::string> members;
+        for (int i = 0; i < v.MemberCount(); ++i) {
+            std::string name;
+            v.MemberAt(i, name);
+            members.push_back(name);
+        }
+        EXPECT_EQ(members, (std::vector<std::string>{"FieldNames", "Delimiter", "Address", "AddressQualityFlag",
+                                                     "Addresses", "FindStatus"}));
+        EXPECT_EQ(v["FieldNames"].AsString(), "State|Street||Flag");
+        EXPECT_EQ(v["Delimiter"].AsString(), "|");
+        EXPECT_EQ(v["AddressQualityFlag"].AsInt(), c.quality) << label;
+        EXPECT_EQ(v["Addresses"].ArraySize(), c.listed) << label;
+        std::string calls = Calls();
+        // The default options from the settings.
+        EXPECT_NE(calls.find("ValidateFullAddress|12 SMITH ST\tTOWN|6"), std::string::npos) << calls;
+        if (c.hintLocality.empty())
+            EXPECT_EQ(calls.find("GetAddressHint"), std::string::npos) << label;
+        else
+            EXPECT_NE(calls.find("GetAddressHint|" + c.hintLocality + "|12 SMITH ST"), std::string::npos) << label;
+    }
+}
+
+TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {
+    Start();
+    // Commas in fields become blanks when "," delimits; the list is cut at the maximum.
+    scratch.Write("scripted_paf.txt", "Validate=A,B\\tC & D\\t1\nHint*=11\nFindStatus=0\nProperty.OutputFields=X\n");
+    scratch.Write("scripted_calls.txt", "");
+    JsonValue v = Json(Get("/rest/addressValidation?address=1+A+ST&locality=TOWN&addressLine=no&generate=Always&"
+                           "properties[Delimiter]=,&properties[MaxAddressesReturned]=10&options=lenient"));
+    EXPECT_EQ(v["Address"].AsString(), "A B,C & D,1");
+    EXPECT_EQ(v["Addresses"].ArraySize(), 10);
+    EXPECT_EQ(v["FindStatus"].AsInt(), 1);
+    EXPECT_NE(Calls().find("ValidateFullAddress|1 A ST\tTOWN|2"), std::string::npos) << Calls();
+    HttpReply xml = Get("/rest/address/validate?addressLine=1&localityLine=T&generate=Never&f=xml");
+    EXPECT_EQ(xml.body.rfind("<AddressValidationResult><FieldNames>X</FieldNames><Delimiter>|</Delimiter>"
+                             "<Address>A,B|C &amp; D|1</Address><AddressQualityFlag>2</AddressQualityFlag>"
+                             "<Addresses></Addresses><FindStatus>0</FindStatus></AddressValidationResult>",
+                             0),
+              0u)
+        << xml.body;
+    // A library failure: status 200 with the error body.
+    scratch.Write("scripted_paf.txt", "ValidateCode=1507\n");
+    HttpReply failed = Get("/rest/address/validate?addressLine=1&localityLine=T&f=xml");
+    EXPECT_EQ(failed.status, 200);
+    EXPECT_EQ(failed.body.rfind("<AddressValidationResult><ErrorCode>1507</ErrorCode>", 0), 0u) << failed.body;
+}
+
+}  // namespace
