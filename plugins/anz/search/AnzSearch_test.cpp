@@ -15,6 +15,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "datafiles/testlib/TinWriter.h"
 
 namespace {
 
@@ -286,6 +287,57 @@ TEST_F(BuiltSetSearch, PrioritiesAndTheGeocodeFilter) {
     found = LocalitiesReturned(engine.search, engine.options.cDelimiter);
     ASSERT_GE(found.size(), 2u);
     EXPECT_EQ(found[0], lastName);
+}
+
+// SAINT KILDA VIC 3182 with TWENTY FIRST AVE (5) and SMITH ST (7), and
+// the name indexes of the search.
+std::string VariantSet() {
+    using namespace samplesets;
+    const std::string dir = anztest::ProcessFolder("search_variants");
+    arfset::Set set;
+    arfset::Locality kilda = Place("SAINT KILDA", "VIC", 3182);
+    arfset::Group avenue = Street("TWENTY FIRST", "AVE");
+    avenue.points = {House(50000001, 5)};
+    arfset::Group smith = Street("SMITH", "ST");
+    smith.points = {House(50000002, 7)};
+    kilda.groups = {smith, avenue};
+    set.localities = {kilda};
+    arfset::Write(set, dir);
+    arfset::WriteFile(arfset::Path(dir, "Locality.tin"), TinBuild({{"SAINT KILDA", {1}}}));
+    arfset::WriteFile(arfset::Path(dir, "Street.tin"), TinBuild({{"SMITH", {1}}, {"TWENTY FIRST", {2}}}));
+    return dir;
+}
+
+TEST(SearchVariants, SpelledOrdinalsAndSaintAbbreviations) {
+    PafDb db;
+    ASSERT_EQ(0, db.Open(VariantSet().c_str(), 1, nullptr, 0));
+    Engine engine(db);
+    const struct {
+        const char* line;
+        unsigned long long house;  // 0: no result
+        const char* street;
+    } cases[] = {
+        {"5 21ST AVE ST KILDA VIC 3182", 5, "TWENTY FIRST"},
+        {"5 TWENTY FIRST AVE SAINT KILDA", 5, "TWENTY FIRST"},
+        {"7 SMITH ST ST KILDA", 7, "SMITH"},
+        {"7 SMITH ST, ST KILDA", 7, "SMITH"},
+        {"5 21 ST AVE ST KILDA", 0, ""},  // the suffix typed apart is no ordinal
+        {"7 SMITH, ST KILDA", 7, "SMITH"},  // the comma keeps ST with KILDA
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(0, engine.search.BeginAddressSearch_(c.line, error)) << c.line << ": " << error;
+        const auto& results = engine.search.Results();
+        if (c.house == 0) {
+            for (const SearchResult& r : results)
+                EXPECT_EQ(r.rec.Point.StreetNumber1, 0u) << c.line << ": " << r.rec.Group.StreetName;
+            continue;
+        }
+        ASSERT_FALSE(results.empty()) << c.line;
+        EXPECT_EQ(results[0].rec.Point.StreetNumber1, c.house) << c.line;
+        EXPECT_STREQ(results[0].rec.Group.StreetName, c.street) << c.line;
+        EXPECT_STREQ(results[0].rec.Locality.LocalityName, "SAINT KILDA") << c.line;
+    }
 }
 
 TEST(SearchErrors, ClosedFilesBadPrioritiesAndMissingIndexes) {
