@@ -29,6 +29,7 @@
 #include "builder/gif/GifSpec.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "common/ByteOrder.h"
+#include "common/HelpOption.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/Huffman.h"
 
@@ -107,6 +108,12 @@ double Floor(const std::string& arf, const std::string& work, long& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "The time of a whole geocode-file build (ambrec -g) beside the floor any such build pays:\n"
+               "every raw line read with the builder's reader and the keys sorted once.\n"
+               "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
+               "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
     std::string dir;
     if (argc > 2) {
