@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/bench/BenchSupport.h"
 #include "builder/frame/Console.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/FormatPafDriver.h"
@@ -108,21 +109,7 @@ int main(int argc, char** argv) {
                "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
                "(a new folder under $TMPDIR or /tmp).\n");
     long points = argc > 1 ? atol(argv[1]) : 1000000;
-    std::string dir;
-    if (argc > 2) {
-        dir = argv[2];
-        std::filesystem::create_directories(dir);
-    } else {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ambrec_bench.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) {
-            perror("mkdtemp");
-            return 1;
-        }
-        dir = name.data();
-    }
+    std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "ambrec_bench");
     const std::string raw = dir + "/raw", arf = dir + "/arf";
     std::filesystem::create_directories(raw);
     std::filesystem::remove_all(arf);
