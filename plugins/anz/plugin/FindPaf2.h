@@ -55,6 +55,8 @@ public:
     // unloaded plug-in forgets them with its other state; tests that link the
     // plug-in's objects call this to start afresh.
     static void ForgetConfiguredDefaults();
+    // The find status of the type-ahead hints (the "FindStatus" property).
+    void SetFindStatus(int status);
     int SetOldPostcodeGif(const char* value, char* error, int size);
     const FindPafOptions& Options() const { return options; }
     PafDb& Database() const { return db; }
