@@ -92,6 +92,11 @@ int FindPaf2::CopyResult(char* output, int size) {
     return CopyText(lastResult, output, size);
 }
 
+void FindPaf2::ForgetConfiguredDefaults() {
+    QZScopedLock lock(PropertySettingsMutex(), true);
+    PropertySettings().clear();
+}
+
 void FindPaf2::ReadPropertiesFromRegistry(bool again) {
     QZScopedLock lock(PropertySettingsMutex(), true);
     std::vector<std::string>& settings = PropertySettings();
