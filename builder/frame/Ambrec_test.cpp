@@ -51,10 +51,13 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
         EXPECT_TRUE(Has(r.out, "USAGE: ambrec\n")) << misuse;
         EXPECT_FALSE(Has(r.out, kLongLine)) << misuse;
     }
-    r = Ambrec("dir1 dir2", "");
-    EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(Has(r.out, kLongLine));
-    EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n"));
+    for (const char* help : {"dir1 dir2", "-h", "--help"}) {
+        r = Ambrec(help, "");
+        EXPECT_EQ(0, r.status) << help;
+        EXPECT_TRUE(Has(r.out, kLongLine)) << help;
+        EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n")) << help;
+        EXPECT_FALSE(Has(r.err, kMainMenu)) << help;
+    }
 
     r = Ambrec("--poi", "");
     EXPECT_EQ(255, r.status);

@@ -435,11 +435,17 @@ int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size
         rec.ApplyFormattingOptions(db.Codes(), static_cast<unsigned>(flags));
         std::string work;
         rec.WriteDelimited(work, options.cDelimiter, true, db.Codes(), 0, false);
-        int rc = formatClient.Load(nullptr);
+        // A grammar that cannot be opened (a missing included file among
+        // them) keeps its code and the standardiser's text naming the file.
+        char error[256] = "";
+        int rc = formatClient.Load(error);
         if (rc == 0)
-            rc = formatClient.OpenGrammar("_TavroFormat.grm", nullptr);
-        if (rc)
+            rc = formatClient.OpenGrammar("_TavroFormat.grm", error);
+        if (rc) {
+            lastError = rc;
+            lastErrorDetail = error;
             return rc;
+        }
         if (!output || size <= 0)
             return ERR_PAF_BUFFER_TOO_SMALL;
         output[0] = 0;
