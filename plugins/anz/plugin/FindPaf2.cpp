@@ -8,6 +8,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/validate/AnzValidate.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -58,12 +59,14 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 }  // namespace
 
 FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
+    validateObject = NewValidateObject(db, options);
     listObject = NewListObject(db, options, engineClient);
     ReadPropertiesFromRegistry(false);
 }
 
 FindPaf2::~FindPaf2() {
     DeleteListObject(listObject);
+    DeleteValidateObject(validateObject);
     if (!bDllProcessDetach) {
         hintClient.Unload();
         formatClient.Unload();
@@ -145,14 +148,32 @@ int FindPaf2::LookupAddress(const char*, char*, int, int amas) {
     return ERR_PAF_NOT_AVAILABLE;
 }
 
-int FindPaf2::FixLastLine(const char*, char*, int) {
+// The validator writes into a work buffer of 1024 bytes; the caller gets it
+// cut to its size.
+int FindPaf2::FixLastLine(const char* input, char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    char work[1024];
+    const int rc = DoFixLastLine(validateObject, input, work, sizeof(work));
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    if (output && size > 0)
+        ConcatStrings(output, static_cast<size_t>(size), work);
+    return 0;
 }
 
-int FindPaf2::ValidatePartialAddress(const char*, char*, int) {
+int FindPaf2::ValidatePartialAddress(const char* input, char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    char work[1024];
+    const int rc = DoValidatePartialAddress(validateObject, input, work, sizeof(work));
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    if (output && size > 0)
+        ConcatStrings(output, static_cast<size_t>(size), work);
+    return 0;
 }
 
 int FindPaf2::GetAddress(const char* request, char* output, int size) {

@@ -92,6 +92,11 @@ public:
     TstIndexFile& LobbyIndex() { return oLobbyIndex; }
     // The street-name index by the first 8 characters.
     DbIndexStreetName& StreetNameIndex() { return oStreetName; }
+    // The sound-code indexes: keys Soundex2 codes (low byte first); values
+    // locality record numbers (minus synonym ones) of LocRecnoBytes() == 3
+    // ? 4 : 2 bytes, or group record numbers (minus alternate ones).
+    DbIndex& LocalitySoundex() { return LocalitySoundexIndex(); }
+    DbIndex& StreetSoundex() { return oStreetSoundex; }
     // Where two streets cross (closed when the set has none).
     Db3File& StreetIntersections() { return oStreetIntersections; }
 

@@ -60,14 +60,10 @@ std::string ProcessFolder(const std::string& name) {
     return dir;
 }
 
-const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
-    std::lock_guard<std::mutex> lock(Lock());
-    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
-    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
-    if (set)
-        return *set;
+namespace {
+
+std::unique_ptr<BuiltSet> BuildAustralianSet(const std::string& base, long points, uint64_t seed, const RawLines& extra) {
     auto built = std::make_unique<BuiltSet>();
-    const std::string base = arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed));
     RawPafGenOptions options;
     options.Points = points;
     options.Seed = seed;
@@ -79,6 +75,14 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
     if (GenerateRawPaf(options, nullptr, &error) != 0)
         throw std::runtime_error("raw release: " + error);
     built->raw = options.Directory + "/PAF_V2010-1_";
+    for (const auto& [file, lines] : extra) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        std::FILE* out = std::fopen((built->raw + file).c_str(), "ab");
+        if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+            throw std::runtime_error("cannot append to " + built->raw + file);
+    }
     built->arf = arfset::Path(base, "arf");
     built->points = points;
     std::filesystem::create_directories(built->arf + "/tmp");
@@ -88,7 +92,27 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
         "' '" + options.Directory + "' >tmp/ambrec.out 2>tmp/ambrec.err");
     if (!std::filesystem::exists(arfset::Path(built->arf, "PAF.ver")))
         throw std::runtime_error("ambrec wrote no PAF.ver in " + built->arf);
-    set = std::move(built);
+    return built;
+}
+
+}  // namespace
+
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
+    if (!set)
+        set = BuildAustralianSet(
+            arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed)), points, seed, {});
+    return *set;
+}
+
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::string& name, const RawLines& extra) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::string, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[name];
+    if (!set)
+        set = BuildAustralianSet(arfset::Path(Root(), "ambrec_" + name), points, seed, extra);
     return *set;
 }
 

@@ -21,6 +21,7 @@
 
 #include "common/checksums/CRC.h"
 #include "common/text/CompactCodes.h"
+#include "common/text/Phonetic.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/HashIndex.h"
 #include "datafiles/VBase.h"
@@ -94,6 +95,10 @@ struct Set {
     bool buildingIndex = false;
     bool streetList = false;
     bool lobbyIndex = false;
+    // Locality.tin, Street.tin and State.tin, StateSyn.tin of stateSynonyms,
+    // and sound-code indexes keyed by the names' codes.
+    bool nameIndexes = false;
+    std::vector<std::pair<std::string, int>> stateSynonyms;  // name, position in the state list
     int fictitiousPoints = 0;  // points after the last group's range
     std::vector<Locality> localities;  // in LocalityName order
     std::vector<std::string> invalidSuburbAliases;
@@ -371,6 +376,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
     std::string pointVariable;  // the variable parts of Point.cdb, one after another
     std::vector<std::pair<std::string, std::string>> streetNames, dpids, buildings, streetList;
     std::map<int, std::vector<int>> postcodeList;  // postcode -> +locality / -synonym
+    std::map<std::string, std::vector<int>> localityNames, streetNameIndex, stateNames;
     std::vector<std::pair<std::string, uint64_t>> addrIds;
     uint32_t nextGroup = 1, nextPoint = 1, nextSynonym = 1, nextAltern = 1;
     std::vector<uint32_t> firstGroups;
@@ -385,10 +391,15 @@ inline Counts Write(const Set& set, const std::string& dir) {
             SynonymRec copy = s;
             copy.LocalityRecno = static_cast<uint32_t>(localityNumber);
             synonymRecords.push_back(EncodeSynonym(copy, w));
+            localityNames[copy.Synonym].push_back(-static_cast<int>(nextSynonym));
             postcodeList[copy.SynonymPostcode].push_back(-static_cast<int>(nextSynonym));
             ++nextSynonym;
         }
         postcodeList[l.Postcode].push_back(static_cast<int>(localityNumber));
+        if (l.LocalityName[0])
+            localityNames[l.LocalityName].push_back(static_cast<int>(localityNumber));
+        if (l.State[0])
+            stateNames[l.State].push_back(static_cast<int>(localityNumber));
         if (l.LocalityDID[0]) {
             addrIds.emplace_back(l.LocalityDID, static_cast<uint64_t>(localityNumber) * 4 + 3);
             if (set.databaseName.empty() && AllDigits(l.LocalityDID))
@@ -404,12 +415,14 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 copy.GroupRecno = groupNumber;
                 alternRecords.push_back(EncodeAltern(copy));
                 streetNames.emplace_back(PackName(copy.AlternateStreetName, 8, 6), Le32(-static_cast<int32_t>(nextAltern)));
+                streetNameIndex[copy.AlternateStreetName].push_back(-static_cast<int>(nextAltern));
                 ++nextAltern;
             }
             groupRecords.push_back(EncodeGroup(g, gw));
             if (g.StreetName[0]) {
                 streetNames.emplace_back(PackName(g.StreetName, 8, 6), Le32(static_cast<int32_t>(groupNumber)));
                 streetList.emplace_back(PackName(g.StreetName, 32, 24), std::string(2, '\0'));
+                streetNameIndex[g.StreetName].push_back(static_cast<int>(groupNumber));
             }
             if (g.GroupDID[0]) {
                 addrIds.emplace_back(g.GroupDID, static_cast<uint64_t>(groupNumber) * 4 + 1);
@@ -484,18 +497,29 @@ inline Counts Write(const Set& set, const std::string& dir) {
 
     // Indexes: locality soundex and words (any key for these tests), street names, street soundex.
     std::vector<std::pair<std::string, std::string>> soundex, words;
+    // The key of a name's sound code (low byte first).
+    auto soundKey = [](const std::string& name) {
+        const uint16_t code = Soundex2(name.c_str());
+        return std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+    };
     for (size_t li = 0; li < set.localities.size(); ++li) {
         const std::string name = set.localities[li].rec.LocalityName;
         const std::string value = w == 3 ? Le32(static_cast<int32_t>(li + 1)) : Be(li + 1, 2);
-        soundex.emplace_back(PackName(name, 2, 2), value);
+        soundex.emplace_back(set.nameIndexes ? soundKey(name) : PackName(name, 2, 2), value);
         words.emplace_back(PackName(name, 8, 6), value);
     }
     WriteIndex(dir, "Locality", 2, 2, w == 3 ? 4 : 2, DbIndex::duplicates_allowed, 100, soundex);
     WriteIndex(dir, "Locality", 4, 6, w == 3 ? 4 : 2, DbIndex::duplicates_allowed, 100, words);
     WriteIndex(dir, "Group", 2, 6, 4, DbIndex::duplicates_allowed, 100, streetNames);
     std::vector<std::pair<std::string, std::string>> streetSoundex;
-    for (const auto& [key, value] : streetNames)
-        streetSoundex.emplace_back(key.substr(0, 2), value);
+    if (set.nameIndexes) {
+        for (const auto& [name, values] : streetNameIndex)
+            for (int v : values)
+                streetSoundex.emplace_back(soundKey(name), Le32(v));
+    } else {
+        for (const auto& [key, value] : streetNames)
+            streetSoundex.emplace_back(key.substr(0, 2), value);
+    }
     WriteIndex(dir, "Group", 1, 2, 4, DbIndex::duplicates_allowed, 100, streetSoundex);
     if (set.dpidIndex)
         WriteIndex(dir, "Dpid", 1, 4, 3, DbIndex::unique_keys, 100, dpids);
@@ -594,6 +618,18 @@ inline Counts Write(const Set& set, const std::string& dir) {
             if (set.localities[li].rec.LobbyName[0])
                 lobbies[set.localities[li].rec.LobbyName].push_back(static_cast<int>(li + 1));
         WriteFile(Path(dir, "Lobby.tin"), TinBuild(lobbies));
+    }
+
+    if (set.nameIndexes) {
+        WriteFile(Path(dir, "Locality.tin"), TinBuild(localityNames));
+        WriteFile(Path(dir, "Street.tin"), TinBuild(streetNameIndex));
+        WriteFile(Path(dir, "State.tin"), TinBuild(stateNames));
+        if (!set.stateSynonyms.empty()) {
+            std::map<std::string, std::vector<int>> synonyms;
+            for (const auto& [name, position] : set.stateSynonyms)
+                synonyms[name].push_back(position);
+            WriteFile(Path(dir, "StateSyn.tin"), TinBuild(synonyms));
+        }
     }
 
     for (const PoiSet& poi : set.poiSets)
