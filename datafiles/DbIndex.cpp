@@ -21,6 +21,32 @@ const unsigned kMergeWays = 19;
 // What a level builder returns when a pointer does not fit in 32 signed bits.
 const long kLevelTooLarge = -2;
 
+// A byte buffer on the stack while small, on the heap beyond that.
+class ScratchBuffer {
+public:
+    bool Resize(size_t n)
+    {
+        if (n <= sizeof(aSmall)) {
+            pData = aSmall;
+            return true;
+        }
+        try {
+            vLarge.resize(n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        pData = vLarge.data();
+        return true;
+    }
+    unsigned char* data() { return pData; }
+    unsigned char& operator[](size_t i) { return pData[i]; }
+
+private:
+    unsigned char aSmall[2048];
+    std::vector<unsigned char> vLarge;
+    unsigned char* pData = aSmall;
+};
+
 int CompareSortKeys(const void* a, const void* b, void* length)
 {
     return std::memcmp(a, b, *static_cast<unsigned*>(length));
@@ -204,7 +230,45 @@ int DbIndex::AddRec(const void* key, uint32_t value)
 
 int DbIndex::SortAndSave(bool final)
 {
-    qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+    // The records in key order, records of equal keys in the order they came.
+    // Sorted are (the first 8 key bytes as a number, position) pairs, the rest
+    // of a longer key compared only when those are equal; then the records
+    // are put in that order.
+    try {
+        const unsigned char* records = pSortBuffer;
+        const size_t size = iSortRecordSize;
+        const size_t keyLength = iSortKeyLength;
+        const size_t head = std::min<size_t>(keyLength, 8);
+        struct Item {
+            uint64_t prefix;
+            uint32_t index;
+        };
+        std::vector<Item> order(iInBuffer);
+        for (size_t i = 0; i < iInBuffer; ++i) {
+            uint64_t prefix = 0;
+            const unsigned char* key = records + i * size;
+            for (size_t b = 0; b < 8; ++b)
+                prefix = prefix << 8 | (b < head ? key[b] : 0);
+            order[i] = {prefix, static_cast<uint32_t>(i)};
+        }
+        std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+            if (a.prefix != b.prefix)
+                return a.prefix < b.prefix;
+            if (keyLength > 8) {
+                int c = std::memcmp(records + a.index * size + 8, records + b.index * size + 8, keyLength - 8);
+                if (c)
+                    return c < 0;
+            }
+            return a.index < b.index;
+        });
+        std::vector<unsigned char> sorted(iInBuffer * size);
+        for (size_t i = 0; i < iInBuffer; ++i)
+            std::memcpy(sorted.data() + i * size, records + order[i].index * size, size);
+        if (!sorted.empty())
+            std::memcpy(pSortBuffer, sorted.data(), sorted.size());
+    } catch (const std::bad_alloc&) {
+        qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+    }
     if (bDropDuplicates && iInBuffer > 1) {
         size_t kept = 1;
         for (size_t i = 1; i < iInBuffer; ++i) {
@@ -628,16 +692,14 @@ int DbIndex::Find(void* key, void* value, int64_t& position, int mode)
 
 int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
 {
-    std::vector<unsigned char> work, record;
-    try {
-        size_t workSize = iNodeSize;
-        if (bUnique)
-            workSize = std::max<size_t>(workSize, static_cast<size_t>(iKeysPerNode) * iRecordSize);
-        work.resize(workSize);
-        record.resize(iRecordSize);
-    } catch (const std::bad_alloc&) {
+    // Small node and record buffers live on the stack: a search is often
+    // made once for every record of a file.
+    size_t workSize = iNodeSize;
+    if (bUnique)
+        workSize = std::max<size_t>(workSize, static_cast<size_t>(iKeysPerNode) * iRecordSize);
+    ScratchBuffer work, record;
+    if (!work.Resize(workSize) || !record.Resize(iRecordSize))
         return ERR_DBINDEX_OUTOFMEMORY;
-    }
 
     int64_t offset = 0, nodeOffset = 0, pointer = 0;
     int entry = 0, used = 0;
@@ -664,7 +726,9 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
     int64_t recordOffset = -pointer;
     if (!validRecord(recordOffset))
         return ERR_DBINDEX_SYSTEM;
-    std::vector<unsigned char> foundKey(iKeyLength);
+    ScratchBuffer foundKey;
+    if (!foundKey.Resize(iKeyLength))
+        return ERR_DBINDEX_OUTOFMEMORY;
     if (bUnique) {
         int64_t left = (endOfRecords - recordOffset) / iRecordSize;
         int n = static_cast<int>(std::min<int64_t>(iKeysPerNode, left));
@@ -757,12 +821,9 @@ int DbIndex::FindByPos(int64_t position, void* key, void* value)
 
 int DbIndex::FindByPosLocked(int64_t position, void* key, void* value)
 {
-    std::vector<unsigned char> record;
-    try {
-        record.resize(iRecordSize);
-    } catch (const std::bad_alloc&) {
+    ScratchBuffer record;
+    if (!record.Resize(iRecordSize))
         return ERR_DBINDEX_OUTOFMEMORY;
-    }
     int rc = Read(iFirstLeaf + position * iRecordSize, record.data(), iRecordSize);
     if (rc)
         return rc;

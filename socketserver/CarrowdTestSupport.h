@@ -24,9 +24,8 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "common/testlib/ChildProcess.h"
 #include "standardiser/net/Sockets.h"
-
-extern char** environ;
 
 namespace carrowdtest {
 
@@ -37,37 +36,17 @@ inline std::string ReadFile(const std::string& path) {
 // Waits up to the time for the condition; true when it came.
 template <class F>
 bool WaitFor(F condition, int milliseconds = 20000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil(condition, milliseconds);
 }
 
-class ServerProcess {
+class ServerProcess : public ChildProcess {
   public:
     // Starts program with the arguments; argument 0 is name. Output goes to
     // dir/<tag>.out and dir/<tag>.err.
     // The program starts in cwd when one is given.
     void Spawn(const std::string& program, const std::string& name, const std::vector<std::string>& args,
                const std::string& dir, const std::string& tag = "server", const std::string& cwd = "") {
-        out = dir + "/" + tag + ".out";
-        err = dir + "/" + tag + ".err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        std::vector<std::string> all{name};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(rc, 0) << program;
+        ASSERT_TRUE(ChildProcess::Spawn(program, name, args, dir, tag, cwd)) << program;
     }
 
     // Starts the server and waits until it listens; port is then set.
@@ -89,34 +68,7 @@ class ServerProcess {
         ASSERT_TRUE(listening && !port.empty()) << ReadFile(err);
     }
 
-    bool Exited() {
-        if (pid <= 0) return true;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = 0;
-            return true;
-        }
-        return false;
-    }
-
-    // The exit status of a program that ends by itself.
-    int Wait() {
-        if (pid > 0) waitpid(pid, &status, 0);
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    void Kill() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        pid = 0;
-    }
-
-    ~ServerProcess() { Kill(); }
-
-    pid_t pid = 0;
-    int status = 0;
-    std::string out, err, host, port;
+    std::string host, port;
 };
 
 class LineClient {

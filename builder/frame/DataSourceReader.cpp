@@ -103,6 +103,8 @@ int DataSourceReader::ReadRecord() {
     return ERR_DATASOURCE_BAD_LINE;
 }
 
+uint64_t DataSourceReader::LineOffset() const { return pLines ? pLines->Offset() : 0; }
+
 const char* DataSourceReader::GetField(int n) const {
     if (!bRecord || n < 0 || n + 1 >= static_cast<int>(vFields.size()) || !vFields[static_cast<size_t>(n) + 1])
         return "";

@@ -49,6 +49,8 @@ class DataSourceReader {
     const char* GetField(int n) const;
     // The number of the line last read, from 1 (the line of names counts).
     int64_t LineNumber() const { return iLine; }
+    // The byte offset in the file of the line last read.
+    uint64_t LineOffset() const;
     // The reason the last line was refused, with its file and line number.
     const std::string& LineError() const { return sLineError; }
     // Bad lines are marked not valid and passed over instead of refused.

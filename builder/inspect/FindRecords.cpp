@@ -41,7 +41,7 @@ bool ReadNumberAt(FILE* file, long offset, int width, bool isSigned, long& value
 
 // The candidates of a postcode through Postcode.hin or Postcode.idx, or of
 // a name through the soundex index: signed locality numbers.
-int FindCandidates(const std::string& text, int width, bool nzLayout, std::vector<long>& found) {
+int FindCandidates(const std::string& text, int width, std::vector<long>& found) {
     MTFile hashFile;
     HashIndex hash;
     bool haveHash = FileExists_("Postcode.hin") && hashFile.Open("Postcode.hin", OpenPafType_Disk) == 0 &&
@@ -113,7 +113,6 @@ int FindCandidates(const std::string& text, int width, bool nzLayout, std::vecto
         unsigned char next[2] = {};
         if (soundex.FindByPos(++position, next, value) != 0 || memcmp(next, key, 2) != 0) break;
     }
-    (void)nzLayout;
     return 0;
 }
 
@@ -147,7 +146,7 @@ int ChooseLocality(long& locality) {
     std::string text = excludeSynonyms ? answer.substr(1) : answer;
     if (text.empty()) return 0;
     std::vector<long> found;
-    if (int code = FindCandidates(text, widths.locality, widths.nzLayout, found)) return code;
+    if (int code = FindCandidates(text, widths.locality, found)) return code;
     std::vector<long> listed;
     Pager pager;
     bool noted = false;

@@ -21,7 +21,7 @@
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/RawPafRecords.h"
 #include "datafiles/Huffman.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 namespace {
 

@@ -81,13 +81,17 @@ int ReadGroupAndAltern(VBase& groups, VBase& alterns, long n, GroupRec& group, A
     return group.ReadCompressed(buffer, usable, groupWidth, gCodeRecs);
 }
 
-int ReadGroupOrAltern(long n, GroupRec& group, AlternStreetRec& altern) {
-    VBase groups, alterns;
+int OpenStreetDatabases(VBase& groups, VBase& alterns, int& groupWidth) {
+    groupWidth = 3;
     if (int code = groups.Open("Group", VBase::read)) return code;
     if (int code = alterns.Open("Altern", VBase::read)) return code;
+    return groups.RecCount() > 0 ? GetGroupDbFormat(groups, groupWidth) : 0;
+}
+
+int ReadGroupOrAltern(long n, GroupRec& group, AlternStreetRec& altern) {
+    VBase groups, alterns;
     int width = 3;
-    if (groups.RecCount() > 0)
-        if (int code = GetGroupDbFormat(groups, width)) return code;
+    if (int code = OpenStreetDatabases(groups, alterns, width)) return code;
     return ReadGroupAndAltern(groups, alterns, n, group, altern, width);
 }
 

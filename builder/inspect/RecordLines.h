@@ -27,6 +27,9 @@ int ReadLocalityOrSynonym(long n, LocalityRec& locality, SynonymRec& synonym);
 void PrintLocalityLine(const LocalityRec& locality, const SynonymRec& synonym, long n, int position);
 int ShowLocality(long n, int position);
 
+// Opens the Group and Altern databases for reading, with the point-number
+// width of the groups (3 when there are none): 0 or the first code.
+int OpenStreetDatabases(VBase& groups, VBase& alterns, int& groupWidth);
 int ReadGroupAndAltern(VBase& groups, VBase& alterns, long n, GroupRec& group, AlternStreetRec& altern,
                        int groupWidth);
 int ReadGroupOrAltern(long n, GroupRec& group, AlternStreetRec& altern);

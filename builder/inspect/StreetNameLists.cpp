@@ -125,11 +125,8 @@ int ExportStreetNames() {
     fprintf(stderr, "Exporting unique street names...\n");
     if (int code = LoadArfCodeRecs(nullptr, gCodeRecs)) return code;
     VBase groups, alterns;
-    if (int code = groups.Open("Group", VBase::read)) return code;
-    if (int code = alterns.Open("Altern", VBase::read)) return code;
     int width = 3;
-    if (groups.RecCount() > 0)
-        if (int code = GetGroupDbFormat(groups, width)) return code;
+    if (int code = OpenStreetDatabases(groups, alterns, width)) return code;
     std::set<std::string> lines;
     auto take = [&](const char* street, const char* type, const char* suffix) {
         if (!street[0]) return;

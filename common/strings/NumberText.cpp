@@ -105,3 +105,10 @@ bool QZ_strcpy(char* destination, const char* source, size_t size) {
     destination[size - 1] = 0;
     return false;
 }
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}

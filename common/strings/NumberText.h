@@ -30,3 +30,6 @@ std::wstring QZ_to_wstring(long double value);
 // pointer is null or size is 0; false after copying size - 1 characters when
 // the source had to be cut; true when it was copied whole.
 bool QZ_strcpy(char* destination, const char* source, size_t size);
+
+// The value of a hexadecimal digit (0-9, a-f, A-F); -1 for any other character.
+int HexDigitValue(char c);

@@ -39,15 +39,16 @@ class ChildProcess {
     ~ChildProcess() { Kill(); }
 
     // Starts program with the arguments (argument 0 is name), its output in
-    // dir/<tag>.out and dir/<tag>.err, in cwd when one is given. False when it
-    // could not be started.
+    // dir/<tag>.out and dir/<tag>.err, in cwd when one is given, reading the
+    // file input when one is given. False when it could not be started.
     bool Spawn(const std::string& program, const std::string& name, const std::vector<std::string>& args,
-               const std::string& dir, const std::string& tag = "child", const std::string& cwd = "") {
+               const std::string& dir, const std::string& tag = "child", const std::string& cwd = "",
+               const std::string& input = "") {
         out = dir + "/" + tag + ".out";
         err = dir + "/" + tag + ".err";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());

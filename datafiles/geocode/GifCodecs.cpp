@@ -23,6 +23,19 @@ double PowerOfTen(int n) {
     return p * exact[n];
 }
 
+// The decimal digits of a number (no sign), NUL-terminated; their count.
+int Digits(uint64_t value, char* out) {
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value);
+    for (int i = 0; i < n; ++i) out[i] = reversed[n - 1 - i];
+    out[n] = 0;
+    return n;
+}
+
 }  // namespace
 
 void PackFloat4(unsigned char* out, double value) {
@@ -89,7 +102,7 @@ int FormatListNumber(char* out, uint32_t number) {
         return 0;
     }
     char digits[16];
-    int n = std::snprintf(digits, sizeof digits, "%u", number);
+    int n = Digits(number, digits);
     int length = 0;
     if (n <= 9) out[length++] = '0';
     std::memcpy(out + length, digits, static_cast<size_t>(n) + 1);
@@ -168,7 +181,7 @@ size_t EncodeNumberList(unsigned char* out, size_t room, const char* text, char 
 
 int FormatScaledNumber(uint64_t magnitude, bool negative, int precision, char* out, size_t size) {
     char digits[32];
-    int n = std::snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
+    int n = Digits(magnitude, digits);
     size_t length = (negative ? 1 : 0) + static_cast<size_t>(n);
     if (precision > 0) length = (negative ? 1 : 0) + static_cast<size_t>(n > precision ? n : precision + 1) + 1;
     if (length + 1 > size) return -1;

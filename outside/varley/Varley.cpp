@@ -1,12 +1,12 @@
 // A stand-in of the outside geocode-file library libvarley: the ten qzg
-// functions over geocode files (".qzg", read through GifFile) and, for the
-// older test fixtures, over our own text form (VarleyFile.h). Files are opened
+// functions over geocode files (".qzg", read through GifFile). Files are opened
 // on first use and kept until qzgUnloadGeocodeFiles; look-ups scan the
 // records. Every function may be called from many threads at once.
 
 #include "outside/varley/Varley.h"
 
 #include <pthread.h>
+#include <unistd.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,7 +23,6 @@
 #include <vector>
 
 #include "common/strings/StringTemplates.h"
-#include "outside/varley/VarleyFile.h"
 #include "outside/varley/VarleyGif.h"
 
 namespace {
@@ -90,7 +87,7 @@ int Fail(int code, const std::string& text) {
 }
 
 std::mutex gFilesLock;
-std::map<std::string, std::shared_ptr<const GeocodeSource>> gFiles;
+std::map<std::string, std::shared_ptr<const VarleyGif>> gFiles;
 int gUnloadCount = 0;
 
 std::mutex gHandlesLock;
@@ -103,7 +100,7 @@ std::map<int, Lookup> gLookups;
 int gNextHandle = 1;
 
 // The file of a path, opened on first use. Null with the code when it cannot be had.
-std::shared_ptr<const GeocodeSource> GetFile(const char* path, int& code) {
+std::shared_ptr<const VarleyGif> GetFile(const char* path, int& code) {
     code = 0;
     if (!path || !*path) {
         code = Fail(kNotFound, "geocode file not found: (no name)");
@@ -113,25 +110,13 @@ std::shared_ptr<const GeocodeSource> GetFile(const char* path, int& code) {
     std::lock_guard<std::mutex> lock(gFilesLock);
     auto found = gFiles.find(key);
     if (found != gFiles.end()) return found->second;
-    std::ifstream in(key + ".qzg", std::ios::binary);
-    if (!in) {
+    if (access((key + ".qzg").c_str(), F_OK) != 0) {
         code = Fail(kNotFound, "geocode file not found: " + key + ".qzg");
         return nullptr;
     }
-    char start[8] = {};
-    in.read(start, sizeof start);
+    auto file = std::make_shared<VarleyGif>();
     std::string error;
-    std::shared_ptr<GeocodeSource> file;
-    if (IsGifImage(std::string(start, static_cast<size_t>(in.gcount())))) {
-        auto gif = std::make_shared<VarleyGif>();
-        if (gif->Open(key, error) == 0) file = gif;
-    } else {
-        in.seekg(0);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        auto parsed = std::make_shared<VarleyFile>();
-        if (ParseVarleyFile(text, *parsed, error)) file = parsed;
-    }
-    if (!file) {
+    if (file->Open(key, error) != 0) {
         code = Fail(kMalformed, "malformed geocode file " + key + ".qzg, " + error);
         return nullptr;
     }
@@ -153,7 +138,7 @@ struct Request {
 };
 
 // "A+B" or "A+B+A%": the named fields, the last one possibly a percent item.
-int ParseRequest(const GeocodeSource& file, const std::string& text, Request& request) {
+int ParseRequest(const VarleyGif& file, const std::string& text, Request& request) {
     std::vector<std::string> names = SplitNoTrim(text, '+');
     for (size_t i = 0; i < names.size(); ++i) {
         std::string name = names[i];
@@ -171,7 +156,7 @@ int ParseRequest(const GeocodeSource& file, const std::string& text, Request& re
 }
 
 // The largest output of a request, NUL included.
-size_t MaxSize(const GeocodeSource& file, const Request& request) {
+size_t MaxSize(const VarleyGif& file, const Request& request) {
     size_t size = 1;
     for (size_t i = 0; i < request.columns.size(); ++i)
         size += file.widths[static_cast<size_t>(request.columns[i])] + (i > 0 ? 1 : 0);
@@ -194,14 +179,14 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
 }
 
 // The position of a record, false when the file has none for it.
-bool Position(const GeocodeSource& file, int record, double& lat, double& lon) {
+bool Position(const VarleyGif& file, int record, double& lat, double& lon) {
     int la = file.Column("Latitude"), lo = file.Column("Longitude");
     std::string a, b;
     return la >= 0 && lo >= 0 && file.Value(record, la, a) && file.Value(record, lo, b) && ReadDouble(a, lat) &&
            ReadDouble(b, lon);
 }
 
-int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const GeocodeSource* file = nullptr) {
+int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyGif* file = nullptr) {
     std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
     int h = gNextHandle++;
@@ -242,7 +227,7 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
 }
 
 // The points of a 0-terminated record list that have a position.
-void StreetPoints(const GeocodeSource& file, const int* list, std::vector<std::pair<double, double>>& points) {
+void StreetPoints(const VarleyGif& file, const int* list, std::vector<std::pair<double, double>>& points) {
     for (; list && *list; ++list) {
         double lat, lon;
         if (Position(file, *list, lat, lon)) points.emplace_back(lat, lon);

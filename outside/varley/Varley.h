@@ -26,7 +26,7 @@ using QzgGetLastErrorProc = int(int code, char* output, int size);
 using QzgReverseLookupBeginProc = int(const char* file, const char* field, const char* query, int* handle);
 // The next record (0 at the end); the low 4 bits of result give the record's
 // kind (1 locality, 2 street, 3 point), the bits above it the distance in metres.
-// For tests, a file with the property "ReverseLookupFailAfter=<n>" fails every
+// For tests, a file whose meta data hold "ReverseLookupFailAfter=<n>" fails every
 // fetch after n records, and the property "Library:OpenLookups" (of any file)
 // counts the look-ups not yet ended.
 using QzgReverseLookupGetNextProc = int(int handle, int* record, int* result);

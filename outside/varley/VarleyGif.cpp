@@ -7,8 +7,10 @@
 #include "common/strings/StringTemplates.h"
 #include "datafiles/geocode/GifFormat.h"
 
-bool IsGifImage(const std::string& start) {
-    return start.size() >= sizeof kGifMagic && std::memcmp(start.data(), kGifMagic, sizeof kGifMagic) == 0;
+int VarleyGif::Column(const std::string& field) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (strcasecmp(fields[i].c_str(), field.c_str()) == 0) return static_cast<int>(i);
+    return -1;
 }
 
 int VarleyGif::Open(const std::string& path, std::string& error) {
@@ -70,7 +72,9 @@ bool VarleyGif::Property(const std::string& name, std::string& value) const {
         value = std::to_string(gif.GifId());
         return true;
     }
-    return false;
+    // Any other name that the meta data hold (tests give the stand-in's own
+    // settings, such as "ReverseLookupFailAfter", this way).
+    return Property("MetaData:" + name, value);
 }
 
 bool VarleyGif::Value(int record, int column, std::string& value) const {

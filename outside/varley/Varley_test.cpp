@@ -12,7 +12,6 @@
 #include "common/TestScratch.h"
 #include "datafiles/geocode/testlib/GifTestWriter.h"
 #include "outside/varley/Varley.h"
-#include "outside/varley/VarleyFile.h"
 
 namespace {
 
@@ -49,23 +48,8 @@ struct Varley {
     QzgUnloadGeocodeFilesProc* qzgUnloadGeocodeFiles;
 };
 
-// Four points of Wellington and one of Auckland; SA1 is a common-value field.
-const char kPoints[] =
-    "# points\n"
-    "Groups=Latitude+Longitude;SA1;Name\n"
-    "MetaData:_CrcGroupDb_=1A2B3C4D\n"
-    "Field:SA1/AggregateFunction=Common\n"
-    "Group:SA1/AllowDumpLevel=8\n"
-    "ListDelimiter=|\n"
-    "Records\n"
-    "1\t-41.286500\t174.776200\t7001\tLambton\n"
-    "2\t-41.287000\t174.777000\t7001\tWillis\n"
-    "3\t-41.290000\t174.780000\t7002\tCuba\n"
-    "4\t-41.300000\t174.790000\t7001\tNewtown Park\n"
-    "5\t-36.848461\t174.763336\t8001\tQueen\n";
-
-// The same points as a geocode file: SA1 a Common field (with its virtual
-// "SA1%" field), names in the field's own code.
+// Four points of Wellington and one of Auckland: SA1 a Common field (with its
+// virtual "SA1%" field), names in the field's own code.
 GifTestSpec PointsGif() {
     GifTestSpec spec;
     spec.flags = '|' << 8;
@@ -82,18 +66,13 @@ GifTestSpec PointsGif() {
     return spec;
 }
 
-// Every test runs over the text form and over the geocode file of the same data.
-class VarleyTest : public ::testing::TestWithParam<bool> {
+class VarleyTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_NE(v.qzgUnloadGeocodeFiles, nullptr);
         file = scratch.Path("pts");
-        if (Gif())
-            WriteGifTestFile(file, PointsGif());
-        else
-            scratch.Write("pts.qzg", kPoints);
+        WriteGifTestFile(file, PointsGif());
     }
-    bool Gif() const { return GetParam(); }
     std::string Property(const char* name, int* code = nullptr) {
         char out[256] = "";
         int rc = v.qzgGetGeocodeFileProperties(file.c_str(), name, out, sizeof out);
@@ -122,11 +101,11 @@ class VarleyTest : public ::testing::TestWithParam<bool> {
     std::string file;
 };
 
-TEST_P(VarleyTest, PropertiesOfAFile) {
+TEST_F(VarleyTest, PropertiesOfAFile) {
     const std::pair<const char*, std::string> cases[] = {
         {"FileExists", "True"},
         {"RecordCount", "5"},
-        {"GroupCount", Gif() ? "4" : "3"},  // a geocode file adds the twin group SA1 of SA1+SA1%
+        {"GroupCount", "4"},  // with the twin group SA1 of SA1+SA1%
         {"Group1/Name", "Latitude+Longitude"},
         {"group3/name", "Name"},
         {"Group:Latitude+Longitude/MaxSize", "22"},  // 10 + TAB + 10 + NUL
@@ -136,7 +115,7 @@ TEST_P(VarleyTest, PropertiesOfAFile) {
         {"MetaData:_CrcGroupDb_", "1A2B3C4D"},
         {"field:sa1/aggregatefunction", "Common"},
         {"ListDelimiter", "|"},
-        {"Group4/Name", Gif() ? "SA1" : "<2>"},
+        {"Group4/Name", "SA1"},
         {"Group5/Name", "<2>"},
         {"Group:Nothing/MaxSize", "<3>"},
         {"NoSuchProperty", "<2>"},
@@ -156,7 +135,7 @@ TEST_P(VarleyTest, PropertiesOfAFile) {
     EXPECT_EQ(v.qzgGetGeocodeFileProperties(scratch.Path("pts").c_str(), "MetaData:_CrcGroupDb_", small, 4), 5);
 }
 
-TEST_P(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
+TEST_F(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
     EXPECT_EQ(Search("Latitude+Longitude", {3}), "-41.290000\t174.780000");
     EXPECT_EQ(Search("SA1", {1, 3, 4}), "7001");        // the most common value
     EXPECT_EQ(Search("SA1+SA1%", {1, 3, 4}), "7001\t66");  // with its share
@@ -175,41 +154,27 @@ TEST_P(VarleyTest, SearchCombinesRecordsAndStaysWithinMaxSize) {
     }
 }
 
-TEST_P(VarleyTest, MalformedFilesAreRefused) {
-    const char* cases[] = {
-        "Groups=A\nRecords\nx\t1\n",       // no record number
-        "Groups=A\nRecords\n1\t2\t3\n",    // more values than fields
-        "Groups=A+\n",                     // empty field name
-        "Level=99\n",                      // level out of range
-        "no equals sign\n",
-    };
-    for (const char* text : cases) {
-        VarleyFile parsed;
-        std::string error;
-        EXPECT_FALSE(ParseVarleyFile(text, parsed, error)) << text;
-        EXPECT_NE(error.find("line "), std::string::npos) << error;
-    }
-    if (Gif()) {
-        std::string bytes = GifTestBytes(PointsGif());
-        bytes[9] ^= 1;  // the record count, guarded by the header's check word
-        scratch.Write("bad.qzg", bytes);
-    } else {
-        scratch.Write("bad.qzg", cases[0]);
-    }
-    file = scratch.Path("bad");
-    int code = 0;
-    Property("RecordCount", &code);
-    EXPECT_EQ(code, 6);
-    EXPECT_EQ(Search("A", {1}), "<6>");
-    char text[256];
-    ASSERT_EQ(v.qzgGetLastError(6, text, sizeof text), 0);
-    EXPECT_EQ(std::string(text).find("malformed geocode file " + file + ".qzg, "), 0u) << text;
-    if (Gif()) {
-        EXPECT_NE(std::string(text).find("GIF file invalid (14)"), std::string::npos) << text;
+TEST_F(VarleyTest, MalformedFilesAreRefused) {
+    std::string bytes = GifTestBytes(PointsGif());
+    bytes[9] ^= 1;  // the record count, guarded by the header's check word
+    scratch.Write("bad.qzg", bytes);
+    scratch.Write("text.qzg", "Groups=A\nRecords\n1\t2\n");
+    const std::pair<const char*, const char*> cases[] = {{"bad", "GIF file invalid (14)"},
+                                                         {"text", "File not a GIF: "}};
+    for (const auto& c : cases) {
+        file = scratch.Path(c.first);
+        int code = 0;
+        Property("RecordCount", &code);
+        EXPECT_EQ(code, 6) << c.first;
+        EXPECT_EQ(Search("A", {1}), "<6>");
+        char text[512];
+        ASSERT_EQ(v.qzgGetLastError(6, text, sizeof text), 0);
+        EXPECT_EQ(std::string(text).find("malformed geocode file " + file + ".qzg, "), 0u) << text;
+        EXPECT_NE(std::string(text).find(c.second), std::string::npos) << text;
     }
 }
 
-TEST_P(VarleyTest, ReverseAndPolygonLookups) {
+TEST_F(VarleyTest, ReverseAndPolygonLookups) {
     int handle = 0;
     // Within 200 m of record 1: itself, then record 2 (about 80 m away); kind 3.
     ASSERT_EQ(v.qzgReverseLookupBegin(file.c_str(), "Latitude+Longitude", "-41.2865,174.7762,200", &handle), 0);
@@ -239,8 +204,9 @@ TEST_P(VarleyTest, ReverseAndPolygonLookups) {
     EXPECT_EQ(v.qzgReverseLookupEnd(12345), 4);
 
     // A file that fails its fetches after one record; the look-up stays open until ended.
-    scratch.Write("failing.qzg", std::string(kPoints).replace(std::string(kPoints).find("Records"), 0,
-                                                              "ReverseLookupFailAfter=1\n"));
+    GifTestSpec failingSpec = PointsGif();
+    failingSpec.metaData.push_back("ReverseLookupFailAfter=1");
+    WriteGifTestFile(scratch.Path("failing"), failingSpec);
     const std::string failing = scratch.Path("failing");
     const std::string open = Property("Library:OpenLookups");
     ASSERT_EQ(v.qzgReverseLookupBegin(failing.c_str(), "SA1", "7001", &handle), 0);
@@ -252,7 +218,7 @@ TEST_P(VarleyTest, ReverseAndPolygonLookups) {
     EXPECT_EQ(open, Property("Library:OpenLookups"));
 }
 
-TEST_P(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
+TEST_F(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
     int odd1[] = {1, 0}, even1[] = {0}, odd2[] = {2, 0}, even2[] = {5, 0}, none[] = {0};
     char out[256];
     ASSERT_EQ(v.qzgCalculateStreetIntersection(file.c_str(), odd1, even1, odd2, even2, out, sizeof out), 0);
@@ -262,17 +228,13 @@ TEST_P(VarleyTest, StreetIntersectionIsBetweenTheNearestPoints) {
 }
 
 // Files are kept until unloaded; many threads search while others unload.
-TEST_P(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
+TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     int before = std::stoi(Property("Library:UnloadCount"));
     EXPECT_EQ(Search("Name", {1}), "Lambton");
-    if (Gif()) {
-        GifTestSpec changed;
-        changed.Field({.name = "Name", .type = GifFieldType_VarChar, .ownCode = true});
-        changed.Record({"Changed"});
-        WriteGifTestFile(file, changed);
-    } else {
-        scratch.Write("pts.qzg", "Groups=Name\nRecords\n1\tChanged\n");
-    }
+    GifTestSpec changed;
+    changed.Field({.name = "Name", .type = GifFieldType_VarChar, .ownCode = true});
+    changed.Record({"Changed"});
+    WriteGifTestFile(file, changed);
     EXPECT_EQ(Search("Name", {1}), "Lambton");
     ASSERT_EQ(v.qzgUnloadGeocodeFiles(0), 0);
     EXPECT_EQ(Search("Name", {1}), "Changed");
@@ -293,8 +255,5 @@ TEST_P(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(Forms, VarleyTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Gif" : "Text"; });
 
 }  // namespace

@@ -33,7 +33,9 @@
 
 class UkArfDb : public IArfDb, private QZNonCopyable {
   public:
-    enum IndexEnum {
+    // Fixed to int: a caller may pass any value (an unknown index gives 6803,
+    // an unknown kind searches tolerantly).
+    enum IndexEnum : int {
         PostTownIndex = 0,
         PointWordsIndex = 1,
         OutcodeIndex = 2,
@@ -45,7 +47,7 @@ class UkArfDb : public IArfDb, private QZNonCopyable {
         DepStreetIndex = 8,
         IndexCount = 9
     };
-    enum SearchEnum { SearchExact = 1, SearchBeginning = 2, SearchBeginningThenTolerant = 3 };
+    enum SearchEnum : int { SearchExact = 1, SearchBeginning = 2, SearchBeginningThenTolerant = 3 };
 
     UkArfDb();
     ~UkArfDb() override;

@@ -11,6 +11,7 @@
 #include "common/checksums/Sha1.h"
 #include "common/sealing/Base64.h"
 #include "common/sealing/Tea.h"
+#include "common/strings/NumberText.h"
 #include "common/strings/StringTemplates.h"
 #include "service/core/RequestStrings.h"
 #include "service/core/ServiceVersion.h"
@@ -97,16 +98,9 @@ bool SetTokenKey(const std::string& hexDigits) {
     unsigned int key[4] = {0, 0, 0, 0};
     for (size_t i = 0; i < 32; ++i) {
         char c = hexDigits[i];
-        unsigned int d;
-        if (c >= '0' && c <= '9')
-            d = static_cast<unsigned int>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            d = static_cast<unsigned int>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<unsigned int>(c - 'A' + 10);
-        else
-            return false;
-        key[i / 8] = (key[i / 8] << 4) | d;
+        int d = HexDigitValue(c);
+        if (d < 0) return false;
+        key[i / 8] = (key[i / 8] << 4) | static_cast<unsigned int>(d);
     }
     memcpy(gTokenKey, key, sizeof key);
     return true;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/strings/NumberText.h"
+
 void Replace(std::wstring& text, char from, char to) {
     wchar_t f = static_cast<wchar_t>(from);
     wchar_t t = static_cast<wchar_t>(static_cast<unsigned char>(to));
@@ -156,16 +158,32 @@ std::string UrlBase(const std::string& url) {
     return slash == std::string::npos ? url : url.substr(0, slash);
 }
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+std::string XmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
 }
-
-}  // namespace
 
 std::string UrlDecode(std::string text) {
     for (char& c : text)
@@ -173,7 +191,7 @@ std::string UrlDecode(std::string text) {
     size_t at = 0;
     while ((at = text.find('%', at)) != std::string::npos) {
         if (text.size() - at < 3) break;
-        int high = HexDigit(text[at + 1]), low = HexDigit(text[at + 2]);
+        int high = HexDigitValue(text[at + 1]), low = HexDigitValue(text[at + 2]);
         if (high >= 0 && low >= 0) text.replace(at, 3, 1, static_cast<char>(high * 16 + low));
         ++at;
     }

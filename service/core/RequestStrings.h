@@ -41,6 +41,10 @@ int FindStringNoCase(const std::vector<std::string>& list, const char* text);
 // Copies a file in binary: 0, or -1 when either file cannot be opened.
 int CopyFile(const char* source, const char* target);
 
+// The text with "&", "<", ">", '"' and "'" written as XML entities: fit for
+// element text and for attribute values in either quote.
+std::string XmlEscape(const std::string& text);
+
 // The URL without its path: cut before the first "/" after "://" (or, without
 // "://", before the first "/"); a URL without such a "/" whole.
 std::string UrlBase(const std::string& url);

@@ -15,6 +15,7 @@ TEST(RequestStringsTest, UrlDecode) {
 }
 
 TEST(RequestStringsTest, TextAndNumberForms) {
+    EXPECT_EQ(XmlEscape("<a href=\"x\">R&D's</a>"), "&lt;a href=&quot;x&quot;&gt;R&amp;D&apos;s&lt;/a&gt;");
     EXPECT_EQ(ToBase(35, 36), "z");
     EXPECT_EQ(ToBase(36, 36), "10");
     EXPECT_EQ(ToBase(0, 10), "0");

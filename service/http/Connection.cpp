@@ -266,23 +266,6 @@ int SendHttpReply(struct soap* soap, int status, const char* contentType, const 
 
 namespace {
 
-std::string XmlAttributeText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // A host name or IPv4 address, with an optional port.
 bool IsHostAndPort(const char* host) {
     if (!host || !*host) return false;
@@ -317,7 +300,7 @@ int ServeWsdl(struct soap* soap, const char* wsdl) {
         if (slash != std::string::npos) address.erase(slash + 1);
     }
     if (address.size() > 255) address.erase(255);
-    std::string body = std::string(wsdl) + XmlAttributeText(address) + kWsdlTail;
+    std::string body = std::string(wsdl) + XmlEscape(address) + kWsdlTail;
     SendHttpReply(soap, 200, "text/xml", body);
     return SOAP_OK;
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/strings/NumberText.h"
+
 namespace {
 
 bool Space(char c) {
@@ -20,12 +22,6 @@ const char* SkipSpace(const char* p) {
     return p;
 }
 
-int Hex(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads the string whose opening quote is at p (out may be null); answers the
 // position after its closing quote, or the end of the text.
@@ -64,7 +60,7 @@ const char* ReadString(const char* p, std::string* out) {
                 int code = 0;
                 bool hex = true;
                 for (int i = 0; i < 4 && hex; ++i) {
-                    int h = Hex(p[i]);
+                    int h = HexDigitValue(p[i]);
                     if (h < 0)
                         hex = false;
                     else

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/text/CharSets.h"
+#include "common/strings/NumberText.h"
 
 const JsonValue JsonValue::DummyValue;
 
@@ -453,12 +454,6 @@ bool StartsWith(const char* p, const char* end, const char* word) {
     return static_cast<size_t>(end - p) >= n && memcmp(p, word, n) == 0;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 
@@ -584,7 +579,7 @@ bool JsonDocument::ParseString(std::string& out) {
             case 'u': {
                 unsigned int code = 0;
                 for (int i = 1; i <= 4; ++i) {
-                    int h = cursor + i < end ? HexValue(cursor[i]) : -1;
+                    int h = cursor + i < end ? HexDigitValue(cursor[i]) : -1;
                     if (h < 0) return SetError("Invalid escape unicode", cursor);
                     code = code * 16 + static_cast<unsigned int>(h);
                 }

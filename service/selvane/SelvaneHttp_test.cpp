@@ -181,9 +181,11 @@ TEST(SelvaneBoundTest, MaxCpusOneServesOneConnectionAtATime) {
         Selvane server(scratch.Dir());
         server.Config("Selvane/MaxCPUs=" + std::to_string(bound) + "\n");
         ASSERT_TRUE(server.Start()) << server.Err();
-        HttpClient first(server.port), second(server.port);
+        HttpClient first(server.port);
         ASSERT_EQ(first.Get("/ostrel.wsdl").status, 200);
-        // The first connection is kept alive; the second waits for it.
+        // The first connection is kept alive; the second, opened only now (a
+        // connection takes its unit when its thread starts), waits for it.
+        HttpClient second(server.port);
         ASSERT_TRUE(second.Send("GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n"));
         HttpReply waiting = second.ReadReply(1);
         if (bound == 1) {

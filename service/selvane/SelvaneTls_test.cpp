@@ -49,13 +49,9 @@ std::string TlsGet(int port, int minVersion, int maxVersion) {
     SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
     SSL_CTX_set_min_proto_version(ctx, minVersion);
     SSL_CTX_set_max_proto_version(ctx, maxVersion);
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    int s = selvanetest::ConnectTcp(port);
     std::string reply;
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    if (s >= 0) {
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, s);
         if (SSL_connect(ssl) == 1) {
@@ -66,8 +62,8 @@ std::string TlsGet(int port, int minVersion, int maxVersion) {
             while ((n = SSL_read(ssl, block, sizeof block)) > 0) reply.append(block, static_cast<size_t>(n));
         }
         SSL_free(ssl);
+        close(s);
     }
-    close(s);
     SSL_CTX_free(ctx);
     ERR_clear_error();
     return reply;

@@ -7,16 +7,8 @@
 
 // clang-format off
 
-int ns1__Standardise(struct soap* soap, char*, char*, struct ArrayOfNameValuePair*, struct ns1__StandardiseResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__BatchStan(struct soap* soap, char*, struct ArrayOfstring_*, struct ArrayOfNameValuePair*, char*, struct ns1__BatchStanResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__GetGrammarInfo(struct soap* soap, char*, struct ArrayOfNameValuePair*, struct ns1__GrammarInfoResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__GetAddresses(struct soap* soap, char*, char*, int, struct ArrayOfNameValuePair*, struct ns1__AddressesResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__GetAddressesHint(struct soap* soap, char*, char*, char*, struct ArrayOfNameValuePair*, struct ns1__AddressesResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__DpidToAddress(struct soap* soap, char*, int, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__GetProperties(struct soap* soap, char*, char*, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__ValidateFullAddress(struct soap* soap, char*, char*, int, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__FormatAddress(struct soap* soap, char*, char*, int, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
-int ns1__BuildBarcode(struct soap* soap, char*, char*, char*, bool, struct ArrayOfNameValuePair*, struct ns1__StringResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__ValidateAddressWithOptions(struct soap* soap, char*, wchar_t*, wchar_t*, int, char*, char*, int, struct ArrayOfNameValuePair*, struct ns1__ValAddrResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
 int ns1__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ArrayOfNameValuePair*, struct ns1__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
@@ -31,16 +23,8 @@ int ns1__GetGifConcordance(struct soap* soap, char*, char*, struct ArrayOfstring
 int ns1__SearchOne(struct soap* soap, wchar_t*, wchar_t*, struct ArrayOfNameValuePair_*, struct ns1__SearchOneResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__SearchAddresses(struct soap* soap, char*, char*, struct ArrayOfNameValuePair*, struct ns1__SearchAddressesResult& result) { return AnswerNotBuilt(soap, result); }
 int ns1__GenerateToken(struct soap* soap, char*, char*, int, char*, char*, struct ns1__GenerateTokenResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__Standardise(struct soap* soap, char*, char*, struct ns2__NameValueArray*, struct ns2__StandardiseResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__BatchStan(struct soap* soap, char*, struct ns2__StringArray_*, struct ns2__NameValueArray*, char*, struct ns2__BatchStanResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__GetGrammarInfo(struct soap* soap, char*, struct ns2__NameValueArray*, struct ns2__GrammarInfoResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__GetAddresses(struct soap* soap, char*, char*, int, struct ns2__NameValueArray*, struct ns2__GetAddressesResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__GetAddressesHint(struct soap* soap, char*, char*, char*, struct ns2__NameValueArray*, struct ns2__GetHintAddressesResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__DpidToAddress(struct soap* soap, char*, int, struct ns2__NameValueArray*, struct ns2__DpidToAddressResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__GetProperties(struct soap* soap, char*, char*, struct ns2__NameValueArray*, struct ns2__GetPropertiesResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__ValidateFullAddress(struct soap* soap, char*, char*, int, struct ns2__NameValueArray*, struct ns2__ValidateFullAddressResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__FormatAddress(struct soap* soap, char*, char*, int, struct ns2__NameValueArray*, struct ns2__FormatAddressResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__BuildBarcode(struct soap* soap, char*, char*, char*, bool, struct ns2__NameValueArray*, struct ns2__BuildBarcodeResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__ValidateAddressWithOptions(struct soap* soap, char*, wchar_t*, wchar_t*, int, char*, char*, int, struct ns2__NameValueArray*, struct ns2__ValAddrResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__PolygonSearchD(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResultD& result) { return AnswerNotBuilt(soap, result); }
 int ns2__PolygonSearch(struct soap* soap, char*, char*, char*, char*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__PolygonResult& result) { return AnswerNotBuilt(soap, result); }
@@ -57,5 +41,4 @@ int ns2__SearchAddresses(struct soap* soap, char*, char*, struct ns2__NameValueA
 int ns2__GenerateToken(struct soap* soap, char*, char*, int, char*, char*, struct ns2__GenerateTokenResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__ServerParticipateRequest(struct soap* soap, struct ns2__ServerUrls*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__ServerParticipateResult& result) { return AnswerNotBuilt(soap, result); }
 int ns2__GetServerList(struct soap* soap, struct ns2__StringArray*, struct ns2__NameValueArray*, struct ns2__GetServerListResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__GetGrammarProperty(struct soap* soap, char*, char*, struct ns2__NameValueArray*, struct ns2__GrammarPropertyResult& result) { return AnswerNotBuilt(soap, result); }
 // clang-format on

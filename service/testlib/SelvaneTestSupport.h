@@ -27,36 +27,9 @@
 
 #include "common/TestScratch.h"
 #include "common/testlib/ChildProcess.h"
+#include "service/testlib/LoopbackPorts.h"
 
 namespace selvanetest {
-
-// A TCP port of the loopback interface that nobody listens on right now.
-inline int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    close(s);
-    return port;
-}
-
-// True when something accepts connections on the port of the host.
-inline bool Accepts(int port, const char* host = "127.0.0.1") {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, host, &a.sin_addr);
-    bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
 
 // A selvane run in a folder of its own.
 class Selvane {
@@ -155,17 +128,8 @@ class HttpClient {
 
     bool Connect(int port, const char* host = "127.0.0.1") {
         Close();
-        sock = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, host, &a.sin_addr);
-        if (connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            Close();
-            return false;
-        }
-        int one = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sock = ConnectTcp(port, host);
+        if (sock < 0) return false;
         this->port = port;
         return true;
     }

@@ -16,7 +16,7 @@
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "datafiles/Huffman.h"
-#include "plugins/anz/plugin/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
 
 struct ItemOutput {
     int code;

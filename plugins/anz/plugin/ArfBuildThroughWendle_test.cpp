@@ -5,7 +5,11 @@
 // sort plan answers what the raw release holds.
 
 #include "bindings/paflib/PafLibWrapper.h"
+#include "bindings/varley/VarleyWrapper.h"
+#include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/gen/RawGifGenerator.h"
+#include "builder/gif/GifBuildDriver.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/columndb/ArfHashIndexes.h"
 #include "builder/paf/FormatPafDriver.h"
@@ -291,4 +295,62 @@ TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
         EXPECT_EQ(names, listed);
         EXPECT_EQ(0, Lib().pafClosePafId(id));
     }
+}
+
+// A geocode file built by the GIF builder for the set: libwendle accepts it
+// for the set (record count and the set's CRC), and libvarley gives every
+// point its generated coordinates.
+TEST(ArfBuildThroughWendle, GeocodeFileOfTheSetAnswers) {
+    BuiltSet set;
+    ASSERT_EQ(0, chdir(set.arf.c_str()));
+    RawGifGenOptions options;
+    options.Seed = 4;
+    options.ArfDirectory = ".";
+    options.Output = "latlong.txt";
+    RawGifValues counts;
+    ASSERT_EQ(0, GenerateRawGif(options, &counts, nullptr));
+    testing::internal::CaptureStderr();
+    const int built = BuildGif("Spec.ini");
+    const std::string messages = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(0, built) << messages;
+
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ASSERT_EQ(0, Lib().pafSetGeographicalCodesId(id, "LatLong.Latitude+Longitude"));
+    char value[256];
+    ASSERT_EQ(0, Lib().pafGetPropertiesId(id, "GIFStatus:LatLong", value, sizeof(value)));
+    EXPECT_STREQ("Ok", value);
+    ASSERT_EQ(0, Lib().pafGetPropertiesId(id, "GIFFields:LatLong", value, sizeof(value)));
+    EXPECT_EQ(0u, std::string(value).find("Latitude+Longitude+Reliability,"));
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+
+    // The lines of the raw file by DPID; the points in the set's order.
+    std::map<std::string, std::string> coordinates;
+    bool names = true;
+    ForEachLine("latlong.txt", [&](const std::string& line) {
+        if (names) {
+            names = false;
+            return;
+        }
+        const std::vector<std::string> f = SplitNoTrim(line, ',');
+        coordinates.emplace(f[0], f[1] + "\t" + f[2]);
+    });
+    VarleyWrapper varley;
+    ASSERT_EQ(0, varley.Load(nullptr, 0));
+    ArfSet arf;
+    ASSERT_EQ(0, arf.Open(set.arf.c_str()));
+    const std::string file = set.arf + "/LatLong";
+    long found = 0;
+    for (int r = 1; r <= arf.PointCount(); ++r) {
+        PointRec point;
+        ASSERT_EQ(0, arf.ReadPointRec(r, point));
+        const auto line = coordinates.find(std::to_string(point.Dpid));
+        const int list[2] = {r, 0};
+        char out[64];
+        ASSERT_EQ(0, varley.qzgSearchGeocodeFile(file.c_str(), "Latitude+Longitude", list, out));
+        EXPECT_EQ(line == coordinates.end() ? "\t" : line->second, out) << point.Dpid;
+        found += line != coordinates.end();
+    }
+    EXPECT_EQ(found, counts.Records - counts.Missing);
+    varley.Unload();
 }

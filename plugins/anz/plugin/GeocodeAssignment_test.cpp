@@ -61,6 +61,9 @@ struct Fixture {
     PafDb db;
     FindPafOptions options;
     std::vector<GeocodeBuffer> buffers;
+    static constexpr const char* kFields = "Latitude+Longitude+Reliability;SA1;SUBURB";
+    std::vector<std::string> pointProps;
+    std::vector<anztest::GifRecord> points;
 
     Fixture() {
         dir = anztest::ProcessFolder("geocodes");
@@ -74,19 +77,20 @@ struct Fixture {
         auto point = [](int n, const char* lat, const char* lon, const char* reliability) {
             return anztest::GifRecord{n, {lat, lon, reliability, "P" + std::to_string(n), n == 16 ? "ALPHA HEIGHTS" : "ALPHA"}};
         };
-        anztest::WriteGif(dir, "G", "Latitude+Longitude+Reliability;SA1;SUBURB", 3, props,
-                          {point(1, "-33.500100", "151.500100", "1"), point(3, "-33.400300", "151.400300", "2"),
-                           point(4, "-33.400400", "151.400400", "1"), point(8, "-33.400800", "151.400800", "1"),
-                           point(12, "-33.401200", "151.401200", "1"), point(13, "-33.401300", "151.401300", "1"),
-                           point(14, "-33.401400", "151.401400", "1"), point(15, "-33.500200", "151.500200", "1"),
-                           point(16, "-33.700000", "151.700000", "1")});
+        pointProps = props;
+        points = {point(1, "-33.500100", "151.500100", "1"), point(3, "-33.400300", "151.400300", "2"),
+                  point(4, "-33.400400", "151.400400", "1"), point(8, "-33.400800", "151.400800", "1"),
+                  point(12, "-33.401200", "151.401200", "1"), point(13, "-33.401300", "151.401300", "1"),
+                  point(14, "-33.401400", "151.401400", "1"), point(15, "-33.500200", "151.500200", "1"),
+                  point(16, "-33.700000", "151.700000", "1")};
+        anztest::WriteGif(dir, "G", kFields, 3, props, points);
         std::vector<std::string> groupProps = props;
         groupProps[0] = "RecordCount=3";
-        anztest::WriteGif(dir, "G_G", "Latitude+Longitude+Reliability;SA1;SUBURB", 2, groupProps,
+        anztest::WriteGif(dir, "G_G", kFields, 2, groupProps,
                           {{1, {"-33.4", "151.4", "4", "G1", "ALPHA"}}, {3, {"-33.7", "151.7", "4", "G3", "ALPHA"}}});
         std::vector<std::string> localityProps = props;
         localityProps[0] = "RecordCount=1";
-        anztest::WriteGif(dir, "G_L", "Latitude+Longitude+Reliability;SA1;SUBURB", 1, localityProps,
+        anztest::WriteGif(dir, "G_L", kFields, 1, localityProps,
                           {{1, {"-33", "151", "5", "L1", "ALPHA"}}});
         options.vPointsOfInterest = {"Sights"};
     }
@@ -199,9 +203,9 @@ TEST(GeocodeAssignment, CornersAndPointsOfInterest) {
 TEST(GeocodeAssignment, ReverseLookUpFailingMidFetchIsEnded) {
     Fixture f;
     f.Request({"Latitude+Longitude+Reliability", "SA1"});
-    std::string text = arfset::ReadFile(arfset::Path(f.dir, "G.qzg"));
-    text.insert(text.find("Records"), "ReverseLookupFailAfter=1\n");
-    arfset::WriteFile(arfset::Path(f.dir, "F.qzg"), text);
+    std::vector<std::string> props = f.pointProps;
+    props.push_back("ReverseLookupFailAfter=1");
+    anztest::WriteGif(f.dir, "F", Fixture::kFields, 3, props, f.points);
     GeocodeBuffer latLong = f.buffers[0];
     std::strcpy(latLong.def.acPointFile, arfset::Path(f.dir, "F").c_str());
     char open[32] = "";

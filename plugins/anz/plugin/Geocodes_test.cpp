@@ -5,16 +5,20 @@
 #include "plugins/anz/testlib/SampleSets.h"
 
 #include "common/TestScratch.h"
-#include "datafiles/geocode/testlib/GifTestWriter.h"
+#include "builder/gif/GifBuildDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-// The Australian set and geocode files beside it.
+// The Australian set and geocode files beside it, built by the GIF builder
+// from sorted inputs (one line a record of the level).
 struct GeocodedSet {
     std::string dir;
     PafDb db;
@@ -23,59 +27,59 @@ struct GeocodedSet {
         dir = scratch.Path(name);
         arfset::Write(samplesets::Australian(), dir);
         EXPECT_EQ(0, db.Open(dir.c_str(), 1, nullptr, 0));
-        char crc[16];
-        std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
-        // Record counts as the reference file's (points: 14, of them 12 real).
+        // Record counts as the reference file's: 14 points, 9 streets, 5 localities.
         // Points by position and census area with its share;
-        GifTestSpec census;
-        census.recordCount = 14;
-        census.metaData = {"_CrcGroupDb_=" + std::string(crc)};
-        census.Field({.name = "Latitude", .type = GifFieldType_SignedFixedFloat, .precision = 1});
-        census.Field({.name = "Longitude", .type = GifFieldType_SignedFixedFloat, .precision = 1});
-        census.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .grouping = 2,
-                      .aggregate = AggregateFunction_Common, .parameter = 0.5});
-        census.Field({.name = "SA1PCT", .grouping = 2, .aggregate = AggregateFunction_Calculated});
-        census.records.resize(4);
-        census.Record({"-33.5", "151.1", "A1", "80"}).Record({"-33.6", "151.2", "A1", "70"});
-        census.Record({"-33.7", "151.3", "B2", "90"});
-        Gif("Census", census);
+        std::vector<std::string> points(14, ",,,");
+        points[4] = "-33.5,151.1,A1,80";
+        points[5] = "-33.6,151.2,A1,70";
+        points[6] = "-33.7,151.3,B2,90";
+        Gif("Census", "Point", "Latitude,Longitude,SA1,SA1PCT",
+            "FieldTypes=SignedFixedFloat,SignedFixedFloat,AlphaNum,Int\nFieldPrecisions=1,1,,\n"
+            "FieldWidthParams=4,4,,\nFieldGroupings=1,1,2,2\nAggregateFunctions=,,Common,Calculated\n"
+            "AggregateParameters=,,50%,\n",
+            points);
         // streets by area and mesh block;
-        GifTestSpec streets;
-        streets.recordCount = 9;
-        streets.Field({.name = "SA1", .type = GifFieldType_AlphaNum});
-        streets.Field({.name = "MB", .type = GifFieldType_AlphaNum, .grouping = 2});
-        streets.records.resize(1);
-        streets.Record({"A1", "M7"});
-        Gif("Census_G", streets);
+        std::vector<std::string> streets(9, ",");
+        streets[1] = "A1,M7";
+        Gif("Census", "Group", "SA1,MB", "FieldTypes=AlphaNum,AlphaNum\nFieldGroupings=1,2\n", streets);
         // localities with a common value: three of five share X.
-        GifTestSpec localities;
-        localities.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .aggregate = AggregateFunction_Common,
-                          .parameter = 0.5});
-        for (const char* value : {"X", "X", "X", "Y4", "Y5"}) localities.Record({value});
-        Gif("Census_L", localities);
-        GifTestSpec other;
-        other.recordCount = 14;
-        other.metaData = {"_CrcGroupDb_=1"};
-        other.Field({.name = "SA1", .type = GifFieldType_AlphaNum});
-        other.Record({"Z"});
-        Gif("Other", other);
-        GifTestSpec shallow;
-        shallow.recordCount = 12;
-        shallow.Field({.name = "SA1", .type = GifFieldType_AlphaNum, .dumpLevel = 5});
-        shallow.Record({"Z"});
-        Gif("Shallow", shallow);
-        shallow.recordCount = 9;
-        shallow.fields[0].dumpLevel = 0;
-        Gif("Shallow_G", shallow);
-        GifTestSpec streetPositions;
-        streetPositions.recordCount = 9;
-        streetPositions.Field({.name = "Latitude", .type = GifFieldType_SignedInt});
-        streetPositions.Field({.name = "Longitude", .type = GifFieldType_SignedInt});
-        streetPositions.Record({"-33", "151"});
-        Gif("Streets_G", streetPositions);
+        Gif("Census", "Locality", "SA1",
+            "FieldTypes=AlphaNum\nFieldGroupings=1\nAggregateFunctions=Common\nAggregateParameters=50%\n",
+            {"X", "X", "X", "Y4", "Y5"});
+        std::vector<std::string> one(14, "");
+        one[0] = "Z";
+        Gif("Other", "Point", "SA1",
+            "FieldTypes=AlphaNum\nFieldGroupings=1\nPutCrcInMetaData=False\nMetaData1=_CrcGroupDb_=1\n", one);
+        Gif("Shallow", "Point", "SA1", "FieldTypes=AlphaNum\nFieldGroupings=1\nAllowDumpLevels=Corner\n", one);
+        one.resize(9);
+        Gif("Shallow", "Group", "SA1", "FieldTypes=AlphaNum\nFieldGroupings=1\n", one);
+        std::vector<std::string> positions(9, ",");
+        positions[0] = "-33,151";
+        Gif("Streets", "Group", "Latitude,Longitude", "FieldTypes=SignedInt,SignedInt\nFieldGroupings=1,1\n",
+            positions);
         arfset::WriteFile(arfset::Path(dir, "Broken.qzg"), "no equals sign here\n");
     }
-    void Gif(const std::string& name, const GifTestSpec& spec) { WriteGifTestFile(arfset::Path(dir, name), spec); }
+
+    // Builds "<name>[_G|_L].qzg" in the set's folder with "ambrec -g" of this process.
+    void Gif(const std::string& name, const char* level, const std::string& fields, const std::string& keys,
+             const std::vector<std::string>& lines) {
+        const std::string base = name + "_" + level;
+        std::string raw;
+        for (const std::string& line : lines) raw += line + "\n";
+        arfset::WriteFile(arfset::Path(dir, base + ".txt"), raw);
+        arfset::WriteFile(arfset::Path(dir, base + ".ini"),
+                          "[GeographicalCodeFile]\nPath=" + base + ".txt\nDelimiter=,\nFieldNames=" + fields +
+                              "\nFileAlreadySorted=True\nArfFileLevel=" + level + "\nOutputFile=" + name + "\n" + keys);
+        char here[4096];
+        const std::string old = getcwd(here, sizeof(here)) ? here : ".";
+        ASSERT_EQ(0, chdir(dir.c_str()));
+        std::filesystem::create_directories("tmp");
+        testing::internal::CaptureStderr();
+        const int rc = BuildGif((base + ".ini").c_str());
+        const std::string messages = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(0, chdir(old.c_str()));
+        ASSERT_EQ(0, rc) << base << messages;
+    }
 
     GeocodeDef Request(const char* gif, const char* field) {
         GeocodeDef def;

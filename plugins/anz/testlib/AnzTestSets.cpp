@@ -3,6 +3,8 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 
 #include "builder/gen/RawPafGenerator.h"
+#include "builder/gif/GifBuildDriver.h"
+#include "common/strings/StringTemplates.h"
 #include "plugins/anz/plugin/PafDb.h"
 
 #include <unistd.h>
@@ -130,17 +132,61 @@ const std::string& WrittenSet(const std::string& name, const std::function<arfse
 
 void WriteGif(const std::string& folder, const std::string& file, const std::string& groups, int level,
               const std::vector<std::string>& properties, const std::vector<GifRecord>& records) {
-    std::string text = "Groups=" + groups + "\nLevel=" + std::to_string(level) + "\n";
-    for (const std::string& p : properties)
-        text += p + "\n";
-    text += "Records\n";
-    for (const GifRecord& r : records) {
-        text += std::to_string(r.record);
-        for (const std::string& v : r.values)
-            text += "\t" + v;
-        text += "\n";
+    // Built by the GIF builder in the set's folder from a sorted input (one
+    // line a record of the level, every value as text) and a spec, both put
+    // in its "tmp" folder and removed after.
+    std::vector<std::string> fields;
+    std::string groupings, types;
+    int group = 0;
+    for (const std::string& g : SplitNoTrim(groups, ';')) {
+        ++group;
+        for (const std::string& field : SplitNoTrim(g, '+')) {
+            fields.push_back(field);
+            groupings += (groupings.empty() ? "" : ",") + std::to_string(group);
+            types += types.empty() ? "VarChar" : ",VarChar";
+        }
     }
-    arfset::WriteFile(arfset::Path(folder, file + ".qzg"), text);
+    const char* levelName = level == 1 ? "Locality" : level == 2 ? "Group" : "Point";
+    std::string output = file;
+    if (level != 3 && output.size() > 2 && output.compare(output.size() - 2, 2, level == 2 ? "_G" : "_L") == 0)
+        output.resize(output.size() - 2);
+    std::string spec = "[GeographicalCodeFile]\nPath=tmp/" + file + ".txt\nDelimiter=9\nFieldNames=" + Join(fields, ',') +
+                       "\nFileAlreadySorted=True\nArfFileLevel=" + levelName + "\nOutputFile=" + output +
+                       "\nFieldTypes=" + types + "\nFieldGroupings=" + groupings + "\nPutCrcInMetaData=False\n";
+    int meta = 0;
+    for (const std::string& p : properties) {
+        if (p.rfind("RecordCount=", 0) == 0) continue;  // the set's own count
+        const std::string entry = p.rfind("MetaData:", 0) == 0 ? p.substr(9) : p;
+        spec += "MetaData" + std::to_string(++meta) + "=" + entry + "\n";
+    }
+    PafDb db;
+    char error[256] = "";
+    if (db.Open(folder.c_str(), 1, error, sizeof(error)) != 0)
+        throw std::runtime_error(std::string("open ") + folder + ": " + error);
+    const long count = level == 1 ? db.LocalityRecCount() : level == 2 ? db.GroupRecCount() : db.PointRecCount();
+    std::vector<std::string> lines(static_cast<size_t>(count), std::string(fields.size() - 1, '\t'));
+    for (const GifRecord& r : records)
+        if (r.record >= 1 && r.record <= count) lines[static_cast<size_t>(r.record) - 1] = Join(r.values, '\t');
+    std::string raw;
+    for (const std::string& line : lines) raw += line + "\n";
+    const std::string work = arfset::Path(folder, "tmp");
+    std::filesystem::create_directories(work);
+    arfset::WriteFile(arfset::Path(work, file + ".txt"), raw);
+    arfset::WriteFile(arfset::Path(work, file + ".ini"), spec);
+    char here[4096];
+    const std::string old = getcwd(here, sizeof(here)) ? here : ".";
+    if (chdir(folder.c_str()) != 0)
+        throw std::runtime_error("cannot enter " + folder);
+    FILE* saved = stderr;
+    FILE* quiet = std::fopen("tmp/GifBuild.err", "w");
+    if (quiet) stderr = quiet;
+    const int rc = BuildGif(("tmp/" + file + ".ini").c_str());
+    stderr = saved;
+    if (quiet) std::fclose(quiet);
+    std::filesystem::remove("tmp/" + file + ".txt");
+    std::filesystem::remove("tmp/" + file + ".ini");
+    if (chdir(old.c_str()) != 0 || rc != 0)
+        throw std::runtime_error("GIF build of " + file + " in " + folder + " failed: " + std::to_string(rc));
 }
 
 std::vector<std::string> GifPropertiesOf(const std::string& arf, long records) {

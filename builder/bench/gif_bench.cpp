@@ -1,0 +1,204 @@
+// gif_bench: the time of a whole geocode-file build ("ambrec -g") against
+// the floor that any such build pays (every raw line read with the builder's
+// reader and the keys sorted once), on a generated set and input.
+//
+//   gif_bench [POINTS] [DIR]
+//
+// POINTS defaults to 1000000; DIR (default: a new folder under $TMPDIR or
+// /tmp) receives the raw PAF release, the set ("arf", kept for later runs
+// with the same number of points) and the raw geocode input.
+
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/frame/Console.h"
+#include "builder/frame/DataSourceReader.h"
+#include "builder/gen/RawGifGenerator.h"
+#include "builder/gen/RawPafGenerator.h"
+#include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifSpec.h"
+#include "builder/paf/FormatPafDriver.h"
+#include "common/ByteOrder.h"
+#include "datafiles/DbIndex.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs job in a child process in directory, its standard error to log.
+template <class Job>
+ChildRun InChild(const std::string& directory, const std::string& log, Job job) {
+    fflush(stdout);
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0 || !freopen(log.c_str(), "w", stderr)) _exit(2);
+        HuffmanInitialiseCompress();
+        _exit(job() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    ChildRun run;
+    run.seconds = Seconds(start);
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+long PointsOfSet(const std::string& arf) {
+    FILE* f = fopen((arf + "/Point.cdb").c_str(), "rb");
+    if (!f) return 0;
+    unsigned char count[4] = {};
+    const bool read = fread(count, 1, 4, f) == 4;
+    fclose(f);
+    return read ? static_cast<long>(ReadLittleEndian32(count)) : 0;
+}
+
+// The floor: every line through the builder's reader, the primary keys
+// sorted once by the external sort the build uses (32 MiB of memory).
+double Floor(const std::string& arf, const std::string& work, long& lines) {
+    auto start = Clock::now();
+    char here[4096];
+    const std::string old = getcwd(here, sizeof here) ? here : ".";
+    if (chdir(arf.c_str()) != 0) return -1;
+    GifSpec spec;
+    freopen("/dev/null", "w", stderr);
+    const int read = spec.Read("Spec.ini");
+    if (chdir(old.c_str()) != 0 || read != 0) return -1;
+    DataSourceReader reader(spec);
+    if (reader.Open() != 0) return -1;
+    DbIndex sort((work + "/FloorSort").c_str(), 9, 8, 8, DbIndex::duplicates_allowed, 100);
+    if (sort.OpenCreate(0x2000000, 0) != 0) return -1;
+    lines = 0;
+    for (;;) {
+        if (reader.ReadRecord() != 0) return -1;
+        if (reader.AtEnd()) break;
+        ++lines;
+        unsigned char key[8], value[8];
+        WriteBigEndian64(key, strtoull(reader.GetField(0), nullptr, 10));
+        WriteBigEndian64(value, reader.LineOffset());
+        if (sort.AddRec(key, value) != 0) return -1;
+    }
+    if (sort.EndCreate(DbIndex::create_sorted_file, nullptr) != 0) return -1;
+    std::filesystem::remove(work + "/FloorSort.in9");
+    return Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long points = argc > 1 ? atol(argv[1]) : 1000000;
+    std::string dir;
+    if (argc > 2) {
+        dir = argv[2];
+        std::filesystem::create_directories(dir);
+    } else {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gif_bench.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) {
+            perror("mkdtemp");
+            return 1;
+        }
+        dir = name.data();
+    }
+    dir = std::filesystem::absolute(dir).string();
+    const std::string raw = dir + "/raw", arf = dir + "/arf";
+    if (PointsOfSet(arf) != points) {
+        printf("Building a set of %ld points in %s ...\n", points, arf.c_str());
+        std::filesystem::remove_all(raw);
+        std::filesystem::remove_all(arf);
+        std::filesystem::create_directories(raw);
+        std::filesystem::create_directories(arf + "/tmp");
+        RawPafGenOptions options;
+        options.Points = points;
+        options.Seed = 1;
+        options.Directory = raw;
+        std::string error;
+        if (GenerateRawPaf(options, nullptr, &error) != 0) {
+            fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        ChildRun set = InChild(arf, dir + "/paf.log", [&] {
+            std::string answers = "2010\n1\nn\ny\ny\n";
+            SetConsoleInput(fmemopen(answers.data(), answers.size(), "r"));
+            return FormatPafBatch(raw.c_str());
+        });
+        if (!set.ok || PointsOfSet(arf) != points) {
+            fprintf(stderr, "The set was not built: see %s/paf.log\n", dir.c_str());
+            return 1;
+        }
+        printf("Set built in %.1f s\n", set.seconds);
+    }
+    printf("Generating the raw geocode input ...\n");
+    fflush(stdout);
+    RawGifGenOptions gen;
+    gen.Seed = 1;
+    gen.ArfDirectory = arf;
+    gen.Output = dir + "/latlong.txt";
+    RawGifValues counts;
+    std::string error;
+    HuffmanInitialiseCompress();
+    if (GenerateRawGif(gen, &counts, &error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    // Each figure is the best of two runs: the machine may be busy.
+    long lines = 0;
+    double floor = 1e30;
+    for (int run = 0; run < 2; ++run) {
+        printf("Floor run %d ...\n", run + 1);
+        fflush(stdout);
+        ChildRun f = InChild(arf, dir + "/floor.log", [&] {
+            double seconds = Floor(arf, dir, lines);
+            return seconds < 0 ? 1 : 0;
+        });
+        if (!f.ok) {
+            fprintf(stderr, "The floor run failed\n");
+            return 1;
+        }
+        floor = std::min(floor, f.seconds);
+    }
+    double build = 1e30;
+    long peak = 0;
+    bool ok = true;
+    for (int run = 0; run < 2; ++run) {
+        printf("Build run %d (ambrec -g Spec.ini; its messages in %s/gif.log) ...\n", run + 1, dir.c_str());
+        ChildRun b = InChild(arf, dir + "/gif.log", [&] {
+            char spec[] = "Spec.ini";
+            char* specs[] = {spec};
+            return BuildGifBatch(1, specs);
+        });
+        ok = ok && b.ok;
+        build = std::min(build, b.seconds);
+        peak = std::max(peak, b.peakKb);
+    }
+    printf("Points:                      %ld (%ld raw lines)\n", points, counts.Lines);
+    printf("Floor (read every raw line, sort the keys): %.2f s\n", floor);
+    printf("Whole build (ambrec -g):     %.2f s%s\n", build, ok ? "" : "  (failed: see gif.log)");
+    printf("Ratio build / floor:         %.1f (goal: at most 4)\n", floor > 0 ? build / floor : 0.0);
+    printf("Peak memory of the build:    %ld MB\n", peak / 1024);
+    return ok ? 0 : 1;
+}

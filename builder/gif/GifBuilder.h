@@ -1,0 +1,105 @@
+#pragma once
+
+// The passes of a geocode-file build over one GifSpec, in this order:
+//
+//   ScanHuffmanFrequencies  the own codes of Char and VarChar fields
+//   ComputeFieldSizes       FieldSizes, widths, null values, RecordLength
+//   IndexRawInput           the input sorted by the key that ties a line to
+//                           its reference-file record; distinct values
+//   Create                  one record per reference-file record, in the
+//                           build file behind a provisional header
+//   TrimRecords             heap positions narrowed to their bytes
+//   ChooseCompressionMethod the storage method of least estimated size
+//   FurtherCompress         the final file, written under its staging name
+//
+// Each returns 0 or a code; BuildGif (GifBuildDriver.h) runs them and puts the
+// file in place only when all succeeded. Work files go to "tmp".
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "builder/gif/GifSpec.h"
+
+class DbIndex;
+class GifRawLines;
+struct PointRec;
+struct GroupRec;
+struct LocalityRec;
+
+inline constexpr const char* kGifTempDir = "tmp";
+inline constexpr const char* kGifSortIndexBase = "tmp/TempGif";
+inline constexpr unsigned kGifSortIndexNumber = 9;
+inline constexpr const char* kGifValueIndexBase = "tmp/TempGifs";
+inline constexpr int kGifMaxGroupedFields = 39;
+inline constexpr int kGifMaxRecordLength = 256;
+inline constexpr int kGifMaxPrimaryKeySize = 128;
+inline constexpr long kGifMaxAccumulated = 262143;
+
+// Further codes of the build (the Parts' own are negative numbers listed in
+// each pass).
+inline constexpr int ERR_GIFBUILD_RECORD_LENGTH = -77;  // grouped fields wider than 256 bytes together
+
+namespace GifBuilder {
+
+int ScanHuffmanFrequencies(GifSpec& spec);
+int ComputeFieldSizes(GifSpec& spec);
+// The records of the ARF at the spec's level; 0 when they cannot be counted.
+int CountArfRecords(const GifSpec& spec);
+int IndexRawInput(GifSpec& spec);
+int Create(GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout);
+int TrimRecords(GifSpec& spec);
+int ChooseCompressionMethod(GifSpec& spec);
+int FurtherCompress(GifSpec& spec);
+
+// The header of the file being written, at the stream's position; plans the
+// offsets of the code tables and blocks. headerLength: 0 on the first call
+// (receives the length), else the length the header must keep.
+int WriteHeader(GifSpec& spec, FILE* output, int& headerLength);
+int WriteMetaData(GifSpec& spec, FILE* output);
+// The stored form of a fixed-width value of input field (0-based) in Width
+// bytes at the start of out: 0, -64, -66 or -92.
+int CompressField(GifSpec& spec, int field, const char* text, unsigned char* out, size_t capacity, bool report);
+// "tmp/<base>.qzg.tmp<field + 1>": the values of a variable-length field.
+std::string TempGifName(const GifSpec& spec, int field);
+
+// Writes one record of the provisional file (values by input field, or none).
+int WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values, int& phoneDiscrepancies,
+                std::vector<FILE*>& tables, std::vector<uint64_t>& offsets, bool first,
+                std::vector<std::vector<unsigned char>>& previous, FILE* output);
+
+}  // namespace GifBuilder
+
+// With MergeWithCurrentGif, the values of every record of the current file by
+// input field (empty where it has no such field): the build's codes, sizes and
+// lookup tables hold the values it may carry over.
+int ForEachCurrentGifRecord(const GifSpec& spec, const std::function<int(const std::vector<std::string>&)>& take);
+// The text times 10^decimals, rounded half away from zero on the first dropped digit.
+int64_t ScaleDecimalText(const char* text, int decimals);
+// The stored form of a PhoneNumList value (EncodeNumberList) and its check.
+size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity, char delimiter);
+bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter);
+int VarTextAlphabet(int type);
+
+// Storage estimates (bytes), in 64-bit arithmetic.
+uint64_t EstimateTableCost(uint64_t distinct, uint64_t width, uint64_t rows, int* referenceWidth = nullptr);
+uint64_t EstimateTableCostOrPlain(uint64_t distinct, uint64_t width, uint64_t rows, int* referenceWidth = nullptr);
+uint64_t EstimateRunCost(uint64_t rows, uint64_t repeats);
+// Entries of a finished sorted index; 0 when it cannot be opened (logged).
+int64_t CountIndexEntries(const char* base, unsigned number, unsigned keyWidth, unsigned valueWidth, int uniqueness);
+void ExpandTodayInMetaData(std::vector<std::string>& metaData);
+std::string ToBase36(int value);
+// The report of values that do not decode to their input.
+std::string GifDiscrepancyReportPath(int level);
+// Appends the text and a line end to "tmp/TruncatedValues.txt".
+void AppendTruncatedValue(const std::string& text);
+// fopen with a large buffer: the build's files are read and written in order.
+FILE* OpenBuffered(const char* path, const char* mode);
+// 0, or -72 after reporting.
+int RenameFile(const std::string& from, const std::string& to);
+// Whether the ARF's points are in Point.cdb (compressed) or GnafPoint.
+bool ProbeArfPointFile(bool& compressed, const std::string& directory, bool mentionArfKey);
+bool IsIntegerText(const char* text);
+bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals);

@@ -1,0 +1,252 @@
+// The stored forms of single values of a geocode-file build: fixed-width
+// fields in a record, PhoneNumList values in their heap, and the checks that
+// compare a stored value with its input.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "builder/frame/BuilderLog.h"
+#include "builder/gif/GifBuilder.h"
+#include "datafiles/Huffman.h"
+#include "datafiles/geocode/GifCodecs.h"
+
+namespace {
+
+std::string FieldName(const GifSpec& spec, int field) {
+    return field < static_cast<int>(spec.FieldNames.size()) ? spec.FieldNames[static_cast<size_t>(field)] : "";
+}
+
+int SizeOf(const GifSpec& spec, int field) {
+    return field < static_cast<int>(spec.FieldSizes.size()) ? spec.FieldSizes[static_cast<size_t>(field)] : 0;
+}
+
+int DecimalDigits(uint64_t value) {
+    int digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+int LengthCheck(const GifSpec& spec, int field, const char* text, size_t length, bool report) {
+    const int size = SizeOf(spec, field);
+    if (static_cast<long>(length) <= size) return 0;
+    if (report) {
+        WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", FieldName(spec, field).c_str(), size,
+                                   text));
+        fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
+    }
+    return -92;
+}
+
+}  // namespace
+
+int64_t ScaleDecimalText(const char* text, int decimals) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    int64_t value = 0;
+    int taken = 0;
+    bool point = false, roundUp = false, dropped = false;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (!point || taken < decimals) {
+                value = value * 10 + (*p - '0');
+                if (point) ++taken;
+            } else if (!dropped) {
+                dropped = true;
+                roundUp = *p >= '5';
+            }
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (roundUp) ++value;
+    for (; taken < decimals; ++taken) value *= 10;
+    return negative ? -value : value;
+}
+
+int VarTextAlphabet(int type) {
+    return type == GifFieldType_VarNumAlpha ? 1 : type == GifFieldType_VarNumAlpha2 ? 2 : 0;
+}
+
+size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity, char delimiter) {
+    return EncodeNumberList(out, capacity, text, delimiter);
+}
+
+bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter) {
+    std::vector<char> decoded(length * 4 + std::strlen(input) + 16);
+    DecodeNumberList(decoded.data(), encoded, static_cast<int>(decoded.size() - 1), length, delimiter, true);
+    if (std::strcmp(decoded.data(), input) == 0) return true;
+    if (FILE* report = fopen("tmp/CompressionDiscrepancies.txt", "a")) {
+        fprintf(report, "%s\t%s\n", input, decoded.data());
+        fclose(report);
+    }
+    return false;
+}
+
+bool IsIntegerText(const char* text) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    strtol(text, &end, 10);
+    if (end == text) return false;
+    if (*end == 0) return true;
+    if (*end != '.') return false;
+    for (++end; *end; ++end)
+        if (*end != '0') return false;
+    return true;
+}
+
+bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals) {
+    if (!*input) return false;
+    char* end = nullptr;
+    const double x = strtod(input, &end);
+    if (*end) return false;
+    const double y = strtod(decoded, nullptr);
+    if (x == y) return true;
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i) scale *= 10;
+    return std::round(y * scale) == std::round(x * scale);
+}
+
+std::string GifBuilder::TempGifName(const GifSpec& spec, int field) {
+    return std::string(kGifTempDir) + "/" + spec.BaseName() + ".qzg.tmp" + std::to_string(field + 1);
+}
+
+int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsigned char* out, size_t capacity,
+                              bool report) {
+    const GifSpecField& f = spec.Fields[static_cast<size_t>(field)];
+    const size_t width = static_cast<size_t>(f.Width);
+    if (capacity < width) {
+        fprintf(stderr, "System error: CompressField buffer size too small (%zd < %d)\n", capacity, f.Width);
+        return -66;
+    }
+    const std::string name = FieldName(spec, field);
+    switch (f.Type) {
+        case GifFieldType_Int:
+        case GifFieldType_SignedInt:
+        case GifFieldType_FixedFloat:
+        case GifFieldType_SignedFixedFloat: {
+            std::memset(out, 0, width);
+            if (!*text) return 0;
+            const bool fixed = f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat;
+            const bool isSigned = f.Type == GifFieldType_SignedInt || f.Type == GifFieldType_SignedFixedFloat;
+            int64_t value = fixed ? ScaleDecimalText(text, f.Precision) : strtoll(text, nullptr, 10);
+            uint64_t bits = static_cast<uint64_t>(value);
+            if (spec.DistinguishNullFromZero) {
+                if (value == f.NullValue && value != 0) {
+                    WriteErrorLog(StringPrintf("Number just too big in '%s' Field: %s", name.c_str(), text));
+                    return 0;
+                }
+                if (value == 0) bits = static_cast<uint64_t>(f.NullValue);
+            }
+            for (size_t i = 0; i < width; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * (width - 1 - i)));
+            const int bitsStored = static_cast<int>(8 * width);
+            const uint64_t above = bitsStored >= 64 ? 0 : (bits >> bitsStored);
+            const uint64_t allOnes = bitsStored >= 64 ? 0 : (~0ull >> bitsStored);
+            const bool topBit = width > 0 && (out[0] & 0x80) != 0;
+            bool fits;
+            if (bitsStored >= 64)
+                fits = isSigned || value >= 0 || (spec.DistinguishNullFromZero && value == 0);
+            else if (above == 0)
+                fits = !isSigned || !topBit;
+            else
+                fits = isSigned && above == allOnes && topBit;
+            if (value == 0) fits = true;
+            if (!fits) {
+                const char* reason = !isSigned && above == allOnes ? "Negative number in '"
+                                     : isSigned && above == allOnes ? "Number too Big in '"
+                                                                    : "Number too big in '";
+                WriteErrorLog(StringPrintf("%s%s' Field: %s", reason, name.c_str(), text));
+                std::memset(out, 0, width);
+                return 0;
+            }
+            if (value <= 0) return 0;
+            int digits = DecimalDigits(static_cast<uint64_t>(value));
+            if (fixed) {
+                if (digits <= f.Precision) digits = f.Precision + 1;
+                ++digits;
+            }
+            const int size = SizeOf(spec, field);
+            if (digits > size) {
+                if (report) {
+                    WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", name.c_str(), size, text));
+                    fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
+                }
+                return -92;
+            }
+            return 0;
+        }
+        case GifFieldType_AlphaNum:
+        case GifFieldType_NumAlpha: {
+            std::memset(out, 0, width);
+            const size_t n = std::strlen(text);
+            unsigned char small[512];
+            std::vector<unsigned char> large;
+            unsigned char* coded = small;
+            if (n * 2 + 4 > sizeof small) {
+                large.resize(n * 2 + 4);
+                coded = large.data();
+            }
+            bool all = true;
+            const size_t length = static_cast<size_t>(
+                HuffmanCompress(coded, text, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - coded);
+            if (length > width) {
+                if (report)
+                    fprintf(stderr,
+                            "Value in field '%s' cannot be compressed into %d bytes: '%s'\nPlease set WidthParam to at "
+                            "least %zd for this field.\n",
+                            name.c_str(), f.Width, text, length);
+                return -66;
+            }
+            std::memcpy(out, coded, length);
+            return LengthCheck(spec, field, text, n, report);
+        }
+        case GifFieldType_Char: {
+            std::memset(out, 0, width);
+            if (!*text) return 0;
+            const size_t n = std::strlen(text);
+            if (f.Coder.Populated()) {
+                unsigned char small[512];
+                std::vector<unsigned char> large;
+                unsigned char* coded = small;
+                size_t room = sizeof small;
+                if (n * 2 + 4 > room) {
+                    large.resize(n * 2 + 4);
+                    coded = large.data();
+                    room = large.size();
+                }
+                const size_t length = f.Coder.Compress(coded, text, room, false);
+                if (length == 0 || length > width) {
+                    if (report)
+                        fprintf(stderr, "Value in field '%s' cannot be compressed into %d bytes: '%s'\n", name.c_str(),
+                                f.Width, text);
+                    return -66;
+                }
+                std::memcpy(out, coded, length);
+            } else {
+                if (n > width) {
+                    if (report)
+                        fprintf(stderr, "Value in field '%s' cannot be stored in %d bytes: '%s'\n", name.c_str(),
+                                f.Width, text);
+                    return -66;
+                }
+                std::memcpy(out, text, n);
+            }
+            return LengthCheck(spec, field, text, n, report);
+        }
+        default:
+            fprintf(stderr, "\nField type (%d) not yet supported\n", f.Type);
+            return -64;
+    }
+}

@@ -1,0 +1,602 @@
+// The third pass of a geocode-file build (the input sorted by the key that
+// ties a line to its reference-file record, each value checked against its
+// stored form, the distinct stored values collected) and the readers that
+// Create walks with: the input by line offset, the sort index and the
+// reference-file records.
+
+#include "builder/gif/GifRawInput.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "builder/frame/ArfSet.h"
+#include "builder/frame/BuilderLog.h"
+#include "builder/frame/DataSourceReader.h"
+#include "builder/frame/ProgressDisplay.h"
+#include "builder/gif/GifBuilder.h"
+#include "common/ByteOrder.h"
+#include "datafiles/Db3File.h"
+#include "datafiles/DbIndex.h"
+#include "datafiles/geocode/GifFile.h"
+
+namespace {
+
+constexpr size_t kSortMemory = 0x2000000;   // 32 MiB
+constexpr size_t kValueMemory = 0x1000000;  // 16 MiB
+
+std::string FieldName(const GifSpec& spec, int i) {
+    return i >= 0 && i < static_cast<int>(spec.FieldNames.size()) ? spec.FieldNames[static_cast<size_t>(i)] : "";
+}
+
+void PutKeyText(unsigned char* key, const char* text, bool upper) {
+    for (int i = 0; i < 8; ++i) {
+        char c = *text ? *text++ : 0;
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        key[i] = static_cast<unsigned char>(c);
+    }
+}
+
+void PutOffset(unsigned char* value, uint64_t offset) { WriteBigEndian64(value, offset); }
+uint64_t GetOffset(const unsigned char* value) { return ReadBigEndian64(value); }
+
+}  // namespace
+
+std::string GifDiscrepancyReportPath(int level) {
+    return level == ArfFileLevel_Group      ? "tmp/GifCompressionDiscrepancies_G.txt"
+           : level == ArfFileLevel_Locality ? "tmp/GifCompressionDiscrepancies_L.txt"
+                                            : "tmp/GifCompressionDiscrepancies.txt";
+}
+
+void AppendTruncatedValue(const std::string& text) {
+    if (FILE* f = fopen("tmp/TruncatedValues.txt", "a")) {
+        fprintf(f, "%s\n", text.c_str());
+        fclose(f);
+    }
+}
+
+FILE* OpenBuffered(const char* path, const char* mode) {
+    FILE* f = fopen(path, mode);
+    if (f) setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    return f;
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    perror("rename");
+    WriteErrorLog("Cannot rename " + from + " to " + to);
+    return -72;
+}
+
+bool ProbeArfPointFile(bool& compressed, const std::string& directory, bool mentionArfKey) {
+    const std::string pointCdb = directory + "Point.cdb";
+    if (FILE* f = fopen(pointCdb.c_str(), "rb")) {
+        unsigned char count[4] = {};
+        const bool read = fread(count, 1, 4, f) == 4;
+        fclose(f);
+        if (read && ReadLittleEndian32(count) != 0) {
+            compressed = true;
+            return true;
+        }
+        WriteErrorLog("Point file '" + pointCdb + "' exists, but invalid");
+    }
+    VBase gnaf;
+    const std::string gnafPath = directory + "GnafPoint";
+    int rc = gnaf.Open(gnafPath.c_str(), VBase::read);
+    if (rc == 0) {
+        gnaf.Close();
+        compressed = false;
+        return true;
+    }
+    if (rc != 810) WriteErrorLog(StringPrintf("Error %d in opening %s", rc, gnafPath.c_str()));
+    if (directory.empty()) {
+        fprintf(stderr,
+                "ERROR. Compressed Point file doesn't exist in the current directory.\nPlease rerun in directory in "
+                "which the ARF is\n");
+        if (mentionArfKey) fprintf(stderr, " or specify the name or path of the ARF using 'ARF='.\n");
+    } else {
+        fprintf(stderr, "ERROR. Compressed Point file doesn't exist in the given directory:\n%s\n", directory.c_str());
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The input by offset
+
+GifRawLines::~GifRawLines() {
+    if (pFile) fclose(pFile);
+    free(pLine);
+}
+
+int GifRawLines::Open() {
+    pFile = fopen(oSpec.Path, "rb");
+    if (!pFile) {
+        perror(oSpec.Path);
+        return -68;
+    }
+    vFields.assign(static_cast<size_t>(oSpec.FieldCount) + 1, nullptr);
+    // Lines are read at random: from memory when the file can be mapped.
+    char error[256];
+    if (oMapping.Open(oSpec.Path, nullptr, FILEMAPPING_READONLY, error) != 0) oMapping.Close();
+    return 0;
+}
+
+int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
+    if (length && line[length - 1] == '\n') --length;
+    if (length > 1 && line[length - 1] == '\r') --length;
+    // A fixed-width split inserts a terminator after every field.
+    vLine.resize(length + static_cast<size_t>(oSpec.FieldCount) + 2);
+    memcpy(vLine.data(), line, length);
+    vLine[length] = 0;
+    if (!oSpec.SplitLine(vLine.data(), vFields.data(), false, true)) {
+        WriteErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
+        return 0;
+    }
+    found = true;
+    return 0;
+}
+
+int GifRawLines::ReadAt(uint64_t offset, bool& found) {
+    found = false;
+    if (oMapping.FileIsOpen()) {
+        const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
+        const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
+        if (offset >= size) {
+            WriteErrorLog(StringPrintf("fgets error at position %llu in file %s",
+                                       static_cast<unsigned long long>(offset), oSpec.Path));
+            return 200;
+        }
+        const char* start = image + offset;
+        const void* end = memchr(start, '\n', static_cast<size_t>(size - offset));
+        const size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - start) + 1
+                                  : static_cast<size_t>(size - offset);
+        return SplitLine(start, length, found);
+    }
+    if (fseeko(pFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        perror("fseek");
+        WriteErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
+                                   oSpec.Path));
+        return 201;
+    }
+    ssize_t n = getline(&pLine, &iLineRoom, pFile);
+    if (n < 0) {
+        perror("fgets");
+        WriteErrorLog(StringPrintf("fgets error at position %llu in file %s", static_cast<unsigned long long>(offset),
+                                   oSpec.Path));
+        return 200;
+    }
+    return SplitLine(pLine, static_cast<size_t>(n), found);
+}
+
+const char* GifRawLines::Field(int i) const {
+    const size_t at = static_cast<size_t>(i) + 1;
+    return i >= 0 && at < vFields.size() && vFields[at] ? vFields[at] : "";
+}
+
+// ---------------------------------------------------------------------------
+// The sort index
+
+std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec) {
+    const int width = spec.Fields[static_cast<size_t>(spec.PrimaryKeyField) - 1].Width;
+    if (width > kGifMaxPrimaryKeySize) {
+        WriteErrorLog(StringPrintf("miMaxPkSize buffer too small: %d < %d", kGifMaxPrimaryKeySize, width));
+        return nullptr;
+    }
+    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, static_cast<unsigned>(width), 8,
+                                     spec.AllowDuplicates ? DbIndex::duplicates_allowed : DbIndex::unique_keys, 100);
+}
+
+std::unique_ptr<DbIndex> NewLocalityKeyIndex(const GifSpec& spec) {
+    const unsigned key = spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
+    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, key, 8, DbIndex::duplicates_allowed, 100);
+}
+
+void LocalityKeyOfLine(const GifSpec& spec, const char* locality, const char* street, unsigned char* key) {
+    PutKeyText(key, locality, true);
+    if (spec.ArfFileLevel == ArfFileLevel_Group) PutKeyText(key + 8, street, true);
+}
+
+// ---------------------------------------------------------------------------
+// The reference file's records
+
+GifArfRecords::GifArfRecords(const GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout)
+    : oSpec(spec), bCompressed(compressedPoints), iLocalityWidth(localityWidth), bNz(nzLayout) {}
+
+GifArfRecords::~GifArfRecords() {
+    if (pPoints) fclose(pPoints);
+}
+
+int GifArfRecords::Open(bool localitiesOfGroups) {
+    const std::string& arf = oSpec.Arf;
+    bLocalitiesOfGroups = localitiesOfGroups && oSpec.ArfFileLevel == ArfFileLevel_Group;
+    int rc = 0;
+    if (oSpec.ArfFileLevel == ArfFileLevel_Point) {
+        if (bCompressed) {
+            const std::string path = arf + "Point.cdb";
+            pPoints = fopen(path.c_str(), "rb");
+            unsigned char count[4];
+            if (!pPoints) {
+                perror(path.c_str());
+                return -62;
+            }
+            if (fread(count, 1, 4, pPoints) != 4) return -62;
+            iCount = static_cast<int>(ReadLittleEndian32(count));
+            char error[256];
+            if (oPointMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, error) != 0) oPointMapping.Close();
+        } else {
+            if ((rc = oPoints.Open((arf + "GnafPoint").c_str(), VBase::read_memory)) != 0) {
+                fprintf(stderr, "Error in opening %s\n", "GnafPoint");
+                return rc;
+            }
+            iCount = static_cast<int>(oPoints.RecCount());
+        }
+    }
+    if (oSpec.ArfFileLevel == ArfFileLevel_Group) {
+        const std::string path = arf + "Group";
+        if ((rc = oGroups.Open(path.c_str(), VBase::read_memory)) != 0) {
+            fprintf(stderr, "Error in opening %s.db/p\n", path.c_str());
+            return rc;
+        }
+        iCount = static_cast<int>(oGroups.RecCount());
+        if (iCount > 0 && (rc = GetGroupDbFormat(oGroups, iGroupWidth)) != 0) return rc;
+    }
+    if (oSpec.ArfFileLevel == ArfFileLevel_Locality || bLocalitiesOfGroups) {
+        const std::string path = arf + "Locality";
+        if ((rc = oLocalities.Open(path.c_str(), VBase::read_memory)) != 0) {
+            fprintf(stderr, "Error in opening %s.db/p\n", path.c_str());
+            return rc;
+        }
+        if (oSpec.ArfFileLevel == ArfFileLevel_Locality) iCount = static_cast<int>(oLocalities.RecCount());
+    }
+    const std::string codes = arf + "Code.cpr";
+    if (!bCompressed || access(codes.c_str(), F_OK) == 0 || oSpec.ArfFileLevel != ArfFileLevel_Point) {
+        if ((rc = LoadArfCodeRecs(arf.c_str(), oCodes)) != 0) {
+            fprintf(stderr, "Error %d in loading %s\n\n", rc, codes.c_str());
+            return rc;
+        }
+    } else if ((rc = oCodes.LoadWithDefault()) != 0) {
+        return rc;
+    }
+    return 0;
+}
+
+int GifArfRecords::Read(int n, PointRec& point, GroupRec& group, LocalityRec& locality) {
+    unsigned char buffer[kArfRecordBuffer];
+    int usable = 0, rc = 0;
+    switch (oSpec.ArfFileLevel) {
+        case ArfFileLevel_Point:
+            if (bCompressed && oPointMapping.FileIsOpen())
+                return ReadPointCdbRecord(iCount, static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
+                                          static_cast<size_t>(oPointMapping.FileSize()), n, point, &oCodes);
+            if (bCompressed) return ReadPointCdbRecord(iCount, pPoints, n, point, &oCodes);
+            if ((rc = oPoints.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &usable)) != 0) return rc;
+            return point.ReadGnafCompressed(buffer, std::min(usable, 255), oCodes);
+        case ArfFileLevel_Group: {
+            if ((rc = ReadArfRecord(oGroups, n, buffer, iGroupWidth, usable)) != 0) return rc;
+            if ((rc = group.ReadCompressed(buffer, usable, iGroupWidth, oCodes)) != 0) return rc;
+            if (!bLocalitiesOfGroups) return 0;
+            int number = 0;
+            if ((rc = FindLocalityOfGroup(n, number, oLocalities)) != 0) return rc;
+            if ((rc = ReadArfRecord(oLocalities, number, buffer, 3, usable)) != 0) return rc;
+            return locality.ReadCompressed(buffer, usable, oCodes, iLocalityWidth, bNz);
+        }
+        default:
+            if ((rc = ReadArfRecord(oLocalities, n, buffer, 3, usable)) != 0) return rc;
+            return locality.ReadCompressed(buffer, usable, oCodes, iLocalityWidth, bNz);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finding the lines of a record
+
+GifRawFinder::~GifRawFinder() = default;
+
+int GifRawFinder::OpenIndex(std::string& error) {
+    pIndex = oSpec.PrimaryKeyField ? NewPrimaryKeyIndex(oSpec) : NewLocalityKeyIndex(oSpec);
+    if (!pIndex) return -974;
+    char text[512] = "";
+    // Searched once for every record of the level: in memory.
+    int rc = pIndex->OpenRead(nullptr, text, sizeof text, true, false);
+    if (rc) error = text;
+    return rc;
+}
+
+int64_t GifRawFinder::IndexCount() const { return pIndex ? pIndex->RecordCount() : 0; }
+
+bool GifRawFinder::SameRecord(const GroupRec& group, const LocalityRec& locality) const {
+    auto field = [&](int n) { return n ? oLines.Field(n - 1) : ""; };
+    if (strcasecmp(field(oSpec.LocalityField), locality.LocalityName) != 0) return false;
+    if (strcasecmp(field(oSpec.StateField), locality.State) != 0) return false;
+    const int postcode = atoi(field(oSpec.PostcodeField));
+    if (postcode != 0 && postcode != locality.Postcode) return false;
+    if (oSpec.ArfFileLevel != ArfFileLevel_Group) return true;
+    if (strcasecmp(field(oSpec.StreetNameField), group.StreetName) != 0) return false;
+    std::string type = field(oSpec.StreetTypeField);
+    for (const auto& t : oSpec.StreetTypeTranslation)
+        if (t.first == type) {
+            type = t.second;
+            break;
+        }
+    return strcasecmp(type.c_str(), group.StreetType) == 0 &&
+           strcasecmp(field(oSpec.StreetSuffixField), group.StreetSuffix) == 0;
+}
+
+int GifRawFinder::First(const PointRec& point, const GroupRec& group, const LocalityRec& locality,
+                        bool compressedPoints, bool& found) {
+    found = false;
+    unsigned char value[8];
+    if (oSpec.PrimaryKeyField) {
+        char text[160];
+        switch (oSpec.ArfFileLevel) {
+            case ArfFileLevel_Point:
+                if (compressedPoints)
+                    snprintf(text, sizeof text, "%llu", point.Dpid);
+                else
+                    snprintf(text, 128, "%s", point.AddressId);
+                break;
+            case ArfFileLevel_Group:
+                snprintf(text, 128, "%s", group.GroupDID);
+                break;
+            default:
+                snprintf(text, 128, "%s", locality.LocalityDID);
+                break;
+        }
+        const int field = oSpec.PrimaryKeyField - 1;
+        iKeyLength = static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(field)].Width);
+        if (!text[0] || GifBuilder::CompressField(oSpec, field, text, aKey, kGifMaxPrimaryKeySize, false) != 0)
+            return 0;
+        unsigned char key[160];
+        memcpy(key, aKey, iKeyLength);
+        int rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
+        if (rc == DBINDEX_NOT_FOUND) return 0;
+        if (rc) return rc;
+        return oLines.ReadAt(GetOffset(value), found);
+    }
+    iKeyLength = oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
+    PutKeyText(aKey, locality.LocalityName, false);
+    if (oSpec.ArfFileLevel == ArfFileLevel_Group) PutKeyText(aKey + 8, group.StreetName, false);
+    unsigned char key[160];
+    memcpy(key, aKey, iKeyLength);
+    int rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
+    if (rc == DBINDEX_NOT_FOUND) return 0;
+    if (rc) return rc;
+    --iPosition;
+    return Next(group, locality, found);
+}
+
+int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool& found) {
+    found = false;
+    unsigned char key[160], value[8];
+    for (;;) {
+        int rc = pIndex->FindByPos(++iPosition, key, value);
+        if (rc == DBINDEX_NOT_FOUND) return 0;
+        if (rc) return rc;
+        if (memcmp(key, aKey, iKeyLength) != 0) return 0;
+        if ((rc = oLines.ReadAt(GetOffset(value), found)) != 0) return rc;
+        if (oSpec.PrimaryKeyField) return 0;
+        if (found && SameRecord(group, locality)) return 0;
+        found = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The pass
+
+int GifBuilder::IndexRawInput(GifSpec& spec) {
+    const size_t n = spec.Fields.size();
+    std::vector<GifFieldDef> decoders(n);
+    for (size_t i = 0; i < n; ++i) {
+        const GifSpecField& f = spec.Fields[i];
+        GifFieldDef& d = decoders[i];
+        d.Type = f.Type;
+        d.Precision = f.Precision;
+        d.Width = static_cast<uint32_t>(f.Width);
+        d.Coder = f.Coder;
+        if (spec.DistinguishNullFromZero && f.Width >= 1 && f.Width <= 8) {
+            if (f.Type == GifFieldType_Int || f.Type == GifFieldType_FixedFloat)
+                d.NullValue = Db3File::GetZeroValue(f.Width, false);
+            else if (f.Type == GifFieldType_SignedInt || f.Type == GifFieldType_SignedFixedFloat)
+                d.NullValue = Db3File::GetZeroValue(f.Width, true);
+        }
+    }
+    const std::string reportPath = GifDiscrepancyReportPath(spec.ArfFileLevel);
+    FILE* report = fopen(reportPath.c_str(), "w");
+    if (!report) {
+        perror(reportPath.c_str());
+        return -68;
+    }
+    fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
+    long discrepancies = 0, numericNotes = 0;
+    auto finish = [&](int code) {
+        fclose(report);
+        if (discrepancies == 0) remove(reportPath.c_str());
+        return code;
+    };
+
+    DataSourceReader reader(spec);
+    int rc = reader.Open();
+    if (rc) return finish(rc == ERR_DATASOURCE_OPEN ? -68 : rc == ERR_DATASOURCE_OUT_OF_MEMORY ? -999 : rc);
+
+    std::unique_ptr<DbIndex> sort;
+    if (!spec.FileAlreadySorted) {
+        sort = spec.PrimaryKeyField ? NewPrimaryKeyIndex(spec) : NewLocalityKeyIndex(spec);
+        if (!sort) return finish(-974);
+    }
+    std::vector<std::unique_ptr<DbIndex>> values(1);
+    if (!spec.HasVariableLengthField())
+        values[0] = std::make_unique<DbIndex>(kGifValueIndexBase, 0, static_cast<unsigned>(spec.RecordLength), 0,
+                                              DbIndex::unique_drop_duplicates, 100);
+    std::vector<int> valueIndexOf(n, -1);
+    int k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!spec.Fields[i].Grouping) continue;
+        if (++k > kGifMaxGroupedFields) {
+            fprintf(stderr, "\nToo many output fields (>%d)\n", kGifMaxGroupedFields);
+            return finish(-69);
+        }
+        values.emplace_back();
+        if (!IsVariableLengthType(spec.Fields[i].Type)) {
+            values.back() = std::make_unique<DbIndex>(kGifValueIndexBase, static_cast<unsigned>(k),
+                                                      static_cast<unsigned>(spec.Fields[i].Width), 0,
+                                                      DbIndex::unique_drop_duplicates, 100);
+            valueIndexOf[i] = k;
+        }
+    }
+    if (sort) {
+        const unsigned extra = spec.PrimaryKeyField ? (spec.KeepInputOrder ? 4 : 0) : 2;
+        if ((rc = sort->OpenCreate(kSortMemory, extra)) != 0) {
+            fprintf(stderr, "Error %d in opening index '%s'\n", rc, "tmp/TempGif.in9");
+            return finish(rc);
+        }
+    }
+    for (size_t v = 0; v < values.size(); ++v)
+        if (values[v] && (rc = values[v]->OpenCreate(kValueMemory, 0)) != 0) {
+            fprintf(stderr, "Error %d in opening index '%s.in%zd'\n", rc, kGifValueIndexBase, v);
+            return finish(rc);
+        }
+
+    std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
+    // The last value added to each distinct-value index: a value equal to it
+    // is not added again (the index drops it anyway).
+    std::vector<std::vector<unsigned char>> lastAdded(values.size());
+    unsigned char key[kGifMaxPrimaryKeySize + 8], stored[264], offset[8];
+    char decoded[300] = "";
+    long lines = 0;
+    {
+        ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
+        for (;;) {
+            if ((rc = reader.ReadRecord()) != 0) return finish(rc);
+            if (reader.AtEnd()) break;
+            const long m = ++lines;
+            progress.Show(m);
+            PutOffset(offset, reader.LineOffset());
+            if (sort) {
+                if (spec.PrimaryKeyField) {
+                    const int field = spec.PrimaryKeyField - 1;
+                    const char* value = reader.GetField(field);
+                    if (!*value) {
+                        WriteErrorLog(StringPrintf("Line %lld of file '%s' has no %s",
+                                                   static_cast<long long>(reader.LineNumber()), spec.Path,
+                                                   FieldName(spec, field).c_str()));
+                        return finish(ERR_DATASOURCE_BAD_LINE);
+                    }
+                    if ((rc = CompressField(spec, field, value, key, sizeof key, true)) != 0)
+                        return finish(rc);
+                    const unsigned width = static_cast<unsigned>(spec.Fields[static_cast<size_t>(field)].Width);
+                    if (spec.KeepInputOrder) WriteBigEndian32(key + width, static_cast<uint32_t>(m));
+                    if ((rc = sort->AddRec(key, offset)) != 0) return finish(rc);
+                    decoded[0] = 0;
+                    if (GifFile::DecodeFixedValue(decoders[static_cast<size_t>(field)], key, width, decoded,
+                                                  sizeof decoded) != 0 ||
+                        strcmp(decoded, value) != 0) {
+                        fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, field).c_str(), value, decoded);
+                        ++discrepancies;
+                    }
+                } else {
+                    const char* locality = spec.LocalityField ? reader.GetField(spec.LocalityField - 1) : "";
+                    if (!*locality) {
+                        WriteErrorLog(StringPrintf("Line %lld of file '%s' has no locality name",
+                                                   static_cast<long long>(reader.LineNumber()), spec.Path));
+                        return finish(ERR_DATASOURCE_BAD_LINE);
+                    }
+                    unsigned char localityKey[18];
+                    LocalityKeyOfLine(spec, locality,
+                                      spec.StreetNameField ? reader.GetField(spec.StreetNameField - 1) : "",
+                                      localityKey);
+                    const unsigned length = spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
+                    int postcode = spec.PostcodeField ? atoi(reader.GetField(spec.PostcodeField - 1)) : 0;
+                    uint16_t low = static_cast<uint16_t>(postcode);
+                    if (low == 0) low = 0xFFFF;
+                    WriteLittleEndian16(localityKey + length, low);
+                    if ((rc = sort->AddRec(localityKey, offset)) != 0) return finish(rc);
+                }
+            }
+            size_t at = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const GifSpecField& f = spec.Fields[i];
+                if (!f.Grouping) continue;
+                const size_t width = static_cast<size_t>(f.Width);
+                if (IsVariableLengthType(f.Type)) {
+                    memset(image.data() + at, 0, width);
+                    at += width;
+                    continue;
+                }
+                const char* value = reader.GetField(static_cast<int>(i));
+                if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0) return finish(rc);
+                if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
+                    decoded[0] = 0;
+                if (strcmp(decoded, value) != 0) {
+                    bool same = false;
+                    if (f.Type == GifFieldType_Int || f.Type == GifFieldType_SignedInt)
+                        same = IsIntegerText(value) && atoll(decoded) == atoll(value);
+                    else if (f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat)
+                        same = SameNumberAtPrecision(decoded, value, f.Precision);
+                    if (same) {
+                        ++numericNotes;
+                    } else {
+                        fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, static_cast<int>(i)).c_str(), value,
+                                decoded);
+                        ++discrepancies;
+                    }
+                }
+                std::vector<unsigned char>& last = lastAdded[static_cast<size_t>(valueIndexOf[i])];
+                if (last.size() != width || memcmp(last.data(), stored, width) != 0) {
+                    if ((rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
+                        return finish(rc);
+                    last.assign(stored, stored + width);
+                }
+                memcpy(image.data() + at, stored, width);
+                at += width;
+            }
+            if (values[0] && (lastAdded[0].size() != at || memcmp(lastAdded[0].data(), image.data(), at) != 0)) {
+                if ((rc = values[0]->AddRec(image.data(), nullptr)) != 0) return finish(rc);
+                lastAdded[0].assign(image.data(), image.data() + at);
+            }
+        }
+        progress.Final(lines);
+    }
+    // The records a merge may carry over from the current file.
+    rc = ForEachCurrentGifRecord(spec, [&](const std::vector<std::string>& current) {
+        size_t at = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            if (!f.Grouping) continue;
+            const size_t width = static_cast<size_t>(f.Width);
+            memset(image.data() + at, 0, width);
+            if (!IsVariableLengthType(f.Type)) {
+                int code = CompressField(spec, static_cast<int>(i), current[i].c_str(), image.data() + at, width, true);
+                if (code) return code;
+                if ((code = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(image.data() + at, nullptr)) != 0)
+                    return code;
+            }
+            at += width;
+        }
+        return values[0] ? values[0]->AddRec(image.data(), nullptr) : 0;
+    });
+    if (rc) return finish(rc);
+    if (sort) {
+        fprintf(stderr, "Finishing indexing. May take a few minutes ...");
+        if ((rc = sort->EndCreate(DbIndex::create_tree, nullptr)) != 0) {
+            WriteErrorLog(StringPrintf("Error %d in indexing %s", rc, spec.Path));
+            return finish(rc);
+        }
+    }
+    for (auto& index : values) {
+        if (!index) continue;
+        fprintf(stderr, "\nFinishing sorting. May take a few minutes ...");
+        if ((rc = index->EndCreate(DbIndex::create_tree, nullptr)) != 0) {
+            WriteErrorLog(StringPrintf("Error %d in sorting %s", rc, spec.Path));
+            return finish(rc);
+        }
+    }
+    fprintf(stderr, "\nDone.\n");
+    WriteLog(StringPrintf("%s indexed. %ld records", spec.Path, lines));
+    if (discrepancies) WriteLog(StringPrintf("WARNING: %ld compression discrepancies.", discrepancies));
+    if (numericNotes)
+        WriteLog(StringPrintf("NOTE: %ld numeric values didn't appear the same compressed, although they evaluated "
+                              "to the same value.",
+                              numericNotes));
+    return finish(0);
+}

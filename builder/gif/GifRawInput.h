@@ -1,0 +1,110 @@
+#pragma once
+
+// The raw input of a geocode-file build read back by line offset, the sort
+// index that ties its lines to reference-file records, and the records of
+// the reference file at the build's level.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "builder/frame/ArfRecords.h"
+#include "builder/gif/GifSpec.h"
+#include "common/files/FileMapping.h"
+#include "datafiles/DbIndex.h"
+#include "datafiles/VBase.h"
+
+class DbIndex;
+
+// The input file, a line at a time at given offsets.
+class GifRawLines {
+  public:
+    explicit GifRawLines(const GifSpec& spec) : oSpec(spec) {}
+    ~GifRawLines();
+    GifRawLines(const GifRawLines&) = delete;
+    GifRawLines& operator=(const GifRawLines&) = delete;
+
+    // 0, or -68 after the system error for the path.
+    int Open();
+    // Reads and splits the line at the offset: 0 (found false when it does not
+    // split), 201 on a seek error, 200 when nothing can be read there.
+    int ReadAt(uint64_t offset, bool& found);
+    // Field i (0-based) of the line read.
+    const char* Field(int i) const;
+
+  private:
+    int SplitLine(const char* line, size_t length, bool& found);
+
+    const GifSpec& oSpec;
+    FileMapping oMapping;  // the file, when it can be mapped; else read through pFile
+    FILE* pFile = nullptr;
+    char* pLine = nullptr;
+    size_t iLineRoom = 0;
+    std::vector<char> vLine;
+    std::vector<char*> vFields;
+};
+
+// The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
+// the first characters of the locality (and street) name.
+std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec);
+std::unique_ptr<DbIndex> NewLocalityKeyIndex(const GifSpec& spec);
+
+// The records of one level of a reference file, read in order.
+class GifArfRecords {
+  public:
+    GifArfRecords(const GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout);
+    ~GifArfRecords();
+    GifArfRecords(const GifArfRecords&) = delete;
+    GifArfRecords& operator=(const GifArfRecords&) = delete;
+
+    // Opens the files of the level (and the localities of groups when needed)
+    // and loads the code tables: 0 or a code (reported).
+    int Open(bool localitiesOfGroups);
+    int Count() const { return iCount; }
+    // Record n of the level decoded (with the group's locality when asked).
+    int Read(int n, PointRec& point, GroupRec& group, LocalityRec& locality);
+
+  private:
+    const GifSpec& oSpec;
+    bool bCompressed;
+    int iLocalityWidth;
+    bool bNz;
+    bool bLocalitiesOfGroups = false;
+    int iCount = 0;
+    int iGroupWidth = 3;
+    CodeRecs oCodes;
+    FILE* pPoints = nullptr;
+    FileMapping oPointMapping;
+    VBase oPoints, oGroups, oLocalities;
+};
+
+// Finds the input lines of one reference-file record through the sort index.
+class GifRawFinder {
+  public:
+    GifRawFinder(GifSpec& spec, GifRawLines& lines) : oSpec(spec), oLines(lines) {}
+    ~GifRawFinder();
+    // Opens the finished sort index: 0, or its code with the reason.
+    int OpenIndex(std::string& error);
+    int64_t IndexCount() const;
+    // The record's first line: 0 with found set (the line's fields in the
+    // raw lines), or a code.
+    int First(const PointRec& point, const GroupRec& group, const LocalityRec& locality, bool compressedPoints,
+              bool& found);
+    // The next line of the same record.
+    int Next(const GroupRec& group, const LocalityRec& locality, bool& found);
+
+  private:
+    bool SameRecord(const GroupRec& group, const LocalityRec& locality) const;
+
+    GifSpec& oSpec;
+    GifRawLines& oLines;
+    std::unique_ptr<DbIndex> pIndex;
+    unsigned char aKey[160] = {};
+    unsigned iKeyLength = 0;
+    int64_t iPosition = -1;
+};
+
+// The 8 or 16 key bytes of a line for the locality index.
+void LocalityKeyOfLine(const GifSpec& spec, const char* locality, const char* street, unsigned char* key);

@@ -1,0 +1,399 @@
+// selvane_bench: requests per second through selvane beside the same calls
+// made in process through the library bindings.
+//
+//   selvane_bench [-r REQUESTS] [-m MEMORY_REQUESTS] [Grammar] [Addresses] [WorkDir]
+//
+// It builds a reference set of 10,000 generated points (rawpafgen and ambrec
+// of the same build) in WorkDir, starts selvane on a free loopback port with
+// MaxCPUs equal to the connections, and drives 1, 4, 8 and as many
+// connections as processors: each a kept-alive client that sends SOAP
+// Standardise (the grammar over the sample addresses) and ValidateFullAddress
+// (the generated set) requests in turn. The in-process baseline makes the
+// same calls on as many threads. Each row gives both rates, their ratio and
+// the 50th and 99th percentile latency through the service; then the
+// server's resident memory after warm-up and after MEMORY_REQUESTS requests.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bindings/paflib/PafLibWrapper.h"
+#include "bindings/stanlib/StanLibWrapper.h"
+#include "service/core/RequestStrings.h"
+#include "service/testlib/LoopbackPorts.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string gBin;  // the folder of this program and of selvane, rawpafgen, ambrec
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Runs a program to its end: its exit status.
+int Run(const std::vector<std::string>& args, const std::string& cwd, const std::string& input = "") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string in = input.empty() ? "/dev/null" : input;
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> all = args;
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A kept-alive SOAP client: one request and its whole reply at a time.
+class Client {
+  public:
+    explicit Client(int port) : port(port) { sock = selvanetest::ConnectTcp(port); }
+    ~Client() {
+        if (sock >= 0) close(sock);
+    }
+    // The reply body, or "" when the exchange failed (the connection is then renewed).
+    std::string Exchange(const std::string& body) {
+        if (sock < 0) sock = selvanetest::ConnectTcp(port);
+        std::string request = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return Renew();
+        size_t headerEnd;
+        while ((headerEnd = pending.find("\r\n\r\n")) == std::string::npos)
+            if (!Fill()) return Renew();
+        std::string head = pending.substr(0, headerEnd);
+        pending.erase(0, headerEnd + 4);
+        size_t at = head.find("Content-Length: ");
+        if (at == std::string::npos) at = head.find("content-length: ");
+        if (at == std::string::npos) return Renew();
+        size_t length = strtoul(head.c_str() + at + 16, nullptr, 10);
+        while (pending.size() < length)
+            if (!Fill()) return Renew();
+        std::string reply = pending.substr(0, length);
+        pending.erase(0, length);
+        if (head.find("Connection: close") != std::string::npos) Renew();
+        return reply;
+    }
+
+  private:
+    bool Fill() {
+        char block[65536];
+        ssize_t n = recv(sock, block, sizeof block, 0);
+        if (n <= 0) return false;
+        pending.append(block, static_cast<size_t>(n));
+        return true;
+    }
+    std::string Renew() {
+        if (sock >= 0) close(sock);
+        sock = selvanetest::ConnectTcp(port);
+        pending.clear();
+        return "";
+    }
+    int port;
+    int sock = -1;
+    std::string pending;
+};
+
+std::string Envelope(const std::string& operation, const std::string& fields) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" xmlns:ns2=\"http://corvane.example/soap2/\">"
+           "<SOAP-ENV:Body><ns2:" +
+           operation + ">" + fields + "</ns2:" + operation + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+struct Work {
+    std::vector<std::string> lines;     // sample addresses
+    std::vector<std::string> requests;  // SOAP bodies, Standardise and ValidateFullAddress in turn
+};
+
+struct Result {
+    double perSecond = 0;
+    std::vector<double> latencies;  // milliseconds
+    long failures = 0;
+};
+
+Result DriveService(int port, int connections, long requestsEach, const Work& work) {
+    std::vector<Result> each(static_cast<size_t>(connections));
+    std::vector<std::thread> threads;
+    auto start = Clock::now();
+    for (int c = 0; c < connections; ++c) {
+        threads.emplace_back([&, c] {
+            Client client(port);
+            Result& r = each[static_cast<size_t>(c)];
+            for (long i = 0; i < requestsEach; ++i) {
+                const std::string& body = work.requests[static_cast<size_t>(i + c) % work.requests.size()];
+                auto t0 = Clock::now();
+                std::string reply = client.Exchange(body);
+                auto t1 = Clock::now();
+                r.latencies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                if (reply.find("<ns2:ErrorCode>0</ns2:ErrorCode>") == std::string::npos) ++r.failures;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    Result total;
+    for (const Result& r : each) {
+        total.latencies.insert(total.latencies.end(), r.latencies.begin(), r.latencies.end());
+        total.failures += r.failures;
+    }
+    total.perSecond = static_cast<double>(total.latencies.size()) / seconds;
+    return total;
+}
+
+double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
+                      long callsEach, const Work& work, long& failures) {
+    std::atomic<long> failed{0};
+    std::vector<std::thread> threads;
+    auto start = Clock::now();
+    for (int t = 0; t < threadsCount; ++t) {
+        threads.emplace_back([&, t] {
+            int handle = 0, id = 0;
+            stan.stanOpen(grammar.c_str(), 0, &handle);
+            paf.pafOpenArfId(&id, 0, "");
+            std::vector<char> out(4096);
+            char error[256];
+            for (long i = 0; i < callsEach; ++i) {
+                const std::string& line = work.lines[static_cast<size_t>(i / 2 + t) % work.lines.size()];
+                int rc = i % 2 == 0 ? stan.stanStan(handle, line.c_str(), out.data(), 2048)
+                                    : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
+                if (rc) ++failed;
+            }
+            stan.stanClose(handle);
+            paf.pafClosePafId(id);
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    failures = failed;
+    return static_cast<double>(callsEach) * threadsCount / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
+    return values[i];
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return atol(line.c_str() + 6);
+    return 0;
+}
+
+class Server {
+  public:
+    bool Start(const std::string& dir, int maxCpus) {
+        WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") + "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n");
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            port = selvanetest::FreePort();
+            std::string program = gBin + "/selvane";
+            std::vector<std::string> args = {program, "-s", std::to_string(port)};
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            std::string err = dir + "/selvane.err";
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+            int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (rc) return false;
+            for (int i = 0; i < 500; ++i) {
+                int s = selvanetest::ConnectTcp(port);
+                if (s >= 0) {
+                    close(s);
+                    return true;
+                }
+                int status;
+                if (waitpid(pid, &status, WNOHANG) == pid) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            Stop();
+        }
+        return false;
+    }
+    void Stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = 0;
+    }
+    ~Server() { Stop(); }
+    int port = 0;
+    pid_t pid = 0;
+};
+
+// An address grammar for the generated set: the 42 fields of an address
+// record, the street name taken from the input.
+std::string StandInAddressGrammar() {
+    const char* names[] = {"State", "Postcode", "LocalityName", "StreetName", "StreetType", "StreetSuffix",
+                           "PostalType", "Dpid", "StreetNumber1", "StreetNumberSuffix1", "StreetNumber2",
+                           "StreetNumberSuffix2", "FlatType", "FlatNumber", "Level", "LevelNumber", "BuildingName1",
+                           "BuildingName2", "LotNumber", "PostalNumber", "PostalNumberPrefix", "PostalNumberSuffix",
+                           "PrimaryPointFlag", "SynonymFlag", "Synonym", "FinalAddressFlag", "BorderName",
+                           "BorderPostcode", "AlternateStreetName", "AlternateStreetType", "AlternateStreetSuffix",
+                           "LocalityDID", "GroupDID", "ErrorFlag", "AmendedFlag", "PreAddress", "PostAddress",
+                           "Barcode37", "FlagString", "AddressLine1", "AddressLine2", "GifFlags"};
+    std::string g = "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n";
+    for (const char* n : names) g += std::string("100 ") + n + "\n";
+    g += "\\POST_PARSE {\n  StreetName = LEFT(INPUT, 60)\n  State = \"NSW\"\n  ErrorFlag = \"0\"\n}\n";
+    return g;
+}
+
+bool Prepare(const std::string& dir, const std::string& grammar) {
+    fs::create_directories(dir + "/grammars");
+    std::string source = fs::path(grammar).parent_path().string();
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), dir + "/grammars/" + entry.path().filename().string(),
+                          fs::copy_options::overwrite_existing);
+    WriteAll(dir + "/grammars/_ArfAddress.grm", StandInAddressGrammar());
+    if (!fs::exists(dir + "/paf_arf/PAF.ver")) {
+        fprintf(stderr, "Building the reference set of 10,000 points...\n");
+        fs::remove_all(dir + "/paf_raw");
+        fs::create_directories(dir + "/paf_arf");
+        if (Run({gBin + "/rawpafgen", "-n", "10000", "-s", "1", dir + "/paf_raw"}, dir) != 0) return false;
+        WriteAll(dir + "/ambrec.in", "3\n1\n2010\n1\nn\ny\ny\n0\n0\n");
+        if (Run({gBin + "/ambrec", dir + "/paf_raw"}, dir + "/paf_arf", dir + "/ambrec.in") != 0) return false;
+    }
+    WriteAll(dir + "/corvane.base", "StanRt/GrammarPath=" + dir + "/grammars\nStanRt/LogFile=" + dir +
+                                        "/marrel.log\nPafDir=" + dir + "/paf_arf\n");
+    return fs::exists(dir + "/paf_arf/PAF.ver");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long requestsEach = 2000;
+    long memoryRequests = 1000000;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-r" && i + 1 < argc)
+            requestsEach = atol(argv[++i]);
+        else if (a == "-m" && i + 1 < argc)
+            memoryRequests = atol(argv[++i]);
+        else
+            positional.push_back(a);
+    }
+    gBin = fs::canonical("/proc/self/exe").parent_path().string();
+    std::string grammar = positional.size() > 0 ? positional[0] : std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
+    std::string addresses =
+        positional.size() > 1 ? positional[1] : std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt";
+    std::string dir = fs::absolute(positional.size() > 2 ? positional[2] : gBin + "/../selvane_bench").string();
+    if (!Prepare(dir, grammar)) {
+        fprintf(stderr, "selvane_bench: cannot prepare %s\n", dir.c_str());
+        return 1;
+    }
+
+    Work work;
+    std::ifstream in(addresses);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) work.lines.push_back(line);
+    if (work.lines.empty()) {
+        fprintf(stderr, "selvane_bench: no addresses in %s\n", addresses.c_str());
+        return 1;
+    }
+    std::string grammarName = fs::path(grammar).filename().string();
+    for (const std::string& l : work.lines) {
+        work.requests.push_back(Envelope("Standardise", "<ns2:Grammar>" + grammarName + "</ns2:Grammar><ns2:Input>" +
+                                                            XmlEscape(l) + "</ns2:Input>"));
+        work.requests.push_back(Envelope("ValidateFullAddress", "<ns2:Database></ns2:Database><ns2:Input>" +
+                                                                    XmlEscape(l) +
+                                                                    "</ns2:Input><ns2:Options>2</ns2:Options>"));
+    }
+
+    setenv("CORVANE_CONFIG_FILE", (dir + "/corvane.base").c_str(), 1);
+    StanLibWrapper stan((gBin + "/../lib/libmarrel.so").c_str());
+    PafLibWrapper paf((gBin + "/../lib/libwendle.so").c_str());
+    char error[256] = "";
+    if (stan.Load(error) || paf.Load(error)) {
+        fprintf(stderr, "selvane_bench: %s\n", error);
+        return 1;
+    }
+
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    std::vector<int> counts = {1, 4, 8};
+    if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", "soap req/s", "in-process", "ratio", "p50 ms",
+           "p99 ms", "failures");
+    double ratioAt8 = 0;
+    for (int n : counts) {
+        Server server;
+        if (!server.Start(dir, n)) {
+            fprintf(stderr, "selvane_bench: selvane did not start (%s)\n", ReadAll(dir + "/selvane.err").c_str());
+            return 1;
+        }
+        DriveService(server.port, n, 50, work);  // warm-up
+        Result soap = DriveService(server.port, n, requestsEach, work);
+        long failures = 0;
+        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, failures);
+        double ratio = local > 0 ? soap.perSecond / local : 0;
+        if (n == 8) ratioAt8 = ratio;
+        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld\n", n, soap.perSecond, local, ratio * 100,
+               Percentile(soap.latencies, 0.5), Percentile(soap.latencies, 0.99), soap.failures + failures);
+        fflush(stdout);
+    }
+
+    // Memory of the server under a long run.
+    Server server;
+    int n = cores > 0 ? cores : 4;
+    if (server.Start(dir, n)) {
+        DriveService(server.port, n, 500, work);
+        long before = ResidentKb(server.pid);
+        long each = memoryRequests / n;
+        auto start = Clock::now();
+        Result r = DriveService(server.port, n, each, work);
+        long after = ResidentKb(server.pid);
+        printf("resident memory of selvane: %ld kB after warm-up, %ld kB after %ld requests (%.0f s, %ld failures)\n",
+               before, after, each * n, std::chrono::duration<double>(Clock::now() - start).count(), r.failures);
+    }
+    printf("8 connections through selvane: %.0f%% of in-process throughput (goal: at least 60%%)\n", ratioAt8 * 100);
+    return 0;
+}
