@@ -316,8 +316,13 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     ClearError(true);
     if (!output || size <= 0)
         return ERR_PAF_BUFFER_TOO_SMALL;
-    if (options.FilterPoiOnly())
-        return ERR_PAF_NOT_AVAILABLE;  // the points-of-interest validation comes with the validation engine
+    if (options.FilterPoiOnly()) {
+        // A point-of-interest name with its location: no grammar.
+        const int poi = DoValidatePOI(validateObject, input, output, static_cast<unsigned long>(size));
+        if (poi)
+            lastError = poi;
+        return poi;
+    }
     int rc = validateClient.Load(errorText);
     if (rc)
         return rc;

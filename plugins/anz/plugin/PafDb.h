@@ -97,6 +97,9 @@ public:
     // ? 4 : 2 bytes, or group record numbers (minus alternate ones).
     DbIndex& LocalitySoundex() { return LocalitySoundexIndex(); }
     DbIndex& StreetSoundex() { return oStreetSoundex; }
+    // The building index: keys the first 8 characters of a building name
+    // packed in 6 bytes and a big-endian postcode; values point records.
+    DbIndex& BuildingIndex() { return oBldg1; }
     // Where two streets cross (closed when the set has none).
     Db3File& StreetIntersections() { return oStreetIntersections; }
 

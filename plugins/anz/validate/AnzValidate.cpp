@@ -202,6 +202,10 @@ int AnzValidate::BeginValidation() {
     ignoreSuffixDifference = flatInitialRule = levelInitialRule = randomGeocodes = false;
     preferPoi = poiFirst = streetDiffsGiven = localityDiffsGiven = false;
     optionA = optionC = false;
+    bestOnly = false;
+    secondRoundStart = -1;
+    gnaf = db.IsGnaf() || db.GetPafVersion().databaseKind == DatabaseGnaf;
+    ClearGeocodes(geocodes);
     formatFlags = options.iFormatOptions;
     lastLineFix = false;
     postcodeInState = false;
@@ -366,6 +370,6 @@ int DoValidatePartialAddress(void* validator, const char* input, char* output, u
     return Guarded(validator, [&](AnzValidate& v) { return v.ValidatePartialAddress(input, output, size); });
 }
 
-int DoValidatePOI(void* validator, const char*, char*, unsigned long) {
-    return Guarded(validator, [](AnzValidate&) { return static_cast<int>(ERR_PAF_NOT_AVAILABLE); });
+int DoValidatePOI(void* validator, const char* input, char* output, unsigned long size) {
+    return Guarded(validator, [&](AnzValidate& v) { return v.ValidatePOI(input, output, size); });
 }

@@ -21,6 +21,7 @@
 #include "plugins/anz/validate/PenaltyBits.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +171,94 @@ public:
     uint64_t ComparePartialStreet(const char* street, const char* type, const char* suffix, const char* entered,
                                   const PafRec& record) const;
 
+    // Delivery points (PointFinding.cpp).
+    int FindPoints(const TestPafRec& input, int g);
+    void ReduceToOnlyOnePointPerGroup(int& position);
+    int FindExactMatch(const TestPafRec& input, int& position, bool& tie);
+    int FindExactMatchingGroupAndPoint(const TestPafRec& input, int firstLocality, int& position, bool& tie);
+    int ComparePointsToOldPostcodes(int postcode);
+    int SetFinalAddressMark(PointRec& point, int end);
+    int AddSamePostcodeMatches(const TestPafRec& input);
+    bool BestOnlyMode() const { return bestOnly; }
+    void SetGnafMode(bool on) { gnaf = on; }
+
+    // One point record against the input (PointComparison.cpp).
+    uint64_t ComparePoints(const TestPafRec& input, const PafRec& record, const uint64_t& groupWord);
+    uint64_t CompareFlatAndLevel(const TestPafRec& input, const PointRec& point, bool dashRead, bool exact) const;
+    uint64_t CompareFlatTypeAndNumber(const TestPafRec& input, const PointRec& point) const;
+    uint64_t CompareLevels(const TestPafRec& input, const PointRec& point, bool exact) const;
+    uint64_t CompareSlashAsRange(const TestPafRec& input, const PointRec& point, bool binding, bool exact) const;
+    void SetOptionLetters(bool flatInitial, bool levelInitial) {
+        flatInitialRule = flatInitial;
+        levelInitialRule = levelInitial;
+    }
+
+    // House-number ranges of streets and rural delivery numbers (HouseRanges.cpp).
+    int FindBestGroupBasedOnHouseNumbers(const TestPafRec& input, const std::vector<int>& tied, int& best);
+    int LookupRdNumberForStreet(PafRec& record, unsigned number);
+    int DoesRdNumberMatch(const TestPafRec& input, int g, bool& match);
+
+    // Building names (Buildings.cpp).
+    bool CompareBuildingNames(const char* name, const char* building1, const char* building2,
+                              bool& approximate) const;
+    int FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry);
+
+    // The amendment code and the best last line (AmendFlag.cpp).
+    char* WriteAmendFlag(char* out, uint64_t flags, const TestPafRec& input, const PafRec* result) const;
+    int CheckForCorrectNzPostcode(const TestPafRec& input, PafRec& result);
+    void FindBestLastLine(LocalityRec& out, bool pickLowest);
+    void SetMarkers(bool percent, bool filtered) {
+        secondaryPenaltyExcused = percent;
+        betterCandidateFiltered = filtered;
+    }
+
+    // Ambiguity and preference passes (AmbiguityPasses.cpp).
+    int MarkAmbiguousGroups(int first);
+    void DoDoubleStreetTypeCheck();
+    bool HaveLocalityStreetAmbiguity() const;
+    void PreferExactStreetOverLocality();
+    void PreferCityToSynonymSuburb(const TestPafRec& input);
+    void PreferCityToSynonymCity(const TestPafRec& input);
+    void MarkStreetAmbiguity(const TestPafRec& input);
+    int DontMatchToFarLocalities(const TestPafRec& input);
+    void MarkWorseGroups();
+    void MarkAmbiguousStateMatches();
+    void PreferExactStreetOverSuburb();
+    void DoNzRegionCheck2();
+    int MarkAmbiguousLocalitiesNz(const TestPafRec& input);
+    void ResolveAmbiguityUsingBuildingName(const TestPafRec& input);
+    bool IsAmbiguousRange(const TestPafRec& input, int point) const;
+
+    // Geocodes of candidates and filters (ValidationGeocodes.cpp).
+    int LookupGifPoint(const PointFound& point, const TestPafRec& input, bool ownRecord, bool fromRange);
+    int LookupGifGroupAndLocality(const GroupFound& group, const GroupRec* secondStreet);
+    int LookupGifPointsInGroupFound(int g, bool& several);
+    int LookupGifAmbiguousBestMatching(const uint64_t* flags);
+    int LookupGifLocality_(const LocalityRec& locality, bool poi);
+    int LookupGifLocalities_(std::vector<LocalityRec> list);
+    int LookupGifRandomGroup(const GroupFound& group);
+    int LookupGifRandomGroups();
+    int BestLocalitiesGeocodeDump(const TestPafRec& input);
+    bool AllGeocodesNull() const;
+    int TestFilter(int index, char level, const LocalityFound& locality, bool& filtered);
+    int LookupGifPoint1(int index, GeocodeBuffer& buffer);
+    int LookupGifGroup1(int index, GeocodeBuffer& buffer);
+    int LookupGifLocality1(int index, GeocodeBuffer& buffer);
+    int LookForStreetIntersection(const TestPafRec& input, const std::vector<int>& tied, int& chosen);
+    std::vector<GeocodeBuffer>& Geocodes() { return geocodes; }
+    void SetRandomGeocodes(bool on) { randomGeocodes = on; }
+
+    // Points of interest, post offices, post centres and lobbies (PointsOfInterest.cpp).
+    int ValidatePOI(const char* input, char* output, size_t size);
+    int FindByPointsOfInterest(TestPafRec& input, const char* name);
+    int FindByPostOffice(const TestPafRec& input);
+    int FindByPostCentre(const TestPafRec& input);
+    int FindLobbies(const TestPafRec& input);
+    int FindLobbies(const TestPafRec& input, const char* name);
+    int FindByLobbyName(const TestPafRec& input, const char* name);
+    uint64_t CompareLobbyLocality(const TestPafRec& input, const PafRec& record, const char* name) const;
+    int PoiCount() const { return poiCount; }
+
 private:
     // A group record is in the list under locality l (FindGroups' sameness).
     int AddOrLowerGroup(int l, const PafRec& record, uint64_t word);
@@ -182,6 +271,10 @@ private:
     int ReadStreetCandidate(int candidate, PafRec& record);
     int SearchGroupsInTrialLocality(const TestPafRec& input, const PafRec& record, uint64_t word);
     bool StateSynonymNames(const char* text, const char* state) const;
+    // Adds the postal groups of a type (with their first points) of the found
+    // localities that wanted accepts; a street group ends each locality's walk.
+    int AddPostalGroups(const TestPafRec& input, const char* postalType,
+                        const std::function<bool(const LocalityFound&)>& wanted, uint64_t pointBits);
 
     PafDb& db;
     const FindPafOptions& options;
@@ -222,6 +315,9 @@ private:
     std::vector<std::string> streetNameVariants;
 
     // Work fields of the finders.
+    bool bestOnly = false;      // each point search keeps the best point of its group only
+    int secondRoundStart = -1;  // where the second round of the exact-match search begins
+    bool gnaf = false;          // the file is built from G-NAF
     bool optionA = false;  // letter A seen
     bool optionC = false;
     unsigned formatFlags = 0;
@@ -229,6 +325,26 @@ private:
     bool postcodeInState = false;
     bool oldPostcodeBound = false;
 };
+
+// Parity class of a house-number range a-b: 2 even numbers only, 1 odd
+// numbers only, 0 both.
+int RangeParityClass(int a, int b);
+// A level without number whose type is L, FL, LEVEL or FLOOR.
+bool IsBareFloorWord(const char* level, const char* number);
+// The decimal text of a begins with the decimal text of b.
+bool NumberBeginsWithDigits(long a, long b);
+// Fill the empty geocode buffers after index after from a chosen point, its
+// street ("5") and its locality ("7"), each look-up tagging what it found.
+int LookupGifsBasedOnRandomPoint(std::vector<GeocodeBuffer>& buffers, int after, int pointNumber, int streetNumber,
+                                 int localityNumber, int gifFlag);
+int LookupGifsBasedOnRandomStreet(std::vector<GeocodeBuffer>& buffers, int after, int streetNumber, int localityNumber,
+                                  int gifFlag);
+int LookupGifsBasedOnRandomLocality(std::vector<GeocodeBuffer>& buffers, int after, int localityNumber, int gifFlag);
+// The geocode of the corner of two streets ("9").
+int LookupValidationCornerGeocodes(PafDb& db, std::vector<GeocodeBuffer>& buffers, const GroupRec& street,
+                                   const GroupRec& secondStreet);
+// The explanation of a validation's ErrorFlag and AmendedFlag in words.
+std::string DescribeValidationFlags(const char* errorFlag, const char* amendedFlag);
 
 // The similarity of a text to a name, allowing 0 differences for names of up
 // to 2 characters, 1 up to 5, 2 up to 9 and 3 beyond.
