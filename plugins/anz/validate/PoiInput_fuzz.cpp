@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <string>
 
-extern "C" const unsigned char gbNz = 0;
+// Weak, so that the folder's targets link into one program.
+extern "C" __attribute__((weak)) const unsigned char gbNz = 0;
 
 namespace {
 
