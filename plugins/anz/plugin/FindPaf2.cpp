@@ -157,32 +157,35 @@ int FindPaf2::LookupAddress(const char*, char*, int, int amas) {
     return ERR_PAF_NOT_AVAILABLE;
 }
 
+namespace {
+
 // The validator writes into a work buffer of 1024 bytes; the caller gets it
 // cut to its size.
+int IntoWorkBuffer(int (*call)(void*, const char*, char*, unsigned long), void* validator, const char* input,
+                   char* output, int size) {
+    char work[1024];
+    const int rc = call(validator, input, work, sizeof(work));
+    if (rc == 0 && output && size > 0)
+        ConcatStrings(output, static_cast<size_t>(size), work);
+    return rc;
+}
+
+}  // namespace
+
 int FindPaf2::FixLastLine(const char* input, char* output, int size) {
     ClearError(true);
-    char work[1024];
-    const int rc = DoFixLastLine(validateObject, input, work, sizeof(work));
-    if (rc) {
+    const int rc = IntoWorkBuffer(DoFixLastLine, validateObject, input, output, size);
+    if (rc)
         lastError = rc;
-        return rc;
-    }
-    if (output && size > 0)
-        ConcatStrings(output, static_cast<size_t>(size), work);
-    return 0;
+    return rc;
 }
 
 int FindPaf2::ValidatePartialAddress(const char* input, char* output, int size) {
     ClearError(true);
-    char work[1024];
-    const int rc = DoValidatePartialAddress(validateObject, input, work, sizeof(work));
-    if (rc) {
+    const int rc = IntoWorkBuffer(DoValidatePartialAddress, validateObject, input, output, size);
+    if (rc)
         lastError = rc;
-        return rc;
-    }
-    if (output && size > 0)
-        ConcatStrings(output, static_cast<size_t>(size), work);
-    return 0;
+    return rc;
 }
 
 int FindPaf2::GetAddress(const char* request, char* output, int size) {

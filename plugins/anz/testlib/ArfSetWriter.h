@@ -106,6 +106,7 @@ struct Set {
     std::vector<std::string> invalidSuburbAliases;
     // The state list (New Zealand: cities) of Code.cpr, when not the built-in one.
     std::vector<std::pair<std::string, std::string>> states;
+    std::vector<std::string> postalTypes;  // further postal types of Code.cpr
     // Further keys of AddrId.hin (identifier, value), e.g. to make one key
     // lead to another record.
     std::vector<std::pair<std::string, uint64_t>> extraAddressIds;
@@ -115,22 +116,44 @@ struct Set {
     std::function<void(long done, long total)> progress;
 };
 
-// Code.cpr: the built-in table, with its state section replaced when states are given.
-inline std::string CodeFile(const std::vector<std::pair<std::string, std::string>>& states) {
+// Code.cpr: the built-in table, with its state section replaced when states
+// are given and further postal types (without expansion) in sorted place.
+inline std::string CodeFile(const std::vector<std::pair<std::string, std::string>>& states,
+                            const std::vector<std::string>& postalTypes = {}) {
     const std::string builtIn(reinterpret_cast<const char*>(CodeRecs::GetDefaultCodeFile()),
                               CodeRecs::GetDefaultCodeFileLen() - 1);
-    if (states.empty())
+    if (states.empty() && postalTypes.empty())
         return builtIn;
-    // Skip the built-in state section: its count and twice that many strings.
-    size_t at = 2;
-    const unsigned count = (static_cast<unsigned char>(builtIn[0]) << 8) | static_cast<unsigned char>(builtIn[1]);
-    for (unsigned i = 0; i < 2 * count; ++i)
-        at = builtIn.find('\0', at) + 1;
-    std::string file = Be(states.size(), 2);
-    for (const auto& state : states)
-        file += state.first + '\0';
-    for (const auto& state : states)
-        file += state.second + '\0';
+    // The sections: a count, then that many abbreviations and expansions.
+    std::vector<std::vector<std::pair<std::string, std::string>>> sections;
+    size_t at = 0;
+    for (int section = 0; section < CodeRecs::kSections && at + 2 <= builtIn.size(); ++section) {
+        const unsigned count = (static_cast<unsigned char>(builtIn[at]) << 8) | static_cast<unsigned char>(builtIn[at + 1]);
+        at += 2;
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < 2 * count; ++i) {
+            const size_t end = builtIn.find('\0', at);
+            texts.push_back(builtIn.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (unsigned i = 0; i < count; ++i)
+            pairs.emplace_back(texts[i], texts[count + i]);
+        sections.push_back(pairs);
+    }
+    if (!states.empty())
+        sections[0] = states;
+    for (const std::string& type : postalTypes)
+        sections[3].emplace_back(type, "");
+    std::sort(sections[3].begin(), sections[3].end());
+    std::string file;
+    for (const auto& pairs : sections) {
+        file += Be(pairs.size(), 2);
+        for (const auto& pair : pairs)
+            file += pair.first + '\0';
+        for (const auto& pair : pairs)
+            file += pair.second + '\0';
+    }
     return file + builtIn.substr(at);
 }
 
@@ -391,7 +414,7 @@ struct Counts {
 // Writes the set into dir (made when missing) and returns the record counts.
 inline Counts Write(const Set& set, const std::string& dir) {
     std::filesystem::create_directories(dir);
-    const std::string codeFile = CodeFile(set.states);
+    const std::string codeFile = CodeFile(set.states, set.postalTypes);
     gCodeRecs.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
     const int w = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
     const bool nzLayout = set.arfFormat & ArfFormatNzLayout;
@@ -550,7 +573,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
             file += fixed;
         WriteFile(Path(dir, "Point.cdb"), file + pointVariable);
     }
-    if (set.gnaf || set.codeFile || !set.states.empty())
+    if (set.gnaf || set.codeFile || !set.states.empty() || !set.postalTypes.empty())
         WriteFile(Path(dir, "Code.cpr"), codeFile);
 
     // Indexes: locality soundex and words (localities and synonyms), street

@@ -111,6 +111,36 @@ void AnzValidate::RemoveFoundGroup(int g) {
     --groupCount;
 }
 
+int AnzValidate::FoundLocalityIndex(uint32_t recno) const {
+    for (int i = 0; i < localityCount; ++i)
+        if (localities[i].locality.LocalityRecno == recno)
+            return i;
+    return -1;
+}
+
+int AnzValidate::FindOrAppendLocality(const LocalityRec& l, uint64_t word, int& at, bool& added) {
+    at = FoundLocalityIndex(l.LocalityRecno);
+    added = at < 0;
+    if (!added)
+        return 0;
+    if (int rc = AppendLocality(l, nullptr, word))
+        return rc;
+    at = localityCount - 1;
+    return 0;
+}
+
+int AnzValidate::WithAlternates(long r, PafRec& record, const std::function<int()>& consider) {
+    int rc = consider();
+    for (long a = record.Group.FirstAlternRecno; rc == 0 && a > 0 && a <= db.AlternRecCount(); ++a) {
+        if ((rc = db.ReadAlternRec(a, record, false)) != 0)
+            return rc;
+        if (record.AlternStreet.GroupRecno != static_cast<uint32_t>(r))
+            break;
+        rc = consider();
+    }
+    return rc;
+}
+
 void AnzValidate::RemoveFoundLocality(int l) {
     if (l < 0 || l >= localityCount)
         return;

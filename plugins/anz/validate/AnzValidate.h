@@ -260,6 +260,14 @@ public:
     int PoiCount() const { return poiCount; }
 
 private:
+    // The index of the found locality with that record number, or -1.
+    int FoundLocalityIndex(uint32_t recno) const;
+    // The found locality of l's record number in at; appended with word
+    // (added) when there is none.
+    int FindOrAppendLocality(const LocalityRec& l, uint64_t word, int& at, bool& added);
+    // Runs consider on group record r as read into record, then on each of
+    // its alternate names read into record in turn; the first code ends it.
+    int WithAlternates(long r, PafRec& record, const std::function<int()>& consider);
     // A group record is in the list under locality l (FindGroups' sameness).
     int AddOrLowerGroup(int l, const PafRec& record, uint64_t word);
     // Appends a found locality; 602 when full.

@@ -14,6 +14,8 @@
 #include <vector>
 
 using validation::BlankedCopy;
+using validation::DropFirstAnd;
+using validation::WithoutBlanks;
 
 namespace {
 
@@ -352,16 +354,8 @@ int AnzValidate::ValidateGroups(const char* street, const char* type, const char
                 const uint64_t word = ComparePartialStreet(street, type, suffix, entered, record);
                 return IsRejected(word) ? 0 : AddOrLowerGroup(l, record, word);
             };
-            if ((rc = consider()) != 0)
+            if ((rc = WithAlternates(r, record, consider)) != 0)
                 return rc;
-            for (long a = record.Group.FirstAlternRecno; a > 0 && a <= db.AlternRecCount(); ++a) {
-                if ((rc = db.ReadAlternRec(a, record, false)) != 0)
-                    return rc;
-                if (record.AlternStreet.GroupRecno != static_cast<uint32_t>(r))
-                    break;
-                if ((rc = consider()) != 0)
-                    return rc;
-            }
         }
     }
     return 0;
@@ -378,20 +372,6 @@ const Pair kStreetWordAbbreviations[] = {{"MT", "MOUNT"}, {"PT", "POINT"}, {"MT"
 const Pair kTypePairs[] = {{"ST", "STREET"}, {"RD", "ROAD"},  {"AVE", "AVENUE"}, {"CT", "COURT"},
                            {"DR", "DRIVE"},  {"PL", "PLACE"}, {"CL", "CLOSE"},   {"CRES", "CRESCENT"}};
 const char* const kDirectionWords[] = {"NORTH", "SOUTH", "EAST", "WEST", "N", "S", "E", "W", "NTH", "STH"};
-
-void DropFirstAnd(std::string& name) {
-    const size_t at = name.find(" AND ");
-    if (at != std::string::npos)
-        name.erase(at + 1, 4);
-}
-
-std::string WithoutBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ')
-            out += c;
-    return out;
-}
 
 std::string WithoutThe(const std::string& text) {
     return text.compare(0, 4, "THE ") == 0 ? text.substr(4) : text;

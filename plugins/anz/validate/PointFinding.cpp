@@ -156,6 +156,17 @@ int AnzValidate::FindPoints(const TestPafRec& input, int g) {
     bool anyNew = false;
     int distinct = 0, accepted = 0, freeOfFaults = 0;
 
+    // In the best-only mode the call keeps its best entry only; an equal one marks a tie.
+    auto offerBest = [&](const PointFound& entry) {
+        if (!haveBest || entry.flags < bestWord) {
+            best = entry;
+            bestWord = entry.flags;
+            haveBest = true;
+            bestTie = false;
+        } else if (entry.flags == bestWord) {
+            bestTie = true;
+        }
+    };
     auto closeEntry = [&](bool final) -> int {
         if (!open)
             return 0;
@@ -177,14 +188,7 @@ int AnzValidate::FindPoints(const TestPafRec& input, int g) {
         if ((current.flags & ~(PEN_NUMBER_COMPARED | PEN_LOT_NUMBER)) == 0)
             current.lastRecno = 0;
         if (bestOnly) {
-            if (!haveBest || current.flags < bestWord) {
-                best = current;
-                bestWord = current.flags;
-                haveBest = true;
-                bestTie = false;
-            } else if (current.flags == bestWord) {
-                bestTie = true;
-            }
+            offerBest(current);
             return 0;
         }
         if (pointCount >= pointCapacity) {
@@ -198,14 +202,7 @@ int AnzValidate::FindPoints(const TestPafRec& input, int g) {
                 bestTie = false;
             }
             // The best-only mode holds from now on.
-            if (!haveBest || current.flags < bestWord) {
-                best = current;
-                bestWord = current.flags;
-                haveBest = true;
-                bestTie = false;
-            } else if (current.flags == bestWord) {
-                bestTie = true;
-            }
+            offerBest(current);
             return 0;
         }
         points[pointCount++] = current;

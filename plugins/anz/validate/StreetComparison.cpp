@@ -14,6 +14,8 @@
 #include <string>
 
 using validation::BlankedCopy;
+using validation::DropFirstAnd;
+using validation::WithoutBlanks;
 
 namespace {
 
@@ -37,21 +39,6 @@ bool IsDirection(const std::string& word) {
         if (word == d)
             return true;
     return false;
-}
-
-// The first " AND " loses its "AND ".
-void DropFirstAnd(std::string& name) {
-    const size_t at = name.find(" AND ");
-    if (at != std::string::npos)
-        name.erase(at + 1, 4);
-}
-
-std::string WithoutBlanks(const std::string& text) {
-    std::string out;
-    for (char c : text)
-        if (c != ' ')
-            out += c;
-    return out;
 }
 
 // Texts joined by single blanks, empty parts left out.

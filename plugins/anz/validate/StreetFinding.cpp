@@ -152,16 +152,8 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
         // Without a street name only the unnamed groups at the start count.
         if (!input.StreetName[0] && record.Group.StreetName[0])
             break;
-        if ((rc = compareAndAdd(record)) != 0)
+        if ((rc = WithAlternates(r, record, [&] { return compareAndAdd(record); })) != 0)
             return rc;
-        for (long a = record.Group.FirstAlternRecno; a > 0 && a <= db.AlternRecCount(); ++a) {
-            if ((rc = db.ReadAlternRec(a, record, false)) != 0)
-                return rc;
-            if (record.AlternStreet.GroupRecno != static_cast<uint32_t>(r))
-                break;
-            if ((rc = compareAndAdd(record)) != 0)
-                return rc;
-        }
     }
     if (groupCount > 0 && errorCode == 'U')
         errorCode = ' ';
@@ -281,16 +273,11 @@ int AnzValidate::FindGroupsByState(const TestPafRec& input, bool& found) {
                 word |= PEN_LOCALITY_WRONG;
             }
 
-            int at = -1;
-            for (int i = 0; i < localityCount && at < 0; ++i)
-                if (localities[i].locality.LocalityRecno == l.LocalityRecno)
-                    at = i;
-            const bool added = at < 0;
-            if (added) {
-                if ((rc = AppendLocality(l, nullptr, word)) != 0)
-                    return rc;
-                at = localityCount - 1;
-            } else {
+            int at = 0;
+            bool added = false;
+            if ((rc = FindOrAppendLocality(l, word, at, added)) != 0)
+                return rc;
+            if (!added) {
                 const uint64_t held = localities[at].flags;
                 const uint64_t mask = ~(PEN_STATE_SYNONYM | PEN_NZ_CITY_SPELLING);
                 const bool keepSynonym = (held & PEN_STATE_SYNONYM) && (word & PEN_NZ_CITY_SPELLING) &&
@@ -389,16 +376,11 @@ int AnzValidate::FindGroupsByStateOld(const TestPafRec& input, bool& found) {
             else if (!same)
                 word |= PEN_LOCALITY_SPELLING;
         }
-        int at = -1;
-        for (int i = 0; i < localityCount && at < 0; ++i)
-            if (localities[i].locality.LocalityRecno == l.LocalityRecno)
-                at = i;
-        const bool added = at < 0;
-        if (added) {
-            if ((rc = AppendLocality(l, nullptr, word)) != 0)
-                return rc;
-            at = localityCount - 1;
-        } else if (word < localities[at].flags) {
+        int at = 0;
+        bool added = false;
+        if ((rc = FindOrAppendLocality(l, word, at, added)) != 0)
+            return rc;
+        if (!added && word < localities[at].flags) {
             localities[at].flags = word;
         }
         const int before = groupCount;

@@ -69,4 +69,18 @@ bool ReplaceWholeWordOnce(std::string& text, const char* word, const char* repla
     return true;
 }
 
+void DropFirstAnd(std::string& name) {
+    const size_t at = name.find(" AND ");
+    if (at != std::string::npos)
+        name.erase(at + 1, 4);
+}
+
+std::string WithoutBlanks(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
 }  // namespace validation

@@ -70,4 +70,9 @@ bool NearlyNoDigits(const char* a, const char* b, bool& exact);
 // true when replaced.
 bool ReplaceWholeWordOnce(std::string& text, const char* word, const char* replacement);
 
+// The first " AND " loses its "AND ".
+void DropFirstAnd(std::string& name);
+// The text without its blanks.
+std::string WithoutBlanks(const std::string& text);
+
 }  // namespace validation
