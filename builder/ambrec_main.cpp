@@ -2,7 +2,7 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/frame/Ambrec.h"
-#include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifMenu.h"
 #include "builder/grammars/CountryGrammars.h"
 #include "builder/inspect/FindRecords.h"
 #include "builder/inspect/TestOperations.h"
@@ -18,6 +18,6 @@ int main(int argc, char** argv) {
     RegisterMenuJob(12, OtherUtilitiesMenu);
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
-    RegisterCommandLineJob("-g", GifBatchJob);
+    RegisterGifJobs();
     return AmbrecMain(argc, argv);
 }
