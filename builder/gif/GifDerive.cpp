@@ -409,6 +409,14 @@ int FillDerivedSpec(GifSpec& spec, const GifFile& source, int level, const std::
     return 0;
 }
 
+// The set's point file and locality format, and the work folder: 0, -60 or -31.
+static int PrepareArf(const std::string& arf, int& localityWidth, unsigned char& nz) {
+    bool compressed = false;
+    if (!ProbeArfPointFile(compressed, arf, true)) return -60;
+    GetArfCompressionFormat(localityWidth, nz, arf.c_str());
+    return MakeDirectory(kGifTempDir) ? 0 : -31;
+}
+
 int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const char* gifName, const char* minimumField,
               int minimumValue) {
     if (kind < GifDerive_StreetFromPoint || kind > GifDerive_LocalityFromPoint) {
@@ -416,12 +424,9 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
         return -82;
     }
     const std::string arf = DirectoryOf(arfGiven);
-    bool compressed = false;
-    if (!ProbeArfPointFile(compressed, arf, true)) return -60;
     int localityWidth = 2;
     unsigned char nz = 0;
-    GetArfCompressionFormat(localityWidth, nz, arf.c_str());
-    if (!MakeDirectory(kGifTempDir)) return -31;
+    if (int rc = PrepareArf(arf, localityWidth, nz)) return rc;
     std::string name = gifName ? gifName : "";
     if (!AskName(name)) return 0;
     const bool street = kind == GifDerive_StreetFromPoint;
@@ -540,12 +545,9 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
 
 int DeriveGifBySearch(const std::string& arfGiven, bool locality, const char* gifName) {
     const std::string arf = DirectoryOf(arfGiven);
-    bool compressed = false;
-    if (!ProbeArfPointFile(compressed, arf, true)) return -60;
     int localityWidth = 2;
     unsigned char nz = 0;
-    GetArfCompressionFormat(localityWidth, nz, arf.c_str());
-    if (!MakeDirectory(kGifTempDir)) return -31;
+    if (int rc = PrepareArf(arf, localityWidth, nz)) return rc;
     VarleyWrapper varley;
     int rc = varley.Load(nullptr, 0);
     if (rc) return rc;

@@ -93,10 +93,22 @@ const GifFieldGroup* FindGroup(const GifFile& gif, const std::string& name) {
     return &group;
 }
 
-bool StartsWithLatLong(const GifFile& gif, const GifFieldGroup& group) {
-    return group.Fields.size() >= 2 &&
-           strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[0])).Name.c_str(), "Latitude") == 0 &&
-           strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[1])).Name.c_str(), "Longitude") == 0;
+// The group of a binary export, which must start with Latitude and
+// Longitude: null with the code (reported) otherwise.
+const GifFieldGroup* FindLatLongGroup(const GifFile& gif, const std::string& name, int& code) {
+    const GifFieldGroup* group = FindGroup(gif, name);
+    if (!group) {
+        code = ERR_GIFEXTRACT_GROUP;
+        return nullptr;
+    }
+    if (group->Fields.size() < 2 ||
+        strcasecmp(gif.GetField(static_cast<unsigned>(group->Fields[0])).Name.c_str(), "Latitude") != 0 ||
+        strcasecmp(gif.GetField(static_cast<unsigned>(group->Fields[1])).Name.c_str(), "Longitude") != 0) {
+        fprintf(stderr, "Currently only available for Latitude+Longitude\n");
+        code = ERR_GIFEXTRACT_LATLONG;
+        return nullptr;
+    }
+    return group;
 }
 
 void WriteCoordinates(FILE* out, const std::vector<std::string>& values, bool any) {
@@ -253,12 +265,9 @@ int ExtractGifBinary(const std::string& gifPath, const std::string& groupName, c
         fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%ld)\n", arfCount, gifCount);
         return ERR_GIFEXTRACT_COUNTS;
     }
-    const GifFieldGroup* group = FindGroup(gif, groupName);
-    if (!group) return ERR_GIFEXTRACT_GROUP;
-    if (!StartsWithLatLong(gif, *group)) {
-        fprintf(stderr, "Currently only available for Latitude+Longitude\n");
-        return ERR_GIFEXTRACT_LATLONG;
-    }
+    int code = 0;
+    const GifFieldGroup* group = FindLatLongGroup(gif, groupName, code);
+    if (!group) return code;
     StagedOutput staged(outputPath);
     FILE* out = staged.Open("wb");
     if (!out) return -65;
@@ -297,12 +306,9 @@ int ExtractGifBinaryMerged(const std::string& gifPath, const std::string& groupN
         fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%u)\n", pointCount, points.RecordCount());
         return ERR_GIFEXTRACT_COUNTS;
     }
-    const GifFieldGroup* group = FindGroup(points, groupName);
-    if (!group) return ERR_GIFEXTRACT_GROUP;
-    if (!StartsWithLatLong(points, *group)) {
-        fprintf(stderr, "Currently only available for Latitude+Longitude\n");
-        return ERR_GIFEXTRACT_LATLONG;
-    }
+    int code = 0;
+    const GifFieldGroup* group = FindLatLongGroup(points, groupName, code);
+    if (!group) return code;
     StagedOutput staged(outputPath);
     FILE* out = staged.Open("wb");
     if (!out) return -65;

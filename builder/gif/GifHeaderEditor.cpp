@@ -532,12 +532,7 @@ int RemoveGifMetaData(GifFile& gif) {
 }
 
 int RemoveGifMetaDataInteractive() {
-    std::vector<std::string> names;
-    if (char** found = Dir_("./*.qzg")) {
-        for (char** p = found; *p; ++p) names.emplace_back(*p);
-        FreeArray_(found);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedFileNames("./*.qzg");
     if (!names.empty()) {
         fprintf(stderr, "Remove meta-data from all %zd GIFs in this directory (y/n) ?", names.size());
         if (GetYesNo(false)) {

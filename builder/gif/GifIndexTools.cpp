@@ -238,12 +238,7 @@ int CreateGifIndexInteractive() {
 }
 
 int ShowHinIndexInfo() {
-    std::vector<std::string> names;
-    if (char** found = Dir_("./*.hin")) {
-        for (char** p = found; *p; ++p) names.emplace_back(*p);
-        FreeArray_(found);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = SortedFileNames("./*.hin");
     for (size_t i = 0; i < names.size(); ++i) fprintf(stderr, "\t%zu. %s\n", i + 1, names[i].c_str());
     std::string answer;
     if (!Ask("Enter the number or name of the Index File:", answer) || answer.empty()) return -66;

@@ -35,17 +35,12 @@ bool EndsWithLevel(const std::string& name, bool anyCase, char letter) {
 // The "*.qzg" names of the current directory without ".qzg", in name order.
 std::vector<std::string> ListGifs(bool includeLevelGifs) {
     std::vector<std::string> names;
-    char** found = Dir_("./*.qzg");
-    if (found)
-        for (char** p = found; *p; ++p) {
-            std::string name = *p;
-            const size_t dot = name.rfind('.');
-            if (dot != std::string::npos) name.resize(dot);
-            if (!includeLevelGifs && (EndsWithLevel(name, false, 'G') || EndsWithLevel(name, false, 'L'))) continue;
-            names.push_back(name);
-        }
-    FreeArray_(found);
-    std::sort(names.begin(), names.end());
+    for (std::string name : SortedFileNames("./*.qzg")) {
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.resize(dot);
+        if (!includeLevelGifs && (EndsWithLevel(name, false, 'G') || EndsWithLevel(name, false, 'L'))) continue;
+        names.push_back(name);
+    }
     return names;
 }
 
@@ -111,6 +106,16 @@ unsigned AskFieldNumber(const char* prompt, unsigned count) {
 std::string Backspaces(int n) { return std::string(static_cast<size_t>(n), '\b'); }
 
 }  // namespace
+
+std::vector<std::string> SortedFileNames(const char* pattern) {
+    std::vector<std::string> names;
+    if (char** found = Dir_(pattern)) {
+        for (char** p = found; *p; ++p) names.emplace_back(*p);
+        FreeArray_(found);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int GifNameLevel(const std::string& name) {
     if (name.size() > 2 && EndsWithLevel(name, true, 'L')) return 1;

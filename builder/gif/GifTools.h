@@ -16,6 +16,8 @@
 int GifNameLevel(const std::string& name);
 // The ArfFileLevel of a GifNameLevel code (0 for another code).
 int ArfFileLevelOfNameLevel(int nameLevel);
+// The names that a pattern such as "./*.hin" matches, in name order.
+std::vector<std::string> SortedFileNames(const char* pattern);
 // Characters of the "%d" form of the value.
 int DecimalDigits(int value);
 
