@@ -35,6 +35,8 @@ class ArfLibWrapper : public LibraryWrapper {
     std::string BaseName() const { return sBaseName; }
 
   private:
+    void ClearFunctions() override { oFunctions = ArfPluginFunctions(); }
+
     ArfPluginFunctions oFunctions;
     std::string sBaseName;
 };

@@ -51,7 +51,14 @@ class InitialiseFinaliseLib {
             delete info;
             info = nullptr;
         }
-        if (initStatus == 0) pthread_key_delete(gThreadKey);
+        if (initStatus == 0) {
+            // The record of the thread that unloads the library goes with it
+            // (its implicit id went above); records of other live threads
+            // cannot be reached any more.
+            delete static_cast<ThreadData*>(pthread_getspecific(gThreadKey));
+            pthread_setspecific(gThreadKey, nullptr);
+            pthread_key_delete(gThreadKey);
+        }
     }
 };
 InitialiseFinaliseLib initialiseFinaliseLib;

@@ -34,7 +34,7 @@ int InPlace(int id, char* address, int size, Reconnect reconnect, Slot slot,
             std::memcpy(address, work, n + 1);
             return 0;
         },
-        [&](int server) { return twin(server, address, size); });
+        [&](int server) { return twin(server, address, size); }, Output{address, size});
 }
 
 // The delimiter of an id's answers: the first character of its "Delimiter"
@@ -160,7 +160,7 @@ int pafValidatePartialAddressId(int id, char* address, int size) {
 int pafGetAddressId(int id, const char* request, char* address, int size) {
     return CallById(
         id, Reconnect::Yes, [&](IArfSearcher* s, char*) { return s->GetAddress(request, address, size); },
-        [&](int server) { return GetAddressIdViaSocket(server, request, address, size); });
+        [&](int server) { return GetAddressIdViaSocket(server, request, address, size); }, Output{address, size});
 }
 
 int pafGetNextAddressId(int id, char* address, int size) {
@@ -173,13 +173,14 @@ int pafGetPopupHintId(int id, const char* localityLine, const char* streetLine, 
     return CallById(
         id, Reconnect::Yes,
         [&](IArfSearcher* s, char*) { return s->GetPopupHint(localityLine, streetLine, flags, hint, size); },
-        [&](int server) { return GetPopupHintIdViaSocket(server, localityLine, streetLine, flags, hint, size); });
+        [&](int server) { return GetPopupHintIdViaSocket(server, localityLine, streetLine, flags, hint, size); },
+        Output{hint, size});
 }
 
 int pafGetNextPopupHintId(int id, char* hint, int size) {
     return CallById(
         id, Reconnect::Yes, [&](IArfSearcher* s, char*) { return s->GetNextPopupHint(hint, size); },
-        [&](int server) { return GetNextPopupHintIdViaSocket(server, hint, size); });
+        [&](int server) { return GetNextPopupHintIdViaSocket(server, hint, size); }, Output{hint, size});
 }
 
 int pafDpidToAddressId(int id, long dpid, char* address, int size) {
@@ -200,14 +201,15 @@ int pafDpidToAddressId(int id, long dpid, char* address, int size) {
             std::memcpy(address, work, n + 1);
             return 0;
         },
-        [&](int server) { return DpidToAddressIdViaSocket(server, dpid, address, size); });
+        [&](int server) { return DpidToAddressIdViaSocket(server, dpid, address, size); }, Output{address, size});
 }
 
 int pafGetAddressHintId(int id, const char* localityLine, const char* streetLine, char* hint, int size) {
     return CallById(
         id, Reconnect::Yes,
         [&](IArfSearcher* s, char*) { return s->GetAddressHint(localityLine, streetLine, hint, size); },
-        [&](int server) { return GetAddressHintIdViaSocket(server, localityLine, streetLine, hint, size); });
+        [&](int server) { return GetAddressHintIdViaSocket(server, localityLine, streetLine, hint, size); },
+        Output{hint, size});
 }
 
 int pafGetNextAddressHintId(int id, char* hint, int size) {
@@ -243,7 +245,8 @@ int pafValidateFullAddressId(int id, const char* input, char* output, int size, 
             if (errorText) std::memcpy(errorText, detail, std::strlen(detail) + 1);
             return rc;
         },
-        [&](int server) { return ValidateFullAddressIdViaSocket(server, input, output, size, flags, errorText); });
+        [&](int server) { return ValidateFullAddressIdViaSocket(server, input, output, size, flags, errorText); },
+        Output{output, size});
 }
 
 int pafFormatAddressId(int id, const char* input, char* output, long options, int size) {

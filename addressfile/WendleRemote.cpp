@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "addressfile/WendleErrors.h"
 #include "addressfile/WendleFrame.h"
@@ -81,10 +82,15 @@ int CallPafServerForNumber(const Line& line, int* number) {
     return rc ? rc : ParseNumberReply(reply, number);
 }
 
+// A failed exchange empties the caller's output (and error text): the
+// buffer of an in-place call would else hand back its input as the answer.
 int CallPafServerForText(const Line& line, char* output, int size, char* errorText, int tooSmall) {
-    static thread_local char reply[kTextReply];
-    int rc = Exchange(line, reply, sizeof reply);
-    return rc ? rc : ParseTextReply(reply, output, size, errorText, tooSmall);
+    std::vector<char> reply(kTextReply);
+    int rc = Exchange(line, reply.data(), kTextReply);
+    if (rc == 0) return ParseTextReply(reply.data(), output, size, errorText, tooSmall);
+    if (output && size > 0) output[0] = 0;
+    if (errorText) errorText[0] = 0;
+    return rc;
 }
 
 int ForText(const Line& line, char* output, int size) {
@@ -128,7 +134,11 @@ int ParseNumberReply(const char* reply, int* number) {
 
 int ParseTextReply(const char* reply, char* output, int size, char* errorText, int tooSmall) {
     int code = 0;
-    if (!ReplyCode(reply, &code)) return code;
+    if (!ReplyCode(reply, &code)) {
+        if (output && size > 0) output[0] = 0;
+        if (errorText) errorText[0] = 0;
+        return code;
+    }
     const char* tab = std::strchr(reply, '\t');
     const char* text = tab ? tab + 1 : "";
     if (code != 0) {

@@ -10,6 +10,8 @@
 // that ends before a whole reply breaks the link: every request then fails
 // with 4556 until the next reconnecting call opens the id again. So does a
 // server that sends nothing for TavroSvr/ReplyTimeout seconds (default 300).
+// A call that fails on the transport empties the caller's output buffers, as
+// libmarrel's remote calls do.
 
 // A reply whose code, or whose number where one is expected, is not a whole
 // number in range answers no request: it fails with 4550 and breaks the link,
@@ -21,7 +23,8 @@ int ParseNumberReply(const char* reply, int* number);
 // A reply "code" TAB "text". On success the text goes into output (size bytes)
 // when it fits, else the result is tooSmall and output stays as it was
 // (tooSmall 0: the text is cut to size - 1 characters). On failure output is
-// emptied and errorText (256 bytes, when given) gets the text.
+// emptied and errorText (256 bytes, when given) gets the text; a reply that
+// answers no request empties both.
 int ParseTextReply(const char* reply, char* output, int size, char* errorText, int tooSmall);
 
 const char* GetTcpHost();

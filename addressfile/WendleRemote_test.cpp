@@ -146,10 +146,13 @@ TEST_F(RemoteTest, IdsReconnectAfterTheServerRestarts) {
     // While the server is away every reconnecting call returns the reopen's code.
     std::strcpy(text, "1 Main St");
     EXPECT_EQ(Lib().pafGetDpidId(a, text, sizeof text), 4204);
+    EXPECT_STREQ(text, "");  // a transport failure empties the output
+    std::strcpy(text, "1 Main St");
     EXPECT_EQ(Lib().pafGetDpidId(a, text, sizeof text), 4204);
-    EXPECT_STREQ(text, "1 Main St");
+    EXPECT_STREQ(text, "");
     server.Start(kServer, {port, log});
     Requests();
+    std::strcpy(text, "1 Main St");
     ASSERT_EQ(Lib().pafGetDpidId(a, text, sizeof text), 0);
     EXPECT_STREQ(text, "AMAS:1 Main St");
     EXPECT_EQ(Requests(), std::vector<std::string>({"pafOpenArfId\t0\tNZ.default",
@@ -171,11 +174,16 @@ TEST_F(RemoteTest, BrokenRepliesAndOverlongLinesFail) {
     int id = Open();
     char text[256] = "old";
     EXPECT_EQ(Lib().pafGetAddressId(id, "#half", text, sizeof text), 4550);
-    EXPECT_STREQ(text, "old");
+    EXPECT_STREQ(text, "");  // emptied, as after every transport failure
     EXPECT_EQ(ErrorText(4550).rfind("ERR_SOC_READLINE. socket recv failed", 0), 0u);
     EXPECT_EQ(Lib().pafGetFindStatusId(id), 4556);  // the link stays broken until a reconnect
     ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);  // reconnects
     EXPECT_EQ(Lib().pafGetAddressId(id, "#close", text, sizeof text), 4550);
+    ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);
+    // An in-place call's buffer never hands its input back as the answer.
+    std::strcpy(text, "#close");
+    EXPECT_EQ(Lib().pafGetDpidId(id, text, sizeof text), 4550);
+    EXPECT_STREQ(text, "");
     ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);
     Requests();
     EXPECT_EQ(Lib().pafGetAddressId(id, "#long", text, sizeof text), 4555);
@@ -214,7 +222,7 @@ TEST_F(RemoteTest, RepliesOutOfStepBreakTheLink) {
             EXPECT_EQ(Lib().pafGetNextAddressId(id, text, sizeof text), 4550);
         } else {
             EXPECT_EQ(Lib().pafGetAddressId(id, c.input, text, sizeof text), 4550) << c.input;
-            EXPECT_STREQ(text, "old");  // a failed exchange leaves the output alone
+            EXPECT_STREQ(text, "");  // a failed exchange empties the output
         }
         EXPECT_EQ(ErrorText(4550), c.text);
         EXPECT_EQ(Lib().pafGetFindStatusId(id), 4556) << c.input;
@@ -253,7 +261,7 @@ TEST_F(RemoteTimeoutTest, SilentServerTimesOut) {
     EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(ErrorText(4550).rfind("ERR_SOC_READLINE. socket timed out", 0), 0u) << ErrorText(4550);
     EXPECT_EQ(waited, 4556);  // it waited its turn and found the link broken
-    EXPECT_STREQ(text, "old");
+    EXPECT_STREQ(text, "");
     ASSERT_EQ(Lib().pafGetAddressId(id, "req", text, sizeof text), 0);
     EXPECT_STREQ(text, "GetAddress[range=50]:req");
 }

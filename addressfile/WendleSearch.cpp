@@ -54,7 +54,7 @@ template <class Slot>
 int GatedCall(int id, Reconnect reconnect, Feature feature, Slot slot) {
     return CallById(
         id, reconnect, [&](IArfSearcher* s, char*) { return slot(s); },
-        [](int) { return ERR_PAF_NOT_IMPLEMENTED; },
+        [](int) { return ERR_PAF_NOT_IMPLEMENTED; }, Output{},
         [feature](IArfSearcher* s) { return PluginSupportsFeature(s, feature); });
 }
 
@@ -72,7 +72,7 @@ int pafGetNextAddressInPolygon(int id, char* address, int size) {
     if (size < 1) return ERR_PAF_BUFFER_TOO_SMALL;
     return CallById(
         id, Reconnect::No, [&](IArfSearcher* s, char*) { return s->GetNextAddressInPolygon(address, size); },
-        [&](int server) { return GetNextAddressInPolygonViaSocket(server, address, size); });
+        [&](int server) { return GetNextAddressInPolygonViaSocket(server, address, size); }, Output{address, size});
 }
 
 int pafGetSearchStatistics(int id, const char* text1, const char* text2, const char* text3, const char* text4,
@@ -81,7 +81,8 @@ int pafGetSearchStatistics(int id, const char* text1, const char* text2, const c
     return CallById(
         id, Reconnect::No,
         [&](IArfSearcher* s, char*) { return s->GetSearchStatistics(text1, text2, text3, text4, output, size); },
-        [&](int server) { return GetSearchStatisticsViaSocket(server, text1, text2, text3, text4, output, size); });
+        [&](int server) { return GetSearchStatisticsViaSocket(server, text1, text2, text3, text4, output, size); },
+        Output{output, size});
 }
 
 int pafBeginGifConcordance(int id, const char* text1, const char* text2, const char* text3, const char* text4,

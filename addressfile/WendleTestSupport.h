@@ -2,9 +2,14 @@
 // Shared by the tests of libwendle. The library is loaded by its name through
 // the run path (the test copy, whose plug-ins are the test plug-ins) and bound
 // with PafLibWrapper; the exports the binding leaves out are looked up by name.
-// Each test runs in a process of its own, writes its configuration file into
-// its scratch folder and names it in the environment before the library
-// reads it.
+// Each test writes its configuration file into its scratch folder and names it
+// in the environment before the library reads it.
+//
+// The library keeps process state (ids, the id-less functions' database,
+// resolved names, the remote link and its reply time-out, the loaded
+// plug-ins). A test starts afresh as in a new process: LoadLib first empties
+// and unloads the library that an earlier test of the process left loaded
+// (UnloadWendle), and the library leaves the process with all its state.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -22,11 +27,6 @@ inline PafLibWrapper& Lib() {
     return lib;
 }
 
-inline void LoadLib() {
-    char error[256] = "";
-    ASSERT_EQ(Lib().Load(error), 0) << error;
-}
-
 // A function of a loaded library ("libwendle.so", a test plug-in such as
 // "libfenwa.so", ...); null while the library is not loaded.
 template <class F>
@@ -41,6 +41,29 @@ F* PluginFunction(const char* library, const char* name) {
 template <class F>
 F* Export(const char* name) {
     return PluginFunction<F>("libwendle.so", name);
+}
+
+// Empties a binding's libwendle and lets go of it: every id closed (a free
+// slot answers 6405), the id-less functions' database closed, the idle
+// plug-ins unloaded, then the library. Once no binding holds it, the library
+// leaves the process and its state goes with it.
+inline void UnloadWendle(PafLibWrapper& lib) {
+    if (!lib.IsLoaded()) return;
+    for (int id = 1; id <= 512; ++id) lib.pafClosePafId(id);
+    if (auto closePaf = Export<PafClosePafProc>("pafClosePaf"))
+        for (int i = 0; i < 64; ++i) closePaf();
+    if (auto unloadPlugins = Export<PafUnloadPluginsProc>("pafUnloadPlugins")) unloadPlugins();
+    lib.Unload();
+}
+
+// Loads the library afresh (see above).
+inline void LoadLib() {
+    UnloadWendle(Lib());
+    void* left = dlopen("libwendle.so", RTLD_LAZY | RTLD_NOLOAD);
+    if (left) dlclose(left);
+    ASSERT_EQ(left, nullptr) << "libwendle stayed loaded: something still holds it";
+    char error[256] = "";
+    ASSERT_EQ(Lib().Load(error), 0) << error;
 }
 
 // An export that the binding leaves out, called by its name in WendleApi.h:

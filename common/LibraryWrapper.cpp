@@ -70,6 +70,8 @@ bool LibraryWrapper::Unload() {
     if (pHandle) {
         if (!QZDLL::Unload(pHandle)) return false;
         pHandle = nullptr;
+        // The bound addresses went with the library: none may be called any more.
+        ClearFunctions();
     }
     return true;
 }

@@ -55,6 +55,10 @@ class LibraryWrapper : private QZNonCopyable {
     const char* FileName() const { return sFileName; }
 
   protected:
+    // Sets every bound function back to null; Unload calls it once the
+    // library is gone. A binding that keeps function pointers overrides it.
+    virtual void ClearFunctions() {}
+
     // The bound address of a function of the loaded library, null when missing.
     void* GetProc(const char* functionName) const { return QZDLL::GetProc(pHandle, functionName); }
 

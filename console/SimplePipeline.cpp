@@ -130,7 +130,8 @@ extern "C" void* ProcessingProc(void* argument) {
                     ++withNul;
                     for (char* p = line; (p = static_cast<char*>(memchr(p, '\0', line + length - p))); ++p) *p = ' ';
                 }
-                int code = gTormi_StanLib.stanStan(worker.handle, line, result, kResultSize);
+                int code = StanRetryingWhileBusy(
+                    [&] { return gTormi_StanLib.stanStan(worker.handle, line, result, kResultSize); });
                 if (code) {
                     fprintf(stderr, "%s\nError %d: %s\n", line, code, TormicErrorText(code).c_str());
                 } else {

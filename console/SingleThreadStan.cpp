@@ -286,7 +286,7 @@ int RunSingleThread(const ConsoleOptions& o) {
             ++withNul;
         }
         clock_t before = logTimes ? clock() : 0;
-        code = lib.stanStanW(handle, record.c_str(), output.data(), kOutputSize);
+        code = StanRetryingWhileBusy([&] { return lib.stanStanW(handle, record.c_str(), output.data(), kOutputSize); });
         if (logTimes) fprintf(timeLog, "%d\t%ld\n", count, static_cast<long>(clock() - before));
         if (code) {
             std::string text = TormicErrorText(code);

@@ -2,9 +2,11 @@
 // The batch standardising console tormic: process entry, command line and the
 // hand-over to the mode that runs.
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "bindings/stanlib/StanLibWrapper.h"
 #include "console/ConsoleOptions.h"
@@ -49,6 +51,22 @@ int RunCatchingExceptions(const std::function<int()>& run);
 
 // The library's message of a code (at most 255 characters).
 std::string TormicErrorText(int code);
+
+// Runs one standardise call; while the library finds the handle busy (1112:
+// an update of the grammar holds every handle for a moment) the call is tried
+// again every 20 ms, for at most 30 seconds (the update itself waits 15 s at
+// most for a handle), and then the last answer stands.
+template <class Call>
+int StanRetryingWhileBusy(Call call) {
+    constexpr int kBusy = 1112;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int code = call();
+    while (code == kBusy && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        code = call();
+    }
+    return code;
+}
 
 // Opens a file of the run, printing the system's message for the path on failure.
 FILE* TormicOpenFile(const std::string& path, const char* mode);

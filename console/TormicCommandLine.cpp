@@ -241,7 +241,9 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
             const char* name = arg + 2;
             auto is = [name](const char* n) { return strcasecmp(name, n) == 0; };
             bool hasNext = a + 1 < argc;
-            if (is("parameters")) {
+            if (is("help")) {
+                return done(Screen(HelpScreen::Combined, 0));
+            } else if (is("parameters")) {
                 if (!hasNext) return done(Screen(HelpScreen::Debug, TORMIC_SYNTAX_ERROR));
                 o.parameters = argv[++a];
             } else if (is("property")) {

@@ -120,6 +120,8 @@ TEST_F(TormicProcessTest, HelpScreens) {
     std::string combined = err;
     EXPECT_NE(combined.find("TO RUN AN QZ STANDARDISER PROJECT FILE:\n"), std::string::npos);
     EXPECT_EQ(combined.find("--utf8"), std::string::npos);
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(err, combined);
     EXPECT_EQ(Run({"-H"}), 0);
     EXPECT_NE(err.find("Standardises data accoring to a set of rules (a grammar)\n"), std::string::npos);
     EXPECT_NE(err, combined);
@@ -227,6 +229,8 @@ TEST_F(TormicProcessTest, SingleThreadRecords) {
         {"raw input with another character", {"-r45"}, std::string("a\0b\n", 4), "A-B\n"},
         {"no output string", {"-o"}, "a\n", ""},
         {"a long line is one record", {}, std::string(1500, 'y') + "\nz\n", std::string(1500, 'Y') + "\nZ\n"},
+        // A handle that a grammar update holds for a moment is tried again.
+        {"busy for a moment", {}, "a\nbusy b\nc\n", "A\nBUSY\tB\nC\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,6 +446,11 @@ TEST_F(TormicProcessTest, PipelineLimitsAndFailures) {
     EXPECT_NE(err.find("Too many threads\n"), std::string::npos);
     EXPECT_EQ(Run({"-m99", "g.grm", "in.txt", "out.txt"}), 0);
     EXPECT_EQ(Read("out.txt"), "A\n");
+    // A handle that a grammar update holds for a moment is tried again.
+    Write("in.txt", "a\nbusy b\nc\n");
+    EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "out.txt"}), 0) << err;
+    EXPECT_EQ(Read("out.txt"), "A\nBUSY\tB\nC\n");
+    EXPECT_EQ(err.find("Error 1112"), std::string::npos) << err;
     EXPECT_EQ(Run({"-m2", "missing.grm", "in.txt", "out.txt"}), 74);
     EXPECT_EQ(Run({"-m2", "g.grm", "missing.txt", "out.txt"}), Status(-1));
     EXPECT_EQ(Run({"-m2", "g.grm", "in.txt", "/dev/full"}), Status(-1));

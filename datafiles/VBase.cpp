@@ -467,6 +467,11 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
                 errno = EIO;
             return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
         }
+    } else {
+        // Closed, or an open that was refused: no record is served, and none
+        // may pass for an empty one.
+        ConcatStrings(sError, sizeof(sError), sBaseName);
+        return ERR_VBASE_SYS_OPENMODE;
     }
     if (recordLength)
         *recordLength = static_cast<int>(length);

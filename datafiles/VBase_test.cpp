@@ -239,6 +239,11 @@ TEST(VBase, DamagedContainersAreRefused)
         VBase v;
         EXPECT_EQ(v.Open(cut.c_str(), static_cast<VBase::open_mode>(mode), "cut"), ERR_VBASE_FILE_READ) << mode;
         EXPECT_EQ(v.RecCount(), 0);
+        // A refused container answers no read, never an empty record.
+        char record[64];
+        int length = -1;
+        EXPECT_EQ(v.ReadRec(1, record, sizeof(record), 0, &length), ERR_VBASE_SYS_OPENMODE) << mode;
+        EXPECT_EQ(length, -1);
     }
     VBase image;
     image.SetMemoryLocation(cut.c_str(), records.data(), static_cast<int>(records.size()), ragged.data(),

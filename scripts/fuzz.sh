@@ -17,16 +17,27 @@ corvane_install_deps
 seconds=${1:-60}
 pattern=${2:-.}
 build=${CORVANE_FUZZ_BUILD:-build-fuzz}
+mkdir -p "$build"
+# Several runs may share the build folder: one at a time configures (which
+# writes the target list afresh) and builds, and each keeps its own copy of
+# the list to run from.
+list=$(mktemp "${TMPDIR:-/tmp}/corvane-fuzz-targets.XXXXXX")
+trap 'rm -f "$list"' EXIT
+exec 9>"$build/.fuzz.lock"
+flock 9
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
   -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF >/dev/null
-targets=$(awk '{ print $1 }' "$build/fuzz_targets.txt" | grep -E -- "$pattern" || true)
+cp "$build/fuzz_targets.txt" "$list"
+targets=$(awk '{ print $1 }' "$list" | grep -E -- "$pattern" || true)
 if [ -z "$targets" ]; then
   echo "No fuzz target matches '$pattern'." >&2
   exit 1
 fi
 # shellcheck disable=SC2086
 cmake --build "$build" -j "$(corvane_jobs)" --target $targets
+flock -u 9
+exec 9>&-
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 failed=0
@@ -45,5 +56,5 @@ while read -r name seeds; do
   else
     tail -n 1 "$build/fuzz-$name.log" | sed 's/^/   /'
   fi
-done <"$build/fuzz_targets.txt"
+done <"$list"
 exit $failed

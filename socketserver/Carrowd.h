@@ -7,6 +7,7 @@
 #include <atomic>
 #include <shared_mutex>
 #include <string>
+#include <vector>
 
 #include "bindings/matchlib/MatchWrapper.h"
 #include "bindings/paflib/PafLibWrapper.h"
@@ -51,6 +52,9 @@ struct ServerState {
     QZSemaphore callSemaphore;
 
     std::string listenHost = "127.0.0.1";
+    // Base names of "DLL:" plug-ins that clients may name besides those of
+    // the plug-in table (Carrowd/AllowedPlugins, separated by "," or ";").
+    std::vector<std::string> allowedPlugins;
 
     int autoloaded[kMaxAutoloaded] = {};
     int autoloadedCount = 0;
@@ -58,20 +62,10 @@ struct ServerState {
 
 extern ServerState gServer;
 
-// libwendle as the server binds it: the binding's fixed list, and beside it
-// the optional pafValidatePartialAddressId, which the list does not hold but
-// the library's remote mode sends (null when the library lacks it).
-class ServerPafBinding : public PafLibWrapper {
-  public:
-    bool LoadFunctions(char* error) override;
-
-    PafValidatePartialAddressIdProc* pafValidatePartialAddressId = nullptr;
-};
-
 // The three libraries. A call runs holding `use` shared; they are unloaded
 // only under `use` held alone, so never while a client thread is inside one.
 struct ServerLibraries {
-    ServerPafBinding paf;
+    PafLibWrapper paf;
     StanLibWrapper stan;
     MatchWrapper match;
     bool pafLoaded = false;

@@ -9,6 +9,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine c;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0) {
+            c.action = CommandLine::kHelp;
+            return c;
+        }
         if (a[0] == '-') {
             switch (a[1]) {
                 case 'h':

@@ -23,6 +23,8 @@ TEST(CommandLineTest, ArgumentsLeftToRight) {
         // -h, -v and -x act at once: later arguments are not examined.
         {{"-x", "-q"}, CommandLine::kStop, {}},
         {{"-?", "a", "b", "c"}, CommandLine::kHelp, {}},
+        {{"--help"}, CommandLine::kHelp, {}},
+        {{"5000", "--help"}, CommandLine::kHelp, {"5000"}},
         {{"a", "b", "c", "-v"}, CommandLine::kUsage, {"a", "b"}},
     };
     for (const Case& c : cases) {

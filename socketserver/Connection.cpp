@@ -2,12 +2,14 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 #include "socketserver/Carrowd.h"
 #include "standardiser/net/LineFields.h"
@@ -60,7 +62,7 @@ bool Connection::Flush() {
     int error = errno;
     sPending.clear();
     if (rc != 0) {
-        LogServerError("send failed", error);
+        LogServerError(error == EAGAIN || error == EWOULDBLOCK ? "send timed out" : "send failed", error);
         return false;
     }
     return true;
@@ -98,6 +100,17 @@ bool DispatchLine(Connection& c, char* line) {
 bool IsLocalOnlySetting(const char* name) {
     for (const char* local : {"UseSockets", "TcpHost", "TcpPort"})
         if (strcasecmp(name, local) == 0) return true;
+    return false;
+}
+
+bool IsAllowedRemoteArf(const char* name) {
+    if (!name || strncasecmp(name, "DLL:", 4) != 0) return true;
+    std::string baseName = name + 4;
+    baseName.erase(std::min(baseName.find(';'), baseName.size()));
+    for (const char* plugin : {"Dovick", "Norrow", "Fenwa", "Hestrel", "Quillan"})
+        if (strcasecmp(baseName.c_str(), plugin) == 0) return true;
+    for (const std::string& allowed : gServer.allowedPlugins)
+        if (strcasecmp(baseName.c_str(), allowed.c_str()) == 0) return true;
     return false;
 }
 

@@ -61,5 +61,11 @@ void DispatchMatchCall(Connection& c, const char* name, char* args, bool& recogn
 // not the client's to change.
 bool IsLocalOnlySetting(const char* name);
 
+// Whether a client may name this reference file: any name but a "DLL:" one,
+// which is taken only for the plug-ins of libwendle's plug-in table and the
+// base names of Carrowd/AllowedPlugins, so that no client makes the server
+// load (and run the start-up code of) any other library on its path.
+bool IsAllowedRemoteArf(const char* name);
+
 // Closes, once each, what the connection left open.
 void CloseLeftOpen(Connection& c);

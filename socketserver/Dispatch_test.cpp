@@ -2,6 +2,7 @@
 // matching stand-in, bound as the server binds them; a few fakes stand in for
 // library functions where only a fake shows what the server passes.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "addressfile/WendleTestSupport.h"
 #include "common/TestScratch.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
+#include "standardiser/api/MarrelTestSupport.h"
 
 namespace {
 
@@ -23,6 +26,10 @@ class DispatchTest : public ::testing::Test {
         std::ofstream(scratch.Path("corvane.cfg"))
             << "StanRt/LogFile=" << scratch.Path("marrel.log") << "\nStanRt/GrammarPath=" << kGrammars << "\n";
         setenv("CORVANE_CONFIG_FILE", scratch.Path("corvane.cfg").c_str(), 1);
+        // The libraries that the client tests of this program left loaded go
+        // first: the server's bindings start afresh.
+        wendletest::UnloadWendle(wendletest::Lib());
+        marreltest::UnloadMarrel(marreltest::Lib());
         char error[256] = "";
         ASSERT_EQ(gLibs.stan.Load(error), 0) << error;
         gLibs.stanLoaded = true;
@@ -30,9 +37,15 @@ class DispatchTest : public ::testing::Test {
         ASSERT_EQ(gLibs.match.Load(error), 0) << error;
         gLibs.matchLoaded = true;
     }
+    // The libraries leave the process with what they hold, so that the next
+    // test (of any kind) starts afresh.
     void TearDown() override {
         CloseLeftOpen(a);
         CloseLeftOpen(b);
+        wendletest::UnloadWendle(gLibs.paf);
+        marreltest::UnloadMarrel(gLibs.stan);
+        gLibs.match.Unload();
+        gLibs.pafLoaded = gLibs.stanLoaded = gLibs.matchLoaded = false;
     }
 
     // One line on a connection; its replies without the last line feed.
@@ -228,6 +241,7 @@ class PafDispatchTest : public DispatchTest {
         scratch.Write("bad/answers.txt", "ValidateFullAddress=7020\tno such street\n");
         std::ofstream(scratch.Path("corvane.cfg"), std::ios::app)
             << "ARF/NZ/default=" << scratch.Path("nz") << "\nARF/NZ/bad=" << scratch.Path("bad") << "\n";
+        ASSERT_FALSE(wendletest::PluginLoaded("libwendle.so")) << "libwendle stayed loaded from an earlier test";
         char error[256] = "";
         ASSERT_EQ(gLibs.paf.Load(error), 0) << error;
         gLibs.pafLoaded = true;
@@ -298,6 +312,34 @@ TEST_F(PafDispatchTest, AddressFileLines) {
     EXPECT_EQ(Run(a, "pafReadBorderRecord\t5"), "4500");
     EXPECT_EQ(Run(a, "pafValidatePartialAddressId\t2\tx"), "4500");
     EXPECT_EQ(Run(a, "pafBeginPolygonSearch\t2\t1\t2\tx"), "4500");
+}
+
+// A client's "DLL:" name loads nothing but the plug-ins of the table and
+// those the server's settings allow: any other gets 990 and stays unloaded.
+TEST_F(PafDispatchTest, OnlyAllowedPluginsAreLoadedForAClient) {
+    const std::string dir = scratch.Path("nz");
+    auto loaded = [] {
+        void* handle = dlopen("libtestplugin.so", RTLD_LAZY | RTLD_NOLOAD);
+        if (handle) dlclose(handle);
+        return handle != nullptr;
+    };
+    ASSERT_FALSE(loaded());
+    ASSERT_EQ(Run(a, "pafOpenArfId\t0\tNZ.default"), "0\t1");
+    for (const std::string& name : {"DLL:testplugin;" + dir, std::string("dll:TestPlugin"), "DLL:ssl;" + dir}) {
+        EXPECT_EQ(Run(a, "pafOpenArfId\t0\t" + name), "990\t0") << name;
+        EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\tOpenARF\t" + name), "990") << name;
+        EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\topenarf\t" + name), "990") << name;
+    }
+    EXPECT_FALSE(loaded());
+    EXPECT_EQ(Run(a, "pafGetPropertiesId\t1\tOpenARF"), "0\tNZ.default");
+    // The plug-ins of the table are taken as before.
+    EXPECT_EQ(Run(a, "pafOpenArfId\t0\tDLL:Fenwa;" + dir), "0\t2");
+
+    gServer.allowedPlugins = {"other", "testPlugin"};
+    EXPECT_EQ(Run(a, "pafOpenArfId\t0\tDLL:testplugin;" + dir), "0\t3");
+    EXPECT_TRUE(loaded());
+    EXPECT_EQ(Run(a, "pafSetPropertiesId\t1\tOpenARF\tDLL:TESTPLUGIN;" + dir), "0");
+    gServer.allowedPlugins.clear();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The request lines of the address-file library libwendle.
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@ namespace {
 using Table = CallTable<PafLibWrapper>;
 
 constexpr int kOut = 1024;
+constexpr int kInPlace = 2048;
 
 // An optional function that the library lacks is answered with 4500 alone.
 #define PAF_OPTIONAL(f)                                      \
@@ -40,6 +43,7 @@ void OpenPafMemId(Connection& c, PafLibWrapper& L, char* args) {
 void OpenArfId(Connection& c, PafLibWrapper& L, char* args) {
     char* name;
     SplitAtTab(args, name);
+    if (!IsAllowedRemoteArf(name)) return c.ReplyNumbers(ERR_LIBWRAP_LOADLIBRARY, 0);
     int id = 0;
     int code = L.pafOpenArfId(&id, std::atoi(args), name);
     c.ReplyOpened(c.pafIds, code, id);
@@ -229,6 +233,8 @@ void SetProperties(Connection& c, PafLibWrapper& L, int id, char* args) {
     char* value;
     SplitAtTab(args, value);
     if (IsLocalOnlySetting(args)) return c.ReplyCode(ERR_PAF_NOT_IMPLEMENTED);
+    if (strcasecmp(args, "OpenARF") == 0 && !IsAllowedRemoteArf(value))
+        return c.ReplyCode(ERR_LIBWRAP_LOADLIBRARY);
     c.ReplyCode(L.pafSetPropertiesId(id, args, value));
 }
 
@@ -244,21 +250,16 @@ void FormatAddressId(Connection& c, PafLibWrapper& L, int id, char* args) {
     c.ReplyText(L.pafFormatAddressId(id, address, text, std::atol(args), kOut - 1), text);
 }
 
-// Functions that work in place on 1024 bytes for the id.
+// Functions that work in place for the id. They get 2048 bytes, as the
+// library's local calls give their look-ups, so that an answer a local caller
+// receives whole also comes back whole through the server. An optional
+// function that the library lacks is answered with 4500 alone.
 template <auto InPlace>
 void InPlaceOfId(Connection& c, PafLibWrapper& L, int id, char* args) {
-    char text[kOut];
+    if (!(L.*InPlace)) return c.ReplyCode(ERR_SOCSVR_CALL_NOT_RECOGNISED);
+    char text[kInPlace];
     QZ_strcpy(text, args, sizeof text);
-    c.ReplyText((L.*InPlace)(id, text, kOut), text);
-}
-
-// Not in the binding's fixed list: looked up beside it.
-void ValidatePartialAddress(Connection& c, PafLibWrapper&, int id, char* args) {
-    PafValidatePartialAddressIdProc* validate = gLibs.paf.pafValidatePartialAddressId;
-    if (!validate) return c.ReplyCode(ERR_SOCSVR_CALL_NOT_RECOGNISED);
-    char text[kOut];
-    QZ_strcpy(text, args, sizeof text);
-    c.ReplyText(validate(id, text, kOut), text);
+    c.ReplyText((L.*InPlace)(id, text, kInPlace), text);
 }
 
 void GetBorderPostcodes(Connection& c, PafLibWrapper& L, int id, char* args) {
@@ -352,7 +353,7 @@ const Table::IdRow kWithId[] = {
     {"pafGetDpidId", InPlaceOfId<&PafLibWrapper::pafGetDpidId>},
     {"pafGetDpidNonAmasId", InPlaceOfId<&PafLibWrapper::pafGetDpidNonAmasId>},
     {"pafFixLastLineId", InPlaceOfId<&PafLibWrapper::pafFixLastLineId>},
-    {"pafValidatePartialAddressId", ValidatePartialAddress},
+    {"pafValidatePartialAddressId", InPlaceOfId<&PafLibWrapper::pafValidatePartialAddressId>},
     {"pafGetBorderPostcodesId", GetBorderPostcodes},
     {"pafValidateFullAddressId", ValidateFullAddress},
     {"pafGetLocalityRecordCountId", CodeOfId<&PafLibWrapper::pafGetLocalityRecordCountId>},
@@ -371,14 +372,6 @@ const Table::IdRow kWithId[] = {
 };
 
 }  // namespace
-
-bool ServerPafBinding::LoadFunctions(char* error) {
-    pafValidatePartialAddressId = nullptr;
-    if (!PafLibWrapper::LoadFunctions(error)) return false;
-    pafValidatePartialAddressId =
-        reinterpret_cast<PafValidatePartialAddressIdProc*>(GetProc("pafValidatePartialAddressId"));
-    return true;
-}
 
 void DispatchPafCall(Connection& c, const char* name, char* args, bool& recognised) {
     recognised = true;

@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "socketserver/CarrowdTestSupport.h"
 #include "standardiser/api/MarrelTestSupport.h"
@@ -140,6 +147,86 @@ TEST_F(RemoteStanTest, TormicThroughTheServerIsByteIdentical) {
     size_t count = 0;
     for (size_t at = shown.find(":stanStan\t"); at != std::string::npos; at = shown.find(":stanStan\t", at + 1)) ++count;
     EXPECT_EQ(count, 200u);
+}
+
+// A tormic run over the server while the server restarts: its input comes
+// through a pipe, half before the restart and half after. The records that
+// meet the broken link fail (one a worker at most), each with its error and
+// an empty line in its place; the others come out as in-process, and the
+// run goes on to its end.
+TEST_F(RemoteStanTest, TormicRunAcrossARestart) {
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(ReadFile(std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 200u);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    const std::string whole = scratch.Write("in.txt", all);
+    // The output of the same records in-process.
+    ServerProcess inProcess;
+    inProcess.Spawn(TORMIC_PATH, "tormic", {"-m2", grammar, whole, scratch.Path("local.txt")}, scratch.Dir(), "local");
+    ASSERT_EQ(inProcess.Wait(), 0) << ReadFile(inProcess.err);
+    std::vector<std::string> expected;
+    {
+        std::istringstream out(ReadFile(scratch.Path("local.txt")));
+        for (std::string line; std::getline(out, line);) expected.push_back(line);
+    }
+    ASSERT_EQ(expected.size(), 200u);
+
+    setenv("CORVANE_CONFIG_FILE",
+           scratch.Write("remote.cfg", "StanRt/LogFile=" + scratch.Path("marrel.log") +
+                                           "\nStanRt/TcpHost=127.0.0.1\nStanRt/TcpPort=" + server.port + "\n")
+               .c_str(),
+           1);
+    const std::string fifo = scratch.Path("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ServerProcess tormic;
+    tormic.Spawn(TORMIC_PATH, "tormic", {"-m2", "-c1", grammar, fifo, scratch.Path("remote.txt")}, scratch.Dir(),
+                 "remote");
+    setenv("CORVANE_CONFIG_FILE", local.c_str(), 1);
+    // The pipe opens once tormic reads it (never waited for when tormic ended);
+    // the server started meanwhile must not hold its writing end.
+    int writer = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0 || tormic.Exited();
+    }));
+    ASSERT_GE(writer, 0) << ReadFile(tormic.err);
+    fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) & ~O_NONBLOCK);
+    auto feed = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to; ++i) text += lines[i] + "\n";
+        ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    feed(0, 100);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(tormic.err).find("Record #100\n") != std::string::npos; }))
+        << ReadFile(tormic.err);
+    Restart();
+    feed(100, 200);
+    close(writer);
+    EXPECT_EQ(tormic.Wait(), 0) << ReadFile(tormic.err);
+
+    std::vector<std::string> got;
+    {
+        std::istringstream out(ReadFile(scratch.Path("remote.txt")));
+        for (std::string line; std::getline(out, line);) got.push_back(line);
+    }
+    ASSERT_EQ(got.size(), 200u);
+    int failed = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == expected[i]) continue;
+        EXPECT_EQ(got[i], "") << "line " << i + 1;
+        EXPECT_GE(i, 100u) << "a record before the restart failed";
+        ++failed;
+    }
+    EXPECT_GE(failed, 1);
+    EXPECT_LE(failed, 2);
+    const std::string err = ReadFile(tormic.err);
+    EXPECT_NE(err.find("Records 200\n"), std::string::npos) << err;
+    // The last records went through the new server.
+    EXPECT_EQ(got.back(), expected.back());
 }
 
 }  // namespace

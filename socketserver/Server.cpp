@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,7 @@
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
+#include "common/strings/StringTemplates.h"
 #include "service/core/Daemon.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
@@ -157,6 +159,8 @@ void ReadServerSettings() {
     gServer.idleTimeout = ReadNumber(config, "IdleClientTimeOut", n) && n > 0 ? static_cast<unsigned long long>(n) : 0;
     if (ReadNumber(config, "MaxCPUs", n)) gServer.callLimit = n < 0 ? 1 : static_cast<int>(n);
     if (config.ReadValue(std::string("ListenHost"), text) && !text.empty()) gServer.listenHost = text;
+    if (config.ReadValue(std::string("AllowedPlugins"), text))
+        gServer.allowedPlugins = SplitWithTrimNoEmpties(text, std::string(",;"));
 }
 
 int RunServer(const char* first, const char* second) {
@@ -273,6 +277,15 @@ void* ServerFunc(void* socketCell) {
     delete static_cast<int*>(socketCell);
     Connection c(s);
     RequestReader reader(s, static_cast<size_t>(gServer.idleTimeout));
+    // A client that sends requests but never reads the replies would keep the
+    // thread in send for good once the socket buffers are full: every send is
+    // bounded by the idle time-out too, and a send that times out drops the
+    // client like a silent one.
+    if (gServer.idleTimeout) {
+        struct timeval bound = {};
+        bound.tv_sec = static_cast<time_t>(gServer.idleTimeout < 86400ULL * 365 ? gServer.idleTimeout : 86400ULL * 365);
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    }
     try {
         for (;;) {
             // Replies go out once no further request is waiting.

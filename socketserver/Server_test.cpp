@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -160,6 +161,42 @@ TEST_F(ServerTest, SilentClientIsDropped) {
     EXPECT_EQ(a.Call("version"), "0\t5.10.23.2");
     EXPECT_EQ(a.ReadLine(10), "<closed>");
     EXPECT_EQ(ReadFile(scratch.Path("errors.log")).rfind("carrowd: socket timed out", 0), 0u);
+}
+
+// A client that sends requests and never reads the replies: once the socket
+// buffers are full the server's send waits at most the idle time-out, then
+// the client is dropped and its place is free for the next.
+TEST_F(ServerTest, ClientThatNeverReadsIsDropped) {
+    Configure("Carrowd/IdleClientTimeOut=1\nCarrowd/ThreadLimit=1\n");
+    Start({"-D", "-l" + scratch.Path("errors.log"), "0"});
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    int small = 1024;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(std::stoi(server.port)));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    LineClient flood;
+    flood.sock = s;
+    // Requests until the server stops taking them (it waits in send).
+    std::string requests;
+    for (int i = 0; i < 4096; ++i) requests += "pafGetErrorDescription\t6405\n";
+    auto quiet = std::chrono::steady_clock::now();
+    while (Seconds(quiet) < 0.5) {
+        ssize_t n = send(s, requests.data(), requests.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) quiet = std::chrono::steady_clock::now();
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto start = std::chrono::steady_clock::now();
+    LineClient next(server.port);
+    EXPECT_EQ(next.Call("version"), "0\t5.10.23.2");
+    EXPECT_LT(Seconds(start), 8.0);
+    EXPECT_TRUE(WaitFor([&] {
+        return ReadFile(scratch.Path("errors.log")).find("carrowd: send timed out") != std::string::npos;
+    })) << ReadFile(scratch.Path("errors.log"));
 }
 
 TEST_F(ServerTest, WithoutTheMatchLibrary) {

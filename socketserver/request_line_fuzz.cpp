@@ -3,14 +3,24 @@
 // the size the server gives them (or to the bound of a function without a
 // size), so that a buffer smaller than promised, or a field read past its
 // line, shows.
+//
+// An input whose first byte is 1 runs its lines against the real libwendle
+// and libmarrel instead, bound from lib/ as the server binds them (over the
+// sample grammar's folder, with no reference file installed, so that every
+// paf call meets the library's own checks); the matching calls stay on the
+// fakes, as the matching library is an outside stand-in.
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/testlib/FuzzSupport.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/Connection.h"
 
@@ -120,7 +130,7 @@ void InstallMatch(MatchWrapper& M) {
 
 // Functions with a length "len" fill len characters and the NUL; functions
 // without a size fill 1024 bytes (250 for pafFormatAddress, 68 for a barcode).
-void InstallPaf(ServerPafBinding& L) {
+void InstallPaf(PafLibWrapper& L) {
     L.pafOpenPafMemId = [](int* id, int) { return *id = gNext++, 0; };
     L.pafOpenPafId = [](int* id) { return *id = gNext++, 0; };
     L.pafOpenArfId = [](int* id, int, const char* arf) { return *id = gNext++, Code(arf); };
@@ -194,6 +204,39 @@ void InstallPaf(ServerPafBinding& L) {
     };
 }
 
+// Binds a wrapper to its real library (loaded once); false when it cannot.
+bool BindReal(LibraryWrapper& lib) {
+    char error[256] = "";
+    if (!lib.IsLoaded()) return lib.Load(error) == 0;
+    return lib.LoadFunctions(error);
+}
+
+// The real libraries in place of the fakes, local and over the sample
+// grammar's folder; false when they cannot be loaded (the input is skipped).
+bool UseRealLibraries() {
+    static const bool configured = [] {
+        const std::string dir = FuzzScratchPath("request_line_fuzz");
+        mkdir(dir.c_str(), 0777);
+        const std::string config = dir + "/corvane.cfg";
+        FILE* f = std::fopen(config.c_str(), "w");
+        if (!f) return false;
+        std::fprintf(f, "StanRt/GrammarPath=%s/grammars\nStanRt/LogFile=%s/marrel.log\nPafDir=%s/none\n",
+                     CORVANE_SOURCE_DIR, dir.c_str(), dir.c_str());
+        std::fclose(f);
+        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
+        return true;
+    }();
+    if (!configured || !BindReal(gLibs.paf) || !BindReal(gLibs.stan)) return false;
+    static const bool local = [] {
+        gLibs.paf.pafSetPropertiesId(0, "UseSockets", "False");
+        gLibs.stan.stanPut_Properties("UseSockets", "False");
+        // The grammar stays loaded between inputs: each open shares it.
+        gLibs.stan.stanKeepLoaded("au_address.grm");
+        return true;
+    }();
+    return local;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -208,6 +251,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gNext = 1;
+    const bool real = size > 0 && data[0] == 1;
+    if (real) {
+        if (!UseRealLibraries()) return 0;
+        ++data;
+        --size;
+    } else {
+        InstallPaf(gLibs.paf);
+        InstallStan(gLibs.stan);
+    }
     Connection c(-1);
     std::string text(reinterpret_cast<const char*>(data), size);
     size_t start = 0;
@@ -218,6 +270,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<char> line(text.begin() + static_cast<std::ptrdiff_t>(start),
                                text.begin() + static_cast<std::ptrdiff_t>(std::min(end, start + 1023)));
         line.push_back(0);
+        // The real libraries' grammar folder and reloads stay as configured.
+        if (real && (std::strncmp(line.data(), "stanPutDefaultDirectory", 23) == 0 ||
+                     std::strncmp(line.data(), "stanUpdate", 10) == 0 ||
+                     std::strncmp(line.data(), "pafUpdateArfs", 13) == 0)) {
+            start = end + 1;
+            continue;
+        }
         if (!DispatchLine(c, line.data())) break;
         // The joined point of a polygon search never passes 127 characters.
         if (std::strncmp(line.data(), "pafBeginPolygonSearch", 21) == 0 && c.Pending() == "1\n") std::abort();

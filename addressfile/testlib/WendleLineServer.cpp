@@ -12,7 +12,6 @@
 // number too big for an int), "#nonumber" with "0" TAB "x", "#extra" with two
 // reply lines, and "#silent" with nothing until the client ends the link.
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,7 +33,6 @@ namespace {
 
 PafLibWrapper gLib;
 PafFormatAddressSProc* gFormatAddressS = nullptr;
-PafValidatePartialAddressIdProc* gValidatePartial = nullptr;  // not in the binding
 std::mutex gLogLock;
 std::string gLogPath;
 
@@ -110,7 +108,7 @@ bool Connection::Answer(const std::string& request) {
         auto f = call == "pafGetDpidId"          ? L.pafGetDpidId
                  : call == "pafGetDpidNonAmasId" ? L.pafGetDpidNonAmasId
                  : call == "pafFixLastLineId"    ? L.pafFixLastLineId
-                                                 : gValidatePartial;
+                                                 : L.pafValidatePartialAddressId;
         return Text(f(Id(f3[1]), text, sizeof text), text);
     }
     if (call == "pafGetAddressId") return Text(L.pafGetAddressId(Id(f3[1]), f3[2].c_str(), text, sizeof text), text);
@@ -173,8 +171,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     gFormatAddressS = gLib.pafFormatAddressS;
-    void* library = dlopen("libwendle.so", RTLD_LAZY | RTLD_NOLOAD);
-    gValidatePartial = reinterpret_cast<PafValidatePartialAddressIdProc*>(dlsym(library, "pafValidatePartialAddressId"));
     gLib.pafSetPropertiesId(0, "UseSockets", "False");
     return lineserving::RunLineServer(port, [](int sock) { Connection(sock).Run(); });
 }

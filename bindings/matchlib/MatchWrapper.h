@@ -59,5 +59,5 @@ class MatchWrapper : public LibraryWrapper {
     QzmStandardiseAndWriteWProc* qzmStandardiseAndWriteW = nullptr;
 
   private:
-    void ClearFunctions();
+    void ClearFunctions() override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // The paf* exports of libwendle that PafLibWrapper binds, in binding order, with
-// whether the binding fails without them: X(name, required).
+// whether the binding fails without them: X(name, required). Optional exports
+// come after the list of the original binding, so its order stays as it was.
 
 #define PAF_LIB_EXPORTS(X)  \
     X(pafOpenPafMemId, true) \
@@ -60,4 +61,5 @@
     X(pafBeginGifConcordance, false) \
     X(pafGetNextGifConcordance, false) \
     X(pafBeginAddressSearch, false) \
-    X(pafGetNextAddressSearch, false)
+    X(pafGetNextAddressSearch, false) \
+    X(pafValidatePartialAddressId, false)

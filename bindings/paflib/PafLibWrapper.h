@@ -33,5 +33,5 @@ class PafLibWrapper : public LibraryWrapper {
 #undef PAF_LIB_MEMBER
 
   private:
-    void ClearFunctions();
+    void ClearFunctions() override;
 };

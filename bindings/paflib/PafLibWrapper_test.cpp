@@ -17,15 +17,16 @@ std::string Omit(const std::string& variant) {
 }
 
 TEST(PafLibWrapperTest, TableHasTheExportsInBindingOrder) {
-    ASSERT_EQ(PafLibWrapper::ExportCount(), 58);
+    ASSERT_EQ(PafLibWrapper::ExportCount(), 59);
     EXPECT_STREQ(PafLibWrapper::ExportName(0), "pafOpenPafMemId");
     EXPECT_STREQ(PafLibWrapper::ExportName(32), "pafBuildBarcode_");
     EXPECT_STREQ(PafLibWrapper::ExportName(50), "pafSetGeographicalCodesId");
     EXPECT_STREQ(PafLibWrapper::ExportName(57), "pafGetNextAddressSearch");
+    EXPECT_STREQ(PafLibWrapper::ExportName(58), "pafValidatePartialAddressId");
     int optional = 0;
     for (int i = 0; i < PafLibWrapper::ExportCount(); ++i)
         if (!PafLibWrapper::ExportRequired(i)) ++optional;
-    EXPECT_EQ(optional, 10);
+    EXPECT_EQ(optional, 11);
     PafLibWrapper lib;
     EXPECT_STREQ(lib.FileName(), "libwendle.so");
     EXPECT_FALSE(lib.IsLoaded());
@@ -59,6 +60,7 @@ TEST(PafLibWrapperTest, BindsEveryExportToItsOwnName) {
     EXPECT_EQ(lib.pafSetGeographicalCodesId(1, ""), 51);
     EXPECT_EQ(lib.pafGetNextGifConcordance(1, text, 10, text, 10, &d), 56);
     EXPECT_EQ(lib.pafGetNextAddressSearch(1, text, 10), 58);
+    EXPECT_EQ(lib.pafValidatePartialAddressId(1, text, 10), 59);
     EXPECT_TRUE(lib.Unload());
     EXPECT_FALSE(lib.IsLoaded());
 }
@@ -73,6 +75,7 @@ TEST(PafLibWrapperTest, MissingOptionalExportsStayNull) {
     EXPECT_EQ(lib.pafReadBorderRecordId, nullptr);
     EXPECT_EQ(lib.pafBeginPolygonSearch, nullptr);
     EXPECT_EQ(lib.pafGetNextAddressSearch, nullptr);
+    EXPECT_EQ(lib.pafValidatePartialAddressId, nullptr);
     ASSERT_NE(lib.pafSetGeographicalCodesId, nullptr);
     EXPECT_EQ(lib.pafSetGeographicalCodesId(1, ""), 51);
     lib.Unload();

@@ -62,5 +62,5 @@ class StanLibWrapper : public LibraryWrapper {
     StanPutPropertyProc* stanPutProperty = nullptr;  // optional
 
   private:
-    void ClearFunctions();
+    void ClearFunctions() override;
 };

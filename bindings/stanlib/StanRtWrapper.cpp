@@ -50,6 +50,12 @@ StanLibWrapper& SharedStanLib() {
     return library;
 }
 
+void UnloadSharedStanLib() {
+    QZScopedLock guard(StanLibLoadLock(), true);
+    SharedStanLib().Unload();
+    gStanLibLoaded.store(false, std::memory_order_release);
+}
+
 // ---------------------------------------------------------------- StanRtWrapper
 
 StanRtWrapper::~StanRtWrapper() {

@@ -21,6 +21,10 @@ extern bool bDllProcessDetach;
 // The one binding of "libmarrel.so" that all clients of the process share; it is
 // loaded by the first successful Load of any client and stays loaded.
 StanLibWrapper& SharedStanLib();
+// Lets go of the shared binding's library (no client may hold a handle): the
+// next Load of a client binds the library afresh. Programs never call it;
+// tests do, to start afresh as in a new process.
+void UnloadSharedStanLib();
 
 class StanRtWrapper {
   public:

@@ -1,7 +1,6 @@
 // The clients against the real standardiser library, loaded by its base name
 // "libmarrel.so" through the run path to lib/, as the deliverables load it.
-// Each test runs in a process of its own; in a process that bound a test
-// double first, these tests are skipped.
+// Each test starts afresh: a library an earlier test bound goes first.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "bindings/stanlib/StanRtWrapper.h"
+#include "bindings/stanlib/testlib/SharedStanLibReset.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool BindsRealLibrary() {
 class StanRtWrapperLibmarrel : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!BindsRealLibrary()) GTEST_SKIP() << "a test double is bound in this process";
+        stanreset::StartAfresh();
         dir = std::string(CORVANE_TEST_TMP) + "/stanrt_libmarrel_" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
               std::to_string(getpid());
@@ -43,8 +43,11 @@ class StanRtWrapperLibmarrel : public ::testing::Test {
                               << "StanRt/GrammarPath=" << dir << "/grammars\n";
         setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
         ASSERT_EQ(client.Load(error), 0) << error;
-        // A double left loaded by an earlier test of this process answers to the same name.
-        if (!BindsRealLibrary()) GTEST_SKIP() << "a test double is bound in this process";
+        ASSERT_TRUE(BindsRealLibrary());
+    }
+    void TearDown() override {
+        client.Unload();
+        stanreset::StartAfresh();
     }
     std::string dir;
     char error[256] = "";

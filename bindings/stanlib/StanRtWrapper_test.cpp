@@ -1,4 +1,5 @@
 #include "bindings/stanlib/StanRtWrapper.h"
+#include "bindings/stanlib/testlib/SharedStanLibReset.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,22 +12,11 @@ namespace {
 
 const std::string kFakeDir = std::string(CORVANE_BINARY_DIR) + "/testlib";
 
-// Makes "libmarrel.so" resolve to a test double: a library loaded by path is
-// found again by its soname, so the shared binding binds it. Each test runs in a
-// process of its own; a binding already loaded by another test cannot be swapped,
-// so false means "skip": another library (a variant, or the real one) is bound.
+// Makes "libmarrel.so" resolve to a test double: the stand-in with every
+// export, or a variant without one.
 bool UseFake(const std::string& variant) {
-    std::string path = variant.empty() ? kFakeDir + "/stanfake/libmarrel.so"
-                                       : kFakeDir + "/omit/" + variant + "/libmarrel.so";
-    if (SharedStanLib().IsLoaded()) {
-        Dl_info info;
-        return variant.empty() && SharedStanLib().stanOpen &&
-               dladdr(reinterpret_cast<void*>(SharedStanLib().stanOpen), &info) && info.dli_fname &&
-               std::string(info.dli_fname) == path;
-    }
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
-    EXPECT_NE(library, nullptr) << dlerror();
-    return library != nullptr;
+    return stanreset::UseDouble(variant.empty() ? kFakeDir + "/stanfake/libmarrel.so"
+                                                : kFakeDir + "/omit/" + variant + "/libmarrel.so");
 }
 
 class StanRtWrapperTest : public ::testing::Test {
@@ -44,12 +34,15 @@ class StanRtWrapperTest : public ::testing::Test {
             fclose(f);
         }
     }
+    // The double goes with the test: loaded by path with its names global, it
+    // would answer for the names of any other library of the process.
+    void TearDown() override { stanreset::StartAfresh(); }
     std::string dir, grammarA, grammarB;
     char error[256] = "";
 };
 
 TEST_F(StanRtWrapperTest, CallsBeforeLoadAreNotBound) {
-    if (SharedStanLib().IsLoaded()) GTEST_SKIP() << "needs a process where the library is not loaded";
+    stanreset::StartAfresh();
     StanRtWrapper client;
     char out[64];
     EXPECT_EQ(client.OpenGrammar(grammarA.c_str(), error), ERR_STANRTWRAPPER_NOT_BOUND);
@@ -62,7 +55,7 @@ TEST_F(StanRtWrapperTest, CallsBeforeLoadAreNotBound) {
 }
 
 TEST_F(StanRtWrapperTest, OpensOnceAndStandardises) {
-    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake(""));
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -108,7 +101,7 @@ TEST_F(StanRtWrapperTest, OpensOnceAndStandardises) {
 }
 
 TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
-    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake(""));
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -126,7 +119,7 @@ TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
 }
 
 TEST_F(StanRtWrapperTest, OpeningAnotherGrammarClosesTheFirst) {
-    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake(""));
     StanRtWrapper one;
     ASSERT_EQ(one.Load(error), 0) << error;
     ASSERT_EQ(one.OpenGrammar(grammarA.c_str(), error), 0);
@@ -138,7 +131,7 @@ TEST_F(StanRtWrapperTest, OpeningAnotherGrammarClosesTheFirst) {
 }
 
 TEST_F(StanRtWrapperTest, OptionalExportsMissing) {
-    if (!UseFake("stanStanW")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake("stanStanW"));
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -149,7 +142,7 @@ TEST_F(StanRtWrapperTest, OptionalExportsMissing) {
 }
 
 TEST_F(StanRtWrapperTest, FieldDescriptionWithoutTheSizedExport) {
-    if (!UseFake("stanGetOutputFieldDescription")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake("stanGetOutputFieldDescription"));
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
@@ -161,7 +154,7 @@ TEST_F(StanRtWrapperTest, FieldDescriptionWithoutTheSizedExport) {
 }
 
 TEST_F(StanRtWrapperTest, PropertiesExportsMissingWhileLoaded) {
-    if (!UseFake("stanGetProperty")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake("stanGetProperty"));
     StanRtWrapper client;
     ASSERT_EQ(client.Load(error), 0) << error;
     char out[32];
@@ -170,7 +163,7 @@ TEST_F(StanRtWrapperTest, PropertiesExportsMissingWhileLoaded) {
 }
 
 TEST_F(StanRtWrapperTest, ManagerCalls) {
-    if (!UseFake("")) GTEST_SKIP() << "needs a process of its own";
+    ASSERT_TRUE(UseFake(""));
     ManagerWrapper manager;
     ASSERT_EQ(manager.Load(error), 0) << error;
     bool result = false;

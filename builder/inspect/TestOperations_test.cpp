@@ -116,6 +116,156 @@ TEST(TestMenusTest, PointScansCountsAndMaxima) {
     EXPECT_TRUE(Holds(r.out, "Longest range: 2 (Recno: 11)\n")) << r.out;
 }
 
+// Two localities for the walks. PLACE VIC 3000:
+//   [1] MAIN ST: 10-20, 10-24, 15-10, 30, 30, 30
+//   [2] MAIN RD N: U 1/5, SHOP 2/5, lot 12, U 1/7 on level L 1
+//   [3] MAIN AVE: no points
+// OTHER VIC 3001: [4] MAIN AVE: flat 3 of 1 without a type.
+arfset::Set WalkSet() {
+    using samplesets::House;
+    using samplesets::Unit;
+    arfset::Set set;
+    set.border = true;
+    arfset::Locality place = samplesets::Place("PLACE", "VIC", 3000);
+    place.borders = {2};
+    arfset::Group st = samplesets::Street("MAIN", "ST");
+    PointRec r1 = House(1, 10), r2 = House(2, 10), r3 = House(3, 15);
+    r1.StreetNumber2 = 20;
+    r2.StreetNumber2 = 24;
+    r3.StreetNumber2 = 10;
+    st.points = {r1, r2, r3, House(4, 30), House(5, 30), House(6, 30)};
+    arfset::Group rd = samplesets::Street("MAIN", "RD", "N");
+    PointRec lot;
+    lot.Dpid = 9;
+    strcpy(lot.LotNumber, "12");
+    PointRec level = Unit(10, 7, "1");
+    strcpy(level.Level, "L");
+    strcpy(level.LevelNumber, "1");
+    rd.points = {Unit(7, 5, "1"), Unit(8, 5, "2", "SHOP"), lot, level};
+    place.groups = {st, rd, samplesets::Street("MAIN", "AVE")};
+    arfset::Locality other = samplesets::Place("OTHER", "VIC", 3001);
+    other.borders = {1};
+    arfset::Group ave = samplesets::Street("MAIN", "AVE");
+    ave.points = {Unit(11, 1, "3", "")};
+    other.groups = {ave};
+    set.localities = {place, other};
+    return set;
+}
+
+TEST(TestMenusTest, WalksThroughLocalitiesStreetsAndPoints) {
+    BuilderScratch scratch;
+    WriteSampleSet(WalkSet());
+    // Item 2: 10-24 after 10-20 is reported; 15-10 is reversed and never the longest.
+    ItemOutput r = RunItem("", [] { return CheckRangeAddressOrder(); });
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ(1, CountOf(r.out, "\n[1] ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "\n[1] MAIN,ST")) << r.out;
+    EXPECT_TRUE(Holds(r.out, ". [2] ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "\nReversed range 15-10: [1] ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "Longest range: 14 (Recno: 2)\n")) << r.out;
+    // Item 18: the second and third of three equal points.
+    r = RunItem("", [] { return FindDuplicatePoints(); });
+    EXPECT_EQ(0u, r.out.find("[5,1,1] ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "\n[6,1,1] ")) << r.out;
+    EXPECT_EQ(2, CountOf(r.out, "\n"));
+    // Item 23: the first unit of house 5, the unit of 7 after the lot, and a
+    // street whose first point is a unit.
+    r = RunItem("", [] { return FindSecondaryWithoutPrimary(); });
+    EXPECT_EQ("7\t\t\n10\t\t\n11\t\t\n", r.out);
+    // Item 27: MAIN RD N and MAIN AVE after MAIN ST; not MAIN AVE of the next locality.
+    r = RunItem("", [] { return FindRepeatedStreetNames(); });
+    EXPECT_EQ("[2,1] Main Rd N, PLACE  VIC  3000\n[3,1] Main Ave, PLACE  VIC  3000\n", r.out);
+
+    // The walker's items: 10, 29 (an example from any point, SHOP not being
+    // last of its street), 30, 31 (a street with type and suffix), 32.
+    r = RunItem("", [] { return ListStreetsWithoutPoints(); });
+    EXPECT_EQ("[3] MAIN AVE , PLACE VIC 3000\n", r.out);
+    r = RunItem("", [] { return ListFlatAndLevelTypeExamples(); });
+    EXPECT_EQ("\nU 1  5 Main Rd N, PLACE  VIC  3000\n\nShop 2  5 Main Rd N, PLACE  VIC  3000\n"
+              "\nU 1, L 1  7 Main Rd N, PLACE  VIC  3000\n",
+              r.out);
+    r = RunItem("", [] { return ListLotNumbers(); });
+    EXPECT_EQ("9\t\t12\n", r.out);
+    r = RunItem("", [] { return FindFlatsWithLevels(); });
+    EXPECT_EQ("\nU 1, L 1  7 Main Rd N, PLACE  VIC  3000\n", r.out);
+    r = RunItem("", [] { return ListFlatsWithoutType(); });
+    EXPECT_EQ("11\n", r.out);
+}
+
+TEST(TestMenusTest, RecordSizesAndBiggestRecords) {
+    BuilderScratch scratch;
+    WriteSampleSet(WalkSet());
+    ItemOutput r = RunItem("", [] { return FindBiggestLocalitiesAndGroups(); });
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_EQ("Locality 1 has 3 groups.\nGroup 1 has 6 points.\nLocality 1 has 1 borders.\n", r.out);
+    r = RunItem("", [] { return FindLongestRecords(); });
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Holds(r.out, "2 Locality.p records. Longest record: ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "4 Group.p records. Longest record: ")) << r.out;
+    EXPECT_TRUE(Holds(r.out, "11 Points. ")) << r.out;
+
+    // The longest record is the largest gap between record starts.
+    const struct {
+        const char* name;
+        std::vector<uint32_t> offsets;
+        const char* line;
+    } files[] = {{"a.p", {0, 10, 25}, "3 a.p records. Longest record: 15\n"},
+                 {"b.P", {16, 20}, "2 b.P records. Longest record: 16\n"},
+                 {"x.dp.p", {}, "0 x.dp.p records. Longest record: 0\n"},
+                 {"ab.p", {7}, "1 ab.p records. Longest record: 7\n"}};
+    for (const auto& f : files) {
+        std::string bytes;
+        for (uint32_t o : f.offsets)
+            for (int i = 0; i < 4; ++i) bytes += static_cast<char>(o >> (8 * i));
+        scratch.Write(f.name, bytes);
+    }
+    std::string all, printed;
+    for (const auto& f : files) all += f.line;
+    for (const char* given : {"a", "b.P", "x.dp", "ab"}) {
+        r = RunItem("", [&] { return ReportLongestRecord(given); });
+        EXPECT_EQ(0, r.code) << given;
+        printed += r.out;
+    }
+    EXPECT_EQ(all, printed);
+    r = RunItem("a\n", [] { return ReportLongestRecord(nullptr); });
+    EXPECT_EQ(files[0].line, r.out);
+    EXPECT_EQ(-1, RunItem("", [] { return ReportLongestRecord("none"); }).code);
+
+    // A .tin index dumped to a file: one line per name.
+    r = RunItem("Street.tin\nstreet.txt\n", [] { return DumpTinFile(); });
+    EXPECT_EQ(0, r.code) << r.err;
+    EXPECT_TRUE(Holds(TestScratch::ReadAll("street.txt"), "MAIN\t(")) << TestScratch::ReadAll("street.txt");
+}
+
+TEST(TestMenusTest, RepeatedUnitNumbersWithinAHouse) {
+    using samplesets::House;
+    using samplesets::Unit;
+    // The held unit number survives a change of house; the first point of a
+    // house is never compared; another unit type clears it.
+    const struct {
+        std::vector<PointRec> points;
+        const char* out;
+    } cases[] = {
+        {{House(1, 10), Unit(2, 10, "1"), Unit(3, 10, "1")}, "3\t\n"},
+        {{House(1, 10), Unit(2, 10, "1"), House(3, 12), Unit(4, 12, "1")}, "4\t\n"},
+        {{House(1, 8), Unit(2, 10, "1"), Unit(3, 10, "1")}, ""},
+        {{House(1, 10), Unit(2, 10, "1"), Unit(3, 10, "1", "SHOP"), Unit(4, 10, "1")}, ""},
+    };
+    for (const auto& c : cases) {
+        BuilderScratch scratch;
+        arfset::Set set;
+        arfset::Locality place = samplesets::Place("PLACE", "VIC", 3000);
+        arfset::Group street = samplesets::Street("MAIN", "ST");
+        street.points = c.points;
+        place.groups = {street};
+        set.localities = {place};
+        WriteSampleSet(set);
+        ItemOutput r = RunItem("", [] { return FindRepeatedUnitNumbers(); });
+        EXPECT_EQ(0, r.code);
+        EXPECT_EQ(c.out, r.out);
+    }
+}
+
 TEST(TestMenusTest, StreetTypesPerNameAndStreetNames) {
     BuilderScratch scratch;
     arfset::Set set;
@@ -158,7 +308,13 @@ TEST(TestMenusTest, GnafHousePartsWithTheirCounts) {
     PointRec& b = set.localities[0].groups[0].points[1];
     strcpy(b.StreetNumberPrefix1, "A");
     strcpy(b.StreetNumberSuffix2, "B");
+    b.PrimaryPointFlag = 'D';
     WriteSampleSet(set);
+    // The points marked deleted; the range check reads Point.cdb only.
+    ItemOutput deleted = RunItem("", [] { return FindDeletedRecords(); });
+    EXPECT_EQ(0, deleted.code) << deleted.err;
+    EXPECT_EQ("[2,1,1] U 3  A102 Lygon St, CARLTON  VIC  3053\n", deleted.out);
+    EXPECT_EQ(-1, RunItem("", [] { return CheckRangeAddressOrder(); }).code);
     ItemOutput r = RunItem("", [] { return ListHousePrefixesAndSuffixes(); });
     EXPECT_EQ(0, r.code);
     EXPECT_TRUE(Holds(r.err, "5 files have been written with results\n"));

@@ -140,8 +140,17 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "Usage: %s GrammarFile [Lines | InputFile] [WorkDir]\n"
+                        "Records per second of the simple pipeline on 1, 2, 4 and all processors, beside a\n"
+                        "floor that only reads, upper-cases and splits the lines. Lines: the size of the\n"
+                        "generated input (at least 100000); WorkDir: where its files go (the current folder).\n";
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            printf(usage, argv[0]);
+            return 0;
+        }
     if (argc < 2) {
-        fprintf(stderr, "Usage: %s GrammarFile [Lines | InputFile] [WorkDir]\n", argv[0]);
+        fprintf(stderr, usage, argv[0]);
         return 2;
     }
     std::string grammar = argv[1];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/strings/StringTemplates.h"
+#include "common/threads/ThreadRecord.h"
 #include "outside/varley/VarleyGif.h"
 
 namespace {
@@ -36,52 +37,18 @@ enum {
     kMalformed = 6,        // the geocode file cannot be read
 };
 
-// The last failure of the calling thread, in thread-specific data rather than
-// a thread_local: the leak checker of the sanitizer builds misreads the
-// dynamic TLS blocks of loaded libraries now and then.
-struct LastError {
+// The last failure of each thread (under a thread key: no thread-local storage
+// in a library opened at run time).
+struct LastFailure {
     int code = 0;
     std::string text;
 };
-pthread_key_t gErrorKey;
-pthread_once_t gErrorOnce = PTHREAD_ONCE_INIT;
-bool gErrorKeyMade = false;
-
-void FreeLastError(void* error) {
-    delete static_cast<LastError*>(error);
-}
-
-void MakeErrorKey() {
-    gErrorKeyMade = pthread_key_create(&gErrorKey, FreeLastError) == 0;
-}
-
-// The calling thread's record; null when none can be had.
-LastError* ThreadError() {
-    pthread_once(&gErrorOnce, MakeErrorKey);
-    if (!gErrorKeyMade) return nullptr;
-    auto* error = static_cast<LastError*>(pthread_getspecific(gErrorKey));
-    if (!error) {
-        error = new (std::nothrow) LastError;
-        if (error && pthread_setspecific(gErrorKey, error) != 0) {
-            delete error;
-            error = nullptr;
-        }
-    }
-    return error;
-}
-
-// When the library is unloaded: the unloading thread's record goes, and the
-// key, whose destructor would otherwise outlive the library's code.
-__attribute__((destructor)) void DropErrorKey() {
-    if (!gErrorKeyMade) return;
-    delete static_cast<LastError*>(pthread_getspecific(gErrorKey));
-    pthread_key_delete(gErrorKey);
-}
+ThreadRecord<LastFailure> gLastFailure;
 
 int Fail(int code, const std::string& text) {
-    if (LastError* error = ThreadError()) {
-        error->code = code;
-        error->text = text;
+    if (LastFailure* failure = gLastFailure.Get()) {
+        failure->code = code;
+        failure->text = text;
     }
     return code;
 }
@@ -327,7 +294,7 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
 int qzgGetLastError(int code, char* output, int size) {
     if (!output || size < 1) return kTooSmall;
     std::string text;
-    const LastError* last = ThreadError();
+    const LastFailure* last = gLastFailure.Peek();
     if (last && code == last->code && !last->text.empty()) {
         text = last->text;
     } else {

@@ -2,7 +2,7 @@
 // connections as online processors (each with a handle of its own), beside
 // in-process stanStan on as many threads, over the bundled sample addresses.
 //
-//   carrowd_bench GrammarFile SampleFile [Requests]
+//   carrowd_bench [--max-cpus N] GrammarFile SampleFile [Requests]
 //
 // The server is the carrowd beside this program; libmarrel.so is bound at run
 // time (the build's lib/). A client sends a batch of request lines before it
@@ -180,22 +180,41 @@ double Measure(int threads, long requests, W worker) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "Usage: %s GrammarFile SampleFile [Requests]\n", argv[0]);
+    const char* usage =
+        "Usage: %s [--max-cpus N] GrammarFile SampleFile [Requests]\n"
+        "Requests per second of stanStan through carrowd on 1, 4 and all processors' connections,\n"
+        "beside in-process stanStan on as many threads. --max-cpus: the server's Carrowd/MaxCPUs\n"
+        "(0, no bound, unless given); Requests: a run's requests (at least 100000).\n";
+    std::vector<const char*> args;
+    long maxCpus = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(usage, argv[0]);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--max-cpus") == 0 && i + 1 < argc) {
+            maxCpus = std::atol(argv[++i]);
+            continue;
+        }
+        args.push_back(argv[i]);
+    }
+    if (args.size() < 2) {
+        std::fprintf(stderr, usage, argv[0]);
         return 2;
     }
-    std::string grammar = std::filesystem::absolute(argv[1]).string();
-    long requests = argc > 3 ? std::atol(argv[3]) : 100000;
+    std::string grammar = std::filesystem::absolute(args[0]).string();
+    long requests = args.size() > 2 ? std::atol(args[2]) : 100000;
     if (requests < 100000) requests = 100000;
-    std::ifstream sample(argv[2]);
+    std::ifstream sample(args[1]);
     for (std::string line; std::getline(sample, line);)
         if (!line.empty()) gAddresses.push_back(line);
     if (gAddresses.empty()) {
-        std::fprintf(stderr, "No addresses in %s\n", argv[2]);
+        std::fprintf(stderr, "No addresses in %s\n", args[1]);
         return 1;
     }
 
-    // The server serves the grammar's folder with no bound on the calls at once.
+    // The server serves the grammar's folder with the bound on the calls at
+    // once that was asked for (none unless given).
     char dir[] = "/tmp/carrowd_bench_XXXXXX";
     if (!mkdtemp(dir)) {
         std::perror("mkdtemp");
@@ -203,7 +222,8 @@ int main(int argc, char** argv) {
     }
     std::string config = std::string(dir) + "/corvane.cfg";
     std::ofstream(config) << "StanRt/LogFile=" << dir << "/marrel.log\nStanRt/GrammarPath="
-                          << std::filesystem::path(grammar).parent_path().string() << "\nCarrowd/MaxCPUs=0\n";
+                          << std::filesystem::path(grammar).parent_path().string() << "\nCarrowd/MaxCPUs=" << maxCpus
+                          << "\n";
     char error[256] = "";
     if (int code = gLib.Load(error)) {
         std::fprintf(stderr, "Error %d: %s\n", code, error);
@@ -218,8 +238,8 @@ int main(int argc, char** argv) {
         long cores = sysconf(_SC_NPROCESSORS_ONLN);
         if (cores < 1) cores = 1;
         std::printf("stanStan over %zu sample addresses, %ld requests a run, %d request lines in flight per "
-                    "connection (MaxCPUs=0)\n",
-                    gAddresses.size(), requests, kBatch);
+                    "connection, server MaxCPUs=%ld%s\n",
+                    gAddresses.size(), requests, kBatch, maxCpus, maxCpus == 0 ? " (no bound)" : "");
         std::vector<int> counts{1, 4};
         if (cores != 1 && cores != 4) counts.push_back(static_cast<int>(cores));
         for (int n : counts) {

@@ -3,7 +3,13 @@
 // Shared by the tests of libmarrel: the library is loaded by its base name
 // through the run path, as the other deliverables load it, and bound with
 // StanLibWrapper. The configuration of the test process points the log file
-// into the test's scratch folder. Each test runs in a process of its own.
+// into the test's scratch folder.
+//
+// The library keeps process state (handles, loaded grammars, the remote mode
+// and its link, settings read once). A test starts afresh as in a new
+// process: LoadLib first closes the handles an earlier test of the process
+// left and unloads the library (UnloadMarrel), which leaves the process with
+// all its state.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -47,7 +53,20 @@ inline StanLibWrapper& Lib() {
     return lib;
 }
 
+// Closes every handle of a binding's libmarrel (a free one answers 1102) and
+// lets go of the library; once no binding holds it, it leaves the process.
+inline void UnloadMarrel(StanLibWrapper& lib) {
+    if (!lib.IsLoaded()) return;
+    for (int handle = 1; handle <= 512; ++handle) lib.stanClose(handle);
+    lib.Unload();
+}
+
+// Loads the library afresh (see above).
 inline void LoadLib() {
+    UnloadMarrel(Lib());
+    void* left = dlopen("libmarrel.so", RTLD_LAZY | RTLD_NOLOAD);
+    if (left) dlclose(left);
+    ASSERT_EQ(left, nullptr) << "libmarrel stayed loaded: something still holds it";
     char error[256] = "";
     ASSERT_EQ(Lib().Load(error), 0) << error;
 }

@@ -22,4 +22,5 @@ TEST(StanBindingTest, BindsEveryExportOfTheRealLibrary) {
     dlclose(library);
     EXPECT_NE(lib.stanUpdateGrammars, nullptr);
     EXPECT_NE(lib.stanPutProperty, nullptr);
+    lib.Unload();
 }

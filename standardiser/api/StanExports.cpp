@@ -78,8 +78,8 @@ int stanGet_Description(int handle, char* description) {
     if (!description) return ERR_STAN32_INVALID_ARG;
     STAN_TAKE(handle);
     if (info->serverHandle) {
-        STAN_REMOTE_REOPEN();
         description[0] = 0;
+        STAN_REMOTE_REOPEN();
         return GetDescriptionViaSocket(info->serverHandle, description);
     }
     STAN_NEED_ENGINE();
@@ -189,8 +189,8 @@ int stanGet_OutputFieldNames(int handle, int field, char* name) {
     if (!name) return ERR_STAN32_INVALID_ARG;
     STAN_TAKE(handle);
     if (info->serverHandle) {
-        STAN_REMOTE_REOPEN();
         name[0] = 0;
+        STAN_REMOTE_REOPEN();
         return GetOutputFieldNamesViaSocket(info->serverHandle, field, name);
     }
     STAN_NEED_ENGINE();

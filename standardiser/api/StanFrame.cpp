@@ -188,6 +188,9 @@ void FinaliseStanLibrary() {
             info = nullptr;
         }
     }
+    // The loaded grammars go with the handles: a library that is unloaded
+    // (and loaded again) leaves nothing behind, and a new load starts afresh.
+    CloseGrammars();
 }
 
 void ReadMaxStans() {
@@ -490,7 +493,10 @@ int StanCommon(int handle, const C* input, C* output, int outputSize) {
     if (code) return code;
     if (info->serverHandle != 0) {
         code = ReopenIfBroken(info);
-        if (code) return code;
+        if (code) {
+            output[0] = 0;
+            return code;
+        }
         if constexpr (sizeof(C) == 1)
             return StanViaSocket(info->serverHandle, input, output, outputSize);
         else

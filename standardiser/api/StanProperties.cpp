@@ -173,7 +173,10 @@ int stanGet_Properties(const char* name, char* value, int size) {
         // value of the same length would.
         char whole[2048] = "";
         int code = GetPropertiesViaSocket(name, whole, sizeof whole);
-        if (code) return code;
+        if (code) {
+            CopyCut(value, size, "");
+            return code;
+        }
         text = whole;
     } else {
         if (GetLocalLibraryProperty(name, text)) {

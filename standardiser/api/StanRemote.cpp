@@ -116,12 +116,19 @@ int ExchangeForOutput(const std::string& request, char (&reply)[kTextReply], cha
 
 }  // namespace
 
+// A failed exchange, or a reply that answers no request, empties the text.
 int CallServerForText(const char* request, char* text, int size) {
     char reply[kTextReply];
     int rc = Exchange(request, reply, sizeof reply);
-    if (rc) return rc;
+    if (rc) {
+        CopyCut(text, size, "");
+        return rc;
+    }
     int code = 0;
-    if (!ReplyCode(reply, code)) return code;
+    if (!ReplyCode(reply, code)) {
+        CopyCut(text, size, "");
+        return code;
+    }
     char* rest;
     SplitAtTab(reply, rest);
     CopyCut(text, size, rest);
@@ -369,7 +376,10 @@ int GetErrorMessageViaSocket(int code, char* message) {
     AddNumber(r, code);
     char reply[kMessageReply];
     int rc = Exchange(r, reply, sizeof reply);
-    if (rc) return rc;
+    if (rc) {
+        CopyCut(message, 256, "");
+        return rc;
+    }
     CopyCut(message, 256, reply);
     return 0;
 }

@@ -280,9 +280,20 @@ TEST_F(StanRemoteTest, ServerRestartReopensHandlesWithTheirSettings) {
     EXPECT_EQ(c, '\xA6');
 
     // A close while the link is broken sends nothing and frees the handle.
+    // Calls that fail on the transport leave the caller's buffers empty.
     server.Stop();
-    Stan(second, kLine, &code);
-    EXPECT_NE(code, 0);
+    char out[256] = "old";
+    EXPECT_NE(Lib().stanStan(second, kLine, out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "old");
+    EXPECT_NE(Lib().stanStan(second, kLine, out, sizeof out), 0);  // the reopen fails too
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "old");
+    EXPECT_NE(Lib().stanGet_Description(second, out), 0);
+    EXPECT_STREQ(out, "");
+    std::strcpy(out, "old");
+    EXPECT_NE(Lib().stanGet_Properties("StanVersion", out, sizeof out), 0);
+    EXPECT_STREQ(out, "");
     EXPECT_EQ(Lib().stanClose(second), 0);
     EXPECT_EQ(Stan(second, kLine, &code), "");
     EXPECT_EQ(code, 1102);

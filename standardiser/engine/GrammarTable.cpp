@@ -69,7 +69,9 @@ std::atomic<LoadedTable*> gpTable{nullptr};
 GrammarTableHooks gHooks;
 std::mutex gStartMutex;
 std::atomic<bool> gbStarted{false};
-thread_local bool tbInStart = false;
+// The thread running the start, if any (no thread-local storage in a library
+// opened at run time).
+std::atomic<std::thread::id> gStartingThread{std::thread::id()};
 int giLoadingCount = 0;
 
 // ---- Hooks ----------------------------------------------------------------
@@ -351,12 +353,12 @@ void StartGrammarTable() {
 // Runs the start once per process (again after ResetGrammarTable). A call
 // made by the start itself (a sub-grammar of an autoloaded grammar) goes on.
 void EnsureStarted() {
-    if (gbStarted.load(std::memory_order_acquire) || tbInStart) return;
+    if (gbStarted.load(std::memory_order_acquire) || gStartingThread.load() == std::this_thread::get_id()) return;
     std::lock_guard<std::mutex> lock(gStartMutex);
     if (gbStarted.load(std::memory_order_relaxed)) return;
     struct InStart {
-        InStart() { tbInStart = true; }
-        ~InStart() { tbInStart = false; }
+        InStart() { gStartingThread.store(std::this_thread::get_id()); }
+        ~InStart() { gStartingThread.store(std::thread::id()); }
     } inStart;
     StartGrammarTable();
     gbStarted.store(true, std::memory_order_release);

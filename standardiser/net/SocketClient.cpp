@@ -195,6 +195,14 @@ int SocketClient::ReadReply(char* reply, int replySize) {
                           nullptr, nullptr);
         return ERR_SOC_RESPONSE_TOO_LONG;
     }
+    // A NUL byte would cut the reply short without a word: no reply of the
+    // protocol holds one, so the line answers no request of ours.
+    if (std::memchr(buffer.data(), 0, length)) {
+        errno = 0;
+        FormatSocketError(sLastSocketError, ERR_SOC_READLINE, "socket reply holding a NUL byte", nullptr, nullptr);
+        BreakConnection();
+        return ERR_SOC_READLINE;
+    }
     std::memcpy(reply, buffer.data(), length);
     reply[length] = 0;
     return 0;

@@ -9,7 +9,8 @@
 // A send or receive failure, a connection that ends before a whole reply
 // line came, a reply that does not come within the reply time-out, or bytes
 // that arrive before a request is sent (a reply to no request: every later
-// reply would belong to the request before it) break the link: the socket is
+// reply would belong to the request before it), and a reply line holding a
+// NUL byte (no reply of the protocol does) break the link: the socket is
 // closed and every request fails with ERR_SOC_BROKEN until AllowReConnect;
 // the next request then connects anew. A request or reply that does not fit
 // its limit fails that call only and leaves the link as it was. A reply

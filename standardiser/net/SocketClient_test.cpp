@@ -19,7 +19,7 @@ namespace {
 
 // A scripted line server on 127.0.0.1: "echo<TAB>x" answers "0<TAB>x", "close"
 // ends the connection without a reply, "half" sends part of a reply and ends
-// it, "long" answers 100 characters. Every line received is recorded.
+// it, "long" answers 100 characters, "nul" a reply with a NUL byte inside. Every line received is recorded.
 class ScriptServer {
   public:
     ScriptServer() {
@@ -69,6 +69,8 @@ class ScriptServer {
                 }
                 if (text == "long")
                     reply = "0\t" + std::string(100, 'x') + "\n";
+                else if (text == "nul")
+                    reply = std::string("0\tcut\0here\n", 11);
                 else
                     reply = "0\t" + text.substr(text.find('\t') + 1) + "\r\n";
                 SocketSendAll(sock, reply.data(), reply.size());
@@ -118,6 +120,17 @@ TEST_F(SocketClientTest, ConnectionEndingBeforeTheReplyBreaksTheLink) {
         EXPECT_STREQ(reply, "0\tagain");
     }
     EXPECT_EQ(server.Connections(), 3);
+}
+
+// A reply holding a NUL byte is no reply of the protocol: a transport
+// failure that breaks the link, never a reply cut short in silence.
+TEST_F(SocketClientTest, ReplyHoldingANulBreaksTheLink) {
+    EXPECT_EQ(client.CallSocSvr("nul", reply, sizeof reply, error), ERR_SOC_READLINE);
+    EXPECT_NE(std::string(error).find("NUL"), std::string::npos) << error;
+    EXPECT_TRUE(client.IsBroken());
+    client.AllowReConnect();
+    ASSERT_EQ(client.CallSocSvr("echo\tafter", reply, sizeof reply, error), 0) << error;
+    EXPECT_STREQ(reply, "0\tafter");
 }
 
 // Too long a reply or request fails that call only; the connection stays in step.

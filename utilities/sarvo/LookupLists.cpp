@@ -103,6 +103,10 @@ int OpenListCount() {
     return n;
 }
 
+// A list enters the table only once it is loaded: an open whose file cannot
+// be read leaves nothing behind, so that a later open of the name reads the
+// file again instead of sharing an empty list (whose inserts would reuse the
+// file's numbers, and whose close would write over the file with them).
 extern "C" int qzuOpenList(char* buffer, int size) {
     std::string path, name, rest;
     for (const std::string& piece : Pieces(buffer, size)) {
@@ -112,39 +116,39 @@ extern "C" int qzuOpenList(char* buffer, int size) {
     if (name.empty() && !path.empty()) name = "file:" + path;
     CopyToBuffer(buffer, size, "");
 
-    QZScopedLock tableLock(gListTableMutex, true);
-    if (!name.empty()) {
+    // A shared list of that name: no file is read again.
+    auto share = [&]() -> int {
+        if (name.empty()) return 0;
         for (size_t i = 0; i < gListTable.size(); ++i)
             if (gListTable[i] && gListTable[i]->sName == name) {
                 ++gListTable[i]->iUseCount;
-                return AnswerInBuffer(buffer, size, 0, std::to_string(i + 1));
+                return (int)i + 1;
             }
+        return 0;
+    };
+    {
+        QZScopedLock tableLock(gListTableMutex, true);
+        if (int handle = share()) return AnswerInBuffer(buffer, size, 0, std::to_string(handle));
     }
     std::shared_ptr<ListInfo> list;
     try {
         list = std::make_shared<ListInfo>();
         list->sName = name;
         list->iUseCount = 1;
+        if (!path.empty()) {
+            SelfClosingFILE file;
+            if (!file.Open(path.c_str(), "r", false))
+                return AnswerInBuffer(buffer, size, ERR_LIST_OPEN_INPUT_FILE, "Cannot open input file " + path);
+            ReadListFile(file.f(), list->oValues, list->iHighest);
+        }
+        QZScopedLock tableLock(gListTableMutex, true);
+        // Another open of the name may have loaded it meanwhile: that list is shared.
+        if (int handle = share()) return AnswerInBuffer(buffer, size, 0, std::to_string(handle));
         gListTable.push_back(list);
+        return AnswerInBuffer(buffer, size, 0, std::to_string(gListTable.size()));
     } catch (const std::bad_alloc&) {
         return ERR_LIST_OUT_OF_MEMORY;
     }
-    std::string handle = std::to_string(gListTable.size());
-    // The list is filled under its own lock, so that a search on the new
-    // handle waits until it is loaded.
-    QZScopedLock listLock(list->oMutex, true);
-    tableLock.Unlock();
-    if (!path.empty()) {
-        SelfClosingFILE file;
-        if (!file.Open(path.c_str(), "r", false))
-            return AnswerInBuffer(buffer, size, ERR_LIST_OPEN_INPUT_FILE, "Cannot open input file " + path);
-        try {
-            ReadListFile(file.f(), list->oValues, list->iHighest);
-        } catch (const std::bad_alloc&) {
-            return ERR_LIST_OUT_OF_MEMORY;
-        }
-    }
-    return AnswerInBuffer(buffer, size, 0, handle);
 }
 
 extern "C" int qzuSearchList(char* buffer, int size) {
@@ -169,6 +173,12 @@ extern "C" int qzuSearchList(char* buffer, int size) {
     if (!insert) return AnswerInBuffer(buffer, size, 0, "0\t\t");
     // Numbers run up to the largest int.
     if (list->iHighest == INT_MAX) return ERR_LIST_OUT_OF_MEMORY;
+    // A value that its list file could not give back is not added: a line
+    // break would split its line, and a line over 1023 characters is skipped
+    // when the file is read.
+    if (value.find_first_of("\r\n") != std::string::npos ||
+        std::to_string(list->iHighest + 1).size() + 1 + value.size() > 1023)
+        return AnswerInBuffer(buffer, size, ERR_LIST_INVALID_VALUE, "Value cannot be kept in a list file");
     try {
         list->oValues.emplace(value, list->iHighest + 1);
     } catch (const std::bad_alloc&) {

@@ -12,6 +12,9 @@ inline constexpr int ERR_LIST_OUT_OF_MEMORY = 24200;
 inline constexpr int ERR_LIST_OPEN_INPUT_FILE = 24201;
 inline constexpr int ERR_LIST_OPEN_OUTPUT_FILE = 24202;
 inline constexpr int ERR_LIST_INVALID_HANDLE = 24203;
+// A value to add that holds a line break, or whose line would be too long to
+// be read back.
+inline constexpr int ERR_LIST_INVALID_VALUE = 24204;
 
 // Reads a list file's lines into values: a line is taken when it starts with
 // a non-zero number that an int holds, followed directly by a TAB; the first

@@ -34,17 +34,28 @@ SarvoAnswer Close(const std::string& request) {
     return CallSarvo(qzuCloseList, request, 256);
 }
 
+// The values of a list file as ReadListFile takes them; highest gets the
+// largest number.
+std::map<std::string, int> ReadBack(const std::string& path, int* highest = nullptr) {
+    std::map<std::string, int> values;
+    int top = 0;
+    FILE* f = fopen(path.c_str(), "r");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        ReadListFile(f, values, top);
+        fclose(f);
+    }
+    if (highest) *highest = top;
+    return values;
+}
+
 TEST(ListFile, TakesNumberedLinesOnly) {
     TestScratch scratch;
     std::string text = "3\tB\n1\tA\n0\tZero\n5 Blank\nabc\n2\tA\n-4\tNeg\n6\tD\r\n99999999999\tHuge\n7\t\n" +
                        std::string("8\t") + std::string(1100, 'L') + "\n9\tAfterLong\n 10\tLead\n11\tLast";
     std::string path = scratch.Write("list.txt", text);
-    FILE* f = fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::map<std::string, int> values;
     int highest = 0;
-    ReadListFile(f, values, highest);
-    fclose(f);
+    std::map<std::string, int> values = ReadBack(path, &highest);
     std::map<std::string, int> want = {{"B", 3},  {"A", 1},         {"Neg", -4}, {"D", 6},
                                        {"", 7},   {"AfterLong", 9}, {"Lead", 10}, {"Last", 11}};
     EXPECT_EQ(values, want);
@@ -122,6 +133,45 @@ TEST(LookupLists, SharedByNameAndWrittenByTheLastClose) {
     EXPECT_EQ(Search(d.text + "\tY").text, "Invalid list handle");
 }
 
+// An open whose file cannot be read leaves nothing behind: the next open of
+// the file reads it, and its inserts carry on from the file's numbers.
+TEST(LookupLists, FailedOpenLeavesNothingBehind) {
+    TestScratch scratch;
+    std::string path = scratch.Path("later.txt");
+    int lists = OpenListCount();
+    SarvoAnswer failed = Open("File=" + path);
+    EXPECT_EQ(failed.code, ERR_LIST_OPEN_INPUT_FILE);
+    EXPECT_EQ(OpenListCount(), lists);
+    scratch.Write("later.txt", "5\tA\n");
+    SarvoAnswer h = Open("File=" + path);
+    ASSERT_EQ(h.code, 0) << h.text;
+    EXPECT_NE(h.text, failed.text);
+    EXPECT_EQ(Search(h.text + "\tA").text, "5\tA\t");
+    EXPECT_EQ(Search(h.text + "\tB\tInsertOnNotFound").text, "6\tB\tNew");
+    EXPECT_EQ(Close(h.text + "\tFile=" + path).code, 0);
+    EXPECT_EQ(TestScratch::ReadAll(path), "5\tA\n6\tB\n");
+    EXPECT_EQ(OpenListCount(), lists);
+}
+
+// A value that the list file could not give back whole is refused, and the
+// list is written without it.
+TEST(LookupLists, ValuesThatCannotBeKeptAreRefused) {
+    TestScratch scratch;
+    SarvoAnswer h = Open("Name=refused values");
+    ASSERT_EQ(h.code, 0);
+    const std::string longest(1023 - 2, 'x');  // "1" TAB and the value: 1023 characters
+    for (const std::string& bad : {std::string("two\nlines"), std::string("cr\rinside"), longest + "x"}) {
+        SarvoAnswer a = CallSarvo(qzuSearchList, h.text + "\t" + bad + "\tInsertOnNotFound", 2048);
+        EXPECT_EQ(a.code, ERR_LIST_INVALID_VALUE) << bad.size();
+        EXPECT_EQ(a.text, "Value cannot be kept in a list file");
+    }
+    EXPECT_EQ(CallSarvo(qzuSearchList, h.text + "\t" + longest + "\tInsertOnNotFound", 2048).text,
+              "1\t" + longest + "\tNew");
+    std::string out = scratch.Path("values.txt");
+    EXPECT_EQ(Close(h.text + "\tFile=" + out).code, 0);
+    EXPECT_EQ(ReadBack(out), (std::map<std::string, int>{{longest, 1}}));
+}
+
 // Eight threads insert overlapping values into one shared list: every value
 // gets one number, and the file of the last close reads back the same.
 TEST(LookupLists, ThreadsShareOneNumbering) {
@@ -156,13 +206,7 @@ TEST(LookupLists, ThreadsShareOneNumbering) {
     EXPECT_EQ(numbers.size(), seen.size());
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), (int)seen.size());
-    FILE* f = fopen(out.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    std::map<std::string, int> back;
-    int highest = 0;
-    ReadListFile(f, back, highest);
-    fclose(f);
-    EXPECT_EQ(back, want);
+    EXPECT_EQ(ReadBack(out), want);
 }
 
 // A write that fails part-way (the file size limit) answers 24202 and keeps

@@ -220,12 +220,16 @@ int SearchOneFile(const ShapeFileInfo& info, double lat, double lon, int& record
     std::vector<int> candidates;
     int rc = info.oGrid.Search(lat, lon, inside, candidates);
     if (rc != 0) return rc;
-    if (inside) {
+    // A shape whose attribute record is deleted is no polygon of the file,
+    // also when an index built before its deletion names it.
+    if (inside && !r.IsDeleted(inside - 1)) {
         record = inside - 1;
         return 0;
     }
+    if (inside) candidates.clear();
     ShapeFileShape shape;
     for (int candidate : candidates) {
+        if (r.IsDeleted(candidate - 1)) continue;
         if ((rc = r.ReadShape(candidate - 1, shape, false)) != 0) return rc;
         if (shape.IsPointInShape(lat, lon)) {
             record = candidate - 1;

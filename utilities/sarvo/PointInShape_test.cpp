@@ -121,6 +121,19 @@ TEST(PointInShape, SeveralFilesAndTheirOwnCodes) {
     Pis("CloseShapeFile=" + z + "," + regions + "," + bare + ".shp;");
 }
 
+// A polygon whose attribute record is deleted is no polygon of the file:
+// where it overlaps another, the other answers; elsewhere nothing does.
+TEST(PointInShape, DeletedRecordsAreSkipped) {
+    TestScratch scratch;
+    std::string base = scratch.Path("deleted");
+    ASSERT_TRUE(shapewriter::WriteOverlapWithFirstDeleted(base));
+    const std::string f = "ShapeFile=" + base + ".shp;Fields=NAME;";
+    ASSERT_EQ(Pis("OpenShapeFile=" + base + ".shp;IndexPrecision=1;").code, 0);
+    EXPECT_EQ(Pis(f + "LatLong=-33,151.5;").text, "B");
+    EXPECT_EQ(Pis(f + "LatLong=-33,150.5;").text, "");
+    Pis("CloseShapeFile=" + base + ".shp;");
+}
+
 TEST(PointInShape, DamagedFilesGiveTheirCodes) {
     TestScratch scratch;
     struct Damage {

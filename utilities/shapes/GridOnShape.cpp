@@ -343,7 +343,19 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
                 if (!options.oAcceptedValues.count(value)) continue;
             }
             passed = true;
+            // A shape whose attribute record is deleted is no polygon of the file.
+            if (reader.IsDeleted(i)) continue;
             if ((rc = reader.ReadShape(i, shape, false)) != 0) return rc;
+            // A lone ring is an outer ring whichever way it runs, as the shape
+            // test reads it: one written counter-clockwise is traced reversed,
+            // so that the squares inside it are marked as inside. Rings of a
+            // shape of several keep their orientation (holes run
+            // counter-clockwise).
+            if (shape.PartCount() == 1 && shape.GetRingDirection(0) == -1) {
+                size_t begin, end;
+                shape.PartRange(0, begin, end);
+                std::reverse(shape.vPoints.begin() + (long)begin, shape.vPoints.begin() + (long)end);
+            }
             for (unsigned p = 0; p < shape.PartCount(); ++p) {
                 size_t begin, end;
                 shape.PartRange(p, begin, end);

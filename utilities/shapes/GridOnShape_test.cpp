@@ -86,13 +86,10 @@ TEST(GridOnShape, BuildsAndSearchesTheRegions) {
     EXPECT_NE(out.str().find(" Column -100 is out of range [0,46]"), std::string::npos) << out.str();
 }
 
-// Over generated polygons with holes, parts and overlaps, the index never
-// misses a polygon that holds a point, and an 'inside' answer always holds it.
-TEST(GridOnShape, NeverMissesAPolygonOverGeneratedShapes) {
-    TestScratch scratch;
-    std::string base = scratch.Path("gen");
-    ASSERT_TRUE(shapewriter::WriteGenerated(base, 300, 140, -38, 3, 2));
-    ASSERT_EQ(CreateGridOnShape(base, Precision(2)), 0);
+// Searches the index at random points of the file's box: it never misses a
+// polygon that holds a point, and an 'inside' answer always holds it. Counts
+// the 'inside' answers and the lists of several candidates.
+void ExpectAgreesWithTheShapes(const std::string& base, int points, int& insides, int& lists) {
     ShapeFileReader reader;
     GridOnShapeFile grid;
     std::string error;
@@ -101,8 +98,8 @@ TEST(GridOnShape, NeverMissesAPolygonOverGeneratedShapes) {
     ASSERT_EQ(grid.Open((base + ".gos").c_str(), error, OpenPafType_Mapped), 0) << error;
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> lon(reader.MinX(), reader.MaxX()), lat(reader.MinY(), reader.MaxY());
-    int insides = 0, lists = 0;
-    for (int i = 0; i < 4000; ++i) {
+    insides = lists = 0;
+    for (int i = 0; i < points; ++i) {
         double y = lat(rng), x = lon(rng);
         Found f = Search(grid, y, x);
         if (f.inside) {
@@ -118,8 +115,50 @@ TEST(GridOnShape, NeverMissesAPolygonOverGeneratedShapes) {
             EXPECT_TRUE(listed) << "shape " << r + 1 << " at " << y << "," << x;
         }
     }
+}
+
+// Over generated polygons with holes, parts and overlaps.
+TEST(GridOnShape, NeverMissesAPolygonOverGeneratedShapes) {
+    TestScratch scratch;
+    std::string base = scratch.Path("gen");
+    ASSERT_TRUE(shapewriter::WriteGenerated(base, 300, 140, -38, 3, 2));
+    ASSERT_EQ(CreateGridOnShape(base, Precision(2)), 0);
+    int insides = 0, lists = 0;
+    ExpectAgreesWithTheShapes(base, 4000, insides, lists);
     EXPECT_GT(insides, 100);
     EXPECT_GT(lists, 10);
+}
+
+// A lone ring is an outer ring whichever way it runs (the shape test says
+// inside for points in a counter-clockwise one too): the index finds the
+// points of every column of it, not only near its western edge. The rings
+// of a shape of several keep their orientation: the hole stays empty.
+TEST(GridOnShape, LoneRingOfEitherOrientationIsOuter) {
+    using namespace shapewriter;
+    TestScratch scratch;
+    std::string base = scratch.Path("rings");
+    std::mt19937 rng(11);
+    Ring ccwBlob = Blob(rng, 146, -36, 0.3, 0.8, 16);
+    std::reverse(ccwBlob.points.begin(), ccwBlob.points.end());
+    std::vector<shapewriter::Polygon> polygons = {
+        {{Rectangle(140, -38, 142, -36, false)}},                             // counter-clockwise
+        {{Rectangle(142.5, -38, 144.5, -36, true)}},                          // clockwise
+        {{ccwBlob}},                                                           // concave, counter-clockwise
+        {{Rectangle(140, -35, 144, -33, true), Rectangle(141, -34.5, 143, -33.5, false)}},  // with a hole
+    };
+    ASSERT_TRUE(WritePolygons(base, polygons, {{"NAME", 4}}, {{"A"}, {"B"}, {"C"}, {"D"}}));
+    ASSERT_EQ(CreateGridOnShape(base, Precision(1)), 0);
+    int insides = 0, lists = 0;
+    ExpectAgreesWithTheShapes(base, 3000, insides, lists);
+    EXPECT_GT(insides, 500);
+    GridOnShapeFile grid;
+    std::string error;
+    ASSERT_EQ(grid.Open((base + ".gos").c_str(), error, OpenPafType_Disk), 0) << error;
+    for (double lon : {140.15, 140.95, 141.85})  // west, middle and east of the first
+        EXPECT_EQ(Search(grid, -37.05, lon).inside, 1) << lon;
+    Found hole = Search(grid, -34.05, 142.05);
+    EXPECT_EQ(hole.inside, 0);
+    EXPECT_TRUE(hole.candidates.empty());
 }
 
 TEST(GridOnShape, BuildRefusalsAndPrecision) {

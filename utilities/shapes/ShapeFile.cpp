@@ -260,8 +260,15 @@ int DbfFileReader::ReadStringAttribute(int record, int field, std::string& text)
         return ERR_SHAPEFILE_OUT_OF_MEMORY;
     }
     if ((rc = ReadRecord(record, buffer.data())) != 0) return rc;
+    if (buffer[0] == '*') return ERR_SHAPEFILE_DELETED_RECORD;
     text = FieldText(buffer.data(), field);
     return 0;
+}
+
+bool DbfFileReader::IsDeleted(int record) const {
+    if (record < 0 || record >= iRecordCount) return false;
+    char flag = ' ';
+    return ReadAt(oFile, &flag, (long long)iHeaderLength + (long long)record * iRecordLength, 1) == 0 && flag == '*';
 }
 
 int DbfFileReader::ReadStringAttribute(int record, const char* fieldName, std::string& text) const {
@@ -279,6 +286,7 @@ int DbfFileReader::ReadStringAttribute_not_MT(int record, int field, std::string
         if ((rc = ReadRecord(record, vRecord.data())) != 0) return rc;
         iHeldRecord = record;
     }
+    if (vRecord[0] == '*') return ERR_SHAPEFILE_DELETED_RECORD;
     text = FieldText(vRecord.data(), field);
     return 0;
 }
@@ -653,5 +661,7 @@ std::string ShapeFileErrorText(int code, const char* detail) {
     if (code >= 28001 && code <= 28016) return names[code - 28001];
     if (code == ERR_SHAPEFILE_NO_SUCH_FIELD) return "ERR_SHAPEFILE_NO_SUCH_FIELD";
     if (code == ERR_SHAPEFILE_NOT_OPEN) return "ERR_SHAPEFILE_NOT_OPEN";
+    if (code == ERR_SHAPEFILE_BOX_OUTSIDE) return "ERR_SHAPEFILE_BOX_OUTSIDE";
+    if (code == ERR_SHAPEFILE_DELETED_RECORD) return "ERR_SHAPEFILE_DELETED_RECORD";
     return "Error " + std::to_string(code) + " " + (detail ? detail : "");
 }

@@ -107,12 +107,19 @@ class DbfFileReader : private QZNonCopyable {
     int Open(const std::string& path, std::string& error, OpenPafType type);
     void Close();
 
+    // Records marked deleted (flag "*") are not read: the attribute calls
+    // answer ERR_SHAPEFILE_DELETED_RECORD for them, as other readers skip
+    // them. The record count stays the file's.
     // Thread-safe: a private record buffer per call.
     int ReadStringAttribute(int record, int field, std::string& text) const;
     int ReadStringAttribute(int record, const char* fieldName, std::string& text) const;
     int ReadStringAttribute(int record, int field, ShapeAttributeCache& cache, const std::string*& text) const;
     // Through the reader's shared record buffer: not for concurrent use.
     int ReadStringAttribute_not_MT(int record, int field, std::string& text);
+
+    // Whether the record is marked deleted; false for a record the file does
+    // not hold or cannot give (its reads fail on their own).
+    bool IsDeleted(int record) const;
 
     // Index of the first field of that name (no case), -1 when none.
     int FieldNameToNumber(const char* name) const;
@@ -188,6 +195,9 @@ class ShapeFileReader : private QZNonCopyable {
                             const std::string*& text) const {
         return oDbf.ReadStringAttribute(record, field, cache, text);
     }
+    // Whether the attribute record of shape n is marked deleted: such a shape
+    // is no polygon of the file for point in shape and the grid index.
+    bool IsDeleted(int n) const { return oDbf.IsDeleted(n); }
     int FieldCount() const { return oDbf.FieldCount(); }
     std::string FieldName(int n) const { return oDbf.FieldName(n); }
     int FieldNameToNumber(const char* name) const { return oDbf.FieldNameToNumber(name); }

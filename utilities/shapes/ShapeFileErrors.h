@@ -20,9 +20,11 @@ inline constexpr int ERR_SHAPEFILE_CORRUPT_3 = 28013;  // shape type differs fro
 inline constexpr int ERR_SHAPEFILE_CORRUPT_4 = 28014;  // content of 3 bytes or less
 inline constexpr int ERR_SHAPEFILE_CORRUPT_5 = 28015;  // content shorter than its type's fixed part
 inline constexpr int ERR_SHAPEFILE_CORRUPT_6 = 28016;  // counts or part starts do not fit the content
+inline constexpr int ERR_SHAPEFILE_BOX_OUTSIDE = 28017;  // a record's box lies outside the file's box
 inline constexpr int ERR_SHAPEFILE_NO_SUCH_FIELD = 28020;
 inline constexpr int ERR_SHAPEFILE_NOT_OPEN = 28021;
 inline constexpr int ERR_SHAPEFILE_NO_CACHE_SLOT = 28022;
+inline constexpr int ERR_SHAPEFILE_DELETED_RECORD = 28023;  // the attribute record is marked deleted
 
 // Building a grid index.
 inline constexpr int ERR_GRIDSHAPE_CREATE_FILE = 28100;
@@ -53,6 +55,6 @@ inline constexpr int ERR_GRIDSHAPE_FILE_SIZE = 28123;
 inline constexpr int ERR_GRIDSHAPE_COLUMN_OFFSET = 28124;
 inline constexpr int ERR_GRIDSHAPE_LIST_BEYOND_END = 28125;
 
-// The text of a shape-file code: its name for the codes 28001-28021 that have
+// The text of a shape-file code: its name for the codes 28001-28023 that have
 // one, else "Error ", the code, a blank and the detail.
 std::string ShapeFileErrorText(int code, const char* detail);

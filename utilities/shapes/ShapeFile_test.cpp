@@ -10,6 +10,7 @@
 #include <string>
 
 #include "utilities/shapes/ShapeTestSupport.h"
+#include "utilities/shapes/testlib/ShapeWriter.h"
 
 using namespace shapetest;
 
@@ -252,6 +253,33 @@ TEST(DbfFileReader, AttributesByNumberNameAndCache) {
     EXPECT_NE(p, q);  // keyed by record and field
     ASSERT_EQ(r.ReadStringAttribute(1, 1, cache, q), 0);
     EXPECT_EQ(p, q);
+}
+
+// A record marked deleted in the .dbf is not read (as other readers skip
+// it); the others are, and the record count stays the file's.
+TEST(DbfFileReader, DeletedRecordsAreNotRead) {
+    TestScratch scratch;
+    std::string base = scratch.Path("deleted");
+    ASSERT_TRUE(shapewriter::WriteOverlapWithFirstDeleted(base));
+    for (OpenPafType mode : {OpenPafType_Disk, OpenPafType_Mapped}) {
+        ShapeFileReader r;
+        std::string error, text;
+        ASSERT_EQ(r.Open(base, error, mode), 0) << error;
+        EXPECT_EQ(r.RecordCount(), 2);
+        EXPECT_EQ(r.Dbf().RecordCount(), 2);
+        EXPECT_TRUE(r.IsDeleted(0));
+        EXPECT_FALSE(r.IsDeleted(1));
+        EXPECT_FALSE(r.IsDeleted(2));
+        EXPECT_EQ(r.ReadStringAttribute(0, 0, text), ERR_SHAPEFILE_DELETED_RECORD);
+        EXPECT_EQ(r.ReadStringAttribute_not_MT(0, 0, text), ERR_SHAPEFILE_DELETED_RECORD);
+        DbfFileReader::ShapeAttributeCache cache;
+        for (auto& slot : cache.slots) slot.Clear();
+        const std::string* cached = nullptr;
+        EXPECT_EQ(r.ReadStringAttribute(0, 0, cache, cached), ERR_SHAPEFILE_DELETED_RECORD);
+        ASSERT_EQ(r.ReadStringAttribute(1, "NAME", text), 0);
+        EXPECT_EQ(text, "B");
+    }
+    EXPECT_EQ(ShapeFileErrorText(ERR_SHAPEFILE_DELETED_RECORD, ""), "ERR_SHAPEFILE_DELETED_RECORD");
 }
 
 TEST(ShapeFileShape, PointInPolygonRules) {

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr unsigned long long kPrecisionMask = 7;
+// At most this many keys: a file whose boxes would need more (a precision far
+// too fine for them) is refused rather than indexed for minutes.
+constexpr long long kMaxKeys = 50000000;
 
 // floor(v) when an int holds it.
 bool FloorToInt(double v, int& out) {
@@ -56,13 +59,27 @@ int CreateSquareHashIndex(const ShapeFileReader& reader, const char* indexPath, 
     if (p < 0) return 0;
     if (!IsPolygonShapeType(reader.ShapeType())) return 0;
     double scale = GridScale(p);
+    // The squares of the file's box, one square of slack on every side for
+    // boxes rounded apart when they were written.
+    int hx0, hx1, hy0, hy1;
+    if (!FloorToInt(scale * reader.MinX(), hx0) || !FloorToInt(scale * reader.MaxX(), hx1) ||
+        !FloorToInt(scale * reader.MinY(), hy0) || !FloorToInt(scale * reader.MaxY(), hy1))
+        return ERR_HASH_TOOMANY_VALUES;
     ShapeFileShape shape;
     long long keys = 0;
     for (int i = 0; i < reader.RecordCount(); ++i) {
         int rc = reader.ReadShape(i, shape, true);
         if (rc != 0) return rc;
+        if (shape.iShapeType == 0) continue;
+        // A record whose box lies outside the file's box is damaged: its
+        // squares would be counted over an area the file does not cover.
+        int x0, x1, y0, y1;
+        if (!BoxSquares(shape, scale, x0, x1, y0, y1) || (long long)x0 < (long long)hx0 - 1 ||
+            (long long)x1 > (long long)hx1 + 1 || (long long)y0 < (long long)hy0 - 1 ||
+            (long long)y1 > (long long)hy1 + 1)
+            return ERR_SHAPEFILE_BOX_OUTSIDE;
         keys += CountIndexSquares(shape, scale);
-        if (keys > UINT32_MAX) return ERR_HASH_TOOMANY_VALUES;
+        if (keys > kMaxKeys) return ERR_HASH_TOOMANY_VALUES;
     }
     HashIndex index;
     int rc = index.BeginCreate(indexPath, (unsigned long long)reader.RecordCount() + 1, (uint32_t)keys);
@@ -96,6 +113,8 @@ int SearchSquareHashIndex(const HashIndex& index, const ShapeFileReader& reader,
         if ((rc = reader.ReadShape((int)value - 1, shape, false)) != 0) return rc;
         if (searcher.NeedToCheck()) searcher.SetMatched(shape.IsPointInBounds(lat, lon));
         if (!searcher.Matched()) continue;
+        // A shape whose attribute record is deleted is no polygon of the file.
+        if (reader.IsDeleted((int)value - 1)) continue;
         if (shape.IsPointInShape(lat, lon)) {
             record = (int)value - 1;
             return 0;

@@ -16,7 +16,10 @@ long long CountIndexSquares(const ShapeFileShape& shape, double scale);
 // (nothing for a null shape).
 int IndexShapeSquares(const ShapeFileShape& shape, HashIndex& index, double scale, int shapeNumber);
 // Builds the index at indexPath: 0 or a code; a zero-area header box (with
-// automatic precision) or a file that holds no polygons builds nothing.
+// automatic precision) or a file that holds no polygons builds nothing. A
+// record whose box lies outside the file's box is refused as damaged
+// (ERR_SHAPEFILE_BOX_OUTSIDE), and so is a file that would need more than 50
+// million keys (ERR_HASH_TOOMANY_VALUES).
 int CreateSquareHashIndex(const ShapeFileReader& reader, const char* indexPath, int precision);
 // The record holding the point, -1 when none.
 int SearchSquareHashIndex(const HashIndex& index, const ShapeFileReader& reader, int& record, double lat,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,33 @@ TEST(SquareHashIndex, BuildAndSearchTheRegions) {
     std::string none = scratch.Path("none.hin");
     EXPECT_EQ(CreateSquareHashIndex(points, none.c_str(), 1), 0);
     EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+// A record whose box lies far outside the file's box is damaged: refused at
+// once (it would have made a key for every square between), nothing written.
+TEST(SquareHashIndex, RecordBoxOutsideTheFileBoxIsRefused) {
+    TestScratch scratch;
+    std::string base = scratch.Path("outside");
+    ASSERT_TRUE(shapewriter::WritePolygons(
+        base, {{{shapewriter::Rectangle(150, -34, 150.5, -33.5)}}, {{shapewriter::Rectangle(150.5, -34, 151, -33.5)}}},
+        {{"NAME", 4}}, {{"A"}, {"B"}}));
+    // The second record's box claims to reach 30 degrees further west.
+    ShapeFileReader good;
+    std::string error;
+    ASSERT_EQ(good.Open(base, error, OpenPafType_Disk), 0) << error;
+    std::string hin = base + ".hin";
+    ASSERT_EQ(CreateSquareHashIndex(good, hin.c_str(), 2), 0);
+    std::filesystem::remove(hin);
+    good.Close();
+    const long second = 100 + 8 + 4 + 32 + 4 + 4 + 4 + 5 * 16;  // the second record's box
+    std::string west;
+    shapewriter::PutDouble(west, 120.5);
+    Patch(base + ".shp", second + 8 + 4, west);  // its Xmin
+    ShapeFileReader bad;
+    ASSERT_EQ(bad.Open(base, error, OpenPafType_Disk), 0) << error;
+    EXPECT_EQ(CreateSquareHashIndex(bad, hin.c_str(), 2), ERR_SHAPEFILE_BOX_OUTSIDE);
+    EXPECT_FALSE(std::filesystem::exists(hin));
+    EXPECT_EQ(ShapeFileErrorText(ERR_SHAPEFILE_BOX_OUTSIDE, ""), "ERR_SHAPEFILE_BOX_OUTSIDE");
 }
 
 }  // namespace

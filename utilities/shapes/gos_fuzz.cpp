@@ -1,5 +1,6 @@
-// Fuzz target of the grid index reader: the input is a .gos file, opened and
-// searched at points spread over its columns, and described.
+// Fuzz target of the grid index reader: the input is a .gos file, opened
+// mapped and on disk, searched at points spread over its columns, and
+// described.
 
 #include <unistd.h>
 
@@ -15,9 +16,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = FuzzScratchPath("gos_fuzz", ".gos");
     if (!FuzzWriteFile(path, data, size)) return 0;
-    GridOnShapeFile grid;
-    std::string error;
-    if (grid.Open(path.c_str(), error, OpenPafType_Mapped) == 0) {
+    // Mapped, and read from disk (each column read through the file).
+    for (OpenPafType type : {OpenPafType_Mapped, OpenPafType_Disk}) {
+        GridOnShapeFile grid;
+        std::string error;
+        if (grid.Open(path.c_str(), error, type) != 0) continue;
         double scale = GridScale(grid.Precision());
         int inside;
         std::vector<int> candidates;

@@ -64,5 +64,6 @@ int pafBeginGifConcordance(int, const char*, const char*, const char*, const cha
 int pafGetNextGifConcordance(int, char*, int, char*, int, double*) { return 56; }
 int pafBeginAddressSearch(int, const char*) { return 57; }
 int pafGetNextAddressSearch(int, char*, int) { return 58; }
+int pafValidatePartialAddressId(int, char*, int) { return 59; }
 
 }  // extern "C"

@@ -4,7 +4,9 @@
 //
 // Grammars are files: opening one that cannot be read fails with 74 and a detail.
 // Records that hold the word FAIL are rejected with 50; a record that holds the
-// word THROW makes the call throw, as a library fault would; a record that begins with
+// word THROW makes the call throw, as a library fault would; a record that holds
+// BUSY finds its handle busy (1112, as while a grammar update holds it) on its
+// first three tries; a record that begins with
 // '~' characters sleeps one millisecond for each before it is standardised. The
 // grammar parameter "Prefix" puts its value in front of every output record. A
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bindings/stanlib/StanFunctions.h"
+#include "common/threads/ThreadRecord.h"
 
 extern "C" {
 StanCloseProc stanClose;
@@ -78,6 +81,7 @@ struct FakeHandle {
     std::atomic<int> useCount{0};
     std::map<std::string, std::string> parameters;
     std::string lastOutput;
+    int busyAnswers = 0;
 };
 
 // Handles are looked up without a lock, as workers call at the same time; opens
@@ -85,12 +89,25 @@ struct FakeHandle {
 std::mutex gTableLock;
 std::atomic<FakeHandle*> gTable[kMaxHandles];
 
-thread_local int tLastErrorCode = 0;
-thread_local char tLastErrorText[256] = "";
+// The last failure of each thread (under a thread key: no thread-local storage
+// in a library opened at run time, as the real one).
+struct LastError {
+    int code = 0;
+    char text[256] = "";
+};
+ThreadRecord<LastError> gLastError;
+
+// The calling thread's record, or a spare one without a key or memory.
+LastError& ThreadError() {
+    static LastError spare;
+    LastError* e = gLastError.Get();
+    return e ? *e : spare;
+}
 
 int SetLastError(int code, const std::string& text) {
-    tLastErrorCode = code;
-    snprintf(tLastErrorText, sizeof tLastErrorText, "%s", text.c_str());
+    LastError& last = ThreadError();
+    last.code = code;
+    snprintf(last.text, sizeof last.text, "%s", text.c_str());
     return code;
 }
 
@@ -176,6 +193,11 @@ int StanCommon(int handle, const std::u32string& input, std::u32string& output, 
     }
     std::u32string upper;
     for (char32_t c : input) upper.push_back(Upper(c));
+    if (upper.find(U"BUSY") != std::u32string::npos && h->busyAnswers < 3) {
+        ++h->busyAnswers;
+        return 1112;
+    }
+    if (upper.find(U"BUSY") != std::u32string::npos) h->busyAnswers = 0;
     if (upper.find(U"FAIL") != std::u32string::npos)
         return SetLastError(50, "Record rejected by the fake grammar");
     if (upper.find(U"THROW") != std::u32string::npos) throw std::runtime_error("The fake library failed");
@@ -474,11 +496,12 @@ int stanPut_Properties(const char* name, const char* value) {
 int stanGetErrorMessage(int code, char* message) {
     if (!message) return 1101;
     snprintf(message, 256, "%s", ErrorName(code));
-    if (tLastErrorCode == code && tLastErrorText[0]) {
+    LastError& last = ThreadError();
+    if (last.code == code && last.text[0]) {
         size_t length = strlen(message);
-        snprintf(message + length, 256 - length, "%s%s", length ? ". " : "", tLastErrorText);
+        snprintf(message + length, 256 - length, "%s%s", length ? ". " : "", last.text);
     }
-    tLastErrorText[0] = '\0';
+    last.text[0] = '\0';
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -22,28 +23,8 @@
 
 namespace {
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
-
-struct Wendle {
-    TestScratch scratch;
-    Wendle() {
-        setenv("CORVANE_CONFIG_FILE",
-               scratch.Write("corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) +
-                                                "/grammars/anz\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n")
-                   .c_str(),
-               1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-    }
-    int Open(const std::string& dir) {
-        int id = 0;
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + dir).c_str()));
-        return id;
-    }
-};
+using anztest::Lib;
+using anztest::Wendle;
 
 // Every hint of a popup up to its empty line.
 std::vector<std::string> Popup(int id, const char* locality, const char* street, int flags, size_t most = 400) {
@@ -87,7 +68,7 @@ arfset::Set PopupSet() {
 
 TEST(PopupThroughWendle, LocalitiesStreetsBuildingsAndTypes) {
     Wendle w;
-    const int id = w.Open(anztest::WrittenSet("australian", samplesets::Australian));
+    const int id = w.Open("AU." + anztest::WrittenSet("australian", samplesets::Australian));
     using V = std::vector<std::string>;
     // Localities that begin with the text; a postcode of three digits with its zero.
     EXPECT_EQ((V{"WATERLOO  NSW  2017", "WESTON  ACT  2611"}), Popup(id, "W", "", 0x1));
@@ -121,7 +102,7 @@ TEST(PopupThroughWendle, LocalitiesStreetsBuildingsAndTypes) {
 
 TEST(PopupThroughWendle, OrderOfSourcesAndRepeats) {
     Wendle w;
-    const int id = w.Open(anztest::WrittenSet("popup", PopupSet));
+    const int id = w.Open("AU." + anztest::WrittenSet("popup", PopupSet));
     using V = std::vector<std::string>;
     // A flat and its number without a house number: level types, then buildings, then streets.
     EXPECT_EQ((V{" Basement", "\"BASEL HOUSE\"", "BASELINE"}), Popup(id, "", "U 3 BASE", 0x2));
@@ -137,7 +118,7 @@ TEST(PopupThroughWendle, OrderOfSourcesAndRepeats) {
 TEST(PopupThroughWendle, BuffersParsedLinesAndAnAmbrecSet) {
     Wendle w;
     const anztest::BuiltSet& set = anztest::AmbrecAustralianSet(5000, 7);
-    const int id = w.Open(set.arf);
+    const int id = w.Open("AU." + set.arf);
     // Every locality that begins with the text, in the order of the file, no line twice in a row.
     PafDb db;
     ASSERT_EQ(0, db.Open(set.arf.c_str(), 1, nullptr, 0));

@@ -4,6 +4,7 @@
 // AddrId.hin), postcode (through Postcode.idx and through Postcode.hin) and
 // sort plan answers what the raw release holds.
 
+#include "addressfile/WendleTestSupport.h"
 #include "bindings/paflib/PafLibWrapper.h"
 #include "bindings/varley/VarleyWrapper.h"
 #include "builder/frame/ArfSet.h"
@@ -92,10 +93,7 @@ struct RawRelease {
     }
 };
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using wendletest::Lib;
 
 // The generated release built into "arf" of the scratch folder by the batch,
 // with its sort plans; "arf-hin" is a copy with Postcode.hin.
@@ -114,6 +112,8 @@ struct BuiltSet {
         arf = scratch.Path("arf");
         arfHin = scratch.Path("arf-hin");
         std::filesystem::create_directories(arf + "/tmp");
+        // The builder works in the set's folder; the test's folder comes back after.
+        const std::filesystem::path before = std::filesystem::current_path();
         EXPECT_EQ(0, chdir(arf.c_str()));
         HuffmanInitialiseCompress();
         testing::internal::CaptureStderr();
@@ -133,10 +133,10 @@ struct BuiltSet {
         EXPECT_FALSE(std::filesystem::exists(arf + "/Dpid.in1"));
         EXPECT_FALSE(std::filesystem::exists(arf + "/Postcode.hin"));
         EXPECT_TRUE(std::filesystem::exists(arfHin + "/Postcode.hin"));
+        std::filesystem::current_path(before);
 
         setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", "").c_str(), 1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
+        wendletest::LoadLib();
     }
 };
 

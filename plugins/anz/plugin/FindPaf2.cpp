@@ -3,6 +3,8 @@
 
 #include "plugins/anz/plugin/FindPaf2.h"
 
+#include "plugins/anz/hints/FindPaf2Hint.h"
+
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPaf2List.h"
 #include "plugins/anz/plugin/GeocodeAssignment.h"
@@ -59,10 +61,12 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 
 FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
+    hintObject = NewHintObject(db, options, listObject, engineClient);
     ReadPropertiesFromRegistry(false);
 }
 
 FindPaf2::~FindPaf2() {
+    DeleteHintObject(hintObject);
     DeleteListObject(listObject);
     if (!bDllProcessDetach) {
         hintClient.Unload();
@@ -86,6 +90,11 @@ void FindPaf2::ClearError(bool alsoResult) {
 
 int FindPaf2::CopyResult(char* output, int size) {
     return CopyText(lastResult, output, size);
+}
+
+void FindPaf2::ForgetConfiguredDefaults() {
+    QZScopedLock lock(PropertySettingsMutex(), true);
+    PropertySettings().clear();
 }
 
 void FindPaf2::ReadPropertiesFromRegistry(bool again) {
@@ -196,28 +205,39 @@ int FindPaf2::GetNextPopupHint(char* output, int size) {
     return CopyResult(output, size);
 }
 
-int FindPaf2::GetAddressHint(const char*, const char*, char*, int) {
+int FindPaf2::GetAddressHint(const char* localityLine, const char* streetLine, char* output, int size) {
     ClearError(false);
     lastHintWasPopup = false;
-    lastError = ERR_PAF_NOT_AVAILABLE;
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = DoGetAddressHint(hintObject, hintClient, localityLine, streetLine, lastResult, lastErrorDetail);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::GetNextAddressHint(char*, int) {
+int FindPaf2::GetNextAddressHint(char* output, int size) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = DoGetNextAddressHint(hintObject, lastResult);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::GetFindStatus() const {
-    return 0;
+    return DoGetFindStatus(hintObject);
+}
+
+void FindPaf2::SetFindStatus(int status) {
+    DoSetFindStatus(hintObject, status);
 }
 
 int FindPaf2::GetParsedAddress(char* output, int size) const {
-    if (!lastHintWasPopup)
-        return ERR_PAF_NOT_AVAILABLE;  // the parsed lines of the type-ahead hints come with their engine
+    const PafRec& parsed = lastHintWasPopup ? popup.ParsedAddress() : DoGetHintParsedAddress(hintObject);
     std::string record;
-    popup.ParsedAddress().WriteDelimited(record, options.cDelimiter, true, db.Codes(), options.iFormatOptions,
-                                         gbNz != 0);
+    parsed.WriteDelimited(record, options.cDelimiter, true, db.Codes(), options.iFormatOptions, gbNz != 0);
     const int rc = CopyText(record, output, size);
     if (rc || !options.bXmlOutput)
         return rc;

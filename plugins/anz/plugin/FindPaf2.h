@@ -50,6 +50,13 @@ public:
     int GetNextAddressSearch(char* output, int size) override;
 
     void ReadPropertiesFromRegistry(bool again);
+    // Forgets the defaults read from the configuration (read once for every
+    // searcher of the loaded plug-in): the next searcher reads them again. An
+    // unloaded plug-in forgets them with its other state; tests that link the
+    // plug-in's objects call this to start afresh.
+    static void ForgetConfiguredDefaults();
+    // The find status of the type-ahead hints (the "FindStatus" property).
+    void SetFindStatus(int status);
     int SetOldPostcodeGif(const char* value, char* error, int size);
     const FindPafOptions& Options() const { return options; }
     PafDb& Database() const { return db; }

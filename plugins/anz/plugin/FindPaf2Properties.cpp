@@ -527,8 +527,10 @@ int FindPaf2::PutPropertyValue(const char* name, const char* value, char* error,
         o.iTimeLimit = isInt ? static_cast<int>(number) : 0;
         return 0;
     }
-    if (is("FindStatus"))
-        return 0;  // the find status belongs to the type-ahead hint engine
+    if (is("FindStatus")) {
+        SetFindStatus(isInt ? static_cast<int>(number) : 0);
+        return 0;
+    }
     if (is("Delimiter"))
         return setDelimiter(o.cDelimiter);
     if (is("FieldDelimiter"))

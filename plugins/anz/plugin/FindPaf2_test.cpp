@@ -31,9 +31,11 @@ struct Searcher {
     IArfSearcher* searcher = nullptr;
 
     explicit Searcher(const arfset::Set& set = samplesets::Australian(), const std::string& config = "") {
-        // The configuration is read once per process, before the first searcher.
+        // The defaults are read once for every searcher of the plug-in: the
+        // first searcher after they are forgotten reads this configuration.
         const std::string path = scratch.Write("corvane.cfg", config);
         setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+        FindPaf2::ForgetConfiguredDefaults();
         const std::string dir = scratch.Path("arf");
         arfset::Write(set, dir);
         db = GetDb();
@@ -225,8 +227,13 @@ TEST(FindPaf2, ErrorDescriptions) {
     EXPECT_EQ(a, text);
     s.searcher->GetErrorDescription(text, ERR_PAF_BUFFER_TOO_SMALL, sizeof(text));
     EXPECT_STREQ("Buffer too small to hold result", text);
-    // A code of neither: the geocode-file library's text.
-    ASSERT_EQ(0, VarleyLoad(nullptr, 0));
+    // A code nobody here knows: no text, unless the geocode library is bound
+    // and gives one.
+    VarleyUnload();
+    s.searcher->GetErrorDescription(text, 123456, sizeof(text));
+    EXPECT_STREQ("", text);
+    char loadError[256] = "";
+    ASSERT_EQ(0, VarleyLoad(loadError, sizeof(loadError))) << loadError;
     s.searcher->GetErrorDescription(text, 123456, sizeof(text));
     EXPECT_STREQ("unknown error 123456", text);
 }
@@ -304,6 +311,7 @@ TEST(FindPaf2, ObjectCountsAndTheErrorLog) {
     }
     EXPECT_EQ(1, CanUnloadNow());
 
+    LogArfError(0, nullptr, nullptr);  // a failure an earlier test logged is forgotten
     testing::internal::CaptureStderr();
     LogArfError(627, "version doesn't match. ", "/a");
     LogArfError(628, "cannot open PAF.ver. ", "/b");

@@ -18,9 +18,12 @@
 namespace {
 
 // The plug-in's one binding of libvarley: built on first use and never
-// destroyed, since engines may still run while the process ends.
+// destroyed, since engines may still run while the process ends. It lives in
+// static storage rather than on the heap, so that a plug-in unloaded and
+// loaded again leaves no object of it behind.
 VarleyWrapper& Varley() {
-    static VarleyWrapper* binding = new VarleyWrapper;
+    alignas(VarleyWrapper) static unsigned char storage[sizeof(VarleyWrapper)];
+    static VarleyWrapper* binding = new (storage) VarleyWrapper;
     return *binding;
 }
 
@@ -593,6 +596,10 @@ int GetGifStatus(const PafDb& db, const char* gif, std::string& status) {
 
 int VarleyLoad(char* error, int size) {
     return Varley().Load(error, size);
+}
+
+void VarleyUnload() {
+    Varley().Unload();
 }
 
 int VarleyCalculateStreetIntersection(const char* file, const int* odd1, const int* even1, const int* odd2,

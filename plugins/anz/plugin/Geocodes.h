@@ -98,6 +98,9 @@ bool IsPlainFileName(const char* name);
 
 // Forwarders to libvarley through the plug-in's binding.
 int VarleyLoad(char* error, int size);
+// Lets go of the geocode library (no engine may be using it): tests that link
+// the plug-in's objects start afresh with it unbound.
+void VarleyUnload();
 int VarleyCalculateStreetIntersection(const char* file, const int* odd1, const int* even1, const int* odd2,
                                       const int* even2, char* output, int size);
 int VarleyReverseLookupBegin(const char* file, const char* field, const char* query, int* handle);

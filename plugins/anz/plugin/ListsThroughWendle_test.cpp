@@ -7,6 +7,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,10 +29,7 @@ namespace {
 
 const std::vector<std::string> kNames = SplitNoTrim(std::string(sAddressFieldNames), ';');
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using anztest::Lib;
 
 std::string Request(const std::map<std::string, std::string>& fields) {
     std::vector<std::string> values(42);
@@ -69,28 +68,18 @@ bool IsEnd(const char* line) {
 }
 
 // The library loaded over a configuration whose grammar folder holds the plug-in's grammars.
-struct Wendle {
-    TestScratch scratch;
-    Wendle() {
-        const std::string config = scratch.Write(
-            "corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) + "/grammars/anz\nStanRt/LogFile=" +
-                               scratch.Path("marrel.log") + "\n");
-        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-    }
-    int Open(const std::string& arf) {
-        int id = 0;
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, arf.c_str())) << arf;
-        return id;
-    }
-    // The identities of a listing up to its end; the end must repeat.
-    static std::vector<std::string> List(int id, const std::string& request, size_t most = 100000) {
+struct Wendle : anztest::Wendle {
+    int Open(const std::string& arf) { return anztest::Wendle::Open(arf); }
+    // What show makes of the fields of each line of a listing up to its end
+    // (at most most lines); the end must repeat.
+    static std::vector<std::string> Shown(int id, const std::string& request,
+                                          const std::function<std::string(const std::vector<std::string>&)>& show,
+                                          size_t most = 20) {
         std::vector<std::string> lines;
         static char out[1 << 16];
         int rc = Lib().pafGetAddressId(id, request.c_str(), out, sizeof(out));
         while (rc == 0 && !IsEnd(out) && lines.size() < most) {
-            lines.push_back(Identity(SplitNoTrim(std::string(out), '\t')));
+            lines.push_back(show(SplitNoTrim(std::string(out), '\t')));
             rc = Lib().pafGetNextAddressId(id, out, sizeof(out));
         }
         EXPECT_EQ(0, rc) << request;
@@ -99,6 +88,10 @@ struct Wendle {
             EXPECT_TRUE(IsEnd(out)) << request;
         }
         return lines;
+    }
+    // The identities of a listing up to its end.
+    static std::vector<std::string> List(int id, const std::string& request, size_t most = 100000) {
+        return Shown(id, request, [](const std::vector<std::string>& f) { return Identity(f); }, most);
     }
 };
 
@@ -461,16 +454,7 @@ TEST(ListsThroughWendle, NearAPositionAndByValue) {
     ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "LatLongSearchRange", "500"));
     const std::string near = Request({}) + "\t-33.000000\t151.000000";
     auto list = [&](const std::string& request) {
-        std::vector<std::string> lines;
-        char out[4096];
-        int rc = Lib().pafGetAddressId(id, request.c_str(), out, sizeof(out));
-        while (rc == 0 && !IsEnd(out) && lines.size() < 20) {
-            const std::vector<std::string> f = Fields(out);
-            lines.push_back(f[3] + " " + f[8] + " " + f[33]);
-            rc = Lib().pafGetNextAddressId(id, out, sizeof(out));
-        }
-        EXPECT_EQ(0, rc);
-        return lines;
+        return Wendle::Shown(id, request, [](const std::vector<std::string>& f) { return f[3] + " " + f[8] + " " + f[33]; });
     };
     using V = std::vector<std::string>;
     // Nearest first, points of interest (their name quoted) among the
@@ -533,16 +517,9 @@ TEST(ListsThroughWendle, NewZealandWalks) {
     Wendle w;
     const int id = w.Open("NZ." + anztest::WrittenSet("tauranga", Tauranga));
     auto list = [&](const std::string& request) {
-        std::vector<std::string> lines;
-        char out[4096];
-        int rc = Lib().pafGetAddressId(id, request.c_str(), out, sizeof(out));
-        while (rc == 0 && !IsEnd(out) && lines.size() < 20) {
-            const std::vector<std::string> f = Fields(out);
-            lines.push_back(f[2] + (f[6].empty() ? "" : " " + f[6]) + (f[19].empty() ? "" : " " + f[19]));
-            rc = Lib().pafGetNextAddressId(id, out, sizeof(out));
-        }
-        EXPECT_EQ(0, rc);
-        return lines;
+        return Wendle::Shown(id, request, [](const std::vector<std::string>& f) {
+            return f[2] + (f[6].empty() ? "" : " " + f[6]) + (f[19].empty() ? "" : " " + f[19]);
+        });
     };
     using V = std::vector<std::string>;
     // Suburbs, then lobbies, then the other localities of the towns.

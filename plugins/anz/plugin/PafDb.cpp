@@ -7,8 +7,11 @@
 
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/config/CorvaneConfig.h"
 #include "common/files/FileReaders.h"
 #include "common/strings/StringTemplates.h"
+
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,18 @@
 const int PafDb::iPointHeader = 4;
 
 namespace {
+
+// ARF/DpidIndexInMemory: whether a mapped set loads its DPID index into
+// memory; on unless the setting says "No", "False", "Off" or "0".
+bool DpidIndexInMemory() {
+    CorvaneConfig config;
+    std::string value;
+    if (!config.OpenKey("ARF") || !config.ReadValue("DpidIndexInMemory", value)) return true;
+    TrimMe(value);
+    for (const char* off : {"No", "False", "Off", "0"})
+        if (strcasecmp(value.c_str(), off) == 0) return false;
+    return true;
+}
 
 // Every character of "\/:. " of a path becomes "_".
 std::string SharedMemoryName(const char* path) {
@@ -224,8 +239,12 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     bHaveBldgWordsIndex = oBldgWords.OpenRead(directory, nullptr, 0, false, false) == 0;
     bHaveStreetList = oStreetList.OpenRead(directory, nullptr, 0, false, false) == 0;
     // The DPID index serves every look-up by identifier: in memory with the
-    // memory and mapped types, so that look-ups do not queue for the file.
-    bHaveDpidIndex = oDpidIndex.OpenRead(directory, nullptr, 0, loadIndex, false) == 0;
+    // memory type, and with the mapped type unless ARF/DpidIndexInMemory says
+    // "No", so that look-ups do not queue for the file (its memory: about 7
+    // bytes a point, see the README).
+    const bool dpidInMemory =
+        iOpenType == OpenPafType_Memory || (iOpenType == OpenPafType_Mapped && DpidIndexInMemory());
+    bHaveDpidIndex = oDpidIndex.OpenRead(directory, nullptr, 0, dpidInMemory, false) == 0;
     oUnitNum.OpenRead(directory, nullptr, 0, false, false);
     oLevel.OpenRead(directory, nullptr, 0, false, false);
 

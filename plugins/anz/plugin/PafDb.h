@@ -94,6 +94,15 @@ public:
     DbIndexStreetName& StreetNameIndex() { return oStreetName; }
     // Where two streets cross (closed when the set has none).
     Db3File& StreetIntersections() { return oStreetIntersections; }
+    // The key indexes: locality soundex and words (of the set's locality
+    // number width), street soundex, building words, units and levels (each
+    // of the last three closed when the set has none).
+    DbIndex& LocalitySoundexIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oSoundex3) : oSoundex; }
+    DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
+    DbIndex& StreetSoundexIndex() { return oStreetSoundex; }
+    DbIndex& BldgWordsIndex() { return oBldgWords; }
+    DbIndex& UnitNumIndex() { return oUnitNum; }
+    DbIndex& LevelIndex() { return oLevel; }
 
     // Steps of opening.
     int SetLocRecnoBytes();
@@ -146,8 +155,6 @@ private:
     // through the file's cache of its last answer.
     int FindRangeRecord(std::atomic<uint64_t>& cache, VBase& file, uint64_t count, uint64_t lastFirst, int width,
                         long asked, long& found);
-    DbIndex& LocalitySoundexIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oSoundex3) : oSoundex; }
-    DbIndex& LocalityWordsIndex() { return iLocRecnoBytes == 3 ? static_cast<DbIndex&>(oWords3) : oWords; }
     void FreePoiFiles();
     void FreeImage();
 

@@ -261,6 +261,9 @@ int PafDb::LocalityFromGroup(long group, long& locality) {
 // ---------------------------------------------------------------------------
 // Identifiers
 
+// An identifier the index does not hold answers 0 with the cleared record
+// (the end record), as a look-up by identifier always has: callers tell a
+// miss by the empty record, not by a code. Kept so on purpose.
 int PafDb::SearchDpidIndex(long dpid, PafRec& rec) {
     rec.Clear();
     unsigned char key[4];
@@ -283,6 +286,7 @@ int PafDb::SearchDpidIndex(long dpid, PafRec& rec) {
     return 0;
 }
 
+// An unknown identifier answers the end record too (0, cleared record).
 int PafDb::SearchAddressIdIndex(const char* id, PafRec& rec) {
     const unsigned long long number = std::strtoull(id, nullptr, 10);
     rec.Clear();

@@ -1,5 +1,6 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/records/testlib/RecordDump.h"
 
@@ -7,8 +8,11 @@
 #include "datafiles/testlib/Db3Writer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -170,6 +174,7 @@ TEST(PafDb, VersionMismatchIsLoggedOnce) {
     arfset::Write(samplesets::Australian(), bad);
     arfset::Write(samplesets::Australian(), good);
     arfset::SetVersionKey(bad, "Points", "15");
+    LogArfError(0, nullptr, nullptr);  // a failure an earlier test logged is forgotten
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; ++i) {
         PafDb db;
@@ -328,6 +333,41 @@ TEST(PafDb, Finders) {
 
     EXPECT_TRUE(db.IsInvalidSuburbAlias("NORTH BEACH", "SUNNYVALE", "NSW"));
     EXPECT_FALSE(db.IsInvalidSuburbAlias("NORTH BEACH SUNNYVALE", "", "NSW"));
+}
+
+// ARF/DpidIndexInMemory: a mapped set reads its DPID index into memory (and
+// keeps no file of it open) unless the setting says "No"; look-ups answer
+// the same either way.
+TEST(PafDb, DpidIndexInMemoryUnlessTheSettingSaysNo) {
+    auto openIndexFiles = [] {
+        int n = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+            if (!ec && target.size() >= 9 && target.compare(target.size() - 9, 9, "/Dpid.in1") == 0) ++n;
+        }
+        return n;
+    };
+    const char* saved = std::getenv("CORVANE_CONFIG_FILE");
+    const std::string previous = saved ? saved : "";
+    // Beside the set's scratch folder, which a second one of this test would share.
+    const std::string config = std::string(CORVANE_TEST_TMP) + "/dpid_index_" + std::to_string(getpid()) + ".cfg";
+    for (const char* setting : {"", "ARF/DpidIndexInMemory=No\n", "ARF/DpidIndexInMemory=yes\n"}) {
+        WriteBytes(config, setting);
+        setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
+        OpenSet s(samplesets::Australian(), OpenPafType_Mapped);
+        ASSERT_EQ(0, s.rc) << s.error;
+        ASSERT_TRUE(std::filesystem::exists(s.scratch.Path("Dpid.in1")));
+        EXPECT_EQ(openIndexFiles(), *setting && std::strstr(setting, "No") ? 1 : 0) << setting;
+        PafRec rec;
+        ASSERT_EQ(0, s.db.SearchDpidIndex(30000012, rec)) << setting;
+        EXPECT_STREQ("SMITH", rec.Group.StreetName);
+    }
+    std::filesystem::remove(config);
+    if (saved)
+        setenv("CORVANE_CONFIG_FILE", previous.c_str(), 1);
+    else
+        unsetenv("CORVANE_CONFIG_FILE");
 }
 
 TEST(PafDb, IdentifiersOfOtherSets) {

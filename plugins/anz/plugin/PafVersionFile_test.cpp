@@ -1,5 +1,6 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PafVersionFile.h"
+#include "plugins/anz/plugin/PluginFrame.h"
 
 #include "common/TestScratch.h"
 
@@ -46,6 +47,7 @@ TEST(PafVersionFile, Keys) {
 
 TEST(PafVersionFile, ReadsFilesAndReportsFailures) {
     TestScratch scratch;
+    LogArfError(0, nullptr, nullptr);  // a failure an earlier test logged is forgotten
     PafVersionFile v;
     testing::internal::CaptureStderr();
     v.ReadVersionFile(scratch.Dir().c_str(), true);

@@ -5,6 +5,7 @@
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/plugin/testlib/TestGrammars.h"
 
+#include "addressfile/WendleTestSupport.h"
 #include "bindings/paflib/PafLibWrapper.h"
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
+using wendletest::Lib;
 
 // The sets written, the configuration named, the library loaded.
 struct Wendle {
@@ -41,8 +39,7 @@ struct Wendle {
         au = Set("au", samplesets::Australian());
         nz = Set("nz", samplesets::NewZealand());
         gnaf = Set("gnaf", samplesets::Gnaf());
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
+        wendletest::LoadLib();
     }
     std::string Set(const char* name, const arfset::Set& set) {
         const std::string dir = scratch.Path(name);

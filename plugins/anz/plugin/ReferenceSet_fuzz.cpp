@@ -1,6 +1,10 @@
-// An Australian reference set with one of its files replaced by arbitrary
-// bytes: the first byte picks the file and the open type, the rest is the
-// file. The set is opened and, when it opens, every record is read.
+// An Australian reference set with files replaced by arbitrary bytes. The
+// first byte picks the open type (bits 4-5) and, unless its top bit is set,
+// the one file (bits 0-3) that the rest of the input replaces. With the top
+// bit set the rest is a list of damages, each a selector byte and a 2-byte
+// big-endian length before its bytes (the last takes what is left): the
+// selector's bits 0-3 pick the file, and its top bit removes the file
+// instead. The set is opened and, when it opens, every record is read.
 
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/SampleSets.h"
@@ -11,8 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
-extern "C" const unsigned char gbNz = 0;
+// Weak: the fuzz targets of a folder may be linked into one seed runner.
+extern "C" __attribute__((weak)) const unsigned char gbNz = 0;
 
 namespace {
 
@@ -46,11 +53,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
     const std::string& dir = BaseSet();
-    const char* name = kFiles[data[0] % std::size(kFiles)];
-    const int type = (data[0] >> 4) % 4 + 1;
-    const std::string path = arfset::Path(dir, name);
-    const std::string original = arfset::ReadFile(path);
-    arfset::WriteFile(path, std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    FuzzInput input{data, size};
+    const uint8_t first = input.Byte();
+    const int type = (first >> 4) % 4 + 1;
+    // Every file touched, with its bytes before: each is put back at the end.
+    std::vector<std::pair<std::string, std::string>> originals;
+    auto damage = [&](uint8_t selector, const std::string& bytes) {
+        const std::string path = arfset::Path(dir, kFiles[selector % std::size(kFiles)]);
+        bool seen = false;
+        for (const auto& o : originals)
+            seen = seen || o.first == path;
+        if (!seen)
+            originals.emplace_back(path, arfset::ReadFile(path));
+        if (selector & 0x80)
+            std::filesystem::remove(path);
+        else
+            arfset::WriteFile(path, bytes);
+    };
+    if (!(first & 0x80)) {
+        damage(first & 0x0f, input.Rest());
+    } else {
+        while (input.n > 0) {
+            const uint8_t selector = input.Byte();
+            const size_t length = static_cast<size_t>(input.Byte()) << 8 | input.Byte();
+            damage(selector, input.Take(length));
+        }
+    }
     {
         PafDb db;
         char error[256];
@@ -89,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             db.PostcodeToSortPlan(2000, true);
         }
     }
-    arfset::WriteFile(path, original);
+    for (const auto& [path, bytes] : originals)
+        arfset::WriteFile(path, bytes);
     return 0;
 }

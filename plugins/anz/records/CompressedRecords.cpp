@@ -151,7 +151,8 @@ int PointRec::ReadFixedCompressed(const unsigned char* fixed, bool& variable, un
         static const char* const kFlatTypes[4] = {"", "SE", "U", "SHOP"};
         std::strcpy(FlatType, kFlatTypes[(flags >> 3) & 3]);
         // Byte 4 = 0 is a house without a flat number (the builder stores an
-        // empty flat number so); a flat "0" goes to the variable form.
+        // empty flat number so); a flat "0" goes to the variable form. Kept so
+        // on purpose: sets built so read as they were written.
         if (byte4)
             DecimalText(FlatNumber, byte4);
     } else if (bit5) {

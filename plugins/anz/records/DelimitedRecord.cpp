@@ -627,6 +627,9 @@ int PafRec::ReadDelimited(const char* text, char d, unsigned options, const Code
     CopyField(BorderLocality.LocalityName, f(27));
     BorderLocality.State[0] = 0;
     BorderLocality.Postcode = static_cast<uint16_t>(ReadNumber(f(28)));
+    // The alternate street's type and suffix are read like the street's own:
+    // converted from the words as written (full or abbreviated), whatever
+    // form the record's options asked for. Kept so on purpose.
     CopyField(AlternStreet.AlternateStreetName, f(29));
     CopyField(AlternStreet.AlternateStreetType, ReadType(kStreetTypeWords, f(30), options, codes));
     CopyField(AlternStreet.AlternateStreetSuffix, ReadType(kStreetSuffixWords, f(31), options, codes));

@@ -62,35 +62,47 @@ std::string ProcessFolder(const std::string& name) {
     return dir;
 }
 
-const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
-    std::lock_guard<std::mutex> lock(Lock());
-    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
-    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
-    if (set)
-        return *set;
-    auto built = std::make_unique<BuiltSet>();
-    const std::string base = arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed));
+BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
+    BuiltSet built;
     RawPafGenOptions options;
     options.Points = points;
     options.Seed = seed;
     options.Cycle = 2010;
     options.Release = 1;
     options.Directory = arfset::Path(base, "raw");
+    built.raw = options.Directory + "/PAF_V2010-1_";
+    built.arf = arfset::Path(base, "arf");
+    built.points = points;
+    if (std::filesystem::exists(arfset::Path(built.arf, "PAF.ver")))
+        return built;
     std::filesystem::create_directories(options.Directory);
     std::string error;
     if (GenerateRawPaf(options, nullptr, &error) != 0)
         throw std::runtime_error("raw release: " + error);
-    built->raw = options.Directory + "/PAF_V2010-1_";
-    built->arf = arfset::Path(base, "arf");
-    built->points = points;
-    std::filesystem::create_directories(built->arf + "/tmp");
+    std::filesystem::create_directories(built.arf + "/tmp");
     // The PAF batch: format menu, batch, cycle, release, no unusual
     // characters, the building and street list indexes.
-    Run("cd '" + built->arf + "' && printf '3\\n1\\n2010\\n1\\nn\\ny\\ny\\n0\\n0\\n' | '" + CORVANE_AMBREC_PATH +
+    Run("cd '" + built.arf + "' && printf '3\\n1\\n2010\\n1\\nn\\ny\\ny\\n0\\n0\\n' | '" + CORVANE_AMBREC_PATH +
         "' '" + options.Directory + "' >tmp/ambrec.out 2>tmp/ambrec.err");
-    if (!std::filesystem::exists(arfset::Path(built->arf, "PAF.ver")))
-        throw std::runtime_error("ambrec wrote no PAF.ver in " + built->arf);
-    set = std::move(built);
+    if (!std::filesystem::exists(arfset::Path(built.arf, "PAF.ver")))
+        throw std::runtime_error("ambrec wrote no PAF.ver in " + built.arf);
+    return built;
+}
+
+void UseAnzGrammars(const std::string& folder) {
+    const std::string path = arfset::Path(folder, "corvane.cfg");
+    arfset::WriteFile(path, std::string("StanRt/GrammarPath=") + CORVANE_SOURCE_DIR + "/grammars/anz\nStanRt/LogFile=" +
+                                arfset::Path(folder, "marrel.log") + "\n");
+    setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+}
+
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
+    if (!set)
+        set = std::make_unique<BuiltSet>(BuildAmbrecSet(
+            points, seed, arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed))));
     return *set;
 }
 

@@ -28,6 +28,9 @@ struct BuiltSet {
 
 // An Australian set of ambrec's PAF batch over a generated release.
 const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed);
+// The same built into base ("raw" and "arf" below it), or found there when
+// an earlier run built it.
+BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base);
 
 // A set written by the test set writer; make is called only on the first
 // request of that name.
@@ -35,6 +38,10 @@ const std::string& WrittenSet(const std::string& name, const std::function<arfse
 
 // A folder of this process for sets of a test's own (made empty).
 std::string ProcessFolder(const std::string& name);
+
+// Points the standardiser at the plug-in's grammars (grammars/anz) through
+// a configuration file written into folder, named in the environment.
+void UseAnzGrammars(const std::string& folder);
 
 // A geocode file of the stand-in: "<folder>/<file>.qzg".
 struct GifRecord {

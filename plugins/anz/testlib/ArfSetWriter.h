@@ -21,6 +21,7 @@
 
 #include "common/checksums/CRC.h"
 #include "common/text/CompactCodes.h"
+#include "common/text/Phonetic.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/HashIndex.h"
 #include "datafiles/VBase.h"
@@ -29,6 +30,7 @@
 #include "plugins/anz/plugin/PafVersionFile.h"
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/records/UnitLevelKey.h"
 #include "plugins/anz/records/testlib/RecordBytes.h"
 #include "builder/frame/RecordEncoders.h"
 
@@ -91,7 +93,8 @@ struct Set {
     bool addrIdIndex = false;
     bool postcodeHin = false;
     bool sortPlans = false;
-    bool buildingIndex = false;
+    bool buildingIndex = false;    // the building name and building word indexes
+    bool unitLevelIndexes = false; // the unit and level indexes
     bool streetList = false;
     bool lobbyIndex = false;
     int fictitiousPoints = 0;  // points after the last group's range
@@ -266,6 +269,31 @@ inline std::string Le32(int32_t v) {
                        static_cast<char>((u >> 16) & 0xFF), static_cast<char>((u >> 24) & 0xFF)};
 }
 
+// The 2-byte Soundex2 key of a name, least significant byte first.
+inline std::string SoundexKey(const std::string& name) {
+    const uint16_t code = Soundex2(name.c_str());
+    return std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+}
+
+// The first six characters of a word, NUL padded.
+inline std::string SixCharacters(const std::string& word) {
+    std::string key = word.substr(0, 6);
+    key.resize(6, '\0');
+    return key;
+}
+
+// The words of a text at the separators.
+inline std::vector<std::string> KeyWords(const std::string& text, const char* separators) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = text.find_first_not_of(separators, at)) != std::string::npos) {
+        const size_t end = text.find_first_of(separators, at);
+        words.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return words;
+}
+
 // The text cut to n decimals (no rounding), as the latitude/longitude keys hold them.
 inline std::string CutDecimals(const std::string& text, int n) {
     const size_t dot = text.find('.');
@@ -369,7 +397,9 @@ inline Counts Write(const Set& set, const std::string& dir) {
     // Numbering: groups and points in locality order.
     std::vector<std::string> localityRecords, groupRecords, pointFixed, gnafRecords, synonymRecords, alternRecords;
     std::string pointVariable;  // the variable parts of Point.cdb, one after another
-    std::vector<std::pair<std::string, std::string>> streetNames, dpids, buildings, streetList;
+    std::vector<std::pair<std::string, std::string>> streetNames, dpids, buildings, buildingWords, streetList;
+    std::vector<std::pair<std::string, std::string>> streetSoundex, units, levels;
+    std::vector<std::pair<std::string, int32_t>> localityNames;  // name, locality or -synonym
     std::map<int, std::vector<int>> postcodeList;  // postcode -> +locality / -synonym
     std::vector<std::pair<std::string, uint64_t>> addrIds;
     uint32_t nextGroup = 1, nextPoint = 1, nextSynonym = 1, nextAltern = 1;
@@ -381,7 +411,9 @@ inline Counts Write(const Set& set, const std::string& dir) {
         l.FirstGroupRecno = nextGroup;
         firstGroups.push_back(nextGroup);
         uint32_t firstSynonym = loc.synonyms.empty() ? 0 : nextSynonym;
+        localityNames.emplace_back(l.LocalityName, static_cast<int32_t>(localityNumber));
         for (const SynonymRec& s : loc.synonyms) {
+            localityNames.emplace_back(s.Synonym, -static_cast<int32_t>(nextSynonym));
             SynonymRec copy = s;
             copy.LocalityRecno = static_cast<uint32_t>(localityNumber);
             synonymRecords.push_back(EncodeSynonym(copy, w));
@@ -404,11 +436,13 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 copy.GroupRecno = groupNumber;
                 alternRecords.push_back(EncodeAltern(copy));
                 streetNames.emplace_back(PackName(copy.AlternateStreetName, 8, 6), Le32(-static_cast<int32_t>(nextAltern)));
+                streetSoundex.emplace_back(SoundexKey(copy.AlternateStreetName), Le32(-static_cast<int32_t>(nextAltern)));
                 ++nextAltern;
             }
             groupRecords.push_back(EncodeGroup(g, gw));
             if (g.StreetName[0]) {
                 streetNames.emplace_back(PackName(g.StreetName, 8, 6), Le32(static_cast<int32_t>(groupNumber)));
+                streetSoundex.emplace_back(SoundexKey(g.StreetName), Le32(static_cast<int32_t>(groupNumber)));
                 streetList.emplace_back(PackName(g.StreetName, 32, 24), std::string(2, '\0'));
             }
             if (g.GroupDID[0]) {
@@ -433,8 +467,33 @@ inline Counts Write(const Set& set, const std::string& dir) {
                     addrIds.emplace_back(std::to_string(p.Dpid), static_cast<uint64_t>(pointNumber) * 2);
                 if (p.Dpid)
                     dpids.emplace_back(Be(p.Dpid, 4), Be(pointNumber, 3));
-                if (p.BuildingName1[0])
+                if (p.BuildingName1[0]) {
                     buildings.emplace_back(PackName(p.BuildingName1, 8, 6) + Be(l.Postcode, 2), Le32(static_cast<int32_t>(pointNumber)));
+                    std::vector<std::string> seen;
+                    for (const std::string& word : KeyWords(p.BuildingName1, " -.,()&\\")) {
+                        const std::string key = SixCharacters(word);
+                        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+                            continue;
+                        seen.push_back(key);
+                        buildingWords.emplace_back(key + Be(l.Postcode, 2), Le32(static_cast<int32_t>(pointNumber)));
+                    }
+                }
+                // Unit and level keys by each house number of the point.
+                auto unitLevel = [&](std::vector<std::pair<std::string, std::string>>& index, const char* text) {
+                    std::vector<unsigned long long> houses = {p.StreetNumber1};
+                    if (p.StreetNumber2 != 0 && p.StreetNumber2 != p.StreetNumber1)
+                        houses.push_back(p.StreetNumber2);
+                    for (unsigned long long house : houses) {
+                        unsigned char key[7];
+                        MakeUnitLevelKey(key, text, static_cast<unsigned long>(house), g.StreetName);
+                        index.emplace_back(std::string(reinterpret_cast<const char*>(key), 7),
+                                           Le32(static_cast<int32_t>(pointNumber)));
+                    }
+                };
+                if (g.StreetName[0] && p.FlatNumber[0])
+                    unitLevel(units, p.FlatNumber);
+                if (g.StreetName[0] && (p.LevelNumber[0] || p.Level[0]))
+                    unitLevel(levels, p.LevelNumber[0] ? p.LevelNumber : p.Level);
             }
         }
         l.FirstSynonymRecno = firstSynonym;
@@ -482,25 +541,29 @@ inline Counts Write(const Set& set, const std::string& dir) {
     if (set.gnaf || set.codeFile || !set.states.empty())
         WriteFile(Path(dir, "Code.cpr"), codeFile);
 
-    // Indexes: locality soundex and words (any key for these tests), street names, street soundex.
+    // Indexes: locality soundex and words (localities and synonyms), street
+    // names and soundex, keyed as the builder keys them.
     std::vector<std::pair<std::string, std::string>> soundex, words;
-    for (size_t li = 0; li < set.localities.size(); ++li) {
-        const std::string name = set.localities[li].rec.LocalityName;
-        const std::string value = w == 3 ? Le32(static_cast<int32_t>(li + 1)) : Be(li + 1, 2);
-        soundex.emplace_back(PackName(name, 2, 2), value);
-        words.emplace_back(PackName(name, 8, 6), value);
+    for (const auto& [name, number] : localityNames) {
+        const std::string value = w == 3 ? Le32(number) : Le32(number).substr(0, 2);
+        soundex.emplace_back(SoundexKey(name), value);
+        for (const std::string& word : KeyWords(name, " -"))
+            words.emplace_back(SixCharacters(word), value);
     }
     WriteIndex(dir, "Locality", 2, 2, w == 3 ? 4 : 2, DbIndex::duplicates_allowed, 100, soundex);
     WriteIndex(dir, "Locality", 4, 6, w == 3 ? 4 : 2, DbIndex::duplicates_allowed, 100, words);
     WriteIndex(dir, "Group", 2, 6, 4, DbIndex::duplicates_allowed, 100, streetNames);
-    std::vector<std::pair<std::string, std::string>> streetSoundex;
-    for (const auto& [key, value] : streetNames)
-        streetSoundex.emplace_back(key.substr(0, 2), value);
     WriteIndex(dir, "Group", 1, 2, 4, DbIndex::duplicates_allowed, 100, streetSoundex);
     if (set.dpidIndex)
         WriteIndex(dir, "Dpid", 1, 4, 3, DbIndex::unique_keys, 100, dpids);
-    if (set.buildingIndex)
+    if (set.buildingIndex) {
         WriteIndex(dir, "Point", 3, 8, 4, DbIndex::duplicates_allowed, 100, buildings);
+        WriteIndex(dir, "Point", 4, 8, 4, DbIndex::duplicates_allowed, 100, buildingWords);
+    }
+    if (set.unitLevelIndexes) {
+        WriteIndex(dir, "Point", 5, 7, 4, DbIndex::duplicates_allowed, 100, units);
+        WriteIndex(dir, "Point", 6, 7, 4, DbIndex::duplicates_allowed, 100, levels);
+    }
     if (set.streetList)
         WriteIndex(dir, "Street", 1, 24, 2, DbIndex::unique_drop_duplicates, 70, streetList);
 

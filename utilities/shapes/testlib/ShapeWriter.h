@@ -3,6 +3,7 @@
 // Writes polygon shape-file sets (.shp, .shx, .dbf) for tests and benchmarks:
 // generated polygons and text attributes. Header-only.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -46,7 +47,9 @@ inline void PutDouble(std::string& s, double d) {
 inline Ring Rectangle(double x0, double y0, double x1, double y1, bool clockwise = true) {
     Ring r;
     r.points = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
-    if (!clockwise) r.points.assign(r.points.rbegin(), r.points.rend());
+    // Reversed in place (assigning a vector its own reversed range would
+    // overwrite the points it still has to read).
+    if (!clockwise) std::reverse(r.points.begin(), r.points.end());
     return r;
 }
 
@@ -172,6 +175,19 @@ inline bool WritePolygons(const std::string& base, const std::vector<Polygon>& p
     };
     return write(base + ".shp", header(100 + body.size()), body) &&
            write(base + ".shx", header(100 + index.size()), index) && write(base + ".dbf", dbf, "");
+}
+
+// Two overlapping squares, "A" over longitudes 150-152 and "B" over 151-153
+// (latitudes -34 to -32, field NAME), with A's dBASE record marked deleted.
+inline bool WriteOverlapWithFirstDeleted(const std::string& base) {
+    if (!WritePolygons(base, {{{Rectangle(150, -34, 152, -32)}}, {{Rectangle(151, -34, 153, -32)}}}, {{"NAME", 4}},
+                       {{"A"}, {"B"}}))
+        return false;
+    FILE* f = fopen((base + ".dbf").c_str(), "r+b");
+    if (!f) return false;
+    // The first record's flag, after the header and the one field's descriptor.
+    bool ok = fseek(f, 32 + 32 + 1, SEEK_SET) == 0 && fputc('*', f) == '*';
+    return fclose(f) == 0 && ok;
 }
 
 // n generated polygons over the box [x0, x0 + w] x [y0, y0 + h]: star-shaped

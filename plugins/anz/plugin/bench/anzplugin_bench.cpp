@@ -3,7 +3,8 @@
 // set, AddrId.hin), through the searcher's GetAddress, on one thread and on
 // all online processors, with the files on disk (open type 1) and mapped (3).
 // Beside each figure: the bare database look-up of the same keys, measured in
-// the same run.
+// the same run. Figures count found addresses; look-ups that find none are
+// counted apart as misses.
 //
 //   anzplugin_bench [Points] [WorkDir]
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -93,9 +95,15 @@ std::string Request(bool gnaf, long point) {
 }
 
 // Look-ups per second over `threads` threads, each with a searcher of its
-// own, for about a second and a half.
-double Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
-    std::atomic<long> failures{0}, done{0};
+// own, for about a second and a half. A look-up that answers no address (the
+// end record of an unknown identifier) is a miss, counted apart.
+struct Figure {
+    double perSecond = 0;
+    long misses = 0;
+};
+
+Figure Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
+    std::atomic<long> failures{0}, done{0}, misses{0};
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     const auto start = std::chrono::steady_clock::now();
@@ -112,10 +120,15 @@ double Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
                     seed ^= seed >> 7;
                     seed ^= seed << 17;
                     const std::string request = Request(gnaf, static_cast<long>(seed % static_cast<unsigned long long>(points)));
+                    out[0] = 0;
+                    rec.Locality.LocalityName[0] = 0;
                     const int rc = bare ? db.FindByAddressId(request.c_str() + 7, rec)
                                         : searcher.GetAddress(request.c_str(), out, sizeof(out));
                     if (rc)
                         ++failures;
+                    else if (bare ? std::strncmp(rec.Locality.LocalityName, "TOWN", 4) != 0
+                                  : std::strstr(out, "TOWN") == nullptr)
+                        ++misses;
                 }
             }
             done += count;
@@ -127,12 +140,21 @@ double Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (failures)
         std::printf("  %ld look-ups failed\n", failures.load());
-    return static_cast<double>(done.load()) / seconds;
+    return {static_cast<double>(done.load() - failures.load() - misses.load()) / seconds, misses.load()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: %s [Points] [WorkDir]\n"
+                        "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
+                        "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
+                        "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n",
+                        argv[0]);
+            return 0;
+        }
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / ("anzbench." + std::to_string(getpid()))).string();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -149,12 +171,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
             for (unsigned threads : {1u, cores}) {
-                const double baseline = Run(db, gnaf, points, threads, true);
-                const double figure = Run(db, gnaf, points, threads, false);
+                const Figure baseline = Run(db, gnaf, points, threads, true);
+                const Figure figure = Run(db, gnaf, points, threads, false);
                 std::printf("%-21s open type %d, %2u thread%s: %9.0f look-ups/s through GetAddress "
-                            "(%7.0f a thread); bare database look-up %9.0f/s\n",
+                            "(%7.0f a thread); bare database look-up %9.0f/s; misses %ld and %ld\n",
                             gnaf ? "identifier (G-NAF):" : "DPID (PAF):", type, threads, threads == 1 ? " " : "s",
-                            figure, figure / threads, baseline);
+                            figure.perSecond, figure.perSecond / threads, baseline.perSecond, figure.misses,
+                            baseline.misses);
             }
         }
     }
