@@ -21,6 +21,7 @@
 #include "builder/gif/BinaryCoordinates.h"
 #include "builder/gif/GifBuilder.h"
 #include "builder/gif/GifTools.h"
+#include "builder/gif/StagedOutput.h"
 #include "common/Portability.h"
 #include "common/strings/StringTemplates.h"
 #include "datafiles/geocode/GifFile.h"
@@ -118,33 +119,6 @@ void WriteCoordinates(FILE* out, const std::vector<std::string>& values, bool an
     fwrite(record, 1, sizeof record, out);
 }
 
-// Writes through the output stage: the target appears only when whole.
-class StagedOutput {
-  public:
-    explicit StagedOutput(std::string target) : sTarget(std::move(target)) {}
-    ~StagedOutput() {
-        if (pFile) {
-            fclose(pFile);
-            OutputStage::Discard(sTarget);
-        }
-    }
-    FILE* Open(const char* mode) {
-        const std::string path = OutputStage::WritePath(sTarget);
-        pFile = fopen(path.c_str(), mode);
-        if (!pFile) perror(path.c_str());
-        return pFile;
-    }
-    int Finish() {
-        int rc = CloseOutput(pFile);
-        if (rc == 0) rc = OutputStage::Finish(sTarget);
-        if (rc) OutputStage::Discard(sTarget);
-        return rc;
-    }
-
-  private:
-    std::string sTarget;
-    FILE* pFile = nullptr;
-};
 
 void LogExtraction(const std::string& group, const std::string& gif, const std::string& output) {
     WriteLog(group + " from " + gif + " extracted to " + output);
