@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/frame/FileHelpers.h"
+
 namespace {
 
 // The NZMG constants and the published coefficient series.
@@ -161,14 +163,6 @@ bool ReadReal(const char* text, double& value) {
     return *end == 0;
 }
 
-// A line of the file without its end; false at the end of the file.
-bool ReadLine(FILE* in, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
-    return c != EOF || !line.empty();
-}
-
 // A datum name: up to 15 characters from column 9, trailing white space cut.
 void CopySystem(char (&to)[16], const std::string& line) {
     snprintf(to, sizeof to, "%s", RecordValue(line));
@@ -179,12 +173,12 @@ void CopySystem(char (&to)[16], const std::string& line) {
 const char* ReadGridFile(GridShift* grid, FILE* in, long long fileSize) {
     std::string line;
     long long records = 0;
-    if (!ReadLine(in, line) || !RecordIs(line, "NUM_OREC") || !ReadInteger(RecordValue(line), 0, records))
+    if (!ReadWholeLine(in, line) || !RecordIs(line, "NUM_OREC") || !ReadInteger(RecordValue(line), 0, records))
         return "Invalid file header - no NUM_OREC record";
     long long subRecords = 0, files = 0;
     bool haveType = false;
     for (long long n = 1; n < records; ++n) {
-        if (!ReadLine(in, line)) return "Grid file truncated - header incomplete";
+        if (!ReadWholeLine(in, line)) return "Grid file truncated - header incomplete";
         if (RecordIs(line, "NUM_SREC")) {
             if (!ReadInteger(RecordValue(line), 6, subRecords)) return "Invalid NUM_SREC record";
         } else if (RecordIs(line, "NUM_FILE")) {
@@ -221,7 +215,7 @@ const char* ReadGridFile(GridShift* grid, FILE* in, long long fileSize) {
     };
     long long count = 0;
     for (long long n = 0; n < subRecords; ++n) {
-        if (!ReadLine(in, line)) return "Grid file truncated - sub grid header incomplete";
+        if (!ReadWholeLine(in, line)) return "Grid file truncated - sub grid header incomplete";
         if (RecordIs(line, "GS_COUNT")) {
             if (!ReadInteger(RecordValue(line), 0, count)) return "Invalid GS_COUNT record in sub grid header";
             continue;
@@ -262,7 +256,7 @@ const char* ReadGridFile(GridShift* grid, FILE* in, long long fileSize) {
     // Rows from south to north, each from east to west; shifts in seconds, longitude west positive.
     for (int r = 0; r < grid->Rows; ++r) {
         for (int c = grid->Columns - 1; c >= 0; --c) {
-            if (!ReadLine(in, line)) return "Grid file truncated in grid data";
+            if (!ReadWholeLine(in, line)) return "Grid file truncated in grid data";
             double latShift = 0, longShift = 0;
             if (sscanf(line.c_str(), "%10lf%10lf", &latShift, &longShift) != 2 || !std::isfinite(latShift) ||
                 !std::isfinite(longShift))

@@ -132,14 +132,10 @@ void GetAddressesHint(struct soap* soap, const char* databaseField, const char* 
             code = reader.Read(
                 [&](char* b, int s) { return Paf().pafGetAddressHintId(id.value, locality, address, b, s); });
             reply.FindStatus = Paf().pafGetFindStatusId(id.value);
-            while (code == 0 && !IsEndRecord(reader.record, delimiter)) {
-                if (items.size() >= static_cast<size_t>(maximum)) {
-                    reply.FindStatus = 1;
-                    break;
-                }
-                items.emplace_back(reader.record);
-                code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressHintId(id.value, b, s); });
-            }
+            bool more = false;
+            code = ReadListUpTo(reader, code, delimiter, static_cast<size_t>(maximum), items, more,
+                                [&](char* b, int s) { return Paf().pafGetNextAddressHintId(id.value, b, s); });
+            if (more) reply.FindStatus = 1;
             if (code) items.clear();
         }
     }
@@ -177,11 +173,9 @@ void SearchAddresses(struct soap* soap, const char* databaseField, const char* l
                 ListReader reader(id.value);
                 code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
                 // A list cut at the maximum gives no sign of the cut.
-                while (code == 0 && !IsEndRecord(reader.record, delimiter) &&
-                       items.size() < static_cast<size_t>(maximum)) {
-                    items.emplace_back(reader.record);
-                    code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
-                }
+                bool more = false;
+                code = ReadListUpTo(reader, code, delimiter, static_cast<size_t>(maximum), items, more,
+                                    [&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
                 if (code) items.clear();
             }
         }

@@ -4,9 +4,11 @@
 // buffer of 1024 characters; a record that does not fit (601) is fetched whole
 // through the id's "LastResultLength" and "LastResult".
 
+#include <string>
 #include <vector>
 
 #include "service/http/ArfAccess.h"
+#include "service/soap/SoapFrame.h"
 
 class ListReader {
   public:
@@ -33,3 +35,19 @@ class ListReader {
     char buffer[1024] = "";
     std::vector<char> large;
 };
+
+// After the first call gave code: keeps records until the end of the list, a
+// failure (its code) or a record beyond maximum (more is set then).
+template <class Next>
+int ReadListUpTo(ListReader& reader, int code, char delimiter, size_t maximum, std::vector<std::string>& items,
+                 bool& more, Next next) {
+    while (code == 0 && !IsEndRecord(reader.record, delimiter)) {
+        if (items.size() >= maximum) {
+            more = true;
+            break;
+        }
+        items.emplace_back(reader.record);
+        code = reader.Read(next);
+    }
+    return code;
+}

@@ -166,28 +166,20 @@ void ValidateAddressWithOptions(struct soap* soap, const char* databaseField, co
                     return Paf().pafGetAddressHintId(id.value, localityText.c_str(), address.c_str(), b, s);
                 });
                 if (code == 0) reply.FindStatus = Paf().pafGetFindStatusId(id.value);
-                while (code == 0 && !IsEndRecord(reader.record, delimiter)) {
-                    if (items.size() >= static_cast<size_t>(maximum)) {
-                        reply.FindStatus = 1;
-                        break;
-                    }
-                    items.emplace_back(reader.record);
-                    code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressHintId(id.value, b, s); });
-                }
+                bool more = false;
+                code = ReadListUpTo(reader, code, delimiter, static_cast<size_t>(maximum), items, more,
+                                    [&](char* b, int s) { return Paf().pafGetNextAddressHintId(id.value, b, s); });
+                if (more) reply.FindStatus = 1;
             } else {
                 code = Paf().pafBeginAddressSearch(id.value, address.c_str());
                 if (code == 0) {
                     reply.FindStatus = 0;
                     code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
                 }
-                while (code == 0 && !IsEndRecord(reader.record, delimiter)) {
-                    if (items.size() >= static_cast<size_t>(maximum)) {
-                        reply.FindStatus = 1;
-                        break;
-                    }
-                    items.emplace_back(reader.record);
-                    code = reader.Read([&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
-                }
+                bool more = false;
+                code = ReadListUpTo(reader, code, delimiter, static_cast<size_t>(maximum), items, more,
+                                    [&](char* b, int s) { return Paf().pafGetNextAddressSearch(id.value, b, s); });
+                if (more) reply.FindStatus = 1;
             }
             if (code == 0 && uk) {
                 // The one option, or the first when its field-27 number is the greater.

@@ -15,7 +15,8 @@
 //   Statistics=<text>      pafGetSearchStatistics (default: its arguments)
 //   Property.<Name>=<v>    a reference-file property
 //
-// Lists: Address (pafGetAddressId), Hint (pafGetAddressHintId), Search
+// Lists: Address (pafGetAddressId), Hint (pafGetAddressHintId), Popup
+// (pafGetPopupHintId), Search
 // (pafBeginAddressSearch), Polygon (pafBeginPolygonSearch), Concordance
 // (rows "field\tvalue\tproportion"). A record that does not fit the caller's
 // buffer gives 601 and is kept for "LastResultLength" and "LastResult". The
@@ -222,6 +223,17 @@ int pafGetNextAddressHintId(int idNumber, char* hint, int size) {
     SCRIPTED_ID(id);
     return Next(*id, hint, size);
 }
+int pafGetPopupHintId(int idNumber, const char* locality, const char* street, int type, char* hint, int size) {
+    SCRIPTED_ID(id);
+    LogCall(std::string("GetPopupHint|") + (locality ? locality : "") + "|" + (street ? street : "") + "|" +
+            std::to_string(type));
+    if (int code = Begin(*id, "Popup")) return code;
+    return Next(*id, hint, size);
+}
+int pafGetNextPopupHintId(int idNumber, char* hint, int size) {
+    SCRIPTED_ID(id);
+    return Next(*id, hint, size);
+}
 int pafGetFindStatusId(int idNumber) {
     SCRIPTED_ID(id);
     return atoi(Value(*id, "FindStatus").c_str());
@@ -290,8 +302,6 @@ int pafGetDpidId(int, char*, int) { return kNotHere; }
 int pafGetDpidNonAmasId(int, char*, int) { return kNotHere; }
 int pafFixLastLineId(int, char*, int) { return kNotHere; }
 int pafGetBorderPostcodesId(int, short, char*, int) { return kNotHere; }
-int pafGetPopupHintId(int, const char*, const char*, int, char*, int) { return kNotHere; }
-int pafGetNextPopupHintId(int, char*, int) { return kNotHere; }
 int pafDpidToAddressId(int, long, char*, int) { return kNotHere; }
 int pafGetParsedInputId(int, char*, int) { return kNotHere; }
 int pafFormatAddressId(int, const char*, char*, long, int) { return kNotHere; }

@@ -1,6 +1,6 @@
 // The list, search, validation-with-options and polygon operations of the
-// running selvane over a scripted stand-in of the address library, in both
-// namespaces.
+// running selvane, in both namespaces, and the NAMF execute batches, over a
+// scripted stand-in of the address library.
 
 #include <gtest/gtest.h>
 
@@ -456,6 +456,214 @@ TEST_F(ScriptedTest, PolygonCopiesInTheLogFolder) {
     EXPECT_EQ(input.substr(input.size() - 15), "151.2 -33.8,500");
     std::string log = server.File("requests.log");
     EXPECT_NE(log.find(copies[1]), std::string::npos) << log;
+}
+
+// --- NAMF ------------------------------------------------------------------------------
+
+const char kNamfService[] = "http://corvane.example/namf/2009/service";
+const char kNamfSchema[] = "http://corvane.example/namf/2009/schema";
+
+std::string NamfEnvelope(const std::string& requests) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:ns3=\"") + kNamfService + "\" xmlns:ns4=\"" + kNamfSchema +
+           "\"><SOAP-ENV:Body><ns3:execute>" + requests + "</ns3:execute></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+std::string Features(const std::vector<std::pair<std::string, std::string>>& features) {
+    std::string text = "<ns4:features>";
+    for (const auto& [name, value] : features)
+        text += "<ns4:feature name=\"" + name + "\"><ns4:featureValue>" + value + "</ns4:featureValue></ns4:feature>";
+    return text + "</ns4:features>";
+}
+
+// A request element: its name, features, address elements and attributes.
+std::string NamfRequest(const std::string& id, const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& features = {},
+                        const std::vector<std::pair<std::string, std::string>>& address = {},
+                        const std::vector<std::pair<std::string, std::string>>& attributes = {}, bool withAddress = true) {
+    std::string text = "<ns4:request" + (id.empty() ? "" : " id=\"" + id + "\"") +
+                       (name.empty() ? "" : " name=\"" + name + "\"") + ">";
+    if (!features.empty()) text += Features(features);
+    if (withAddress) {
+        text += "<ns4:address>";
+        for (const auto& [element, value] : address) text += "<ns4:" + element + ">" + value + "</ns4:" + element + ">";
+        text += "</ns4:address>";
+    }
+    if (!attributes.empty()) {
+        text += "<ns4:attributes>";
+        for (const auto& [n, v] : attributes)
+            text += "<ns4:attribute name=\"" + n + "\"><ns4:attributeValue>" + v + "</ns4:attributeValue></ns4:attribute>";
+        text += "</ns4:attributes>";
+    }
+    return text + "</ns4:request>";
+}
+
+std::string Batch(const std::string& requests, const std::vector<std::pair<std::string, std::string>>& features = {}) {
+    return "<ns4:requests id=\"batch1\"><ns4:authentication><ns4:username>ann</ns4:username><ns4:password>pw"
+           "</ns4:password></ns4:authentication>" +
+           Features(features) + requests + "</ns4:requests>";
+}
+
+// The text of the first element of the local name with the attribute given.
+std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {
+    size_t at = xml.find(":" + element + " ");
+    if (at == std::string::npos) return "";
+    size_t end = xml.find('>', at);
+    std::string tag = xml.substr(at, end - at);
+    size_t a = tag.find(" " + attribute + "=\"");
+    if (a == std::string::npos) return "";
+    a += attribute.size() + 3;
+    return tag.substr(a, tag.find('"', a) - a);
+}
+
+TEST_F(ScriptedTest, NamfBatches) {
+    Start("");
+    auto execute = [&](const std::string& inner) { return client.Post("/soap", NamfEnvelope(inner)).body; };
+    std::string none = execute("");
+    EXPECT_NE(none.find("executeResponse"), std::string::npos) << none;
+    EXPECT_EQ(none.find("responses"), std::string::npos);
+    EXPECT_EQ(none.find("Fault"), std::string::npos);
+
+    std::string empty = execute(Batch(""));
+    EXPECT_EQ(AttributeOf(empty, "result", "status"), "OK") << empty;
+    EXPECT_EQ(AttributeOf(empty, "result", "completed"), "true");
+    EXPECT_EQ(AttributeOf(empty, "result", "hasErrorsInResponseElements"), "false");
+    EXPECT_EQ(AttributeOf(empty, "responses", "id"), "batch1");
+
+    struct Case {
+        int requests;
+        std::string mode, code;
+    } cases[] = {{1001, "", "26101"}, {1000, "", ""}, {1, "BLOCK", ""}, {1, "Fetch", "26102"}, {1, "later", "26103"}};
+    for (const Case& c : cases) {
+        std::string requests;
+        for (int i = 0; i < c.requests; ++i) requests += NamfRequest("", "getNotifications", {}, {}, {}, false);
+        std::string reply =
+            execute(Batch(requests, c.mode.empty() ? std::vector<std::pair<std::string, std::string>>{}
+                                                   : std::vector<std::pair<std::string, std::string>>{{"batchMode", c.mode}}));
+        std::vector<std::string> codes;
+        for (size_t at = reply.find("code=\""); at != std::string::npos; at = reply.find("code=\"", at + 1))
+            codes.push_back(reply.substr(at + 6, reply.find('"', at + 6) - at - 6));
+        if (c.code.empty()) {
+            EXPECT_EQ(static_cast<int>(codes.size()), c.requests) << c.requests << c.mode;
+            EXPECT_EQ(AttributeOf(reply, "result", "hasErrorsInResponseElements"), "true");
+        } else {
+            EXPECT_EQ(codes, std::vector<std::string>{c.code}) << c.mode;
+            EXPECT_EQ(AttributeOf(reply, "result", "status"), "ERROR");
+        }
+    }
+    EXPECT_NE(execute(Batch("", {{"batchMode", "Fetch"}})).find("Asynchronous requests not yet supported"),
+              std::string::npos);
+
+    // Request-level answers; the batch goes on.
+    std::string mixed = execute(Batch(
+        NamfRequest("a", "") + NamfRequest("b", "getNotifications") + NamfRequest("c", "noSuchThing") +
+        NamfRequest("d", "validateAddress", {{"validationType", "cadastralIdentifier"}}) +
+        NamfRequest("e", "listAddress", {}, {{"postcode", "4000"}}) + NamfRequest("f", "GETINFORMATION")));
+    for (const char* text : {"Request name not provided", "Request not supported: getNotifications",
+                             "Unknown request name", "Cadastral indentifier validation not supported",
+                             "listAddress requires Locality Name or State/Teritory"})
+        EXPECT_NE(mixed.find(text), std::string::npos) << text;
+    EXPECT_EQ(XmlValues(mixed, "callVersions").size(), 4u);
+    std::vector<std::string> ids;
+    for (size_t at = mixed.find(":response id=\""); at != std::string::npos; at = mixed.find(":response id=\"", at + 1))
+        ids.push_back(mixed.substr(at + 14, 1));
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+
+    // getInformation: the four calls and the two notes; a version not supported.
+    std::string info = execute(Batch(NamfRequest("i", "getInformation", {}, {}, {}, false)));
+    std::vector<std::string> names;
+    for (size_t at = info.find(":callVersions name=\""); at != std::string::npos;
+         at = info.find(":callVersions name=\"", at + 1))
+        names.push_back(info.substr(at + 20, info.find('"', at + 20) - at - 20));
+    EXPECT_EQ(names, (std::vector<std::string>{"getInformation", "getServerInformation", "validateAddress", "listAddress"}));
+    EXPECT_NE(info.find("name=\"getInformationSuccess\""), std::string::npos);
+    EXPECT_NE(info.find("name=\"versionsDefault\""), std::string::npos);
+    EXPECT_NE(info.find(">SYNCHRONOUS<"), std::string::npos);
+    std::string old = execute(Batch(NamfRequest("i", "getInformation", {{"version", "2.0"}}, {}, {}, false),
+                                    {{"version", "LATEST"}}));
+    EXPECT_NE(old.find("name=\"versionNotSupported\""), std::string::npos) << old;
+    EXPECT_EQ(old.find("callVersions"), std::string::npos);
+    std::string latest = execute(Batch(NamfRequest("i", "getInformation", {{"version", "2.0"}, {"version", "latest"}},
+                                                   {}, {}, false)));
+    EXPECT_EQ(XmlValues(latest, "callVersions").size(), 4u);
+    EXPECT_EQ(latest.find("versionsDefault"), std::string::npos);
+}
+
+TEST_F(ScriptedTest, NamfListsAndValidation) {
+    Start("");
+    auto execute = [&](const std::string& request) { return client.Post("/soap", NamfEnvelope(Batch(request))).body; };
+    auto names = [](const std::string& reply) {
+        std::vector<std::string> out;
+        for (size_t at = reply.find(":attribute name=\""); at != std::string::npos;
+             at = reply.find(":attribute name=\"", at + 1))
+            out.push_back(reply.substr(at + 17, reply.find('"', at + 17) - at - 17));
+        return out;
+    };
+    // Code lists: the street type sent as the file writes it; unit types title-cased.
+    Script("Popup+=AVENUE\\tAVE\nPopup+=ALLEY\\tALLY\nPopup+=ACCESS\\tACCS\n");
+    scratch.Write("scripted_calls.txt", "");
+    std::string types = execute(NamfRequest("t", "listAddress", {}, {{"localityName", "TOWN"}, {"stateTerritory", "QLD"},
+                                                                     {"streetType", "AV"}},
+                                            {{"listField", "STREETTYPE"}}));
+    EXPECT_EQ(names(types), (std::vector<std::string>{"AVENUE", "ALLEY", "ACCESS"})) << types;
+    EXPECT_NE(Calls().find("GetPopupHint|TOWN QLD|AVE|33024"), std::string::npos) << Calls();
+    EXPECT_EQ(types.find("totalMatchesFound"), std::string::npos);
+    std::string units = execute(NamfRequest("u", "listAddress", {{"maxResults", "2"}}, {{"localityName", "TOWN"},
+                                                                                        {"complexUnitType", "un"}},
+                                            {{"listField", "complexUnitType"}}));
+    EXPECT_EQ(names(units), (std::vector<std::string>{"Avenue", "Alley"}));
+    EXPECT_NE(units.find("name=\"totalMatchesFound\""), std::string::npos);
+    EXPECT_EQ(units.find("name=\"maxResults\""), std::string::npos);
+    std::string levels = execute(NamfRequest("l", "listAddress", {{"maxResults", "-5"}},
+                                             {{"localityName", "TOWN"}, {"complexLevelType", "low*"}},
+                                             {{"listField", "complexLevelType"}}));
+    EXPECT_EQ(names(levels).front(), "Basement");
+    EXPECT_EQ(levels.find("name=\"maxResults\""), std::string::npos) << levels;  // not cut: no notes
+    std::string refused = execute(NamfRequest("x", "listAddress", {}, {{"localityName", "TOWN"}}));
+    EXPECT_NE(refused.find("Invalid value for listField feature"), std::string::npos);
+
+    // Street names: sorted, once each, near matches of the locality only.
+    Script("Hint+=" + ScriptRecord({{3, "TOWN"}, {4, "SMITH"}}) + "\nHint+=" + ScriptRecord({{3, "TWON"}, {4, "ADAMS"}}) +
+           "\nHint+=" + ScriptRecord({{3, "TOWN"}, {4, "SMITH"}}) + "\nHint+=" + ScriptRecord({{3, "tOwN"}, {4, "BAKER"}}) +
+           "\nHint+=" + ScriptRecord({{3, "TOWN"}, {4, "JONES"}}) + "\n");
+    scratch.Write("scripted_calls.txt", "");
+    std::string streets = execute(NamfRequest("s", "listAddress", {}, {{"localityName", "TOWN"}, {"streetName", ""}},
+                                              {{"listField", "streetName"}}));
+    EXPECT_EQ(names(streets), (std::vector<std::string>{"ADAMS", "JONES", "SMITH"})) << streets;
+    EXPECT_NE(Calls().find("GetAddressHint|{TOWN}|\n"), std::string::npos) << Calls();
+    std::string prefixed = execute(NamfRequest("s", "listAddress", {}, {{"localityName", "TOWN"}, {"streetName", "sm*"}},
+                                               {{"listField", "streetName"}}));
+    EXPECT_EQ(names(prefixed), (std::vector<std::string>{"SMITH"}));
+
+    // Structured validation: the unit word, a TAB, the street; a full match.
+    Script("Validate=" + ScriptRecord({{1, "QLD"}, {2, "4000"}, {3, "TOWN"}, {4, "SMITH"}, {5, "AVE"}, {8, "30000007"},
+                                       {34, "0"}}) + "\n");
+    scratch.Write("scripted_calls.txt", "");
+    std::string full = execute(NamfRequest("v", "validateAddress", {},
+                                           {{"complexUnitIdentifier", "5"}, {"streetNumber1", "12"}, {"streetName", "SMITH"},
+                                            {"streetType", "AV"}, {"localityName", "TOWN"}, {"postcode", "4000"}}));
+    EXPECT_NE(Calls().find("ValidateFullAddress|Unit 5\t12 SMITH AV\tTOWN 4000 |1"), std::string::npos) << Calls();
+    EXPECT_EQ(XmlValue(full, "attributeValue"), "Full") << full;
+    EXPECT_EQ(XmlValue(full, "streetType"), "AV");
+    EXPECT_EQ(XmlValue(full, "addressIdentifier"), "30000007");
+    // Amended (flag 4) without partial matching: the not-found notes.
+    Script("Validate=" + ScriptRecord({{1, "QLD"}, {34, "4"}, {35, "X"}, {39, "amended street name"}}) + "\n");
+    std::string amended = execute(NamfRequest("v", "validateAddress", {}, {{"streetName", "SMITH"}}));
+    EXPECT_NE(amended.find(">street name<"), std::string::npos) << amended;
+    EXPECT_NE(amended.find("name=\"addressFound\""), std::string::npos);
+    std::string nothing = execute(NamfRequest("v", "validateAddress", {}, {{"siteName", "x"}}));
+    EXPECT_NE(nothing.find("Missing structured address in address validation request"), std::string::npos);
+    Script("");
+    std::string unknown = execute(NamfRequest("v", "validateAddress", {{"validationType", "addressIdentifier"}},
+                                              {{"addressIdentifier", "123"}}));
+    EXPECT_NE(unknown.find("Address Identifier '123' not found"), std::string::npos) << unknown;
+    std::string reverse = execute(NamfRequest("v", "validateAddress", {{"validationType", "reverseGeocode"}},
+                                              {{"geoNorthSouthCoordinate", "-27.4"}}));
+    EXPECT_NE(reverse.find("Missing geocodes in reverse geocode validation request"), std::string::npos);
+    std::string log = server.File("requests.log");
+    EXPECT_NE(log.find("listAddress(streetName)"), std::string::npos);
+    EXPECT_NE(log.find("validateAddress(AddressId)"), std::string::npos);
 }
 
 }  // namespace
