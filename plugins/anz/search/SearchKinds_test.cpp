@@ -123,6 +123,7 @@ TEST(SearchKinds, FlatsLevelsBuildingsAndCommonStreets) {
         // A street too common to read with its localities: read alone, then
         // its houses and locality compared.
         {"7 KING ST", 30000030, "KING"},
+        {"7 KING ST NSW", 30000030, "KING"},
         {"7 KING ST NSW 2017", 30000030, "KING"},
         {"7 KING ST WATERLOO", 30000030, "KING"},
         {"7 KING ST VIC", 0, nullptr},
