@@ -1,6 +1,8 @@
 // gif_bench: the time of a whole geocode-file build ("ambrec -g") against
 // the floor that any such build pays (every raw line read with the builder's
-// reader and the keys sorted once), on a generated set and input.
+// reader and the keys sorted once), on a generated set and input; then, on
+// the file built, the derivation of its street and locality files and two
+// field indexes, each against the floor of one read of every value it uses.
 //
 //   gif_bench [POINTS] [DIR]
 //
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,16 +24,21 @@
 #include <string>
 #include <vector>
 
+#include "builder/bench/BenchSupport.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifDerive.h"
+#include "builder/gif/GifIndexer.h"
 #include "builder/gif/GifSpec.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "common/ByteOrder.h"
+#include "common/HelpOption.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/Huffman.h"
+#include "datafiles/geocode/GifFile.h"
 
 namespace {
 
@@ -104,25 +112,62 @@ double Floor(const std::string& arf, const std::string& work, long& lines) {
     return Seconds(start);
 }
 
+// One read of every value of the fields (all fields when none is named) of
+// the file: the floor of any tool that reads them.
+double ReadFloor(const std::string& gif, const std::vector<std::string>& names) {
+    auto start = Clock::now();
+    GifFile file;
+    if (file.Open(gif.c_str(), nullptr, 0, OpenPafType_Mapped, false) != 0) return -1;
+    std::vector<GifField> fields;
+    for (unsigned f = 1; f <= file.FieldCount(); ++f)
+        if (names.empty() || std::find(names.begin(), names.end(), file.GetField(f).Name) != names.end())
+            fields.push_back(file.GetField(f));
+    std::vector<char> value(1 << 16);
+    for (unsigned r = 1; r <= file.RecordCount(); ++r)
+        for (const GifField& f : fields)
+            if (file.GetFieldValue(r, f, value.data(), static_cast<int>(value.size())) != 0) return -1;
+    return Seconds(start);
+}
+
+// The best of two runs of a job in a child, and its floor.
+struct Figure {
+    double seconds = 1e30, floor = 1e30;
+    long peakKb = 0;
+    bool ok = true;
+};
+
+template <class Job>
+Figure Measure(const std::string& arf, const std::string& log, const std::vector<std::string>& fields, Job job) {
+    Figure figure;
+    for (int run = 0; run < 2; ++run) {
+        ChildRun f = InChild(arf, log, [&] { return ReadFloor("LatLong", fields) < 0 ? 1 : 0; });
+        figure.ok = figure.ok && f.ok;
+        figure.floor = std::min(figure.floor, f.seconds);
+        ChildRun j = InChild(arf, log, job);
+        figure.ok = figure.ok && j.ok;
+        figure.seconds = std::min(figure.seconds, j.seconds);
+        figure.peakKb = std::max(figure.peakKb, j.peakKb);
+    }
+    return figure;
+}
+
+void Report(const char* what, const Figure& f) {
+    printf("%-29s%.2f s against a read of its values in %.2f s: ratio %.1f (goal: at most 4)%s; peak %ld MB\n", what,
+           f.seconds, f.floor, f.floor > 0 ? f.seconds / f.floor : 0.0, f.ok ? "" : "  (failed: see tools.log)",
+           f.peakKb / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "The time of a whole geocode-file build (ambrec -g) beside the floor any such build pays:\n"
+               "every raw line read with the builder's reader and the keys sorted once.\n"
+               "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
+               "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
-    std::string dir;
-    if (argc > 2) {
-        dir = argv[2];
-        std::filesystem::create_directories(dir);
-    } else {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gif_bench.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) {
-            perror("mkdtemp");
-            return 1;
-        }
-        dir = name.data();
-    }
+    std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string raw = dir + "/raw", arf = dir + "/arf";
     if (PointsOfSet(arf) != points) {
@@ -200,5 +245,32 @@ int main(int argc, char** argv) {
     printf("Whole build (ambrec -g):     %.2f s%s\n", build, ok ? "" : "  (failed: see gif.log)");
     printf("Ratio build / floor:         %.1f (goal: at most 4)\n", floor > 0 ? build / floor : 0.0);
     printf("Peak memory of the build:    %ld MB\n", peak / 1024);
-    return ok ? 0 : 1;
+    fflush(stdout);
+    if (!ok) return 1;
+
+    // The tools over the file built (their messages in tools.log).
+    const std::string tools = dir + "/tools.log";
+    printf("Deriving the street and locality files, indexing two fields ...\n");
+    fflush(stdout);
+    const Figure derive = Measure(arf, tools, {}, [] {
+        int rc = DeriveGif(false, "", GifDerive_StreetFromPoint, "LatLong", nullptr, 0);
+        return rc ? rc : DeriveGif(false, "", GifDerive_LocalityFromStreet, "LatLong", nullptr, 0);
+    });
+    const Figure latLong = Measure(arf, tools, {"Latitude", "Longitude"}, [] {
+        GifIndexSpec spec;
+        spec.File = "LatLong";
+        spec.Field = "Latitude+Longitude";
+        spec.Precision = 3;
+        return CreateGifFieldIndex(spec, "");
+    });
+    const Figure boundary = Measure(arf, tools, {"Boundary"}, [] {
+        GifIndexSpec spec;
+        spec.File = "LatLong";
+        spec.Field = "Boundary";
+        return CreateGifFieldIndex(spec, "");
+    });
+    Report("Street and locality files:", derive);
+    Report("Index on Latitude+Longitude:", latLong);
+    Report("Index on Boundary:", boundary);
+    return derive.ok && latLong.ok && boundary.ok ? 0 : 1;
 }

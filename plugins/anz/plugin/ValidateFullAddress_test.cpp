@@ -87,9 +87,12 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     EXPECT_EQ("G1", Fields(out)[39]);
     EXPECT_EQ("G2", Fields(out)[40]);
 
-    // Only points of interest: no grammar.
+    // Only points of interest: no grammar; with no points-of-interest file
+    // and no location nothing is found.
     ASSERT_EQ(0, searcher.PutProperties("AddressFilter", "PointsOfInterest", error, sizeof(error)));
-    EXPECT_EQ(ERR_PAF_NOT_AVAILABLE, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+    EXPECT_EQ("A", Fields(out)[33]);
+    EXPECT_EQ("insufficient locality info", Fields(out)[38]);
 }
 
 TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {
@@ -117,4 +120,16 @@ TEST(ValidateFullAddress, FormattingGrammar) {
     ASSERT_EQ(0, searcher.FormatAddress("NSW\t2000\tSUNNYVALE\tSMITH\tST", out, 0x8000 | LineOptions::StreetTypeFullWords,
                                         sizeof(out)));
     EXPECT_STREQ("FORMATTED Smith IN SUNNYVALE", out);
+}
+
+// A formatting grammar whose included table is missing: 1507, and the
+// description of the code names the file.
+TEST(ValidateFullAddress, FormattingGrammarWithoutItsTable) {
+    Validation v(samplesets::Australian());
+    v.scratch.Write("grammars/_TavroFormat.grm", "\\INCLUDE NoSuchTable.txt\n\\OUTPUT_FIELDS DELIMITED \"|\"\n100 LINE\n");
+    FindPaf2 searcher(v.db);
+    char out[256];
+    ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.FormatAddress("NSW\t2000\tSUNNYVALE", out, 0x8000, sizeof(out)));
+    ASSERT_EQ(0, searcher.GetErrorDescription(out, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(out)));
+    EXPECT_NE(nullptr, std::strstr(out, "NoSuchTable.txt")) << out;
 }

@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <map>
+#include <thread>
 
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/FindPaf2List.h"
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "datafiles/testlib/TinWriter.h"
 
 namespace {
 
@@ -176,6 +181,162 @@ TEST_F(BuiltSetSearch, LongLinesEndInTime) {
         std::string error;
         const int rc = engine.search.BeginAddressSearch_(line.c_str(), error);
         EXPECT_TRUE(rc == 0 || rc == ERR_PAF_SEARCH_TIMED_OUT) << rc;
+    }
+}
+
+// The points and penalties of every result of each line.
+std::vector<std::string> Answers(PafDb& db, const std::vector<Line>& lines) {
+    Engine engine(db);
+    std::vector<std::string> answers;
+    for (const Line& line : lines) {
+        std::string error, answer = std::to_string(engine.search.BeginAddressSearch_(line.text.c_str(), error));
+        for (const SearchResult& r : engine.search.Results())
+            answer += " " + std::to_string(r.rec.Point.PointRecno) + ":" + std::to_string(r.penalty);
+        answers.push_back(answer);
+    }
+    return answers;
+}
+
+TEST_F(BuiltSetSearch, EightThreadsOnOneSetGiveTheAnswersOfOne) {
+    const std::vector<Line> lines = CompleteLines(*db, 10);
+    const std::vector<std::string> expected = Answers(*db, lines);
+    std::vector<std::vector<std::string>> got(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] { got[t] = Answers(*db, lines); });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::vector<std::string>& answers : got)
+        EXPECT_EQ(answers, expected);
+}
+
+// The locality of each result, in the order GetNextAddressSearch_ gives them.
+std::vector<std::string> LocalitiesReturned(AnzSearch& search, char delimiter) {
+    std::vector<std::string> out;
+    std::string line, error;
+    while (search.GetNextAddressSearch_(line, error) == 0 && !line.empty()) {
+        size_t at = 0;
+        for (int field = 1; field < 3; ++field)
+            at = line.find(delimiter, at) + 1;
+        out.push_back(line.substr(at, line.find(delimiter, at) - at));
+    }
+    return out;
+}
+
+TEST_F(BuiltSetSearch, PrioritiesAndTheGeocodeFilter) {
+    // A copy of the set with geocode files: a locality l has SA1 "S<l>".
+    const std::string dir = anztest::ProcessFolder("search_gif");
+    std::filesystem::copy(anztest::AmbrecAustralianSet(5000, 7).arf, dir,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    const anztest::SetPositions positions = anztest::WriteSetGifs(dir, "Census");
+    PafDb copy;
+    ASSERT_EQ(0, copy.Open(dir.c_str(), 1, nullptr, 0));
+    // Two localities whose names begin with the same four letters: those
+    // letters typed find both, the first by name first.
+    std::map<std::string, std::map<std::string, long>> byBeginning;
+    for (long l = 1; l <= copy.LocalityRecCount(); ++l) {
+        PafRec rec;
+        ASSERT_EQ(0, copy.ReadLocalityRec(l, rec));
+        const std::string n = rec.Locality.LocalityName;
+        if (n.size() >= 6 && n.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos)
+            byBeginning[n.substr(0, 4)].emplace(n, l);
+    }
+    std::string name, firstName, lastName;
+    long east = 0;
+    for (const auto& [beginning, names] : byBeginning)
+        if (names.size() == 2 && !byBeginning.count(beginning + " ")) {
+            name = beginning;
+            firstName = names.begin()->first;
+            lastName = names.rbegin()->first;
+            east = names.rbegin()->second;
+            break;
+        }
+    if (!east)
+        GTEST_SKIP() << "no two localities that begin alike in this set";
+    Engine engine(copy);
+    std::string error;
+    ASSERT_EQ(0, SetGeographicalCodes_(copy, engine.options.vGeographicalCodes, "Census.SA1", error)) << error;
+    ASSERT_EQ(0, engine.search.BeginAddressSearch_(name.c_str(), error)) << error;
+    std::vector<std::string> found = LocalitiesReturned(engine.search, engine.options.cDelimiter);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], firstName);
+
+    // A geocode value first.
+    const std::string eastArea = "S" + std::to_string(east);
+    engine.options.sResultPriority = "SA1=" + eastArea;
+    ASSERT_EQ(0, engine.search.BeginAddressSearch_(name.c_str(), error)) << error;
+    found = LocalitiesReturned(engine.search, engine.options.cDelimiter);
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0], lastName);
+
+    // The filter skips the other results.
+    engine.options.sResultPriority.clear();
+    engine.options.sGeographicalCodesFilter = "SA1=" + eastArea;
+    ASSERT_EQ(0, engine.search.BeginAddressSearch_(name.c_str(), error)) << error;
+    EXPECT_EQ(LocalitiesReturned(engine.search, engine.options.cDelimiter), std::vector<std::string>{lastName});
+
+    // Nearest to a point first.
+    engine.options.sGeographicalCodesFilter.clear();
+    ASSERT_EQ(0, SetGeographicalCodes_(copy, engine.options.vGeographicalCodes, "Census.Latitude+Longitude+Reliability",
+                                       error))
+        << error;
+    const auto& [latitude, longitude] = positions.localities.at(static_cast<int>(east));
+    engine.options.sResultPriority = "Latitude+Longitude=" + anztest::Coordinate(latitude) + "," +
+                                     anztest::Coordinate(longitude);
+    ASSERT_EQ(0, engine.search.BeginAddressSearch_(name.c_str(), error)) << error;
+    found = LocalitiesReturned(engine.search, engine.options.cDelimiter);
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0], lastName);
+}
+
+// SAINT KILDA VIC 3182 with TWENTY FIRST AVE (5) and SMITH ST (7), and
+// the name indexes of the search.
+std::string VariantSet() {
+    using namespace samplesets;
+    const std::string dir = anztest::ProcessFolder("search_variants");
+    arfset::Set set;
+    arfset::Locality kilda = Place("SAINT KILDA", "VIC", 3182);
+    arfset::Group avenue = Street("TWENTY FIRST", "AVE");
+    avenue.points = {House(50000001, 5)};
+    arfset::Group smith = Street("SMITH", "ST");
+    smith.points = {House(50000002, 7)};
+    kilda.groups = {smith, avenue};
+    set.localities = {kilda};
+    arfset::Write(set, dir);
+    arfset::WriteFile(arfset::Path(dir, "Locality.tin"), TinBuild({{"SAINT KILDA", {1}}}));
+    arfset::WriteFile(arfset::Path(dir, "Street.tin"), TinBuild({{"SMITH", {1}}, {"TWENTY FIRST", {2}}}));
+    return dir;
+}
+
+TEST(SearchVariants, SpelledOrdinalsAndSaintAbbreviations) {
+    PafDb db;
+    ASSERT_EQ(0, db.Open(VariantSet().c_str(), 1, nullptr, 0));
+    Engine engine(db);
+    const struct {
+        const char* line;
+        unsigned long long house;  // 0: no result
+        const char* street;
+    } cases[] = {
+        {"5 21ST AVE ST KILDA VIC 3182", 5, "TWENTY FIRST"},
+        {"5 TWENTY FIRST AVE SAINT KILDA", 5, "TWENTY FIRST"},
+        {"7 SMITH ST ST KILDA", 7, "SMITH"},
+        {"7 SMITH ST, ST KILDA", 7, "SMITH"},
+        {"5 21 ST AVE ST KILDA", 0, ""},  // the suffix typed apart is no ordinal
+        {"7 SMITH, ST KILDA", 7, "SMITH"},  // the comma keeps ST with KILDA
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_EQ(0, engine.search.BeginAddressSearch_(c.line, error)) << c.line << ": " << error;
+        const auto& results = engine.search.Results();
+        if (c.house == 0) {
+            for (const SearchResult& r : results)
+                EXPECT_EQ(r.rec.Point.StreetNumber1, 0u) << c.line << ": " << r.rec.Group.StreetName;
+            continue;
+        }
+        ASSERT_FALSE(results.empty()) << c.line;
+        EXPECT_EQ(results[0].rec.Point.StreetNumber1, c.house) << c.line;
+        EXPECT_STREQ(results[0].rec.Group.StreetName, c.street) << c.line;
+        EXPECT_STREQ(results[0].rec.Locality.LocalityName, "SAINT KILDA") << c.line;
     }
 }
 

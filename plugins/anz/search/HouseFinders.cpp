@@ -145,7 +145,8 @@ void HouseFinders::AddHouseResults(const std::vector<SearchResult>& pending, std
     }
 }
 
-int HouseFinders::FindPoboxesInLocalities(std::vector<SearchResult>& results, const InputRec& rec) {
+template <class Visit>
+int HouseFinders::ForEachPostalGroup(std::vector<SearchResult>& results, Visit visit) {
     std::vector<SearchResult> localities;
     localities.swap(results);
     for (const SearchResult& l : localities) {
@@ -157,62 +158,58 @@ int HouseFinders::FindPoboxesInLocalities(std::vector<SearchResult>& results, co
             if (int rc = db.ReadGroupRec(g, group.rec))
                 return rc;
             if (group.rec.Group.StreetName[0])
-                break;
-            if (!group.rec.Group.PostalType[0])
-                continue;
-            const uint64_t typeBits = rec.postalType != group.rec.Group.PostalType ? PenaltyBit(22) : 0;
-            bool matched = false;
-            for (uint32_t n = group.rec.Group.FirstPointRecno; n < group.rec.Group.EndPointRecno; ++n) {
-                SearchResult point = group;
-                if (int rc = db.ReadPointRec(n, point.rec))
-                    return rc;
-                const uint64_t c = compare.ComparePoNumbers(point.rec.Point, rec);
-                if (c != kRejectMask) {
-                    point.rec.Point.FinalAddressFlag = true;
-                    point.penalty = l.penalty | typeBits | c;
-                    results.push_back(point);
-                    matched = true;
-                }
-                if (static_cast<unsigned long long>(rec.postalNumber) < point.rec.Point.PostalNumber)
-                    break;
-            }
-            if (!matched && typeBits == 0) {
-                group.penalty = l.penalty | PenaltyBit(13);
-                results.push_back(group);
-            }
+                break;  // the postal groups of a locality come before its streets
+            if (int rc = visit(l, group))
+                return rc;
         }
     }
     return 0;
 }
 
-int HouseFinders::FindPoboxTypesInLocalities(std::vector<SearchResult>& results, const InputRec& rec) {
-    std::vector<SearchResult> localities;
-    localities.swap(results);
-    for (const SearchResult& l : localities) {
-        if (Has(l.penalty, 43))
-            continue;
-        for (uint32_t g = l.rec.Locality.FirstGroupRecno; g < l.rec.Locality.EndGroupRecno; ++g) {
-            SearchResult group = l;
-            group.rec.Point = PointRec();
-            if (int rc = db.ReadGroupRec(g, group.rec))
+int HouseFinders::FindPoboxesInLocalities(std::vector<SearchResult>& results, const InputRec& rec) {
+    return ForEachPostalGroup(results, [&](const SearchResult& l, SearchResult& group) {
+        if (!group.rec.Group.PostalType[0])
+            return 0;
+        const uint64_t typeBits = rec.postalType != group.rec.Group.PostalType ? PenaltyBit(22) : 0;
+        bool matched = false;
+        for (uint32_t n = group.rec.Group.FirstPointRecno; n < group.rec.Group.EndPointRecno; ++n) {
+            SearchResult point = group;
+            if (int rc = db.ReadPointRec(n, point.rec))
                 return rc;
-            if (group.rec.Group.StreetName[0])
-                break;
-            if (rec.postalType != group.rec.Group.PostalType)
-                continue;
-            if (group.rec.Group.EndPointRecno == group.rec.Group.FirstPointRecno + 1) {
-                SearchResult point = group;
-                if (int rc = db.ReadPointRec(group.rec.Group.FirstPointRecno, point.rec))
-                    return rc;
-                if (point.rec.Point.PostalNumber == 0) {
-                    point.rec.Point.FinalAddressFlag = true;
-                    group = point;
-                }
+            const uint64_t c = compare.ComparePoNumbers(point.rec.Point, rec);
+            if (c != kRejectMask) {
+                point.rec.Point.FinalAddressFlag = true;
+                point.penalty = l.penalty | typeBits | c;
+                results.push_back(point);
+                matched = true;
             }
+            if (static_cast<unsigned long long>(rec.postalNumber) < point.rec.Point.PostalNumber)
+                break;
+        }
+        if (!matched && typeBits == 0) {
+            group.penalty = l.penalty | PenaltyBit(13);
             results.push_back(group);
         }
-    }
-    return 0;
+        return 0;
+    });
+}
+
+int HouseFinders::FindPoboxTypesInLocalities(std::vector<SearchResult>& results, const InputRec& rec) {
+    return ForEachPostalGroup(results, [&](const SearchResult&, SearchResult& group) {
+        if (rec.postalType != group.rec.Group.PostalType)
+            return 0;
+        if (group.rec.Group.EndPointRecno == group.rec.Group.FirstPointRecno + 1) {
+            SearchResult point = group;
+            if (int rc = db.ReadPointRec(group.rec.Group.FirstPointRecno, point.rec))
+                return rc;
+            if (point.rec.Point.PostalNumber == 0) {
+                point.rec.Point.FinalAddressFlag = true;
+                group = point;
+            }
+        }
+        results.push_back(group);
+        return 0;
+    });
 }
 
 int HouseFinders::FindPoboxesWithoutLocality(std::vector<SearchResult>& results, const InputRec& rec) {

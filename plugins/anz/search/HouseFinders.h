@@ -38,6 +38,11 @@ public:
     const PointComparisons& Comparisons() const { return compare; }
 
 private:
+    // Calls visit (locality result, group result) for every group of the
+    // localities before their first street (border localities left out);
+    // results is emptied first and filled by visit.
+    template <class Visit>
+    int ForEachPostalGroup(std::vector<SearchResult>& results, Visit visit);
     // The smallest comparison over the interpretations, bits 1-3 left out
     // of the choice; the reject mask when none fits.
     uint64_t BestComparison(const PointRec& p, const std::vector<InputRec>& group) const;

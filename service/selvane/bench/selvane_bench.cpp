@@ -37,6 +37,7 @@
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "bindings/stanlib/StanLibWrapper.h"
+#include "common/HelpOption.h"
 #include "service/core/RequestStrings.h"
 #include "service/testlib/LoopbackPorts.h"
 
@@ -309,6 +310,13 @@ bool Prepare(const std::string& dir, const std::string& grammar) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [-r Requests] [-m MemoryRequests] [Grammar] [Addresses] [WorkDir]\n"
+               "Requests per second through selvane beside the same calls made in process through the\n"
+               "library bindings, on 1, 4, 8 and as many connections as processors.\n"
+               "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
+               "(1000000); Grammar and Addresses: the grammar and sample addresses of the Standardise\n"
+               "requests; WorkDir: where the reference set and the daemon's files go.\n");
     long requestsEach = 2000;
     long memoryRequests = 1000000;
     std::vector<std::string> positional;
