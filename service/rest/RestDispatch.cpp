@@ -5,6 +5,7 @@
 #include "service/http/HttpHandlers.h"
 #include "service/http/QueryStrings.h"
 #include "service/rest/RestAddress.h"
+#include "service/rest/RestBatchStan.h"
 #include "service/rest/RestInfo.h"
 #include "service/rest/RestRequest.h"
 #include "service/rest/RestStan.h"
@@ -30,7 +31,7 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         if (Is(second, "info")) return RESTListGrammars(soap, text, fromBody, false);
         if (Is(second, "grammarInfo")) return RESTGetGrammarInfo(soap, text, fromBody, "");
         if (Is(second, "standardise")) return RESTStandardise(soap, text, fromBody, "");
-        if (Is(second, "batch")) return ReplyNotBuilt(soap, text);
+        if (Is(second, "batch")) return ReplyToRestBatchStan(soap, text);
         return -1;
     }
     if (Is(first, "auth")) return Is(path, "token") ? ReplyNotBuilt(soap, text) : -1;

@@ -195,6 +195,59 @@ TEST_F(RestServerTest, StandardiserEndpoints) {
     EXPECT_EQ(missing.body.rfind("<GrammarInfoResult><ErrorCode>", 0), 0u) << missing.body;
 }
 
+TEST_F(RestServerTest, BatchStandardise) {
+    Start();
+    HttpReply verbose = Post("/rest/stan/batch", "{\"grammar\":\"au_address\",\"input\":[\"" + std::string(kLine) +
+                                                     "\",\"\"],\"format\":\"verbose\",\"delimiter\":\",\"}");
+    ASSERT_EQ(verbose.status, 200) << verbose.body;
+    EXPECT_EQ(verbose.Header("content-type"), "application/json");
+    JsonValue v = Json(verbose);
+    EXPECT_EQ(v["fieldNames"].ArraySize(), 19);
+    EXPECT_FALSE(v.HasMember("delimiter"));
+    ASSERT_EQ(v["output"].ArraySize(), 2);
+    EXPECT_NE(v["output"][0]["POSTCODE"].AsString().find("4350"), std::string::npos) << verbose.body;
+    EXPECT_EQ(v["output"][1].ToString(), "{}");
+
+    JsonValue lines = Json(Post("/rest/stan/batch", "{\"grammar\":\"au_address.grm\",\"input\":[\"1 MAIN ST\"]}"));
+    // The grammar's own output: tab-delimited lines.
+    EXPECT_EQ(lines["delimiter"].AsString(), "\t");
+    EXPECT_NE(lines["output"][0].AsString().find('\t'), std::string::npos) << lines.ToString();
+    JsonValue arrays = Json(Post("/rest/stan/batch", "{\"grammar\":\"au_address\",\"input\":[\"1 MAIN ST\"],"
+                                                     "\"format\":\"array\"}"));
+    EXPECT_EQ(arrays["output"][0].ArraySize(), 19);
+    JsonValue empty = Json(Post("/rest/stan/batch", "{\"grammar\":\"au_address\",\"input\":[],\"format\":\"delimited\","
+                                                    "\"delimiter\":\";\"}"));
+    EXPECT_EQ(empty["delimiter"].AsString(), ";");
+    EXPECT_EQ(empty["output"].ArraySize(), 0);
+
+    struct Case {
+        std::string body;
+        int status, code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{\"grammar\":\"au_address\",\"input\":[\"a\"],\"format\":\"Array\"}", 400, 26003, "Unknown format parameter"},
+        {"{\"grammar\":\"au_address\",\"input\":[\"a\"],\"delimiter\":\"ab\"}", 400, 26003, "Delimiter too long"},
+        {"{\"grammar\":\"au_address\",\"input\":\"a\"}", 400, 26017, "Input array not provided"},
+        {"{\"input\":[]}", 400, 26017, "Grammar parameter not provided"},
+        {"[1]", 400, 26023, "Invalid input. Not a valid JSON object."},
+        {std::string(600, '[') + std::string(600, ']'), 400, 26023, "Invalid input. Not a valid JSON object."},
+        {"{\"grammar\":\"../x\",\"input\":[]}", 400, 26009, "Grammar not available"},
+        {"{\"grammar\":\"au_address\",\"input\":[],\"userid\":\"u\",\"token\":\"t\"}", 400, 26024,
+         "Both token and userid provided"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = Post("/rest/stan/batch", c.body);
+        EXPECT_EQ(r.status, c.status) << c.body.substr(0, 80);
+        EXPECT_EQ(Json(r)["error"]["code"].AsInt(), c.code) << c.body.substr(0, 80);
+        EXPECT_EQ(Json(r)["error"]["message"].AsString(), c.message) << c.body.substr(0, 80);
+    }
+    HttpReply none = Get("/rest/stan/batch");
+    EXPECT_EQ(none.status, 400);
+    EXPECT_EQ(none.body, "{\"error\":{\"code\":26023,\"message\":\"No input data.\"}}");
+    EXPECT_EQ(Json(Get("/rest/stan/batch?grammar=x"))["error"]["code"].AsInt(), 26023);
+}
+
 TEST_F(RestServerTest, OnlyAllowedGrammarsAreListedAndOpened) {
     Start("Selvane/Grammars/one=au_address.grm\n");
     EXPECT_EQ(Get("/rest/stan/grammars").body, "{\"Grammars\":[\"au_address\"]}");
