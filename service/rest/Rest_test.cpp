@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,36 @@ TEST_F(RestServerTest, StandardiserEndpoints) {
     HttpReply missing = Get("/rest/stan/grammarInfo?grammar=absent&f=xml");
     EXPECT_EQ(missing.status, 200);
     EXPECT_EQ(missing.body.rfind("<GrammarInfoResult><ErrorCode>", 0), 0u) << missing.body;
+}
+
+// The grammars the standardiser holds loaded, asked over SOAP.
+std::string LoadedGrammars(HttpClient& client) {
+    std::string reply = client
+                            .Post("/soap", selvanetest::SoapRequest("ns1", "GetProperties",
+                                                                    selvanetest::Field("ns1", "Database", "") +
+                                                                        selvanetest::Field("ns1", "Name",
+                                                                                           "Stan:LoadedGrammars")))
+                            .body;
+    return selvanetest::XmlValue(reply, "Result");
+}
+
+TEST_F(RestServerTest, StandardisedGrammarsStayLoadedUntilIdle) {
+    Start("Selvane/GrammarKeepAliveDuration=1\n");
+    ASSERT_EQ(Get("/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST").status, 200);
+    auto used = std::chrono::steady_clock::now();
+    EXPECT_NE(LoadedGrammars(client).find("au_address"), std::string::npos);
+    while (LoadedGrammars(client).find("au_address") != std::string::npos &&
+           std::chrono::steady_clock::now() - used < std::chrono::seconds(6))
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double idle = std::chrono::duration<double>(std::chrono::steady_clock::now() - used).count();
+    EXPECT_GT(idle, 0.9);
+    EXPECT_LT(idle, 4.0);
+}
+
+TEST_F(RestServerTest, NoGrammarIsKeptWhenKeepingIsOff) {
+    Start("Selvane/GrammarKeepAliveDuration=0\n");
+    ASSERT_EQ(Get("/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST").status, 200);
+    EXPECT_EQ(LoadedGrammars(client).find("au_address"), std::string::npos);
 }
 
 TEST_F(RestServerTest, BatchStandardise) {
