@@ -9,6 +9,7 @@
 #include "service/rest/RestInfo.h"
 #include "service/rest/RestRequest.h"
 #include "service/rest/RestStan.h"
+#include "service/rest/RestTokens.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         if (Is(second, "batch")) return ReplyToRestBatchStan(soap, text);
         return -1;
     }
-    if (Is(first, "auth")) return Is(path, "token") ? ReplyNotBuilt(soap, text) : -1;
+    if (Is(first, "auth")) return Is(path, "token") ? RestAuthToken(soap, text, fromBody) : -1;
     if (Is(first, "address")) {
         std::string second = PopPathSegment(path, true);
         if (!path.empty()) return -1;
@@ -68,7 +69,7 @@ int SecondPass(struct soap* soap, std::string path, const std::string& text, boo
         if (Is(step, "stan") && path.empty()) return RESTStandardise(soap, text, fromBody, grammar);
         return ReplyRestNotFound(soap);
     }
-    if (Is(first, "generateToken") && path.empty()) return ReplyNotBuilt(soap, text);
+    if (Is(first, "generateToken") && path.empty()) return RestGenerateToken(soap, text);
     return ReplyRestNotFound(soap);
 }
 

@@ -138,7 +138,7 @@ TEST_F(RestServerTest, RoutesByPathSegments) {
     EXPECT_EQ(Get("/rest/stan/grammars/au_address/").body, Get("/rest/stan/grammarInfo?grammar=au_address.grm").body);
     // Paths whose endpoints this build lacks answer so, not "not found".
     EXPECT_EQ(Get("/rest/address//validate").status, 200);
-    for (const char* path : {"/rest/address/search", "/rest/auth/token", "/rest/addresses/Main%20St"})
+    for (const char* path : {"/rest/address/search", "/rest/world/search", "/rest/addresses/Main%20St"})
         EXPECT_EQ(Get(path).status, 501) << path;
     // A POST body wins over the path's query.
     HttpReply posted = Post("/rest/stan/standardise?grammar=none&f=xml", "grammar=au_address&input=1+MAIN+ST");
@@ -225,6 +225,62 @@ TEST_F(RestServerTest, NoGrammarIsKeptWhenKeepingIsOff) {
     Start("Selvane/GrammarKeepAliveDuration=0\n");
     ASSERT_EQ(Get("/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST").status, 200);
     EXPECT_EQ(LoadedGrammars(client).find("au_address"), std::string::npos);
+}
+
+TEST_F(RestServerTest, TokensWhenNoneAreNeeded) {
+    Start();
+    HttpReply form = Get("/rest/generateToken");
+    EXPECT_EQ(form.status, 200);
+    EXPECT_EQ(form.Header("content-type"), "text/html;charset=utf-8");
+    EXPECT_NE(form.body.find("name=\"userid\""), std::string::npos);
+    EXPECT_EQ(Get("/rest/generateToken?password=x").body, "Error 26017. UserId not provided");
+    EXPECT_EQ(Get("/rest/generateToken?username=u&f=xml").body,
+              "<GenerateTokenResult><ErrorCode>26018</ErrorCode><ErrorMessage>Token not required.</ErrorMessage>"
+              "</GenerateTokenResult>");
+    EXPECT_EQ(Get("/rest/auth/token").body,
+              "{\"requestParameters\":[\"grant_type=client_credentials\",\"client_id\",\"client_secret\",\"expiration\","
+              "\"querylimit\"],\"responseParameters\":[\"access_token\",\"token_type=Bearer\",\"expires_in\",\"error\","
+              "\"error_description\"]}");
+    HttpReply get = Get("/rest/auth/token?grant_type=client_credentials");
+    EXPECT_EQ(get.status, 400);
+    EXPECT_EQ(get.body, "{\"error\":\"invalid_request\",\"error_description\":\"no POST data\"}");
+    struct Case {
+        const char* body;
+        const char* error;
+        const char* description;
+    } cases[] = {
+        {"grant_type=password", "unsupported_grant_type", "Unsupported grant_type parameter value"},
+        {"client_id=a", "invalid_request", "Missing grant_type parameter value"},
+        {"grant_type=client_credentials&client_secret=s", "invalid_request", "Missing client_id parameter"},
+        {"grant_type=client_credentials&client_id=a&client_secret=s", "unsupported_grant_type",
+         "authentication not required"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = Post("/rest/auth/token", c.body);
+        EXPECT_EQ(r.status, 400) << c.body;
+        JsonValue v = Json(r);
+        EXPECT_EQ(v["error"].AsString(), c.error) << c.body;
+        EXPECT_EQ(v["error_description"].AsString(), c.description) << c.body;
+    }
+}
+
+TEST_F(RestServerTest, TokensForIdentifiedCallers) {
+    Start("Selvane/RequireUserId=True\n");
+    HttpReply r = Post("/rest/auth/token", "grant_type=client_credentials&client_id=alice&client_secret=s&expiration=5");
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.Header("cache-control"), "no-store");
+    EXPECT_EQ(r.Header("pragma"), "no-cache");
+    JsonValue v = Json(r);
+    EXPECT_EQ(v["token_type"].AsString(), "Bearer");
+    EXPECT_GT(v["expires_in"].AsInt(), 290);
+    EXPECT_LE(v["expires_in"].AsInt(), 300);
+    // The token serves a request as a Bearer header.
+    std::string token = v["access_token"].AsString();
+    EXPECT_EQ(Get("/rest/stan/info", {"Authorization: Bearer " + token}).status, 200);
+    JsonValue issued = Json(Get("/rest/generateToken?userid=bob&password=p&f=json"));
+    EXPECT_FALSE(issued["token"].AsString().empty());
+    EXPECT_GT(issued["expires"].AsDouble(), 1e12);
+    EXPECT_EQ(Get("/rest/stan/info?token=" + issued["token"].AsString()).status, 200);
 }
 
 TEST_F(RestServerTest, BatchStandardise) {
