@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "service/core/RequestStrings.h"
 #include "service/core/ServiceLibraries.h"
@@ -188,4 +190,112 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     }
     r.EndLog(1, state, finalAddress);
     return SendRestReply(soap, body, r.format, 0);
+}
+
+namespace {
+
+const char* const kSummary[] = {"CountryCode", "SortPlanDate", "PafDatabaseName", "ArfVersionInfo", "PafCheckSum",
+                                "GIFIndexes",  "GIFFields",    "GIFs",            "POIFiles",       "POIFields",
+                                "POIIndexes",  "POIFieldMappings", "OutputFields"};
+const char* const kListValued[] = {"ARFs",      "GIFIndexes", "GIFFields",        "GIFs",         "POIFiles",
+                                   "POIFields", "POIIndexes", "POIFieldMappings", "OutputFields", "GIFAndPOIIndexes"};
+
+bool InList(const std::string& name, const char* const* list, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (strcasecmp(name.c_str(), list[i]) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> SplitKeep(const std::string& text) {
+    std::vector<std::string> items;
+    size_t from = 0;
+    for (;;) {
+        size_t semi = text.find(';', from);
+        items.push_back(text.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+        if (semi == std::string::npos) return items;
+        from = semi + 1;
+    }
+}
+
+JsonValue SortedByText(std::vector<JsonValue> items) {
+    std::sort(items.begin(), items.end(),
+              [](const JsonValue& a, const JsonValue& b) { return a.ToString() < b.ToString(); });
+    JsonValue array;
+    array.SetArray();
+    for (const JsonValue& v : items) array.Append(v);
+    return array;
+}
+
+}  // namespace
+
+int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody) {
+    RestRequest r(soap, kRestAddress, "AddressInfo", "AddressInfoResult", "GetProperties");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    std::string q = r.parameters.Get("q");
+    r.logInput = q;
+    RestTrace("RESTAddressInfo(\"%s\", \"%s\")\n", r.arf.c_str(), q.c_str());
+    if (!r.Authenticate(0, false)) return 0;
+    if (r.format != kRestJson) return r.Error(26022, "Info currently only available in JSON", 0);
+    JsonValue reply;
+    reply.SetObject();
+    reply["query"] = q;
+    if (r.arfGiven) {
+        reply["ARF"] = r.arf;
+        char delimiter = '|';
+        int maximum = 100;
+        if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum))
+            return r.LibraryError(code);
+    } else if (strcasecmp(q.c_str(), "ARFs") != 0) {
+        return r.Error(ERR_REST_MISSING_PARAMETER, "arf parameter required", 0);
+    }
+    std::string value;
+    if (q.empty()) {
+        std::vector<JsonValue> items;
+        for (const char* name : kSummary) {
+            if (GetArfProperty(r.arfId, name, value) != 0) continue;
+            JsonValue item;
+            item.SetObject();
+            item["Name"] = name;
+            item["Value"] = value;
+            items.push_back(item);
+        }
+        reply["result"] = SortedByText(items);
+    } else if (strcasecmp(q.c_str(), "Settings") == 0) {
+        std::vector<JsonValue> items;
+        // The walk ends at an empty description, or after 1000 settings.
+        for (int n = 1; n <= 1000; ++n) {
+            if (GetArfProperty(r.arfId, ("PropertyInfo" + std::to_string(n)).c_str(), value) != 0) break;
+            std::vector<std::string> parts = SplitKeep(value);
+            if (value.empty() || parts[0].empty()) break;
+            JsonValue item;
+            item.SetObject();
+            item["Name"] = parts[0];
+            if (parts.size() > 1) item["Type"] = parts[1];
+            if (parts.size() > 2) {
+                JsonValue& possible = item["PossibleValues"];
+                possible.SetArray();
+                for (size_t k = 2; k < parts.size(); ++k) possible.Append(JsonValue(parts[k]));
+            }
+            std::string current;
+            if (GetArfProperty(r.arfId, parts[0].c_str(), current) == 0) item["Value"] = current;
+            items.push_back(item);
+        }
+        reply["result"] = SortedByText(items);
+    } else {
+        static const char* const kOthers[] = {"ARFs", "PafCycle", "PafRelease", "GIFAndPOIIndexes"};
+        if (!InList(q, kSummary, std::size(kSummary)) && !InList(q, kOthers, std::size(kOthers)))
+            return r.Error(26022, "Info not available", 0);
+        if (int code = GetArfProperty(r.arfId, q.c_str(), value)) return r.LibraryError(code);
+        if (InList(q, kListValued, std::size(kListValued))) {
+            JsonValue& list = reply["result"];
+            list.SetArray();
+            if (!value.empty())
+                for (const std::string& item : SplitKeep(value)) list.Append(JsonValue(item));
+        } else {
+            reply["result"] = value;
+        }
+    }
+    r.EndLog(0, "", false);
+    return SendRestReply(soap, reply.ToString(), kRestJson, 0);
 }

@@ -22,3 +22,5 @@ int GetOutputFieldNames(int id, std::vector<std::string>& names);
 unsigned int ValidationOptions(const std::string& text, unsigned int defaultOptions);
 
 int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle);
+
+int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody);

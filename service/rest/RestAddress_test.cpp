@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,41 @@ TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {
     HttpReply failed = Get("/rest/address/validate?addressLine=1&localityLine=T&f=xml");
     EXPECT_EQ(failed.status, 200);
     EXPECT_EQ(failed.body.rfind("<AddressValidationResult><ErrorCode>1507</ErrorCode>", 0), 0u) << failed.body;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, InformationOfAReferenceFile) {
+    Start();
+    scratch.Write("scripted_paf.txt",
+                  "Property.GIFs=a;;b\nProperty.PafCycle=2026\nProperty.CountryCode=AU\nProperty.OutputFields=X;Y\n"
+                  "Property.PropertyInfo1=Zeta;bool\nProperty.PropertyInfo2=Alpha;list;one;two\nProperty.Zeta=yes\n");
+    EXPECT_EQ(Get("/rest/address/info?arf=AU&q=GIFs").body, "{\"query\":\"GIFs\",\"ARF\":\"AU\",\"result\":[\"a\",\"\",\"b\"]}");
+    EXPECT_EQ(Get("/rest/address/info?arf=AU&q=PafCycle").body,
+              "{\"query\":\"PafCycle\",\"ARF\":\"AU\",\"result\":\"2026\"}");
+    JsonValue summary = Json(Get("/rest/address/info?arf=AU"));
+    std::vector<std::string> names;
+    for (int i = 0; i < summary["result"].ArraySize(); ++i) names.push_back(summary["result"][i]["Name"].AsString());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "CountryCode"), names.end());
+    JsonValue settings = Json(Get("/rest/address/info?arf=AU&q=settings"));
+    ASSERT_EQ(settings["result"].ArraySize(), 2) << settings.ToString();
+    EXPECT_EQ(settings["result"][0].ToString(),
+              "{\"Name\":\"Alpha\",\"Type\":\"list\",\"PossibleValues\":[\"one\",\"two\"],\"Value\":\"\"}");
+    EXPECT_EQ(settings["result"][1].ToString(), "{\"Name\":\"Zeta\",\"Type\":\"bool\",\"Value\":\"yes\"}");
+    struct Case {
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {"/rest/address/info?arf=AU&q=Delimiter", "{\"error\":{\"code\":26022,\"message\":\"Info not available\"}}"},
+        {"/rest/address/info?q=PafCycle", "{\"error\":{\"code\":26017,\"message\":\"arf parameter required\"}}"},
+        {"/rest/address/info?arf=AU&f=xml",
+         "<AddressInfoResult><ErrorCode>26022</ErrorCode><ErrorMessage>Info currently only available in JSON"
+         "</ErrorMessage></AddressInfoResult>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Get(c.path).body, c.body) << c.path;
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         std::string second = PopPathSegment(path, true);
         if (!path.empty()) return -1;
         if (Is(second, "validate")) return RESTAddressValidate(soap, text, fromBody, false);
-        if (Is(second, "info") || Is(second, "search") || Is(second, "list")) return ReplyNotBuilt(soap, text);
+        if (Is(second, "info")) return RESTAddressInfo(soap, text, fromBody);
+        if (Is(second, "search") || Is(second, "list")) return ReplyNotBuilt(soap, text);
         return -1;
     }
     if (Is(first, "info")) return RestInfo(soap, text);
