@@ -169,3 +169,25 @@ TEST_F(RestAddressTest, InformationOfAReferenceFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, WorldSearchAndInformation) {
+    Start();
+    scratch.Write("scripted_paf.txt",
+                  "Property.OutputFields=Address; Latitude;LONGITUDE;Postcode\nProperty.PafVersionInfo=France 2026\n"
+                  "Search+=1 RUE A|48.1|2.3|75001\nSearch+=2 RUE B|48.2\nSearch*=60\n");
+    JsonValue found = Json(Get("/rest/world/search?country=FR&address=rue&f=xml"));
+    ASSERT_GE(found["candidates"].ArraySize(), 2) << found.ToString();
+    EXPECT_EQ(found["candidates"][0].ToString(),
+              "{\"address\":\"1 RUE A\",\"latitude\":\"48.1\",\"longitude\":\"2.3\",\"components\":{\"Postcode\":\"75001\"}}");
+    EXPECT_EQ(found["candidates"][1].ToString(), "{\"address\":\"2 RUE B\",\"latitude\":\"48.2\"}");
+    // maxResults 0 means 50.
+    EXPECT_EQ(Json(Get("/rest/world/search?country=FR&address=rue&maxResults=0"))["candidates"].ArraySize(), 50);
+    EXPECT_EQ(Json(Get("/rest/world/search?country=FR&address=rue&maxResults=3"))["candidates"].ArraySize(), 3);
+    EXPECT_NE(Calls().find("INT.FR"), std::string::npos) << Calls();
+    EXPECT_EQ(Get("/rest/world/info?country=FR").body, "{\"DisplayName\":\"France 2026\"}");
+    EXPECT_EQ(Json(Get("/rest/world/info"))["AuthenticationRequired"].AsString(), "false");
+}
+
+}  // namespace

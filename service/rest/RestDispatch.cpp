@@ -10,6 +10,7 @@
 #include "service/rest/RestRequest.h"
 #include "service/rest/RestStan.h"
 #include "service/rest/RestTokens.h"
+#include "service/rest/RestWorld.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
     if (Is(first, "world")) {
         std::string second = PopPathSegment(path, true);
         if (!path.empty()) return -1;
-        if (Is(second, "search") || Is(second, "info")) return ReplyNotBuilt(soap, text);
+        if (Is(second, "search")) return RestWorldSearch(soap, text, fromBody);
+        if (Is(second, "info")) return RestWorldInfo(soap, text, fromBody);
         return -1;
     }
     if ((Is(first, "matcher") || Is(first, "searchone") || Is(first, "refresh")) && path.empty())
