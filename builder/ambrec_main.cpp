@@ -1,7 +1,9 @@
 // ambrec: the reference-file builder. The program wires the formatters' menus
 // and command-line jobs into the frame's main menu and command line.
 
+#include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/Ambrec.h"
+#include "builder/generic/GenericSteps.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/grammars/CountryGrammars.h"
 #include "builder/inspect/FindRecords.h"
@@ -15,9 +17,13 @@ int main(int argc, char** argv) {
     RegisterMenuJob(2, TestArfMenu);
     RegisterMenuJob(3, FormatPafMenu);
     RegisterMenuJob(5, [](const char*) { return InternationalArfMenu(); });
+    RegisterMenuJob(8, [](const char*) { return FormatGenericMenu(); });
     RegisterMenuJob(12, OtherUtilitiesMenu);
+    RegisterCommandLineJob("-a", [](int, char** arguments) { return FormatGenericBatch(arguments[0]); });
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
     RegisterCommandLineJob("-g", GifBatchJob);
+    RegisterCommandLineJob("--street-intersections",
+                           [](int, char** arguments) { return CreateStreetIntersections(arguments[0]); });
     return AmbrecMain(argc, argv);
 }

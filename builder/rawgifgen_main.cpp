@@ -10,12 +10,15 @@
 #include <string>
 
 #include "builder/gen/RawGifGenerator.h"
+#include "common/HelpOption.h"
 #include "datafiles/Huffman.h"
 
 namespace {
 
-int Usage() {
-    fprintf(stderr,
+// The usage: on standard error after a wrong command line, on standard
+// output when asked for.
+int Usage(FILE* out = stderr, int code = 2) {
+    fprintf(out,
             "USAGE: rawgifgen -s SEED --arf DIR [--level point|street|locality] [--bad] OUT\n"
             " -s       seed (the same seed and set give the same file)\n"
             " --arf    folder of a reference-file set built by the PAF formatter; Spec.ini is written there\n"
@@ -24,12 +27,13 @@ int Usage() {
             "          a last line without a line end\n"
             " OUT      the raw file\n"
             "Then, in DIR: ambrec -g Spec.ini\n");
-    return 2;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawGifGenOptions options;
     bool haveSeed = false;
     for (int i = 1; i < argc; ++i) {

@@ -11,18 +11,21 @@
 
 #include "builder/frame/FileHelpers.h"
 #include "builder/gen/RawIntlGenerator.h"
+#include "common/HelpOption.h"
 
 namespace {
 
-int Usage() {
-    fprintf(stderr,
+// The usage: on standard error after a wrong command line, on standard
+// output when asked for.
+int Usage(FILE* out = stderr, int code = 2) {
+    fprintf(out,
             "USAGE: rawintlgen -n RECORDS -s SEED [--synonyms] [--bad] DIR\n"
             " -n  number of address records\n"
             " -s  seed (the same seed gives the same files)\n"
             " --synonyms  write a synonym file of other locality names too\n"
             " --bad  add a 100,000-byte line, a cut line, an unbalanced quote, a duplicate point\n"
             "        and a last line without a line end\n");
-    return 2;
+    return code;
 }
 
 bool ParseNumber(const char* text, long long minimum, long long& value) {
@@ -37,6 +40,7 @@ bool ParseNumber(const char* text, long long minimum, long long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawIntlGenOptions options;
     bool haveRecords = false, haveSeed = false;
     for (int i = 1; i < argc; ++i) {

@@ -11,11 +11,14 @@
 
 #include "builder/frame/FileHelpers.h"
 #include "builder/gen/RawPafGenerator.h"
+#include "common/HelpOption.h"
 
 namespace {
 
-int Usage() {
-    fprintf(stderr,
+// The usage: on standard error after a wrong command line, on standard
+// output when asked for.
+int Usage(FILE* out = stderr, int code = 2) {
+    fprintf(out,
             "USAGE: rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--sort-plans MON-YYYY] "
             "[--bad] DIR\n"
             " -n  number of delivery points\n"
@@ -25,7 +28,7 @@ int Usage() {
             " -r  version release (default 1)\n"
             " --sort-plans  also write \"BSP MON YYYY.txt\" and \"NSP MON YYYY.txt\" (MON: JAN to DEC)\n"
             " --bad  add an orphan group, an orphan point and a GROUP.DAT line cut short (and sort codes out of range)\n");
-    return 2;
+    return code;
 }
 
 bool ParseNumber(const char* text, long long minimum, long long& value) {
@@ -40,6 +43,7 @@ bool ParseNumber(const char* text, long long minimum, long long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawPafGenOptions options;
     bool havePoints = false, haveSeed = false;
     for (int i = 1; i < argc; ++i) {

@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "builder/bench/BenchSupport.h"
 #include "builder/frame/Console.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "builder/paf/RawPafRecords.h"
+#include "common/HelpOption.h"
 #include "datafiles/DbIndex.h"
 #include "common/Portability.h"
 #include "datafiles/Huffman.h"
@@ -100,22 +102,14 @@ double Floor(const std::string& prefix, const std::string& work, long& lines, do
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "The time of a whole Australian PAF build (ambrec) beside the floor any builder pays: one\n"
+               "pass reading every raw line and one sort of the point keys, on a generated release.\n"
+               "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
+               "(a new folder under $TMPDIR or /tmp).\n");
     long points = argc > 1 ? atol(argv[1]) : 1000000;
-    std::string dir;
-    if (argc > 2) {
-        dir = argv[2];
-        std::filesystem::create_directories(dir);
-    } else {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/ambrec_bench.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) {
-            perror("mkdtemp");
-            return 1;
-        }
-        dir = name.data();
-    }
+    std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "ambrec_bench");
     const std::string raw = dir + "/raw", arf = dir + "/arf";
     std::filesystem::create_directories(raw);
     std::filesystem::remove_all(arf);

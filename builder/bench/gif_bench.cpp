@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/bench/BenchSupport.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
@@ -29,6 +30,7 @@
 #include "builder/gif/GifSpec.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "common/ByteOrder.h"
+#include "common/HelpOption.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/Huffman.h"
 
@@ -107,22 +109,14 @@ double Floor(const std::string& arf, const std::string& work, long& lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "The time of a whole geocode-file build (ambrec -g) beside the floor any such build pays:\n"
+               "every raw line read with the builder's reader and the keys sorted once.\n"
+               "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
+               "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
-    std::string dir;
-    if (argc > 2) {
-        dir = argv[2];
-        std::filesystem::create_directories(dir);
-    } else {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gif_bench.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (!mkdtemp(name.data())) {
-            perror("mkdtemp");
-            return 1;
-        }
-        dir = name.data();
-    }
+    std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string raw = dir + "/raw", arf = dir + "/arf";
     if (PointsOfSet(arf) != points) {

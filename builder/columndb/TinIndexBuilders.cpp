@@ -9,6 +9,7 @@
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
+#include "builder/frame/DataSourceReader.h"
 #include "builder/frame/FileHelpers.h"
 #include "common/Portability.h"
 
@@ -18,6 +19,25 @@ std::string Cleaned(const char* name) {
     std::vector<char> text(name, name + strlen(name) + 1);
     ReplaceNonAlnumWithSpace(text.data());
     return text.data();
+}
+
+// The states of the code tables, numbered from 1 up to the first empty name
+// (a state without a description is still a state).
+int StateCount() {
+    int states = 0;
+    while (states < gCodeRecs.Count(CodeRecs::States) &&
+           gCodeRecs.Abbreviated(CodeRecs::States, static_cast<unsigned>(states + 1))[0])
+        ++states;
+    return states;
+}
+
+// A state by its full name, or by its abbreviation; 0 when it is not there.
+int StateNumber(const char* state, int states) {
+    for (int i = 1; i <= states; ++i)
+        if (strcmp(gCodeRecs.Expanded(CodeRecs::States, static_cast<unsigned>(i)), state) == 0 ||
+            strcmp(gCodeRecs.Abbreviated(CodeRecs::States, static_cast<unsigned>(i)), state) == 0)
+            return i;
+    return 0;
 }
 
 int WriteIndex(const char* path, std::vector<StringInt>& entries, long largest) {
@@ -92,10 +112,7 @@ int CreateStateSynonymIndex(bool prompt, const char* path) {
         perror(file.c_str());
         return -1;
     }
-    int states = 0;
-    while (states < gCodeRecs.Count(CodeRecs::States) &&
-           gCodeRecs.Expanded(CodeRecs::States, static_cast<unsigned>(states + 1))[0])
-        ++states;
+    const int states = StateCount();
     std::vector<StringInt> entries;
     char line[256];
     while (fgets_(line, sizeof line, in)) {
@@ -106,12 +123,7 @@ int CreateStateSynonymIndex(bool prompt, const char* path) {
         }
         *comma = '\0';
         const char* state = comma + 1;
-        int number = 0;
-        // The state by its full name, or by its abbreviation.
-        for (int i = 1; i <= states && !number; ++i)
-            if (strcmp(gCodeRecs.Expanded(CodeRecs::States, static_cast<unsigned>(i)), state) == 0 ||
-                strcmp(gCodeRecs.Abbreviated(CodeRecs::States, static_cast<unsigned>(i)), state) == 0)
-                number = i;
+        int number = StateNumber(state, states);
         if (number)
             entries.push_back({line, number});
         else
@@ -119,4 +131,75 @@ int CreateStateSynonymIndex(bool prompt, const char* path) {
     }
     fclose(in);
     return WriteIndex("StateSyn.tin", entries, states);
+}
+
+int CreateStateSynonymIndexFromSpec(const DataSourceSpec& spec, int synonymField, int stateField,
+                                    const std::string& directory) {
+    if (spec.Path[0] == 0) return 0;
+    fprintf(stderr, "Creating state synonyms file...\n");
+    if (int code = LoadArfCodeRecs(nullptr, gCodeRecs)) return code;
+    const int states = StateCount();
+    DataSourceReader reader(spec, directory);
+    reader.Normalise(true);
+    reader.SkipBadLines(true);
+    if (reader.Open() != 0) return -1;
+    std::vector<StringInt> entries;
+    while (reader.ReadRecord() == 0 && !reader.AtEnd()) {
+        if (!reader.HasRecord()) {
+            WriteErrorLog(StringPrintf("Invalid line: %s\n", reader.RawLine().c_str()));
+            continue;
+        }
+        const char* state = reader.GetField(stateField - 1);
+        int number = StateNumber(state, states);
+        if (number)
+            entries.push_back({reader.GetField(synonymField - 1), number});
+        else
+            WriteErrorLog(StringPrintf("State not found: %s", state));
+    }
+    return WriteIndex("StateSyn.tin", entries, states);
+}
+
+int CreateStateTinIndex(int width, bool nzLayout, const DataSourceSpec& spec, int synonymField, int stateField,
+                        int postcodeField, const std::string& directory) {
+    fprintf(stderr, "Indexing locality file by state...\n");
+    bool synonyms = spec.Path[0] != 0;
+    if (synonyms && (!synonymField || !stateField || !postcodeField)) {
+        WriteErrorLog("Not all fields defined for [SynonymStateFile]. Require Synonym, State & Postcode");
+        synonyms = false;
+    }
+    if (int code = LoadArfCodeRecs(nullptr, gCodeRecs)) return code;
+    ArfDatabases db(width, nzLayout);
+    if (int code = db.Open(ArfDatabases::Localities)) return code;
+    const long l = db.LocalityCount();
+    std::vector<LocalityRec> localities(static_cast<size_t>(l) + 1);
+    std::vector<StringInt> entries;
+    for (long r = 1; r <= l; ++r) {
+        if (int code = db.Locality(r, localities[static_cast<size_t>(r)])) return code;
+        entries.push_back({Cleaned(localities[static_cast<size_t>(r)].State), static_cast<int32_t>(r)});
+    }
+    if (synonyms) {
+        DataSourceReader reader(spec, directory);
+        reader.Normalise(true);
+        reader.SkipBadLines(true);
+        if (reader.Open() != 0) return -1;
+        while (reader.ReadRecord() == 0 && !reader.AtEnd()) {
+            if (!reader.HasRecord()) {
+                WriteErrorLog(StringPrintf("Invalid line: %s\n", reader.RawLine().c_str()));
+                continue;
+            }
+            const char* synonym = reader.GetField(synonymField - 1);
+            const char* state = reader.GetField(stateField - 1);
+            int postcode = atoi(reader.GetField(postcodeField - 1));
+            bool found = false;
+            for (long k = 1; k <= l; ++k) {
+                const LocalityRec& locality = localities[static_cast<size_t>(k)];
+                if (locality.Postcode == postcode && strcmp(locality.State, state) == 0) {
+                    entries.push_back({synonym, static_cast<int32_t>(-k)});
+                    found = true;
+                }
+            }
+            if (!found) WriteErrorLog(StringPrintf("Locality not found: %s %d", state, postcode));
+        }
+    }
+    return WriteIndex("State.tin", entries, l);
 }

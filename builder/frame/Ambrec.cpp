@@ -188,6 +188,7 @@ int ProcessCommandLine(int argc, char** argv) {
             }
             continue;  // any other letter is skipped
         }
+        if (strcmp(a, "--help") == 0) return ShowUsage(true);  // as -h
         for (const LongOption& option : kLongOptions)
             if (strcmp(a, option.name) == 0) return RunLongOption(option, i, argc, argv);
         if (haveRawDirectory) return ShowUsage(true);

@@ -51,10 +51,13 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
         EXPECT_TRUE(Has(r.out, "USAGE: ambrec\n")) << misuse;
         EXPECT_FALSE(Has(r.out, kLongLine)) << misuse;
     }
-    r = Ambrec("dir1 dir2", "");
-    EXPECT_EQ(0, r.status);
-    EXPECT_TRUE(Has(r.out, kLongLine));
-    EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n"));
+    for (const char* help : {"dir1 dir2", "-h", "--help"}) {
+        r = Ambrec(help, "");
+        EXPECT_EQ(0, r.status) << help;
+        EXPECT_TRUE(Has(r.out, kLongLine)) << help;
+        EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n")) << help;
+        EXPECT_FALSE(Has(r.err, kMainMenu)) << help;
+    }
 
     r = Ambrec("--poi", "");
     EXPECT_EQ(255, r.status);
@@ -64,7 +67,7 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
     // Jobs of later versions say so and fail.
-    for (const char* job : {"-a spec.ini", "--poi spec.ini", "--derive-gif g streetfrompoint"}) {
+    for (const char* job : {"--poi spec.ini", "--derive-gif g streetfrompoint"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
         EXPECT_TRUE(Has(r.err, "not available in this version")) << job;

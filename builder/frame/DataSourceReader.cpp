@@ -80,6 +80,7 @@ int DataSourceReader::ReadRecord() {
         if (length > 0 || oSpec.FieldCount <= 1) break;
     }
 
+    sRawLine.assign(line, length);
     char* text = line;
     if (!oSpec.Delimiter) {
         // A fixed-width split inserts terminators: room for one per field.
@@ -88,7 +89,7 @@ int DataSourceReader::ReadRecord() {
         text = vLine.data();
     }
     int present = 0;
-    bool split = oSpec.SplitLine(text, vFields.data(), false, true, &present);
+    bool split = oSpec.SplitLine(text, vFields.data(), bNormalise, true, &present);
     bool cut = oSpec.Delimiter && present < oSpec.FieldCount;
     if (split && !cut) {
         bRecord = true;

@@ -55,6 +55,11 @@ class DataSourceReader {
     const std::string& LineError() const { return sLineError; }
     // Bad lines are marked not valid and passed over instead of refused.
     void SkipBadLines(bool skip) { bSkipBadLines = skip; }
+    // Lines are split in the spec's normalising mode (upper case, backquotes
+    // and backslashes replaced) instead of as they are.
+    void Normalise(bool normalise) { bNormalise = normalise; }
+    // The line last read as it was before it was split (a refused line too).
+    const std::string& RawLine() const { return sRawLine; }
     int Close();
 
   private:
@@ -65,6 +70,8 @@ class DataSourceReader {
     bool bAtEnd = false;
     bool bRecord = false;
     bool bSkipBadLines = false;
+    bool bNormalise = false;
+    std::string sRawLine;
     FILE* pFile = nullptr;
     std::unique_ptr<LineReader> pLines;
     std::vector<char> vLine;     // the current line of a fixed-width source

@@ -80,6 +80,14 @@ time_t GetFileModificationTime(const char* path) {
     return st.st_mtime;
 }
 
+bool ReadWholeLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return c != EOF || !line.empty();
+}
+
 bool MakeDirectory(const char* directory) {
     if (DirectoryExists_(directory)) return true;
     if (mkdir_(directory) != 0) {
@@ -225,21 +233,21 @@ void ReplaceNonAlnumWithSpace(std::string& text, const std::string& keep) {
     if (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
-std::string SplitRdNumber(const std::string& text, bool report, bool* hasLetter) {
+std::string SplitRdNumber(std::string_view text, bool report, bool* hasLetter) {
     if (hasLetter) *hasLetter = false;
     size_t digits = 0;
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
-    if (digits == text.size()) return text;
+    if (digits == text.size()) return std::string(text);
     unsigned char c = static_cast<unsigned char>(text[digits]);
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
         if (hasLetter) *hasLetter = true;
         return std::string(1, static_cast<char>(c));
     }
-    if (report) WriteLog("Unusual RD number: " + text);
+    if (report) WriteLog("Unusual RD number: " + std::string(text));
     return std::string();
 }
 
-std::string StripPostCentre(const std::string& name, bool* stripped) {
+std::string StripPostCentre(std::string_view name, bool* stripped) {
     static const char* const words[] = {"POSTCENTRE", "POST CENTRE", "POSTSHOP", "POST SHOP",
                                         "PAPERPLUS",  "PAPER PLUS",  "TAKE NOTE"};
     if (stripped) *stripped = false;
@@ -247,10 +255,10 @@ std::string StripPostCentre(const std::string& name, bool* stripped) {
         size_t n = strlen(word);
         if (name.size() > n && name.compare(name.size() - n, n, word) == 0 && name[name.size() - n - 1] == ' ') {
             if (stripped) *stripped = true;
-            return name.substr(0, name.size() - n - 1);
+            return std::string(name.substr(0, name.size() - n - 1));
         }
     }
-    return name;
+    return std::string(name);
 }
 
 int CloseOutput(FILE*& file) {

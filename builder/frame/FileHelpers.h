@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "common/text/TextUtil.h"
 
@@ -14,6 +15,9 @@
 bool OpenFile(FILE*& file, const char* path, const char* mode);
 // Reads up to and including the next line feed (or to the end of input).
 void SkipRestOfLine(FILE* file);
+// The next line whole, without its line feed and a carriage return before it;
+// false at the end of input.
+bool ReadWholeLine(FILE* file, std::string& line);
 // Counts line starts (a last line without a line feed counts); 0, or -1 when
 // the file cannot be opened.
 int CountLines(const char* path, long& count);
@@ -43,9 +47,9 @@ void ReplaceNonAlnumWithSpace(char* text);
 void ReplaceNonAlnumWithSpace(std::string& text, const std::string& keep);
 // The rural-delivery identifier of a text: all of it when it is digits only,
 // the letter after the leading digits, else empty (logged when report is set).
-std::string SplitRdNumber(const std::string& text, bool report, bool* hasLetter = nullptr);
+std::string SplitRdNumber(std::string_view text, bool report, bool* hasLetter = nullptr);
 // The name without one trailing post-outlet word.
-std::string StripPostCentre(const std::string& name, bool* stripped = nullptr);
+std::string StripPostCentre(std::string_view name, bool* stripped = nullptr);
 
 // Closes a builder output: 0, or 517 with "File write failed" in the log when
 // the stream reported an error or the close failed (the data may not be on

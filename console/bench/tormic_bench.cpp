@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HelpOption.h"
 #include "console/SimplePipeline.h"
 #include "console/Tormic.h"
 
@@ -144,11 +145,7 @@ int main(int argc, char** argv) {
                         "Records per second of the simple pipeline on 1, 2, 4 and all processors, beside a\n"
                         "floor that only reads, upper-cases and splits the lines. Lines: the size of the\n"
                         "generated input (at least 100000); WorkDir: where its files go (the current folder).\n";
-    for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-            printf(usage, argv[0]);
-            return 0;
-        }
+    AnswerHelp(argc, argv, usage);
     if (argc < 2) {
         fprintf(stderr, usage, argv[0]);
         return 2;

@@ -5,9 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/HelpOption.h"
 #include "reports/gen/MailFileGen.h"
 
+const char kUsage[] = "Usage: mailgen [-n Lines] [-s Seed] File\n";
+
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     int lines = 2500;
     unsigned seed = 1;
     const char* path = nullptr;
@@ -20,7 +27,7 @@ int main(int argc, char** argv) {
             path = argv[i];
     }
     if (!path || lines < 0) {
-        std::fprintf(stderr, "Usage: mailgen [-n Lines] [-s Seed] File\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     if (!GenerateMailFile(path, lines, seed)) {

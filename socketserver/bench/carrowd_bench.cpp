@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bindings/stanlib/StanLibWrapper.h"
+#include "common/HelpOption.h"
 #include "standardiser/net/Sockets.h"
 
 extern char** environ;
@@ -185,13 +186,10 @@ int main(int argc, char** argv) {
         "Requests per second of stanStan through carrowd on 1, 4 and all processors' connections,\n"
         "beside in-process stanStan on as many threads. --max-cpus: the server's Carrowd/MaxCPUs\n"
         "(0, no bound, unless given); Requests: a run's requests (at least 100000).\n";
+    AnswerHelp(argc, argv, usage);
     std::vector<const char*> args;
     long maxCpus = 0;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf(usage, argv[0]);
-            return 0;
-        }
         if (std::strcmp(argv[i], "--max-cpus") == 0 && i + 1 < argc) {
             maxCpus = std::atol(argv[++i]);
             continue;

@@ -10,6 +10,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
 
 #include "common/Portability.h"
@@ -64,10 +65,17 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     validateObject = NewValidateObject(db, options);
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
+    search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+    // The most readings one free-text search puts together.
+    CorvaneConfig config;
+    unsigned most = 0;
+    if (config.OpenKey("TavroSvr") && config.ReadValueI("MaxTokenCombinations", most) && most > 0)
+        search->SetMaxTokenCombinations(most);
     ReadPropertiesFromRegistry(false);
 }
 
 FindPaf2::~FindPaf2() {
+    search.reset();
     DeleteHintObject(hintObject);
     DeleteListObject(listObject);
     DeleteValidateObject(validateObject);
@@ -293,16 +301,23 @@ int FindPaf2::GetNextGifConcordance(char*, int, char*, int, double*) {
     return ERR_PAF_NOT_AVAILABLE;
 }
 
-int FindPaf2::BeginAddressSearch(const char*) {
+int FindPaf2::BeginAddressSearch(const char* input) {
     ClearError(false);
     lastHintWasPopup = false;
-    lastError = ERR_PAF_NOT_AVAILABLE;
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = search->BeginAddressSearch_(input, lastErrorDetail);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
-int FindPaf2::GetNextAddressSearch(char*, int) {
+int FindPaf2::GetNextAddressSearch(char* output, int size) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = search->GetNextAddressSearch_(lastResult, lastErrorDetail);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::CopyProperties(const IArfSearcher* other) {
@@ -449,11 +464,17 @@ int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size
         rec.ApplyFormattingOptions(db.Codes(), static_cast<unsigned>(flags));
         std::string work;
         rec.WriteDelimited(work, options.cDelimiter, true, db.Codes(), 0, false);
-        int rc = formatClient.Load(nullptr);
+        // A grammar that cannot be opened (a missing included file among
+        // them) keeps its code and the standardiser's text naming the file.
+        char error[256] = "";
+        int rc = formatClient.Load(error);
         if (rc == 0)
-            rc = formatClient.OpenGrammar("_TavroFormat.grm", nullptr);
-        if (rc)
+            rc = formatClient.OpenGrammar("_TavroFormat.grm", error);
+        if (rc) {
+            lastError = rc;
+            lastErrorDetail = error;
             return rc;
+        }
         if (!output || size <= 0)
             return ERR_PAF_BUFFER_TOO_SMALL;
         output[0] = 0;

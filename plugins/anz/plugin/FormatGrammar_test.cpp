@@ -1,7 +1,10 @@
 // Address lines of "_FormatAddress.grm" (grammars/anz) through the
 // standardiser library: for the points of an ambrec set and of New Zealand
-// sets they are the lines the record writer gives, and the options of the
-// custom formatting act on them.
+// sets they are the lines the record writer gives (two-letter flat and level
+// codes in capitals, as it keeps them), and the options of the
+// custom formatting act on them. Through libwendle both formatting grammars
+// ("_FormatAddress.grm" by flag 2048, "_TavroFormat.grm" by flag 32768)
+// give the plug-in's own formatting of every point.
 
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/FindPafOptions.h"
@@ -9,6 +12,7 @@
 #include "plugins/anz/plugin/ResultRecords.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/WendleHarness.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "common/TestScratch.h"
@@ -40,11 +44,9 @@ struct Formatter {
         for (long p = 1; p < db.FirstFictitiousPoint(); p += step) {
             PafRec rec;
             ASSERT_EQ(0, db.ReadFullRec(p, rec));
-            // The record as the formatting options leave it, written by the record writer.
-            PafRec shown = rec;
-            shown.ApplyFormattingOptions(db.Codes(), 0);
+            // The lines of the record writer.
             std::string expected;
-            shown.WriteFormatted(expected, db.Codes(), 0, db.IsNz());
+            rec.WriteFormatted(expected, db.Codes(), 0, db.IsNz());
             char out[1024];
             ASSERT_EQ(0, CustomFormatAddress(rec, db, client, 0, out, sizeof(out))) << p;
             EXPECT_EQ(expected, out) << dir << " point " << p;
@@ -123,4 +125,62 @@ TEST(FormatGrammar, OptionsAndTwoLines) {
     EXPECT_EQ("NSW", fields[0]);
     EXPECT_EQ("Central Plaza", fields[39]);
     EXPECT_EQ("U 2  5 Benjamin Way", fields[40]);
+}
+
+// Every point of a set through libwendle: the grammars' lines are the
+// built-in formatter's, with the record written with any delimiter.
+TEST(FormatGrammar, GrammarsThroughTheLibraryGiveTheBuiltInLines) {
+    anztest::Wendle w;
+    PafLibWrapper& lib = anztest::Lib();
+    const struct {
+        std::string country, dir;
+        long step;
+    } sets[] = {
+        {"AU", anztest::AmbrecAustralianSet(5000, 7).arf, 4},
+        {"NZ", anztest::WrittenSet("newzealand", samplesets::NewZealand), 1},
+        {"AU", anztest::WrittenSet("australian", samplesets::Australian), 1},
+    };
+    for (const auto& set : sets) {
+        PafDb db;
+        ASSERT_EQ(0, db.Open(set.dir.c_str(), 1, nullptr, 0));
+        const int id = w.Open(set.country + "." + set.dir);
+        long compared = 0;
+        for (const char delimiter : {'\t', '|', ','}) {
+            ASSERT_EQ(0, lib.pafSetPropertiesId(id, "Delimiter", std::string(1, delimiter).c_str()));
+            // Every step-th point; the other delimiters and flags on a fifth of those.
+            for (long p = 1; p < db.FirstFictitiousPoint(); p += delimiter == '\t' ? set.step : 5 * set.step) {
+                PafRec rec;
+                ASSERT_EQ(0, db.ReadFullRec(p, rec));
+                std::string record;
+                rec.WriteDelimited(record, delimiter, true, db.Codes(), 0, set.country == "NZ");
+                auto format = [&](int flags) {
+                    char out[1024] = "";
+                    const int rc = lib.pafFormatAddressId(id, record.c_str(), out, flags, sizeof(out));
+                    return std::to_string(rc) + ":" + out;
+                };
+                const std::string where = set.dir + " point " + std::to_string(p) + " " + record;
+                const std::string builtIn = format(0);
+                ASSERT_EQ("0:", builtIn.substr(0, 2)) << where;
+                EXPECT_EQ(builtIn, format(0x8000)) << where;
+                if (delimiter == '\t' && rec.Locality.LobbyName[0]) {
+                    // A New Zealand lobby: the delimited record names none,
+                    // so the built-in formatter takes it for the locality;
+                    // the custom lines show it as the set's own record does.
+                    std::string lines;
+                    rec.WriteFormatted(lines, db.Codes(), 0, true);
+                    EXPECT_EQ("0:" + lines, format(0x800)) << where;
+                    EXPECT_NE(builtIn, format(0x800)) << where;
+                } else if (delimiter == '\t') {
+                    EXPECT_EQ(builtIn, format(0x800)) << where;
+                    if (p % (5 * set.step) == 1) {
+                        EXPECT_EQ(format(0x1), format(0x801)) << where;
+                        EXPECT_EQ(format(0x4000), format(0x4800)) << where;
+                    }
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, 0);
+        EXPECT_EQ(0, lib.pafClosePafId(id));
+    }
 }

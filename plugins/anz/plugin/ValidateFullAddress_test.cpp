@@ -121,3 +121,15 @@ TEST(ValidateFullAddress, FormattingGrammar) {
                                         sizeof(out)));
     EXPECT_STREQ("FORMATTED Smith IN SUNNYVALE", out);
 }
+
+// A formatting grammar whose included table is missing: 1507, and the
+// description of the code names the file.
+TEST(ValidateFullAddress, FormattingGrammarWithoutItsTable) {
+    Validation v(samplesets::Australian());
+    v.scratch.Write("grammars/_TavroFormat.grm", "\\INCLUDE NoSuchTable.txt\n\\OUTPUT_FIELDS DELIMITED \"|\"\n100 LINE\n");
+    FindPaf2 searcher(v.db);
+    char out[256];
+    ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.FormatAddress("NSW\t2000\tSUNNYVALE", out, 0x8000, sizeof(out)));
+    ASSERT_EQ(0, searcher.GetErrorDescription(out, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(out)));
+    EXPECT_NE(nullptr, std::strstr(out, "NoSuchTable.txt")) << out;
+}

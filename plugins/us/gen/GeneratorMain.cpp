@@ -11,14 +11,17 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/HelpOption.h"
+
 int SetGeneratorMain(int argc, char** argv, const char* program, const char* source, const char* unit,
                      const SetGenerator& generate) {
+    const bool help = AsksForHelp(argc, argv);
     int points = 2000;
     unsigned long long seed = 1;
     bool copies = true;
     bool usage = false;
     int option;
-    while ((option = getopt(argc, argv, "n:s:B")) != -1) {
+    while (!help && (option = getopt(argc, argv, "n:s:B")) != -1) {
         switch (option) {
             case 'n': points = std::atoi(optarg); break;
             case 's': seed = std::strtoull(optarg, nullptr, 10); break;
@@ -26,14 +29,14 @@ int SetGeneratorMain(int argc, char** argv, const char* program, const char* sou
             default: usage = true; break;
         }
     }
-    if (usage || optind != argc - 1 || points < 1) {
-        std::fprintf(stderr,
+    if (help || usage || optind != argc - 1 || points < 1) {
+        std::fprintf(help ? stdout : stderr,
                      "usage: %s [-n Points] [-s Seed] [-B] OutDir\n"
                      "  writes OutDir/%s (a synthetic raw source of about Points %s, 2000 by default,\n"
                      "  seed 1), builds the reference-file set in OutDir and, unless -B, its damaged\n"
                      "  copies in OutDir/broken/ (listed in OutDir/broken/README.txt)\n",
                      program, source, unit);
-        return 2;
+        return help ? 0 : 2;
     }
     const std::string dir = argv[optind];
     std::error_code ec;

@@ -8,6 +8,7 @@
 //
 //   anzplugin_bench [Points] [WorkDir]
 
+#include "common/HelpOption.h"
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/testlib/ArfSetWriter.h"
@@ -146,15 +147,11 @@ Figure Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::printf("Usage: %s [Points] [WorkDir]\n"
-                        "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
-                        "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
-                        "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n",
-                        argv[0]);
-            return 0;
-        }
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
+               "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
+               "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / ("anzbench." + std::to_string(getpid()))).string();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

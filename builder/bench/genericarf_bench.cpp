@@ -1,0 +1,116 @@
+// genericarf_bench: the time of a whole generic build (-a) of a generated New
+// Zealand release against the floor that any builder pays: one pass that
+// reads every all-in-one line with the data-source reader, and one sort of
+// the point keys (locality, street and point fields of each line).
+//
+//   genericarf_bench [POINTS] [DIR]
+//
+// POINTS defaults to 1000000; DIR (default: a new folder under $TMPDIR or
+// /tmp) receives the release and the reference-file set.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/bench/BenchSupport.h"
+#include "builder/frame/DataSourceReader.h"
+#include "builder/gen/RawNzGenerator.h"
+#include "builder/generic/GenericSteps.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+// The floor, in the folder: every line through the reader, one key a point,
+// the keys sorted.
+int Floor(long& records) {
+    GnafSpec spec;
+    if (spec.Read(RawNzSpecName(false).c_str()) != 0) return 1;
+    const AllInOneFileSpec& t = spec.AllInOne;
+    DataSourceReader reader(t);
+    reader.Normalise(true);
+    if (reader.Open() != 0) return 1;
+    const int fields[] = {t.LocalityNameField, t.StateField,      t.PostcodeField,  t.LobbyField,
+                          t.RdNumberField,     t.StreetNameField, t.StreetTypeField, t.StreetSuffixField,
+                          t.PostalTypeField,   t.PostalNumField,  t.HouseNum1Field, t.HouseSuffix1Field,
+                          t.HouseNum2Field,    t.FlatNumField,    t.LevelNumField};
+    std::vector<std::string> keys;
+    std::string key;
+    while (reader.ReadRecord() == 0 && !reader.AtEnd()) {
+        if (!reader.HasRecord()) continue;
+        key.clear();
+        for (int f : fields) {
+            key += TableField(reader, f);
+            key += '\t';
+        }
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    records = static_cast<long>(keys.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long count = argc > 1 ? atol(argv[1]) : 1000000;
+    std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "genericarf_bench");
+    printf("Generating %ld New Zealand points in %s ...\n", count, folder.c_str());
+    fflush(stdout);
+    RawNzGenOptions options;
+    options.Points = count;
+    options.Seed = 1;
+    options.Directory = folder;
+    std::string error;
+    if (GenerateRawNz(options, nullptr, &error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    if (chdir(folder.c_str()) != 0) {
+        perror(folder.c_str());
+        return 1;
+    }
+    // Each figure is the best of a few runs: the machine may be busy.
+    bench::ChildRun floor, build;
+    floor.wall = build.wall = 1e30;
+    long records = 0;
+    for (int run = 0; run < 3; ++run) {
+        long n = 0;
+        double cpuStart = bench::CpuSeconds(RUSAGE_SELF);
+        auto start = bench::Clock::now();
+        if (Floor(n) != 0) {
+            fprintf(stderr, "The floor could not read %s\n", folder.c_str());
+            return 1;
+        }
+        double wall = bench::Seconds(start);
+        if (wall < floor.wall) {
+            floor.wall = wall;
+            floor.cpu = bench::CpuSeconds(RUSAGE_SELF) - cpuStart;
+        }
+        records = n;
+    }
+    bool finished = true;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove_all(folder + "/tmp");
+        bench::ChildRun r = bench::RunInChild(folder, [] {
+            HuffmanInitialiseCompress();
+            return FormatGenericBatch(RawNzSpecName(false).c_str());
+        });
+        finished = finished && r.exitCode == 0;
+        if (r.wall < build.wall) build = r;
+        build.peakKb = std::max(build.peakKb, r.peakKb);
+    }
+
+    printf("Points:                      %ld read of %ld written\n", records, count);
+    printf("Floor (read every line, sort the point keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
+    printf("Whole -a build:              %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
+           finished ? "" : "  (did not finish: see tmp/FormatArf.log)");
+    printf("Ratio build / floor:         %.1f (processor time %.1f; goal: at most 4)\n",
+           floor.wall > 0 ? build.wall / floor.wall : 0.0, floor.cpu > 0 ? build.cpu / floor.cpu : 0.0);
+    printf("Peak memory of the build:    %ld MB\n", build.peakKb / 1024);
+    printf("Reference-file set in %s\n", folder.c_str());
+    return finished ? 0 : 1;
+}

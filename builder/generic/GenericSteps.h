@@ -1,0 +1,56 @@
+#pragma once
+
+// The steps of the generic builder, in batch order. Each works in the current
+// directory (the ARF being built) and its "tmp" folder, hands its results on
+// through files and returns 0 or the code of its first failure. A line of an
+// input file that does not split, or holds fewer fields than its table names,
+// fails the step with its file and line number; records dropped by rule (the
+// D flag) and unusual values are only reported.
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "builder/generic/GenericWork.h"
+
+class CodeRecs;
+
+// Postcodes added to the input files from the PostcodeARF (interactive: asked).
+int AppendPostcodesToInputFiles(GnafSpec& spec);
+// Pass 1: the ten name lists and Code.cpr.
+int ExtractNamesAndAbbreviations(GnafSpec& spec);
+// Pass 2: "Localities.bin" (and "LocToPcode.bin"), "Localities.txt".
+int ExtractAndSortLocalities(GnafSpec& spec);
+// Pass 3: "Groups.bin", "Groups.txt".
+int ExtractAndSortGroups(GnafSpec& spec);
+// Pass 4: the record file "Points" and its sort file "Points.in9".
+int ExtractAndSortPoints(GnafSpec& spec);
+// The points in key order into "GnafPoint"; "GroupToPoint.bin".
+int ExportPoints();
+// The Group and Altern databases; "LocalityToGroup.bin".
+int ExportGroups(GnafSpec& spec);
+// The Locality and Synonym databases; settles the MoreLocalities option.
+int ExportLocalities(GnafSpec& spec);
+// "Border.cdb" from the border table, by name numbers or by names.
+int CreateBorderFile(GnafSpec& spec);
+int CreateBorderFileByName(GnafSpec& spec);
+// "PAF.ver".
+int CreateGenericVersionFile(GnafSpec& spec);
+// Postcodes of localities that have none, from a file the user describes.
+int AddPostcodesFromFile();
+// The grammar tables in "Grammars".
+int CreateGrammarFiles(const std::string& databaseName);
+bool IsNewZealandName(const std::string& name);
+
+// Helpers of pass 1, shared with the tests.
+bool HasUnusualCharacter(std::string_view text);
+bool IsInvalidNumber(const std::string& text);
+bool CheckListSize(const std::set<std::string>& names, size_t limit, const char* label);
+void ApplyTranslation(const TranslationMap& translation, std::set<std::string>& names);
+// One code list of the code table: 0, or -1 when its file cannot be opened.
+int ReadCodeFile(const GnafSpec& spec, int list, std::map<std::string, std::string>& codes);
+
+// The batch (-a), the step-by-step menu and the menu of the generic builder.
+int FormatGenericBatch(const char* specPath);
+void FormatGenericStepMenu();
+int FormatGenericMenu();

@@ -1,0 +1,331 @@
+#include "builder/generic/GenericWork.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <tuple>
+
+#include "builder/frame/BuilderLog.h"
+#include "builder/frame/Console.h"
+#include "builder/frame/DataSourceReader.h"
+#include "builder/frame/FileHelpers.h"
+#include "builder/frame/ProgressDisplay.h"
+#include "builder/frame/VersionFile.h"
+#include "common/ByteOrder.h"
+#include "common/Portability.h"
+
+std::string WorkPath(const std::string& name) { return "tmp/" + name; }
+
+bool LocalityKey::operator<(const LocalityKey& o) const {
+    return std::tie(Name, Lobby, Rd, Postcode, State) < std::tie(o.Name, o.Lobby, o.Rd, o.Postcode, o.State);
+}
+
+bool LocalityKey::operator==(const LocalityKey& o) const {
+    return Name == o.Name && Postcode == o.Postcode && State == o.State && Lobby == o.Lobby && Rd == o.Rd;
+}
+
+void LocalityKey::Write(unsigned char* b) const {
+    WriteLittleEndian32(b, Name);
+    WriteLittleEndian16(b + 4, Postcode);
+    WriteLittleEndian16(b + 6, State);
+    WriteLittleEndian16(b + 8, Lobby);
+    WriteLittleEndian16(b + 10, Rd);
+}
+
+void LocalityKey::Read(const unsigned char* b) {
+    Name = ReadLittleEndian32(b);
+    Postcode = ReadLittleEndian16(b + 4);
+    State = ReadLittleEndian16(b + 6);
+    Lobby = ReadLittleEndian16(b + 8);
+    Rd = ReadLittleEndian16(b + 10);
+}
+
+bool GroupKey::operator<(const GroupKey& o) const {
+    return std::tie(Locality, StreetName, StreetType, StreetSuffix, PostalType) <
+           std::tie(o.Locality, o.StreetName, o.StreetType, o.StreetSuffix, o.PostalType);
+}
+
+bool GroupKey::operator==(const GroupKey& o) const {
+    return Locality == o.Locality && StreetName == o.StreetName && StreetType == o.StreetType &&
+           StreetSuffix == o.StreetSuffix && PostalType == o.PostalType;
+}
+
+void GroupKey::Write(unsigned char* b) const {
+    WriteLittleEndian32(b, Locality);
+    WriteLittleEndian32(b + 4, StreetName);
+    WriteLittleEndian32(b + 8, StreetType);
+    b[12] = StreetSuffix;
+    b[13] = PostalType;
+    b[14] = b[15] = 0;
+}
+
+void GroupKey::Read(const unsigned char* b) {
+    Locality = ReadLittleEndian32(b);
+    StreetName = ReadLittleEndian32(b + 4);
+    StreetType = ReadLittleEndian32(b + 8);
+    StreetSuffix = b[12];
+    PostalType = b[13];
+}
+
+bool BorderLocality::operator<(const BorderLocality& o) const {
+    return std::tie(Name, Postcode, State) < std::tie(o.Name, o.Postcode, o.State);
+}
+
+int LoadNameList(NameNumberMap& map, const char* listName, const TranslationMap* translation) {
+    map.clear();
+    std::string path = WorkPath(listName);
+    if (FileExists_(path.c_str())) {
+        FILE* in = nullptr;
+        if (!OpenFile(in, path.c_str(), "rb")) return -1;
+        LineReader lines(in);
+        char* line;
+        size_t length;
+        uint32_t n = 0;
+        while (lines.Next(line, length)) map.emplace(std::string(line, length), ++n);
+        fclose(in);
+    }
+    if (translation)
+        for (const auto& [raw, abbreviation] : *translation) {
+            auto found = map.find(abbreviation);
+            if (found != map.end()) map.emplace(raw, found->second);
+        }
+    return 0;
+}
+
+uint32_t NameNumber(const NameNumberMap& map, std::string_view text) {
+    if (text.empty()) return 0;
+    auto found = map.find(text);
+    return found == map.end() ? 0 : found->second;
+}
+
+const std::string& NameAt(const std::vector<std::string>& names, uint32_t n) {
+    static const std::string kEmpty;
+    return n < names.size() ? names[n] : kEmpty;
+}
+
+void CopyCut(char* destination, size_t size, std::string_view text) {
+    size_t n = std::min(text.size(), size - 1);
+    memcpy(destination, text.data(), n);
+    destination[n] = 0;
+}
+
+void CopyJoined(char* destination, size_t size, std::string_view a, std::string_view b, std::string_view c) {
+    size_t used = 0;
+    for (std::string_view part : {a, b, c}) {
+        size_t n = std::min(part.size(), size - 1 - used);
+        memcpy(destination + used, part.data(), n);
+        used += n;
+    }
+    destination[used] = 0;
+}
+
+bool ReadNameListArray(const char* listName, std::vector<std::string>& names) {
+    names.assign(1, std::string());
+    std::string path = WorkPath(listName);
+    if (!FileExists_(path.c_str())) return true;
+    FILE* in = nullptr;
+    if (!OpenFile(in, path.c_str(), "rb")) return false;
+    LineReader lines(in);
+    char* line;
+    size_t length;
+    while (lines.Next(line, length)) names.emplace_back(line, length);
+    bool ok = !ferror(in);
+    fclose(in);
+    return ok;
+}
+
+void LogCompressionError(const std::string& text) {
+    if (FILE* f = fopen("tmp/CompressionErrors.txt", "a")) {
+        fprintf(f, "%s\n", text.c_str());
+        fclose(f);
+    }
+}
+
+int GetMoreLocalitiesOption(GnafSpec& spec) {
+    if (spec.MoreLocalities == 1) return 3;
+    if (spec.MoreLocalities == 2) return 2;
+    VersionFileInfo info;
+    if (ReadArfVersionFile(info, nullptr).empty()) {
+        WriteErrorLog("Deriving MoreLocalities option from PAF.ver");
+        return info.ArfFormat & kArfFormatMoreLocalities ? 3 : 2;
+    }
+    WriteErrorLog("MoreLocalities option not set");
+    return 2;
+}
+
+int ReadGenericSpec(GnafSpec& spec, const char* path) {
+    if (!FileExists_(path)) {
+        fprintf(stderr, "File doesn't exist: %s\n", path);
+        return ERR_GENERIC_NO_SPEC;
+    }
+    if (int rc = spec.Read(path)) {
+        fprintf(stderr, "Error %d in reading spec file\n", rc);
+        return rc;
+    }
+    if (spec.AllInOne.Path[0] == 0) {
+        fprintf(stderr, "No All-In-One file specified in the spec\n");
+        return ERR_GENERIC_NO_ALL_IN_ONE;
+    }
+    for (;;) {
+        if (FileExists_(spec.PathOf(spec.AllInOne).c_str())) return 0;
+        if (!spec.RawDataDirectory.empty())
+            fprintf(stderr, "%s not found on: %s\n", spec.AllInOne.Path, spec.RawDataDirectory.c_str());
+        fprintf(stderr, "Enter the directory of the RAW files (nothing to browse):");
+        char answer[256];
+        if (!ReadAnswer(answer)) return ERR_GENERIC_NO_ANSWER;
+        // No folder browser on this platform: an empty answer keeps the paths as given.
+        if (!answer[0]) {
+            spec.RawDataDirectory.clear();
+            return 0;
+        }
+        spec.RawDataDirectory = answer;
+        if (spec.RawDataDirectory.back() != '/') spec.RawDataDirectory += '/';
+    }
+}
+
+unsigned long long NumberOrZero(const char* text, int nullValue) {
+    long long n = strtoll(text, nullptr, 10);
+    if (n == nullValue && nullValue != 0) return 0;
+    return n < 0 ? static_cast<unsigned long long>(-n) : static_cast<unsigned long long>(n);
+}
+
+int NameMaps::Load(const GnafSpec& spec, bool groups) {
+    struct List {
+        NameNumberMap* map;
+        const char* name;
+        const TranslationMap* translation;
+    } lists[] = {{&Localities, "LocalityNames.txt", nullptr},
+                 {&States, "States.txt", nullptr},
+                 {&Lobbies, "LobbyNames.txt", nullptr},
+                 {&Rds, "RDNumbers.txt", nullptr},
+                 {&Streets, "StreetNames.txt", nullptr},
+                 {&StreetTypes, "StreetTypes.txt", &spec.StreetTypeTranslation},
+                 {&StreetSuffixes, "StreetSuffixes.txt", &spec.StreetSuffixTranslation},
+                 {&PostalTypes, "PostalTypes.txt", nullptr}};
+    for (const List& l : lists) {
+        if (!groups && l.map == &Streets) break;
+        if (int rc = LoadNameList(*l.map, l.name, l.translation)) return rc;
+    }
+    return 0;
+}
+
+LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
+                            LocalityKeyParts* parts) {
+    const AllInOneFileSpec& t = spec.AllInOne;
+    LocalityKey key;
+    key.Name = NameNumber(names.Localities, TableField(reader, t.LocalityNameField));
+    key.Postcode = static_cast<uint16_t>(atoi(TableField(reader, t.PostcodeField)));
+    key.State = static_cast<uint16_t>(NameNumber(names.States, TableField(reader, t.StateField)));
+    bool stripped = false, letter = false;
+    if (t.LobbyField)
+        key.Lobby = static_cast<uint16_t>(
+            NameNumber(names.Lobbies, StripPostCentre(TableField(reader, t.LobbyField), &stripped)));
+    if (t.RdNumberField)
+        key.Rd = static_cast<uint16_t>(
+            NameNumber(names.Rds, SplitRdNumber(TableField(reader, t.RdNumberField), false, &letter)));
+    LocalityKeyParts p;
+    p.LobbyStripped = stripped;
+    p.RdLetter = letter;
+    if (key.Name) {
+        p.NameAndLobby = key.Lobby != 0;
+        p.NameAndRd = key.Rd != 0;
+        key.Lobby = key.Rd = 0;
+    } else if (key.Lobby && key.Rd) {
+        p.LobbyAndRd = true;
+        key.Rd = 0;
+    }
+    if (parts) *parts = p;
+    return key;
+}
+
+GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
+                      uint32_t locality) {
+    const AllInOneFileSpec& t = spec.AllInOne;
+    GroupKey key;
+    key.Locality = locality;
+    key.StreetName = NameNumber(names.Streets, TableField(reader, t.StreetNameField));
+    key.StreetType = NameNumber(names.StreetTypes, TableField(reader, t.StreetTypeField));
+    key.StreetSuffix = static_cast<uint8_t>(NameNumber(names.StreetSuffixes, TableField(reader, t.StreetSuffixField)));
+    key.PostalType = static_cast<uint8_t>(NameNumber(names.PostalTypes, TableField(reader, t.PostalTypeField)));
+    return key;
+}
+
+namespace {
+
+// Calls take with each fixed-size record of a work file: 0, or -1 when the
+// file cannot be opened.
+int ForEachRecord(const char* fileName, size_t size, const std::function<void(const unsigned char*)>& take,
+                  bool missingIsEmpty) {
+    std::string path = WorkPath(fileName);
+    if (missingIsEmpty && !FileExists_(path.c_str())) return 0;
+    FILE* in = nullptr;
+    if (!OpenFile(in, path.c_str(), "rb")) return -1;
+    std::vector<unsigned char> record(size);
+    while (fread(record.data(), 1, size, in) == size) take(record.data());
+    fclose(in);
+    return 0;
+}
+
+}  // namespace
+
+int ReadLocalitiesBin(LocalityNumbers& map, const char* fileName) {
+    map.clear();
+    uint32_t n = 0;
+    return ForEachRecord(
+        fileName, 12,
+        [&](const unsigned char* b) {
+            LocalityKey k;
+            k.Read(b);
+            map.emplace(k, ++n);
+        },
+        false);
+}
+
+int ReadLocToPcodeBin(LocalityNumbers& map, const char* fileName) {
+    map.clear();
+    return ForEachRecord(
+        fileName, 16,
+        [&](const unsigned char* b) {
+            LocalityKey k;
+            k.Read(b);
+            map.emplace(k, ReadLittleEndian32(b + 12));
+        },
+        true);
+}
+
+int ReadGroupsBin(GroupNumbers& map, const char* fileName) {
+    map.clear();
+    uint32_t n = 0;
+    return ForEachRecord(
+        fileName, 16,
+        [&](const unsigned char* b) {
+            GroupKey k;
+            k.Read(b);
+            map.emplace(k, ++n);
+        },
+        false);
+}
+
+int ForEachTableRecord(const GnafSpec& spec, const GnafTableSpec& table, const char* heading,
+                       const std::function<int(const DataSourceReader&, long)>& take) {
+    DataSourceReader reader(table, spec.RawDataDirectory);
+    reader.Normalise(true);
+    if (int rc = reader.Open()) return rc == ERR_DATASOURCE_OPEN ? -1 : rc;
+    fprintf(stderr, "%s", heading);
+    long n = 0;
+    {
+        ProgressDisplay progress("Records:");
+        for (;;) {
+            if (int rc = reader.ReadRecord()) return rc;
+            if (reader.AtEnd()) break;
+            ++n;
+            if (reader.HasRecord())
+                if (int rc = take(reader, n)) return rc;
+            progress.Show(n);
+        }
+        progress.Final(n);
+    }
+    return reader.Close();
+}

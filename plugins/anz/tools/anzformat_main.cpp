@@ -1,0 +1,78 @@
+// anzformat: the addresses of a reference set by DPID through libwendle, each
+// formatted three ways: by the plug-in's own formatter (flags 0), by the
+// custom-format grammar "_FormatAddress.grm" (2048) and by the formatting
+// grammar "_TavroFormat.grm" (32768). The grammars are found on the
+// standardiser's grammar path (StanRt/GrammarPath).
+//
+//   anzformat <AU|NZ>.<reference folder> <dpid>...
+
+#include "bindings/paflib/PafLibWrapper.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string Describe(PafLibWrapper& lib, int code) {
+    char text[512] = "";
+    lib.pafGetErrorDescription(text, code, sizeof(text));
+    return std::to_string(code) + " " + text;
+}
+
+// The lines indented under the first.
+void Show(const char* label, const std::string& text) {
+    std::printf("  %-10s", label);
+    for (char c : text) {
+        if (c == '\r')
+            continue;
+        std::putchar(c);
+        if (c == '\n')
+            std::printf("  %-10s", "");
+    }
+    std::putchar('\n');
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: anzformat <AU|NZ>.<reference folder> <dpid>...\n");
+        return 2;
+    }
+    PafLibWrapper lib;
+    char error[256] = "";
+    if (lib.Load(error) != 0) {
+        std::fprintf(stderr, "anzformat: libwendle: %s\n", error);
+        return 1;
+    }
+    int id = 0;
+    if (const int rc = lib.pafOpenArfId(&id, 1, argv[1]); rc != 0) {
+        std::fprintf(stderr, "anzformat: %s: %s\n", argv[1], Describe(lib, rc).c_str());
+        return 1;
+    }
+    int failures = 0;
+    for (int i = 2; i < argc; ++i) {
+        char record[4096] = "";
+        const long dpid = std::strtol(argv[i], nullptr, 10);
+        int rc = lib.pafDpidToAddressId(id, dpid, record, sizeof(record));
+        std::printf("DPID %ld\n", dpid);
+        if (rc != 0) {
+            Show("error", Describe(lib, rc));
+            ++failures;
+            continue;
+        }
+        const struct {
+            const char* label;
+            long flags;
+        } forms[] = {{"built-in", 0}, {"2048", 2048}, {"32768", 32768}};
+        for (const auto& form : forms) {
+            char text[1024] = "";
+            rc = lib.pafFormatAddressId(id, record, text, form.flags, sizeof(text));
+            Show(form.label, rc == 0 ? std::string(text) : "error " + Describe(lib, rc));
+            failures += rc != 0;
+        }
+    }
+    lib.pafClosePafId(id);
+    return failures ? 1 : 0;
+}
