@@ -112,7 +112,7 @@ TEST_F(SelvaneHttpTest, RequestsOfTheFacesAreBounded) {
     HttpReply tooBig = client.Post("/rest/x", std::string(256001, 'a'), "application/json");
     EXPECT_EQ(tooBig.status, 413);
     client.Connect(server.port);
-    // At the bound it reaches the handler slot (no REST face in this build: 404).
+    // At the bound it reaches the REST face, which does not know the path.
     HttpReply atBound = client.Post("/rest/x", std::string(256000, 'a'), "application/json");
     EXPECT_EQ(atBound.status, 404);
     client.Connect(server.port);

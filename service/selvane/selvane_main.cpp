@@ -5,10 +5,12 @@
 #include "service/http/HttpHandlers.h"
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
+#include "service/rest/RestDispatch.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
     gSoapDispatcher = soap_serve_request;
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
+    InstallRestHandlers();
     return SelvaneMain(argc, argv);
 }

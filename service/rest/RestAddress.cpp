@@ -1,0 +1,301 @@
+#include "service/rest/RestAddress.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+#include "service/core/RequestStrings.h"
+#include "service/core/ServiceLibraries.h"
+#include "service/http/ArfAccess.h"
+#include "service/http/ErrorLog.h"
+#include "service/json/JsonValue.h"
+#include "service/rest/RestRequest.h"
+
+namespace {
+
+PafLibWrapper& Paf() {
+    return gSoapsvr_PafLib;
+}
+
+std::string Strip(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void SplitStripped(const std::string& text, char at, std::vector<std::string>& out) {
+    size_t from = 0;
+    for (;;) {
+        size_t next = text.find(at, from);
+        out.push_back(Strip(text.substr(from, next == std::string::npos ? std::string::npos : next - from)));
+        if (next == std::string::npos) return;
+        from = next + 1;
+    }
+}
+
+// Field i of a delimited record, false when the record has fewer fields.
+bool FieldAt(const std::string& record, char delimiter, int i, std::string& field) {
+    size_t from = 0;
+    for (int k = 0; k < i; ++k) {
+        size_t next = record.find(delimiter, from);
+        if (next == std::string::npos) return false;
+        from = next + 1;
+    }
+    size_t end = record.find(delimiter, from);
+    field = record.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    return true;
+}
+
+}  // namespace
+
+void SetRequestProperties(int id, const std::string& geocodes, const ParameterList& properties, int& maximum) {
+    if (!geocodes.empty()) Paf().pafSetPropertiesId(id, "GeographicalCodes", geocodes.c_str());
+    for (const auto& [name, value] : properties.Pairs()) {
+        if (strcasecmp(name.c_str(), "MaxAddressesReturned") == 0) {
+            if (value.empty()) continue;
+            long n = strtol(value.c_str(), nullptr, 10);
+            if (value[0] < '0' || value[0] > '9') n = 0;
+            if (n > 500) n = 500;
+            if (n < 1) n = 50;
+            maximum = static_cast<int>(n);
+            // The file gets the clamped number, never more than the service allows.
+            if (n > 50) Paf().pafSetPropertiesId(id, "MaxAddressesReturned", std::to_string(n).c_str());
+            continue;
+        }
+        if (strcasecmp(name.c_str(), "GeographicalCodes") == 0 || IsServerOnlyProperty(name.c_str())) continue;
+        Paf().pafSetPropertiesId(id, name.c_str(), value.c_str());
+    }
+}
+
+int GetOutputFieldNames(int id, std::vector<std::string>& names) {
+    std::string value;
+    if (int code = GetArfProperty(id, "OutputFields", value)) return code;
+    SplitStripped(value, ';', names);
+    if (int code = GetArfProperty(id, "GeographicalCodes3", value)) return code;
+    if (!value.empty()) SplitStripped(value, ',', names);
+    return 0;
+}
+
+unsigned int ValidationOptions(const std::string& text, unsigned int defaultOptions) {
+    if (text.empty()) return defaultOptions;
+    if (text == "lenient") return 2;
+    if (text == "partial") return 4;
+    if (text == "lenient,partial" || text == "partial,lenient") return 6;
+    long value = strtol(text.c_str(), nullptr, 0);
+    if (value != 0) return static_cast<unsigned int>(value);
+    return text[0] == '0' ? 0 : defaultOptions;
+}
+
+int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle) {
+    RestRequest r(soap, kRestAddress, "AddressValidation", "AddressValidationResult", "ValidateAddressWithOptions");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    std::string address = r.parameters.Get(resourceStyle ? "address" : "addressLine");
+    std::string locality = r.parameters.Get(resourceStyle ? "locality" : "localityLine");
+    std::string generate = r.parameters.Get("generate");
+    int mode = strcasecmp(generate.c_str(), "IfNeeded") == 0 ? 1
+               : strcasecmp(generate.c_str(), "Always") == 0 ? 2
+               : strcasecmp(generate.c_str(), "Never") == 0  ? 3
+                                                              : 0;
+    r.logInput = address + "|" + locality;
+    unsigned int options = ValidationOptions(r.parameters.Get("options"), giDefaultAddressValidationOptions);
+    RestTrace("RESTAddressValidate(\"%s\", \"%s\", \"%s\")\n", r.arf.c_str(), locality.c_str(), address.c_str());
+    if (!r.Authenticate(1, resourceStyle)) return 0;
+    char delimiter = GetRequestDelimiter(r.properties);
+    int maximum = 100;
+    if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum)) return r.LibraryError(code);
+    Paf().pafSetPropertiesId(r.arfId, "Charset", "Utf8");
+    SetRequestProperties(r.arfId, r.geocodes, r.properties, maximum);
+    std::vector<char> buffer(2048, '\0');
+    char message[1024] = "";
+    std::string input = address + "\t" + locality;
+    int code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer.data(), 2047, static_cast<int>(options),
+                                             message);
+    if (code) return r.LibraryError(code);
+    std::string record = buffer.data();
+    if (delimiter != '\t') {
+        for (char& c : record)
+            if (c == delimiter) c = delimiter == ' ' ? '_' : ' ';
+        for (char& c : record)
+            if (c == '\t') c = delimiter;
+    }
+    std::string state = record.substr(0, record.find(delimiter));
+    std::string field;
+    bool finalAddress = FieldAt(record, delimiter, 25, field) && !field.empty() && field[0] == 'F';
+    int errorFlag = -1;
+    if (FieldAt(record, delimiter, 33, field)) {
+        char* end = nullptr;
+        long v = strtol(field.c_str(), &end, 10);
+        if (end != field.c_str()) errorFlag = static_cast<int>(v);
+    }
+    int quality = errorFlag == 0 ? 0 : errorFlag > 0 ? 1 : 2;
+    bool list = false;
+    if (mode != 3) {
+        if (errorFlag == -1) {
+            errorFlag = 0;
+            list = true;
+        }
+        list = list || mode == 2 || (errorFlag & ~14) != 0;
+    }
+    std::vector<std::string> addresses;
+    int findStatus = 0;
+    if (list) {
+        std::string localityText = (errorFlag & 48) ? "{" + locality + "}" : locality;
+        char hint[1024] = "";
+        if ((code = Paf().pafGetAddressHintId(r.arfId, localityText.c_str(), address.c_str(), hint, 1023)))
+            return r.LibraryError(code);
+        findStatus = Paf().pafGetFindStatusId(r.arfId);
+        while (hint[0] && hint[0] != delimiter) {
+            if (static_cast<int>(addresses.size()) >= maximum) {
+                findStatus = 1;
+                break;
+            }
+            addresses.push_back(hint);
+            if ((code = Paf().pafGetNextAddressHintId(r.arfId, hint, 1023))) return r.LibraryError(code);
+        }
+    }
+    std::vector<std::string> names;
+    if ((code = GetOutputFieldNames(r.arfId, names))) return r.LibraryError(code);
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
+    RestTrace("Response=<%zd results>\n", addresses.size());
+    std::string body;
+    if (r.format == kRestXml) {
+        body = "<AddressValidationResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
+               XmlEscape(std::string(1, delimiter)) + "</Delimiter><Address>" + XmlEscape(record) +
+               "</Address><AddressQualityFlag>" + std::to_string(quality) + "</AddressQualityFlag><Addresses>";
+        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
+        body += "</Addresses><FindStatus>" + std::to_string(findStatus) + "</FindStatus></AddressValidationResult>";
+    } else {
+        JsonValue reply;
+        reply.SetObject();
+        reply["FieldNames"] = joined;
+        reply["Delimiter"] = std::string(1, delimiter);
+        reply["Address"] = record;
+        reply["AddressQualityFlag"] = quality;
+        JsonValue& items = reply["Addresses"];
+        items.SetArray();
+        for (const std::string& a : addresses) items.Append(JsonValue(a));
+        reply["FindStatus"] = findStatus;
+        body = reply.ToString();
+    }
+    if (!addresses.empty() && (state.empty() || !finalAddress)) {
+        std::string listState;
+        bool listFinal = false;
+        ParseValidationFlags(addresses[0].c_str(), delimiter, listState, listFinal);
+        if (state.empty()) state = listState;
+        finalAddress = finalAddress || listFinal;
+    }
+    r.EndLog(1, state, finalAddress);
+    return SendRestReply(soap, body, r.format, 0);
+}
+
+namespace {
+
+const char* const kSummary[] = {"CountryCode", "SortPlanDate", "PafDatabaseName", "ArfVersionInfo", "PafCheckSum",
+                                "GIFIndexes",  "GIFFields",    "GIFs",            "POIFiles",       "POIFields",
+                                "POIIndexes",  "POIFieldMappings", "OutputFields"};
+const char* const kListValued[] = {"ARFs",      "GIFIndexes", "GIFFields",        "GIFs",         "POIFiles",
+                                   "POIFields", "POIIndexes", "POIFieldMappings", "OutputFields", "GIFAndPOIIndexes"};
+
+bool InList(const std::string& name, const char* const* list, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (strcasecmp(name.c_str(), list[i]) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> SplitKeep(const std::string& text) {
+    std::vector<std::string> items;
+    size_t from = 0;
+    for (;;) {
+        size_t semi = text.find(';', from);
+        items.push_back(text.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+        if (semi == std::string::npos) return items;
+        from = semi + 1;
+    }
+}
+
+JsonValue SortedByText(std::vector<JsonValue> items) {
+    std::sort(items.begin(), items.end(),
+              [](const JsonValue& a, const JsonValue& b) { return a.ToString() < b.ToString(); });
+    JsonValue array;
+    array.SetArray();
+    for (const JsonValue& v : items) array.Append(v);
+    return array;
+}
+
+}  // namespace
+
+int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody) {
+    RestRequest r(soap, kRestAddress, "AddressInfo", "AddressInfoResult", "GetProperties");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    std::string q = r.parameters.Get("q");
+    r.logInput = q;
+    RestTrace("RESTAddressInfo(\"%s\", \"%s\")\n", r.arf.c_str(), q.c_str());
+    if (!r.Authenticate(0, false)) return 0;
+    if (r.format != kRestJson) return r.Error(26022, "Info currently only available in JSON", 0);
+    JsonValue reply;
+    reply.SetObject();
+    reply["query"] = q;
+    if (r.arfGiven) {
+        reply["ARF"] = r.arf;
+        char delimiter = '|';
+        int maximum = 100;
+        if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum))
+            return r.LibraryError(code);
+    } else if (strcasecmp(q.c_str(), "ARFs") != 0) {
+        return r.Error(ERR_REST_MISSING_PARAMETER, "arf parameter required", 0);
+    }
+    std::string value;
+    if (q.empty()) {
+        std::vector<JsonValue> items;
+        for (const char* name : kSummary) {
+            if (GetArfProperty(r.arfId, name, value) != 0) continue;
+            JsonValue item;
+            item.SetObject();
+            item["Name"] = name;
+            item["Value"] = value;
+            items.push_back(item);
+        }
+        reply["result"] = SortedByText(items);
+    } else if (strcasecmp(q.c_str(), "Settings") == 0) {
+        std::vector<JsonValue> items;
+        // The walk ends at an empty description, or after 1000 settings.
+        for (int n = 1; n <= 1000; ++n) {
+            if (GetArfProperty(r.arfId, ("PropertyInfo" + std::to_string(n)).c_str(), value) != 0) break;
+            std::vector<std::string> parts = SplitKeep(value);
+            if (value.empty() || parts[0].empty()) break;
+            JsonValue item;
+            item.SetObject();
+            item["Name"] = parts[0];
+            if (parts.size() > 1) item["Type"] = parts[1];
+            if (parts.size() > 2) {
+                JsonValue& possible = item["PossibleValues"];
+                possible.SetArray();
+                for (size_t k = 2; k < parts.size(); ++k) possible.Append(JsonValue(parts[k]));
+            }
+            std::string current;
+            if (GetArfProperty(r.arfId, parts[0].c_str(), current) == 0) item["Value"] = current;
+            items.push_back(item);
+        }
+        reply["result"] = SortedByText(items);
+    } else {
+        static const char* const kOthers[] = {"ARFs", "PafCycle", "PafRelease", "GIFAndPOIIndexes"};
+        if (!InList(q, kSummary, std::size(kSummary)) && !InList(q, kOthers, std::size(kOthers)))
+            return r.Error(26022, "Info not available", 0);
+        if (int code = GetArfProperty(r.arfId, q.c_str(), value)) return r.LibraryError(code);
+        if (InList(q, kListValued, std::size(kListValued))) {
+            JsonValue& list = reply["result"];
+            list.SetArray();
+            if (!value.empty())
+                for (const std::string& item : SplitKeep(value)) list.Append(JsonValue(item));
+        } else {
+            reply["result"] = value;
+        }
+    }
+    r.EndLog(0, "", false);
+    return SendRestReply(soap, reply.ToString(), kRestJson, 0);
+}

@@ -1,0 +1,193 @@
+// REST address validation of the running selvane over a scripted stand-in of
+// the address library.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/json/JsonValue.h"
+#include "service/rest/RestAddress.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Selvane;
+
+TEST(RestAddressOptions, NamesNumbersAndTheDefault) {
+    struct Case {
+        const char* text;
+        unsigned int options;
+    } cases[] = {{"", 9},     {"lenient", 2}, {"partial", 4}, {"partial,lenient", 6}, {"lenient,partial", 6},
+                 {"0x10", 16}, {"0", 0},      {"Lenient", 9}, {"word", 9},           {"010", 8}};
+    for (const Case& c : cases) EXPECT_EQ(ValidationOptions(c.text, 9), c.options) << c.text;
+}
+
+// A record of the 42-field address layout for a script, fields given by number (from 1).
+std::string ScriptRecord(const std::vector<std::pair<int, std::string>>& fields) {
+    std::vector<std::string> all(42);
+    for (const auto& [n, value] : fields) all[static_cast<size_t>(n - 1)] = value;
+    std::string record;
+    for (size_t i = 0; i < all.size(); ++i) record += (i ? "\\t" : "") + all[i];
+    return record;
+}
+
+class RestAddressTest : public testing::Test {
+  protected:
+    void Start(const std::string& extra = "") {
+        std::string testlib = std::string(CORVANE_BINARY_DIR) + "/testlib";
+        std::string program = selvanetest::PortableSelvane(
+            scratch.Path("bin"), {{"libwendle.so", testlib + "/scriptedpaf/libwendle.so"},
+                                  {"libmarrel.so", std::string(CORVANE_LIB_DIR) + "/libmarrel.so"}});
+        scratch.Write("scripted_paf.txt", "");
+        server.Config("Selvane/LogFile=" + scratch.Path("requests.log") + "\n" + extra);
+        ASSERT_TRUE(server.Start({}, false, program)) << server.Err();
+        client.Connect(server.port);
+    }
+    HttpReply Get(const std::string& path) {
+        HttpReply r = client.Get(path);
+        if (r.closed) client.Connect(server.port);
+        return r;
+    }
+    static JsonValue Json(const HttpReply& r) {
+        JsonDocument doc;
+        EXPECT_TRUE(doc.Parse(r.body)) << r.body;
+        return doc.value;
+    }
+    std::string Calls() { return server.File("scripted_calls.txt"); }
+    TestScratch scratch;
+    Selvane server{scratch.Dir()};
+    HttpClient client;
+};
+
+TEST_F(RestAddressTest, ValidationFollowsTheErrorFlagAndTheMode) {
+    Start("Selvane/DefaultAddressValidationOptions=0x6\n");
+    struct Case {
+        std::string flag, generate;
+        int quality;
+        int listed;
+        std::string hintLocality;  // "" when no hint search was made
+    } cases[] = {
+        {"0", "", 0, 0, ""},          {"14", "", 1, 0, ""},          {"1", "", 1, 3, "TOWN"},
+        {"16", "IfNeeded", 1, 3, "{TOWN}"}, {"0", "ALWAYS", 0, 3, "TOWN"}, {"1", "never", 1, 0, ""},
+        {"", "", 2, 3, "TOWN"},       {"x", "Never", 2, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string record = ScriptRecord({{1, "QLD"}, {26, "F"}, {34, c.flag}});
+        scratch.Write("scripted_paf.txt", "Validate=" + record +
+                                              "\nHint*=3\nFindStatus=0\nProperty.OutputFields=State; Street ;;Flag\n");
+        scratch.Write("scripted_calls.txt", "");
+        HttpReply r = Get("/rest/address/validate?arf=AU&addressLine=12+SMITH+ST&localityLine=TOWN&generate=" +
+                          c.generate + "&address=ignored");
+        std::string label = "flag " + c.flag + " " + c.generate;
+        ASSERT_EQ(r.status, 200) << label << r.body;
+        JsonValue v = Json(r);
+        std::vector<std::string> members;
+        for (int i = 0; i < v.MemberCount(); ++i) {
+            std::string name;
+            v.MemberAt(i, name);
+            members.push_back(name);
+        }
+        EXPECT_EQ(members, (std::vector<std::string>{"FieldNames", "Delimiter", "Address", "AddressQualityFlag",
+                                                     "Addresses", "FindStatus"}));
+        EXPECT_EQ(v["FieldNames"].AsString(), "State|Street||Flag");
+        EXPECT_EQ(v["Delimiter"].AsString(), "|");
+        EXPECT_EQ(v["AddressQualityFlag"].AsInt(), c.quality) << label;
+        EXPECT_EQ(v["Addresses"].ArraySize(), c.listed) << label;
+        std::string calls = Calls();
+        // The default options from the settings.
+        EXPECT_NE(calls.find("ValidateFullAddress|12 SMITH ST\tTOWN|6"), std::string::npos) << calls;
+        if (c.hintLocality.empty())
+            EXPECT_EQ(calls.find("GetAddressHint"), std::string::npos) << label;
+        else
+            EXPECT_NE(calls.find("GetAddressHint|" + c.hintLocality + "|12 SMITH ST"), std::string::npos) << label;
+    }
+}
+
+TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {
+    Start();
+    // Commas in fields become blanks when "," delimits; the list is cut at the maximum.
+    scratch.Write("scripted_paf.txt", "Validate=A,B\\tC & D\\t1\nHint*=11\nFindStatus=0\nProperty.OutputFields=X\n");
+    scratch.Write("scripted_calls.txt", "");
+    JsonValue v = Json(Get("/rest/addressValidation?address=1+A+ST&locality=TOWN&addressLine=no&generate=Always&"
+                           "properties[Delimiter]=,&properties[MaxAddressesReturned]=10&options=lenient"));
+    EXPECT_EQ(v["Address"].AsString(), "A B,C & D,1");
+    EXPECT_EQ(v["Addresses"].ArraySize(), 10);
+    EXPECT_EQ(v["FindStatus"].AsInt(), 1);
+    EXPECT_NE(Calls().find("ValidateFullAddress|1 A ST\tTOWN|2"), std::string::npos) << Calls();
+    HttpReply xml = Get("/rest/address/validate?addressLine=1&localityLine=T&generate=Never&f=xml");
+    EXPECT_EQ(xml.body.rfind("<AddressValidationResult><FieldNames>X</FieldNames><Delimiter>|</Delimiter>"
+                             "<Address>A,B|C &amp; D|1</Address><AddressQualityFlag>2</AddressQualityFlag>"
+                             "<Addresses></Addresses><FindStatus>0</FindStatus></AddressValidationResult>",
+                             0),
+              0u)
+        << xml.body;
+    // A library failure: status 200 with the error body.
+    scratch.Write("scripted_paf.txt", "ValidateCode=1507\n");
+    HttpReply failed = Get("/rest/address/validate?addressLine=1&localityLine=T&f=xml");
+    EXPECT_EQ(failed.status, 200);
+    EXPECT_EQ(failed.body.rfind("<AddressValidationResult><ErrorCode>1507</ErrorCode>", 0), 0u) << failed.body;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, InformationOfAReferenceFile) {
+    Start();
+    scratch.Write("scripted_paf.txt",
+                  "Property.GIFs=a;;b\nProperty.PafCycle=2026\nProperty.CountryCode=AU\nProperty.OutputFields=X;Y\n"
+                  "Property.PropertyInfo1=Zeta;bool\nProperty.PropertyInfo2=Alpha;list;one;two\nProperty.Zeta=yes\n");
+    EXPECT_EQ(Get("/rest/address/info?arf=AU&q=GIFs").body, "{\"query\":\"GIFs\",\"ARF\":\"AU\",\"result\":[\"a\",\"\",\"b\"]}");
+    EXPECT_EQ(Get("/rest/address/info?arf=AU&q=PafCycle").body,
+              "{\"query\":\"PafCycle\",\"ARF\":\"AU\",\"result\":\"2026\"}");
+    JsonValue summary = Json(Get("/rest/address/info?arf=AU"));
+    std::vector<std::string> names;
+    for (int i = 0; i < summary["result"].ArraySize(); ++i) names.push_back(summary["result"][i]["Name"].AsString());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "CountryCode"), names.end());
+    JsonValue settings = Json(Get("/rest/address/info?arf=AU&q=settings"));
+    ASSERT_EQ(settings["result"].ArraySize(), 2) << settings.ToString();
+    EXPECT_EQ(settings["result"][0].ToString(),
+              "{\"Name\":\"Alpha\",\"Type\":\"list\",\"PossibleValues\":[\"one\",\"two\"],\"Value\":\"\"}");
+    EXPECT_EQ(settings["result"][1].ToString(), "{\"Name\":\"Zeta\",\"Type\":\"bool\",\"Value\":\"yes\"}");
+    struct Case {
+        const char* path;
+        const char* body;
+    } cases[] = {
+        {"/rest/address/info?arf=AU&q=Delimiter", "{\"error\":{\"code\":26022,\"message\":\"Info not available\"}}"},
+        {"/rest/address/info?q=PafCycle", "{\"error\":{\"code\":26017,\"message\":\"arf parameter required\"}}"},
+        {"/rest/address/info?arf=AU&f=xml",
+         "<AddressInfoResult><ErrorCode>26022</ErrorCode><ErrorMessage>Info currently only available in JSON"
+         "</ErrorMessage></AddressInfoResult>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Get(c.path).body, c.body) << c.path;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, WorldSearchAndInformation) {
+    Start();
+    scratch.Write("scripted_paf.txt",
+                  "Property.OutputFields=Address; Latitude;LONGITUDE;Postcode\nProperty.PafVersionInfo=France 2026\n"
+                  "Search+=1 RUE A|48.1|2.3|75001\nSearch+=2 RUE B|48.2\nSearch*=60\n");
+    JsonValue found = Json(Get("/rest/world/search?country=FR&address=rue&f=xml"));
+    ASSERT_GE(found["candidates"].ArraySize(), 2) << found.ToString();
+    EXPECT_EQ(found["candidates"][0].ToString(),
+              "{\"address\":\"1 RUE A\",\"latitude\":\"48.1\",\"longitude\":\"2.3\",\"components\":{\"Postcode\":\"75001\"}}");
+    EXPECT_EQ(found["candidates"][1].ToString(), "{\"address\":\"2 RUE B\",\"latitude\":\"48.2\"}");
+    // maxResults 0 means 50.
+    EXPECT_EQ(Json(Get("/rest/world/search?country=FR&address=rue&maxResults=0"))["candidates"].ArraySize(), 50);
+    EXPECT_EQ(Json(Get("/rest/world/search?country=FR&address=rue&maxResults=3"))["candidates"].ArraySize(), 3);
+    EXPECT_NE(Calls().find("INT.FR"), std::string::npos) << Calls();
+    EXPECT_EQ(Get("/rest/world/info?country=FR").body, "{\"DisplayName\":\"France 2026\"}");
+    EXPECT_EQ(Json(Get("/rest/world/info"))["AuthenticationRequired"].AsString(), "false");
+}
+
+}  // namespace

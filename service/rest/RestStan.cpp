@@ -1,0 +1,319 @@
+#include "service/rest/RestStan.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include "common/threads/QZMutex.h"
+#include "service/auth/Authenticate.h"
+#include "service/batch/StanGrammar.h"
+#include "service/core/RequestStrings.h"
+#include "service/core/ServiceLibraries.h"
+#include "service/http/Connection.h"
+#include "service/http/ServiceSettings.h"
+#include "service/json/JsonValue.h"
+#include "service/rest/RestRequest.h"
+
+namespace {
+
+StanLibWrapper& Stan() {
+    return gSoapsvr_StanLib;
+}
+
+bool EndsWithGrm(const std::string& name) {
+    return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".grm") == 0;
+}
+
+std::string Trim(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string CharText(char c) {
+    return c ? std::string(1, c) : std::string();
+}
+
+// The grammar of an info or standardise request: the path's wins, ".grm" added.
+void NormaliseGrammar(RestRequest& r, const std::string& pathGrammar) {
+    if (!pathGrammar.empty()) r.grammar = pathGrammar;
+    if (!r.grammar.empty() && (r.grammar.size() < 4 || !EndsWithGrm(r.grammar))) r.grammar += ".grm";
+}
+
+// Empty name, or one that is not a plain allowed name: the refusal sent, false.
+bool GrammarUsable(RestRequest& r) {
+    if (r.grammar.empty()) {
+        r.Error(ERR_REST_MISSING_PARAMETER, "grammar parameter not provided", 0);
+        return false;
+    }
+    // A name with a path part would open a file outside the grammar folder.
+    if (!IsPlainGrammarName(r.grammar.c_str()) || !IsGrammarAllowed(r.grammar.c_str())) {
+        r.Error(ERR_REST_GRAMMAR_NOT_AVAILABLE, "Grammar not available", 0);
+        return false;
+    }
+    return true;
+}
+
+// --- kept grammars --------------------------------------------------------------
+
+struct OpenGrammarInfo {
+    std::string grammar;
+    time_t lastUsed = 0;
+    int handle = 0;
+};
+
+QZMutex gOpenGrammarsMutex;
+std::vector<OpenGrammarInfo> gOpenGrammars;
+bool gbOpenGrammarMonitorStarted = false;
+
+[[noreturn]] void OpenGrammarMonitor_Proc() {
+    for (;;) {
+        int keep = static_cast<int>(miGrammarKeepAlive);
+        if (keep < 1) keep = 1;
+        int period = (keep + 1) / 2;
+        std::this_thread::sleep_for(std::chrono::seconds(period > 30 ? 30 : period));
+        time_t cutoff = time(nullptr) - keep;
+        std::vector<int> closing;
+        {
+            QZScopedLock lock(gOpenGrammarsMutex, true);
+            for (OpenGrammarInfo& g : gOpenGrammars)
+                if (!g.grammar.empty() && g.lastUsed < cutoff) {
+                    closing.push_back(g.handle);
+                    g.grammar.clear();
+                    g.handle = 0;
+                }
+        }
+        for (int h : closing)
+            if (h) Stan().stanClose(h);
+    }
+}
+
+}  // namespace
+
+int KeepGrammarOpen(const std::string& grammar) {
+    if (static_cast<int>(miGrammarKeepAlive) < 1) return 0;
+    QZScopedLock lock(gOpenGrammarsMutex, true);
+    OpenGrammarInfo* found = nullptr;
+    OpenGrammarInfo* free = nullptr;
+    for (OpenGrammarInfo& g : gOpenGrammars) {
+        if (g.grammar == grammar) {
+            found = &g;
+            break;
+        }
+        if (g.grammar.empty()) free = &g;
+    }
+    if (found) {
+        found->lastUsed = time(nullptr);
+    } else {
+        int handle = 0;
+        int code = Stan().stanOpen(grammar.c_str(), 0, &handle);
+        if (code) return code;
+        OpenGrammarInfo info{grammar, time(nullptr), handle};
+        if (free)
+            *free = info;
+        else
+            gOpenGrammars.push_back(info);
+    }
+    // A start that failed is tried again by the next request.
+    if (gbOpenGrammarMonitorStarted) return 0;
+    try {
+        std::thread(OpenGrammarMonitor_Proc).detach();
+    } catch (const std::system_error& e) {
+        return e.code().value() ? e.code().value() : 1;
+    }
+    gbOpenGrammarMonitorStarted = true;
+    return 0;
+}
+
+int KeptGrammarCount() {
+    QZScopedLock lock(gOpenGrammarsMutex, true);
+    int n = 0;
+    for (const OpenGrammarInfo& g : gOpenGrammars)
+        if (!g.grammar.empty()) ++n;
+    return n;
+}
+
+// --- endpoints ---------------------------------------------------------------------
+
+int RESTListGrammars(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle) {
+    RestRequest r(soap, kRestGrammar, "ListGrammars", "ListGrammarsResult", "");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    RestTrace("REST%s\n", r.name.c_str());
+    if (!r.Authenticate(0, resourceStyle)) return 0;
+    std::vector<std::string> names;
+    std::string list = ListAllowedGrammars(GetClientIp(soap), r.user);
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t semi = list.find(';', at);
+        if (semi == std::string::npos) semi = list.size();
+        std::string item = Trim(list.substr(at, semi - at));
+        if (item.size() > 4 && EndsWithGrm(item)) item.resize(item.size() - 4);
+        if (!item.empty()) names.push_back(item);
+        at = semi + 1;
+    }
+    std::string body;
+    if (r.format == kRestXml) {
+        body = "<ListGrammarsResult><Grammars>";
+        for (const std::string& n : names) body += "<item>" + XmlEscape(n) + "</item>";
+        body += "</Grammars></ListGrammarsResult>";
+    } else {
+        JsonValue reply;
+        reply.SetObject();
+        JsonValue& list = reply["Grammars"];
+        list.SetArray();
+        for (const std::string& n : names) list.Append(JsonValue(n));
+        body = reply.ToString();
+    }
+    RestTrace("Response=<%zd results>\n", names.size());
+    r.EndLog(0, "", false);
+    return SendRestReply(soap, body, r.format, 0);
+}
+
+int RESTGetGrammarInfo(struct soap* soap, const std::string& text, bool fromBody, const std::string& pathGrammar) {
+    RestRequest r(soap, kRestGrammar, "GetGrammarInfo", "GrammarInfoResult", "");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    NormaliseGrammar(r, pathGrammar);
+    RestTrace("REST%s\n", r.name.c_str());
+    if (!r.Authenticate(0, !pathGrammar.empty())) return 0;
+    if (!GrammarUsable(r)) return 0;
+    int code = Stan().stanOpen(r.grammar.c_str(), 1, &r.grammarHandle);
+    if (code) return r.LibraryError(code);
+    char buffer[1024] = "";
+    if ((code = Stan().stanGet_Description(r.grammarHandle, buffer))) return r.LibraryError(code);
+    std::string description = buffer;
+    char delimiter = 0, qualifier = 0, divider = 0;
+    if ((code = Stan().stanGet_OutputDelimiter(r.grammarHandle, &delimiter)) ||
+        (code = Stan().stanGet_OutputQualifier(r.grammarHandle, &qualifier)) ||
+        (code = Stan().stanGet_SuggestedDivider(r.grammarHandle, &divider)))
+        return r.LibraryError(code);
+    int n = 0;
+    if ((code = Stan().stanGet_OutputFieldCount(r.grammarHandle, &n))) return r.LibraryError(code);
+    struct Field {
+        std::string name, description;
+        int size;
+    };
+    std::vector<Field> fields;
+    for (int i = 1; i <= n; ++i) {
+        char name[1024] = "", text1[1024] = "";
+        int size = 0;
+        if ((code = Stan().stanGet_OutputFieldNames(r.grammarHandle, i, name))) return r.LibraryError(code);
+        if (Stan().stanGetOutputFieldDescription &&
+            (code = Stan().stanGetOutputFieldDescription(r.grammarHandle, i, text1, 1023)))
+            return r.LibraryError(code);
+        if ((code = Stan().stanGet_OutputFieldSizes(r.grammarHandle, i, &size))) return r.LibraryError(code);
+        fields.push_back({name, text1, size});
+    }
+    std::string body;
+    if (r.format == kRestXml) {
+        body = "<GrammarInfoResult><Description>" + XmlEscape(description) + "</Description><OutputDelimiter>" +
+               XmlEscape(CharText(delimiter)) + "</OutputDelimiter><OutputQualifier>" + XmlEscape(CharText(qualifier)) +
+               "</OutputQualifier><SuggestedDivider>" + XmlEscape(CharText(divider)) + "</SuggestedDivider><OutputFields>";
+        for (const Field& f : fields)
+            body += "<item><Name>" + XmlEscape(f.name) + "</Name><Description>" + XmlEscape(f.description) +
+                    "</Description><Size>" + std::to_string(f.size) + "</Size></item>";
+        body += "</OutputFields></GrammarInfoResult>";
+    } else {
+        JsonValue reply;
+        reply.SetObject();
+        reply["Description"] = description;
+        reply["OutputDelimiter"] = CharText(delimiter);
+        reply["OutputQualifier"] = CharText(qualifier);
+        reply["SuggestedDivider"] = CharText(divider);
+        JsonValue& list = reply["OutputFields"];
+        list.SetArray();
+        for (const Field& f : fields) {
+            JsonValue item;
+            item.SetObject();
+            item["Name"] = f.name;
+            item["Description"] = f.description;
+            item["Size"] = f.size;
+            list.Append(item);
+        }
+        body = reply.ToString();
+    }
+    RestTrace("Response=<%zd fields>\n", fields.size());
+    r.EndLog(0, "", false);
+    return SendRestReply(soap, body, r.format, 0);
+}
+
+int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, const std::string& pathGrammar) {
+    RestRequest r(soap, kRestGrammar, "Standardise", "StandardiseResult", "");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    std::string input = r.parameters.Get("input");
+    r.logInput = input;
+    NormaliseGrammar(r, pathGrammar);
+    RestTrace("REST%s %s \"%s\"\n", r.name.c_str(), r.grammar.c_str(), input.c_str());
+    if (!r.Authenticate(1, !pathGrammar.empty())) return 0;
+    if (!GrammarUsable(r)) return 0;
+    int code = Stan().stanOpen(r.grammar.c_str(), 0, &r.grammarHandle);
+    if (code) return r.LibraryError(code);
+    short type = 0;
+    if ((code = Stan().stanGet_OutputFormatType(r.grammarHandle, &type))) return r.LibraryError(code);
+    char delimiter = '\t';
+    if (type != 1) {
+        if ((code = Stan().stanPut_OutputFormatType(r.grammarHandle, 1)) ||
+            (code = Stan().stanPut_OutputDelimiter(r.grammarHandle, '\t')) ||
+            (code = Stan().stanPut_OutputQualifier(r.grammarHandle, 0)))
+            return r.LibraryError(code);
+    } else if ((code = Stan().stanGet_OutputDelimiter(r.grammarHandle, &delimiter))) {
+        return r.LibraryError(code);
+    }
+    int n = 0;
+    if ((code = Stan().stanGet_OutputFieldCount(r.grammarHandle, &n))) return r.LibraryError(code);
+    std::vector<std::string> names;
+    for (int i = 1; i <= n; ++i) {
+        char name[2048] = "";
+        if ((code = Stan().stanGet_OutputFieldNames(r.grammarHandle, i, name))) return r.LibraryError(code);
+        names.push_back(name);
+    }
+    if ((code = KeepGrammarOpen(r.grammar))) return r.LibraryError(code);
+    std::vector<char> output(2048, '\0');
+    code = Stan().stanStan(r.grammarHandle, input.c_str(), output.data(), 2047);
+    if (code == 61 && Stan().stanGetProperty) {
+        char length[2048] = "";
+        int got = Stan().stanGetProperty(r.grammarHandle, "LastOutputLength", length, 2047);
+        if (got) return r.Error(got, "Stan output too long", 0);
+        long size = strtol(length, nullptr, 10);
+        if (size < 0 || size > (1L << 30)) return r.Error(ERR_REST_OUT_OF_MEMORY, "Out of memory", 0);
+        output.assign(static_cast<size_t>(size) + 1, '\0');
+        got = Stan().stanGetProperty(r.grammarHandle, "LastOutput", output.data(), static_cast<int>(size));
+        if (got) return r.Error(got, "Stan output too long", 0);
+        code = 0;
+    }
+    if (code) return r.LibraryError(code);
+    std::vector<std::string> values;
+    std::string out = output.data();
+    size_t at = 0;
+    for (;;) {
+        size_t d = out.find(delimiter, at);
+        values.push_back(out.substr(at, d == std::string::npos ? std::string::npos : d - at));
+        if (d == std::string::npos) break;
+        at = d + 1;
+    }
+    size_t pairs = std::min(values.size(), names.size());
+    std::string body;
+    if (r.format == kRestXml) {
+        body = "<StandardiseResult><OutputFields>";
+        for (size_t i = 0; i < pairs; ++i) {
+            std::string tag = XmlEscape(names[i]);
+            body += "<" + tag + ">" + XmlEscape(values[i]) + "</" + tag + ">";
+        }
+        body += "</OutputFields></StandardiseResult>";
+    } else {
+        JsonValue reply;
+        reply.SetObject();
+        JsonValue& fields = reply["OutputFields"];
+        fields.SetObject();
+        for (size_t i = 0; i < pairs; ++i) fields.AddMember(names[i], values[i]);
+        body = reply.ToString();
+    }
+    RestTrace("Response=<%zd fields>\n", values.size());
+    r.EndLog(1, "", false);
+    return SendRestReply(soap, body, r.format, 0);
+}
