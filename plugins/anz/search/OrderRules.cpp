@@ -38,8 +38,10 @@ std::string ComposeTokenWord(const SearchWords& words, const SearchToken& token)
     for (int w = token.firstWord; w < token.End() && w < static_cast<int>(words.words.size()); ++w) {
         if (w < 0)
             continue;
+        // An apostrophe typed inside a name stays (O'CONNELL, as stored);
+        // other separators become one blank.
         if (!text.empty() && !joined)
-            text.push_back(' ');
+            text.push_back(words.separators[static_cast<size_t>(w)] == "'" ? '\'' : ' ');
         text += words.words[static_cast<size_t>(w)];
     }
     return text;

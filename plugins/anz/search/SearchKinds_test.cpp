@@ -60,7 +60,8 @@ void WriteNameIndexes(const std::string& dir, bool nz, const std::vector<std::st
 }
 
 // The Australian sample with the unit and level indexes, a level of
-// BENJAMIN WAY (L 2, 7), two points of interest of SUNNYVALE, and KING ST
+// BENJAMIN WAY (L 2, 7), O'CONNELL ST (3) of WATERLOO, two points of interest
+// of SUNNYVALE, and KING ST
 // so common a name that it is read without its locality.
 std::string KindsSet() {
     static const std::string dir = [] {
@@ -71,6 +72,9 @@ std::string KindsSet() {
             std::strcpy(level.Level, "L");
             std::strcpy(level.LevelNumber, "2");
             set.localities[0].groups[0].points.push_back(level);
+            arfset::Group oconnell = samplesets::Street("O'CONNELL", "ST");
+            oconnell.points = {samplesets::House(30000032, 3)};
+            set.localities[3].groups.push_back(oconnell);
             arfset::PoiSet sights;
             sights.name = "Sights";
             sights.records = {{"OPERA HOUSE", 3, "-33.856800", "151.215300", 0, {}},
@@ -131,6 +135,11 @@ TEST(SearchKinds, FlatsLevelsBuildingsAndCommonStreets) {
     };
     for (const Case& c : cases)
         Check(engine.search, c);
+
+    // A name typed with its apostrophe is the name as stored: 100%.
+    const Case apostrophe{"3 O'CONNELL ST WATERLOO NSW 2017", 30000032, "O'CONNELL"};
+    Check(engine.search, apostrophe);
+    EXPECT_EQ(engine.search.Results()[0].score, 1.0f);
 }
 
 TEST(SearchKinds, PointsOfInterestAndTheirPriority) {
