@@ -20,22 +20,6 @@ PafLibWrapper& Paf() {
     return gSoapsvr_PafLib;
 }
 
-std::string Strip(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-void SplitStripped(const std::string& text, char at, std::vector<std::string>& out) {
-    size_t from = 0;
-    for (;;) {
-        size_t next = text.find(at, from);
-        out.push_back(Strip(text.substr(from, next == std::string::npos ? std::string::npos : next - from)));
-        if (next == std::string::npos) return;
-        from = next + 1;
-    }
-}
-
 // Field i of a delimited record, false when the record has fewer fields.
 bool FieldAt(const std::string& record, char delimiter, int i, std::string& field) {
     size_t from = 0;
@@ -73,9 +57,10 @@ void SetRequestProperties(int id, const std::string& geocodes, const ParameterLi
 int GetOutputFieldNames(int id, std::vector<std::string>& names) {
     std::string value;
     if (int code = GetArfProperty(id, "OutputFields", value)) return code;
-    SplitStripped(value, ';', names);
+    for (std::string& n : SplitStripped(value, ';')) names.push_back(std::move(n));
     if (int code = GetArfProperty(id, "GeographicalCodes3", value)) return code;
-    if (!value.empty()) SplitStripped(value, ',', names);
+    if (!value.empty())
+        for (std::string& n : SplitStripped(value, ',')) names.push_back(std::move(n));
     return 0;
 }
 
