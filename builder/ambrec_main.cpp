@@ -4,7 +4,7 @@
 #include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/Ambrec.h"
 #include "builder/generic/GenericSteps.h"
-#include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifMenu.h"
 #include "builder/grammars/CountryGrammars.h"
 #include "builder/inspect/FindRecords.h"
 #include "builder/inspect/TestOperations.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     RegisterCommandLineJob("-a", [](int, char** arguments) { return FormatGenericBatch(arguments[0]); });
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
-    RegisterCommandLineJob("-g", GifBatchJob);
+    RegisterGifJobs();
     RegisterCommandLineJob("--street-intersections",
                            [](int, char** arguments) { return CreateStreetIntersections(arguments[0]); });
     return AmbrecMain(argc, argv);

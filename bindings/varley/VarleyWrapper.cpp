@@ -6,7 +6,8 @@
 
 #include "common/LibraryWrapper.h"
 
-bool bDllProcessDetach = false;
+// Weak: a plug-in that links this binding defines its own.
+__attribute__((weak)) bool bDllProcessDetach = false;
 
 void* LoadLibrary_(const char* baseName) {
     char name[256] = "lib";

@@ -1,6 +1,8 @@
 // gif_bench: the time of a whole geocode-file build ("ambrec -g") against
 // the floor that any such build pays (every raw line read with the builder's
-// reader and the keys sorted once), on a generated set and input.
+// reader and the keys sorted once), on a generated set and input; then, on
+// the file built, the derivation of its street and locality files and two
+// field indexes, each against the floor of one read of every value it uses.
 //
 //   gif_bench [POINTS] [DIR]
 //
@@ -13,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +30,15 @@
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifDerive.h"
+#include "builder/gif/GifIndexer.h"
 #include "builder/gif/GifSpec.h"
 #include "builder/paf/FormatPafDriver.h"
 #include "common/ByteOrder.h"
 #include "common/HelpOption.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/Huffman.h"
+#include "datafiles/geocode/GifFile.h"
 
 namespace {
 
@@ -104,6 +110,51 @@ double Floor(const std::string& arf, const std::string& work, long& lines) {
     if (sort.EndCreate(DbIndex::create_sorted_file, nullptr) != 0) return -1;
     std::filesystem::remove(work + "/FloorSort.in9");
     return Seconds(start);
+}
+
+// One read of every value of the fields (all fields when none is named) of
+// the file: the floor of any tool that reads them.
+double ReadFloor(const std::string& gif, const std::vector<std::string>& names) {
+    auto start = Clock::now();
+    GifFile file;
+    if (file.Open(gif.c_str(), nullptr, 0, OpenPafType_Mapped, false) != 0) return -1;
+    std::vector<GifField> fields;
+    for (unsigned f = 1; f <= file.FieldCount(); ++f)
+        if (names.empty() || std::find(names.begin(), names.end(), file.GetField(f).Name) != names.end())
+            fields.push_back(file.GetField(f));
+    std::vector<char> value(1 << 16);
+    for (unsigned r = 1; r <= file.RecordCount(); ++r)
+        for (const GifField& f : fields)
+            if (file.GetFieldValue(r, f, value.data(), static_cast<int>(value.size())) != 0) return -1;
+    return Seconds(start);
+}
+
+// The best of two runs of a job in a child, and its floor.
+struct Figure {
+    double seconds = 1e30, floor = 1e30;
+    long peakKb = 0;
+    bool ok = true;
+};
+
+template <class Job>
+Figure Measure(const std::string& arf, const std::string& log, const std::vector<std::string>& fields, Job job) {
+    Figure figure;
+    for (int run = 0; run < 2; ++run) {
+        ChildRun f = InChild(arf, log, [&] { return ReadFloor("LatLong", fields) < 0 ? 1 : 0; });
+        figure.ok = figure.ok && f.ok;
+        figure.floor = std::min(figure.floor, f.seconds);
+        ChildRun j = InChild(arf, log, job);
+        figure.ok = figure.ok && j.ok;
+        figure.seconds = std::min(figure.seconds, j.seconds);
+        figure.peakKb = std::max(figure.peakKb, j.peakKb);
+    }
+    return figure;
+}
+
+void Report(const char* what, const Figure& f) {
+    printf("%-29s%.2f s against a read of its values in %.2f s: ratio %.1f (goal: at most 4)%s; peak %ld MB\n", what,
+           f.seconds, f.floor, f.floor > 0 ? f.seconds / f.floor : 0.0, f.ok ? "" : "  (failed: see tools.log)",
+           f.peakKb / 1024);
 }
 
 }  // namespace
@@ -194,5 +245,32 @@ int main(int argc, char** argv) {
     printf("Whole build (ambrec -g):     %.2f s%s\n", build, ok ? "" : "  (failed: see gif.log)");
     printf("Ratio build / floor:         %.1f (goal: at most 4)\n", floor > 0 ? build / floor : 0.0);
     printf("Peak memory of the build:    %ld MB\n", peak / 1024);
-    return ok ? 0 : 1;
+    fflush(stdout);
+    if (!ok) return 1;
+
+    // The tools over the file built (their messages in tools.log).
+    const std::string tools = dir + "/tools.log";
+    printf("Deriving the street and locality files, indexing two fields ...\n");
+    fflush(stdout);
+    const Figure derive = Measure(arf, tools, {}, [] {
+        int rc = DeriveGif(false, "", GifDerive_StreetFromPoint, "LatLong", nullptr, 0);
+        return rc ? rc : DeriveGif(false, "", GifDerive_LocalityFromStreet, "LatLong", nullptr, 0);
+    });
+    const Figure latLong = Measure(arf, tools, {"Latitude", "Longitude"}, [] {
+        GifIndexSpec spec;
+        spec.File = "LatLong";
+        spec.Field = "Latitude+Longitude";
+        spec.Precision = 3;
+        return CreateGifFieldIndex(spec, "");
+    });
+    const Figure boundary = Measure(arf, tools, {"Boundary"}, [] {
+        GifIndexSpec spec;
+        spec.File = "LatLong";
+        spec.Field = "Boundary";
+        return CreateGifFieldIndex(spec, "");
+    });
+    Report("Street and locality files:", derive);
+    Report("Index on Latitude+Longitude:", latLong);
+    Report("Index on Boundary:", boundary);
+    return derive.ok && latLong.ok && boundary.ok ? 0 : 1;
 }

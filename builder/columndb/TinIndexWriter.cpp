@@ -49,6 +49,38 @@ int WriteTinStrings(FILE* file, const StringInt* names, int n, int width) {
     return WriteTinStrings(file, names + m + 1, n - m - 1, width);
 }
 
+std::string TinIndexHeader(int width, uint32_t entries, uint32_t names, uint32_t nodes, const char* fieldName,
+                           uint32_t flags, int& code) {
+    code = 0;
+    std::string header("QZTIN", 6);
+    header += '\0';  // header length, set below
+    header += static_cast<char>(width);
+    unsigned char counts[12];
+    WriteBigEndian32(counts, entries);
+    WriteBigEndian32(counts + 4, names);
+    WriteBigEndian32(counts + 8, nodes);
+    header.append(reinterpret_cast<char*>(counts), 12);
+    const size_t length = fieldName ? strlen(fieldName) : 0;
+    if (length || flags) {
+        const size_t padding = (3 + 4 - length % 4) % 4;
+        if (21 + length + padding + (flags ? 4 : 0) > 255) {
+            fprintf(stderr, "Field name too long: '%s'\n", fieldName ? fieldName : "");
+            code = -14;
+            return std::string();
+        }
+        header += static_cast<char>(length);
+        header.append(fieldName ? fieldName : "", length);
+        header.append(padding, '\0');
+        if (flags) {
+            unsigned char word[4];
+            WriteBigEndian32(word, flags);
+            header.append(reinterpret_cast<char*>(word), 4);
+        }
+    }
+    header[6] = static_cast<char>(header.size());
+    return header;
+}
+
 int CreateTinIndex(const char* path, StringInt* entries, int& n, int largestValue, const char* fieldName) {
     std::vector<StringInt> unique;
     try {
@@ -71,27 +103,13 @@ int CreateTinIndex(const char* path, StringInt* entries, int& n, int largestValu
     int names = tree.ElementCount();
     int width = WidthOf(largestValue, static_cast<int64_t>(n) + names);
 
-    std::string header("QZTIN", 6);
-    header += '\0';  // header length, set below
-    header += static_cast<char>(width);
-    unsigned char counts[12];
-    WriteBigEndian32(counts, static_cast<unsigned>(n));
-    WriteBigEndian32(counts + 4, static_cast<unsigned>(names));
-    WriteBigEndian32(counts + 8, static_cast<unsigned>(nodes));
-    header.append(reinterpret_cast<char*>(counts), 12);
-    if (fieldName && *fieldName) {
-        size_t length = strlen(fieldName);
-        size_t padding = (3 + 4 - length % 4) % 4;
-        if (21 + length + padding > 255) {
-            fprintf(stderr, "Field name too long: '%s'\n", fieldName);
-            fclose(file);
-            return -14;
-        }
-        header += static_cast<char>(length);
-        header += fieldName;
-        header.append(padding, '\0');
+    int headerCode = 0;
+    const std::string header = TinIndexHeader(width, static_cast<uint32_t>(n), static_cast<uint32_t>(names),
+                                              static_cast<uint32_t>(nodes), fieldName, 0, headerCode);
+    if (headerCode) {
+        fclose(file);
+        return headerCode;
     }
-    header[6] = static_cast<char>(header.size());
     bool ok = fwrite(header.data(), 1, header.size(), file) == header.size();
 
     for (int i = 0; i < n && ok; ++i) {

@@ -26,6 +26,11 @@ struct StringInt {
 // place and their first part then holds the distinct entries; n is set to
 // their number.
 int CreateTinIndex(const char* path, StringInt* entries, int& n, int largestValue, const char* fieldName);
+// The header of a name index: magic, header length, width, the counts, and
+// the field name (padded) and flags when given. code: 0, or -14 (reported)
+// when the header would be longer than 255 bytes.
+std::string TinIndexHeader(int width, uint32_t entries, uint32_t names, uint32_t nodes, const char* fieldName,
+                           uint32_t flags, int& code);
 // Writes the unique names with their slot numbers (in Value) in balanced
 // order: 0, or 3 when a name does not fit its 128 bytes.
 int WriteTinStrings(FILE* file, const StringInt* names, int n, int width);

@@ -52,6 +52,9 @@ class ArfDatabases {
 
     // width: the byte width of locality numbers; nz: the New Zealand layout.
     ArfDatabases(int width, bool nz) : iWidth(width), bNz(nz) {}
+    // The databases of the ARF in a directory ("" or ending in "/").
+    ArfDatabases(int width, bool nz, std::string directory)
+        : iWidth(width), bNz(nz), sDirectory(std::move(directory)) {}
     ~ArfDatabases();
     ArfDatabases(const ArfDatabases&) = delete;
     ArfDatabases& operator=(const ArfDatabases&) = delete;
@@ -78,6 +81,7 @@ class ArfDatabases {
 
     int iWidth;
     bool bNz;
+    std::string sDirectory;
     int iGroupWidth = 3;
     int iCode = 0;
     VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;

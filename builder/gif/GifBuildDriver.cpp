@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "builder/frame/ArfSet.h"
@@ -14,6 +15,8 @@
 #include "builder/frame/OutputStage.h"
 #include "builder/frame/VersionFile.h"
 #include "builder/gif/GifBuilder.h"
+#include "builder/gif/GifDerive.h"
+#include "builder/gif/GifIndexer.h"
 
 namespace {
 
@@ -61,8 +64,13 @@ int BuildGif(const char* specPath) {
     GetArfCompressionFormat(localityWidth, nzLayout, spec.Arf.c_str());
     if (spec.PutCrcInMetaData) {
         VersionFileInfo info;
-        if (ReadArfVersionFile(info, spec.Arf.c_str()).empty() && !info.CrcGroupDb.empty())
+        if (ReadArfVersionFile(info, spec.Arf.c_str()).empty() && !info.CrcGroupDb.empty()) {
+            // Once: a spec written from an existing file may carry it already.
+            spec.MetaData.erase(std::remove_if(spec.MetaData.begin(), spec.MetaData.end(),
+                                               [](const std::string& m) { return m.rfind("_CrcGroupDb_=", 0) == 0; }),
+                                spec.MetaData.end());
             spec.MetaData.push_back("_CrcGroupDb_=" + info.CrcGroupDb);
+        }
     }
     // The file is built under work names and put in place only when whole:
     // a failed build leaves the current file as it was.
@@ -76,9 +84,21 @@ int BuildGif(const char* specPath) {
         OutputStage::Discard(target);
         return rc;
     }
-    if (spec.DeriveOtherLevels)
-        WriteLog("Street and locality GIFs (DeriveOtherLevels) are not built in this version");
-    if (!spec.Indexes.empty()) WriteLog("GIF indexes ([CreateGifIndexN]) are not built in this version");
+    if (spec.DeriveOtherLevels) {
+        const std::string minimum =
+            spec.MinimumDerivedValueField >= 1 && spec.MinimumDerivedValueField <= static_cast<int>(spec.Fields.size())
+                ? spec.Fields[static_cast<size_t>(spec.MinimumDerivedValueField) - 1].OutputName
+                : std::string();
+        if ((rc = DeriveGif(false, spec.Arf, GifDerive_StreetFromPoint, spec.OutputFile.c_str(), minimum.c_str(),
+                            spec.MinimumDerivedValueGroup)) != 0)
+            return rc;
+        if ((rc = DeriveGif(false, spec.Arf,
+                            spec.DeriveLocalityFromPoint ? GifDerive_LocalityFromPoint : GifDerive_LocalityFromStreet,
+                            spec.OutputFile.c_str(), minimum.c_str(), spec.MinimumDerivedValueLocality)) != 0)
+            return rc;
+    }
+    for (const GifIndexSpec& index : spec.Indexes)
+        if ((rc = CreateGifFieldIndex(index, spec.Arf)) != 0) return rc;
     return WriteLookupGrammar(spec, specPath);
 }
 

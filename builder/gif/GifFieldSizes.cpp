@@ -299,7 +299,9 @@ int GifBuilder::ComputeFieldSizes(GifSpec& spec) {
                 f.Width = 4;
                 break;
             case GifFieldType_Char:
-                if (f.Coder.Populated() && coded[i] < spec.FieldSizes[i]) {
+                // A code of one symbol (a field without values) cannot be
+                // read back: such a field is stored plain.
+                if (f.Coder.Populated() && coded[i] > 0 && coded[i] < spec.FieldSizes[i]) {
                     f.Width = static_cast<int>(std::max(1L, coded[i]));
                 } else {
                     f.Coder.Clear();

@@ -23,6 +23,7 @@
 
 class IniFile;
 class IniSection;
+struct GifField;
 
 // One [CreateGifIndexN] section: an index on a field of the geocode file.
 struct GifIndexSpec {
@@ -166,6 +167,11 @@ class GifSpec : public DataSourceSpec {
     int WriteIniFile(const char* path) const;
 
     void RenumberGroupings();
+    // Input field n (from 0) and its entry from a field of an open geocode
+    // file: name, longest value, grouping, type, aggregate, dump level,
+    // parameter, precision and the width parameter of its stored width. 0,
+    // -90 (n outside the fields) or -70 (a Float field).
+    int CopyGifFieldDef(int n, const GifField& field);
     bool IsKeyField(int index) const;
     bool IsGrouped(int index) const { return Fields[static_cast<size_t>(index)].Grouping != 0; }
     bool HasVariableLengthField() const;

@@ -92,7 +92,17 @@ double UnpackFloat4(const unsigned char* bytes) {
     int exponent = bytes[0] & 0x3F;
     if (bytes[0] & 0x40) exponent = -exponent;
     exponent -= 6;
-    double value = exponent < 0 ? m / PowerOfTen(-exponent) : m * PowerOfTen(exponent);
+    double value = 0;
+    if (exponent >= -22 && exponent <= 22) {
+        // Powers of ten up to 10^22 are exact: the result is the nearest double.
+        value = exponent < 0 ? m / PowerOfTen(-exponent) : m * PowerOfTen(exponent);
+    } else {
+        // Beyond them, the nearest double of the decimal text, so that the
+        // value packs back to the same bytes.
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0fe%d", m, exponent);
+        value = std::strtod(text, nullptr);
+    }
     return (bytes[0] & 0x80) ? -value : value;
 }
 

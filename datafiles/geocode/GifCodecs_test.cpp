@@ -86,6 +86,25 @@ TEST(GifCodecs, PackFloat4RoundTripsGeneratedValues) {
     }
 }
 
+// Stored bytes of seven digits read and pack back to themselves at every
+// exponent, also where the powers of ten are no longer exact doubles.
+TEST(GifCodecs, PackFloat4BytesRoundTrip) {
+    std::mt19937 random(11);
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t mantissa = 1000000 + static_cast<uint32_t>(random() % 9000000);
+        unsigned char b[4] = {static_cast<unsigned char>(random() % 64 | (random() % 4) << 6),
+                              static_cast<unsigned char>(mantissa >> 16), static_cast<unsigned char>(mantissa >> 8),
+                              static_cast<unsigned char>(mantissa)};
+        // Left out: the exponent "-0", which packs as "+0".
+        if ((b[0] & 0x40) && (b[0] & 0x3F) == 0) continue;
+        unsigned char again[4];
+        PackFloat4(again, UnpackFloat4(b));
+        ASSERT_EQ(Hex(again, 4), Hex(b, 4));
+    }
+    const unsigned char tiny[4] = {0xF8, 0x11, 0xDA, 0xDB};
+    EXPECT_EQ(Packed(UnpackFloat4(tiny)), "F8 11 DA DB");
+}
+
 TEST(GifCodecs, HeaderCrcIsZlibCrc32) {
     EXPECT_EQ(GifHeaderCrc(reinterpret_cast<const unsigned char*>("123456789"), 9), 0xCBF43926u);
     std::mt19937 random(3);

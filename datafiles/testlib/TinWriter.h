@@ -41,7 +41,7 @@ inline std::string TinBuild(const std::map<std::string, std::vector<int>>& names
         sorted.push_back(name);
         records += recs.size();
         for (int r : recs)
-            largest = std::max(largest, r);
+            largest = std::max(largest, r < 0 ? -r : r);  // negative numbers are kept signed
     }
     const uint64_t entries = records + names.size();
     unsigned w1 = largest <= 127 ? 1 : largest <= 0x7FFF ? 2 : largest <= 0x7FFFFF ? 3 : 4;

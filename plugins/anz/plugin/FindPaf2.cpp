@@ -11,6 +11,7 @@
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
 #include "plugins/anz/search/AnzSearch.h"
+#include "plugins/anz/validate/AnzValidate.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -61,6 +62,7 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 }  // namespace
 
 FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
+    validateObject = NewValidateObject(db, options);
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
@@ -76,6 +78,7 @@ FindPaf2::~FindPaf2() {
     search.reset();
     DeleteHintObject(hintObject);
     DeleteListObject(listObject);
+    DeleteValidateObject(validateObject);
     if (!bDllProcessDetach) {
         hintClient.Unload();
         formatClient.Unload();
@@ -162,14 +165,35 @@ int FindPaf2::LookupAddress(const char*, char*, int, int amas) {
     return ERR_PAF_NOT_AVAILABLE;
 }
 
-int FindPaf2::FixLastLine(const char*, char*, int) {
-    ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+namespace {
+
+// The validator writes into a work buffer of 1024 bytes; the caller gets it
+// cut to its size.
+int IntoWorkBuffer(int (*call)(void*, const char*, char*, unsigned long), void* validator, const char* input,
+                   char* output, int size) {
+    char work[1024];
+    const int rc = call(validator, input, work, sizeof(work));
+    if (rc == 0 && output && size > 0)
+        ConcatStrings(output, static_cast<size_t>(size), work);
+    return rc;
 }
 
-int FindPaf2::ValidatePartialAddress(const char*, char*, int) {
+}  // namespace
+
+int FindPaf2::FixLastLine(const char* input, char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = IntoWorkBuffer(DoFixLastLine, validateObject, input, output, size);
+    if (rc)
+        lastError = rc;
+    return rc;
+}
+
+int FindPaf2::ValidatePartialAddress(const char* input, char* output, int size) {
+    ClearError(true);
+    const int rc = IntoWorkBuffer(DoValidatePartialAddress, validateObject, input, output, size);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
 int FindPaf2::GetAddress(const char* request, char* output, int size) {
@@ -330,8 +354,13 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     ClearError(true);
     if (!output || size <= 0)
         return ERR_PAF_BUFFER_TOO_SMALL;
-    if (options.FilterPoiOnly())
-        return ERR_PAF_NOT_AVAILABLE;  // the points-of-interest validation comes with the validation engine
+    if (options.FilterPoiOnly()) {
+        // A point-of-interest name with its location: no grammar.
+        const int poi = DoValidatePOI(validateObject, input, output, static_cast<unsigned long>(size));
+        if (poi)
+            lastError = poi;
+        return poi;
+    }
     int rc = validateClient.Load(errorText);
     if (rc)
         return rc;

@@ -92,6 +92,14 @@ public:
     TstIndexFile& LobbyIndex() { return oLobbyIndex; }
     // The street-name index by the first 8 characters.
     DbIndexStreetName& StreetNameIndex() { return oStreetName; }
+    // The sound-code indexes: keys Soundex2 codes (low byte first); values
+    // locality record numbers (minus synonym ones) of LocRecnoBytes() == 3
+    // ? 4 : 2 bytes, or group record numbers (minus alternate ones).
+    DbIndex& LocalitySoundex() { return LocalitySoundexIndex(); }
+    DbIndex& StreetSoundex() { return oStreetSoundex; }
+    // The building index: keys the first 8 characters of a building name
+    // packed in 6 bytes and a big-endian postcode; values point records.
+    DbIndex& BuildingIndex() { return oBldg1; }
     // Where two streets cross (closed when the set has none).
     Db3File& StreetIntersections() { return oStreetIntersections; }
     // The key indexes: locality soundex and words (of the set's locality

@@ -87,9 +87,12 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     EXPECT_EQ("G1", Fields(out)[39]);
     EXPECT_EQ("G2", Fields(out)[40]);
 
-    // Only points of interest: no grammar.
+    // Only points of interest: no grammar; with no points-of-interest file
+    // and no location nothing is found.
     ASSERT_EQ(0, searcher.PutProperties("AddressFilter", "PointsOfInterest", error, sizeof(error)));
-    EXPECT_EQ(ERR_PAF_NOT_AVAILABLE, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+    ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+    EXPECT_EQ("A", Fields(out)[33]);
+    EXPECT_EQ("insufficient locality info", Fields(out)[38]);
 }
 
 TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {

@@ -62,7 +62,11 @@ std::string ProcessFolder(const std::string& name) {
     return dir;
 }
 
-BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
+namespace {
+
+// A release generated and built by ambrec in base, with the extra raw lines
+// appended to its files before the build.
+BuiltSet BuildSet(long points, uint64_t seed, const std::string& base, const RawLines& extra) {
     BuiltSet built;
     RawPafGenOptions options;
     options.Points = points;
@@ -79,6 +83,14 @@ BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
     std::string error;
     if (GenerateRawPaf(options, nullptr, &error) != 0)
         throw std::runtime_error("raw release: " + error);
+    for (const auto& [file, lines] : extra) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        std::FILE* out = std::fopen((built.raw + file).c_str(), "ab");
+        if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+            throw std::runtime_error("cannot append to " + built.raw + file);
+    }
     std::filesystem::create_directories(built.arf + "/tmp");
     // The PAF batch: format menu, batch, cycle, release, no unusual
     // characters, the building and street list indexes.
@@ -87,6 +99,12 @@ BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
     if (!std::filesystem::exists(arfset::Path(built.arf, "PAF.ver")))
         throw std::runtime_error("ambrec wrote no PAF.ver in " + built.arf);
     return built;
+}
+
+}  // namespace
+
+BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base) {
+    return BuildSet(points, seed, base, {});
 }
 
 void UseAnzGrammars(const std::string& folder) {
@@ -103,6 +121,15 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {
     if (!set)
         set = std::make_unique<BuiltSet>(BuildAmbrecSet(
             points, seed, arfset::Path(Root(), "ambrec_" + std::to_string(points) + "_" + std::to_string(seed))));
+    return *set;
+}
+
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::string& name, const RawLines& extra) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::string, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[name];
+    if (!set)
+        set = std::make_unique<BuiltSet>(BuildSet(points, seed, arfset::Path(Root(), "ambrec_" + name), extra));
     return *set;
 }
 

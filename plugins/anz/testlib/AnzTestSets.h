@@ -32,6 +32,11 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed);
 // an earlier run built it.
 BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base);
 
+// The same with raw lines appended to files of the release before the build
+// (by file: "LOCALITY.DAT", "GROUP.DAT", "POINT.DAT", ...); kept by name.
+using RawLines = std::map<std::string, std::vector<std::string>>;
+const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::string& name, const RawLines& extra);
+
 // A set written by the test set writer; make is called only on the first
 // request of that name.
 const std::string& WrittenSet(const std::string& name, const std::function<arfset::Set()>& make);

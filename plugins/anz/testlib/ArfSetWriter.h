@@ -97,11 +97,16 @@ struct Set {
     bool unitLevelIndexes = false; // the unit and level indexes
     bool streetList = false;
     bool lobbyIndex = false;
+    // Locality.tin, Street.tin and State.tin, StateSyn.tin of stateSynonyms,
+    // and sound-code indexes keyed by the names' codes.
+    bool nameIndexes = false;
+    std::vector<std::pair<std::string, int>> stateSynonyms;  // name, position in the state list
     int fictitiousPoints = 0;  // points after the last group's range
     std::vector<Locality> localities;  // in LocalityName order
     std::vector<std::string> invalidSuburbAliases;
     // The state list (New Zealand: cities) of Code.cpr, when not the built-in one.
     std::vector<std::pair<std::string, std::string>> states;
+    std::vector<std::string> postalTypes;  // further postal types of Code.cpr
     // Further keys of AddrId.hin (identifier, value), e.g. to make one key
     // lead to another record.
     std::vector<std::pair<std::string, uint64_t>> extraAddressIds;
@@ -111,22 +116,44 @@ struct Set {
     std::function<void(long done, long total)> progress;
 };
 
-// Code.cpr: the built-in table, with its state section replaced when states are given.
-inline std::string CodeFile(const std::vector<std::pair<std::string, std::string>>& states) {
+// Code.cpr: the built-in table, with its state section replaced when states
+// are given and further postal types (without expansion) in sorted place.
+inline std::string CodeFile(const std::vector<std::pair<std::string, std::string>>& states,
+                            const std::vector<std::string>& postalTypes = {}) {
     const std::string builtIn(reinterpret_cast<const char*>(CodeRecs::GetDefaultCodeFile()),
                               CodeRecs::GetDefaultCodeFileLen() - 1);
-    if (states.empty())
+    if (states.empty() && postalTypes.empty())
         return builtIn;
-    // Skip the built-in state section: its count and twice that many strings.
-    size_t at = 2;
-    const unsigned count = (static_cast<unsigned char>(builtIn[0]) << 8) | static_cast<unsigned char>(builtIn[1]);
-    for (unsigned i = 0; i < 2 * count; ++i)
-        at = builtIn.find('\0', at) + 1;
-    std::string file = Be(states.size(), 2);
-    for (const auto& state : states)
-        file += state.first + '\0';
-    for (const auto& state : states)
-        file += state.second + '\0';
+    // The sections: a count, then that many abbreviations and expansions.
+    std::vector<std::vector<std::pair<std::string, std::string>>> sections;
+    size_t at = 0;
+    for (int section = 0; section < CodeRecs::kSections && at + 2 <= builtIn.size(); ++section) {
+        const unsigned count = (static_cast<unsigned char>(builtIn[at]) << 8) | static_cast<unsigned char>(builtIn[at + 1]);
+        at += 2;
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < 2 * count; ++i) {
+            const size_t end = builtIn.find('\0', at);
+            texts.push_back(builtIn.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (unsigned i = 0; i < count; ++i)
+            pairs.emplace_back(texts[i], texts[count + i]);
+        sections.push_back(pairs);
+    }
+    if (!states.empty())
+        sections[0] = states;
+    for (const std::string& type : postalTypes)
+        sections[3].emplace_back(type, "");
+    std::sort(sections[3].begin(), sections[3].end());
+    std::string file;
+    for (const auto& pairs : sections) {
+        file += Be(pairs.size(), 2);
+        for (const auto& pair : pairs)
+            file += pair.first + '\0';
+        for (const auto& pair : pairs)
+            file += pair.second + '\0';
+    }
     return file + builtIn.substr(at);
 }
 
@@ -387,7 +414,7 @@ struct Counts {
 // Writes the set into dir (made when missing) and returns the record counts.
 inline Counts Write(const Set& set, const std::string& dir) {
     std::filesystem::create_directories(dir);
-    const std::string codeFile = CodeFile(set.states);
+    const std::string codeFile = CodeFile(set.states, set.postalTypes);
     gCodeRecs.LoadFromMemory(reinterpret_cast<const unsigned char*>(codeFile.data()), codeFile.size(), false);
     const int w = (set.arfFormat & ArfFormatWideLocalityNumbers) ? 3 : 2;
     const bool nzLayout = set.arfFormat & ArfFormatNzLayout;
@@ -401,6 +428,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
     std::vector<std::pair<std::string, std::string>> streetSoundex, units, levels;
     std::vector<std::pair<std::string, int32_t>> localityNames;  // name, locality or -synonym
     std::map<int, std::vector<int>> postcodeList;  // postcode -> +locality / -synonym
+    std::map<std::string, std::vector<int>> localityTin, streetNameIndex, stateNames;  // the .tin name indexes
     std::vector<std::pair<std::string, uint64_t>> addrIds;
     uint32_t nextGroup = 1, nextPoint = 1, nextSynonym = 1, nextAltern = 1;
     std::vector<uint32_t> firstGroups;
@@ -417,10 +445,15 @@ inline Counts Write(const Set& set, const std::string& dir) {
             SynonymRec copy = s;
             copy.LocalityRecno = static_cast<uint32_t>(localityNumber);
             synonymRecords.push_back(EncodeSynonym(copy, w));
+            localityTin[copy.Synonym].push_back(-static_cast<int>(nextSynonym));
             postcodeList[copy.SynonymPostcode].push_back(-static_cast<int>(nextSynonym));
             ++nextSynonym;
         }
         postcodeList[l.Postcode].push_back(static_cast<int>(localityNumber));
+        if (l.LocalityName[0])
+            localityTin[l.LocalityName].push_back(static_cast<int>(localityNumber));
+        if (l.State[0])
+            stateNames[l.State].push_back(static_cast<int>(localityNumber));
         if (l.LocalityDID[0]) {
             addrIds.emplace_back(l.LocalityDID, static_cast<uint64_t>(localityNumber) * 4 + 3);
             if (set.databaseName.empty() && AllDigits(l.LocalityDID))
@@ -436,6 +469,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 copy.GroupRecno = groupNumber;
                 alternRecords.push_back(EncodeAltern(copy));
                 streetNames.emplace_back(PackName(copy.AlternateStreetName, 8, 6), Le32(-static_cast<int32_t>(nextAltern)));
+                streetNameIndex[copy.AlternateStreetName].push_back(-static_cast<int>(nextAltern));
                 streetSoundex.emplace_back(SoundexKey(copy.AlternateStreetName), Le32(-static_cast<int32_t>(nextAltern)));
                 ++nextAltern;
             }
@@ -444,6 +478,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
                 streetNames.emplace_back(PackName(g.StreetName, 8, 6), Le32(static_cast<int32_t>(groupNumber)));
                 streetSoundex.emplace_back(SoundexKey(g.StreetName), Le32(static_cast<int32_t>(groupNumber)));
                 streetList.emplace_back(PackName(g.StreetName, 32, 24), std::string(2, '\0'));
+                streetNameIndex[g.StreetName].push_back(static_cast<int>(groupNumber));
             }
             if (g.GroupDID[0]) {
                 addrIds.emplace_back(g.GroupDID, static_cast<uint64_t>(groupNumber) * 4 + 1);
@@ -538,7 +573,7 @@ inline Counts Write(const Set& set, const std::string& dir) {
             file += fixed;
         WriteFile(Path(dir, "Point.cdb"), file + pointVariable);
     }
-    if (set.gnaf || set.codeFile || !set.states.empty())
+    if (set.gnaf || set.codeFile || !set.states.empty() || !set.postalTypes.empty())
         WriteFile(Path(dir, "Code.cpr"), codeFile);
 
     // Indexes: locality soundex and words (localities and synonyms), street
@@ -657,6 +692,18 @@ inline Counts Write(const Set& set, const std::string& dir) {
             if (set.localities[li].rec.LobbyName[0])
                 lobbies[set.localities[li].rec.LobbyName].push_back(static_cast<int>(li + 1));
         WriteFile(Path(dir, "Lobby.tin"), TinBuild(lobbies));
+    }
+
+    if (set.nameIndexes) {
+        WriteFile(Path(dir, "Locality.tin"), TinBuild(localityTin));
+        WriteFile(Path(dir, "Street.tin"), TinBuild(streetNameIndex));
+        WriteFile(Path(dir, "State.tin"), TinBuild(stateNames));
+        if (!set.stateSynonyms.empty()) {
+            std::map<std::string, std::vector<int>> synonyms;
+            for (const auto& [name, position] : set.stateSynonyms)
+                synonyms[name].push_back(position);
+            WriteFile(Path(dir, "StateSyn.tin"), TinBuild(synonyms));
+        }
     }
 
     for (const PoiSet& poi : set.poiSets)

@@ -1,0 +1,367 @@
+#pragma once
+
+// The AU/NZ validator: one per searcher, created and destroyed with it.
+// Every validation fills three working lists of candidates from the
+// reference file (localities, streets and postal groups, delivery points),
+// marks each with penalty bits (PenaltyBits.h), thins the lists and writes
+// the best candidate out. A validator serves one call at a time (its
+// searcher's id is locked for the call) and takes no lock of its own.
+//
+// AnzValidate.cpp: construction, the found lists, the old-postcode listing,
+// the option letters and the name comparisons;
+// LocalityFinding.cpp: localities of the input and their comparison;
+// StreetFinding.cpp: streets of the found localities and the fall-backs;
+// StreetComparison.cpp: one street record against the input;
+// LastLineAndPartial.cpp: fix last line and partial address.
+
+#include "plugins/anz/plugin/FindPafOptions.h"
+#include "plugins/anz/plugin/Geocodes.h"
+#include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/records/PafRec.h"
+#include "plugins/anz/validate/PenaltyBits.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Codes of the validator.
+enum AnzValidateError {
+    ERR_VALIDATE_LOCALITIES_FULL = 602,  // the found-locality list is full
+    ERR_VALIDATE_GROUPS_FULL = 604,      // the found-group list is full
+    ERR_VALIDATE_POINTS_FULL = 606,      // the found-point list is full
+    ERR_VALIDATE_INDEX_MISSING = 683,    // a name index the call needs is not loaded
+};
+
+class AnzValidate {
+public:
+    // A candidate locality.
+    struct LocalityFound {
+        LocalityRec locality;
+        LocalityRec border;  // the found locality that brought this one in (border or same postcode)
+        SynonymRec synonym;  // the synonym through which the input matched
+        uint64_t flags;
+
+        LocalityFound() { Clear(); }
+        void Clear();
+    };
+
+    // A candidate street or postal delivery group.
+    struct GroupFound {
+        int localityIndex;
+        GroupRec group;
+        AlternStreetRec alternate;  // the alternate name through which the input matched
+        GroupRec secondStreet;      // the other street of a corner address
+        uint64_t flags;
+        bool excluded;  // no point search under this group
+
+        GroupFound() { Clear(); }
+        void Clear();
+        // The alternate name when the match came through one, else the street's own.
+        const char* StreetName() const;
+        // A group stands for a point of interest by its group record.
+        bool IsPoi() const { return group.PoiRecno != 0; }
+    };
+
+    // A candidate delivery point.
+    struct PointFound {
+        int groupIndex;
+        // The last point record of the run of equal points that this one
+        // stands for (its own record is the first); 0 for its own record only.
+        int lastRecno;
+        PointRec point;
+        uint64_t flags;
+
+        PointFound() { Clear(); }
+        void Clear();
+    };
+
+    AnzValidate(PafDb& db, const FindPafOptions& options);
+    ~AnzValidate();
+    AnzValidate(const AnzValidate&) = delete;
+    AnzValidate& operator=(const AnzValidate&) = delete;
+
+    // Entries.
+    int FixLastLine_(const char* input, char* output, size_t size);
+    int ValidatePartialAddress(const char* input, char* output, size_t size);
+
+    bool AmasCompliant() const { return options.AmasCompliant(); }
+    bool LooseMatching() const { return options.LooseMatching(); }
+
+    // The found lists.
+    void SetMaxFound(int n);
+    void ResetLists();
+    void RemoveFoundGroup(int g);
+    void RemoveFoundLocality(int l);
+    int LocalityCount() const { return localityCount; }
+    int GroupCount() const { return groupCount; }
+    int PointCount() const { return pointCount; }
+    int LocalityCapacity() const { return localityCapacity; }
+    const LocalityFound& Locality(int i) const { return localities[i]; }
+    const GroupFound& Group(int i) const { return groups[i]; }
+    const PointFound& Point(int i) const { return points[i]; }
+    LocalityFound& Locality(int i) { return localities[i]; }
+    GroupFound& Group(int i) { return groups[i]; }
+    PointFound& Point(int i) { return points[i]; }
+    const LocalityFound* LocalityArray() const { return localities.get(); }
+    // Appends a point to the list (606 when full).
+    int AddFoundPoint(const PointFound& point);
+
+    // Records listed by the old-postcode geocode file for an old postcode.
+    int BeginListByOldPostcode(unsigned short postcode);
+    int NextByGeocode(int& kind, int& record);
+
+    // Per-call state.
+    // Prepares the buffers, the lists and the switches of a new validation;
+    // 633 when the reference file is not open.
+    int BeginValidation();
+    // The option letters of the input (validationOptions).
+    void ReadOptionLetters(const TestPafRec& input);
+    void SetNzMode(bool on) { nz = on; }
+    bool NzMode() const { return nz; }
+    void SetLastLineFix(bool on) { lastLineFix = on; }
+    char ErrorLetter() const { return static_cast<char>(errorCode); }
+    void SetErrorLetter(char letter) { errorCode = letter; }
+    uint64_t RejectedFlags() const { return rejectFlags; }
+    bool OptionA() const { return ignoreSuffixDifference; }
+    void SetOptionA(bool on) { ignoreSuffixDifference = on; }
+    void SetStreetLetterIsSuffix(bool on) { streetLetterIsSuffix = on; }
+    void SetStreetNameVariants(const TestPafRec& input);
+
+    // Name comparisons of the finders.
+    bool StringsSimilarStreets(const char* a, const char* b, int& score) const;
+    bool StringsSimilarLocalities(const char* a, const char* b, int& score) const;
+    bool StringsSimilarBuildings(const char* a, const char* b, int& score) const;
+
+    // Localities (LocalityFinding.cpp).
+    int FindLocalities(const TestPafRec& input, bool namesOnly);
+    uint64_t CompareLocalities(const TestPafRec& input, const PafRec& record, const char* name,
+                               uint64_t word) const;
+    uint64_t CompareLocalitiesNZ(const TestPafRec& input, const PafRec& record, const char* name,
+                                 uint64_t word) const;
+    int AddToFoundLocalities(const PafRec& record, uint64_t word, int via);
+    int FindExactMatchingLocalities(const TestPafRec& input);
+    int AddBorderLocalities(int first);
+    int AddSamePostcodeLocalities(int n);
+    int IsLocalityInPcode(const char* name, short postcode, bool& found);
+    int ReadLocalityRec_(int n, PafRec& record);
+
+    // Streets (StreetFinding.cpp).
+    int FindGroups(const TestPafRec& input, int l);
+    int FindGroupsAndLocalities_LocInStreet(const TestPafRec& input);
+    int FindGroupsByState(const TestPafRec& input, bool& found);
+    int FindGroupsByStateOld(const TestPafRec& input, bool& found);
+    int FindGroupsInFoundStates(const TestPafRec& input);
+    int FindStreetsByOldPostcode(const TestPafRec& input);
+    int FindPostalByOldPostcode(const TestPafRec& input);
+    int CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange);
+    int AddToFoundGroups(const GroupRec& group, const AlternStreetRec& alternate, int localityRecno,
+                         uint64_t localityWord, const LocalityRec* locality, const SynonymRec* synonym,
+                         uint64_t groupWord);
+    int FindByStreetName(const TestPafRec& input, const char* name, uint64_t initialWord, bool strict);
+    int FindSecondStreet(const TestPafRec& input, int l, GroupRec& group);
+
+    // One street record against the input (StreetComparison.cpp).
+    uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
+                           const char* name, bool strict);
+
+    // Partial addresses (LastLineAndPartial.cpp).
+    int ValidateGroups(const char* street, const char* type, const char* suffix, const char* entered, int first);
+    uint64_t ComparePartialStreet(const char* street, const char* type, const char* suffix, const char* entered,
+                                  const PafRec& record) const;
+
+    // Delivery points (PointFinding.cpp).
+    int FindPoints(const TestPafRec& input, int g);
+    void ReduceToOnlyOnePointPerGroup(int& position);
+    int FindExactMatch(const TestPafRec& input, int& position, bool& tie);
+    int FindExactMatchingGroupAndPoint(const TestPafRec& input, int firstLocality, int& position, bool& tie);
+    int ComparePointsToOldPostcodes(int postcode);
+    int SetFinalAddressMark(PointRec& point, int end);
+    int AddSamePostcodeMatches(const TestPafRec& input);
+    bool BestOnlyMode() const { return bestOnly; }
+    void SetGnafMode(bool on) { gnaf = on; }
+
+    // One point record against the input (PointComparison.cpp).
+    uint64_t ComparePoints(const TestPafRec& input, const PafRec& record, const uint64_t& groupWord);
+    uint64_t CompareFlatAndLevel(const TestPafRec& input, const PointRec& point, bool dashRead, bool exact) const;
+    uint64_t CompareFlatTypeAndNumber(const TestPafRec& input, const PointRec& point) const;
+    uint64_t CompareLevels(const TestPafRec& input, const PointRec& point, bool exact) const;
+    uint64_t CompareSlashAsRange(const TestPafRec& input, const PointRec& point, bool binding, bool exact) const;
+    void SetOptionLetters(bool flatInitial, bool levelInitial) {
+        flatInitialRule = flatInitial;
+        levelInitialRule = levelInitial;
+    }
+
+    // House-number ranges of streets and rural delivery numbers (HouseRanges.cpp).
+    int FindBestGroupBasedOnHouseNumbers(const TestPafRec& input, const std::vector<int>& tied, int& best);
+    int LookupRdNumberForStreet(PafRec& record, unsigned number);
+    int DoesRdNumberMatch(const TestPafRec& input, int g, bool& match);
+
+    // Building names (Buildings.cpp).
+    bool CompareBuildingNames(const char* name, const char* building1, const char* building2,
+                              bool& approximate) const;
+    int FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry);
+
+    // The amendment code and the best last line (AmendFlag.cpp).
+    char* WriteAmendFlag(char* out, uint64_t flags, const TestPafRec& input, const PafRec* result) const;
+    int CheckForCorrectNzPostcode(const TestPafRec& input, PafRec& result);
+    void FindBestLastLine(LocalityRec& out, bool pickLowest);
+    void SetMarkers(bool percent, bool filtered) {
+        secondaryPenaltyExcused = percent;
+        betterCandidateFiltered = filtered;
+    }
+
+    // Ambiguity and preference passes (AmbiguityPasses.cpp).
+    int MarkAmbiguousGroups(int first);
+    void DoDoubleStreetTypeCheck();
+    bool HaveLocalityStreetAmbiguity() const;
+    void PreferExactStreetOverLocality();
+    void PreferCityToSynonymSuburb(const TestPafRec& input);
+    void PreferCityToSynonymCity(const TestPafRec& input);
+    void MarkStreetAmbiguity(const TestPafRec& input);
+    int DontMatchToFarLocalities(const TestPafRec& input);
+    void MarkWorseGroups();
+    void MarkAmbiguousStateMatches();
+    void PreferExactStreetOverSuburb();
+    void DoNzRegionCheck2();
+    int MarkAmbiguousLocalitiesNz(const TestPafRec& input);
+    void ResolveAmbiguityUsingBuildingName(const TestPafRec& input);
+    bool IsAmbiguousRange(const TestPafRec& input, int point) const;
+
+    // Geocodes of candidates and filters (ValidationGeocodes.cpp).
+    int LookupGifPoint(const PointFound& point, const TestPafRec& input, bool ownRecord, bool fromRange);
+    int LookupGifGroupAndLocality(const GroupFound& group, const GroupRec* secondStreet);
+    int LookupGifPointsInGroupFound(int g, bool& several);
+    int LookupGifAmbiguousBestMatching(const uint64_t* flags);
+    int LookupGifLocality_(const LocalityRec& locality, bool poi);
+    int LookupGifLocalities_(std::vector<LocalityRec> list);
+    int LookupGifRandomGroup(const GroupFound& group);
+    int LookupGifRandomGroups();
+    int BestLocalitiesGeocodeDump(const TestPafRec& input);
+    bool AllGeocodesNull() const;
+    int TestFilter(int index, char level, const LocalityFound& locality, bool& filtered);
+    int LookupGifPoint1(int index, GeocodeBuffer& buffer);
+    int LookupGifGroup1(int index, GeocodeBuffer& buffer);
+    int LookupGifLocality1(int index, GeocodeBuffer& buffer);
+    int LookForStreetIntersection(const TestPafRec& input, const std::vector<int>& tied, int& chosen);
+    std::vector<GeocodeBuffer>& Geocodes() { return geocodes; }
+    void SetRandomGeocodes(bool on) { randomGeocodes = on; }
+
+    // Points of interest, post offices, post centres and lobbies (PointsOfInterest.cpp).
+    int ValidatePOI(const char* input, char* output, size_t size);
+    int FindByPointsOfInterest(TestPafRec& input, const char* name);
+    int FindByPostOffice(const TestPafRec& input);
+    int FindByPostCentre(const TestPafRec& input);
+    int FindLobbies(const TestPafRec& input);
+    int FindLobbies(const TestPafRec& input, const char* name);
+    int FindByLobbyName(const TestPafRec& input, const char* name);
+    uint64_t CompareLobbyLocality(const TestPafRec& input, const PafRec& record, const char* name) const;
+    int PoiCount() const { return poiCount; }
+
+private:
+    // The index of the found locality with that record number, or -1.
+    int FoundLocalityIndex(uint32_t recno) const;
+    // The found locality of l's record number in at; appended with word
+    // (added) when there is none.
+    int FindOrAppendLocality(const LocalityRec& l, uint64_t word, int& at, bool& added);
+    // Runs consider on group record r as read into record, then on each of
+    // its alternate names read into record in turn; the first code ends it.
+    int WithAlternates(long r, PafRec& record, const std::function<int()>& consider);
+    // A group record is in the list under locality l (FindGroups' sameness).
+    int AddOrLowerGroup(int l, const PafRec& record, uint64_t word);
+    // Appends a found locality; 602 when full.
+    int AppendLocality(const LocalityRec& locality, const SynonymRec* synonym, uint64_t word);
+    int LocalityCandidates(const char* name, bool bySound, std::vector<int>& records);
+    int ReadLocalityOrSynonym(int candidate, PafRec& record);
+    // The streets (or alternates, negative) of a street name.
+    int StreetCandidates(const char* name, bool tolerant, std::vector<int>& records, bool& notFound);
+    int ReadStreetCandidate(int candidate, PafRec& record);
+    int SearchGroupsInTrialLocality(const TestPafRec& input, const PafRec& record, uint64_t word);
+    bool StateSynonymNames(const char* text, const char* state) const;
+    // Adds the postal groups of a type (with their first points) of the found
+    // localities that wanted accepts; a street group ends each locality's walk.
+    int AddPostalGroups(const TestPafRec& input, const char* postalType,
+                        const std::function<bool(const LocalityFound&)>& wanted, uint64_t pointBits);
+
+    PafDb& db;
+    const FindPafOptions& options;
+
+    bool streetLetterIsSuffix = false;
+    bool ignoreSuffixDifference = false;  // option A held and the input has no street suffix
+    bool flatInitialRule = false;
+    bool levelInitialRule = false;
+    bool randomGeocodes = false;
+    bool preferPoi = false;
+    bool poiFirst = false;
+    bool streetDiffsGiven = false;
+    bool localityDiffsGiven = false;
+    bool nz = false;
+    bool secondaryPenaltyExcused = false;
+    int streetAllowedDiffs[20];
+    int localityAllowedDiffs[20];
+
+    std::unique_ptr<LocalityFound[]> localities;
+    int localityCount = 0;
+    int localityCapacity = 0;
+    std::unique_ptr<GroupFound[]> groups;
+    int groupCount = 0;
+    int groupCapacity = 0;
+    std::unique_ptr<PointFound[]> points;
+    int pointCount = 0;
+    int pointCapacity = 0;
+
+    int errorCode = ' ';
+    bool betterCandidateFiltered = false;
+    int poiCount = 0;
+    uint64_t rejectFlags = 0;
+    PafDbPostcodeSearcher postcodeSearcher;
+    std::vector<GeocodeBuffer> geocodes;
+    GeocodeBuffer oldPostcodeGeocode;
+    int reverseLookupHandle = 0;
+    bool namedDatabase = false;
+    std::vector<std::string> streetNameVariants;
+
+    // Work fields of the finders.
+    bool bestOnly = false;      // each point search keeps the best point of its group only
+    int secondRoundStart = -1;  // where the second round of the exact-match search begins
+    bool gnaf = false;          // the file is built from G-NAF
+    bool optionA = false;  // letter A seen
+    bool optionC = false;
+    unsigned formatFlags = 0;
+    bool lastLineFix = false;
+    bool postcodeInState = false;
+    bool oldPostcodeBound = false;
+};
+
+// Parity class of a house-number range a-b: 2 even numbers only, 1 odd
+// numbers only, 0 both.
+int RangeParityClass(int a, int b);
+// A level without number whose type is L, FL, LEVEL or FLOOR.
+bool IsBareFloorWord(const char* level, const char* number);
+// The decimal text of a begins with the decimal text of b.
+bool NumberBeginsWithDigits(long a, long b);
+// Fill the empty geocode buffers after index after from a chosen point, its
+// street ("5") and its locality ("7"), each look-up tagging what it found.
+int LookupGifsBasedOnRandomPoint(std::vector<GeocodeBuffer>& buffers, int after, int pointNumber, int streetNumber,
+                                 int localityNumber, int gifFlag);
+int LookupGifsBasedOnRandomStreet(std::vector<GeocodeBuffer>& buffers, int after, int streetNumber, int localityNumber,
+                                  int gifFlag);
+int LookupGifsBasedOnRandomLocality(std::vector<GeocodeBuffer>& buffers, int after, int localityNumber, int gifFlag);
+// The geocode of the corner of two streets ("9").
+int LookupValidationCornerGeocodes(PafDb& db, std::vector<GeocodeBuffer>& buffers, const GroupRec& street,
+                                   const GroupRec& secondStreet);
+// The explanation of a validation's ErrorFlag and AmendedFlag in words.
+std::string DescribeValidationFlags(const char* errorFlag, const char* amendedFlag);
+
+// The similarity of a text to a name, allowing 0 differences for names of up
+// to 2 characters, 1 up to 5, 2 up to 9 and 3 beyond.
+bool StringsSimilarByLength(const char* a, const char* b, int& score);
+
+// The flat entries through which the searcher reaches its validator.
+void* NewValidateObject(PafDb& db, const FindPafOptions& options);
+void DeleteValidateObject(void* validator);
+int DoAllocateDpid(void* validator, const char* input, char* output, unsigned long size);
+int DoFixLastLine(void* validator, const char* input, char* output, unsigned long size);
+int DoValidatePartialAddress(void* validator, const char* input, char* output, unsigned long size);
+int DoValidatePOI(void* validator, const char* input, char* output, unsigned long size);

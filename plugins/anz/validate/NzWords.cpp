@@ -1,0 +1,205 @@
+// New Zealand regions, towns and lobby names of the validator.
+
+#include "plugins/anz/validate/NzWords.h"
+
+#include "plugins/anz/validate/ValidationInput.h"
+
+#include <cstring>
+
+const WordReplacement kLobbyWordReplacements[] = {
+    {"NTH", "NORTH"}, {"STH", "SOUTH"}, {"MT", "MOUNT"},  {"PT", "POINT"},
+    {"RD", "ROAD"},   {"STREET", "ST"}, {"SAINT", "ST"},  {nullptr, nullptr},
+};
+
+namespace {
+
+// The region names, each between semicolons.
+const char kRegionNames[] =
+    ";MANAWATU;WANGANUI;NORTHLAND;AUCKLAND;WAIKATO;BAY OF PLENTY;EAST CAPE;HAWKE'S BAY;TARANAKI;"
+    "MANAWATU-WANGANUI;WELLINGTON;TASMAN;NELSON;MARLBOROUGH;WEST COAST;CANTERBURY;OTAGO;SOUTHLAND;"
+    "HAWKES BAY;MANAWATU WANGANUI;";
+
+const char* const kAuckland[] = {
+    "AUCKLAND", "CLARKS BEACH", "DRURY", "HELENSVILLE", "KAWAU ISLAND", "KUMEU", "MANGAWHAI", "MANUKAU",
+    "MAUNGATUROTO", "NORTH SHORE CITY", "OREWA", "PAPAKURA", "PARAKAI", "PUKEKOHE", "RED BEACH", "RIVERHEAD",
+    "RUAWAI", "SILVERDALE", "SNELLS BEACH", "TAKANINI", "TUAKAU", "WAIHEKE ISLAND", "WAIMAUKU", "WAIPU",
+    "WAITAKERE", "WAIUKU", "WARKWORTH", "WELLSFORD", "WHANGAPARAOA", "ALBANY", "BOMBAY", "CLEVEDON",
+    "GREAT BARRIER ISLAND", "HENDERSON", "HOWICK", "HUNUA", "KAIWAKA", "KAUKAPAKAPA", "LEIGH", "MANUREWA",
+    "MATAKOHE", "MERCER", "MEREMERE", "NEW LYNN", "ORERE POINT", "PAPAROA", "PATUMAHOE", "POKENO", "PUHOI",
+    "WAIAU PA", "WHITFORD", nullptr};
+const char* const kGisborne[] = {"GISBORNE", "MANUTUKE", "MATAWAI", "MOTU", "PATUTAHI", "RUATORIA",
+                                 "TE KARAKA", "TE ARAROA", "TE PUIA SPRINGS", "TIKITIKI", "TINIROTO",
+                                 "TOKOMARU BAY", "TOLAGA BAY", nullptr};
+const char* const kTaranaki[] = {"ELTHAM", "HAWERA", "INGLEWOOD", "KAPONGA", "MANAIA", "NEW PLYMOUTH",
+                                 "OAKURA", "OKATO", "OPUNAKE", "PATEA", "STRATFORD", "URENUI", "WAITARA",
+                                 "WAVERLEY", "WAITOTARA", nullptr};
+const char* const kWanganui[] = {"HUNTERVILLE", "MARTON", "OHAKUNE", "RAETIHI", "REWA",
+                                 "TAIHAPE", "WAIOURU", "WANGANUI", "MANGAWEKA", nullptr};
+const char* const kTasman[] = {"BRIGHTWATER", "COLLINGWOOD", "MAPUA", "MOTUEKA", "MURCHISON", "RICHMOND",
+                               "RIWAKA", "SAINT ARNAUD", "TAKAKA", "TAPAWERA", "UPPER MOUTERE", "WAKEFIELD",
+                               nullptr};
+const char* const kMarlborough[] = {"BLENHEIM", "FRENCH PASS", "HAVELOCK", "PICTON", "RAI VALLEY", "RENWICK",
+                                    "RIVERLANDS", "SEDDON", "SPRING CREEK", "TUAMARINA", "WARD", nullptr};
+const char* const kWellington[] = {"CARTERTON", "FEATHERSTON", "GREYTOWN", "KARORI", "LOWER HUTT",
+                                   "MARTINBOROUGH", "MASTERTON", "OTAKI", "PAEKAKARIKI", "PARAPARAUMU",
+                                   "PORIRUA", "PUKERUA BAY", "TE HORO", "TINUI", "UPPER HUTT", "WAIKANAE",
+                                   "WAINUIOMATA", "WELLINGTON", nullptr};
+const char* const kManawatu[] = {"APITI", "ASHHURST", "BULLS", "BUNNYTHORPE", "DANNEVIRKE", "EKETAHUNA",
+                                 "FEILDING", "FOXTON", "KIMBOLTON", "LEVIN", "LONGBURN", "MANAKAU",
+                                 "NORSEWOOD", "PAHIATUA", "PALMERSTON NORTH", "PONGAROA", "RONGOTEA", "SANSON",
+                                 "SHANNON", "TANGIMOANA", "TOKOMARU", "WOODVILLE", nullptr};
+const char* const kNorthland[] = {
+    "AHIPARA", "AWANUI", "BROADWOOD", "CABLE BAY", "COOPERS BEACH", "DARGAVILLE", "HARURU", "HIKURANGI",
+    "HOUHORA", "KAEO", "KAIKOHE", "KAITAIA", "KAMO", "KAWAKAWA", "KERIKERI", "KOHUKOHU", "MANGONUI",
+    "MAUNGAKARAMEA", "MAUNGATAPERE", "MOEREWA", "NGUNGURU", "OKAIHAU", "OMAPERE", "ONE TREE POINT", "ONERAHI",
+    "OPONONI", "OPUA", "PAIHIA", "PANGURU", "RAWENE", "RUAKAKA", "RUSSELL", "TAIPA", "TANGITERORIA",
+    "TE KOPURU", "TUTUKAKA", "WAIMAMAKU", "WAIOTIRA", "WAIPAPA", "WHANGARE", "WHANGAREI", nullptr};
+const char* const kManawatuWanganui[] = {
+    "APITI", "ASHHURST", "BULLS", "BUNNYTHORPE", "DANNEVIRKE", "EKETAHUNA", "FEILDING", "FOXTON", "HUNTERVILLE",
+    "KIMBOLTON", "LEVIN", "LONGBURN", "MANAKAU", "MANGAWEKA", "MARTON", "NORSEWOOD", "OHAKUNE", "PAHIATUA",
+    "PALMERSTON NORTH", "PONGAROA", "RAETIHI", "REWA", "RONGOTEA", "SANSON", "SHANNON", "TAIHAPE", "TANGIMOANA",
+    "TOKOMARU", "WAIOURU", "WANGANUI", "WOODVILLE", nullptr};
+const char* const kBayOfPlenty[] = {"ATIAMURI", "EDGECUMBE", "KATIKATI", "KAWERAU", "MAMAKU", "MATATA",
+                                    "MAUNGANUI", "MOUNT MAUNGANUI", "MURUPARA", "OHOPE", "OMOKOROA", "OPOTIKI",
+                                    "PAPAMOA", "REPOROA", "ROTORUA", "TANEATUA", "TAURANGA", "TE PUKE",
+                                    "TE TEKO", "WAIMANA", "WHAKATANE", nullptr};
+const char* const kWaikato[] = {
+    "ARIA", "CAMBRIDGE", "COROMANDEL", "HAMILTON", "HIKUAI", "HUNTLY", "KAWHIA", "MAHOENUI", "MANGAKINO",
+    "MATAMATA", "MATIERE", "MOKAU", "MORRINSVILLE", "NGARUAWAHIA", "NGATEA", "OHAUPO", "OHINEWAI", "OHURA",
+    "ONGARUE", "OPARAU", "OTOROHANGA", "OWHANGO", "PAEROA", "PIOPIO", "PIRONGIA", "PUKEATUA", "PUTARURU",
+    "RAGLAN", "ROTOKAURI", "TAIRUA", "TAUMARUNUI", "TAUPIRI", "TAUPO", "TE AROHA", "TE AWAMUTU", "TE KAUWHATA",
+    "TE KUITI", "TE MATA", "THAMES", "TIRAU", "TOKOROA", "TURANGI", "WAHAROA", "WAIHI", "WAIHI BEACH",
+    "WAIMIHA", "WAITOA", "WALTON", "WHANGAMATA", "WHITIANGA", nullptr};
+const char* const kHawkesBay[] = {"AWANGA", "CLIVE", "HASTINGS", "HAUMOANA", "HAVELOCK NORTH", "KOTEMAORI",
+                                  "MAHIA", "NAPIER", "NUHAKA", "ONGAONGA", "OTANE", "PORANGAHAU", "RAUPUNGA",
+                                  "TAKAPAU", "TE AWANGA", "TUAI", "TUTIRA", "WAIPAWA", "WAIPUKURAU", "WAIROA",
+                                  "WHAKATU", nullptr};
+const char* const kCanterbury[] = {
+    "AKAROA", "AMBERLEY", "ARTHUR'S PASS", "ASHBURTON", "BELFAST", "BURNHAM", "CAVE", "CHEVIOT", "CHRISTCHURCH",
+    "COALGATE", "CULVERDEN", "DARFIELD", "DIAMOND HARBOUR", "FAIRLIE", "GERALDINE", "GRETA VALLEY",
+    "HANMER SPRINGS", "HAWARDEN", "KAIAPOI", "KAIKOURA", "KUROW", "LEESTON", "LINCOLN", "LITTLE RIVER",
+    "LYTTELTON", "METHVEN", "OMARAMA", "OTEMATATA", "OXFORD", "PAREORA", "PEEL FOREST", "PLEASANT POINT",
+    "PREBBLETON", "RAKAIA", "RANGIORA", "ROLLESTON", "ROTHERHAM", "SHEFFIELD", "SOUTHBRIDGE", "SPRINGFIELD",
+    "SPRINGSTON", "ST ANDREWS", "TEMUKA", "TIMARU", "TWIZEL", "WADDINGTON", "WAIAU", "WAIKARI", "WAIKUKU BEACH",
+    "WAIMATE", "WOODEND", nullptr};
+const char* const kWestCoast[] = {"BLACKBALL", "DOBSON", "GRANITY", "GREYMOUTH", "HAAST", "HARIHARI",
+                                  "HECTOR", "HOKITIKA", "KARAMEA", "KUMARA", "REEFTON", "ROSS", "RUNANGA",
+                                  "WESTPORT", "WHATAROA", nullptr};
+const char* const kSouthland[] = {"ATHOL", "BALFOUR", "BLUFF", "DIPTON", "EDENDALE", "GARSTON", "GORE",
+                                  "INVERCARGILL", "LUMSDEN", "MANAPOURI", "MATAURA", "MOSSBURN", "NIGHTCAPS",
+                                  "OHAI", "OTAUTAU", "RIVERSDALE", "RIVERTON", "STEWART ISLAND", "TE ANAU",
+                                  "TOKANUI", "TUATAPERE", "WAIKAIA", "WAIKAKA", "WALLACETOWN", "WINTON",
+                                  "WYNDHAM", nullptr};
+const char* const kOtago[] = {
+    "ALBERT TOWN", "ALEXANDRA", "ARROWTOWN", "BALCLUTHA", "BRIGHTON", "CLINTON", "CLYDE", "CLYDEVALE", "CROMWELL",
+    "DUNEDIN", "GLENORCHY", "HAMPDEN", "KAITANGATA", "KINGSTON", "LAKE HAWEA", "LAWRENCE", "MIDDLEMARCH",
+    "MILLERS FLAT", "MILTON", "MOSGIEL", "NASEBY", "OAMARU", "OMAKAU", "OTUREHUA", "OUTRAM", "OWAKA",
+    "PALMERSTON", "PORT CHALMERS", "QUEENSTOWN", "RANFURLY", "ROXBURGH", "STIRLING", "TAPANUI", "TARRAS",
+    "WAIHOLA", "WAIKOUAITI", "WAITATI", "WANAKA", "WEDDERBURN", nullptr};
+
+struct Region {
+    const char* key;
+    const char* const* towns;
+};
+
+// "GISBORNE" and "EAST CAPE" share one list; the key "WANAWATU" is spelt so.
+const Region kRegions[] = {
+    {"AUCKLAND", kAuckland},       {"GISBORNE", kGisborne},     {"EAST CAPE", kGisborne},
+    {"TARANAKI", kTaranaki},       {"WANGANUI", kWanganui},     {"TASMAN", kTasman},
+    {"MARLBOROUGH", kMarlborough}, {"WELLINGTON", kWellington}, {"WANAWATU", kManawatu},
+    {"NORTHLAND", kNorthland},     {"MANAWATU-WANGANUI", kManawatuWanganui},
+    {"BAY OF PLENTY", kBayOfPlenty}, {"WAIKATO", kWaikato},     {"HAWKE'S BAY", kHawkesBay},
+    {"CANTERBURY", kCanterbury},   {"WEST COAST", kWestCoast},  {"SOUTHLAND", kSouthland},
+    {"OTAGO", kOtago},
+};
+
+const char* const kOutletWords[] = {"POSTCENTRE", "POST CENTRE", "POSTSHOP", "POST SHOP", "PAPERPLUS",
+                                    "PAPER PLUS", "TAKE NOTE",  "POSTAL DELIVERY CENTRE", "PDC"};
+
+}  // namespace
+
+bool IsTownInRegion(const char* town, const char* region) {
+    if (!town || !region)
+        return false;
+    for (const Region& r : kRegions) {
+        if (std::strcmp(r.key, region) != 0)
+            continue;
+        for (const char* const* t = r.towns; *t; ++t)
+            if (std::strcmp(*t, town) == 0)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+bool IsNzRegionName(const char* name) {
+    if (!name || !name[0])
+        return false;
+    const std::string key = std::string(";") + name + ";";
+    return std::strstr(kRegionNames, key.c_str()) != nullptr;
+}
+
+bool ReplaceWords(std::string& text, const WordReplacement* table, bool firstOnly) {
+    bool replaced = false;
+    for (const WordReplacement* row = table; row->word; ++row) {
+        if (validation::ReplaceWholeWordOnce(text, row->word, row->replacement)) {
+            replaced = true;
+            if (firstOnly)
+                return true;
+        }
+    }
+    return replaced;
+}
+
+bool DropOutletWord(std::string& text) {
+    for (const char* word : kOutletWords) {
+        const size_t n = std::strlen(word);
+        if (text.size() > n + 1 && text.compare(text.size() - n, n, word) == 0 && text[text.size() - n - 1] == ' ') {
+            text.resize(text.size() - n - 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// a ends in " CENTRAL" with text before it, and b begins with that text.
+bool CentralOf(const std::string& a, const std::string& b) {
+    static const char kCentral[] = " CENTRAL";
+    const size_t n = sizeof(kCentral) - 1;
+    if (a.size() <= n || a.compare(a.size() - n, n, kCentral) != 0)
+        return false;
+    const std::string before = a.substr(0, a.size() - n);
+    return b.compare(0, before.size(), before) == 0;
+}
+
+}  // namespace
+
+bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletWord) {
+    exact = false;
+    if (validation::Nearly(a, b, exact))
+        return true;
+    std::string ra = a, rb = b;
+    const bool changedA = ReplaceWords(ra, kLobbyWordReplacements, false);
+    const bool changedB = ReplaceWords(rb, kLobbyWordReplacements, false);
+    if (changedA || changedB) {
+        bool ignored = false;
+        exact = false;
+        if (validation::Nearly(ra.c_str(), rb.c_str(), ignored))
+            return true;
+    }
+    if (CentralOf(a, b) || CentralOf(b, a)) {
+        exact = false;
+        return true;
+    }
+    if (dropOutletWord) {
+        std::string cut = a;
+        bool ignored = false;
+        if (DropOutletWord(cut) && validation::Nearly(cut.c_str(), b, ignored)) {
+            exact = false;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+// New Zealand word rules of the validator: the regions and their towns, lobby
+// (post shop) names and their word replacements, and the outlet words that
+// may follow a lobby name.
+
+#include <string>
+
+// One row of a word-replacement table: a whole word and its replacement.
+struct WordReplacement {
+    const char* word;
+    const char* replacement;
+};
+
+// The lobby word replacements (NTH NORTH, STH SOUTH, MT MOUNT, PT POINT,
+// RD ROAD, STREET ST, SAINT ST), ended by a row of nulls.
+extern const WordReplacement kLobbyWordReplacements[];
+
+// True when town is listed for the region that region names (a key of the
+// region table: AUCKLAND, GISBORNE, EAST CAPE, ...); false for any other text.
+bool IsTownInRegion(const char* town, const char* region);
+// True when the name is one of the New Zealand region names.
+bool IsNzRegionName(const char* name);
+
+// For every row in order, replaces the first occurrence of the row's word that
+// stands as a whole word; with firstOnly the first replacement ends the call.
+// True when anything was replaced.
+bool ReplaceWords(std::string& text, const WordReplacement* table, bool firstOnly);
+
+// Cuts a trailing outlet word (POSTSHOP, POST CENTRE, PDC, ...) and the blank
+// before it; true when cut.
+bool DropOutletWord(std::string& text);
+
+// Whether two lobby or locality names are nearly the same, also after the
+// lobby word replacements, or one is the other's beginning followed by
+// " CENTRAL"; with dropOutletWord also after an outlet word is cut from a.
+// exact tells whether they were equal.
+bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletWord);

@@ -1,0 +1,559 @@
+// Whether one group record (a street, or a postal delivery group) can be the
+// street of the input, and the street part of its penalty word. Input street
+// names arrive misspelt, with the type or suffix glued to the name or written
+// into it, with a leading THE, with swapped words, with the house-number
+// suffix or the locality written into the street: a fixed sequence of
+// readings is tried, the first that matches decides the spelling bits, and
+// the closing steps add the type and suffix bits it did not account for.
+
+#include "plugins/anz/validate/AnzValidate.h"
+
+#include "plugins/anz/validate/ValidationInput.h"
+
+#include <cstring>
+#include <string>
+
+using validation::BlankedCopy;
+using validation::DropFirstAnd;
+using validation::WithoutBlanks;
+
+namespace {
+
+struct TypeWord {
+    const char* full;
+    const char* abbreviation;
+};
+const TypeWord kTypeWords[] = {{"STREET", "ST"},   {"ROAD", "RD"},       {"AVENUE", "AVE"},  {"COURT", "CT"},
+                               {"DRIVE", "DR"},    {"PLACE", "PL"},      {"CLOSE", "CL"},    {"CRESCENT", "CRES"},
+                               {"BOULEVARD", "BVD"}, {"PARADE", "PDE"},  {"HIGHWAY", "HWY"}, {"TERRACE", "TCE"},
+                               {"GROVE", "GR"},    {"CIRCLE", "CIR"},    {"PARKWAY", "PKWY"}, {"COMMON", "CMMN"}};
+
+const char* const kDirections[] = {"NORTH", "SOUTH", "EAST", "WEST"};
+
+bool IsBox(const char* postalType) {
+    return std::strcmp(postalType, "PO BOX") == 0 || std::strcmp(postalType, "GPO BOX") == 0;
+}
+
+bool IsDirection(const std::string& word) {
+    for (const char* d : kDirections)
+        if (word == d)
+            return true;
+    return false;
+}
+
+// Texts joined by single blanks, empty parts left out.
+std::string Joined(std::initializer_list<std::string> parts) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (p.empty())
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+uint64_t Grade(int differences) {
+    if (differences <= 0)
+        return 0;
+    if (differences == 1)
+        return PEN_STREET_SPELLING_1;
+    if (differences == 2)
+        return PEN_STREET_SPELLING_2;
+    return PEN_STREET_SPELLING_1 | PEN_STREET_SPELLING_2;
+}
+
+// The "nearly" of the street readings: first letters equal, digits exact.
+bool NearlyStreet(const std::string& a, const std::string& b, bool& exact) {
+    return validation::NearlyNoDigits(a.c_str(), b.c_str(), exact);
+}
+
+}  // namespace
+
+uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
+                                    const char* name, bool strict) {
+    const GroupRec& group = record.Group;
+    const uint64_t localityWord = locality.flags;
+
+    // Postal delivery groups.
+    if (group.PostalType[0]) {
+        if (std::strcmp(group.PostalType, input.PostalType) != 0) {
+            if (!IsBox(group.PostalType) || !IsBox(input.PostalType))
+                return PEN_NO_MATCH;
+            if (localityWord & PEN_POSTCODE_BITS) {
+                if (errorCode == ' ')
+                    errorCode = 'V';
+                return PEN_NO_MATCH;
+            }
+        }
+        if (!IsBox(group.PostalType))
+            return 0;
+        const bool named = locality.locality.LocalityName[0] != 0;
+        const bool doubtful = ((localityWord & PEN_LOCALITY_NAME_BITS) && named) ||
+                              (localityWord & (PEN_LOCALITY_ABBREVIATION | PEN_LOCALITY_DIRECTION_MOVED)) ||
+                              ((localityWord & PEN_EXTRA_LOCALITY) && !nz) ||
+                              ((localityWord & PEN_SYNONYM_LOCALITY) && locality.synonym.SynonymValid);
+        if (!doubtful)
+            return 0;
+        const uint64_t w = localityWord & ~PEN_STATE_MISSING;
+        if (!AmasCompliant()) {
+            if (w == PEN_LOCALITY_ABBREVIATION || w == PEN_LOCALITY_DIRECTION_MOVED || w == PEN_EXTRA_LOCALITY ||
+                w == PEN_SYNONYM_LOCALITY)
+                return 0;
+            if (w == PEN_LOCALITY_WRONG && input.LocalityName[0] && named &&
+                (std::strstr(input.LocalityName, locality.locality.LocalityName) ||
+                 std::strstr(locality.locality.LocalityName, input.LocalityName)))
+                return 0;
+        }
+        if (errorCode == ' ')
+            errorCode = 'V';
+        return PEN_NO_MATCH;
+    }
+    if (!group.StreetName[0])
+        return PEN_NO_MATCH;
+
+    // Streets.
+    const AlternStreetRec& alternate = record.AlternStreet;
+    const bool hasAlternate = alternate.AlternateStreetName[0] != 0;
+    uint64_t word = hasAlternate ? PEN_ALTERNATE_STREET : 0;
+    const std::string ownName = hasAlternate ? alternate.AlternateStreetName : group.StreetName;
+    std::string recordName = BlankedCopy(ownName.c_str());
+    const std::string recordType = hasAlternate ? alternate.AlternateStreetType : group.StreetType;
+    const std::string recordSuffix = hasAlternate ? alternate.AlternateStreetSuffix : group.StreetSuffix;
+    std::string inputName = name ? name : input.StreetName;
+    if (nz)
+        inputName = BlankedCopy(inputName.c_str());
+    if (!AmasCompliant()) {
+        DropFirstAnd(recordName);
+        DropFirstAnd(inputName);
+    }
+    const std::string inType = input.StreetType;
+    const std::string inSuffix = input.StreetSuffix;
+    const std::string whole = validation::StreetAsEntered(input);
+    const std::string typeWord = validation::TypeWordInName(input);
+    const CodeRecs& codes = db.Codes();
+    const std::string recordTypeFull = recordType.empty() ? "" : codes.ExpandStreetType(recordType.c_str());
+    const std::string recordSuffixFull = recordSuffix.empty() ? "" : codes.ExpandStreetSuffix(recordSuffix.c_str());
+
+    bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
+    bool exact = false;
+    auto spelled = [&](bool equal) { return equal ? 0 : PEN_STREET_SPELLING_1; };
+    auto oneOrTwo = [&](bool equal) { return equal ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2; };
+    // The type test of reading 3.
+    auto typeOfWhole = [&]() {
+        if (recordType.empty() && recordSuffix.empty())
+            typeDone = suffixDone = true;
+        else if (recordType == inType)
+            word |= PEN_TYPE_MISSING;
+    };
+
+    // 1. Type glued to the name.
+    if (!AmasCompliant() && inType.empty() && !recordType.empty() &&
+        inputName.compare(0, recordName.size(), recordName) == 0) {
+        const std::string rest = inputName.substr(recordName.size());
+        matched = rest == recordType;
+        for (const TypeWord& t : kTypeWords) {
+            if (!matched && rest == t.full) {
+                matched = true;
+                if (recordType != t.abbreviation)
+                    word |= PEN_TYPE_WRONG;
+            }
+        }
+        if (!matched && rest.size() > 1 && rest[0] == ' ' && !recordTypeFull.empty() &&
+            recordTypeFull.compare(0, rest.size() - 1, rest, 1, std::string::npos) == 0)
+            matched = true;
+        if (matched) {
+            word |= PEN_STREET_SPELLING_1;
+            typeDone = true;
+        }
+    }
+
+    // 2. Similar.
+    if (!matched) {
+        int differences = 0;
+        if (StringsSimilarStreets(recordName.c_str(), inputName.c_str(), differences)) {
+            matched = true;
+            threeOrMore = differences >= 3;
+            word |= Grade(differences);
+        }
+    }
+
+    // 3. The whole street text.
+    if (!matched && !whole.empty() && NearlyStreet(recordName, whole, exact)) {
+        matched = true;
+        word |= spelled(exact);
+        typeOfWhole();
+    }
+
+    // 4. A leading THE.
+    if (!matched && !AmasCompliant()) {
+        bool tried = false;
+        if (recordName.compare(0, 4, "THE ") == 0) {
+            tried = true;
+            if (NearlyStreet(recordName.substr(4), whole, exact))
+                matched = true;
+        }
+        if (!tried && whole.compare(0, 4, "THE ") == 0 && NearlyStreet(whole.substr(4), recordName, exact))
+            matched = true;
+        if (matched) {
+            word |= PEN_STREET_SPELLING_1;
+            typeOfWhole();
+        }
+    }
+
+    // 5. The whole street with type and suffix.
+    if (!matched && (!recordType.empty() || !recordSuffix.empty()) && !whole.empty()) {
+        std::string text = whole;
+        if (validation::EndsWith(text, " STH"))
+            text.replace(text.size() - 3, 3, "SOUTH");
+        else if (validation::EndsWith(text, " NTH"))
+            text.replace(text.size() - 3, 3, "NORTH");
+        if (NearlyStreet(text, Joined({ownName, recordType, recordSuffix}), exact) ||
+            NearlyStreet(text, Joined({ownName, recordTypeFull, recordSuffixFull}), exact)) {
+            matched = true;
+        } else if (!inSuffix.empty()) {
+            const std::string joined = Joined({inputName, inType, inSuffix});
+            if (joined.size() <= 74 && NearlyStreet(joined, Joined({ownName, recordTypeFull, recordSuffixFull}), exact))
+                matched = true;
+        }
+        if (matched) {
+            word |= spelled(exact);
+            typeDone = suffixDone = true;
+        }
+    }
+
+    // 6. The suffix in the whole text.
+    if (!matched && !inSuffix.empty()) {
+        const size_t blank = whole.rfind(' ');
+        if (blank != std::string::npos && NearlyStreet(whole.substr(0, blank), recordName, exact)) {
+            matched = true;
+            word |= spelled(exact);
+            typeDone = true;
+        }
+    }
+
+    // 7. A type word at the end of the input name.
+    if ((!matched || threeOrMore) && !typeWord.empty()) {
+        const size_t blank = inputName.rfind(' ');
+        if (blank != std::string::npos) {
+            int differences = 0;
+            if (StringsSimilarStreets(recordName.c_str(), inputName.substr(0, blank).c_str(), differences)) {
+                if (threeOrMore) {
+                    if (differences == 1) {
+                        word = (word & ~PEN_STREET_SPELLING_1) | PEN_TYPE_IN_STREET_NAME;
+                    } else if (differences == 0) {
+                        word = (word & ~(PEN_STREET_SPELLING_1 | PEN_STREET_SPELLING_2)) | PEN_TYPE_IN_STREET_NAME;
+                    }
+                } else {
+                    matched = true;
+                    word |= PEN_TYPE_IN_STREET_NAME | Grade(differences);
+                }
+            }
+        }
+    }
+
+    // 8. The input type as part of the record name.
+    if (!matched && recordType.empty() && !inType.empty()) {
+        for (const TypeWord& t : kTypeWords) {
+            if (inType != t.abbreviation)
+                continue;
+            const std::string candidate = inputName + " " + t.full;
+            int differences = 0;
+            if (StringsSimilarStreets(ownName.c_str(), candidate.c_str(), differences)) {
+                matched = true;
+                word |= differences == 0 ? PEN_STREET_WORDING
+                                         : differences == 1 ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2;
+            } else if (!AmasCompliant()) {
+                const std::string a = candidate.compare(0, 4, "THE ") == 0 ? candidate.substr(4) : candidate;
+                const std::string b = ownName.compare(0, 4, "THE ") == 0 ? ownName.substr(4) : ownName;
+                if (NearlyStreet(a, b, exact)) {
+                    matched = true;
+                    word |= oneOrTwo(exact);
+                }
+            }
+            if (matched)
+                typeDone = true;
+            break;
+        }
+    }
+
+    // 9. The input type written out.
+    if (!matched && !inType.empty()) {
+        const std::string full = codes.ExpandStreetType(inType.c_str());
+        const std::string candidate = inputName + " " + (full.empty() ? inType : full);
+        if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
+            matched = true;
+            word |= oneOrTwo(exact);
+            if (recordType.empty())
+                typeDone = true;
+        }
+    }
+
+    if (!AmasCompliant()) {
+        // 10. The street-name variants.
+        if (!matched && !name) {
+            for (const std::string& variant : streetNameVariants) {
+                if (!NearlyStreet(variant, recordName, exact))
+                    continue;
+                if (!exact && inputName.size() <= 3)
+                    continue;
+                matched = true;
+                word |= exact ? PEN_STREET_WORDING : PEN_STREET_SPELLING_1;
+                break;
+            }
+        }
+        // 11. A direction word at the end of the name for a one-letter suffix.
+        if (!matched && inSuffix.empty() && recordSuffix.size() == 1) {
+            const size_t blank = inputName.rfind(' ');
+            const std::string last = blank == std::string::npos ? "" : inputName.substr(blank + 1);
+            if (!last.empty() && last[0] == recordSuffix[0] && IsDirection(last) &&
+                NearlyStreet(inputName.substr(0, blank), recordName, exact)) {
+                matched = true;
+                suffixDone = true;
+                word |= oneOrTwo(exact);
+            }
+        }
+        // 12. The input suffix as part of the record name.
+        if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
+            const std::string full = codes.ExpandStreetSuffix(inSuffix.c_str());
+            if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
+                matched = true;
+                suffixDone = true;
+                word |= oneOrTwo(exact);
+            }
+        }
+        // 13. Blanks.
+        if (!matched && NearlyStreet(WithoutBlanks(recordName), WithoutBlanks(inputName), exact)) {
+            matched = true;
+            word |= PEN_STREET_SPELLING_1;
+        }
+        // 14. The type joined to the name.
+        if (!matched && !recordType.empty()) {
+            const std::string joinedName = WithoutBlanks(recordName);
+            const std::string in = WithoutBlanks(inputName);
+            if (NearlyStreet(joinedName + recordType, in, exact) ||
+                (!recordTypeFull.empty() && NearlyStreet(joinedName + recordTypeFull, in, exact))) {
+                matched = true;
+                typeDone = true;
+                word |= PEN_STREET_SPELLING_1;
+            }
+        }
+        // 15. The beginning of the type after the name.
+        if (!matched && !recordType.empty() && inputName.size() > recordName.size() + 1 &&
+            inputName.compare(0, recordName.size() + 1, recordName + " ") == 0) {
+            const std::string rest = inputName.substr(recordName.size() + 1);
+            if (recordType.compare(0, rest.size(), rest) == 0 ||
+                (!recordTypeFull.empty() && recordTypeFull.compare(0, rest.size(), rest) == 0)) {
+                matched = true;
+                word |= PEN_STREET_SPELLING_1;
+            }
+        }
+        // 16. A leading THE of the record.
+        if (!matched && recordName.compare(0, 4, "THE ") == 0 && NearlyStreet(recordName.substr(4), inputName, exact)) {
+            matched = true;
+            word |= PEN_STREET_SPELLING_1;
+        }
+        // 17. Extra words after the name.
+        if (!matched && inputName.size() > recordName.size()) {
+            const size_t blank = inputName.find(' ', recordName.size());
+            const std::string prefix = inputName.substr(0, blank);
+            bool prefixExact = false;
+            if (blank != std::string::npos && validation::Nearly(prefix.c_str(), recordName.c_str(), prefixExact)) {
+                const std::string rest = inputName.substr(blank + 1);
+                if (!recordType.empty()) {
+                    const size_t next = rest.find(' ');
+                    const std::string typeText = next == std::string::npos ? "" : rest.substr(0, next);
+                    if (next != std::string::npos && (typeText == recordType || typeText == recordTypeFull)) {
+                        matched = true;
+                        typeDone = true;
+                        word |= oneOrTwo(prefixExact);
+                        if (!recordSuffix.empty()) {
+                            suffixDone = true;
+                            const std::string after = rest.substr(next + 1);
+                            const size_t end = after.find(' ');
+                            if (end != std::string::npos) {
+                                const std::string suffixText = after.substr(0, end);
+                                if (suffixText != recordSuffix && suffixText != recordSuffixFull)
+                                    word |= PEN_SUFFIX_WRONG;
+                            } else {
+                                word |= PEN_SUFFIX_MISSING;
+                            }
+                        }
+                    }
+                } else {
+                    matched = true;
+                    typeDone = true;
+                    word |= oneOrTwo(prefixExact);
+                }
+            }
+        }
+        // 18. Two words swapped, for a hyphenated record name.
+        if (!matched && ownName.find('-') != std::string::npos) {
+            const size_t blank = inputName.find(' ');
+            if (blank != std::string::npos && inputName.find(' ', blank + 1) == std::string::npos && blank > 3 &&
+                inputName.size() - blank > 4) {
+                const std::string swapped = inputName.substr(blank + 1) + " " + inputName.substr(0, blank);
+                if (validation::Nearly(swapped.c_str(), recordName.c_str(), exact)) {
+                    matched = true;
+                    word |= oneOrTwo(exact);
+                }
+            }
+        }
+    }
+
+    // 19. The house-number suffix written before the street name.
+    if (!matched && streetLetterIsSuffix && inputName.size() > 2 &&
+        NearlyStreet(inputName.substr(2), recordName, exact)) {
+        matched = true;
+        word |= PEN_SUFFIX_IN_STREET_NAME | spelled(exact);
+    }
+
+    // 20. A one-letter name: the street follows in the whole text.
+    if (!matched && inputName.size() == 1 && input.StreetNumber1 && !input.StreetNumberSuffix1[0] && !inType.empty() &&
+        whole.size() > 2 && NearlyStreet(whole.substr(2), recordName, exact)) {
+        matched = true;
+        if (recordSuffix.empty()) {
+            typeDone = true;
+            if (group.StreetType[0])
+                word |= PEN_TYPE_MISSING | PEN_TYPE_EXTRA | PEN_TYPE_WRONG;
+        }
+        if (!exact)
+            word |= PEN_STREET_SPELLING_1;
+        else if (pointCount == 0)
+            word |= PEN_SUFFIX_IN_STREET_NAME;
+    }
+
+    // 21. The locality field continues the street name.
+    if (!matched && (localityWord & PEN_LOCALITY_WRONG) && inType.empty() && input.LocalityName[0]) {
+        const std::string text = inputName + " " + input.LocalityName;
+        const std::string target = recordType.empty() ? recordName : Joined({recordName, recordType, recordSuffix});
+        if (NearlyStreet(text, target, exact)) {
+            matched = true;
+            typeDone = true;
+            word |= spelled(exact);
+        }
+    }
+
+    // 22. A short last word read as the type.
+    if (!matched && inType.empty()) {
+        const size_t blank = inputName.rfind(' ');
+        if (blank != std::string::npos && inputName.size() - blank - 1 <= 3 &&
+            NearlyStreet(inputName.substr(0, blank), recordName, exact)) {
+            matched = true;
+            typeDone = true;
+            word |= PEN_TYPE_WRONG | spelled(exact);
+        }
+    }
+
+    // 23. The locality written inside the street name.
+    if (!matched && !input.LocalityName[0]) {
+        for (size_t blank = inputName.find(' '); blank != std::string::npos; blank = inputName.find(' ', blank + 1)) {
+            if (!NearlyStreet(inputName.substr(0, blank), recordName, exact))
+                continue;
+            matched = true;
+            word |= spelled(exact);
+            // What follows the street: a type word, then the locality.
+            size_t start = blank + 1;
+            const size_t nextBlank = inputName.find(' ', start);
+            const std::string next = inputName.substr(start, nextBlank == std::string::npos ? std::string::npos
+                                                                                          : nextBlank - start);
+            if (!recordType.empty() && nextBlank != std::string::npos && next == recordType) {
+                typeDone = true;
+                start = nextBlank + 1;
+            } else if (codes.IsStreetType(next.c_str())) {
+                typeDone = true;
+                if (std::strcmp(codes.StreetTypeAbbreviated(next.c_str()), recordType.c_str()) != 0)
+                    word |= PEN_TYPE_WRONG;
+                start = nextBlank == std::string::npos ? inputName.size() : nextBlank + 1;
+            }
+            std::string localityText = inputName.substr(std::min(start, inputName.size()));
+            if (localityText.empty()) {
+                word |= PEN_LOCALITY_WRONG;
+            } else {
+                if (!inType.empty()) {
+                    if (whole.size() >= start && whole.compare(0, start, inputName, 0, start) == 0)
+                        localityText = whole.substr(start);
+                    else
+                        localityText += " " + inType;
+                }
+                int differences = 0;
+                if (StringsSimilarByLength(localityText.c_str(), locality.locality.LocalityName, differences)) {
+                    typeDone = true;
+                    if (differences > 0)
+                        word |= PEN_LOCALITY_SPELLING;
+                    if (differences > 1)
+                        word |= PEN_LOCALITY_ABBREVIATION;
+                } else {
+                    word |= PEN_LOCALITY_WRONG;
+                }
+            }
+            if (!typeDone) {
+                if (!inType.empty())
+                    word |= recordType.empty() ? PEN_TYPE_IN_STREET_NAME : PEN_TYPE_WRONG;
+                else if (!recordType.empty())
+                    word |= PEN_TYPE_MISSING;
+                typeDone = true;
+            }
+            break;
+        }
+    }
+
+    // 24. The direction word moved from the locality.
+    if (!matched && ignoreSuffixDifference && inType.empty() && inSuffix.empty() &&
+        (localityWord & PEN_LOCALITY_DIRECTION_MOVED) && input.LocalityName[0]) {
+        std::string direction;
+        if (!AmasCompliant()) {
+            switch (input.LocalityName[0]) {
+            case 'E': direction = "EAST"; break;
+            case 'N': direction = "NORTH"; break;
+            case 'S': direction = "SOUTH"; break;
+            case 'W': direction = "WEST"; break;
+            default: break;
+            }
+        } else {
+            const char* blank = std::strchr(input.LocalityName, ' ');
+            if (blank)
+                direction.assign(input.LocalityName, blank);
+        }
+        if (!direction.empty() && NearlyStreet(inputName + " " + direction, recordName, exact)) {
+            matched = true;
+            suffixDone = true;
+            word |= spelled(exact);
+            if (!recordSuffix.empty())
+                word |= PEN_SUFFIX_MISSING;
+        }
+    }
+
+    if (!matched)
+        return PEN_NO_MATCH;
+
+    // Closing steps: what the matching reading did not account for.
+    if (!typeDone && !inType.empty()) {
+        if (!recordType.empty()) {
+            if (recordType != inType && !((word & PEN_TYPE_IN_STREET_NAME) && recordType == typeWord))
+                word |= PEN_TYPE_WRONG;
+        } else if (!strict) {
+            word |= PEN_TYPE_EXTRA;
+        }
+    } else if (!typeDone && inType.empty() && !recordType.empty()) {
+        word |= PEN_TYPE_MISSING;
+        if ((word & (PEN_STREET_SPELLING_1 | PEN_STREET_SPELLING_2 | PEN_STREET_WORDING)) && inputName.size() <= 3)
+            word |= PEN_NO_MATCH;
+    }
+    if (!suffixDone) {
+        std::string suffix = inSuffix;
+        if (ignoreSuffixDifference && (localityWord & PEN_LOCALITY_DIRECTION_MOVED) && input.LocalityName[0])
+            suffix.assign(1, input.LocalityName[0]);
+        if (!suffix.empty() && !recordSuffix.empty()) {
+            if (suffix != recordSuffix)
+                word |= PEN_SUFFIX_WRONG;
+        } else if (!suffix.empty()) {
+            if (!strict)
+                word |= PEN_SUFFIX_EXTRA;
+        } else if (!recordSuffix.empty()) {
+            word |= PEN_SUFFIX_MISSING;
+        }
+    }
+    return word;
+}

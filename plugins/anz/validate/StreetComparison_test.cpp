@@ -1,0 +1,192 @@
+// One street record against the input: the readings of the street name and
+// the closing type and suffix bits, as a table; and the street finders:
+// the error letter of a refused street, the New Zealand search from the
+// street name and the second street of a corner.
+
+#include "plugins/anz/validate/AnzValidate.h"
+
+#include "plugins/anz/validate/testlib/ValidationSets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+PafRec StreetRecord(const char* name, const char* type, const char* suffix = "", const char* postal = "") {
+    PafRec r;
+    CopyField(r.Group.StreetName, name);
+    CopyField(r.Group.StreetType, type);
+    CopyField(r.Group.StreetSuffix, suffix);
+    CopyField(r.Group.PostalType, postal);
+    r.Group.GroupRecno = 1;
+    return r;
+}
+
+TestPafRec StreetInput(const char* name, const char* type, const char* suffix, const char* whole,
+                       const char* postal = "") {
+    TestPafRec in;
+    CopyField(in.LocalityName, "CLAYTON");
+    CopyField(in.StreetName, name);
+    CopyField(in.StreetType, type);
+    CopyField(in.StreetSuffix, suffix);
+    CopyField(in.PostalType, postal);
+    CopyField(in.TestField26, whole);
+    return in;
+}
+
+// CLAYTON VIC 3168: SMITH ST (alternate OLD SMITH RD), OLD SMITH ST, JONES AVE;
+// NOTTING HILL VIC 3168: SMITH ST (alternate OLD SMITH RD).
+arfset::Set StreetSet() {
+    arfset::Set set;
+    set.nameIndexes = true;
+    arfset::Group smith = samplesets::Street("SMITH", "ST");
+    AlternStreetRec old;
+    std::strcpy(old.AlternateStreetName, "OLD SMITH");
+    std::strcpy(old.AlternateStreetType, "RD");
+    smith.alternates = {old};
+    smith.points = {samplesets::House(1, 1)};
+    arfset::Group oldSmith = samplesets::Street("OLD SMITH", "ST");
+    oldSmith.points = {samplesets::House(2, 2)};
+    arfset::Locality clayton = samplesets::Place("CLAYTON", "VIC", 3168);
+    clayton.groups = {smith, oldSmith, samplesets::Street("JONES", "AVE")};
+    arfset::Locality notting = samplesets::Place("NOTTING HILL", "VIC", 3168);
+    smith.points = {samplesets::House(3, 5)};
+    notting.groups = {smith};
+    set.localities = {clayton, notting};
+    return set;
+}
+
+// New Zealand, Auckland: MOUNT EDEN 1024 (MOUNT EDEN RD, EDEN ST, EDEN TCE),
+// PONSONBY 1011 (PONSONBY RD).
+arfset::Set NzStreetSet() {
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.nameIndexes = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
+    arfset::Locality eden = samplesets::Place("MOUNT EDEN", "AUCKLAND", 1024);
+    arfset::Group road = samplesets::Street("MOUNT EDEN", "RD");
+    road.points = {samplesets::House(1, 10), samplesets::House(2, 12)};
+    eden.groups = {road, samplesets::Street("EDEN", "ST"), samplesets::Street("EDEN", "TCE")};
+    arfset::Locality ponsonby = samplesets::Place("PONSONBY", "AUCKLAND", 1011);
+    ponsonby.groups = {samplesets::Street("PONSONBY", "RD")};
+    set.localities = {eden, ponsonby};
+    return set;
+}
+
+}  // namespace
+
+TEST(StreetComparison, ReadingsAndClosingBits) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_streets", StreetSet));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    AnzValidate::LocalityFound plain, postcodeWrong;
+    CopyField(plain.locality.LocalityName, "CLAYTON");
+    postcodeWrong = plain;
+    postcodeWrong.flags = PEN_POSTCODE_WRONG;
+    struct Case {
+        const char* what;
+        PafRec record;
+        TestPafRec input;
+        const AnzValidate::LocalityFound* locality;
+        bool strict;
+        uint64_t expected;
+    };
+    const Case cases[] = {
+        {"type glued to the name", StreetRecord("SMITH", "ST"), StreetInput("SMITHST", "", "", "SMITHST"), &plain,
+         false, PEN_STREET_SPELLING_1},
+        {"type as part of the record name", StreetRecord("THE AVENUE", ""), StreetInput("THE", "AVE", "", "THE AVE"),
+         &plain, false, PEN_STREET_WORDING},
+        {"suffix written in full", StreetRecord("SMITH", "", "N"), StreetInput("SMITH NORTH", "", "", "SMITH NORTH"),
+         &plain, false, 0},
+        {"one difference", StreetRecord("SMITH", "ST"), StreetInput("SMYTH", "ST", "", "SMYTH ST"), &plain, false,
+         PEN_STREET_SPELLING_1},
+        {"type missing, suffix extra", StreetRecord("SMITH", "ST"), StreetInput("SMITH", "", "N", "SMITH N"), &plain,
+         false, PEN_TYPE_MISSING | PEN_SUFFIX_EXTRA},
+        {"type wrong, suffix missing", StreetRecord("SMITH", "ST", "E"), StreetInput("SMITH", "RD", "", "SMITH RD"),
+         &plain, false, PEN_TYPE_WRONG | PEN_SUFFIX_MISSING},
+        {"three letters misspelt, no type", StreetRecord("ABC", "ST"), StreetInput("ABD", "", "", "ABD"), &plain, false,
+         PEN_NO_MATCH | PEN_STREET_SPELLING_1 | PEN_TYPE_MISSING},
+        {"extra type, not strict", StreetRecord("SMITH", ""), StreetInput("SMITH", "ST", "", "SMITH ST"), &plain, false,
+         PEN_TYPE_EXTRA},
+        {"extra type, strict", StreetRecord("SMITH", ""), StreetInput("SMITH", "ST", "", "SMITH ST"), &plain, true, 0},
+        {"no reading", StreetRecord("SMITH", "ST"), StreetInput("BROWN", "ST", "", "BROWN ST"), &plain, false,
+         PEN_NO_MATCH},
+        {"box for box", StreetRecord("", "", "", "PO BOX"), StreetInput("", "", "", "", "GPO BOX"), &plain, false, 0},
+        {"box for box, postcode wrong", StreetRecord("", "", "", "PO BOX"), StreetInput("", "", "", "", "GPO BOX"),
+         &postcodeWrong, false, PEN_NO_MATCH},
+        {"another postal type", StreetRecord("", "", "", "LOCKED BAG"), StreetInput("", "", "", "", "PO BOX"), &plain,
+         false, PEN_NO_MATCH},
+    };
+    for (const Case& c : cases) {
+        v.SetErrorLetter(' ');
+        const uint64_t word = v.CompareGroups(c.input, c.record, *c.locality, nullptr, c.strict);
+        if (c.expected == PEN_NO_MATCH) {
+            EXPECT_TRUE(IsRejected(word)) << c.what;
+        } else {
+            EXPECT_EQ(c.expected, word) << c.what;
+        }
+    }
+    // The error letter tells why a box was refused.
+    v.SetErrorLetter(' ');
+    v.CompareGroups(StreetInput("", "", "", "", "GPO BOX"), StreetRecord("", "", "", "PO BOX"), postcodeWrong, nullptr,
+                    false);
+    EXPECT_EQ('V', v.ErrorLetter());
+}
+
+TEST(StreetComparison, ARefusedAlternateSetsUUntilAnotherStreetIsTaken) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_streets", StreetSet));
+    FindPafOptions options;
+    options.bLooseMatching = false;
+    AnzValidate v(*db, options);
+    for (int locality : {1, 2}) {
+        ASSERT_EQ(0, v.BeginValidation());
+        PafRec record;
+        ASSERT_EQ(0, db->ReadLocalityRec(locality, record));
+        ASSERT_EQ(0, v.AddToFoundLocalities(record, 0, -1));
+        ASSERT_EQ(0, v.FindGroups(StreetInput("OLD SMITH", "ST", "", "OLD SMITH ST"), 0));
+        if (locality == 1) {
+            // OLD SMITH ST of CLAYTON is taken: the letter is blank again.
+            EXPECT_EQ(' ', v.ErrorLetter());
+            ASSERT_EQ(1, v.GroupCount());
+            EXPECT_STREQ("OLD SMITH", v.Group(0).group.StreetName);
+        } else {
+            // Only the alternate OLD SMITH RD, another type: refused.
+            EXPECT_EQ('U', v.ErrorLetter());
+            EXPECT_EQ(0, v.GroupCount());
+            EXPECT_EQ(PEN_ALTERNATE_STREET | PEN_TYPE_WRONG, v.RejectedFlags());
+        }
+    }
+}
+
+TEST(StreetComparison, NewZealandStreetsByName) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_nzstreets", NzStreetSet));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    ASSERT_EQ(0, v.BeginValidation());
+    v.SetNzMode(true);
+    TestPafRec in = StreetInput("MT EDEN", "RD", "", "MT EDEN RD");
+    CopyField(in.LocalityName, "MT EDEN");
+    CopyField(in.State, "AUCKLAND");
+    in.Postcode = 1024;
+    // MT EDEN gives MOUNT EDEN through the word substitutions.
+    ASSERT_EQ(0, v.FindByStreetName(in, in.StreetName, 0, false));
+    ASSERT_EQ(1, v.GroupCount());
+    EXPECT_STREQ("MOUNT EDEN", v.Group(0).group.StreetName);
+    EXPECT_EQ(PEN_STREET_WORDING, v.Group(0).flags);
+    ASSERT_EQ(1, v.LocalityCount());
+    EXPECT_EQ(0u, v.Locality(0).flags);
+
+    // The second street of a corner: one street, or none for a tie.
+    GroupRec second;
+    CopyField(in.TestField28, "MOUNT EDEN");
+    CopyField(in.TestField29, "RD");
+    ASSERT_EQ(0, v.FindSecondStreet(in, 0, second));
+    EXPECT_STREQ("MOUNT EDEN", second.StreetName);
+    CopyField(in.TestField28, "EDEN");
+    CopyField(in.TestField29, "");
+    ASSERT_EQ(0, v.FindSecondStreet(in, 0, second));
+    EXPECT_STREQ("", second.StreetName);
+}

@@ -1,0 +1,797 @@
+// The streets (and postal delivery groups) an input may mean: the search
+// inside each found locality, the fall-backs for a missing or wrong locality
+// (by state or town, by the locality written into the street line, in every
+// locality of a found state), the old-postcode finders, the New Zealand
+// search that starts from the street name and the corner-street finder.
+
+#include "plugins/anz/validate/AnzValidate.h"
+
+#include "plugins/anz/validate/ValidationInput.h"
+
+#include "common/text/Phonetic.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+using validation::BlankedCopy;
+using validation::Nearly;
+
+namespace {
+
+const char* const kNameSwaps[][2] = {
+    {"ALEXANDER", "ALEXANDRA"}, {"STEVEN", "STEPHEN"}, {"STEVENS", "STEPHENS"}};
+
+struct Substitution {
+    const char* word;
+    const char* replacement;
+};
+const Substitution kSubstitutions[] = {{"MT", "MOUNT"},  {"PT", "POINT"},   {"MT", "MOUNTAIN"},  {"ST", "SAINT"},
+                                       {"PK", "PARK"},   {"PT", "PORT"},    {"LT", "LIEUTENANT"}, {"LT", "LITTLE"},
+                                       {"CK", "CREEK"},  {"ESP", "ESPLANADE"}, {"NTH", "NORTH"}, {"STH", "SOUTH"},
+                                       {"SAINT", "ST"},  {"MOUNT", "MT"},   {"POINT", "PT"}};
+
+const Substitution kTownAbbreviations[] = {{"MT", "MOUNT"}, {"MOUNT", "MT"}, {"ST", "SAINT"}, {"SAINT", "ST"}};
+
+const char* const kDirections[] = {"EAST", "WEST", "NORTH", "SOUTH"};
+
+// The word at the start, else at the end, else its first whole-word
+// occurrence inside, replaced; false when the name has none.
+bool SubstituteWord(std::string& name, const char* word, const char* replacement) {
+    const std::string w = word;
+    if (name.compare(0, w.size() + 1, w + " ") == 0) {
+        name.replace(0, w.size(), replacement);
+        return true;
+    }
+    if (name.size() > w.size() && validation::EndsWith(name, (" " + w).c_str())) {
+        name.replace(name.size() - w.size(), w.size(), replacement);
+        return true;
+    }
+    const size_t at = name.find(" " + w + " ");
+    if (at == std::string::npos)
+        return false;
+    name.replace(at + 1, w.size(), replacement);
+    return true;
+}
+
+// The New Zealand state-highway forms: SH 1 as STATE HIGHWAY 1 and back.
+bool StateHighwayForm(std::string& name) {
+    for (const char* form : {"SH ", "S H ", "S.H ", "STATE HWY "}) {
+        if (validation::StartsWith(name.c_str(), form)) {
+            name = "STATE HIGHWAY " + name.substr(std::strlen(form));
+            return true;
+        }
+    }
+    if (validation::StartsWith(name.c_str(), "STATE HIGHWAY ")) {
+        name = "SH " + name.substr(14);
+        return true;
+    }
+    return false;
+}
+
+// The last word of a name when it is one of the direction words.
+std::string LastDirection(const std::string& name) {
+    const size_t blank = name.rfind(' ');
+    if (blank == std::string::npos)
+        return "";
+    const std::string last = name.substr(blank + 1);
+    for (const char* d : kDirections)
+        if (last == d)
+            return last;
+    return "";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Streets of one found locality
+
+int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
+    for (int g = 0; g < groupCount; ++g) {
+        GroupFound& found = groups[g];
+        if (found.localityIndex != l || !(found.group == record.Group))
+            continue;
+        if (word < found.flags) {
+            found.flags = word;
+            found.alternate = record.AlternStreet;
+        }
+        return 0;
+    }
+    if (groupCount >= groupCapacity)
+        return ERR_VALIDATE_GROUPS_FULL;
+    GroupFound& added = groups[groupCount++];
+    added.Clear();
+    added.localityIndex = l;
+    added.group = record.Group;
+    added.alternate = record.AlternStreet;
+    added.flags = word;
+    return 0;
+}
+
+int AnzValidate::FindGroups(const TestPafRec& input, int l) {
+    if (l < 0 || l >= localityCount)
+        return 0;
+    const uint64_t localityWord = localities[l].flags;
+    const uint64_t problemBits = PEN_POSTCODE_MISSING | PEN_EXTRA_LOCALITY | PEN_LOCALITY_ABBREVIATION |
+                                 PEN_LOCALITY_DIRECTION_MOVED | PEN_POSTCODE_WRONG | PEN_LOCALITY_MISSING |
+                                 PEN_LOCALITY_WRONG;
+    const bool problem = !nz && (localityWord & problemBits);
+    const long first = localities[l].locality.FirstGroupRecno;
+    const long end = localities[l].locality.EndGroupRecno;
+
+    auto compareAndAdd = [&](const PafRec& record) {
+        const uint64_t word = CompareGroups(input, record, localities[l], nullptr, false);
+        if (IsRejected(word))
+            return 0;
+        if (!LooseMatching()) {
+            const bool misspelt = (word & (PEN_STREET_SPELLING_1 | PEN_STREET_SPELLING_2)) &&
+                                  (problem || (word & PEN_SUFFIX_TYPE_BITS));
+            const uint64_t alternateAllowed =
+                PEN_ALTERNATE_STREET | PEN_STREET_SPELLING_1 | PEN_STREET_SPELLING_2 | PEN_LOCALITY_SPELLING;
+            const bool alternateDoubtful = (word & PEN_ALTERNATE_STREET) && (word & ~alternateAllowed);
+            if (misspelt || alternateDoubtful) {
+                if (errorCode == ' ') {
+                    errorCode = 'U';
+                    rejectFlags = localityWord | word;
+                }
+                return 0;
+            }
+        }
+        if ((word & PEN_TYPE_IN_STREET_NAME) && (localityWord & PEN_BORDER_LOCALITY))
+            return 0;
+        return AddOrLowerGroup(l, record, word);
+    };
+
+    PafRec record;
+    for (long r = first; r < end; ++r) {
+        int rc = db.ReadGroupRec(r, record);
+        if (rc)
+            return rc;
+        record.AlternStreet.Clear();
+        // Without a street name only the unnamed groups at the start count.
+        if (!input.StreetName[0] && record.Group.StreetName[0])
+            break;
+        if ((rc = WithAlternates(r, record, [&] { return compareAndAdd(record); })) != 0)
+            return rc;
+    }
+    if (groupCount > 0 && errorCode == 'U')
+        errorCode = ' ';
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The locality written into the street line
+
+int AnzValidate::SearchGroupsInTrialLocality(const TestPafRec& input, const PafRec& record, uint64_t word) {
+    int rc = AppendLocality(record.Locality, &record.Synonym, word);
+    if (rc)
+        return rc;
+    const int l = localityCount - 1;
+    const int before = groupCount;
+    rc = FindGroups(input, l);
+    if (rc && rc != ERR_VALIDATE_GROUPS_FULL)
+        return rc;
+    if (groupCount == before)
+        RemoveFoundLocality(l);
+    return 0;
+}
+
+int AnzValidate::FindGroupsAndLocalities_LocInStreet(const TestPafRec& input) {
+    if (input.LocalityName[0] || !input.StreetType[0] || !db.LocalityIndex().IsLoaded())
+        return 0;
+    const std::string line = validation::StreetAsEntered(input);
+    std::vector<int> candidates;
+    PafRec record;
+    for (size_t blank = line.find(' '); blank != std::string::npos; blank = line.find(' ', blank + 1)) {
+        TestPafRec copy = input;
+        CopyField(copy.StreetName, line.substr(0, std::min<size_t>(blank, 40)).c_str());
+        copy.StreetType[0] = 0;
+        copy.StreetSuffix[0] = 0;
+        CopyField(copy.LocalityName, line.substr(blank + 1, 40).c_str());
+        int rc = LocalityCandidates(copy.LocalityName, false, candidates);
+        if (rc)
+            return rc;
+        for (int candidate : candidates) {
+            uint64_t word = candidate < 0 ? PEN_SYNONYM_LOCALITY : 0;
+            if ((rc = ReadLocalityOrSynonym(candidate, record)) != 0)
+                return rc;
+            word = nz ? CompareLocalitiesNZ(copy, record, nullptr, word) : CompareLocalities(copy, record, nullptr, word);
+            if (IsRejected(word))
+                continue;
+            if ((rc = SearchGroupsInTrialLocality(copy, record, word)) != 0)
+                return rc;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// By state or town
+
+int AnzValidate::FindGroupsByState(const TestPafRec& input, bool& found) {
+    found = false;
+    TstIndexFile& index = db.StateIndex();
+    if (!index.IsLoaded())
+        return 0;
+    const bool postal = input.PostalType[0] != 0;
+    const std::string town = input.State, locality = input.LocalityName;
+    auto abbreviated = [](const std::string& key) {
+        for (const Substitution& s : kTownAbbreviations) {
+            std::string copy = key;
+            if (validation::ReplaceWholeWordOnce(copy, s.word, s.replacement))
+                return copy;
+        }
+        return std::string();
+    };
+    const bool pass1 = !postal && locality != town;
+    struct Pass {
+        std::string key, other;
+    };
+    const Pass passes[] = {
+        {town, locality},
+        {pass1 ? locality : "", town},
+        {abbreviated(town), locality},
+        {pass1 ? abbreviated(locality) : "", town},
+    };
+    const int groupsAtEntry = groupCount;
+    PafRec record;
+    for (const Pass& pass : passes) {
+        if (pass.key.empty())
+            continue;
+        static const int kLimit = 400;
+        std::vector<int> hits(kLimit + 1);
+        const int n = index.NearSearch(pass.key.c_str(), hits.data(), kLimit, true, 1, false, nullptr);
+        for (int h = 0; h < n && hits[static_cast<size_t>(h)]; ++h) {
+            int number = hits[static_cast<size_t>(h)];
+            uint64_t word = 0;
+            const bool synonym = number < 0;
+            if (synonym) {
+                number = -number;
+                word = PEN_STATE_SYNONYM;
+            }
+            int rc = ReadLocalityRec_(number, record);
+            if (rc)
+                return rc;
+            const LocalityRec& l = record.Locality;
+            if (postal && l.LocalityName[0])
+                continue;
+            found = true;
+            if (!synonym && pass.key != l.State)
+                word |= PEN_NZ_CITY_SPELLING;
+            if (l.Postcode && l.Postcode != input.Postcode)
+                word |= input.Postcode ? PEN_POSTCODE_WRONG : PEN_POSTCODE_MISSING;
+            bool exact = false;
+            if (l.LocalityName[0]) {
+                if (pass.other.empty())
+                    word |= PEN_LOCALITY_MISSING;
+                else if (!Nearly(pass.other.c_str(), l.LocalityName, exact))
+                    word |= PEN_LOCALITY_WRONG;
+                else if (!exact)
+                    word |= PEN_LOCALITY_SPELLING;
+            } else if (!pass.other.empty() && pass.other != pass.key) {
+                word |= PEN_LOCALITY_WRONG;
+            }
+
+            int at = 0;
+            bool added = false;
+            if ((rc = FindOrAppendLocality(l, word, at, added)) != 0)
+                return rc;
+            if (!added) {
+                const uint64_t held = localities[at].flags;
+                const uint64_t mask = ~(PEN_STATE_SYNONYM | PEN_NZ_CITY_SPELLING);
+                const bool keepSynonym = (held & PEN_STATE_SYNONYM) && (word & PEN_NZ_CITY_SPELLING) &&
+                                         (held & mask) == (word & mask);
+                if (word < held && !keepSynonym)
+                    localities[at].flags = word;
+            }
+            const bool earlierGroups = groupCount > groupsAtEntry;
+            const int before = groupCount;
+            if ((rc = FindGroups(input, at)) != 0)
+                return rc;
+            if (pass.key == "AUCKLAND" && postal && earlierGroups) {
+                for (int g = groupCount - 1; g >= before; --g) {
+                    bool inRange = false;
+                    if ((rc = CheckGroupForPostalNumberRange(groups[g].group, static_cast<unsigned>(input.PostalNumber),
+                                                             inRange)) != 0)
+                        return rc;
+                    if (!inRange)
+                        RemoveFoundGroup(g);
+                }
+            }
+            if (added && groupCount == before)
+                RemoveFoundLocality(at);
+        }
+    }
+    return 0;
+}
+
+int AnzValidate::FindGroupsByStateOld(const TestPafRec& input, bool& found) {
+    found = false;
+    if (!input.State[0] && !input.LocalityName[0])
+        return 0;
+    const bool postal = input.PostalType[0] != 0;
+    // The state names that the state synonyms give for the town field and the locality name.
+    std::vector<std::string> townSynonyms, localitySynonyms;
+    TstIndexFile& synonyms = db.StateSynIndex();
+    if (!postal && synonyms.IsLoaded()) {
+        const CodeRecs& codes = db.Codes();
+        auto names = [&](const char* text, std::vector<std::string>& out) {
+            if (!text[0])
+                return;
+            int hits[101];
+            const int n = synonyms.NearSearch(text, hits, 100, true, 1, false, nullptr);
+            for (int i = 0; i < n && hits[i]; ++i) {
+                if (hits[i] <= 0)
+                    continue;
+                out.emplace_back(codes.Abbreviated(CodeRecs::States, static_cast<unsigned>(hits[i])));
+                out.emplace_back(codes.Expanded(CodeRecs::States, static_cast<unsigned>(hits[i])));
+            }
+        };
+        names(input.State, townSynonyms);
+        names(input.LocalityName, localitySynonyms);
+    }
+    auto named = [](const std::vector<std::string>& list, const char* state) {
+        for (const std::string& s : list)
+            if (!s.empty() && s == state)
+                return true;
+        return false;
+    };
+
+    PafRec record;
+    const long count = db.LocalityRecCount();
+    for (long n = 1; n <= count; ++n) {
+        int rc = db.ReadLocalityRec(n, record);
+        if (rc)
+            return rc;
+        const LocalityRec& l = record.Locality;
+        if (postal && l.LocalityName[0])
+            continue;
+        bool exact = false, viaSynonym = false, townInLocality = false, matched = false;
+        if (input.State[0] && Nearly(input.State, l.State, exact)) {
+            matched = true;
+        } else if (!postal && input.LocalityName[0] && Nearly(input.LocalityName, l.State, exact)) {
+            matched = townInLocality = true;
+        } else if (named(townSynonyms, l.State) || named(localitySynonyms, l.State)) {
+            matched = viaSynonym = true;
+        }
+        if (!matched)
+            continue;
+        found = true;
+        uint64_t word = viaSynonym ? PEN_STATE_SYNONYM : 0;
+        if (l.Postcode && l.Postcode != input.Postcode)
+            word |= input.Postcode ? PEN_POSTCODE_WRONG : PEN_POSTCODE_MISSING;
+        if (!exact && !viaSynonym)
+            word |= PEN_NZ_CITY_SPELLING;
+        if (!l.LocalityName[0]) {
+            if (input.LocalityName[0] && input.State[0] && std::strcmp(input.LocalityName, input.State) != 0)
+                word |= PEN_LOCALITY_WRONG;
+        } else {
+            const char* other = townInLocality ? input.State : input.LocalityName;
+            bool same = false;
+            if (!other[0])
+                word |= PEN_LOCALITY_MISSING;
+            else if (!Nearly(other, l.LocalityName, same))
+                word |= PEN_LOCALITY_WRONG;
+            else if (!same)
+                word |= PEN_LOCALITY_SPELLING;
+        }
+        int at = 0;
+        bool added = false;
+        if ((rc = FindOrAppendLocality(l, word, at, added)) != 0)
+            return rc;
+        if (!added && word < localities[at].flags) {
+            localities[at].flags = word;
+        }
+        const int before = groupCount;
+        if ((rc = FindGroups(input, at)) != 0)
+            return rc;
+        if (added && groupCount == before)
+            RemoveFoundLocality(at);
+    }
+    return 0;
+}
+
+int AnzValidate::FindGroupsInFoundStates(const TestPafRec& input) {
+    if (!input.StreetName[0])
+        return 0;
+    const int count = localityCount;
+    std::set<std::string> handled;
+    PafRec record;
+    for (int i = 0; i < count; ++i) {
+        const std::string state = localities[i].locality.State;
+        if (!handled.insert(state).second)
+            continue;
+        const uint64_t word = localities[i].flags | PEN_BORDER_LOCALITY;
+        std::vector<int> members;
+        TstIndexFile& index = db.StateIndex();
+        if (index.IsLoaded()) {
+            static const int kLimit = 400;
+            std::vector<int> hits(kLimit + 1);
+            const int n = index.NearSearch(state.c_str(), hits.data(), kLimit, true, 1, false, nullptr);
+            for (int h = 0; h < n && hits[static_cast<size_t>(h)]; ++h)
+                if (hits[static_cast<size_t>(h)] > 0)
+                    members.push_back(hits[static_cast<size_t>(h)]);
+        } else {
+            const long localityRecords = db.LocalityRecCount();
+            for (long n = 1; n <= localityRecords; ++n) {
+                if (int rc = db.ReadLocalityRec(n, record))
+                    return rc;
+                if (state == record.Locality.State)
+                    members.push_back(static_cast<int>(n));
+            }
+        }
+        for (int member : members) {
+            int rc = db.ReadLocalityRec(member, record);
+            if (rc)
+                return rc;
+            if ((rc = AppendLocality(record.Locality, nullptr, word)) != 0)
+                return rc;
+            const int before = groupCount;
+            if ((rc = FindGroups(input, localityCount - 1)) != 0)
+                return rc;
+            if (groupCount == before)
+                RemoveFoundLocality(localityCount - 1);
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Old postcodes
+
+int AnzValidate::StreetCandidates(const char* name, bool tolerant, std::vector<int>& records, bool& notFound) {
+    records.clear();
+    notFound = false;
+    TstIndexFile& index = db.StreetIndex();
+    if (index.IsLoaded()) {
+        static const int kLimit = 1000;
+        records.resize(kLimit + 1);
+        const int n = tolerant ? index.NearSearch(name, records.data(), kLimit, true, 1, true, nullptr)
+                               : index.Search(name, records.data(), kLimit);
+        size_t used = 0;
+        while (used < static_cast<size_t>(n) && records[used])
+            ++used;
+        records.resize(used);
+        return 0;
+    }
+    DbIndex& soundex = db.StreetSoundex();
+    const uint16_t code = Soundex2(name);
+    unsigned char key[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
+    uint32_t value = 0;
+    int64_t position = 0;
+    if (!soundex.IsOpen() || !code) {
+        notFound = true;
+        return 0;
+    }
+    int rc = soundex.Find(key, value, position, DbIndex::find_exact);
+    if (rc == DBINDEX_NOT_FOUND) {
+        notFound = true;
+        return 0;
+    }
+    if (rc)
+        return rc;
+    for (;;) {
+        if (value)
+            records.push_back(static_cast<int32_t>(value));
+        unsigned char next[2] = {};
+        if (soundex.FindByPos(++position, next, value) != 0 || std::memcmp(next, key, 2) != 0)
+            break;
+    }
+    return 0;
+}
+
+int AnzValidate::ReadStreetCandidate(int candidate, PafRec& record) {
+    record.AlternStreet.Clear();
+    if (candidate < 0)
+        return db.ReadAlternRec(-static_cast<long>(candidate), record, true);
+    return db.ReadGroupRec(candidate, record);
+}
+
+int AnzValidate::FindStreetsByOldPostcode(const TestPafRec& input) {
+    if (!input.StreetName[0] || !input.Postcode || !oldPostcodeBound)
+        return 0;
+    std::vector<int> candidates;
+    bool notFound = false;
+    int rc = StreetCandidates(input.StreetName, false, candidates, notFound);
+    if (rc || notFound)
+        return rc;
+    PafRec record;
+    for (int candidate : candidates) {
+        if ((rc = ReadStreetCandidate(candidate, record)) != 0)
+            return rc;
+        const bool alternate = candidate < 0;
+        const char* street = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+        const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
+        const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
+        if (std::strcmp(street, input.StreetName) != 0 || std::strcmp(type, input.StreetType) != 0 ||
+            std::strcmp(suffix, input.StreetSuffix) != 0)
+            continue;
+        long locality = 0;
+        if ((rc = db.LocalityFromGroup(record.Group.GroupRecno, locality)) != 0)
+            return rc;
+        unsigned short old = 0;
+        if ((rc = LookupGifOldPostcode(oldPostcodeGeocode, 0, static_cast<int>(record.Group.GroupRecno),
+                                       static_cast<int>(locality), old)) != 0)
+            return rc;
+        if (old != input.Postcode)
+            continue;
+        if ((rc = AddToFoundGroups(record.Group, record.AlternStreet, static_cast<int>(locality), PEN_OLD_POSTCODE,
+                                   nullptr, nullptr, 0)) != 0)
+            return rc;
+    }
+    return 0;
+}
+
+int AnzValidate::FindPostalByOldPostcode(const TestPafRec& input) {
+    if (!input.PostalType[0] || !input.Postcode || !oldPostcodeBound)
+        return 0;
+    int rc = BeginListByOldPostcode(input.Postcode);
+    const AlternStreetRec none;
+    PafRec record;
+    while (rc == 0) {
+        int kind = 0, number = 0;
+        if ((rc = NextByGeocode(kind, number)) != 0 || number == 0)
+            break;
+        if (kind == 2) {
+            if ((rc = db.ReadGroupRec(number, record)) != 0)
+                break;
+            if (std::strcmp(record.Group.PostalType, input.PostalType) != 0)
+                continue;
+            long locality = 0;
+            if ((rc = db.LocalityFromGroup(number, locality)) != 0)
+                break;
+            rc = AddToFoundGroups(record.Group, none, static_cast<int>(locality), PEN_OLD_POSTCODE, nullptr, nullptr, 0);
+        } else if (kind == 1) {
+            if ((rc = db.ReadLocalityRec(number, record)) != 0)
+                break;
+            const LocalityRec locality = record.Locality;
+            for (long g = locality.FirstGroupRecno; g < static_cast<long>(locality.EndGroupRecno) && rc == 0; ++g) {
+                if ((rc = db.ReadGroupRec(g, record)) != 0)
+                    break;
+                if (record.Group.StreetName[0])
+                    break;
+                if (std::strcmp(record.Group.PostalType, input.PostalType) == 0)
+                    rc = AddToFoundGroups(record.Group, none, number, PEN_OLD_POSTCODE, &locality, nullptr, 0);
+            }
+        }
+    }
+    return rc;
+}
+
+int AnzValidate::CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange) {
+    inRange = true;
+    if (!group.PostalType[0] || number == 0)
+        return 0;
+    inRange = false;
+    if (group.FirstPointRecno >= group.EndPointRecno)
+        return 0;
+    PafRec record;
+    int rc = db.ReadPointRec(group.FirstPointRecno, record);
+    if (rc)
+        return rc;
+    if (number < record.Point.PostalNumber)
+        return 0;
+    if ((rc = db.ReadPointRec(static_cast<long>(group.EndPointRecno) - 1, record)) != 0)
+        return rc;
+    inRange = number <= record.Point.PostalNumber;
+    return 0;
+}
+
+int AnzValidate::AddToFoundGroups(const GroupRec& group, const AlternStreetRec& alternate, int localityRecno,
+                                  uint64_t localityWord, const LocalityRec* locality, const SynonymRec* synonym,
+                                  uint64_t groupWord) {
+    for (int g = 0; g < groupCount; ++g) {
+        if (groups[g].group.GroupRecno != group.GroupRecno)
+            continue;
+        if (groupWord < groups[g].flags) {
+            groups[g].flags = groupWord;
+            groups[g].alternate = alternate;
+        }
+        return 0;
+    }
+    if (groupCount >= groupCapacity)
+        return ERR_VALIDATE_GROUPS_FULL;
+    int at = -1;
+    for (int i = 0; i < localityCount && at < 0; ++i) {
+        if (localities[i].locality.LocalityRecno != static_cast<uint32_t>(localityRecno))
+            continue;
+        if (synonym && localities[i].synonym.SynonymRecno != synonym->SynonymRecno)
+            continue;
+        at = i;
+    }
+    if (at < 0) {
+        PafRec read;
+        if (!locality) {
+            if (int rc = db.ReadLocalityRec(localityRecno, read))
+                return rc;
+            locality = &read.Locality;
+        }
+        if (int rc = AppendLocality(*locality, synonym, localityWord))
+            return rc;
+        at = localityCount - 1;
+    }
+    GroupFound& added = groups[groupCount++];
+    added.Clear();
+    added.localityIndex = at;
+    added.group = group;
+    added.alternate = alternate;
+    added.flags = groupWord;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// New Zealand: streets first, by name
+
+int AnzValidate::FindByStreetName(const TestPafRec& input, const char* name, uint64_t initialWord, bool strict) {
+    const std::string base = name ? name : "";
+    if (base.empty())
+        return 0;
+    const CodeRecs& codes = db.Codes();
+    for (int pass = 0; pass <= 5; ++pass) {
+        std::string variant;
+        TestPafRec copy = input;
+        switch (pass) {
+        case 0:
+            variant = base;
+            break;
+        case 1:
+            if (!input.StreetSuffix[0])
+                continue;
+            variant = base + " " + codes.ExpandStreetSuffix(input.StreetSuffix);
+            copy.StreetSuffix[0] = 0;
+            break;
+        case 2: {
+            if (input.StreetSuffix[0])
+                continue;
+            const std::string direction = LastDirection(base);
+            if (direction.empty())
+                continue;
+            variant = base.substr(0, base.size() - direction.size() - 1);
+            CopyField(copy.StreetSuffix, codes.StreetSuffixAbbreviated(direction.c_str()));
+            break;
+        }
+        case 3:
+            for (const auto& swap : kNameSwaps) {
+                if (base == swap[0])
+                    variant = swap[1];
+                else if (base == swap[1])
+                    variant = swap[0];
+            }
+            break;
+        case 4:
+            variant = base;
+            if (!(nz && StateHighwayForm(variant))) {
+                variant = base;
+                bool substituted = false;
+                for (const Substitution& s : kSubstitutions)
+                    if ((substituted = SubstituteWord(variant, s.word, s.replacement)))
+                        break;
+                if (!substituted)
+                    variant.clear();
+            }
+            break;
+        case 5: {
+            if (!strict || !input.StreetSuffix[0] || !input.StreetType[0])
+                continue;
+            const std::string direction = LastDirection(base);
+            if (direction.empty())
+                continue;
+            variant = base.substr(0, base.size() - direction.size() - 1);
+            copy.StreetType[0] = 0;
+            break;
+        }
+        }
+        if (variant.empty())
+            continue;
+
+        std::vector<int> candidates;
+        bool notFound = false;
+        int rc = StreetCandidates(variant.c_str(), true, candidates, notFound);
+        if (rc)
+            return rc;
+        if (notFound)
+            continue;
+        LocalityFound noLocality;
+        PafRec record;
+        for (int candidate : candidates) {
+            if ((rc = ReadStreetCandidate(candidate, record)) != 0)
+                return rc;
+            uint64_t street = CompareGroups(copy, record, noLocality, variant.c_str(), strict);
+            if (IsRejected(street))
+                continue;
+            if (pass == 3 || pass == 4) {
+                // The variant counts as a spelling difference.
+                if (street & PEN_STREET_SPELLING_2)
+                    street |= PEN_STREET_SPELLING_1;
+                else if (street & PEN_STREET_SPELLING_1)
+                    street = (street & ~PEN_STREET_SPELLING_1) | PEN_STREET_SPELLING_2;
+                else
+                    street |= pass == 4 ? PEN_STREET_WORDING : PEN_STREET_SPELLING_1;
+            }
+            long localityRecno = 0;
+            if ((rc = db.LocalityFromGroup(record.Group.GroupRecno, localityRecno)) != 0)
+                return rc;
+            PafRec place;
+            if ((rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+                return rc;
+            place.Synonym.Clear();
+            uint64_t best = CompareLocalitiesNZ(copy, place, nullptr, 0);
+            SynonymRec bestSynonym;
+            if (input.LocalityName[0] || input.State[0]) {
+                const LocalityRec locality = place.Locality;
+                for (long s = locality.FirstSynonymRecno; s > 0 && s <= db.SynonymRecCount(); ++s) {
+                    if ((rc = db.ReadSynonymRec(s, place, false)) != 0)
+                        return rc;
+                    if (place.Synonym.LocalityRecno != locality.LocalityRecno)
+                        break;
+                    bool exact = false;
+                    if (!Nearly(place.Synonym.Synonym, input.State, exact) &&
+                        !Nearly(place.Synonym.Synonym, input.LocalityName, exact))
+                        continue;
+                    const uint64_t word = CompareLocalitiesNZ(copy, place, nullptr, 0);
+                    if (word < best) {
+                        best = word;
+                        bestSynonym = place.Synonym;
+                    }
+                }
+                place.Locality = locality;
+            }
+            if (IsRejected(best))
+                continue;
+            if ((rc = AddToFoundGroups(record.Group, record.AlternStreet, static_cast<int>(localityRecno), best,
+                                       &place.Locality, bestSynonym.Synonym[0] ? &bestSynonym : nullptr,
+                                       initialWord | street)) != 0)
+                return rc;
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The second street of a corner
+
+int AnzValidate::FindSecondStreet(const TestPafRec& input, int l, GroupRec& group) {
+    group.Clear();
+    if (l < 0 || l >= localityCount)
+        return 0;
+    const char* secondName = validation::SecondStreetName(input);
+    const char* secondType = validation::SecondStreetType(input);
+    uint64_t best = PEN_NO_MATCH;
+    bool tie = false;
+    const long first = localities[l].locality.FirstGroupRecno;
+    const long end = localities[l].locality.EndGroupRecno;
+    PafRec record;
+    auto consider = [&](const char* name, const char* type) {
+        bool exact = false;
+        uint64_t word = PEN_NO_MATCH;
+        if (name[0] && Nearly(BlankedCopy(name).c_str(), secondName, exact)) {
+            word = exact ? 0 : PEN_STREET_SPELLING_1;
+            if (std::strcmp(type, secondType) != 0)
+                word |= PEN_TYPE_MISSING | PEN_TYPE_EXTRA | PEN_TYPE_WRONG;
+        }
+        if (word < best) {
+            best = word;
+            group = record.Group;
+            tie = false;
+        } else if (word == best && !IsRejected(word) && !(group == record.Group)) {
+            tie = true;
+        }
+    };
+    for (long r = first; r < end; ++r) {
+        int rc = db.ReadGroupRec(r, record);
+        if (rc)
+            return rc;
+        consider(record.Group.StreetName, record.Group.StreetType);
+        for (long a = record.Group.FirstAlternRecno; a > 0 && a <= db.AlternRecCount(); ++a) {
+            if ((rc = db.ReadAlternRec(a, record, false)) != 0)
+                return rc;
+            if (record.AlternStreet.GroupRecno != static_cast<uint32_t>(r))
+                break;
+            consider(record.AlternStreet.AlternateStreetName, record.AlternStreet.AlternateStreetType);
+        }
+    }
+    if (tie)
+        group.Clear();
+    return 0;
+}
