@@ -135,28 +135,30 @@ ArfDatabases::~ArfDatabases() {
 }
 
 int ArfDatabases::Open(int which) {
-    if ((which & Localities) && (iCode = oLocality.Open("Locality", VBase::read_memory))) return iCode;
-    if ((which & Synonyms) && (iCode = oSynonym.Open("Synonym", VBase::read_memory))) return iCode;
+    auto path = [&](const char* name) { return sDirectory + name; };
+    if ((which & Localities) && (iCode = oLocality.Open(path("Locality").c_str(), VBase::read_memory))) return iCode;
+    if ((which & Synonyms) && (iCode = oSynonym.Open(path("Synonym").c_str(), VBase::read_memory))) return iCode;
     if (which & Groups) {
-        if ((iCode = oGroup.Open("Group", VBase::read_memory))) return iCode;
+        if ((iCode = oGroup.Open(path("Group").c_str(), VBase::read_memory))) return iCode;
         if (oGroup.RecCount() > 0 && (iCode = GetGroupDbFormat(oGroup, iGroupWidth))) return iCode;
     }
-    if ((which & Alterns) && (iCode = oAltern.Open("Altern", VBase::read_memory))) return iCode;
+    if ((which & Alterns) && (iCode = oAltern.Open(path("Altern").c_str(), VBase::read_memory))) return iCode;
     if (which & Points) {
-        if (FileExists_("Point.cdb")) {
-            pPointCdb = fopen("Point.cdb", "rb");
+        const std::string cdb = path("Point.cdb");
+        if (FileExists_(cdb.c_str())) {
+            pPointCdb = fopen(cdb.c_str(), "rb");
             unsigned char count[4];
             if (!pPointCdb || fread(count, 1, 4, pPointCdb) != 4) {
-                perror("Point.cdb");
+                perror(cdb.c_str());
                 return -1;
             }
             iPointCount = static_cast<long>(ReadLittleEndian32(count));
             char error[256];
-            if (GetFileSize("Point.cdb") > 0 &&
-                oPointMapping.Open("Point.cdb", nullptr, FILEMAPPING_READONLY, error))
+            if (GetFileSize(cdb.c_str()) > 0 &&
+                oPointMapping.Open(cdb.c_str(), nullptr, FILEMAPPING_READONLY, error))
                 oPointMapping.Close();
         } else {
-            if ((iCode = oGnaf.Open("GnafPoint", VBase::read_memory))) return iCode;
+            if ((iCode = oGnaf.Open(path("GnafPoint").c_str(), VBase::read_memory))) return iCode;
             iPointCount = oGnaf.RecCount();
         }
     }

@@ -50,8 +50,10 @@ class ArfDatabases {
   public:
     enum { Localities = 1, Synonyms = 2, Groups = 4, Alterns = 8, Points = 16 };
 
-    // width: the byte width of locality numbers; nz: the New Zealand layout.
-    ArfDatabases(int width, bool nz) : iWidth(width), bNz(nz) {}
+    // width: the byte width of locality numbers; nz: the New Zealand layout;
+    // directory: the ARF's directory (with its "/"), empty for the current one.
+    ArfDatabases(int width, bool nz, const std::string& directory = std::string())
+        : iWidth(width), bNz(nz), sDirectory(directory) {}
     ~ArfDatabases();
     ArfDatabases(const ArfDatabases&) = delete;
     ArfDatabases& operator=(const ArfDatabases&) = delete;
@@ -78,6 +80,7 @@ class ArfDatabases {
 
     int iWidth;
     bool bNz;
+    std::string sDirectory;
     int iGroupWidth = 3;
     int iCode = 0;
     VBase oLocality, oSynonym, oGroup, oAltern, oGnaf;
