@@ -2,6 +2,7 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/arfexport/ExportArf.h"
+#include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/Ambrec.h"
 #include "builder/generic/GenericSteps.h"
 #include "builder/gif/GifBuildDriver.h"
@@ -28,5 +29,7 @@ int main(int argc, char** argv) {
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
     RegisterCommandLineJob("-g", GifBatchJob);
+    RegisterCommandLineJob("--street-intersections",
+                           [](int, char** arguments) { return CreateStreetIntersections(arguments[0]); });
     return AmbrecMain(argc, argv);
 }

@@ -83,15 +83,18 @@ function(corvane_static_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
 
-# corvane_tests(<name> DIRS <dir>... LIBS <lib>...)
-# One GoogleTest program for all *_test.cpp files under the folders.
+# corvane_tests(<name> DIRS <dir>... LIBS <lib>... [SOURCES <file>...] [SHARDS <n>])
+# One GoogleTest program for all *_test.cpp files under the folders, run by
+# CTest whole, in one process and in shuffled order, so that a test that only
+# passes alone or in one order fails the run. SHARDS splits a long program
+# into n CTest tests (GoogleTest's own sharding), each still one process.
 # Tests find their fixtures through CORVANE_SOURCE_DIR and write scratch files
 # under CORVANE_TEST_TMP.
 function(corvane_tests name)
   if(NOT CORVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "DIRS;LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "DIRS;LIBS;SOURCES" ${ARGN})
   corvane_collect_tests(tests ${A_DIRS})
   if(NOT tests)
     return()
@@ -103,10 +106,46 @@ function(corvane_tests name)
     CORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
     CORVANE_LIB_DIR="${CORVANE_LIB_DIR}"
     CORVANE_TEST_TMP="${CMAKE_BINARY_DIR}/testtmp")
+  corvane_test_code(${name} GTEST)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
-    PROPERTIES TIMEOUT 300)
+  corvane_add_gtest(${name} ${name} SHARDS ${A_SHARDS})
+endfunction()
+
+# corvane_test_code(<target> [GTEST])
+# Test programs are compiled for speed of building: in the sanitizer build
+# their own code is not optimised (the code under test keeps its flags), and
+# a GoogleTest program parses the framework's headers once (precompiled).
+function(corvane_test_code target)
+  cmake_parse_arguments(A "GTEST" "" "" ${ARGN})
+  if((CORVANE_SANITIZE OR CORVANE_SANITIZE_THREAD) AND CORVANE_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${CORVANE_TEST_OPT})
+  endif()
+  if(CORVANE_PCH AND A_GTEST)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <string> <vector> <map> <memory> <filesystem> <fstream> <thread>)
+  endif()
+endfunction()
+
+# corvane_add_gtest(<test name> <program target> [SHARDS <n>] [ARGS <arg>...])
+# Registers a GoogleTest program with CTest as one test (or n shards), run in
+# shuffled order in the test scratch folder.
+function(corvane_add_gtest test target)
+  cmake_parse_arguments(A "" "SHARDS" "ARGS" ${ARGN})
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  set(run $<TARGET_FILE:${target}> --gtest_shuffle --gtest_color=no ${A_ARGS})
+  if(A_SHARDS EQUAL 1)
+    add_test(NAME ${test} COMMAND ${run})
+    set_tests_properties(${test} PROPERTIES TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+  else()
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${test}_${i} COMMAND ${run})
+      set_tests_properties(${test}_${i} PROPERTIES TIMEOUT 900 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  endif()
 endfunction()
 
 # corvane_add_subdirs()
@@ -126,40 +165,66 @@ endfunction()
 # corvane_fuzzers(DIRS <dir>... LIBS <lib>...)
 # Every *_fuzz.cpp under the folders is a libFuzzer target named by its file's
 # base name (it defines LLVMFuzzerTestOneInput). With CORVANE_FUZZ (a clang
-# build made by scripts/fuzz.sh) it links libFuzzer. In the test build it links
-# a small driver that runs the target once over each seed file, and its seeds
-# (testdata/fuzz/<name>/ beside the target, when present) run as a test, so the
-# targets keep compiling and every seed that once found a fault stays mended.
+# build made by scripts/fuzz.sh) each target is a program that links
+# libFuzzer. In the test build the targets of one folder are linked into one
+# program, each under a name of its own, with a small driver that runs a
+# target once over each seed file; every target's seeds (testdata/fuzz/<name>/
+# beside it) run as the test <name>_seeds, so the targets keep compiling and
+# every seed that once found a fault stays mended.
 function(corvane_fuzzers)
   cmake_parse_arguments(A "" "" "DIRS;LIBS" ${ARGN})
   if(NOT CORVANE_FUZZ AND NOT CORVANE_TESTS)
     return()
   endif()
   corvane_glob(found DIRS ${A_DIRS} PATTERNS *_fuzz.cpp)
+  if(NOT found)
+    return()
+  endif()
   # Targets write their scratch files there, in the fuzz build too.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
-  foreach(src ${found})
-    get_filename_component(name ${src} NAME_WE)
-    get_filename_component(srcdir ${src} DIRECTORY)
-    if(CORVANE_FUZZ)
+  set(defs CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CORVANE_TEST_TMP="${CMAKE_BINARY_DIR}/testtmp")
+  if(CORVANE_FUZZ)
+    foreach(src ${found})
+      get_filename_component(name ${src} NAME_WE)
+      get_filename_component(srcdir ${src} DIRECTORY)
       add_executable(${name} ${src})
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    else()
-      add_executable(${name} ${src} ${CMAKE_SOURCE_DIR}/common/testlib/FuzzSeedMain.cpp)
-      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-    endif()
-    target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
-    target_compile_definitions(${name} PRIVATE
-      CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-      CORVANE_TEST_TMP="${CMAKE_BINARY_DIR}/testtmp")
-    # Where scripts/fuzz.sh finds the seeds of this target.
-    set(seeds ${srcdir}/testdata/fuzz/${name})
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${seeds}\n")
-    if(NOT CORVANE_FUZZ AND CORVANE_TESTS)
-      add_test(NAME ${name}_seeds COMMAND ${name} ${seeds})
-      set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 300
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
-    endif()
+      target_link_libraries(${name} PRIVATE ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+      target_compile_definitions(${name} PRIVATE ${defs})
+      # Where scripts/fuzz.sh finds the seeds of this target.
+      file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${srcdir}/testdata/fuzz/${name}\n")
+    endforeach()
+    return()
+  endif()
+  # The seed runner of this folder: one program, the targets renamed apart.
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(MAKE_C_IDENTIFIER "${rel}" ident)
+  set(runner fuzzseeds_${ident})
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/${runner}_table.cpp)
+  set(decls "")
+  set(rows "")
+  foreach(src ${found})
+    get_filename_component(name ${src} NAME_WE)
+    set_source_files_properties(${src} PROPERTIES COMPILE_DEFINITIONS
+      "LLVMFuzzerTestOneInput=CorvaneFuzz_${name};LLVMFuzzerInitialize=CorvaneFuzzInit_${name}")
+    string(APPEND decls "extern \"C\" int CorvaneFuzz_${name}(const uint8_t*, size_t);\n")
+    string(APPEND decls "extern \"C\" __attribute__((weak)) int CorvaneFuzzInit_${name}(int*, char***);\n")
+    string(APPEND rows "    {\"${name}\", CorvaneFuzz_${name}, CorvaneFuzzInit_${name}},\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${table} CONTENT
+"// The fuzz targets of one folder, by name, for the seed runner.\n#include \"common/testlib/FuzzSeedTable.h\"\n${decls}\nconst FuzzSeedTarget gFuzzSeedTargets[] = {\n${rows}    {nullptr, nullptr, nullptr},\n};\n")
+  add_executable(${runner} ${found} ${table})
+  target_link_libraries(${runner} PRIVATE corvane_fuzzseedmain ${A_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+  target_compile_definitions(${runner} PRIVATE ${defs})
+  target_include_directories(${runner} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_target_properties(${runner} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  corvane_test_code(${runner})
+  foreach(src ${found})
+    get_filename_component(name ${src} NAME_WE)
+    get_filename_component(srcdir ${src} DIRECTORY)
+    add_test(NAME ${name}_seeds COMMAND ${runner} ${name} ${srcdir}/testdata/fuzz/${name})
+    set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 600
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
   endforeach()
 endfunction()

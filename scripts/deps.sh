@@ -5,6 +5,7 @@ corvane_packages=(
   g++
   cmake
   ninja-build
+  lld
   pkg-config
   libgtest-dev
   libgmock-dev

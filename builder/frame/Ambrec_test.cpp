@@ -64,7 +64,7 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
     // Jobs of later versions say so and fail.
-    for (const char* job : {"--street-intersections spec.ini", "--poi spec.ini", "--derive-gif g streetfrompoint"}) {
+    for (const char* job : {"--add-fictitious-points spec.ini", "--poi spec.ini", "--derive-gif g streetfrompoint"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
         EXPECT_TRUE(Has(r.err, "not available in this version")) << job;

@@ -80,6 +80,14 @@ time_t GetFileModificationTime(const char* path) {
     return st.st_mtime;
 }
 
+bool ReadWholeLine(FILE* file, std::string& line) {
+    line.clear();
+    int c;
+    while ((c = fgetc(file)) != EOF && c != '\n') line += static_cast<char>(c);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return c != EOF || !line.empty();
+}
+
 bool MakeDirectory(const char* directory) {
     if (DirectoryExists_(directory)) return true;
     if (mkdir_(directory) != 0) {

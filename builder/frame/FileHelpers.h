@@ -15,6 +15,9 @@
 bool OpenFile(FILE*& file, const char* path, const char* mode);
 // Reads up to and including the next line feed (or to the end of input).
 void SkipRestOfLine(FILE* file);
+// The next line whole, without its line feed and a carriage return before it;
+// false at the end of input.
+bool ReadWholeLine(FILE* file, std::string& line);
 // Counts line starts (a last line without a line feed counts); 0, or -1 when
 // the file cannot be opened.
 int CountLines(const char* path, long& count);

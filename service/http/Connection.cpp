@@ -94,11 +94,19 @@ HttpRequestInfo* GetHttpRequestInfo(struct soap* soap) {
     return state ? &state->request : nullptr;
 }
 
-void SetAttachmentFile(struct soap* soap, const char* path) {
+void SetAttachmentFile(struct soap* soap, const char* path, FILE* handle) {
     HttpRequestInfo* info = GetHttpRequestInfo(soap);
     if (!info || !path) return;
     info->attachmentFile = path;
     info->hasAttachmentFile = true;
+    info->attachmentHandle = handle;
+}
+
+void DiscardAttachmentFile(HttpRequestInfo& info) {
+    if (info.attachmentHandle) fclose(info.attachmentHandle);
+    info.attachmentHandle = nullptr;
+    if (info.hasAttachmentFile && !info.attachmentFile.empty()) unlink(info.attachmentFile.c_str());
+    info.hasAttachmentFile = false;
 }
 
 void SetBearerToken(struct soap* soap, const char* token) {
@@ -586,9 +594,12 @@ size_t AttachmentRead(struct soap*, void* handle, char* buffer, size_t size) {
 }
 
 void AttachmentReadClose(struct soap* soap, void* handle) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (info && info->attachmentHandle == handle) info->attachmentHandle = nullptr;
     if (handle) fclose(static_cast<FILE*>(handle));
     const char* file = GetAttachmentFile(soap);
     if (file && *file) unlink(file);
+    if (info) info->hasAttachmentFile = false;
 }
 
 }  // namespace
@@ -645,8 +656,11 @@ class ConcurrencyBound {
 
 void ServeConnection(struct soap* soap) {
     soap->keep_alive = soap->max_keep_alive + 1;
+    // A reply that carried a DIME attachment changed the output mode.
+    const soap_mode outputMode = soap->omode;
     do {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
+        soap->omode = outputMode;
         if (ConnectionState* state = StateOf(soap)) state->NewRequest();
         if (soap_begin_serve(soap)) {
             ConnectionState* state = StateOf(soap);

@@ -7,6 +7,7 @@
 // per-request record of HTTP facts, the cleaning copy of reply strings into
 // the SOAP context, and the body reader of the REST and ArcGIS requests.
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct HttpRequestInfo {
     std::string wwwAuthenticate; // value of the reply's WWW-Authenticate header
     std::string forwardedIp;     // value of the IpHeaderName header
     bool hasAttachmentFile = false, hasBearerToken = false, hasWwwAuthenticate = false, hasForwardedIp = false;
+    // The open attachment file until the reply has streamed it.
+    FILE* attachmentHandle = nullptr;
     // Every header received, newest first.
     std::vector<std::pair<std::string, std::string>> headers;
 };
@@ -32,7 +35,10 @@ void InitTempDir();
 
 // The record of the request a connection context serves; null for a master context.
 HttpRequestInfo* GetHttpRequestInfo(struct soap* soap);
-void SetAttachmentFile(struct soap* soap, const char* path);
+void SetAttachmentFile(struct soap* soap, const char* path, FILE* handle = nullptr);
+// Closes and deletes an attachment file that no reply streamed (a reply not
+// sent, a refused attachment): no result file outlives its request.
+void DiscardAttachmentFile(HttpRequestInfo& info);
 void SetBearerToken(struct soap* soap, const char* token);
 void SetWwwAuthenticate(struct soap* soap, const char* value);
 void SetForwardedIp(struct soap* soap, const char* address);

@@ -47,11 +47,13 @@ void Append(const std::string& path, const std::string& text) {
 }  // namespace
 
 ConnectionState::~ConnectionState() {
+    DiscardAttachmentFile(request);
     if (rawSocket >= 0) close(rawSocket);
 }
 
 void ConnectionState::NewRequest() {
     FlushTrace();
+    DiscardAttachmentFile(request);
     request = HttpRequestInfo();
     requestBytes = 0;
 }

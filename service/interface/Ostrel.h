@@ -5,3 +5,4 @@
 #import "xop.h"
 #import "Ostrel1.h"
 #import "Ostrel2.h"
+#import "Ostrel3.h"

@@ -8,6 +8,7 @@
 extern const char kWsdl_ostrel[];    // /ostrel.wsdl: the first namespace, rpc/encoded
 extern const char kWsdl_ostrel2[];   // /ostrel2.wsdl: the second namespace, document/literal
 extern const char kWsdl_ostrel2a[];  // /ostrel2a.wsdl: the same without PolygonSearch
+extern const char kWsdl_ostrel3[];   // /ostrel3.wsdl: the NAMF 2009 interface
 
 // What follows the endpoint address in every served document.
 inline constexpr const char* kWsdlTail = "\"/>\n </port>\n</service>\n</definitions>\n";

@@ -122,4 +122,51 @@ TEST(SelvaneInteropTest, ServedWsdlTextsMakeAClient) {
             EXPECT_NE(stub.find(std::string(prefix) + op + "("), std::string::npos) << prefix << op;
 }
 
+TEST(SelvaneInteropTest, NamfWsdlMakesAClientAndBatchesAreAnswered) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    ASSERT_TRUE(server.Start()) << server.Err();
+    selvanetest::HttpClient client(server.port);
+    std::string wsdl = client.Get("/ostrel3.wsdl").body;
+    ASSERT_NE(wsdl.find("ostrel3PortType"), std::string::npos);
+    scratch.Write("ostrel3.wsdl", wsdl);
+    ChildProcess wsdl2h, soapcpp2;
+    ASSERT_TRUE(wsdl2h.Spawn("/usr/bin/wsdl2h", "wsdl2h", {"-o", "namf.h", "ostrel3.wsdl"}, scratch.Dir(), "wsdl2h",
+                             scratch.Dir()));
+    ASSERT_EQ(wsdl2h.Wait(), 0) << wsdl2h.Err();
+    ASSERT_TRUE(soapcpp2.Spawn("/usr/bin/soapcpp2", "soapcpp2", {"-C", "-L", "-x", "-w", "-I/usr/share/gsoap/import",
+                                                                 "namf.h"},
+                               scratch.Dir(), "soapcpp2", scratch.Dir()));
+    ASSERT_EQ(soapcpp2.Wait(), 0) << soapcpp2.Err();
+    std::string stub = TestScratch::ReadAll(scratch.Path("soapStub.h"));
+    EXPECT_NE(stub.find("__ns1__execute("), std::string::npos) << stub.substr(0, 2000);
+
+    // The interface's own client sends a batch of two requests.
+    struct soap* soap = soap_new();
+    std::string endpoint = "http://127.0.0.1:" + std::to_string(server.port) + "/";
+    ns4__authentication authentication{};
+    ns4__features features{};
+    ns4__request requests[2]{};
+    requests[0].name = const_cast<char*>("getInformation");
+    requests[0].id = const_cast<char*>("one");
+    requests[1].name = const_cast<char*>("notifyAddress");
+    ns4__requests batch{};
+    batch.authentication = &authentication;
+    batch.features = &features;
+    batch.__sizerequest = 2;
+    batch.request = requests;
+    ns3__executeResponse response{};
+    ASSERT_EQ(soap_call_ns3__execute(soap, endpoint.c_str(), "", &batch, response), SOAP_OK);
+    ASSERT_NE(response.ns4__responses, nullptr);
+    ASSERT_EQ(response.ns4__responses->__sizeresponse, 2);
+    EXPECT_STREQ(response.ns4__responses->response[0].id, "one");
+    EXPECT_EQ(response.ns4__responses->response[0].__sizecallVersions, 4);
+    EXPECT_EQ(response.ns4__responses->response[1].status, ns4__statusValue__ERROR);
+    ASSERT_NE(response.ns4__responses->result, nullptr);
+    EXPECT_TRUE(response.ns4__responses->result->hasErrorsInResponseElements);
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 // command line runs.
 
 #include "service/http/Connection.h"
+#include "service/http/HttpHandlers.h"
 #include "service/http/Startup.h"
+#include "service/interface/WsdlTexts.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
     gSoapDispatcher = soap_serve_request;
+    gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     return SelvaneMain(argc, argv);
 }

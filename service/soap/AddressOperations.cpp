@@ -20,14 +20,6 @@ PafLibWrapper& Paf() {
     return gSoapsvr_PafLib;
 }
 
-// Closes a reference-file id on every way out.
-struct ArfId {
-    int value = 0;
-    ~ArfId() {
-        if (value) Paf().pafClosePafId(value);
-    }
-};
-
 // The common end of the five operations: the error fields, the reply trace
 // and the request log.
 template <class Reply>

@@ -51,3 +51,15 @@ std::string TraceText(const char* text, char from, char to) {
         if (c == from) c = to;
     return out;
 }
+
+bool IsEndRecord(const char* record, char delimiter) {
+    if (!record || !record[0]) return true;
+    for (int i = 0; i < 6 && record[i]; ++i)
+        if (record[i] != delimiter) return false;
+    return true;
+}
+
+void ArfId::Close() {
+    if (value) gSoapsvr_PafLib.pafClosePafId(value);
+    value = 0;
+}

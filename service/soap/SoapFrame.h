@@ -19,6 +19,8 @@
 // Codes the frame itself sets.
 inline constexpr int ERR_SOAP_OUT_OF_MEMORY = 26008;
 inline constexpr int ERR_GRAMMAR_NOT_AVAILABLE = 26009;
+// The loaded address library lacks a function that the operation needs.
+inline constexpr int ERR_FUNCTION_MISSING = 26014;
 
 // A request text that is absent counts as "".
 inline const char* Str(const char* text) {
@@ -52,6 +54,20 @@ std::string StanErrorString(int code, const UserInfo& user, size_t limit);
 // A grammar a request may open: a plain name inside the grammar folder that
 // the allowed list holds.
 bool GrammarUsable(const char* grammar);
+
+// The end of a list of address records: a record with no characters, or whose
+// first six characters (all of them when shorter) are the delimiter.
+bool IsEndRecord(const char* record, char delimiter);
+
+// A reference-file id, closed on every way out.
+struct ArfId {
+    int value = 0;
+    ArfId() = default;
+    ArfId(const ArfId&) = delete;
+    ArfId& operator=(const ArfId&) = delete;
+    ~ArfId() { Close(); }
+    void Close();
+};
 
 // The text with every character from replaced by to (for trace lines).
 std::string TraceText(const char* text, char from, char to);

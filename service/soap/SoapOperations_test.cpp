@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -450,7 +451,9 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     for (int i = 9; i < 42; ++i) input += "\t";
     char record[1024] = "", description[256] = "";
     char formatted[256] = "", validated[2048] = "", bars[128] = "";
-    int opened = -1, byDpidCode = 0, formatCode = 0, validation = 0, barcodeCode = -1;
+    int opened = -1, byDpidCode = 0, formatCode = 0, validation = 0, barcodeCode = -1, listCode = -1;
+    std::string listCriteria;
+    std::vector<std::string> listed;
     std::thread inProcess([&] {
         int id = 0;
         opened = paf.pafOpenArfId(&id, 0, "");
@@ -463,6 +466,16 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
                                                   validationError);
         int length = 127;
         barcodeCode = paf.pafBuildBarcode_("11", std::to_string(dpid).c_str(), "", true, bars, &length);
+        // The addresses of the record's state and postcode, as GetAddresses lists them.
+        std::string r = record;
+        size_t tab = r.find('\t'), tab2 = tab == std::string::npos ? tab : r.find('\t', tab + 1);
+        listCriteria = tab2 == std::string::npos ? "" : r.substr(0, tab2);
+        char item[1024] = "";
+        listCode = paf.pafGetAddressId(id, listCriteria.c_str(), item, 1023);
+        while (listCode == 0 && item[0] && item[0] != '\t' && listed.size() < 101) {
+            listed.emplace_back(item);
+            listCode = paf.pafGetNextAddressId(id, item, 1023);
+        }
         paf.pafClosePafId(id);
     });
     inProcess.join();
@@ -489,6 +502,16 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
                                         Field(ns, "Options", "2"));
         EXPECT_EQ(XmlValue(validate, "ErrorCode"), std::to_string(validation));
         EXPECT_EQ(XmlValue(validate, "Result"), validated) << validate;
+        std::string list = Call(client, ns, "GetAddresses", Field(ns, "Database", "") +
+                                                               Field(ns, "InputFields", listCriteria) +
+                                                               Field(ns, "StartFrom", "0"));
+        EXPECT_EQ(XmlValue(list, "ErrorCode"), std::to_string(listCode)) << list.substr(0, 400);
+        if (listCode == 0) {
+            std::vector<std::string> items = XmlValues(list, "item");
+            std::vector<std::string> expected(listed.begin(), listed.begin() + std::min<size_t>(listed.size(), 100));
+            EXPECT_EQ(items, expected);
+            EXPECT_EQ(XmlValue(list, "FindStatus"), listed.size() > 100 ? "1" : "0");
+        }
     }
 }
 

@@ -16,7 +16,8 @@
 #include <memory>
 #include <string>
 
-extern "C" const unsigned char gbNz = 0;
+// Weak: the fuzz targets of a folder may be linked into one seed runner.
+extern "C" __attribute__((weak)) const unsigned char gbNz = 0;
 
 namespace {
 

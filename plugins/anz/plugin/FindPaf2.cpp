@@ -10,6 +10,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/search/AnzSearch.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -62,10 +63,17 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
+    search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+    // The most readings one free-text search puts together.
+    CorvaneConfig config;
+    unsigned most = 0;
+    if (config.OpenKey("TavroSvr") && config.ReadValueI("MaxTokenCombinations", most) && most > 0)
+        search->SetMaxTokenCombinations(most);
     ReadPropertiesFromRegistry(false);
 }
 
 FindPaf2::~FindPaf2() {
+    search.reset();
     DeleteHintObject(hintObject);
     DeleteListObject(listObject);
     if (!bDllProcessDetach) {
@@ -269,16 +277,23 @@ int FindPaf2::GetNextGifConcordance(char*, int, char*, int, double*) {
     return ERR_PAF_NOT_AVAILABLE;
 }
 
-int FindPaf2::BeginAddressSearch(const char*) {
+int FindPaf2::BeginAddressSearch(const char* input) {
     ClearError(false);
     lastHintWasPopup = false;
-    lastError = ERR_PAF_NOT_AVAILABLE;
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = search->BeginAddressSearch_(input, lastErrorDetail);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
-int FindPaf2::GetNextAddressSearch(char*, int) {
+int FindPaf2::GetNextAddressSearch(char* output, int size) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = search->GetNextAddressSearch_(lastResult, lastErrorDetail);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::CopyProperties(const IArfSearcher* other) {

@@ -12,7 +12,10 @@
 #include "addressfile/ArfPlugin.h"
 #include "bindings/stanlib/StanRtWrapper.h"
 
+#include <memory>
 #include <string>
+
+class AnzSearch;
 
 class FindPaf2 : public IArfSearcher {
 public:
@@ -84,6 +87,7 @@ private:
     void* validateObject = nullptr;
     void* listObject = nullptr;
     void* hintObject = nullptr;
+    std::unique_ptr<AnzSearch> search;  // the free-text search
 };
 
 // Parses a comma-separated list of geocode fields into requests; the first

@@ -10,8 +10,9 @@
 // Standardise (the grammar over the sample addresses) and ValidateFullAddress
 // (the generated set) requests in turn. The in-process baseline makes the
 // same calls on as many threads. Each row gives both rates, their ratio and
-// the 50th and 99th percentile latency through the service; then the
-// server's resident memory after warm-up and after MEMORY_REQUESTS requests.
+// the 50th and 99th percentile latency through the service and the exchanges
+// that brought no answer of the operation; then the server's resident memory
+// after warm-up and after MEMORY_REQUESTS requests.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -24,7 +25,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +164,8 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
                 std::string reply = client.Exchange(body);
                 auto t1 = Clock::now();
                 r.latencies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                if (reply.find("<ns2:ErrorCode>0</ns2:ErrorCode>") == std::string::npos) ++r.failures;
+                // An answer of the operation (whatever its code) or a failed exchange.
+                if (reply.find("<ns2:ErrorCode>") == std::string::npos) ++r.failures;
             }
         });
     }
@@ -180,8 +181,7 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
 }
 
 double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
-                      long callsEach, const Work& work, long& failures) {
-    std::atomic<long> failed{0};
+                      long callsEach, const Work& work) {
     std::vector<std::thread> threads;
     auto start = Clock::now();
     for (int t = 0; t < threadsCount; ++t) {
@@ -193,16 +193,16 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             char error[256];
             for (long i = 0; i < callsEach; ++i) {
                 const std::string& line = work.lines[static_cast<size_t>(i / 2 + t) % work.lines.size()];
-                int rc = i % 2 == 0 ? stan.stanStan(handle, line.c_str(), out.data(), 2048)
-                                    : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
-                if (rc) ++failed;
+                if (i % 2 == 0)
+                    stan.stanStan(handle, line.c_str(), out.data(), 2048);
+                else
+                    paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
             }
             stan.stanClose(handle);
             paf.pafClosePafId(id);
         });
     }
     for (std::thread& t : threads) t.join();
-    failures = failed;
     return static_cast<double>(callsEach) * threadsCount / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -372,12 +372,11 @@ int main(int argc, char** argv) {
         }
         DriveService(server.port, n, 50, work);  // warm-up
         Result soap = DriveService(server.port, n, requestsEach, work);
-        long failures = 0;
-        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, failures);
+        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work);
         double ratio = local > 0 ? soap.perSecond / local : 0;
         if (n == 8) ratioAt8 = ratio;
         printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld\n", n, soap.perSecond, local, ratio * 100,
-               Percentile(soap.latencies, 0.5), Percentile(soap.latencies, 0.99), soap.failures + failures);
+               Percentile(soap.latencies, 0.5), Percentile(soap.latencies, 0.99), soap.failures);
         fflush(stdout);
     }
 

@@ -1,0 +1,84 @@
+#pragma once
+
+// Name finders of the AU/NZ free-text search: every run of one to five words
+// of a line looked up in the reference file's name indexes (towns or cities
+// and lobbies in the New Zealand build, localities, localities by a word
+// inside their name, streets), allowing small spelling differences, word
+// variants (ST SAINT, MT MOUNT) and a last word typed in part.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugins/anz/search/SearchWords.h"
+#include "plugins/anz/search/TokenCombinations.h"
+
+class PafDb;
+class TstIndexFile;
+
+// An index that a finder needs is not loaded.
+constexpr int ERR_ANZSEARCH_INDEX_MISSING = 7001;
+
+// Index searches ask for at most this many record numbers; a token whose
+// search returned more than kSearchTooMany of them is marked too many.
+constexpr int kSearchIndexLimit = 500;
+constexpr int kSearchTooMany = 498;
+
+// The variants of a word of a locality, town or lobby name (SAINT ST, ST
+// SAINT and STREET, MT MOUNT, E EAST ...).
+std::vector<std::string> LocalityWordVariants(const std::string& word);
+// Whether the first word of a text is a common word of locality names
+// (NORTH, BEACH, PARK ...; the lists of the two builds differ).
+bool IsCommonLocalityWord(const std::string& text, bool nz);
+// Whether a typed text begins one of the stop words NORTH SOUTH EAST WEST
+// MOUNT ST THE.
+bool BeginsStopWord(const std::string& text);
+// Penalty bits of a street name typed only as the beginning of the name.
+uint64_t StreetPrefixMatchFlags(const std::string& typed);
+// Penalty bits of a locality (town: a town or city) typed only as a beginning.
+uint64_t LocalityPrefixMatchFlags(const std::string& typed, bool town);
+
+// The name finders of one search over a reference database.
+class NameFinders {
+public:
+    NameFinders(PafDb& db, const SearchWords& words, std::vector<SearchToken>& tokens, bool nz)
+        : db(db), words(words), tokens(tokens), nz(nz) {}
+
+    // Names of one tolerant-search index: whole or near matches as wholeKind,
+    // beginnings as beginningKind; in locality mode also localities by a word
+    // inside their name, and a locality found by its own name drops the
+    // matches of its synonyms in the same words. 0, 7001 or a read error.
+    int LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int beginningKind, bool localityMode);
+    // Street names (kinds 12 and 13): 0, 7001 or a read error.
+    int LookForStreetNames();
+    // Localities with word i inside their name (kind 11): 0 or a read error.
+    int LookForLocalitiesByWords(int i);
+    // Drops the synonym matches of localities matched directly in the same words.
+    void RemoveDuplicateLocalities(int i);
+    // Building names (kind 19) from the start of the line, or after the flat
+    // and level parts that begin it; nothing when the set has no building
+    // words index. 0 or a read error.
+    int LookForBuildingNames();
+    // Points of interest (kind 18) of the named POI files, from the start of
+    // the line or after a postcode, a locality and a state (town); files that
+    // cannot be opened are skipped. 0 or a read error.
+    int LookForPointsOfInterest(const std::vector<std::string>& poiFiles);
+
+    // Index values as (value, record) pairs: localities through their
+    // synonyms (kind 9), towns (kind 3, no read), streets through their
+    // alternate names; any other kind as (value, 0).
+    int RecnosFromSecondfileRecnos(int wholeKind, const std::vector<int>& values, std::vector<TokenMatch>& pairs);
+    int LocRecnosFromSynRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs);
+    int GroupRecnosFromAltRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs);
+
+private:
+    bool Glued(int q) const { return q >= 0 && words.GluedToPrevious(static_cast<size_t>(q)); }
+    bool GluedAfter(int q) const { return q >= 0 && words.GluedToNext(static_cast<size_t>(q)); }
+    int WordCount() const { return static_cast<int>(words.words.size()); }
+    const std::string& Word(int q) const { return words.words[static_cast<size_t>(q)]; }
+
+    PafDb& db;
+    const SearchWords& words;
+    std::vector<SearchToken>& tokens;
+    bool nz;
+};

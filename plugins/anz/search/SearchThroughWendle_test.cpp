@@ -1,0 +1,132 @@
+// The free-text search through libwendle with the plug-in, as a caller sees it.
+
+#include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/WendleHarness.h"
+
+#include "datafiles/testlib/TinWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using anztest::Lib;
+using anztest::Wendle;
+
+// Every result of a search; the code of the first failing call into rc.
+std::vector<std::string> Search(int id, const std::string& line, int& rc, size_t most = 50) {
+    std::vector<std::string> out;
+    rc = Lib().pafBeginAddressSearch(id, line.c_str());
+    char text[4096];
+    while (rc == 0 && out.size() < most) {
+        rc = Lib().pafGetNextAddressSearch(id, text, sizeof text);
+        if (rc || !text[0])
+            break;
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+std::string Field(const std::string& record, int n) {  // from 1, TAB-delimited
+    size_t at = 0;
+    for (int k = 1; k < n && at != std::string::npos; ++k)
+        at = record.find('\t', at) == std::string::npos ? std::string::npos : record.find('\t', at) + 1;
+    return at == std::string::npos ? "" : record.substr(at, record.find('\t', at) - at);
+}
+
+int ErrorFlagField() {
+    const std::string names = std::string(";") + sAddressFieldNames + ";";
+    return static_cast<int>(std::count(names.begin(), names.begin() + static_cast<long>(names.find(";ErrorFlag;")), ';')) + 1;
+}
+
+TEST(SearchThroughWendle, CompleteLinesAndErrors) {
+    Wendle w;
+    const anztest::BuiltSet& set = anztest::AmbrecAustralianSet(5000, 7);
+    const int id = w.Open("AU." + set.arf);
+    PafDb db;
+    ASSERT_EQ(0, db.Open(set.arf.c_str(), 1, nullptr, 0));
+    PafRec rec;
+    long point = 1;
+    for (; point <= db.PointRecCount(); ++point) {
+        ASSERT_EQ(0, db.ReadFullRec(point, rec));
+        if (rec.Point.StreetNumber1 && !rec.Point.StreetNumber2 && rec.Group.StreetType[0] && !rec.Group.StreetSuffix[0] &&
+            !rec.Point.FlatNumber[0] && !rec.Point.Level[0] && !rec.Point.LevelNumber[0] && !rec.Point.BuildingName1[0] &&
+            !rec.Point.LotNumber[0] && !rec.Point.StreetNumberSuffix1[0] && !rec.Point.StreetNumberPrefix1[0])
+            break;
+    }
+    ASSERT_LE(point, db.PointRecCount());
+    const std::string street = std::string(rec.Group.StreetName) + " " + rec.Group.StreetType;
+    const std::string place = std::string(rec.Locality.LocalityName) + " " + rec.Locality.State + " " +
+                              std::to_string(rec.Locality.Postcode);
+    int rc = 0;
+    std::vector<std::string> found = Search(id, std::to_string(rec.Point.StreetNumber1) + " " + street + " " + place, rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << found[0];
+    EXPECT_EQ(Field(found[0], 4), rec.Group.StreetName);
+
+    // One street and "ListDeeperIfOnly1Found": its houses are listed.
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "ListDeeperIfOnly1Found", "True"));
+    found = Search(id, street + " " + place, rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_GE(found.size(), 2u) << (found.empty() ? "" : found[0]);
+    for (const std::string& line : found)
+        EXPECT_EQ(Field(line, 4), rec.Group.StreetName) << line;
+
+    // A bad result priority: 690 with its detail.
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "ResultPriority", "NoSuchField=1"));
+    EXPECT_EQ(ERR_PAF_INVALID_RESULT_PRIORITY, Lib().pafBeginAddressSearch(id, "1 MAIN ST"));
+    char text[512] = "";
+    Lib().pafGetErrorDescription(text, ERR_PAF_INVALID_RESULT_PRIORITY, sizeof text);
+    EXPECT_NE(std::string(text), "");
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+
+    // A set without Street.tin.
+    const int written = w.Open("AU." + anztest::WrittenSet("australian", samplesets::Australian));
+    EXPECT_EQ(7001, Lib().pafBeginAddressSearch(written, "12 SMITH ST"));
+    EXPECT_EQ(0, Lib().pafClosePafId(written));
+}
+
+// The New Zealand sample set with the name indexes of the search: its
+// localities (1 the lobby SHORTLAND STREET, 2 the rural locality, 3 PONSONBY
+// of AUCKLAND), their towns and their streets (2 OLD WEST COAST RD, 3
+// PONSONBY RD with 10 and 12).
+std::string NewZealandSearchSet() {
+    const std::string dir = anztest::ProcessFolder("search_nz");
+    std::filesystem::copy(anztest::WrittenSet("newzealand", samplesets::NewZealand), dir,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    arfset::WriteFile(arfset::Path(dir, "Locality.tin"), TinBuild({{"PONSONBY", {3}}}));
+    arfset::WriteFile(arfset::Path(dir, "State.tin"), TinBuild({{"AUCKLAND", {1, 3}}, {"CHRISTCHURCH", {2}}}));
+    arfset::WriteFile(arfset::Path(dir, "Street.tin"), TinBuild({{"OLD WEST COAST", {2}}, {"PONSONBY", {3}}}));
+    return dir;
+}
+
+TEST(SearchThroughWendle, NewZealandThroughFenwa) {
+    Wendle w;
+    const int id = w.Open("NZ." + NewZealandSearchSet());
+    int rc = 0;
+    std::vector<std::string> found = Search(id, "12 PONSONBY RD PONSONBY AUCKLAND 1011", rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << found[0];
+    EXPECT_EQ(Field(found[0], 4), "PONSONBY");
+    EXPECT_EQ(Field(found[0], 9), "12") << found[0];
+    // Typed in another order, in lower case, the town cut short.
+    found = Search(id, "ponsonby 12 ponsonby rd auck", rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(Field(found[0], 9), "12") << found[0];
+    EXPECT_NE(Field(found[0], ErrorFlagField()), "100%");
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// Free-text searches per second of the AU/NZ plug-in on a set that ambrec
+// builds from a generated raw release: lines typed as people type them
+// (complete, lower case, without state and postcode, locality first, one
+// letter wrong, the last word cut short), on one worker and on all online
+// processors (one engine per thread), with p50, p99 and the slowest search;
+// beside them, in the same run, look-ups of the same points by DPID.
+//
+//   freetext_bench [Points] [Lines]
+
+#include "bindings/stanlib/StanRtWrapper.h"
+#include "plugins/anz/plugin/FindPaf2List.h"
+#include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/search/AnzSearch.h"
+#include "plugins/anz/testlib/AnzTestSets.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Line {
+    std::string text;
+    long point = 0;
+    unsigned long long dpid = 0;
+};
+
+void Progress(const char* what, size_t done, size_t total) {
+    if (isatty(STDOUT_FILENO)) {
+        std::printf("\r%s: %zu of %zu", what, done, total);
+        if (done >= total)
+            std::printf("\n");
+    } else if (done == total || done % 1000 == 0) {
+        std::printf("%s: %zu of %zu\n", what, done, total);
+    }
+    std::fflush(stdout);
+}
+
+std::vector<Line> MakeLines(PafDb& db, size_t count) {
+    std::vector<Line> lines;
+    const long points = db.PointRecCount();
+    const long stride = std::max<long>(1, points / static_cast<long>(count / 6 + 1));
+    for (long point = 1; point <= points && lines.size() < count; point += stride) {
+        PafRec r;
+        if (db.ReadFullRec(point, r) || !r.Point.StreetNumber1 || !r.Group.StreetName[0] || !r.Group.StreetType[0])
+            continue;
+        const std::string number = std::to_string(r.Point.StreetNumber1) +
+                                   (r.Point.StreetNumber2 ? "-" + std::to_string(r.Point.StreetNumber2) : "") +
+                                   r.Point.StreetNumberSuffix1;
+        const std::string flat = r.Point.FlatNumber[0] ? std::string(r.Point.FlatNumber) + "/" : "";
+        const std::string street = std::string(r.Group.StreetName) + " " + r.Group.StreetType +
+                                   (r.Group.StreetSuffix[0] ? std::string(" ") + r.Group.StreetSuffix : "");
+        const std::string locality = r.Locality.LocalityName;
+        const std::string tail = std::string(r.Locality.State) + " " + std::to_string(r.Locality.Postcode);
+        std::string lower = flat + number + " " + street + " " + locality + " " + tail;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string wrong = r.Group.StreetName;
+        wrong[wrong.size() / 2] = wrong[wrong.size() / 2] == 'E' ? 'A' : 'E';
+        const std::string texts[] = {
+            flat + number + " " + street + " " + locality + " " + tail,
+            lower,
+            flat + number + " " + street + " " + locality,
+            locality + " " + flat + number + " " + street,
+            flat + number + " " + wrong + " " + r.Group.StreetType + " " + locality + " " + tail,
+            flat + number + " " + street + " " + locality.substr(0, std::max<size_t>(4, locality.size() - 2)),
+        };
+        for (const std::string& text : texts)
+            if (lines.size() < count)
+                lines.push_back({text, point, r.Point.Dpid});
+    }
+    return lines;
+}
+
+struct Run {
+    double seconds = 0;
+    std::vector<double> latencies;  // milliseconds
+    long first = 0, topFive = 0, failed = 0;
+};
+
+// Searches the lines from..to with one engine of its own.
+void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run& run, bool progress) {
+    FindPafOptions options;
+    StanRtWrapper client;
+    void* list = NewListObject(db, options, client);
+    AnzSearch search(db, options, list, client, false);
+    std::string error;
+    for (size_t k = from; k < to; ++k) {
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = search.BeginAddressSearch_(lines[k].text.c_str(), error);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        run.latencies.push_back(ms);
+        if (rc) {
+            ++run.failed;
+        } else {
+            const auto& results = search.Results();
+            bool found = false;
+            for (size_t p = 0; p < results.size() && p < 5 && !found; ++p)
+                if (static_cast<long>(results[p].rec.Point.PointRecno) == lines[k].point) {
+                    run.first += p == 0;
+                    ++run.topFive;
+                    found = true;
+                }
+            // FREETEXT_BENCH_MISSES=1 lists the lines whose point is not among the first five.
+            if (!found && progress && std::getenv("FREETEXT_BENCH_MISSES"))
+                std::printf("\nmissed: %s (%zu results)\n", lines[k].text.c_str(), results.size());
+        }
+        if (progress)
+            Progress("one worker", k - from + 1, to - from);
+    }
+    DeleteListObject(list);
+}
+
+double Percentile(std::vector<double> values, double p) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
+    std::printf("Building or taking the set of %ld points...\n", points);
+    std::fflush(stdout);
+    const anztest::BuiltSet& set = anztest::AmbrecAustralianSet(points, 11);
+    PafDb db;
+    if (int rc = db.Open(set.arf.c_str(), 1, nullptr, 0)) {
+        std::fprintf(stderr, "cannot open %s: %d\n", set.arf.c_str(), rc);
+        return 1;
+    }
+    // FREETEXT_BENCH_LINE="..." searches that one line and lists its results.
+    if (const char* one = std::getenv("FREETEXT_BENCH_LINE")) {
+        FindPafOptions options;
+        StanRtWrapper client;
+        void* list = NewListObject(db, options, client);
+        AnzSearch search(db, options, list, client, false);
+        std::string error;
+        std::printf("rc %d %s\n", search.BeginAddressSearch_(one, error), error.c_str());
+        for (const SearchResult& r : search.Results())
+            std::printf("%llx %u %s%s%llu-%llu %s %s %s\n", static_cast<unsigned long long>(r.penalty), r.rec.Point.PointRecno,
+                        r.rec.Point.FlatNumber, r.rec.Point.FlatNumber[0] ? "/" : "", r.rec.Point.StreetNumber1,
+                        r.rec.Point.StreetNumber2, r.rec.Group.StreetName, r.rec.Group.StreetType,
+                        r.rec.Locality.LocalityName);
+        DeleteListObject(list);
+        return 0;
+    }
+    const std::vector<Line> lines = MakeLines(db, count);
+    std::printf("%zu lines from %ld points\n", lines.size(), db.PointRecCount());
+
+    // Baseline of the same run: the same points by DPID (or read whole).
+    auto start = std::chrono::steady_clock::now();
+    long looked = 0;
+    for (int round = 0; round < 20; ++round)
+        for (const Line& line : lines) {
+            PafRec rec;
+            if (db.HaveDpidIndex() ? db.SearchDpidIndex(static_cast<long>(line.dpid), rec) == 0
+                                   : db.ReadFullRec(line.point, rec) == 0)
+                ++looked;
+        }
+    const double baseline =
+        static_cast<double>(looked) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Run one;
+    start = std::chrono::steady_clock::now();
+    Work(db, lines, 0, lines.size(), one, true);
+    one.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Run> runs(cores);
+    std::vector<std::thread> threads;
+    start = std::chrono::steady_clock::now();
+    for (unsigned t = 0; t < cores; ++t)
+        threads.emplace_back([&, t] {
+            Work(db, lines, lines.size() * t / cores, lines.size() * (t + 1) / cores, runs[t], false);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const double allSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const double perSecond = static_cast<double>(lines.size()) / one.seconds;
+    const double allPerSecond = static_cast<double>(lines.size()) / allSeconds;
+    std::printf("baseline: %.0f %s look-ups per second\n", baseline, db.HaveDpidIndex() ? "DPID" : "point");
+    std::printf("one worker: %.1f searches per second, p50 %.1f ms, p99 %.1f ms, slowest %.1f ms\n", perSecond,
+                Percentile(one.latencies, 0.5), Percentile(one.latencies, 0.99),
+                one.latencies.empty() ? 0 : *std::max_element(one.latencies.begin(), one.latencies.end()));
+    std::printf("%u workers: %.1f searches per second (%.2f x cores x one worker)\n", cores, allPerSecond,
+                allPerSecond / (cores * perSecond));
+    std::printf("point first: %.1f%%, among the first five: %.1f%%, failed searches: %ld\n",
+                100.0 * static_cast<double>(one.first) / static_cast<double>(lines.size()),
+                100.0 * static_cast<double>(one.topFive) / static_cast<double>(lines.size()), one.failed);
+    return 0;
+}
