@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builder/arfexport/ExportArf.h"
+#include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/generic/GenericSteps.h"
 #include "datafiles/geocode/testlib/GifTestWriter.h"
@@ -166,4 +167,36 @@ TEST(ExportArf, RendersValuesTypesAndGeocodeColumns) {
     std::sort(values.begin(), values.end());
     // Points are numbered by locality, then street (PO Boxes first): so are the geocode values.
     EXPECT_EQ((std::vector<std::string>{"'HIGH'||'12'||33", "'O''CONNELL'|5|||44", "|||7|22", "|||9|11"}), values);
+}
+
+// The street intersections of a set, listed one a line with their streets,
+// locality and coordinates; a set without them says so.
+TEST(ExportArf, StreetIntersectionsListTheirStreetsAndLocality) {
+    BuilderScratch dir;
+    dir.Write("G.ini",
+              "[DefaultFile]\nDelimiter=124\nFieldNamesOnFirstLine=True\n[AllInOneFile]\nPath=Points.txt\nIdField=Id\n"
+              "PostcodeField=Postcode\nLocalityNameField=Locality\nStateField=State\nStreetNameField=Street\n"
+              "StreetTypeField=Type\nHouseNum1Field=House1\nPrimaryPointField=Primary\n");
+    dir.Write("Points.txt",
+              "Id|Postcode|Locality|State|Street|Type|House1|Primary\n"
+              "1|3053|CARLTON|VIC|HIGH|ST|5|P\n"
+              "2|3053|CARLTON|VIC|LYGON|ST|12|P\n");
+    std::string err = Quiet([] { EXPECT_EQ(0, FormatGenericBatch("G.ini")); });
+    ASSERT_TRUE(std::filesystem::exists("PAF.ver")) << err;
+    int rc = 0;
+    err = Quiet([&] { rc = ExportStreetIntersections(); });
+    EXPECT_NE(0, rc);
+    EXPECT_NE(std::string::npos, err.find("No Street Intersection file (StreetIntersections)")) << err;
+
+    dir.Write("roads.ini",
+              "[RoadIntersectionFile]\nPath=roads.csv\nDelimiter=,\nFieldNamesOnFirstLine=True\n"
+              "FieldNames=Road1,Road2,Suburb,City,Postcode,Lat,Long\nRoadName1Field=Road1\nRoadName2Field=Road2\n"
+              "SuburbField=Suburb\nCityField=City\nPostcodeField=Postcode\nLatitudeField=Lat\nLongitudeField=Long\nARF=\n");
+    dir.Write("roads.csv", "Road1,Road2,Suburb,City,Postcode,Lat,Long\nLYGON ST,HIGH ST,CARLTON,VIC,3053,-37.8,144.96\n");
+    err = Quiet([&] { EXPECT_EQ(0, CreateStreetIntersections("roads.ini")); });
+    testing::internal::CaptureStdout();
+    err = Quiet([&] { rc = ExportStreetIntersections(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(0, rc) << err;
+    EXPECT_EQ("LYGON,ST,,HIGH,ST,,CARLTON,VIC,3053,-37.8,144.96\n", out);
 }
