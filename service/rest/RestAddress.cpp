@@ -10,6 +10,7 @@
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
 #include "service/http/ErrorLog.h"
+#include "service/http/QueryStrings.h"
 #include "service/json/JsonValue.h"
 #include "service/rest/RestRequest.h"
 
@@ -17,22 +18,6 @@ namespace {
 
 PafLibWrapper& Paf() {
     return gSoapsvr_PafLib;
-}
-
-std::string Strip(const std::string& text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-void SplitStripped(const std::string& text, char at, std::vector<std::string>& out) {
-    size_t from = 0;
-    for (;;) {
-        size_t next = text.find(at, from);
-        out.push_back(Strip(text.substr(from, next == std::string::npos ? std::string::npos : next - from)));
-        if (next == std::string::npos) return;
-        from = next + 1;
-    }
 }
 
 // Field i of a delimited record, false when the record has fewer fields.
@@ -72,9 +57,10 @@ void SetRequestProperties(int id, const std::string& geocodes, const ParameterLi
 int GetOutputFieldNames(int id, std::vector<std::string>& names) {
     std::string value;
     if (int code = GetArfProperty(id, "OutputFields", value)) return code;
-    SplitStripped(value, ';', names);
+    for (std::string& n : SplitStripped(value, ';')) names.push_back(std::move(n));
     if (int code = GetArfProperty(id, "GeographicalCodes3", value)) return code;
-    if (!value.empty()) SplitStripped(value, ',', names);
+    if (!value.empty())
+        for (std::string& n : SplitStripped(value, ',')) names.push_back(std::move(n));
     return 0;
 }
 
@@ -298,4 +284,102 @@ int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody) {
     }
     r.EndLog(0, "", false);
     return SendRestReply(soap, reply.ToString(), kRestJson, 0);
+}
+
+namespace {
+
+// The end of a list: no characters, or a first six (or fewer) all the delimiter.
+bool IsEmptyDelimitedRecord(const char* record, char delimiter) {
+    if (!record[0]) return true;
+    for (int i = 0; i < 6 && record[i]; ++i)
+        if (record[i] != delimiter) return false;
+    return true;
+}
+
+}  // namespace
+
+int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle) {
+    RestRequest r(soap, kRestAddress, "GetAddresses", "AddressesResult", "");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    std::string q = r.parameters.Get("q");
+    r.logInput = q;
+    int startFrom = atoi(r.parameters.Get("startFrom").c_str());
+    if (startFrom < 0) startFrom = 0;
+    RestTrace("RESTAddresses(\"%s\", \"%s\", %d)\n", r.arf.c_str(), q.c_str(), startFrom);
+    if (!r.Authenticate(1, resourceStyle)) return 0;
+    char delimiter = GetRequestDelimiter(r.properties);
+    int maximum = 100;
+    if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum)) return r.LibraryError(code);
+    SetRequestProperties(r.arfId, r.geocodes, r.properties, maximum);
+    std::vector<std::string> fields;
+    {
+        size_t from = 0;
+        for (;;) {
+            size_t next = q.find(delimiter, from);
+            fields.push_back(q.substr(from, next == std::string::npos ? std::string::npos : next - from));
+            if (next == std::string::npos) break;
+            from = next + 1;
+        }
+    }
+    auto field = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    bool geocodeOnly = false;
+    for (size_t i = 42; i < fields.size(); ++i)
+        if (!fields[i].empty()) geocodeOnly = true;
+    if (!field(7).empty() || !field(2).empty() || !field(3).empty() || atoi(field(1).c_str()) != 0) geocodeOnly = false;
+    unsigned int limit = static_cast<unsigned int>(maximum);
+    if (geocodeOnly && static_cast<unsigned int>(r.user.QueriesLeft) < limit)
+        limit = static_cast<unsigned int>(r.user.QueriesLeft);
+    char record[1024] = "";
+    if (int code = Paf().pafGetAddressId(r.arfId, q.c_str(), record, 1023)) return r.LibraryError(code);
+    std::vector<std::string> addresses;
+    bool more = false;
+    for (long counter = -static_cast<long>(startFrom);; ++counter) {
+        if (IsEmptyDelimitedRecord(record, delimiter)) break;
+        if (counter >= static_cast<long>(limit)) {
+            more = true;
+            break;
+        }
+        if (counter >= 0) addresses.push_back(record);
+        if (int code = Paf().pafGetNextAddressId(r.arfId, record, 1023)) return r.LibraryError(code);
+    }
+    std::vector<std::string> names;
+    if (int code = GetOutputFieldNames(r.arfId, names)) return r.LibraryError(code);
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
+    int nextFrom = startFrom + static_cast<int>(addresses.size());
+    std::string body;
+    if (r.format == kRestXml) {
+        body = "<AddressesResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
+               XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
+        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
+        body += "</Addresses>";
+        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
+        body += "</AddressesResult>";
+    } else {
+        JsonValue reply;
+        reply.SetObject();
+        reply["FieldNames"] = joined;
+        reply["Delimiter"] = std::string(1, delimiter);
+        JsonValue& items = reply["Addresses"];
+        items.SetArray();
+        for (const std::string& a : addresses) items.Append(JsonValue(a));
+        if (more) reply["NextFrom"] = nextFrom;
+        body = reply.ToString();
+    }
+    RestTrace("Response=<%zd results>\n", addresses.size());
+    std::string state;
+    bool finalAddress = false;
+    ParseValidationFlags(addresses.empty() ? q.c_str() : addresses[0].c_str(), delimiter, state, finalAddress);
+    int count = geocodeOnly ? static_cast<int>(addresses.size()) : addresses.empty() ? 0 : 1;
+    r.EndLog(count, state, finalAddress);
+    return SendRestReply(soap, body, r.format, 0);
+}
+
+int RESTAddressesPath(struct soap* soap, const std::string& path, const std::string& text, bool fromBody) {
+    std::string rest = path;
+    std::string segment = PopPathSegment(rest, true);
+    if (!rest.empty()) return ReplyRestNotFound(soap);
+    std::string withQ = text + (text.empty() ? "" : "&") + "q=" + segment;
+    return RESTAddresses(soap, withQ, fromBody, true);
 }

@@ -24,3 +24,7 @@ unsigned int ValidationOptions(const std::string& text, unsigned int defaultOpti
 int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle);
 
 int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody);
+
+int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle);
+// path: what follows "addresses/"; its one segment becomes the parameter q.
+int RESTAddressesPath(struct soap* soap, const std::string& path, const std::string& text, bool fromBody);

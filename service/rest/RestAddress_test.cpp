@@ -191,3 +191,23 @@ TEST_F(RestAddressTest, WorldSearchAndInformation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, AddressListsPageByPathOrParameter) {
+    Start();
+    scratch.Write("scripted_paf.txt", "Address*=11\nProperty.OutputFields=State;Street\n");
+    JsonValue first = Json(Get("/rest/address/list?arf=AU&q=QLD|4000&properties[MaxAddressesReturned]=10"));
+    EXPECT_EQ(first["Addresses"].ArraySize(), 10);
+    EXPECT_EQ(first["NextFrom"].AsInt(), 10);
+    JsonValue rest = Json(Get("/rest/address/list?arf=AU&q=QLD|4000&startFrom=10&properties[MaxAddressesReturned]=10"));
+    EXPECT_EQ(rest["Addresses"].ArraySize(), 1);
+    EXPECT_FALSE(rest.HasMember("NextFrom"));
+    EXPECT_EQ(Get("/rest/addresses/QLD%7C4000/?arf=AU").body, Get("/rest/address/list?arf=AU&q=QLD%7C4000").body);
+    EXPECT_NE(Calls().find("QLD|4000"), std::string::npos) << Calls();
+    EXPECT_EQ(Get("/rest/addresses/QLD/x").status, 404);
+    HttpReply xml = Get("/rest/address/list?q=x&f=xml&properties[MaxAddressesReturned]=10");
+    EXPECT_NE(xml.body.find("</Addresses><NextFrom>10</NextFrom></AddressesResult>"), std::string::npos) << xml.body;
+}
+
+}  // namespace

@@ -42,7 +42,8 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         if (!path.empty()) return -1;
         if (Is(second, "validate")) return RESTAddressValidate(soap, text, fromBody, false);
         if (Is(second, "info")) return RESTAddressInfo(soap, text, fromBody);
-        if (Is(second, "search") || Is(second, "list")) return ReplyNotBuilt(soap, text);
+        if (Is(second, "list")) return RESTAddresses(soap, text, fromBody, false);
+        if (Is(second, "search")) return ReplyNotBuilt(soap, text);
         return -1;
     }
     if (Is(first, "info")) return RestInfo(soap, text);
@@ -62,7 +63,7 @@ int SecondPass(struct soap* soap, std::string path, const std::string& text, boo
     std::string first = PopPathSegment(path, true);
     if (Is(first, "addressValidation"))
         return path.empty() ? RESTAddressValidate(soap, text, fromBody, true) : ReplyRestNotFound(soap);
-    if (Is(first, "addresses")) return ReplyNotBuilt(soap, text);
+    if (Is(first, "addresses")) return RESTAddressesPath(soap, path, text, fromBody);
     if (Is(first, "stan")) {
         if (!Is(PopPathSegment(path, true), "grammars")) return ReplyRestNotFound(soap);
         std::string grammar = PopPathSegment(path, true);

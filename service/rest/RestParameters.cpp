@@ -98,3 +98,16 @@ char GetRequestDelimiter(const ParameterList& properties) {
     std::string d = GetPropertyValue(properties, "Delimiter");
     return d.empty() ? '|' : d[0];
 }
+
+std::vector<std::string> SplitStripped(const std::string& text, char at) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        size_t next = text.find(at, from);
+        std::string piece = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
+        size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
+        out.push_back(a == std::string::npos ? std::string() : piece.substr(a, b - a + 1));
+        if (next == std::string::npos) return out;
+        from = next + 1;
+    }
+}

@@ -37,5 +37,8 @@ ParameterList GetBracketedParameters(const ParameterList& list, const std::strin
 std::vector<std::string> GetIndexedParameters(const ParameterList& list, const std::string& prefix);
 // One pair per member that is neither object nor array; null reads as "".
 ParameterList ParameterListFromJson(const JsonValue& object);
+// The text split at the character, each piece stripped of blanks at both
+// ends, empty pieces kept.
+std::vector<std::string> SplitStripped(const std::string& text, char at);
 // The first character of the Delimiter property, else "|".
 char GetRequestDelimiter(const ParameterList& properties);
