@@ -296,6 +296,31 @@ bool IsEmptyDelimitedRecord(const char* record, char delimiter) {
     return true;
 }
 
+// The reply of a paged address list: the field names, the delimiter, the
+// records and, when more follow, where to go on from.
+std::string PagedAddressesBody(int format, const std::string& root, const std::vector<std::string>& names,
+                               char delimiter, const std::vector<std::string>& addresses, bool more, int nextFrom) {
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
+    if (format == kRestXml) {
+        std::string body = "<" + root + "><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
+                           XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
+        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
+        body += "</Addresses>";
+        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
+        return body + "</" + root + ">";
+    }
+    JsonValue reply;
+    reply.SetObject();
+    reply["FieldNames"] = joined;
+    reply["Delimiter"] = std::string(1, delimiter);
+    JsonValue& items = reply["Addresses"];
+    items.SetArray();
+    for (const std::string& a : addresses) items.Append(JsonValue(a));
+    if (more) reply["NextFrom"] = nextFrom;
+    return reply.ToString();
+}
+
 }  // namespace
 
 int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle) {
@@ -345,28 +370,8 @@ int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, boo
     }
     std::vector<std::string> names;
     if (int code = GetOutputFieldNames(r.arfId, names)) return r.LibraryError(code);
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
     int nextFrom = startFrom + static_cast<int>(addresses.size());
-    std::string body;
-    if (r.format == kRestXml) {
-        body = "<AddressesResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
-               XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
-        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
-        body += "</Addresses>";
-        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
-        body += "</AddressesResult>";
-    } else {
-        JsonValue reply;
-        reply.SetObject();
-        reply["FieldNames"] = joined;
-        reply["Delimiter"] = std::string(1, delimiter);
-        JsonValue& items = reply["Addresses"];
-        items.SetArray();
-        for (const std::string& a : addresses) items.Append(JsonValue(a));
-        if (more) reply["NextFrom"] = nextFrom;
-        body = reply.ToString();
-    }
+    std::string body = PagedAddressesBody(r.format, "AddressesResult", names, delimiter, addresses, more, nextFrom);
     RestTrace("Response=<%zd results>\n", addresses.size());
     std::string state;
     bool finalAddress = false;
@@ -544,29 +549,9 @@ int RESTAddressSearch(struct soap* soap, const std::string& text, bool fromBody)
     std::vector<std::string> names;
     if ((code = GetOutputFieldNames(r.arfId, names))) return r.LibraryError(code);
     for (int k = 0; k < added && !names.empty(); ++k) names.pop_back();
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
     RestTrace("Response=<%zd results>\n", addresses.size());
     int nextFrom = startFrom + static_cast<int>(addresses.size());
-    std::string body;
-    if (r.format == kRestXml) {
-        body = "<AddressSearchResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
-               XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
-        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
-        body += "</Addresses>";
-        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
-        body += "</AddressSearchResult>";
-    } else {
-        JsonValue reply;
-        reply.SetObject();
-        reply["FieldNames"] = joined;
-        reply["Delimiter"] = std::string(1, delimiter);
-        JsonValue& items = reply["Addresses"];
-        items.SetArray();
-        for (const std::string& a : addresses) items.Append(JsonValue(a));
-        if (more) reply["NextFrom"] = nextFrom;
-        body = reply.ToString();
-    }
+    std::string body = PagedAddressesBody(r.format, "AddressSearchResult", names, delimiter, addresses, more, nextFrom);
     std::string state;
     bool finalAddress = false;
     int count = 0;
