@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,48 @@ inline ChildRun RunInChild(const std::string& folder, const std::function<int()>
     run.peakKb = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The best of runs of a floor timed in this process (its processor time with
+// it); count is what the last run counted. False when a run fails.
+inline bool BestFloor(int runs, const std::function<int(long&)>& floor, ChildRun& best, long& count) {
+    best.wall = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        double cpuStart = CpuSeconds(RUSAGE_SELF);
+        auto start = Clock::now();
+        if (floor(count) != 0) return false;
+        double wall = Seconds(start);
+        if (wall < best.wall) {
+            best.wall = wall;
+            best.cpu = CpuSeconds(RUSAGE_SELF) - cpuStart;
+        }
+    }
+    return true;
+}
+
+// The best of runs of a job in a child, each after prepare; the peak memory is
+// the largest of the runs, and finished says whether every run succeeded.
+inline ChildRun BestChildRun(int runs, const std::string& folder, const std::function<void()>& prepare,
+                             const std::function<int()>& job, bool& finished) {
+    ChildRun best;
+    best.wall = 1e30;
+    finished = true;
+    for (int run = 0; run < runs; ++run) {
+        prepare();
+        ChildRun r = RunInChild(folder, job);
+        finished = finished && r.exitCode == 0;
+        long peak = std::max(best.peakKb, r.peakKb);
+        if (r.wall < best.wall) best = r;
+        best.peakKb = peak;
+    }
+    return best;
+}
+
+// The ratio of a build to its floor and the build's peak memory.
+inline void PrintRatioAndMemory(const ChildRun& floor, const ChildRun& build) {
+    printf("Ratio build / floor:         %.1f (processor time %.1f; goal: at most 4)\n",
+           floor.wall > 0 ? build.wall / floor.wall : 0.0, floor.cpu > 0 ? build.cpu / floor.cpu : 0.0);
+    printf("Peak memory of the build:    %ld MB\n", build.peakKb / 1024);
 }
 
 }  // namespace bench

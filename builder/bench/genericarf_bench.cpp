@@ -8,6 +8,7 @@
 // POINTS defaults to 1000000; DIR (default: a new folder under $TMPDIR or
 // /tmp) receives the release and the reference-file set.
 
+#include "common/HelpOption.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,12 @@ int Floor(long& records) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [WorkDir]\n"
+               "The time of a whole generic build (ambrec -a) of a generated New Zealand release\n"
+               "beside the floor any builder pays: every raw line read and the point keys sorted once.\n"
+               "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
+               "(a new folder under $TMPDIR or /tmp).\n");
     long count = argc > 1 ? atol(argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "genericarf_bench");
     printf("Generating %ld New Zealand points in %s ...\n", count, folder.c_str());
@@ -74,43 +81,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Each figure is the best of a few runs: the machine may be busy.
-    bench::ChildRun floor, build;
-    floor.wall = build.wall = 1e30;
+    bench::ChildRun floor;
     long records = 0;
-    for (int run = 0; run < 3; ++run) {
-        long n = 0;
-        double cpuStart = bench::CpuSeconds(RUSAGE_SELF);
-        auto start = bench::Clock::now();
-        if (Floor(n) != 0) {
-            fprintf(stderr, "The floor could not read %s\n", folder.c_str());
-            return 1;
-        }
-        double wall = bench::Seconds(start);
-        if (wall < floor.wall) {
-            floor.wall = wall;
-            floor.cpu = bench::CpuSeconds(RUSAGE_SELF) - cpuStart;
-        }
-        records = n;
+    if (!bench::BestFloor(3, Floor, floor, records)) {
+        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
+        return 1;
     }
     bool finished = true;
-    for (int run = 0; run < 2; ++run) {
-        std::filesystem::remove_all(folder + "/tmp");
-        bench::ChildRun r = bench::RunInChild(folder, [] {
+    bench::ChildRun build = bench::BestChildRun(
+        2, folder,
+        [&] {
+            std::filesystem::remove_all(folder + "/tmp");
+        },
+        [] {
             HuffmanInitialiseCompress();
             return FormatGenericBatch(RawNzSpecName(false).c_str());
-        });
-        finished = finished && r.exitCode == 0;
-        if (r.wall < build.wall) build = r;
-        build.peakKb = std::max(build.peakKb, r.peakKb);
-    }
+        },
+        finished);
 
     printf("Points:                      %ld read of %ld written\n", records, count);
     printf("Floor (read every line, sort the point keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
     printf("Whole -a build:              %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
            finished ? "" : "  (did not finish: see tmp/FormatArf.log)");
-    printf("Ratio build / floor:         %.1f (processor time %.1f; goal: at most 4)\n",
-           floor.wall > 0 ? build.wall / floor.wall : 0.0, floor.cpu > 0 ? build.cpu / floor.cpu : 0.0);
-    printf("Peak memory of the build:    %ld MB\n", build.peakKb / 1024);
+    bench::PrintRatioAndMemory(floor, build);
     printf("Reference-file set in %s\n", folder.c_str());
     return finished ? 0 : 1;
 }

@@ -67,7 +67,7 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
     // Jobs of later versions say so and fail.
-    for (const char* job : {"--poi spec.ini", "--shapefiles-to-gif spec.ini"}) {
+    for (const char* job : {"--add-fictitious-points spec.ini", "--poi spec.ini", "--shapefiles-to-gif spec.ini"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
         EXPECT_TRUE(Has(r.err, "not available in this version")) << job;
@@ -102,10 +102,10 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     r = Ambrec("", "1\n0\n");
     EXPECT_TRUE(Has(r.err, "WARNING. It doesn't look like there is an Address Reference File (ARF)\n"));
     EXPECT_TRUE(Has(r.err, "\nFinding Records In Compressed ARF menu:\n\t1-By Postcode, Locality or Synonym\n"));
-    r = Ambrec("", "2\n0\n12\n0\n4\n0\n");
+    r = Ambrec("", "2\n0\n12\n0\n14\n0\n");
     EXPECT_TRUE(Has(r.err, "\nTesting compressed PAF files menu:\n\t 1-Validate CRCs of ARF\n"));
     EXPECT_TRUE(Has(r.err, "\nOther Utilities menu:\n\t 1-Calculate CRC of a file or files"));
-    EXPECT_TRUE(Has(r.err, "Extract ARF Menu is not available in this version"));
+    EXPECT_TRUE(Has(r.err, "Shape file menu is not available in this version"));
 
     // The international menu and its country tables.
     r = Ambrec("", "5\n5\n0\n0\n0\n");

@@ -99,7 +99,7 @@ bool DataSourceSpec::ParseBoolValue(const char* text) {
     return isdigit(static_cast<unsigned char>(*p)) && strtol(text, nullptr, 10) != 0;
 }
 
-int DataSourceSpec::ReadSection(IniSection* section) {
+int DataSourceSpec::ReadSection(IniSection* section, const std::string& directory) {
     if (IniEntry* e = section->FindEntry("Path")) snprintf(Path, sizeof Path, "%s", e->Value().c_str());
     if (IniEntry* e = section->FindEntry("Delimiter")) Delimiter = ParseCharValue(e->Value().c_str());
     if (IniEntry* e = section->FindEntry("QuoteChar")) QuoteChar = ParseCharValue(e->Value().c_str());
@@ -133,14 +133,15 @@ int DataSourceSpec::ReadSection(IniSection* section) {
             FieldSizes.push_back(static_cast<int>(size));
         }
     }
-    return ReadFieldNamesFromFile();
+    return ReadFieldNamesFromFile(directory);
 }
 
-int DataSourceSpec::ReadFieldNamesFromFile() {
+int DataSourceSpec::ReadFieldNamesFromFile(const std::string& directory) {
     if (Path[0] == 0 || !FieldNamesOnFirstLine) return 0;
-    FILE* file = fopen(Path, "rb");
+    const std::string path = directory.empty() || Path[0] == '/' ? std::string(Path) : directory + Path;
+    FILE* file = fopen(path.c_str(), "rb");
     if (!file) {
-        fprintf(stderr, "\nCannot open data file: %s\n", Path);
+        fprintf(stderr, "\nCannot open data file: %s\n", path.c_str());
         return ERR_DSSPEC_OPEN;
     }
     // The whole first line, whatever its length.

@@ -42,8 +42,10 @@ struct DataSourceSpec {
     // Reads the keys of one spec section over the current values (a key the
     // section lacks leaves its member), then checks the first line of the
     // file: 0 or a negative code.
-    int ReadSection(IniSection* section);
-    int ReadFieldNamesFromFile();
+    // A relative Path whose first line names the fields is read below
+    // directory when one is given.
+    int ReadSection(IniSection* section, const std::string& directory = std::string());
+    int ReadFieldNamesFromFile(const std::string& directory = std::string());
     // The members as key lines; the database connection and command are
     // never written in clear ("***").
     void Write(FILE* file) const;

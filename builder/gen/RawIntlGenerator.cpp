@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/gen/GenText.h"
 #include "builder/gen/SeededRandom.h"
 
 namespace {
@@ -117,38 +118,8 @@ std::string Postcode(const City& c, int district) {
 // A text field, quoted now and then as delimited files often are.
 std::string Field(Rng& rng, const std::string& value) {
     if (value.empty() || !rng.Chance(100)) return value;
-    std::string quoted = "\"";
-    for (char c : value) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
+    return DoubleQuoted(value);
 }
-
-class Writer {
-  public:
-    ~Writer() {
-        if (pFile) fclose(pFile);
-    }
-    bool Open(const std::string& path, std::string* error) {
-        sPath = path;
-        pFile = fopen(path.c_str(), "wb");
-        if (!pFile && error) *error = path + ": " + strerror(errno);
-        return pFile != nullptr;
-    }
-    void Put(const std::string& text) { fwrite(text.data(), 1, text.size(), pFile); }
-    bool Close(std::string* error) {
-        bool failed = ferror(pFile) != 0;
-        if (fclose(pFile) != 0) failed = true;
-        pFile = nullptr;
-        if (failed && error) *error = sPath + ": write failed";
-        return !failed;
-    }
-
-  private:
-    std::string sPath;
-    FILE* pFile = nullptr;
-};
 
 const char* const kHeader =
     "Country|Region|Locality|Postcode|StreetName|PostalType|HouseNumber|HouseSuffix|Unit|AddressPrimaryLowNumber|"
@@ -191,7 +162,7 @@ int GenerateRawIntl(const RawIntlGenOptions& options, RawIntlCounts* counts, std
         for (int d = 0; d < c.districts; ++d)
             localities.push_back({&c, Postcode(c, d), c.latitude + 0.01 * (d % 5), c.longitude + 0.01 * (d / 5), 1});
 
-    Writer raw;
+    GenWriter raw;
     if (!raw.Open(dir + kIntlAddressFile, error)) return -1;
     raw.Put(kHeader);
     const long n = options.Records;
@@ -239,7 +210,7 @@ int GenerateRawIntl(const RawIntlGenOptions& options, RawIntlCounts* counts, std
 
     long synonymCount = 0;
     if (options.Synonyms) {
-        Writer synonyms;
+        GenWriter synonyms;
         if (!synonyms.Open(dir + kIntlSynonymFile, error)) return -1;
         synonyms.Put("Country|Locality|Postcode|SynonymName|Language\n");
         for (const Locality& l : localities)
@@ -254,7 +225,7 @@ int GenerateRawIntl(const RawIntlGenOptions& options, RawIntlCounts* counts, std
         if (!synonyms.Close(error)) return -1;
     }
 
-    Writer spec;
+    GenWriter spec;
     if (!spec.Open(dir + kIntlSpecFile, error)) return -1;
     spec.Put(SpecText(options.Synonyms));
     if (!spec.Close(error)) return -1;

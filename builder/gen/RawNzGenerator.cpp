@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/gen/GenText.h"
 #include "builder/gen/SeededRandom.h"
 
 namespace {
@@ -126,61 +127,10 @@ struct Place {
     long nextBox = 1;
 };
 
-class Writer {
-  public:
-    ~Writer() {
-        if (pFile) fclose(pFile);
-    }
-    bool Open(const std::string& path, std::string* error) {
-        sPath = path;
-        pFile = fopen(path.c_str(), "wb");
-        if (!pFile && error) *error = path + ": " + strerror(errno);
-        return pFile != nullptr;
-    }
-    void Put(const std::string& text) { fwrite(text.data(), 1, text.size(), pFile); }
-    bool Close(std::string* error) {
-        bool failed = ferror(pFile) != 0;
-        if (fclose(pFile) != 0) failed = true;
-        pFile = nullptr;
-        if (failed && error) *error = sPath + ": write failed";
-        return !failed;
-    }
-
-  private:
-    std::string sPath;
-    FILE* pFile = nullptr;
-};
-
-std::string Code4(int postcode) {
-    char text[8];
-    snprintf(text, sizeof text, "%04d", postcode);
-    return text;
-}
-
-std::string Coordinate(double value) {
-    char text[32];
-    snprintf(text, sizeof text, "%.6f", value);
-    return text;
-}
-
-std::string Join(const std::vector<std::string>& fields) {
-    std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) line += '|';
-        line += fields[i];
-    }
-    return line;
-}
-
 // A value quoted now and then, as delimited exports often are.
 std::string Quoted(Rng& rng, const std::string& value) {
     if (value.empty() || !rng.Chance(80)) return value;
-    std::string q = "\"";
-    for (char c : value) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
+    return DoubleQuoted(value);
 }
 
 std::string Spec(bool australian) {
@@ -270,7 +220,7 @@ int GenerateRawNz(const RawNzGenOptions& options, RawNzCounts* counts, std::stri
         }
     }
 
-    Writer points;
+    GenWriter points;
     if (!points.Open(dir + RawNzPointFileName(au), error)) return -1;
     points.Put("Id|Postcode|Suburb|Town|Lobby|RdNumber|StreetName|StreetType|StreetSuffix|PostalType|HouseNum1|"
                "HouseSuffix1|HouseNum2|FlatType|FlatNum|LevelType|LevelNum|Building|PostalNum|Latitude|Longitude|"
@@ -322,7 +272,7 @@ int GenerateRawNz(const RawNzGenOptions& options, RawNzCounts* counts, std::stri
         f[21] = std::to_string(1 + rng.Below(3));
         f[22] = rng.Chance(5) ? "D" : f[13].empty() ? "P" : "S";
         for (int q : {2, 6, 17}) f[static_cast<size_t>(q)] = Quoted(rng, f[static_cast<size_t>(q)]);
-        std::string line = Join(f);
+        std::string line = JoinPipe(f);
         if (options.Bad) {
             if (i == n / 5) kept = line;
             if (i == n / 3) points.Put(std::string(100000, 'x') + "\n");
@@ -339,7 +289,7 @@ int GenerateRawNz(const RawNzGenOptions& options, RawNzCounts* counts, std::stri
     if (!points.Close(error)) return -1;
 
     // Companion files.
-    Writer localities, streets, aliases, borders, alternates, synonyms, codes, spec;
+    GenWriter localities, streets, aliases, borders, alternates, synonyms, codes, spec;
     if (!localities.Open(dir + prefix + "Localities.txt", error) || !streets.Open(dir + prefix + "Streets.txt", error) ||
         !aliases.Open(dir + prefix + "Aliases.txt", error) || !borders.Open(dir + prefix + "Borders.txt", error) ||
         !alternates.Open(dir + prefix + "AlternStreets.txt", error) ||
@@ -360,41 +310,41 @@ int GenerateRawNz(const RawNzGenOptions& options, RawNzCounts* counts, std::stri
         const PlaceSeed& s = place.seed;
         cities[s.city] = true;
         if (s.kind != Suburb) continue;
-        localities.Put(Join({s.name, Code4(s.postcode), s.city, std::to_string(5000 + p), Coordinate(s.latitude),
+        localities.Put(JoinPipe({s.name, Code4(s.postcode), s.city, std::to_string(5000 + p), Coordinate(s.latitude),
                              Coordinate(s.longitude), "2"}) +
                        "\n");
         for (const Street& st : place.streets) {
-            streets.Put(Join({s.name, Code4(s.postcode), s.city, st.name, st.type, st.suffix, "", std::to_string(st.id),
+            streets.Put(JoinPipe({s.name, Code4(s.postcode), s.city, st.name, st.type, st.suffix, "", std::to_string(st.id),
                               Coordinate(st.latitude), Coordinate(st.longitude), "3"}) +
                         "\n");
             ++streetCount;
         }
         if (p + 1 < places.size() && places[p + 1].seed.kind == Suburb && places[p + 1].seed.city == std::string(s.city)) {
             const PlaceSeed& next = places[p + 1].seed;
-            borders.Put(Join({s.name, Code4(s.postcode), s.city, next.name, Code4(next.postcode), next.city}) + "\n");
-            borders.Put(Join({next.name, Code4(next.postcode), next.city, s.name, Code4(s.postcode), s.city}) + "\n");
+            borders.Put(JoinPipe({s.name, Code4(s.postcode), s.city, next.name, Code4(next.postcode), next.city}) + "\n");
+            borders.Put(JoinPipe({next.name, Code4(next.postcode), next.city, s.name, Code4(s.postcode), s.city}) + "\n");
         }
         if (p % 4 == 0)
-            aliases.Put(Join({std::string(s.name) + " EAST", Code4(s.postcode), s.city, p % 8 ? "U" : "V", s.name,
+            aliases.Put(JoinPipe({std::string(s.name) + " EAST", Code4(s.postcode), s.city, p % 8 ? "U" : "V", s.name,
                               Code4(s.postcode), s.city}) +
                         "\n");
         if (!place.streets.empty() && p % 3 == 0) {
             const Street& st = place.streets.front();
-            alternates.Put(Join({st.name + " OLD", "ROAD", "", st.name, st.type, st.suffix, s.name, Code4(s.postcode),
+            alternates.Put(JoinPipe({st.name + " OLD", "ROAD", "", st.name, st.type, st.suffix, s.name, Code4(s.postcode),
                                  s.city}) +
                            "\n");
         }
         if (cities[std::string(s.city) + "#synonym"]) continue;
         cities[std::string(s.city) + "#synonym"] = true;
-        synonyms.Put(Join({std::string(s.city).substr(0, 3) + "X", s.city, Code4(s.postcode)}) + "\n");
+        synonyms.Put(JoinPipe({std::string(s.city).substr(0, 3) + "X", s.city, Code4(s.postcode)}) + "\n");
     }
     // An alias of a locality that does not exist.
-    aliases.Put(Join({"NOWHERE EAST", "9999", au ? "NSW" : "AUCKLAND", "V", "NOWHERE", "9999", au ? "NSW" : "AUCKLAND"}) +
+    aliases.Put(JoinPipe({"NOWHERE EAST", "9999", au ? "NSW" : "AUCKLAND", "V", "NOWHERE", "9999", au ? "NSW" : "AUCKLAND"}) +
                 "\n");
     for (const auto& [city, yes] : cities)
         if (city.find('#') == std::string::npos) codes.Put(city + "|" + city + "|STA\n");
     spec.Put(Spec(au));
-    for (Writer* w : {&localities, &streets, &aliases, &borders, &alternates, &synonyms, &codes, &spec})
+    for (GenWriter* w : {&localities, &streets, &aliases, &borders, &alternates, &synonyms, &codes, &spec})
         if (!w->Close(error)) return -1;
     if (counts) {
         counts->Points = n;

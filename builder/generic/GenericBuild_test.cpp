@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bindings/paflib/PafLibWrapper.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/testlib/BuilderPrograms.h"
 #include "builder/gen/RawNzGenerator.h"
 #include "builder/generic/GenericSteps.h"
 #include "builder/paf/ArfIndexes.h"
@@ -27,17 +27,6 @@ enum Field {
     StreetNumberSuffix1, StreetNumber2, StreetNumberSuffix2, FlatType, FlatNumber, Level, LevelNumber,
     BuildingName1, BuildingName2, LotNumber, PostalNumber, PrimaryPointFlag = 22, GroupDID = 32, FieldCount = 42
 };
-
-int RunProgram(const std::string& program, const std::string& arguments) {
-    std::string command = program + " " + arguments + " </dev/null >out.txt 2>err.txt";
-    int status = system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-PafLibWrapper& Lib() {
-    static PafLibWrapper lib;
-    return lib;
-}
 
 // The set files of the current directory with their bytes.
 std::map<std::string, std::string> SetFiles() {
@@ -82,6 +71,43 @@ std::string Translated(const std::map<std::string, std::string>& table, const st
     return found == table.end() ? value : found->second;
 }
 
+// One line of an address as a user writes it: flat, house number, street,
+// locality, town (state) and postcode.
+std::string AddressLine(const std::map<std::string, std::string>& r) {
+    std::string line;
+    if (!r.at("FlatNum").empty()) line += r.at("FlatType") + " " + r.at("FlatNum") + ", ";
+    line += r.at("HouseNum1") + r.at("HouseSuffix1");
+    if (!r.at("HouseNum2").empty()) line += "-" + r.at("HouseNum2");
+    line += " " + r.at("StreetName") + " " + r.at("StreetType");
+    if (!r.at("StreetSuffix").empty()) line += " " + r.at("StreetSuffix");
+    return line + ", " + r.at("Suburb") + ", " + r.at("Town") + " " + r.at("Postcode");
+}
+
+// Fifty street addresses spread over the input, each written as one line,
+// are found by the free-text search with their own point first.
+void FindSample(int id, bool australian) {
+    std::vector<std::map<std::string, std::string>> sample;
+    for (auto& r : ReadPoints(australian)) {
+        if (r["Primary"] == "D" || r["Suburb"].empty() || r["Postcode"].empty() || !r["Lobby"].empty() ||
+            !r["RdNumber"].empty() || !r["LevelNum"].empty() || !r["Building"].empty())
+            continue;
+        sample.push_back(r);
+    }
+    ASSERT_GT(sample.size(), 1000u);
+    const size_t step = sample.size() / 50;
+    for (size_t i = 0; i < 50; ++i) {
+        const auto& r = sample[i * step];
+        const std::string line = AddressLine(r);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(0, WendleLib().pafBeginAddressSearch(id, line.c_str()));
+        char out[4096] = "";
+        ASSERT_EQ(0, WendleLib().pafGetNextAddressSearch(id, out, sizeof out));
+        std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        ASSERT_GT(f.size(), static_cast<size_t>(Dpid)) << out;
+        EXPECT_EQ(r.at("Id"), f[Dpid]) << out;
+    }
+}
+
 // Builds the release in the scratch folder and checks every point through libwendle.
 void BuildAndReadBack(bool australian) {
     BuilderScratch dir;
@@ -106,17 +132,22 @@ void BuildAndReadBack(bool australian) {
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(0, indexed);
 
-    setenv("CORVANE_CONFIG_FILE", dir.Write("corvane.cfg", "").c_str(), 1);
-    ASSERT_EQ(0, Lib().Load(error)) << error;
+    // Address lines are read by the address grammars of the project.
+    setenv("CORVANE_CONFIG_FILE",
+           dir.Write("corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) +
+                                        "/grammars/anz\nStanRt/LogFile=" + dir.Path("marrel.log") + "\n")
+               .c_str(),
+           1);
+    ASSERT_EQ(0, WendleLib().Load(error)) << error;
     int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ((australian ? "AU." : "NZ.") + dir.Dir()).c_str()));
+    ASSERT_EQ(0, WendleLib().pafOpenArfId(&id, 1, ((australian ? "AU." : "NZ.") + dir.Dir()).c_str()));
     char record[4096];
     int checked = 0;
     std::set<std::string> localities, streets;
     for (const auto& r : ReadPoints(australian)) {
         if (r.at("Primary") == "D") continue;
         SCOPED_TRACE(r.at("Id"));
-        ASSERT_EQ(0, Lib().pafDpidToAddressId(id, atol(r.at("Id").c_str()), record, sizeof record));
+        ASSERT_EQ(0, WendleLib().pafDpidToAddressId(id, atol(r.at("Id").c_str()), record, sizeof record));
         std::vector<std::string> f = SplitNoTrim(std::string(record), '\t');
         ASSERT_EQ(static_cast<size_t>(FieldCount), f.size()) << record;
         EXPECT_EQ(r.at("Id"), f[Dpid]);
@@ -168,18 +199,19 @@ void BuildAndReadBack(bool australian) {
     std::set<std::string> listed;
     for (const std::string& l : localities) {
         std::string postcode = SplitNoTrim(l, '/')[1];
-        int rc = Lib().pafGetAddressId(id, ("\t" + postcode).c_str(), record, sizeof record);
+        int rc = WendleLib().pafGetAddressId(id, ("\t" + postcode).c_str(), record, sizeof record);
         for (int n = 0; rc == 0 && record[0] != '\t' && n < 200; ++n) {
             std::vector<std::string> f = SplitNoTrim(std::string(record), '\t');
             listed.insert(f[State] + "/" + f[Postcode] + "/" + f[LocalityName]);
-            rc = Lib().pafGetNextAddressId(id, record, sizeof record);
+            rc = WendleLib().pafGetNextAddressId(id, record, sizeof record);
         }
         ASSERT_EQ(0, rc);
     }
     for (const std::string& l : localities) {
         EXPECT_TRUE(listed.count(l)) << l;
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    FindSample(id, australian);
+    EXPECT_EQ(0, WendleLib().pafClosePafId(id));
 }
 
 }  // namespace

@@ -82,36 +82,30 @@ void ApplyTranslation(const TranslationMap& translation, std::set<std::string>& 
         if (names.erase(raw)) names.insert(abbreviation);
 }
 
-int ReadCodeFile(const GnafSpec& spec, int list, std::map<std::string, std::string>& codes) {
-    const CodeFileSpec& code = spec.Code;
-    // The list's own file, or the lines of the code file that carry its flag value.
-    DataSourceSpec source = code;
-    std::string flag;
-    if (!code.Files[list].empty()) {
-        snprintf(source.Path, sizeof source.Path, "%s", code.Files[list].c_str());
-    } else {
-        if (code.Path[0] == 0) return 0;
-        flag = code.FlagValues[list];
-    }
-    std::string path = spec.RawDataDirectory + source.Path;
-    if (source.Path[0] == '/') path = source.Path;
+int ReadCodeFile(const std::string& directory, const CodeFileSpec& table, std::map<std::string, std::string>& codes,
+                 const std::string& fileName, const std::string& flagValue) {
+    const std::string name = fileName.empty() ? std::string(table.Path) : fileName;
+    if (name.empty()) return 0;
+    const std::string path = name[0] == '/' ? name : directory + name;
     FILE* in = nullptr;
     if (!OpenFile(in, path.c_str(), "rb")) return -1;
     LineReader lines(in);
     char* line;
     size_t length;
-    if (source.FieldNamesOnFirstLine) lines.Next(line, length);
-    std::vector<char*> fields(static_cast<size_t>(std::max(source.FieldCount, 0)) + 1);
-    std::vector<char> buffer;
+    if (table.FieldNamesOnFirstLine) lines.Next(line, length);
+    std::vector<char> abbreviation, description, flag;
     while (lines.Next(line, length)) {
-        buffer.assign(line, line + length + 1);
-        buffer.resize(length + static_cast<size_t>(source.FieldCount) + 1, 0);
-        if (!source.SplitLine(buffer.data(), fields.data(), true, true)) continue;
-        auto field = [&](int n) -> const char* { return n >= 1 && n <= source.FieldCount ? fields[n] : ""; };
-        if (!flag.empty() && strcasecmp(field(code.FlagField), flag.c_str()) != 0) continue;
-        const char* abbreviation = field(code.AbbrField);
-        if (!*abbreviation) continue;
-        codes[abbreviation] = field(code.DescriptionField);
+        // Each field is at most as long as the line.
+        for (std::vector<char>* v : {&abbreviation, &description, &flag}) v->resize(length + 1);
+        const int room = static_cast<int>(length);
+        if (!flagValue.empty() &&
+            (!table.GetField(line, table.FlagField, flag.data(), room) || strcasecmp(flag.data(), flagValue.c_str()) != 0))
+            continue;
+        if (table.GetField(line, table.AbbrField, abbreviation.data(), room) &&
+            table.GetField(line, table.DescriptionField, description.data(), room) && abbreviation[0])
+            codes[abbreviation.data()] = description.data();
+        else
+            WriteErrorLog(StringPrintf("Invalid line in %s: %s", name.c_str(), line));
     }
     fclose(in);
     return 0;
@@ -244,7 +238,11 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec) {
     CodeList sections[6];
     for (int i = 0; i < 6; ++i) {
         std::map<std::string, std::string> descriptions;
-        if (int code = ReadCodeFile(spec, codeLists[i], descriptions)) return code;
+        const int list = codeLists[i];
+        const std::string& own = spec.Code.Files[list];
+        if (int code = ReadCodeFile(spec.RawDataDirectory, spec.Code, descriptions, own,
+                                    own.empty() ? spec.Code.FlagValues[list] : std::string()))
+            return code;
         for (const std::string& name : *used[i]) {
             auto d = descriptions.find(name);
             sections[i][name] = d == descriptions.end() ? std::string() : d->second;

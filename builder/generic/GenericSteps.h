@@ -23,7 +23,10 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec);
 int ExtractAndSortLocalities(GnafSpec& spec);
 // Pass 3: "Groups.bin", "Groups.txt".
 int ExtractAndSortGroups(GnafSpec& spec);
-// Pass 4: the record file "Points" and its sort file "Points.in9".
+// Pass 4: the record file "Points" and its sort file "Points.in9". A point
+// whose address identifier was given before is listed in
+// kPointsRepeatedIdFile and left out; the log tells how many.
+inline constexpr const char* kPointsRepeatedIdFile = "tmp/PointsRepeatedId.txt";
 int ExtractAndSortPoints(GnafSpec& spec);
 // The points in key order into "GnafPoint"; "GroupToPoint.bin".
 int ExportPoints();
@@ -47,8 +50,14 @@ bool HasUnusualCharacter(std::string_view text);
 bool IsInvalidNumber(const std::string& text);
 bool CheckListSize(const std::set<std::string>& names, size_t limit, const char* label);
 void ApplyTranslation(const TranslationMap& translation, std::set<std::string>& names);
-// One code list of the code table: 0, or -1 when its file cannot be opened.
-int ReadCodeFile(const GnafSpec& spec, int list, std::map<std::string, std::string>& codes);
+// The codes of one code table, abbreviation to description: the file is
+// fileName when given, else the table's Path (nothing to read when both are
+// empty), below directory; with a flag value only the lines whose FlagField
+// equals it (ignoring case) count. A line whose abbreviation is empty, or
+// whose abbreviation or description cannot be taken, is logged as an invalid
+// line. 0, or -1 when the file cannot be opened.
+int ReadCodeFile(const std::string& directory, const CodeFileSpec& table, std::map<std::string, std::string>& codes,
+                 const std::string& fileName, const std::string& flagValue);
 
 // The batch (-a), the step-by-step menu and the menu of the generic builder.
 int FormatGenericBatch(const char* specPath);

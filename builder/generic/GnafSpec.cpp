@@ -5,6 +5,7 @@
 
 #include "builder/frame/DataSourceReader.h"
 #include "builder/frame/IniFile.h"
+#include "common/Portability.h"
 
 #define K(field) {#field, &field}
 
@@ -149,6 +150,20 @@ void ReadTranslationSection(IniSection* section, TranslationMap& map) {
     }
 }
 
+std::string GnafSpec::NamesDirectory(const IniSection& section) const {
+    // The tables of a G-NAF release sit in its state directories, below the
+    // working directory: their first lines are read from the first that
+    // holds the file.
+    const IniEntry* entry = section.LookupEntry(std::string("Path"));
+    if (!entry || entry->Value().empty() || entry->Value()[0] == '/' || FileExists_(entry->Value().c_str()))
+        return std::string();
+    for (const std::string& sub : SubDirectories) {
+        std::string directory = sub.empty() ? std::string() : sub + "/";
+        if (!sub.empty() && FileExists_((directory + entry->Value()).c_str())) return directory;
+    }
+    return std::string();
+}
+
 int GnafSpec::Read(const char* path) {
     Clear();
     IniFile ini;
@@ -196,7 +211,7 @@ int GnafSpec::Read(const char* path) {
     for (auto& [name, table] : tables) {
         IniSection* section = ini.FindSection(name);
         if (!section) continue;
-        if (int rc = table->ReadSection(section)) return rc;
+        if (int rc = table->ReadSection(section, NamesDirectory(*section))) return rc;
         for (auto& [key, number] : table->Keys()) {
             IniEntry* e = section->FindEntry(key);
             if (!e) continue;

@@ -14,6 +14,7 @@
 #include "builder/frame/DataSourceSpec.h"
 
 class DataSourceReader;
+class IniSection;
 
 inline constexpr int ERR_GNAFSPEC_UNIT_TYPES = -90;  // IgnoreUnknownUnitTypes without UnitTypeTranslation
 
@@ -139,9 +140,10 @@ struct GnafSpec {
     void Clear();
     // 0, or the code of the first failure (the message printed).
     int Read(const char* path);
+    // The directory below which a table's first line of field names is read.
+    std::string NamesDirectory(const IniSection& section) const;
     // The raw-data directory joined with a table's path.
     std::string PathOf(const DataSourceSpec& table) const { return RawDataDirectory + table.Path; }
 };
 
-class IniSection;
 void ReadTranslationSection(IniSection* section, TranslationMap& map);

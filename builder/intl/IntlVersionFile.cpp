@@ -1,9 +1,6 @@
 #include "builder/intl/IntlVersionFile.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/MappedFile.h"
 #include "builder/frame/OutputStage.h"
 #include "common/Portability.h"
 #include "common/checksums/CRC.h"
@@ -27,31 +25,14 @@ uint64_t FileBytes(const std::string& path) {
 
 // The CRC-32 of a whole file, mapped read-only: 0, or the error with its text.
 int FileCrc(const std::string& path, unsigned& value, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) {
-        error = strerror(errno);
-        return 4003;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = strerror(errno);
-        close(fd);
-        return 4007;
-    }
-    if (st.st_size == 0) {
-        close(fd);
+    MappedFile file;
+    if (int rc = file.Open(path, error)) return rc;
+    if (file.Size() == 0) {
         error = "empty file";
         return 4004;
     }
-    void* data = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    close(fd);
-    if (data == MAP_FAILED) {
-        error = strerror(errno);
-        return 4004;
-    }
     CRC crc(32, 0x04C11DB7, 1, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1);
-    value = crc.crctablefast(static_cast<const unsigned char*>(data), static_cast<unsigned long>(st.st_size));
-    munmap(data, static_cast<size_t>(st.st_size));
+    value = crc.crctablefast(reinterpret_cast<const unsigned char*>(file.Data()), static_cast<unsigned long>(file.Size()));
     return 0;
 }
 

@@ -149,3 +149,147 @@ TEST(AmbiguityPasses, BuildingNameResolvesOnlyASingleMatch) {
         EXPECT_TRUE(k.Marked(b)) << matching;
     }
 }
+
+namespace {
+
+constexpr uint64_t kSuburbAndPostcodeWrong = PEN_POSTCODE_WRONG | PEN_LOCALITY_WRONG;
+
+TestPafRec NzStreet(const char* suburb, const char* city) {
+    TestPafRec in;
+    CopyField(in.LocalityName, suburb);
+    CopyField(in.State, city);
+    CopyField(in.StreetName, "QUEEN");
+    return in;
+}
+
+}  // namespace
+
+TEST(AmbiguityPasses, ExactStreetOverLocalityNz) {
+    struct Case {
+        const char* what;
+        uint64_t exactLocality, inexactLocality;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"inexact locality better by two bits", PEN_POSTCODE_WRONG | PEN_LOCALITY_WRONG | PEN_STATE_MISSING,
+         PEN_POSTCODE_WRONG, false},
+        {"inexact locality with two bits", PEN_POSTCODE_WRONG | PEN_LOCALITY_WRONG | PEN_STATE_MISSING,
+         PEN_POSTCODE_WRONG | PEN_LOCALITY_WRONG, true},
+        {"localities alike", PEN_POSTCODE_WRONG, PEN_LOCALITY_WRONG, true},
+    };
+    for (bool nz : {true, false}) {
+        for (const Case& c : cases) {
+            Candidates k;
+            k.v.SetNzMode(nz);
+            const int exact =
+                k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, c.exactLocality), "QUEEN", PEN_ALTERNATE_STREET);
+            k.Street(2, k.Locality(2, "GREY LYNN", "AUCKLAND", 1021, c.inexactLocality), "QUEEN", PEN_TYPE_WRONG);
+            k.v.PreferExactStreetOverLocality();
+            const bool removed = nz && c.removed;
+            ASSERT_EQ(removed ? 1 : 2, k.v.GroupCount()) << c.what << " nz " << nz;
+            EXPECT_EQ(1u, k.v.Group(exact).group.GroupRecno) << c.what;
+        }
+    }
+}
+
+TEST(AmbiguityPasses, StreetAmbiguityAcrossPostcodesNz) {
+    struct Case {
+        const char* what;
+        const char* otherSuburb;
+        unsigned otherPostcode;
+        uint64_t otherBits;
+        bool otherMarked;
+    };
+    const Case cases[] = {
+        {"best streets in one postcode", "PONSONBY", 1011, kSuburbAndPostcodeWrong, false},
+        {"other postcode with the wrong suburb", "GREY LYNN", 1021, kSuburbAndPostcodeWrong, true},
+        {"other postcode, a town without suburbs named as suburb and city", "", 1021, PEN_POSTCODE_WRONG, false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        const int kept = k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, 0), "QUEEN", 0);
+        const int other =
+            k.Street(2, k.Locality(2, c.otherSuburb, "AUCKLAND", c.otherPostcode, c.otherBits), "QUEEN", 0);
+        // A worse street elsewhere falls with every postcode not kept.
+        const int worse = k.Street(3, k.Locality(3, "KARORI", "WELLINGTON", 6012, 0), "QUEEN", PEN_TYPE_WRONG);
+        k.v.MarkStreetAmbiguity(NzStreet(c.otherSuburb[0] ? "PONSONBY" : "AUCKLAND", "AUCKLAND"));
+        EXPECT_FALSE(k.Marked(kept)) << c.what;
+        EXPECT_EQ(c.otherMarked, k.Marked(other)) << c.what;
+        EXPECT_EQ(&c != &cases[0], k.Marked(worse)) << c.what;
+    }
+}
+
+TEST(AmbiguityPasses, StateMatchesAndRegionNz) {
+    // Points of streets in suburbs that are wrong along with the postcode.
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> streetBits;
+        uint64_t pointBits;
+        std::vector<bool> marked;
+    };
+    const Case cases[] = {
+        {"two clean", {0, 0}, 0, {true, true}},
+        {"one clean, one faulty", {0, PEN_TYPE_WRONG}, 0, {false, false}},
+        {"one clean, two faulty", {0, PEN_TYPE_WRONG, PEN_TYPE_MISSING}, 0, {false, true, true}},
+        {"slash read as dash", {0, 0}, PEN_DASH_TO_SLASH, {false, false}},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        std::vector<int> streets;
+        for (size_t i = 0; i < c.streetBits.size(); ++i) {
+            const int l = k.Locality(static_cast<uint32_t>(i + 1), i ? "GREY LYNN" : "PONSONBY", "AUCKLAND",
+                                     1021 + static_cast<unsigned>(i), kSuburbAndPostcodeWrong);
+            streets.push_back(k.Street(static_cast<uint32_t>(i + 1), l, "QUEEN", c.streetBits[i]));
+            AnzValidate::PointFound p;
+            p.groupIndex = streets.back();
+            p.flags = c.pointBits;
+            ASSERT_EQ(0, k.v.AddFoundPoint(p));
+        }
+        k.v.MarkAmbiguousStateMatches();
+        for (size_t i = 0; i < streets.size(); ++i)
+            EXPECT_EQ(c.marked[i], k.Marked(streets[i])) << c.what << " " << i;
+    }
+    {
+        // The region given as city keeps its street.
+        Candidates k;
+        k.v.SetNzMode(true);
+        for (uint32_t i = 1; i <= 2; ++i) {
+            AnzValidate::PointFound p;
+            p.groupIndex = k.Street(
+                i, k.Locality(i, "PONSONBY", "AUCKLAND", 1011, kSuburbAndPostcodeWrong | (i == 1 ? PEN_NZ_REGION_GIVEN : 0)),
+                "QUEEN", 0);
+            ASSERT_EQ(0, k.v.AddFoundPoint(p));
+        }
+        k.v.MarkAmbiguousStateMatches();
+        EXPECT_FALSE(k.Marked(0));
+        EXPECT_TRUE(k.Marked(1));
+    }
+}
+
+TEST(AmbiguityPasses, RegionCheckNz) {
+    struct Case {
+        const char* what;
+        uint64_t otherLocality, otherStreet;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"as faulty as the region's street", kSuburbAndPostcodeWrong, PEN_TYPE_WRONG, true},
+        {"better than the region's street", kSuburbAndPostcodeWrong, 0, false},
+        {"postcode right", PEN_LOCALITY_WRONG, PEN_TYPE_WRONG, false},
+        {"suburb right", PEN_POSTCODE_WRONG, PEN_TYPE_WRONG, false},
+        {"region given for both", kSuburbAndPostcodeWrong | PEN_NZ_REGION_GIVEN, PEN_TYPE_WRONG, false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        const int region =
+            k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, PEN_NZ_REGION_GIVEN), "QUEEN", PEN_TYPE_WRONG);
+        const int other = k.Street(2, k.Locality(2, "KARORI", "WELLINGTON", 6012, c.otherLocality), "QUEEN",
+                                   c.otherStreet);
+        k.v.DoNzRegionCheck2();
+        EXPECT_FALSE(k.Marked(region)) << c.what;
+        EXPECT_EQ(c.marked, k.Marked(other)) << c.what;
+    }
+}

@@ -138,3 +138,183 @@ TEST(Buildings, PostCentresAndPostOffices) {
         }
     }
 }
+
+TEST(Buildings, AmbiguousLocalitiesOfTheInputPostcodeNz) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_postal", PostalPlaces));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    struct Case {
+        const char* suburb;
+        const char* city;
+        unsigned postcode;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"PONSONBY", "WELLINGTON", 1011, true},   // the suburb is one of the postcode's
+        {"GREY LYNN", "PONSONBY", 1011, true},    // so is the town
+        {"GREY LYNN", "WELLINGTON", 1011, false},
+        {"PONSONBY", "WELLINGTON", 1140, false},  // not one of this postcode's
+    };
+    PafRec ponsonby;
+    ASSERT_EQ(0, db->ReadLocalityAndGroupRec(2, ponsonby));
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, v.BeginValidation());
+        v.SetNzMode(true);
+        ASSERT_EQ(0, v.AddToFoundGroups(ponsonby.Group, AlternStreetRec(), 2, PEN_POSTCODE_WRONG | PEN_LOCALITY_WRONG,
+                                        &ponsonby.Locality, nullptr, 0));
+        ponsonby.Locality.LocalityRecno = 99;
+        ASSERT_EQ(0, v.AddToFoundLocalities(ponsonby, PEN_LOCALITY_WRONG, -1));
+        ponsonby.Locality.LocalityRecno = 2;
+        ASSERT_EQ(2, v.LocalityCount());
+        TestPafRec in;
+        CopyField(in.LocalityName, c.suburb);
+        CopyField(in.State, c.city);
+        in.Postcode = c.postcode;
+        CopyField(in.StreetName, "PONSONBY");
+        ASSERT_EQ(0, v.MarkAmbiguousLocalitiesNz(in));
+        EXPECT_EQ(c.marked, (v.Locality(0).flags & PEN_AMBIGUOUS) != 0) << c.suburb << " " << c.city;
+        EXPECT_FALSE(v.Locality(1).flags & PEN_AMBIGUOUS) << c.suburb;
+    }
+}
+
+namespace {
+
+// A suburb with a street, which every New Zealand set has.
+arfset::Locality Ponsonby() {
+    arfset::Locality ponsonby = samplesets::Place("PONSONBY", "AUCKLAND", 1011);
+    arfset::Group road = samplesets::Street("PONSONBY", "RD");
+    road.points = {samplesets::House(90, 10)};
+    ponsonby.groups = {road};
+    return ponsonby;
+}
+
+// New Zealand lobbies MOUNT EDEN AUCKLAND 1024 and SHORTLAND STREET
+// AUCKLAND 1140, each with a PO BOX group.
+arfset::Set Lobbies() {
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.lobbyIndex = true;
+    set.postcodeHin = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
+    unsigned long long dpid = 1;
+    for (auto [name, postcode] : {std::pair{"MOUNT EDEN", 1024}, std::pair{"SHORTLAND STREET", 1140}}) {
+        arfset::Locality lobby = samplesets::Place("", "AUCKLAND", postcode);
+        std::strcpy(lobby.rec.LobbyName, name);
+        arfset::Group boxes = samplesets::PostalGroup("PO BOX");
+        boxes.points = {samplesets::Box(dpid, dpid)};
+        ++dpid;
+        lobby.groups = {boxes};
+        set.localities.push_back(lobby);
+    }
+    set.localities.push_back(Ponsonby());
+    return set;
+}
+
+// A building named SHORTLAND STREET at points 1 and 2 (then 3 without a
+// name) of the COUNTER DELIVERY group of AUCKLAND 1140, and at point 4 of
+// that of WELLINGTON 6011; no lobby index.
+arfset::Set CountersByBuilding() {
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.buildingIndex = true;
+    set.postcodeHin = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
+    set.postalTypes = {"COUNTER DELIVERY"};
+    auto named = [](unsigned long long dpid) {
+        PointRec p = samplesets::House(dpid, dpid);
+        std::strcpy(p.BuildingName1, "SHORTLAND STREET");
+        return p;
+    };
+    arfset::Locality auckland = samplesets::Place("", "AUCKLAND", 1140);
+    arfset::Group counter = samplesets::PostalGroup("COUNTER DELIVERY");
+    counter.points = {named(1), named(2), samplesets::House(3, 3)};
+    auckland.groups = {counter};
+    arfset::Locality wellington = samplesets::Place("", "WELLINGTON", 6011);
+    counter.points = {named(4)};
+    wellington.groups = {counter};
+    set.localities = {auckland, wellington, Ponsonby()};
+    return set;
+}
+
+}  // namespace
+
+TEST(Buildings, LobbiesByTheInputsNamesNz) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_lobbies", Lobbies));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    struct Case {
+        const char* what;
+        bool nz;
+        const char* postalType;
+        const char* building;
+        const char* suburb;
+        const char* city;
+        const char* lobby;  // the lobby found, nullptr for none
+        uint64_t bits;
+    };
+    const Case cases[] = {
+        {"abbreviated building name", true, "PO BOX", "MT EDEN", "", "AUCKLAND", "MOUNT EDEN", 0},
+        {"lobby as suburb in another city", true, "PO BOX", "", "SHORTLAND STREET", "WELLINGTON", "SHORTLAND STREET",
+         PEN_NZ_CITY_WRONG | PEN_POSTCODE_WRONG},
+        {"no postal type", true, "", "MOUNT EDEN", "", "AUCKLAND", nullptr, 0},
+        {"not New Zealand mode", false, "PO BOX", "MOUNT EDEN", "", "AUCKLAND", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, v.BeginValidation());
+        v.SetNzMode(c.nz);
+        TestPafRec in;
+        CopyField(in.PostalType, c.postalType);
+        CopyField(in.BuildingName1, c.building);
+        CopyField(in.LocalityName, c.suburb);
+        CopyField(in.State, c.city);
+        in.Postcode = 1024;
+        ASSERT_EQ(0, v.FindLobbies(in)) << c.what;
+        if (!c.lobby) {
+            EXPECT_EQ(0, v.LocalityCount()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(1, v.LocalityCount()) << c.what;
+        EXPECT_STREQ(c.lobby, v.Locality(0).locality.LobbyName) << c.what;
+        EXPECT_EQ(c.bits, v.Locality(0).flags) << c.what;
+    }
+}
+
+TEST(Buildings, PostalGroupsByBuildingNameNz) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_counters_by_building", CountersByBuilding));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    TestPafRec in;
+    CopyField(in.State, "AUCKLAND");
+    in.Postcode = 1140;
+    for (const char* postalType : {"COUNTER DELIVERY", "PO BOX"}) {
+        ASSERT_EQ(0, v.BeginValidation());
+        v.SetNzMode(true);
+        CopyField(in.PostalType, postalType);
+        ASSERT_EQ(0, v.FindByLobbyName(in, "SHORTLAND STREET"));
+        if (std::strcmp(postalType, "PO BOX") == 0) {
+            EXPECT_EQ(0, v.GroupCount());
+            continue;
+        }
+        // Point 2 follows point 1 and is passed over; WELLINGTON's point
+        // adds its own group with the city found wrong.
+        ASSERT_EQ(2, v.GroupCount());
+        const AnzValidate::LocalityFound& auckland = v.Locality(v.Group(0).localityIndex);
+        const AnzValidate::LocalityFound& wellington = v.Locality(v.Group(1).localityIndex);
+        EXPECT_EQ(1140, auckland.locality.Postcode);
+        EXPECT_EQ(0u, auckland.flags);
+        EXPECT_EQ(6011, wellington.locality.Postcode);
+        EXPECT_EQ(PEN_NZ_CITY_WRONG | PEN_POSTCODE_WRONG, wellington.flags);
+    }
+    // With a lobby index the lobby finder answers instead.
+    ASSERT_EQ(0, v.BeginValidation());
+    v.SetNzMode(true);
+    const auto lobbies = validatetest::OpenDb(anztest::WrittenSet("validate_lobbies", Lobbies));
+    AnzValidate withLobbies(*lobbies, options);
+    ASSERT_EQ(0, withLobbies.BeginValidation());
+    withLobbies.SetNzMode(true);
+    CopyField(in.PostalType, "PO BOX");
+    ASSERT_EQ(0, withLobbies.FindByLobbyName(in, "SHORTLAND STREET"));
+    EXPECT_EQ(0, withLobbies.GroupCount());
+}

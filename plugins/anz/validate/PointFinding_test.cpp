@@ -155,3 +155,122 @@ TEST(PointFinding, ExactMatchAndItsTie) {
     EXPECT_TRUE(tie);
     EXPECT_EQ(-1, position);
 }
+
+namespace {
+
+// Postcode 3171: KEYSBOROUGH (1) MAIN ST 5, WATTLE ST 2; SPRINGVALE (2)
+// HIGH ST 1; SPRINGVALE SOUTH (3) MAIN ST 5. Points 1 to 4 in that order.
+arfset::Set OnePostcode() {
+    using samplesets::House;
+    arfset::Set set;
+    set.nameIndexes = true;
+    set.postcodeHin = true;
+    arfset::Locality keysborough = samplesets::Place("KEYSBOROUGH", "VIC", 3171);
+    arfset::Group main = samplesets::Street("MAIN", "ST");
+    main.points = {House(1, 5)};
+    arfset::Group wattle = samplesets::Street("WATTLE", "ST");
+    wattle.points = {House(2, 2)};
+    keysborough.groups = {main, wattle};
+    arfset::Locality springvale = samplesets::Place("SPRINGVALE", "VIC", 3171);
+    arfset::Group high = samplesets::Street("HIGH", "ST");
+    high.points = {House(3, 1)};
+    springvale.groups = {high};
+    arfset::Locality south = samplesets::Place("SPRINGVALE SOUTH", "VIC", 3171);
+    main.points = {House(4, 5)};
+    south.groups = {main};
+    set.localities = {keysborough, springvale, south};
+    return set;
+}
+
+}  // namespace
+
+TEST(PointFinding, SamePostcodeLocalitiesAsALastAttempt) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_one_postcode", OnePostcode));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    struct Case {
+        const char* what;
+        const char* street;
+        unsigned long number;
+        bool nz;
+        int localities, groups, points;
+    };
+    const Case cases[] = {
+        {"one street of that name", "WATTLE", 2, false, 3, 1, 1},
+        {"two streets of that name: undone", "MAIN", 5, false, 1, 0, 0},
+        {"no such street: the localities stay", "NOWHERE", 5, false, 3, 0, 0},
+        {"not in New Zealand mode", "WATTLE", 2, true, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, v.BeginValidation());
+        v.SetNzMode(c.nz);
+        PafRec springvale;
+        ASSERT_EQ(0, db->ReadLocalityRec(2, springvale));
+        ASSERT_EQ(0, v.AddToFoundLocalities(springvale, PEN_POSTCODE_WRONG, -1));
+        TestPafRec in;
+        CopyField(in.LocalityName, "SPRINGVALE");
+        CopyField(in.State, "VIC");
+        in.Postcode = 3172;
+        CopyField(in.StreetName, c.street);
+        CopyField(in.StreetType, "ST");
+        CopyField(in.TestField26, (std::string(c.street) + " ST").c_str());
+        in.StreetNumber1 = c.number;
+        ASSERT_EQ(0, v.AddSamePostcodeMatches(in)) << c.what;
+        EXPECT_EQ(c.localities, v.LocalityCount()) << c.what;
+        ASSERT_EQ(c.groups, v.GroupCount()) << c.what;
+        ASSERT_EQ(c.points, v.PointCount()) << c.what;
+        if (c.points) {
+            EXPECT_EQ(2u, v.Point(0).point.Dpid) << c.what;
+            EXPECT_STREQ("KEYSBOROUGH", v.Locality(v.Group(0).localityIndex).locality.LocalityName);
+        }
+    }
+}
+
+TEST(PointFinding, PointsReachedThroughAnOldPostcode) {
+    const std::string dir = anztest::ProcessFolder("validate_old_postcodes");
+    arfset::Write(OnePostcode(), dir);
+    const auto db = validatetest::OpenDb(dir);
+    // Old postcode 3170: point 1 (by its own value), the locality SPRINGVALE
+    // SOUTH (for point 4); point 3 has 3169.
+    std::vector<std::string> props = anztest::GifPropertiesOf(dir, 4);
+    anztest::WriteGif(dir, "OP", "OLDPC", 3, props, {{1, {"3170"}}, {3, {"3169"}}});
+    std::vector<std::string> localityProps = props;
+    localityProps[0] = "RecordCount=3";
+    anztest::WriteGif(dir, "OP_L", "OLDPC", 1, localityProps, {{3, {"3170"}}});
+    FindPafOptions options;
+    std::string error;
+    ASSERT_EQ(0, options.oOldPostcodeGif.InitGeocodeDef("OP", "OLDPC", *db, error)) << error;
+    AnzValidate v(*db, options);
+    struct Case {
+        int postcode;
+        uint64_t localityBits;
+        std::vector<bool> marked;  // points 1, 3, 4
+    };
+    const Case cases[] = {
+        {3170, PEN_POSTCODE_WRONG, {true, false, true}},
+        {3169, PEN_POSTCODE_WRONG, {false, true, false}},
+        {3170, PEN_POSTCODE_MISSING, {false, false, false}},
+        {0, PEN_POSTCODE_WRONG, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, v.BeginValidation());
+        for (long recno : {1L, 3L, 4L}) {
+            long group = 0;
+            PafRec r;
+            ASSERT_EQ(0, db->GroupFromPoint(recno, group));
+            ASSERT_EQ(0, db->ReadLocalityAndGroupRec(group, r));
+            ASSERT_EQ(0, v.AddToFoundGroups(r.Group, AlternStreetRec(), static_cast<int>(r.Locality.LocalityRecno),
+                                            c.localityBits, &r.Locality, nullptr, 0));
+            ASSERT_EQ(0, db->ReadPointRec(recno, r));
+            AnzValidate::PointFound found;
+            found.groupIndex = v.GroupCount() - 1;
+            found.point = r.Point;
+            ASSERT_EQ(0, v.AddFoundPoint(found));
+        }
+        ASSERT_EQ(3, v.PointCount());
+        ASSERT_EQ(0, v.ComparePointsToOldPostcodes(c.postcode));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.marked[static_cast<size_t>(i)], (v.Point(i).flags & PEN_OLD_POSTCODE) != 0)
+                << c.postcode << " point " << i;
+    }
+}

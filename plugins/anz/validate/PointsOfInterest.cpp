@@ -486,7 +486,9 @@ int AnzValidate::FindByLobbyName(const TestPafRec& input, const char* name) {
         int rc = db.FindBuilding(name, position, postcode, read);
         if (rc)
             return rc;
-        if (position == 0 || !read.Point.PointRecno)
+        // The first entry of the index sits at position 0 too: only a
+        // cleared point means the walk is over.
+        if (!read.Point.PointRecno)
             return 0;
         const long recno = read.Point.PointRecno;
         const bool follows = previous >= 0 && recno == previous + 1;

@@ -7,10 +7,15 @@
 #include "plugins/anz/plugin/ResultRecords.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
+#include "common/text/TextUtil.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -144,4 +149,86 @@ TEST(ValidationGeocodes, PointOfInterestNeverDraws) {
     ASSERT_EQ(0, f.v->LookupGifLocality_(f.v->Locality(0).locality, false));
     const std::string drawn = f.Result();
     EXPECT_EQ('e', drawn[0]) << drawn;
+}
+
+namespace {
+
+// New Zealand suburbs GREY LYNN (1), KARORI (2), PONSONBY (3) and TE ARO (4)
+// of AUCKLAND, one point each.
+arfset::Set Suburbs() {
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.postcodeHin = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}};
+    unsigned long long dpid = 1;
+    for (const char* name : {"GREY LYNN", "KARORI", "PONSONBY", "TE ARO"}) {
+        arfset::Locality l = samplesets::Place(name, "AUCKLAND", 1000 + static_cast<unsigned>(dpid));
+        arfset::Group road = samplesets::Street("MAIN", "RD");
+        road.points = {samplesets::House(dpid, dpid)};
+        ++dpid;
+        l.groups = {road};
+        set.localities.push_back(l);
+    }
+    return set;
+}
+
+// A latitude south of the reference by at most km on its meridian, as text.
+std::string SouthBy(double latitude, double longitude, double km) {
+    char text[32];
+    for (double degrees = km / 6371.0 * 180.0 / 3.14159265358979323846;; degrees -= 1e-9) {
+        std::snprintf(text, sizeof(text), "%.9f", latitude - degrees);
+        if (LatLongDist(latitude, longitude, std::atof(text), longitude) <= km)
+            return text;
+    }
+}
+
+}  // namespace
+
+TEST(ValidationGeocodes, FarLocalitiesDroppedNz) {
+    const std::string dir = anztest::ProcessFolder("validate_far_localities");
+    arfset::Write(Suburbs(), dir);
+    const auto db = validatetest::OpenDb(dir);
+    const double latitude = -36.8, longitude = 174.7;
+    const std::string at40 = SouthBy(latitude, longitude, 40.0), at40_1 = SouthBy(latitude, longitude, 40.1);
+    ASSERT_NEAR(40.0, LatLongDist(latitude, longitude, std::atof(at40.c_str()), longitude), 1e-6);
+    ASSERT_GT(LatLongDist(latitude, longitude, std::atof(at40_1.c_str()), longitude), 40.09);
+    std::vector<std::string> props = anztest::GifPropertiesOf(dir, 4);
+    const std::string east = "174.700000000";
+    anztest::WriteGif(dir, "LL", "Latitude+Longitude", 3, props,
+                      {{1, {"-36.8", east}}, {2, {"-36.8", east}}, {3, {"-36.8", east}}, {4, {"-36.8", east}}});
+    anztest::WriteGif(dir, "LL_L", "Latitude+Longitude", 1, props,
+                      {{1, {at40, east}}, {2, {at40_1, east}}, {3, {"-36.800000000", east}}, {4, {"-39", east}}});
+    FindPafOptions options;
+    GeocodeDef def;
+    std::string error;
+    ASSERT_EQ(0, def.InitGeocodeDef("LL", "Latitude+Longitude", *db, error)) << error;
+    AnzValidate v(*db, options);
+    TestPafRec in;
+    CopyField(in.LocalityName, "PONSONBY");
+    CopyField(in.State, "AUCKLAND");
+    CopyField(in.StreetName, "MAIN");
+    for (bool asked : {true, false}) {
+        options.vGeographicalCodes.clear();
+        if (asked)
+            options.vGeographicalCodes = {def};
+        ASSERT_EQ(0, v.BeginValidation());
+        v.SetNzMode(true);
+        // The reference suburb, then GREY LYNN at 40 km, KARORI at 40.1 km,
+        // TE ARO far away but without a wrong postcode.
+        for (auto [recno, bits] : {std::pair{3, uint64_t{0}}, std::pair{1, PEN_EXTRA_LOCALITY | PEN_POSTCODE_WRONG},
+                                   std::pair{2, PEN_EXTRA_LOCALITY | PEN_POSTCODE_WRONG},
+                                   std::pair{4, PEN_EXTRA_LOCALITY}}) {
+            PafRec r;
+            ASSERT_EQ(0, db->ReadLocalityRec(recno, r));
+            ASSERT_EQ(0, v.AddToFoundLocalities(r, bits, -1));
+        }
+        ASSERT_EQ(0, v.DontMatchToFarLocalities(in));
+        std::vector<std::string> kept;
+        for (int l = 0; l < v.LocalityCount(); ++l)
+            kept.push_back(v.Locality(l).locality.LocalityName);
+        const std::vector<std::string> all = {"PONSONBY", "GREY LYNN", "KARORI", "TE ARO"};
+        const std::vector<std::string> near = {"PONSONBY", "GREY LYNN", "TE ARO"};
+        EXPECT_EQ(asked ? near : all, kept) << asked;
+    }
 }

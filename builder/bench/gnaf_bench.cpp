@@ -1,0 +1,112 @@
+// gnaf_bench: the time of a whole G-NAF import (-d, the generic build
+// included) of a generated release against the floor that any importer
+// pays: one pass that reads every line of every table with the data-source
+// reader, and one sort of the address keys (locality, street and number
+// fields of each address).
+//
+//   gnaf_bench [ADDRESSES] [DIR]
+//
+// ADDRESSES defaults to 1000000; DIR (default: a new folder under $TMPDIR or
+// /tmp) receives the release and the reference-file set.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/bench/BenchSupport.h"
+#include "builder/frame/DataSourceReader.h"
+#include "builder/gen/RawGnafGenerator.h"
+#include "builder/gnaf/GnafImport.h"
+#include "datafiles/Huffman.h"
+
+namespace {
+
+// The floor, in the folder: every line of every table of every state
+// through the reader, one key an address, the keys sorted.
+int Floor(long& addresses) {
+    GnafSpec spec;
+    if (spec.Read(kGnafSpecFile) != 0) return 1;
+    const PointFileSpec& p = spec.Point;
+    const int fields[] = {p.LocalityIdField, p.GroupIdField,   p.HouseNum1Field, p.HouseSuffix1Field,
+                          p.HouseNum2Field,  p.FlatNumField,   p.LevelNumField,  p.LotNumField};
+    std::vector<std::string> keys;
+    std::string key;
+    for (const std::string& state : spec.SubDirectories) {
+        for (const GnafTableSpec* table :
+             {static_cast<const GnafTableSpec*>(&spec.Point), static_cast<const GnafTableSpec*>(&spec.Group),
+              static_cast<const GnafTableSpec*>(&spec.Locality), static_cast<const GnafTableSpec*>(&spec.Geocode),
+              static_cast<const GnafTableSpec*>(&spec.LocalityAlias),
+              static_cast<const GnafTableSpec*>(&spec.LocalityGeocode),
+              static_cast<const GnafTableSpec*>(&spec.StreetLocalityGeocode),
+              static_cast<const GnafTableSpec*>(&spec.SuburbNeighbour)}) {
+            DataSourceReader reader(*table, state + "/");
+            if (reader.Open() != 0) return 1;
+            const bool points = table == &spec.Point;
+            while (reader.ReadRecord() == 0 && !reader.AtEnd()) {
+                if (!points || !reader.HasRecord()) continue;
+                key.clear();
+                for (int f : fields) {
+                    key += TableField(reader, f);
+                    key += '\t';
+                }
+                keys.push_back(key);
+            }
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    addresses = static_cast<long>(keys.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long count = argc > 1 ? atol(argv[1]) : 1000000;
+    std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gnaf_bench");
+    printf("Generating %ld G-NAF addresses in %s ...\n", count, folder.c_str());
+    fflush(stdout);
+    RawGnafGenOptions options;
+    options.Addresses = count;
+    options.Seed = 1;
+    options.Directory = folder;
+    std::string error;
+    if (GenerateRawGnaf(options, nullptr, &error) != 0) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    if (chdir(folder.c_str()) != 0) {
+        perror(folder.c_str());
+        return 1;
+    }
+    // Each figure is the best of a few runs: the machine may be busy.
+    bench::ChildRun floor;
+    long addresses = 0;
+    if (!bench::BestFloor(3, Floor, floor, addresses)) {
+        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
+        return 1;
+    }
+    bool finished = true;
+    bench::ChildRun build = bench::BestChildRun(
+        2, folder,
+        [&] {
+            std::filesystem::remove_all(folder + "/tmp");
+            std::filesystem::remove(folder + "/Errors.txt");
+        },
+        [] {
+            HuffmanInitialiseCompress();
+            return FormatGnaf(false, kGnafSpecFile, "");
+        },
+        finished);
+
+    printf("Addresses:                   %ld read of %ld written\n", addresses, count);
+    printf("Floor (read every table line, sort the address keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
+    printf("Whole -d import and build:   %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
+           finished ? "" : "  (did not finish: see tmp/FormatArf.log and Errors.txt)");
+    bench::PrintRatioAndMemory(floor, build);
+    printf("Reference-file set in %s\n", folder.c_str());
+    return finished ? 0 : 1;
+}

@@ -1,0 +1,133 @@
+#include "builder/gnaf/PidTable.h"
+
+#include <cstring>
+#include <functional>
+
+uint64_t PidHash(std::string_view text) {
+    uint64_t h = std::hash<std::string_view>()(text);
+    return h ? h : 1;
+}
+
+namespace {
+
+// FNV-1a, independent of PidHash.
+uint64_t SecondHash(std::string_view text) {
+    uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ULL;
+    }
+    return h;
+}
+
+size_t SlotsFor(size_t count) {
+    size_t slots = 16;
+    while (slots < 2 * count) slots *= 2;
+    return slots;
+}
+
+}  // namespace
+
+void WriteBadLine(FILE* errors, long long line, const char* file, const std::string& directory) {
+    if (errors) fprintf(errors, "Line %lld of file %s in directory %s badly formatted\n", line, file, directory.c_str());
+}
+
+std::string_view LineAt(const char* data, size_t size, size_t offset, size_t& next) {
+    const char* start = data + offset;
+    const char* end = static_cast<const char*>(memchr(start, '\n', size - offset));
+    next = end ? static_cast<size_t>(end - data) + 1 : size;
+    size_t length = end ? static_cast<size_t>(end - start) : size - offset;
+    if (length && start[length - 1] == '\r') --length;
+    return std::string_view(start, length);
+}
+
+int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors) {
+    pTable = &table;
+    iPidField = pidField;
+    iLines = iBadLines = 0;
+    const std::string path = table.Path[0] == '/' ? std::string(table.Path) : directory + table.Path;
+    if (pidField < 1 || pidField > table.FieldCount) {
+        fprintf(stderr, "\nNo PID field for %s\n", path.c_str());
+        return -1;
+    }
+    std::string reason;
+    if (oFile.Open(path, reason) != 0) {
+        fprintf(stderr, "\n%s: %s\n", path.c_str(), reason.c_str());
+        return -1;
+    }
+    vFields.assign(static_cast<size_t>(table.FieldCount) + 1, nullptr);
+    const char* data = oFile.Data();
+    const size_t size = oFile.Size();
+    size_t count = 0;
+    for (const char* p = data; p && p < data + size; ++count) {
+        p = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(data + size - p)));
+        if (p) ++p;
+    }
+    vEntries.assign(SlotsFor(count), Entry{0, 0});
+    iMask = vEntries.size() - 1;
+
+    size_t offset = 0, next = 0;
+    long long number = 0;
+    if (table.FieldNamesOnFirstLine && size) {
+        LineAt(data, size, 0, next);
+        offset = next;
+        ++number;
+    }
+    for (; offset < size; offset = next) {
+        std::string_view line = LineAt(data, size, offset, next);
+        ++number;
+        if (line.empty() && table.FieldCount > 1) continue;
+        ++iLines;
+        if (!Split(offset) || !*vFields[static_cast<size_t>(pidField)]) {
+            WriteBadLine(errors, number, table.Path, directory);
+            ++iBadLines;
+            continue;
+        }
+        uint64_t h = PidHash(vFields[static_cast<size_t>(pidField)]);
+        size_t i = h & iMask;
+        while (vEntries[i].Hash) i = (i + 1) & iMask;
+        vEntries[i] = Entry{h, offset};
+    }
+    return 0;
+}
+
+bool PidTable::Split(uint64_t offset) {
+    size_t next = 0;
+    std::string_view line = LineAt(oFile.Data(), oFile.Size(), static_cast<size_t>(offset), next);
+    vLine.assign(line.begin(), line.end());
+    vLine.resize(line.size() + vFields.size() + 1, 0);
+    int present = 0;
+    bool split = pTable->SplitLine(vLine.data(), vFields.data(), false, true, &present);
+    return split && (!pTable->Delimiter || present >= pTable->FieldCount);
+}
+
+char* const* PidTable::Find(std::string_view pid) {
+    if (vEntries.empty() || pid.empty()) return nullptr;
+    const uint64_t h = PidHash(pid);
+    for (size_t i = h & iMask; vEntries[i].Hash; i = (i + 1) & iMask)
+        if (vEntries[i].Hash == h && Split(vEntries[i].Offset) && pid == vFields[static_cast<size_t>(iPidField)])
+            return vFields.data();
+    return nullptr;
+}
+
+bool PidSet::Seen(std::string_view pid) {
+    if (2 * (iCount + 1) > vEntries.size()) {
+        std::vector<Entry> old;
+        old.swap(vEntries);
+        vEntries.assign(SlotsFor(iCount + 1), Entry{0, 0});
+        for (const Entry& e : old)
+            if (e.A) {
+                size_t i = e.A & (vEntries.size() - 1);
+                while (vEntries[i].A) i = (i + 1) & (vEntries.size() - 1);
+                vEntries[i] = e;
+            }
+    }
+    const Entry wanted{PidHash(pid), SecondHash(pid)};
+    const size_t mask = vEntries.size() - 1;
+    size_t i = wanted.A & mask;
+    for (; vEntries[i].A; i = (i + 1) & mask)
+        if (vEntries[i].A == wanted.A && vEntries[i].B == wanted.B) return true;
+    vEntries[i] = wanted;
+    ++iCount;
+    return false;
+}
