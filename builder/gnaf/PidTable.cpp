@@ -79,7 +79,7 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         ++number;
         if (line.empty() && table.FieldCount > 1) continue;
         ++iLines;
-        if (!Split(offset) || !*vFields[static_cast<size_t>(pidField)]) {
+        if (!Split(offset, line) || !*vFields[static_cast<size_t>(pidField)]) {
             WriteBadLine(errors, number, table.Path, directory);
             ++iBadLines;
             continue;
@@ -95,7 +95,10 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
 bool PidTable::Split(uint64_t offset) {
     if (offset == iSplitOffset) return bSplitOk;
     size_t next = 0;
-    std::string_view line = LineAt(oFile.Data(), oFile.Size(), static_cast<size_t>(offset), next);
+    return Split(offset, LineAt(oFile.Data(), oFile.Size(), static_cast<size_t>(offset), next));
+}
+
+bool PidTable::Split(uint64_t offset, std::string_view line) {
     vLine.assign(line.begin(), line.end());
     vLine.resize(line.size() + vFields.size() + 1, 0);
     int present = 0;

@@ -41,6 +41,7 @@ class PidTable {
         uint64_t Offset;
     };
     bool Split(uint64_t offset);
+    bool Split(uint64_t offset, std::string_view line);
 
     const DataSourceSpec* pTable = nullptr;
     int iPidField = 0;
