@@ -71,6 +71,43 @@ std::string Translated(const std::map<std::string, std::string>& table, const st
     return found == table.end() ? value : found->second;
 }
 
+// One line of an address as a user writes it: flat, house number, street,
+// locality, town (state) and postcode.
+std::string AddressLine(const std::map<std::string, std::string>& r) {
+    std::string line;
+    if (!r.at("FlatNum").empty()) line += r.at("FlatType") + " " + r.at("FlatNum") + ", ";
+    line += r.at("HouseNum1") + r.at("HouseSuffix1");
+    if (!r.at("HouseNum2").empty()) line += "-" + r.at("HouseNum2");
+    line += " " + r.at("StreetName") + " " + r.at("StreetType");
+    if (!r.at("StreetSuffix").empty()) line += " " + r.at("StreetSuffix");
+    return line + ", " + r.at("Suburb") + ", " + r.at("Town") + " " + r.at("Postcode");
+}
+
+// Fifty street addresses spread over the input, each written as one line,
+// are found by the free-text search with their own point first.
+void FindSample(int id, bool australian) {
+    std::vector<std::map<std::string, std::string>> sample;
+    for (auto& r : ReadPoints(australian)) {
+        if (r["Primary"] == "D" || r["Suburb"].empty() || r["Postcode"].empty() || !r["Lobby"].empty() ||
+            !r["RdNumber"].empty() || !r["LevelNum"].empty() || !r["Building"].empty())
+            continue;
+        sample.push_back(r);
+    }
+    ASSERT_GT(sample.size(), 1000u);
+    const size_t step = sample.size() / 50;
+    for (size_t i = 0; i < 50; ++i) {
+        const auto& r = sample[i * step];
+        const std::string line = AddressLine(r);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(0, WendleLib().pafBeginAddressSearch(id, line.c_str()));
+        char out[4096] = "";
+        ASSERT_EQ(0, WendleLib().pafGetNextAddressSearch(id, out, sizeof out));
+        std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        ASSERT_GT(f.size(), static_cast<size_t>(Dpid)) << out;
+        EXPECT_EQ(r.at("Id"), f[Dpid]) << out;
+    }
+}
+
 // Builds the release in the scratch folder and checks every point through libwendle.
 void BuildAndReadBack(bool australian) {
     BuilderScratch dir;
@@ -95,7 +132,12 @@ void BuildAndReadBack(bool australian) {
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(0, indexed);
 
-    setenv("CORVANE_CONFIG_FILE", dir.Write("corvane.cfg", "").c_str(), 1);
+    // Address lines are read by the address grammars of the project.
+    setenv("CORVANE_CONFIG_FILE",
+           dir.Write("corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) +
+                                        "/grammars/anz\nStanRt/LogFile=" + dir.Path("marrel.log") + "\n")
+               .c_str(),
+           1);
     ASSERT_EQ(0, WendleLib().Load(error)) << error;
     int id = 0;
     ASSERT_EQ(0, WendleLib().pafOpenArfId(&id, 1, ((australian ? "AU." : "NZ.") + dir.Dir()).c_str()));
@@ -168,6 +210,7 @@ void BuildAndReadBack(bool australian) {
     for (const std::string& l : localities) {
         EXPECT_TRUE(listed.count(l)) << l;
     }
+    FindSample(id, australian);
     EXPECT_EQ(0, WendleLib().pafClosePafId(id));
 }
 

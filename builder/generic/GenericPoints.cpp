@@ -5,12 +5,15 @@
 // writes the points in key order into "GnafPoint" and the first point of
 // every group into "tmp/GroupToPoint.bin".
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <unordered_set>
+#include <vector>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
@@ -134,6 +137,31 @@ bool SplitHouseNumber(GenericPointRec& p, const std::string& text) {
     return true;
 }
 
+// The address identifiers already given. A number below four thousand
+// million takes one bit of a table grown as needed; any other identifier
+// is kept whole.
+class SeenIds {
+public:
+    // True when id was given before; notes it otherwise.
+    bool Repeated(const char* id) {
+        unsigned long long n = 0;
+        const char* p = id;
+        while (*p >= '0' && *p <= '9' && n < kNumberLimit) n = n * 10 + static_cast<unsigned>(*p++ - '0');
+        if (*p == 0 && p != id && n < kNumberLimit) {
+            if (n >= numbers_.size()) numbers_.resize(std::max<size_t>(n + 1, numbers_.size() * 2));
+            if (numbers_[n]) return true;
+            numbers_[n] = true;
+            return false;
+        }
+        return !others_.insert(id).second;
+    }
+
+private:
+    static constexpr unsigned long long kNumberLimit = 4000000000ULL;
+    std::vector<bool> numbers_;
+    std::unordered_set<std::string> others_;
+};
+
 int ExtractAndSortPoints(GnafSpec& spec) {
     fprintf(stderr, "Importing tables ...");
     NameMaps names;
@@ -158,6 +186,12 @@ int ExtractAndSortPoints(GnafSpec& spec) {
     }
     DbIndex sorter("tmp/Points", 9, 0, 4, DbIndex::duplicates_allowed, 100);
     if (int rc = sorter.OpenCreate(0x2000000, kPointSortKeySize)) return rc;
+    // The first point of an identifier is kept; a later one is listed and left out.
+    FILE* repeats = nullptr;
+    if (!OpenFile(repeats, kPointsRepeatedIdFile, "w")) return -1;
+    std::unique_ptr<FILE, int (*)(FILE*)> closeRepeats(repeats, fclose);
+    SeenIds seen;
+    long repeatCount = 0;
 
     const AllInOneFileSpec& t = spec.AllInOne;
     uint32_t recno = 0;
@@ -259,6 +293,10 @@ int ExtractAndSortPoints(GnafSpec& spec) {
             group = dropGroup;
         } else if (deleted) {
             p.AddressId[0] = 0;
+        } else if (p.AddressId[0] && seen.Repeated(f(t.IdField))) {
+            fprintf(repeats, "%s\n", r.RawLine().c_str());
+            ++repeatCount;
+            return 0;
         }
 
         unsigned char key[kPointSortKeySize];
@@ -275,8 +313,14 @@ int ExtractAndSortPoints(GnafSpec& spec) {
         return sorter.AddRec(key, value);
     });
     int closed = records.Close();
+    repeats = closeRepeats.release();
+    int repeatsClosed = CloseOutput(repeats);
     if (rc) return rc;
     if (closed) return closed;
+    if (repeatsClosed) return repeatsClosed;
+    if (repeatCount)
+        WriteLog(StringPrintf("%ld points of an Id already given left out: see \"%s\".", repeatCount,
+                              kPointsRepeatedIdFile));
     fprintf(stderr, "Finishing the sort (may take some time) ...");
     if (int c = sorter.EndCreate(DbIndex::create_sorted_file, nullptr)) return c;
     fprintf(stderr, " Done\n");

@@ -23,7 +23,10 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec);
 int ExtractAndSortLocalities(GnafSpec& spec);
 // Pass 3: "Groups.bin", "Groups.txt".
 int ExtractAndSortGroups(GnafSpec& spec);
-// Pass 4: the record file "Points" and its sort file "Points.in9".
+// Pass 4: the record file "Points" and its sort file "Points.in9". A point
+// whose address identifier was given before is listed in
+// kPointsRepeatedIdFile and left out; the log tells how many.
+inline constexpr const char* kPointsRepeatedIdFile = "tmp/PointsRepeatedId.txt";
 int ExtractAndSortPoints(GnafSpec& spec);
 // The points in key order into "GnafPoint"; "GroupToPoint.bin".
 int ExportPoints();

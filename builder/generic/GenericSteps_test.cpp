@@ -162,6 +162,25 @@ TEST(GenericPasses, ReportUnusualRecordsAndBadRangesWithoutFailing) {
                          "Order compromised. Invalid house number range. 4|3053|CARLTON|VIC|HIGH|ST||20|10|P"));
 }
 
+TEST(GenericPasses, RepeatedPointIdsAreListedCountedAndLeftOut) {
+    BuilderScratch dir;
+    // Id 7 given three times (the last differing), "A1" twice; a deleted point keeps no Id.
+    WriteRelease(dir, {"7|3053|CARLTON|VIC|HIGH|ST||1||P", "A1|3053|CARLTON|VIC|HIGH|ST||3||P",
+                       "7|3053|CARLTON|VIC|HIGH|ST||1||P", "8|3053|CARLTON|VIC|HIGH|ST||9||D",
+                       "8|3053|CARLTON|VIC|HIGH|ST||9||P", "A1|3053|CARLTON|VIC|HIGH|ST||3||P",
+                       "7|3053|CARLTON|VIC|HIGH|ST||5||P"});
+    GnafSpec spec;
+    std::string err;
+    ASSERT_EQ(0, RunPasses(spec, 4, err)) << err;
+    EXPECT_EQ("7|3053|CARLTON|VIC|HIGH|ST||1||P\nA1|3053|CARLTON|VIC|HIGH|ST||3||P\n7|3053|CARLTON|VIC|HIGH|ST||5||P\n",
+              TestScratch::ReadAll(kPointsRepeatedIdFile));
+    EXPECT_TRUE(Contains(TestScratch::ReadAll("tmp/FormatArf.log"),
+                         "3 points of an Id already given left out: see \"tmp/PointsRepeatedId.txt\"."));
+    VBase points;
+    ASSERT_EQ(0, points.Open("tmp/Points", VBase::read));
+    EXPECT_EQ(4, points.RecCount());
+}
+
 TEST(GenericPoints, SortKeyPlacesNumbersRangesFlatsAndLevels) {
     auto point = [](unsigned long long house, unsigned long long house2, const char* flat, const char* level) {
         GenericPointRec p;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,10 +106,13 @@ int main(int argc, char** argv) {
     long rows = argc > 1 ? std::atol(argv[1]) : 200000;
     std::string dir = argc > 2 ? argv[2] : "/tmp";
     // The server offers no TLS: the wrapper is told to log in without it.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     std::string config = dir + "/gaskin_bench_" + std::to_string(getpid()) + ".corvane";
-    if (FILE* f = std::fopen(config.c_str(), "w")) {
-        std::fputs("FreeTds/Encryption=off\n", f);
-        std::fclose(f);
+    FILE* f = std::fopen(config.c_str(), "w");
+    if (!f || std::fputs("FreeTds/Encryption=off\n", f) < 0 || std::fclose(f) != 0) {
+        std::fprintf(stderr, "gaskin_bench: cannot write %s\n", config.c_str());
+        return 1;
     }
     setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
 

@@ -9,6 +9,7 @@
 //
 //   hint_bench [Points] [Addresses] [WorkDir]
 
+#include "common/HelpOption.h"
 #include "plugins/anz/plugin/FindPaf2.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
@@ -107,6 +108,12 @@ void Print(const char* what, unsigned threads, Figures f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [Addresses] [WorkDir]\n"
+               "Type-ahead hints per keystroke, typing addresses of a generated Australian set one\n"
+               "key at a time, on one thread and on every processor, beside the bare look-up floor.\n"
+               "Points: the size of the set (1000000); Addresses: addresses typed (10000); WorkDir:\n"
+               "where the set is built once (hint_bench_<Points> in the current folder).\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
     const std::string work =

@@ -7,6 +7,7 @@
 //
 //   freetext_bench [Points] [Lines]
 
+#include "common/HelpOption.h"
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "plugins/anz/plugin/FindPaf2List.h"
 #include "plugins/anz/plugin/PafDb.h"
@@ -130,6 +131,12 @@ double Percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s [Points] [Lines]\n"
+               "Free-text searches per second on one worker and on every processor over typed lines\n"
+               "of a generated Australian set, beside the bare point look-ups of the same run, with\n"
+               "how often the typed point comes first. Points: the size of the set (1000000); Lines:\n"
+               "typed lines (10000). FREETEXT_BENCH_LINE=\"...\" searches that one line.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
     std::printf("Building or taking the set of %ld points...\n", points);
