@@ -3,8 +3,9 @@
 // that the line's PIDs name, and appends one pipe-delimited line to its
 // all-in-one file in the working directory.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -24,13 +25,9 @@ class OutputLine {
     OutputLine& operator<<(const char* value) {
         if (!bFirst) sText += '|';
         bFirst = false;
-        for (const char* p = value;;) {
-            size_t n = strcspn(p, "|");
-            sText.append(p, n);
-            if (!p[n]) break;
-            sText += ' ';
-            p += n + 1;
-        }
+        const size_t start = sText.size();
+        sText.append(value);
+        std::replace(sText.begin() + static_cast<std::ptrdiff_t>(start), sText.end(), '|', ' ');
         return *this;
     }
     void Clear() {
