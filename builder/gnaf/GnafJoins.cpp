@@ -4,6 +4,7 @@
 // all-in-one file in the working directory.
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -23,7 +24,13 @@ class OutputLine {
     OutputLine& operator<<(const char* value) {
         if (!bFirst) sText += '|';
         bFirst = false;
-        for (const char* p = value; *p; ++p) sText += *p == '|' ? ' ' : *p;
+        for (const char* p = value;;) {
+            size_t n = strcspn(p, "|");
+            sText.append(p, n);
+            if (!p[n]) break;
+            sText += ' ';
+            p += n + 1;
+        }
         return *this;
     }
     void Clear() {

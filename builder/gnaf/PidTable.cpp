@@ -45,6 +45,7 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
     pTable = &table;
     iPidField = pidField;
     iLines = iBadLines = 0;
+    iSplitOffset = UINT64_MAX;
     const std::string path = table.Path[0] == '/' ? std::string(table.Path) : directory + table.Path;
     if (pidField < 1 || pidField > table.FieldCount) {
         fprintf(stderr, "\nNo PID field for %s\n", path.c_str());
@@ -78,7 +79,7 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         ++number;
         if (line.empty() && table.FieldCount > 1) continue;
         ++iLines;
-        if (!Split(offset) || !*vFields[static_cast<size_t>(pidField)]) {
+        if (!Split(offset, line) || !*vFields[static_cast<size_t>(pidField)]) {
             WriteBadLine(errors, number, table.Path, directory);
             ++iBadLines;
             continue;
@@ -92,13 +93,19 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
 }
 
 bool PidTable::Split(uint64_t offset) {
+    if (offset == iSplitOffset) return bSplitOk;
     size_t next = 0;
-    std::string_view line = LineAt(oFile.Data(), oFile.Size(), static_cast<size_t>(offset), next);
+    return Split(offset, LineAt(oFile.Data(), oFile.Size(), static_cast<size_t>(offset), next));
+}
+
+bool PidTable::Split(uint64_t offset, std::string_view line) {
     vLine.assign(line.begin(), line.end());
     vLine.resize(line.size() + vFields.size() + 1, 0);
     int present = 0;
     bool split = pTable->SplitLine(vLine.data(), vFields.data(), false, true, &present);
-    return split && (!pTable->Delimiter || present >= pTable->FieldCount);
+    iSplitOffset = offset;
+    bSplitOk = split && (!pTable->Delimiter || present >= pTable->FieldCount);
+    return bSplitOk;
 }
 
 char* const* PidTable::Find(std::string_view pid) {

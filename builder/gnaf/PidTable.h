@@ -41,6 +41,7 @@ class PidTable {
         uint64_t Offset;
     };
     bool Split(uint64_t offset);
+    bool Split(uint64_t offset, std::string_view line);
 
     const DataSourceSpec* pTable = nullptr;
     int iPidField = 0;
@@ -49,6 +50,10 @@ class PidTable {
     uint64_t iMask = 0;
     std::vector<char> vLine;
     std::vector<char*> vFields;
+    // The offset of the line now split in vFields (a look-up of the same
+    // line again, as for the addresses of one street, splits nothing).
+    uint64_t iSplitOffset = UINT64_MAX;
+    bool bSplitOk = false;
     long long iLines = 0, iBadLines = 0;
 };
 

@@ -223,9 +223,11 @@ wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text) {
 
 namespace {
 
-// True when the body's length is the declared content length.
+// True when the body's length is the declared content length. A request that
+// is neither chunked nor compressed has exactly that many bytes: none when it
+// declares 0 or no length at all, so that nothing waits for bytes that never come.
 bool KnownLength(struct soap* soap) {
-    return soap->length > 0 && !(soap->imode & SOAP_IO_CHUNK) && !soap->zlib_in;
+    return !(soap->imode & SOAP_IO_CHUNK) && !soap->zlib_in;
 }
 
 }  // namespace

@@ -38,19 +38,31 @@ class PipeContext {
 
 TEST(ConnectionTest, RequestBodiesAreBounded) {
     struct Case {
-        size_t declared;  // 0: no length, read to the end
+        size_t declared;  // the Content-Length (0 also when none is given)
+        bool chunked;     // sent chunked: read to its last chunk
         size_t sent;
         size_t limit;
         bool tooBig;
         size_t kept;
     };
     const Case cases[] = {
-        {10, 10, 10, false, 10}, {11, 11, 10, true, 0}, {0, 10, 10, false, 10}, {0, 11, 10, true, 10},
-        {5, 8, 10, false, 5},
+        {10, false, 10, 10, false, 10}, {11, false, 11, 10, true, 0}, {5, false, 8, 10, false, 5},
+        // No length, or 0: the body is empty and what follows stays unread
+        // (the connection's next request), so that a reader never waits for it.
+        {0, false, 0, 10, false, 0},    {0, false, 4, 10, false, 0},
+        {0, true, 10, 10, false, 10},   {0, true, 11, 10, true, 10},
     };
     for (const Case& c : cases) {
-        PipeContext pipe(std::string(c.sent, 'x'));
+        char size[16];
+        snprintf(size, sizeof size, "%zx", c.sent);
+        std::string input = c.chunked ? std::string(size) + "\r\n" + std::string(c.sent, 'x') + "\r\n0\r\n\r\n"
+                                      : std::string(c.sent, 'x');
+        PipeContext pipe(input);
         pipe.soap->length = c.declared;
+        if (c.chunked) {
+            pipe.soap->imode |= SOAP_IO_CHUNK;
+            pipe.soap->mode = (pipe.soap->mode & ~SOAP_IO) | SOAP_IO_CHUNK;
+        }
         bool tooBig = false;
         std::string body = ReadRequestBody(pipe.soap, c.limit, tooBig);
         EXPECT_EQ(tooBig, c.tooBig) << c.declared << " " << c.sent;
@@ -58,6 +70,8 @@ TEST(ConnectionTest, RequestBodiesAreBounded) {
         // What was refused is read and dropped: nothing of it is left.
         if (c.tooBig) {
             EXPECT_EQ(static_cast<int>(soap_getchar(pipe.soap)), EOF);
+        } else if (!c.chunked && c.sent > c.kept) {
+            EXPECT_EQ(static_cast<int>(soap_getchar(pipe.soap)), 'x');
         }
     }
 }

@@ -296,6 +296,31 @@ bool IsEmptyDelimitedRecord(const char* record, char delimiter) {
     return true;
 }
 
+// The reply of a paged address list: the field names, the delimiter, the
+// records and, when more follow, where to go on from.
+std::string PagedAddressesBody(int format, const std::string& root, const std::vector<std::string>& names,
+                               char delimiter, const std::vector<std::string>& addresses, bool more, int nextFrom) {
+    std::string joined;
+    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
+    if (format == kRestXml) {
+        std::string body = "<" + root + "><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
+                           XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
+        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
+        body += "</Addresses>";
+        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
+        return body + "</" + root + ">";
+    }
+    JsonValue reply;
+    reply.SetObject();
+    reply["FieldNames"] = joined;
+    reply["Delimiter"] = std::string(1, delimiter);
+    JsonValue& items = reply["Addresses"];
+    items.SetArray();
+    for (const std::string& a : addresses) items.Append(JsonValue(a));
+    if (more) reply["NextFrom"] = nextFrom;
+    return reply.ToString();
+}
+
 }  // namespace
 
 int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle) {
@@ -345,33 +370,195 @@ int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, boo
     }
     std::vector<std::string> names;
     if (int code = GetOutputFieldNames(r.arfId, names)) return r.LibraryError(code);
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
     int nextFrom = startFrom + static_cast<int>(addresses.size());
-    std::string body;
-    if (r.format == kRestXml) {
-        body = "<AddressesResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
-               XmlEscape(std::string(1, delimiter)) + "</Delimiter><Addresses>";
-        for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
-        body += "</Addresses>";
-        if (more) body += "<NextFrom>" + std::to_string(nextFrom) + "</NextFrom>";
-        body += "</AddressesResult>";
-    } else {
-        JsonValue reply;
-        reply.SetObject();
-        reply["FieldNames"] = joined;
-        reply["Delimiter"] = std::string(1, delimiter);
-        JsonValue& items = reply["Addresses"];
-        items.SetArray();
-        for (const std::string& a : addresses) items.Append(JsonValue(a));
-        if (more) reply["NextFrom"] = nextFrom;
-        body = reply.ToString();
-    }
+    std::string body = PagedAddressesBody(r.format, "AddressesResult", names, delimiter, addresses, more, nextFrom);
     RestTrace("Response=<%zd results>\n", addresses.size());
     std::string state;
     bool finalAddress = false;
     ParseValidationFlags(addresses.empty() ? q.c_str() : addresses[0].c_str(), delimiter, state, finalAddress);
     int count = geocodeOnly ? static_cast<int>(addresses.size()) : addresses.empty() ? 0 : 1;
+    r.EndLog(count, state, finalAddress);
+    return SendRestReply(soap, body, r.format, 0);
+}
+
+namespace {
+
+bool ContainsStringNoCase(const std::vector<std::string>& list, const std::string& text) {
+    for (const std::string& item : list)
+        if (strcasecmp(item.c_str(), text.c_str()) == 0) return true;
+    return false;
+}
+
+// The component fields of a geocode name: its '+'-joined parts.
+int ComponentCount(const std::string& name) {
+    return 1 + static_cast<int>(std::count(name.begin(), name.end(), '+'));
+}
+
+void TrimBlanksMe(std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    size_t last = text.find_last_not_of(' ');
+    text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+int RESTAddressSearch(struct soap* soap, const std::string& text, bool fromBody) {
+    RestRequest r(soap, kRestAddress, "SearchAddresses", "AddressSearchResult", "SearchAddresses");
+    r.fromBody = fromBody;
+    r.ParseParameters(text);
+    bool hasAddress = false, hasLocality = false;
+    std::string addressLine = r.parameters.Get("addressLine", &hasAddress);
+    std::string localityLine = r.parameters.Get("localityLine", &hasLocality);
+    std::string lat = r.parameters.Get("lat");
+    std::string lon = r.parameters.Get("long");
+    std::string addressId = r.parameters.Get("addressId");
+    ParameterList pairs = GetBracketedParameters(r.parameters, "geocode");
+    int startFrom = atoi(r.parameters.Get("startFrom").c_str());
+
+    enum Mode { kFreeText, kHint, kGeocode, kAddressId } mode = kFreeText;
+    int kinds = 0;
+    bool incomplete = false;
+    std::string geocode, first, second;
+    if (hasAddress || hasLocality) {
+        ++kinds;
+        mode = hasLocality ? kHint : kFreeText;
+    }
+    if (pairs.Size() > 0) {
+        ++kinds;
+        mode = kGeocode;
+        if (pairs.Size() > 1) return r.Error(ERR_REST_BAD_PARAMETER, "Searching on multiple geocodes", 400);
+        geocode = pairs.Pairs()[0].first;
+        first = pairs.Pairs()[0].second;
+        if (geocode.empty() || first.empty()) incomplete = true;
+        if (geocode.find('+') != std::string::npos) {
+            size_t comma = first.find(',');
+            if (comma == std::string::npos)
+                return r.Error(ERR_REST_BAD_PARAMETER, "Multiple geocode requires comma delimited search value", 400);
+            second = first.substr(comma + 1);
+            first.erase(comma);
+            if (first.empty() || second.empty()) incomplete = true;
+        }
+    }
+    if (!lat.empty() || !lon.empty()) {
+        ++kinds;
+        mode = kGeocode;
+        if (lat.empty() || lon.empty()) incomplete = true;
+        geocode = "LatLong.Latitude+Longitude+Reliability";
+        first = lat;
+        second = lon;
+    }
+    if (!addressId.empty()) {
+        ++kinds;
+        mode = kAddressId;
+    }
+    if (kinds > 1) return r.Error(ERR_REST_BAD_PARAMETER, "Mutually exclusive parameters provided", 400);
+    if (kinds == 0) return r.Error(ERR_REST_MISSING_PARAMETER, "No request parameters", 400);
+    if (incomplete) return r.Error(ERR_REST_MISSING_PARAMETER, "Request parameters incomplete", 400);
+
+    // The geocode searched by must be among the file's fields: added at the
+    // end when the caller did not ask for it, and cut from what is returned.
+    std::vector<std::string> requested;
+    for (size_t from = 0; from <= r.geocodes.size();) {
+        size_t comma = r.geocodes.find(',', from);
+        if (comma == std::string::npos) comma = r.geocodes.size();
+        if (comma > from) requested.push_back(r.geocodes.substr(from, comma - from));
+        from = comma + 1;
+    }
+    int added = 0, position = 0;
+    if (mode == kGeocode) {
+        if (strcasecmp(geocode.c_str(), "LatLong.Latitude+Longitude") == 0 && !ContainsStringNoCase(requested, geocode))
+            geocode = "LatLong.Latitude+Longitude+Reliability";
+        if (!ContainsStringNoCase(requested, geocode)) {
+            r.geocodes += (r.geocodes.empty() ? "" : ",") + geocode;
+            added = ComponentCount(geocode);
+        }
+        for (const std::string& g : requested) {
+            if (strcasecmp(g.c_str(), geocode.c_str()) == 0) break;
+            position += ComponentCount(g);
+        }
+    }
+
+    r.logInput = addressLine;
+    if (hasLocality) r.logInput += "," + localityLine;
+    if (!lat.empty()) r.logInput += " LatLong=" + lat + "," + lon;
+    if (!addressId.empty()) r.logInput += " AddressId=" + addressId;
+    for (const auto& [name, value] : pairs.Pairs()) r.logInput += " " + name + "=" + value;
+    TrimBlanksMe(r.logInput);
+    if (startFrom < 0) startFrom = 0;
+    RestTrace("RESTAddressSearch(\"%s\", \"%s\", %d)\n", r.arf.c_str(), r.logInput.c_str(), startFrom);
+    if (!r.Authenticate(1, false)) return 0;
+    char delimiter = GetRequestDelimiter(r.properties);
+    int maximum = 100;
+    if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum)) return r.LibraryError(code);
+    if (addressId.find(delimiter) != std::string::npos || first.find(delimiter) != std::string::npos ||
+        second.find(delimiter) != std::string::npos)
+        return r.Error(ERR_REST_BAD_PARAMETER, "Query value contains the delimiter character", 400);
+    SetRequestProperties(r.arfId, r.geocodes, r.properties, maximum);
+    unsigned int limit = static_cast<unsigned int>(maximum);
+    if (mode == kGeocode && static_cast<unsigned int>(r.user.QueriesLeft) < limit)
+        limit = static_cast<unsigned int>(r.user.QueriesLeft);
+
+    std::vector<char> buffer(1024, '\0');
+    int code = 0;
+    switch (mode) {
+        case kFreeText:
+            if (!Paf().pafBeginAddressSearch || !Paf().pafGetNextAddressSearch) return r.LibraryError(26014);
+            code = Paf().pafBeginAddressSearch(r.arfId, addressLine.c_str());
+            if (!code) code = Paf().pafGetNextAddressSearch(r.arfId, buffer.data(), 1023);
+            break;
+        case kHint:
+            code = Paf().pafGetAddressHintId(r.arfId, localityLine.c_str(), addressLine.c_str(), buffer.data(), 1023);
+            break;
+        case kGeocode: {
+            std::string request = std::string(42 + position, delimiter) + first + delimiter + second;
+            code = Paf().pafGetAddressId(r.arfId, request.c_str(), buffer.data(), 1023);
+            break;
+        }
+        case kAddressId: {
+            std::string request = std::string(7, delimiter) + addressId;
+            code = Paf().pafGetAddressId(r.arfId, request.c_str(), buffer.data(), 1023);
+            break;
+        }
+    }
+    std::vector<std::string> addresses;
+    bool more = false;
+    for (long counter = -static_cast<long>(startFrom);; ++counter) {
+        std::vector<char> large;
+        char* record = buffer.data();
+        if (code) code = GetLastResult(code, r.arfId, large, record);
+        if (code) return r.LibraryError(code);
+        if (IsEmptyDelimitedRecord(record, delimiter)) break;
+        if (counter >= static_cast<long>(limit)) {
+            more = true;
+            break;
+        }
+        if (counter >= 0) {
+            std::string kept = record;
+            for (int k = 0; k < added; ++k) {
+                size_t last = kept.rfind(delimiter);
+                if (last == std::string::npos) break;
+                kept.erase(last);
+            }
+            addresses.push_back(std::move(kept));
+        }
+        buffer.assign(1024, '\0');
+        code = mode == kHint       ? Paf().pafGetNextAddressHintId(r.arfId, buffer.data(), 1023)
+               : mode == kFreeText ? Paf().pafGetNextAddressSearch(r.arfId, buffer.data(), 1023)
+                                   : Paf().pafGetNextAddressId(r.arfId, buffer.data(), 1023);
+    }
+    std::vector<std::string> names;
+    if ((code = GetOutputFieldNames(r.arfId, names))) return r.LibraryError(code);
+    for (int k = 0; k < added && !names.empty(); ++k) names.pop_back();
+    RestTrace("Response=<%zd results>\n", addresses.size());
+    int nextFrom = startFrom + static_cast<int>(addresses.size());
+    std::string body = PagedAddressesBody(r.format, "AddressSearchResult", names, delimiter, addresses, more, nextFrom);
+    std::string state;
+    bool finalAddress = false;
+    int count = 0;
+    if (!addresses.empty()) {
+        ParseValidationFlags(addresses[0].c_str(), delimiter, state, finalAddress);
+        count = mode == kGeocode ? static_cast<int>(addresses.size()) : 1;
+    }
     r.EndLog(count, state, finalAddress);
     return SendRestReply(soap, body, r.format, 0);
 }

@@ -25,6 +25,10 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
 
 int RESTAddressInfo(struct soap* soap, const std::string& text, bool fromBody);
 
+// Searches by free text, by locality and address line, by a geocode (or
+// lat/long) or by address identifier, paged by startFrom.
+int RESTAddressSearch(struct soap* soap, const std::string& text, bool fromBody);
+
 int RESTAddresses(struct soap* soap, const std::string& text, bool fromBody, bool resourceStyle);
 // path: what follows "addresses/"; its one segment becomes the parameter q.
 int RESTAddressesPath(struct soap* soap, const std::string& path, const std::string& text, bool fromBody);

@@ -211,3 +211,108 @@ TEST_F(RestAddressTest, AddressListsPageByPathOrParameter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, SearchModesAndTheirLibraryCalls) {
+    Start();
+    scratch.Write("scripted_paf.txt", "Search+=QLD|MAIN\nHint+=QLD|HINT\nAddress+=QLD|ID\nProperty.OutputFields=State;Street\n");
+    const std::string pipes42(42, '|');
+    struct Case {
+        std::string query;
+        std::string call;
+    } cases[] = {
+        {"addressLine=1+MAIN", "BeginAddressSearch|1 MAIN"},
+        {"addressLine=", "BeginAddressSearch|"},
+        {"localityLine=TOWN&addressLine=MAIN", "GetAddressHint|TOWN|MAIN"},
+        {"localityLine=TOWN", "GetAddressHint|TOWN|"},
+        {"addressId=123", "GetAddress|" + std::string(7, '|') + "123"},
+        {"geocodes=Sa1,Meshblock&geocode[Meshblock]=55", "GetAddress|" + pipes42 + "|55|"},
+        {"lat=-27.5&long=153", "GetAddress|" + pipes42 + "-27.5|153"},
+    };
+    for (const Case& c : cases) {
+        scratch.Write("scripted_calls.txt", "");
+        HttpReply r = Get("/rest/address/search?arf=AU&" + c.query);
+        ASSERT_EQ(r.status, 200) << c.query << r.body;
+        EXPECT_EQ(Json(r)["Addresses"].ArraySize(), 1) << c.query << r.body;
+        EXPECT_EQ(Calls(), "OpenArf|AU\n" + c.call + "\n") << c.query;
+    }
+
+    struct Refusal {
+        const char* query;
+        int code;
+        const char* message;
+    } refusals[] = {
+        {"addressLine=x&addressId=1", 26003, "Mutually exclusive parameters provided"},
+        {"lat=1&long=2&geocode[Sa1]=3", 26003, "Mutually exclusive parameters provided"},
+        {"geocode[a]=1&geocode[b]=2", 26003, "Searching on multiple geocodes"},
+        {"geocode[A%2BB]=1", 26003, "Multiple geocode requires comma delimited search value"},
+        {"lat=1", 26017, "Request parameters incomplete"},
+        {"geocode[A%2BB]=1,", 26017, "Request parameters incomplete"},
+        {"arf=AU", 26017, "No request parameters"},
+        {"addressId=1%7C2", 26003, "Query value contains the delimiter character"},
+    };
+    for (const Refusal& c : refusals) {
+        HttpReply r = Get(std::string("/rest/address/search?") + c.query);
+        EXPECT_EQ(r.status, 400) << c.query;
+        EXPECT_EQ(Json(r)["error"]["code"].AsInt(), c.code) << c.query;
+        EXPECT_EQ(Json(r)["error"]["message"].AsString(), c.message) << c.query;
+    }
+}
+
+TEST_F(RestAddressTest, SearchGeocodesAddedForTheSearchAreCut) {
+    Start();
+    scratch.Write("scripted_paf.txt", "Address+=QLD|MAIN|S1|-27|153|1\nAddress+=QLD|HIGH|S2|-27|153|2\n"
+                                      "Property.OutputFields=State;Street\n"
+                                      "Property.GeographicalCodes3=Sa1,Latitude,Longitude,Reliability\n");
+    // Asked by lat and long, the three location fields are added and cut.
+    JsonValue cut = Json(Get("/rest/address/search?geocodes=Sa1&lat=-27&long=153"));
+    EXPECT_EQ(cut["FieldNames"].AsString(), "State|Street|Sa1");
+    ASSERT_EQ(cut["Addresses"].ArraySize(), 2) << cut.ToString();
+    EXPECT_EQ(cut["Addresses"][0].AsString(), "QLD|MAIN|S1");
+    // Requested by the caller, the geocode is searched at its place and kept.
+    scratch.Write("scripted_calls.txt", "");
+    JsonValue kept = Json(Get("/rest/address/search?geocodes=Sa1,LatLong.Latitude%2BLongitude&"
+                              "geocode[LatLong.Latitude%2BLongitude]=-27,153"));
+    EXPECT_EQ(kept["Addresses"][1].AsString(), "QLD|HIGH|S2|-27|153|2");
+    EXPECT_EQ(Calls(), "OpenArf|\nGetAddress|" + std::string(43, '|') + "-27|153\n");
+}
+
+TEST_F(RestAddressTest, SearchPagesFromWhereItStopped) {
+    Start();
+    scratch.Write("scripted_paf.txt", "Search*=11\nProperty.OutputFields=State;Street\n");
+    const std::string ask = "/rest/address/search?addressLine=x&properties[MaxAddressesReturned]=10";
+    JsonValue first = Json(Get(ask));
+    EXPECT_EQ(first["Addresses"].ArraySize(), 10);
+    EXPECT_EQ(first["NextFrom"].AsInt(), 10);
+    JsonValue rest = Json(Get(ask + "&startFrom=10"));
+    EXPECT_EQ(rest["Addresses"].ArraySize(), 1);
+    EXPECT_FALSE(rest.HasMember("NextFrom"));
+    EXPECT_EQ(Json(Get(ask + "&startFrom=-5"))["NextFrom"].AsInt(), 10);
+    JsonValue exact = Json(Get(ask + "&startFrom=1"));
+    EXPECT_EQ(exact["Addresses"].ArraySize(), 10);
+    EXPECT_FALSE(exact.HasMember("NextFrom"));
+    HttpReply xml = Get(ask + "&f=xml&startFrom=0");
+    EXPECT_EQ(xml.body.rfind("<AddressSearchResult><FieldNames>State|Street</FieldNames><Delimiter>|</Delimiter>"
+                             "<Addresses><item>", 0), 0u) << xml.body;
+    EXPECT_NE(xml.body.find("</Addresses><NextFrom>10</NextFrom></AddressSearchResult>"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RestAddressTest, GeocodeSearchesStopAtTheCallersQueriesLeft) {
+    Start("Selvane/RequireUserId=True\n");
+    scratch.Write("scripted_paf.txt", "Address*=10\nSearch*=10\nProperty.OutputFields=State;Street\n");
+    JsonValue issued = Json(Get("/rest/generateToken?userid=bob&password=p&querylimit=3&f=json"));
+    std::string token = issued["token"].AsString();
+    ASSERT_FALSE(token.empty()) << issued.ToString();
+    JsonValue byPosition = Json(Get("/rest/address/search?lat=1&long=2&token=" + token));
+    EXPECT_EQ(byPosition["Addresses"].ArraySize(), 3) << byPosition.ToString();
+    EXPECT_EQ(byPosition["NextFrom"].AsInt(), 3);
+    // Other searches are not bounded by it.
+    EXPECT_EQ(Json(Get("/rest/address/search?addressLine=x&userid=ann"))["Addresses"].ArraySize(), 10);
+}
+
+}  // namespace

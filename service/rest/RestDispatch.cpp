@@ -43,7 +43,7 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         if (Is(second, "validate")) return RESTAddressValidate(soap, text, fromBody, false);
         if (Is(second, "info")) return RESTAddressInfo(soap, text, fromBody);
         if (Is(second, "list")) return RESTAddresses(soap, text, fromBody, false);
-        if (Is(second, "search")) return ReplyNotBuilt(soap, text);
+        if (Is(second, "search")) return RESTAddressSearch(soap, text, fromBody);
         return -1;
     }
     if (Is(first, "info")) return RestInfo(soap, text);

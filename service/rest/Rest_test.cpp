@@ -138,13 +138,43 @@ TEST_F(RestServerTest, RoutesByPathSegments) {
     EXPECT_EQ(Get("/rest/stan/grammars/au_address/").body, Get("/rest/stan/grammarInfo?grammar=au_address.grm").body);
     // Paths whose endpoints this build lacks answer so, not "not found".
     EXPECT_EQ(Get("/rest/address//validate").status, 200);
-    for (const char* path : {"/rest/address/search", "/rest/matcher", "/rest/refresh"})
+    for (const char* path : {"/rest/matcher", "/rest/refresh"})
         EXPECT_EQ(Get(path).status, 501) << path;
     // A POST body wins over the path's query.
     HttpReply posted = Post("/rest/stan/standardise?grammar=none&f=xml", "grammar=au_address&input=1+MAIN+ST");
     EXPECT_EQ(posted.status, 200);
     EXPECT_EQ(posted.Header("content-type"), "application/json");
     EXPECT_NE(posted.body.find("OutputFields"), std::string::npos) << posted.body;
+}
+
+TEST_F(RestServerTest, PostsWithoutABodyAnswerAtOnce) {
+    Start();
+    struct Case {
+        const char* path;
+        const char* length;  // the Content-Length header, or none
+        int status;
+        const char* bodyPart;
+    };
+    const Case cases[] = {
+        // The parameters come from the query instead.
+        {"/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST", "Content-Length: 0\r\n", 200, "OutputFields"},
+        {"/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST", "", 200, "OutputFields"},
+        {"/rest/stan/batch", "Content-Length: 0\r\n", 400, "No input data."},
+        {"/rest/auth/token", "Content-Length: 0\r\n", 200, "requestParameters"},
+        // The token path of the front end reads its body itself.
+        {"/rest/generateToken", "", 200, "Username not provided"},
+    };
+    for (const Case& c : cases) {
+        auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(client.Send(std::string("POST ") + c.path + " HTTP/1.1\r\nHost: x\r\n" + c.length + "\r\n"));
+        HttpReply r = client.ReadReply(5);
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3)) << c.path;
+        EXPECT_EQ(r.status, c.status) << c.path << " " << c.length;
+        EXPECT_NE(r.body.find(c.bodyPart), std::string::npos) << c.path << " " << r.body;
+        // The connection serves its next request.
+        if (r.closed) client.Connect(server.port);
+        EXPECT_EQ(client.Get("/rest/stan/info").status, 200) << c.path;
+    }
 }
 
 TEST_F(RestServerTest, StandardiserEndpoints) {

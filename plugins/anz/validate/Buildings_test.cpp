@@ -66,12 +66,8 @@ namespace {
 // PONSONBY RD; the lobby SHORTLAND STREET AUCKLAND 1140 (locality 1) with a
 // COUNTER DELIVERY group and PO BOX.
 arfset::Set PostalPlaces() {
-    arfset::Set set;
-    set.databaseName = "NZ PAF";
-    set.arfFormat = ArfFormatNzLayout;
+    arfset::Set set = validatetest::NewZealandSet();
     set.lobbyIndex = true;
-    set.postcodeHin = true;
-    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
     set.postalTypes = {"COUNTER DELIVERY"};
     arfset::Locality lobby = samplesets::Place("", "AUCKLAND", 1140);
     std::strcpy(lobby.rec.LobbyName, "SHORTLAND STREET");
@@ -191,12 +187,8 @@ arfset::Locality Ponsonby() {
 // New Zealand lobbies MOUNT EDEN AUCKLAND 1024 and SHORTLAND STREET
 // AUCKLAND 1140, each with a PO BOX group.
 arfset::Set Lobbies() {
-    arfset::Set set;
-    set.databaseName = "NZ PAF";
-    set.arfFormat = ArfFormatNzLayout;
+    arfset::Set set = validatetest::NewZealandSet();
     set.lobbyIndex = true;
-    set.postcodeHin = true;
-    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
     unsigned long long dpid = 1;
     for (auto [name, postcode] : {std::pair{"MOUNT EDEN", 1024}, std::pair{"SHORTLAND STREET", 1140}}) {
         arfset::Locality lobby = samplesets::Place("", "AUCKLAND", postcode);
@@ -215,12 +207,8 @@ arfset::Set Lobbies() {
 // name) of the COUNTER DELIVERY group of AUCKLAND 1140, and at point 4 of
 // that of WELLINGTON 6011; no lobby index.
 arfset::Set CountersByBuilding() {
-    arfset::Set set;
-    set.databaseName = "NZ PAF";
-    set.arfFormat = ArfFormatNzLayout;
+    arfset::Set set = validatetest::NewZealandSet();
     set.buildingIndex = true;
-    set.postcodeHin = true;
-    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
     set.postalTypes = {"COUNTER DELIVERY"};
     auto named = [](unsigned long long dpid) {
         PointRec p = samplesets::House(dpid, dpid);

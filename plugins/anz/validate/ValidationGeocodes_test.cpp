@@ -156,11 +156,7 @@ namespace {
 // New Zealand suburbs GREY LYNN (1), KARORI (2), PONSONBY (3) and TE ARO (4)
 // of AUCKLAND, one point each.
 arfset::Set Suburbs() {
-    arfset::Set set;
-    set.databaseName = "NZ PAF";
-    set.arfFormat = ArfFormatNzLayout;
-    set.postcodeHin = true;
-    set.states = {{"AUCKLAND", "AUCKLAND"}};
+    arfset::Set set = validatetest::NewZealandSet();
     unsigned long long dpid = 1;
     for (const char* name : {"GREY LYNN", "KARORI", "PONSONBY", "TE ARO"}) {
         arfset::Locality l = samplesets::Place(name, "AUCKLAND", 1000 + static_cast<unsigned>(dpid));

@@ -89,12 +89,10 @@ class Client {
     ~Client() {
         if (sock >= 0) close(sock);
     }
-    // The reply body, or "" when the exchange failed (the connection is then renewed).
-    std::string Exchange(const std::string& body) {
+    // The reply body to the whole request, or "" when the exchange failed (the
+    // connection is then renewed).
+    std::string Exchange(const std::string& request) {
         if (sock < 0) sock = selvanetest::ConnectTcp(port);
-        std::string request = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
-                              "Content-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
         if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             return Renew();
         size_t headerEnd;
@@ -140,9 +138,34 @@ std::string Envelope(const std::string& operation, const std::string& fields) {
            operation + ">" + fields + "</ns2:" + operation + "></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
+// A SOAP request of the body.
+std::string SoapPost(const std::string& body) {
+    return "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A REST GET of the path, the parameter values percent-encoded.
+std::string RestGet(const std::string& path, const std::vector<std::pair<std::string, std::string>>& parameters) {
+    std::string query;
+    for (const auto& [name, value] : parameters) {
+        query += (query.empty() ? "?" : "&") + name + "=";
+        for (unsigned char c : value) {
+            if (isalnum(c) || c == '-' || c == '.' || c == '_') {
+                query += static_cast<char>(c);
+            } else {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%%%02X", c);
+                query += hex;
+            }
+        }
+    }
+    return "GET " + path + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
 struct Work {
+    bool rest = false;
     std::vector<std::string> lines;     // sample addresses
-    std::vector<std::string> requests;  // SOAP bodies, Standardise and ValidateFullAddress in turn
+    std::vector<std::string> requests;  // whole requests, Standardise and address validation in turn
 };
 
 struct Result {
@@ -166,7 +189,8 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
                 auto t1 = Clock::now();
                 r.latencies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 // An answer of the operation (whatever its code) or a failed exchange.
-                if (reply.find("<ns2:ErrorCode>") == std::string::npos) ++r.failures;
+                bool answered = work.rest ? reply.rfind("{\"", 0) == 0 : reply.find("<ns2:ErrorCode>") != std::string::npos;
+                if (!answered) ++r.failures;
             }
         });
     }
@@ -311,18 +335,22 @@ bool Prepare(const std::string& dir, const std::string& grammar) {
 
 int main(int argc, char** argv) {
     AnswerHelp(argc, argv,
-               "Usage: %s [-r Requests] [-m MemoryRequests] [Grammar] [Addresses] [WorkDir]\n"
+               "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [Grammar] [Addresses] [WorkDir]\n"
                "Requests per second through selvane beside the same calls made in process through the\n"
                "library bindings, on 1, 4, 8 and as many connections as processors.\n"
                "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
                "(1000000); Grammar and Addresses: the grammar and sample addresses of the Standardise\n"
-               "requests; WorkDir: where the reference set and the daemon's files go.\n");
+               "requests; WorkDir: where the reference set and the daemon's files go. --rest: the\n"
+               "requests go to /rest/stan/standardise and /rest/address/validate instead of SOAP.\n");
     long requestsEach = 2000;
     long memoryRequests = 1000000;
     std::vector<std::string> positional;
+    Work work;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "-r" && i + 1 < argc)
+        if (a == "--rest")
+            work.rest = true;
+        else if (a == "-r" && i + 1 < argc)
             requestsEach = atol(argv[++i]);
         else if (a == "-m" && i + 1 < argc)
             memoryRequests = atol(argv[++i]);
@@ -339,7 +367,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    Work work;
     std::ifstream in(addresses);
     std::string line;
     while (std::getline(in, line))
@@ -350,11 +377,16 @@ int main(int argc, char** argv) {
     }
     std::string grammarName = fs::path(grammar).filename().string();
     for (const std::string& l : work.lines) {
-        work.requests.push_back(Envelope("Standardise", "<ns2:Grammar>" + grammarName + "</ns2:Grammar><ns2:Input>" +
-                                                            XmlEscape(l) + "</ns2:Input>"));
-        work.requests.push_back(Envelope("ValidateFullAddress", "<ns2:Database></ns2:Database><ns2:Input>" +
-                                                                    XmlEscape(l) +
-                                                                    "</ns2:Input><ns2:Options>2</ns2:Options>"));
+        if (work.rest) {
+            work.requests.push_back(RestGet("/rest/stan/standardise", {{"grammar", grammarName}, {"input", l}}));
+            work.requests.push_back(RestGet("/rest/address/validate", {{"addressLine", l}, {"options", "lenient"}}));
+            continue;
+        }
+        work.requests.push_back(SoapPost(Envelope("Standardise", "<ns2:Grammar>" + grammarName + "</ns2:Grammar><ns2:Input>" +
+                                                            XmlEscape(l) + "</ns2:Input>")));
+        work.requests.push_back(SoapPost(Envelope("ValidateFullAddress", "<ns2:Database></ns2:Database><ns2:Input>" +
+                                                                             XmlEscape(l) +
+                                                                             "</ns2:Input><ns2:Options>2</ns2:Options>")));
     }
 
     setenv("CORVANE_CONFIG_FILE", (dir + "/corvane.base").c_str(), 1);
@@ -369,7 +401,7 @@ int main(int argc, char** argv) {
     int cores = static_cast<int>(std::thread::hardware_concurrency());
     std::vector<int> counts = {1, 4, 8};
     if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
-    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", "soap req/s", "in-process", "ratio", "p50 ms",
+    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", work.rest ? "rest req/s" : "soap req/s", "in-process", "ratio", "p50 ms",
            "p99 ms", "failures");
     double ratioAt8 = 0;
     for (int n : counts) {

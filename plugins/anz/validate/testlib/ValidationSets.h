@@ -100,6 +100,17 @@ inline const anztest::BuiltSet& NamedPlacesSet() {
     return anztest::AmbrecAustralianSet(10000, 3, "validate_named", extra);
 }
 
+// An empty New Zealand set ("NZ PAF", its locality layout) with the
+// postcode index and the cities AUCKLAND and WELLINGTON.
+inline arfset::Set NewZealandSet() {
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.postcodeHin = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"WELLINGTON", "WELLINGTON"}};
+    return set;
+}
+
 // A database opened over a folder (disk mode).
 inline std::unique_ptr<PafDb> OpenDb(const std::string& dir) {
     auto db = std::make_unique<PafDb>();
