@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "common/HelpOption.h"
 #include "datafiles/Huffman.h"
@@ -35,30 +35,26 @@ int Usage(FILE* out = stderr, int code = 2) {
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawGifGenOptions options;
-    bool haveSeed = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--bad") {
-            options.Bad = true;
-        } else if (a == "-s" && i + 1 < argc) {
-            char* end = nullptr;
-            errno = 0;
-            options.Seed = strtoull(argv[++i], &end, 10);
-            if (!*argv[i] || *end || errno) return Usage();
-            haveSeed = true;
-        } else if (a == "--arf" && i + 1 < argc) {
-            options.ArfDirectory = argv[++i];
-        } else if (a == "--level" && i + 1 < argc) {
-            const std::string level = argv[++i];
-            options.Level = level == "point" ? 1 : level == "street" ? 2 : level == "locality" ? 3 : 0;
-            if (!options.Level) return Usage();
-        } else if (a[0] != '-' && options.Output.empty()) {
-            options.Output = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (!haveSeed || options.ArfDirectory.empty() || options.Output.empty()) return Usage();
+    GeneratorArgs args;
+    args.Flag("--bad", &options.Bad);
+    args.Text("-s", [&](const char* text) {
+        char* end = nullptr;
+        errno = 0;
+        options.Seed = strtoull(text, &end, 10);
+        return *text && !*end && !errno;
+    });
+    args.Text("--arf", [&](const char* text) {
+        options.ArfDirectory = text;
+        return true;
+    });
+    args.Text("--level", [&](const char* text) {
+        const std::string level = text;
+        options.Level = level == "point" ? 1 : level == "street" ? 2 : level == "locality" ? 3 : 0;
+        return options.Level != 0;
+    });
+    if (!args.Parse(argc, argv) || !args.Given("-s") || options.ArfDirectory.empty() || args.Path.empty())
+        return Usage();
+    options.Output = args.Path;
     HuffmanInitialiseCompress();
     RawGifValues counts;
     std::string error;

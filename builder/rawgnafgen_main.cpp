@@ -3,12 +3,11 @@
 //
 //   rawgnafgen -n ADDRESSES -s SEED [--states ACT,NSW,...] [--bad] DIR
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "builder/frame/FileHelpers.h"
+#include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawGnafGenerator.h"
 
 namespace {
@@ -24,49 +23,29 @@ int Usage() {
     return 2;
 }
 
-bool ParseNumber(const char* text, long long minimum, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || *end || errno || v < minimum) return false;
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     RawGnafGenOptions options;
-    bool haveAddresses = false, haveSeed = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        long long v = 0;
-        if (a == "--bad") {
-            options.Bad = true;
-        } else if (a == "--states" && i + 1 < argc) {
-            std::string list = argv[++i];
-            for (size_t start = 0; start <= list.size();) {
-                size_t comma = list.find(',', start);
-                if (comma == std::string::npos) comma = list.size();
-                if (comma > start) options.States.push_back(list.substr(start, comma - start));
-                start = comma + 1;
-            }
-        } else if ((a == "-n" || a == "-s") && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], a == "-n" ? 1 : 0, v)) return Usage();
-            if (a == "-n") {
-                options.Addresses = static_cast<long>(v);
-                haveAddresses = true;
-            } else {
-                options.Seed = static_cast<uint64_t>(v);
-                haveSeed = true;
-            }
-        } else if (a[0] != '-' && options.Directory.empty()) {
-            options.Directory = a;
-        } else {
-            return Usage();
+    long long addresses = 0, seed = 0;
+    GeneratorArgs args;
+    args.Flag("--bad", &options.Bad);
+    args.Text("--states", [&](const char* text) {
+        const std::string list = text;
+        for (size_t start = 0; start <= list.size();) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            if (comma > start) options.States.push_back(list.substr(start, comma - start));
+            start = comma + 1;
         }
-    }
-    if (!haveAddresses || !haveSeed || options.Directory.empty()) return Usage();
+        return true;
+    });
+    args.Number("-n", 1, &addresses);
+    args.Number("-s", 0, &seed);
+    if (!args.Parse(argc, argv) || !args.Given("-n") || !args.Given("-s") || args.Path.empty()) return Usage();
+    options.Addresses = static_cast<long>(addresses);
+    options.Seed = static_cast<uint64_t>(seed);
+    options.Directory = args.Path;
     if (!MakeDirectory(options.Directory.c_str())) return 1;
     RawGnafCounts counts;
     std::string error;

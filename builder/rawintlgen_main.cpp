@@ -3,13 +3,11 @@
 //
 //   rawintlgen -n RECORDS -s SEED [--synonyms] [--bad] DIR
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "builder/frame/FileHelpers.h"
+#include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawIntlGenerator.h"
 #include "common/HelpOption.h"
 
@@ -28,44 +26,21 @@ int Usage(FILE* out = stderr, int code = 2) {
     return code;
 }
 
-bool ParseNumber(const char* text, long long minimum, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || *end || errno || v < minimum) return false;
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawIntlGenOptions options;
-    bool haveRecords = false, haveSeed = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        long long v = 0;
-        if (a == "--bad") {
-            options.Bad = true;
-        } else if (a == "--synonyms") {
-            options.Synonyms = true;
-        } else if ((a == "-n" || a == "-s") && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], a == "-n" ? 1 : 0, v)) return Usage();
-            if (a == "-n") {
-                options.Records = static_cast<long>(v);
-                haveRecords = true;
-            } else {
-                options.Seed = static_cast<uint64_t>(v);
-                haveSeed = true;
-            }
-        } else if (a[0] != '-' && options.Directory.empty()) {
-            options.Directory = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (!haveRecords || !haveSeed || options.Directory.empty()) return Usage();
+    long long records = 0, seed = 0;
+    GeneratorArgs args;
+    args.Flag("--bad", &options.Bad);
+    args.Flag("--synonyms", &options.Synonyms);
+    args.Number("-n", 1, &records);
+    args.Number("-s", 0, &seed);
+    if (!args.Parse(argc, argv) || !args.Given("-n") || !args.Given("-s") || args.Path.empty()) return Usage();
+    options.Records = static_cast<long>(records);
+    options.Seed = static_cast<uint64_t>(seed);
+    options.Directory = args.Path;
     if (!MakeDirectory(options.Directory.c_str())) return 1;
     RawIntlCounts counts;
     std::string error;

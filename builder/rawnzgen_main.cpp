@@ -3,12 +3,11 @@
 //
 //   rawnzgen -n POINTS -s SEED [--au] [--bad] DIR
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "builder/frame/FileHelpers.h"
+#include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawNzGenerator.h"
 
 namespace {
@@ -24,43 +23,20 @@ int Usage() {
     return 2;
 }
 
-bool ParseNumber(const char* text, long long minimum, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || *end || errno || v < minimum) return false;
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     RawNzGenOptions options;
-    bool havePoints = false, haveSeed = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        long long v = 0;
-        if (a == "--bad") {
-            options.Bad = true;
-        } else if (a == "--au") {
-            options.Australian = true;
-        } else if ((a == "-n" || a == "-s") && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], a == "-n" ? 1 : 0, v)) return Usage();
-            if (a == "-n") {
-                options.Points = static_cast<long>(v);
-                havePoints = true;
-            } else {
-                options.Seed = static_cast<uint64_t>(v);
-                haveSeed = true;
-            }
-        } else if (a[0] != '-' && options.Directory.empty()) {
-            options.Directory = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (!havePoints || !haveSeed || options.Directory.empty()) return Usage();
+    long long points = 0, seed = 0;
+    GeneratorArgs args;
+    args.Flag("--bad", &options.Bad);
+    args.Flag("--au", &options.Australian);
+    args.Number("-n", 1, &points);
+    args.Number("-s", 0, &seed);
+    if (!args.Parse(argc, argv) || !args.Given("-n") || !args.Given("-s") || args.Path.empty()) return Usage();
+    options.Points = static_cast<long>(points);
+    options.Seed = static_cast<uint64_t>(seed);
+    options.Directory = args.Path;
     if (!MakeDirectory(options.Directory.c_str())) return 1;
     RawNzCounts counts;
     std::string error;

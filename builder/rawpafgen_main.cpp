@@ -3,13 +3,11 @@
 //
 //   rawpafgen -n POINTS -s SEED [-l LOCALITIES] [-c CYCLE] [-r RELEASE] [--sort-plans MON-YYYY] [--bad] DIR
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "builder/frame/FileHelpers.h"
+#include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "common/HelpOption.h"
 
@@ -31,45 +29,31 @@ int Usage(FILE* out = stderr, int code = 2) {
     return code;
 }
 
-bool ParseNumber(const char* text, long long minimum, long long& value) {
-    char* end = nullptr;
-    errno = 0;
-    long long v = strtoll(text, &end, 10);
-    if (end == text || *end || errno || v < minimum) return false;
-    value = v;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
     RawPafGenOptions options;
-    bool havePoints = false, haveSeed = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        long long v = 0;
-        if (a == "--bad") {
-            options.Bad = true;
-        } else if (a == "--sort-plans" && i + 1 < argc) {
-            options.SortPlans = argv[++i];
-            if (!IsSortPlanMonth(options.SortPlans)) return Usage();
-        } else if (a.size() == 2 && a[0] == '-' && i + 1 < argc && strchr("nslcr", a[1])) {
-            if (!ParseNumber(argv[++i], a[1] == 'n' || a[1] == 'l' ? 1 : 0, v)) return Usage();
-            switch (a[1]) {
-                case 'n': options.Points = static_cast<long>(v); havePoints = true; break;
-                case 's': options.Seed = static_cast<uint64_t>(v); haveSeed = true; break;
-                case 'l': options.Localities = static_cast<long>(v); break;
-                case 'c': options.Cycle = static_cast<int>(v); break;
-                case 'r': options.Release = static_cast<int>(v); break;
-            }
-        } else if (a[0] != '-' && options.Directory.empty()) {
-            options.Directory = a;
-        } else {
-            return Usage();
-        }
-    }
-    if (!havePoints || !haveSeed || options.Directory.empty()) return Usage();
+    long long points = 0, seed = 0, localities = options.Localities, cycle = options.Cycle,
+              release = options.Release;
+    GeneratorArgs args;
+    args.Flag("--bad", &options.Bad);
+    args.Text("--sort-plans", [&](const char* text) {
+        options.SortPlans = text;
+        return IsSortPlanMonth(options.SortPlans);
+    });
+    args.Number("-n", 1, &points);
+    args.Number("-s", 0, &seed);
+    args.Number("-l", 1, &localities);
+    args.Number("-c", 0, &cycle);
+    args.Number("-r", 0, &release);
+    if (!args.Parse(argc, argv) || !args.Given("-n") || !args.Given("-s") || args.Path.empty()) return Usage();
+    options.Points = static_cast<long>(points);
+    options.Seed = static_cast<uint64_t>(seed);
+    options.Localities = static_cast<long>(localities);
+    options.Cycle = static_cast<int>(cycle);
+    options.Release = static_cast<int>(release);
+    options.Directory = args.Path;
     if (!MakeDirectory(options.Directory.c_str())) return 1;
     RawPafCounts counts;
     std::string error;
