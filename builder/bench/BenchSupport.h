@@ -124,4 +124,41 @@ inline void PrintRatioAndMemory(const ChildRun& floor, const ChildRun& build) {
     printf("Peak memory of the build:    %ld MB\n", build.peakKb / 1024);
 }
 
+// What a formatter's benchmark prints about its figures.
+struct FloorAndBuildText {
+    const char* counted;     // "Points:                      "
+    const char* floor;       // "Floor (read every line, sort the point keys)"
+    const char* build;       // "Whole -a build:              "
+    const char* unfinished;  // where to look when the build did not finish
+    const char* result;      // "Reference-file set in "
+};
+
+// The common run of a formatter's benchmark in its work folder: the floor (best
+// of 3) beside the whole build (best of 2, work files removed before each),
+// the figures, the ratio and the peak memory. Returns the program's exit code.
+inline int FloorAndBuild(const std::string& folder, long written, const std::function<int(long&)>& floorJob,
+                         const std::function<void()>& prepare, const std::function<int()>& buildJob,
+                         const FloorAndBuildText& text) {
+    if (chdir(folder.c_str()) != 0) {
+        perror(folder.c_str());
+        return 1;
+    }
+    // Each figure is the best of a few runs: the machine may be busy.
+    ChildRun floor;
+    long counted = 0;
+    if (!BestFloor(3, floorJob, floor, counted)) {
+        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
+        return 1;
+    }
+    bool finished = true;
+    ChildRun build = BestChildRun(2, folder, prepare, buildJob, finished);
+    printf("%s%ld read of %ld written\n", text.counted, counted, written);
+    printf("%s: %.2f s (processor %.2f s)\n", text.floor, floor.wall, floor.cpu);
+    printf("%s%.2f s (processor %.2f s)%s%s%s\n", text.build, build.wall, build.cpu,
+           finished ? "" : "  (did not finish: see ", finished ? "" : text.unfinished, finished ? "" : ")");
+    PrintRatioAndMemory(floor, build);
+    printf("%s%s\n", text.result, folder.c_str());
+    return finished ? 0 : 1;
+}
+
 }  // namespace bench

@@ -76,20 +76,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (chdir(folder.c_str()) != 0) {
-        perror(folder.c_str());
-        return 1;
-    }
-    // Each figure is the best of a few runs: the machine may be busy.
-    bench::ChildRun floor;
-    long records = 0;
-    if (!bench::BestFloor(3, Floor, floor, records)) {
-        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
-        return 1;
-    }
-    bool finished = true;
-    bench::ChildRun build = bench::BestChildRun(
-        2, folder,
+    return bench::FloorAndBuild(
+        folder, count, Floor,
         [&] {
             std::filesystem::remove_all(folder + "/tmp");
         },
@@ -97,13 +85,6 @@ int main(int argc, char** argv) {
             HuffmanInitialiseCompress();
             return FormatGenericBatch(RawNzSpecName(false).c_str());
         },
-        finished);
-
-    printf("Points:                      %ld read of %ld written\n", records, count);
-    printf("Floor (read every line, sort the point keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
-    printf("Whole -a build:              %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
-           finished ? "" : "  (did not finish: see tmp/FormatArf.log)");
-    bench::PrintRatioAndMemory(floor, build);
-    printf("Reference-file set in %s\n", folder.c_str());
-    return finished ? 0 : 1;
+        {"Points:                      ", "Floor (read every line, sort the point keys)",
+         "Whole -a build:              ", "tmp/FormatArf.log", "Reference-file set in "});
 }

@@ -85,20 +85,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (chdir(folder.c_str()) != 0) {
-        perror(folder.c_str());
-        return 1;
-    }
-    // Each figure is the best of a few runs: the machine may be busy.
-    bench::ChildRun floor;
-    long addresses = 0;
-    if (!bench::BestFloor(3, Floor, floor, addresses)) {
-        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
-        return 1;
-    }
-    bool finished = true;
-    bench::ChildRun build = bench::BestChildRun(
-        2, folder,
+    return bench::FloorAndBuild(
+        folder, count, Floor,
         [&] {
             std::filesystem::remove_all(folder + "/tmp");
             std::filesystem::remove(folder + "/Errors.txt");
@@ -107,13 +95,6 @@ int main(int argc, char** argv) {
             HuffmanInitialiseCompress();
             return FormatGnaf(false, kGnafSpecFile, "");
         },
-        finished);
-
-    printf("Addresses:                   %ld read of %ld written\n", addresses, count);
-    printf("Floor (read every table line, sort the address keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
-    printf("Whole -d import and build:   %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
-           finished ? "" : "  (did not finish: see tmp/FormatArf.log and Errors.txt)");
-    bench::PrintRatioAndMemory(floor, build);
-    printf("Reference-file set in %s\n", folder.c_str());
-    return finished ? 0 : 1;
+        {"Addresses:                   ", "Floor (read every table line, sort the address keys)",
+         "Whole -d import and build:   ", "tmp/FormatArf.log and Errors.txt", "Reference-file set in "});
 }

@@ -75,20 +75,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (chdir(folder.c_str()) != 0) {
-        perror(folder.c_str());
-        return 1;
-    }
-    // Each figure is the best of a few runs: the machine may be busy.
-    bench::ChildRun floor;
-    long records = 0;
-    if (!bench::BestFloor(3, Floor, floor, records)) {
-        fprintf(stderr, "The floor could not read %s\n", folder.c_str());
-        return 1;
-    }
-    bool finished = true;
-    bench::ChildRun build = bench::BestChildRun(
-        2, folder,
+    return bench::FloorAndBuild(
+        folder, count, Floor,
         [&] {
             std::filesystem::remove_all(folder + "/tmp");
         },
@@ -96,13 +84,6 @@ int main(int argc, char** argv) {
             HuffmanInitialiseCompress();
             return BuildInternationalArf(kIntlSpecFile);
         },
-        finished);
-
-    printf("Records:                     %ld read of %ld written\n", records, count);
-    printf("Floor (read every line, sort the point keys): %.2f s (processor %.2f s)\n", floor.wall, floor.cpu);
-    printf("Whole --international build: %.2f s (processor %.2f s)%s\n", build.wall, build.cpu,
-           finished ? "" : "  (did not finish: see tmp/FormatArf.log)");
-    bench::PrintRatioAndMemory(floor, build);
-    printf("Reference file in %s\n", folder.c_str());
-    return finished ? 0 : 1;
+        {"Records:                     ", "Floor (read every line, sort the point keys)",
+         "Whole --international build: ", "tmp/FormatArf.log", "Reference file in "});
 }
