@@ -337,6 +337,7 @@ TEST(AmbiguityPasses, CityOverSynonymSuburbNz) {
         {"synonym street as good", 0, 0, kSynonymLocality, "AUCKLAND", true, true},
         {"synonym street worse", 0, PEN_TYPE_WRONG, kSynonymLocality, "AUCKLAND", true, true},
         {"synonym street better", PEN_TYPE_WRONG, 0, kSynonymLocality, "AUCKLAND", true, false},
+        {"synonym one letter off the city", 0, 0, kSynonymLocality, "AUKLAND", true, true},
         {"synonym not the city given", 0, 0, kSynonymLocality, "HAMILTON", true, false},
         {"postcode right", 0, 0, PEN_SYNONYM_LOCALITY | PEN_NZ_CITY_WRONG, "AUCKLAND", true, false},
         {"city right", 0, 0, PEN_SYNONYM_LOCALITY | PEN_POSTCODE_WRONG, "AUCKLAND", true, false},
@@ -415,6 +416,7 @@ TEST(AmbiguityPasses, ExactStreetOverSuburbNz) {
         {"both exact", 0, kExactBits, 0, true, false, false},
         {"both inexact", PEN_TYPE_MISSING, PEN_TYPE_WRONG, 0, true, false, false},
         {"inexact in a wrong city", 0, PEN_TYPE_WRONG, PEN_NZ_CITY_WRONG, true, false, false},
+        {"exact only in a wrong city", PEN_TYPE_WRONG, 0, PEN_NZ_CITY_WRONG, true, false, false},
         {"outside New Zealand", 0, PEN_TYPE_WRONG, 0, false, false, false},
     };
     for (const Case& c : cases) {
