@@ -293,3 +293,156 @@ TEST(AmbiguityPasses, RegionCheckNz) {
         EXPECT_EQ(c.marked, k.Marked(other)) << c.what;
     }
 }
+
+TEST(AmbiguityPasses, DoubleStreetType) {
+    // A street whose name carries a type word against a plain street.
+    struct Case {
+        const char* what;
+        uint64_t withType, plain;
+        bool sameLocality, marked;
+    };
+    const Case cases[] = {
+        {"plain street as good", PEN_TYPE_IN_STREET_NAME, 0, true, true},
+        {"plain street as faulty otherwise", PEN_TYPE_IN_STREET_NAME | PEN_TYPE_WRONG, PEN_TYPE_WRONG, true, true},
+        {"plain street worse", PEN_TYPE_IN_STREET_NAME, PEN_TYPE_WRONG, true, false},
+        {"both carry the type word", PEN_TYPE_IN_STREET_NAME, PEN_TYPE_IN_STREET_NAME, true, false},
+        {"plain street elsewhere", PEN_TYPE_IN_STREET_NAME, 0, false, false},
+    };
+    for (bool nz : {false, true}) {
+        for (const Case& c : cases) {
+            Candidates k;
+            k.v.SetNzMode(nz);
+            const int l = k.Locality(1, "CLAYTON", "VIC", 3168, 0);
+            const int withType = k.Street(1, l, "MAIN ST", c.withType);
+            const int plain =
+                k.Street(2, c.sameLocality ? l : k.Locality(2, "SPRINGVALE", "VIC", 3171, 0), "MAIN ST", c.plain);
+            k.v.DoDoubleStreetTypeCheck();
+            EXPECT_EQ(c.marked, k.Marked(withType)) << c.what << " nz " << nz;
+            EXPECT_EQ(c.plain == c.withType && c.marked, k.Marked(plain)) << c.what << " nz " << nz;
+        }
+    }
+}
+
+TEST(AmbiguityPasses, CityOverSynonymSuburbNz) {
+    // A street in a suburb of the city given against one reached through a
+    // synonym of the city, in a locality whose city and postcode are wrong.
+    constexpr uint64_t kSynonymLocality = PEN_SYNONYM_LOCALITY | PEN_NZ_CITY_WRONG | PEN_POSTCODE_WRONG;
+    struct Case {
+        const char* what;
+        uint64_t exactStreet, synonymStreet, synonymLocality;
+        const char* synonym;
+        bool nz, marked;
+    };
+    const Case cases[] = {
+        {"synonym street as good", 0, 0, kSynonymLocality, "AUCKLAND", true, true},
+        {"synonym street worse", 0, PEN_TYPE_WRONG, kSynonymLocality, "AUCKLAND", true, true},
+        {"synonym street better", PEN_TYPE_WRONG, 0, kSynonymLocality, "AUCKLAND", true, false},
+        {"synonym one letter off the city", 0, 0, kSynonymLocality, "AUKLAND", true, true},
+        {"synonym not the city given", 0, 0, kSynonymLocality, "HAMILTON", true, false},
+        {"postcode right", 0, 0, PEN_SYNONYM_LOCALITY | PEN_NZ_CITY_WRONG, "AUCKLAND", true, false},
+        {"city right", 0, 0, PEN_SYNONYM_LOCALITY | PEN_POSTCODE_WRONG, "AUCKLAND", true, false},
+        {"not through a synonym", 0, 0, PEN_NZ_CITY_WRONG | PEN_POSTCODE_WRONG, "AUCKLAND", true, false},
+        {"outside New Zealand", 0, 0, kSynonymLocality, "AUCKLAND", false, false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(c.nz);
+        const int exact = k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, 0), "QUEEN", c.exactStreet);
+        const int l = k.Locality(2, "DEVONPORT", "NORTH SHORE", 624, c.synonymLocality);
+        CopyField(k.v.Locality(l).synonym.Synonym, c.synonym);
+        const int synonym = k.Street(2, l, "QUEEN", c.synonymStreet);
+        k.v.PreferCityToSynonymSuburb(NzStreet("PONSONBY", "AUCKLAND"));
+        EXPECT_FALSE(k.Marked(exact)) << c.what;
+        EXPECT_EQ(c.marked, k.Marked(synonym)) << c.what;
+    }
+    {
+        // Without a city in the input nothing is weighed.
+        Candidates k;
+        k.v.SetNzMode(true);
+        k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, 0), "QUEEN", 0);
+        const int l = k.Locality(2, "DEVONPORT", "NORTH SHORE", 624, kSynonymLocality);
+        CopyField(k.v.Locality(l).synonym.Synonym, "");
+        const int synonym = k.Street(2, l, "QUEEN", 0);
+        k.v.PreferCityToSynonymSuburb(NzStreet("PONSONBY", ""));
+        EXPECT_FALSE(k.Marked(synonym));
+    }
+}
+
+TEST(AmbiguityPasses, CityOverSynonymCityNz) {
+    // A street in a locality of the city given against one whose city only
+    // matched as a synonym.
+    struct Case {
+        const char* what;
+        uint64_t plainLocality, plainStreet, synonymLocality, synonymStreet;
+        const char* suburb;
+        bool marked;
+    };
+    constexpr uint64_t kSynonymCity = PEN_STATE_SYNONYM | PEN_POSTCODE_WRONG;
+    const Case cases[] = {
+        {"as good, suburb wrong", 0, 0, kSynonymCity | PEN_LOCALITY_WRONG, 0, "PONSONBY", true},
+        {"worse, suburb missing", 0, 0, kSynonymCity | PEN_LOCALITY_MISSING, PEN_TYPE_WRONG, "PONSONBY", true},
+        {"better", 0, PEN_TYPE_WRONG, kSynonymCity | PEN_LOCALITY_WRONG, 0, "PONSONBY", false},
+        {"suburb right", 0, 0, kSynonymCity, 0, "PONSONBY", false},
+        {"suburb right, none given", 0, 0, kSynonymCity, 0, "", true},
+        {"postcode right", 0, 0, PEN_STATE_SYNONYM | PEN_LOCALITY_WRONG, 0, "PONSONBY", false},
+        {"a city bit besides", 0, 0, kSynonymCity | PEN_LOCALITY_WRONG | PEN_NZ_CITY_WRONG, 0, "PONSONBY", false},
+        {"no street with the city right", PEN_NZ_CITY_WRONG, 0, kSynonymCity | PEN_LOCALITY_WRONG, 0, "PONSONBY",
+         false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        const int plain = k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, c.plainLocality), "QUEEN", c.plainStreet);
+        const int synonym =
+            k.Street(2, k.Locality(2, "DEVONPORT", "NORTH SHORE", 624, c.synonymLocality), "QUEEN", c.synonymStreet);
+        k.v.PreferCityToSynonymCity(NzStreet(c.suburb, "AUCKLAND"));
+        EXPECT_FALSE(k.Marked(plain)) << c.what;
+        EXPECT_EQ(c.marked, k.Marked(synonym)) << c.what;
+    }
+}
+
+TEST(AmbiguityPasses, ExactStreetOverSuburbNz) {
+    // Points of two streets; the second street's own bits and its locality's vary.
+    constexpr uint64_t kExactBits = PEN_ALTERNATE_STREET | PEN_SUFFIX_IN_STREET_NAME | PEN_SUFFIX_WRONG;
+    struct Case {
+        const char* what;
+        uint64_t first, second, secondLocality;
+        bool nz, firstMarked, secondMarked;
+    };
+    const Case cases[] = {
+        {"exact and inexact", 0, PEN_TYPE_WRONG, 0, true, false, true},
+        {"suffix and alternate count as exact", kExactBits, PEN_TYPE_WRONG, 0, true, false, true},
+        {"already marked counts as exact", PEN_AMBIGUOUS, PEN_STREET_SPELLING_1, 0, true, true, true},
+        {"both exact", 0, kExactBits, 0, true, false, false},
+        {"both inexact", PEN_TYPE_MISSING, PEN_TYPE_WRONG, 0, true, false, false},
+        {"inexact in a wrong city", 0, PEN_TYPE_WRONG, PEN_NZ_CITY_WRONG, true, false, false},
+        {"exact only in a wrong city", PEN_TYPE_WRONG, 0, PEN_NZ_CITY_WRONG, true, false, false},
+        {"outside New Zealand", 0, PEN_TYPE_WRONG, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(c.nz);
+        const int first = k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, 0), "QUEEN", c.first);
+        const int second = k.Street(2, k.Locality(2, "GREY LYNN", "AUCKLAND", 1021, c.secondLocality), "QUEEN", c.second);
+        for (int g : {first, second}) {
+            AnzValidate::PointFound p;
+            p.groupIndex = g;
+            ASSERT_EQ(0, k.v.AddFoundPoint(p));
+        }
+        k.v.PreferExactStreetOverSuburb();
+        EXPECT_EQ(c.firstMarked, k.Marked(first)) << c.what;
+        EXPECT_EQ(c.secondMarked, k.Marked(second)) << c.what;
+    }
+    {
+        // A street without a point is not weighed.
+        Candidates k;
+        k.v.SetNzMode(true);
+        const int exact = k.Street(1, k.Locality(1, "PONSONBY", "AUCKLAND", 1011, 0), "QUEEN", 0);
+        const int inexact = k.Street(2, k.Locality(2, "GREY LYNN", "AUCKLAND", 1021, 0), "QUEEN", PEN_TYPE_WRONG);
+        AnzValidate::PointFound p;
+        p.groupIndex = exact;
+        ASSERT_EQ(0, k.v.AddFoundPoint(p));
+        k.v.PreferExactStreetOverSuburb();
+        EXPECT_FALSE(k.Marked(inexact));
+    }
+}
