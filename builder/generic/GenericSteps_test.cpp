@@ -1,5 +1,5 @@
 // The generic builder's steps on small hand-made releases: reading the
-// specification, the key orderings, the reports of the passes, the point
+// spec file, the key orderings, the reports of the passes, the point
 // sort key, the MoreLocalities switch, the border-file limit, the grammar and
 // version files, and appending postcodes from an existing set.
 
