@@ -137,9 +137,12 @@ bool SplitHouseNumber(GenericPointRec& p, const std::string& text) {
     return true;
 }
 
+namespace {
+
 // The address identifiers already given. A number below four thousand
-// million takes one bit of a table grown as needed; any other identifier
-// is kept whole.
+// million takes one bit of a table grown as needed; any other identifier is
+// kept whole in one block of text, found by an open-addressing table of its
+// hash and position (a hit compares the text).
 class SeenIds {
 public:
     // True when id was given before; notes it otherwise.
@@ -153,14 +156,57 @@ public:
             numbers_[n] = true;
             return false;
         }
-        return !others_.insert(id).second;
+        const size_t length = strlen(p) + static_cast<size_t>(p - id);
+        const uint64_t hash = Hash(id, length);
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        const uint64_t tag = hash >> kOffsetBits;
+        size_t i = hash & mask;
+        for (; slots_[i]; i = (i + 1) & mask) {
+            if (slots_[i] >> kOffsetBits != tag) continue;
+            const char* kept = text_.data() + (slots_[i] & kOffsetMask) - 1;
+            if (strncmp(kept, id, length) == 0 && kept[length] == 0) return true;
+        }
+        slots_[i] = tag << kOffsetBits | (text_.size() + 1);
+        text_.append(id, length + 1);
+        ++count_;
+        return false;
     }
 
 private:
     static constexpr unsigned long long kNumberLimit = 4000000000ULL;
+    // A slot: the top bits of the hash above the position + 1 in text_ (0: free).
+    static constexpr int kOffsetBits = 40;
+    static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+
+    static uint64_t Hash(const char* text, size_t length) {
+        uint64_t h = 14695981039346656037ULL;  // FNV-1a, then mixed
+        for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 32);
+    }
+
+    void Grow() {
+        std::vector<uint64_t> old(std::max<size_t>(1024, slots_.size() * 2), 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (uint64_t slot : old) {
+            if (!slot) continue;
+            const char* kept = text_.data() + (slot & kOffsetMask) - 1;
+            size_t i = Hash(kept, strlen(kept)) & mask;
+            while (slots_[i]) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     std::vector<bool> numbers_;
-    std::unordered_set<std::string> others_;
+    std::vector<uint64_t> slots_;
+    std::string text_;
+    size_t count_ = 0;
 };
+
+}  // namespace
 
 int ExtractAndSortPoints(GnafSpec& spec) {
     fprintf(stderr, "Importing tables ...");
