@@ -272,14 +272,18 @@ GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSou
     return MakeGroupKey(names, ReadKeyFieldTexts(spec.AllInOne, reader), locality);
 }
 
-void AllInOneKeys::Add(const AllInOneFileSpec& t, const DataSourceReader& reader) {
-    const KeyFieldTexts k = ReadKeyFieldTexts(t, reader);
-    sJoined.clear();
+void JoinKeyFieldTexts(const KeyFieldTexts& k, std::string& joined) {
+    joined.clear();
     for (const char* text : {k.LocalityName, k.Postcode, k.State, k.Lobby, k.RdNumber, k.StreetName, k.StreetType,
                              k.StreetSuffix, k.PostalType}) {
-        sJoined += text;
-        sJoined += '\0';
+        joined += text;
+        joined += '\0';
     }
+}
+
+void AllInOneKeys::Add(const AllInOneFileSpec& t, const DataSourceReader& reader) {
+    const KeyFieldTexts k = ReadKeyFieldTexts(t, reader);
+    JoinKeyFieldTexts(k, sJoined);
     auto found = oIndex.find(sJoined);
     if (found == oIndex.end()) {
         found = oIndex.emplace(sJoined, static_cast<uint32_t>(vCombinations.size())).first;

@@ -169,6 +169,8 @@ struct KeyFieldTexts {
     const char* PostalType = "";
 };
 KeyFieldTexts ReadKeyFieldTexts(const AllInOneFileSpec& table, const DataSourceReader& reader);
+// The texts one after another, each ended by a NUL (a key of the distinct texts).
+void JoinKeyFieldTexts(const KeyFieldTexts& texts, std::string& joined);
 LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const KeyFieldTexts& texts,
                             LocalityKeyParts* parts = nullptr);
 LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,

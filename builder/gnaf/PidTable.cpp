@@ -79,17 +79,46 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         ++number;
         if (line.empty() && table.FieldCount > 1) continue;
         ++iLines;
-        if (!Split(offset, line) || !*vFields[static_cast<size_t>(pidField)]) {
+        std::string_view pid;
+        if (!PidOf(offset, line, pid) || pid.empty()) {
             WriteBadLine(errors, number, table.Path, directory);
             ++iBadLines;
             continue;
         }
-        uint64_t h = PidHash(vFields[static_cast<size_t>(pidField)]);
+        uint64_t h = PidHash(pid);
         size_t i = h & iMask;
         while (vEntries[i].Hash) i = (i + 1) & iMask;
         vEntries[i] = Entry{h, offset};
     }
     return 0;
+}
+
+bool PidTable::PidOf(uint64_t offset, std::string_view line, std::string_view& pid) {
+    const DataSourceSpec& t = *pTable;
+    if (!t.Delimiter || t.QuoteChar) {
+        if (!Split(offset, line)) return false;
+        pid = vFields[static_cast<size_t>(iPidField)];
+        return true;
+    }
+    // Without quotes a line splits at every delimiter (up to a NUL, where
+    // the split stops too): only the number of fields and the PID field's
+    // trimmed text are needed.
+    const char* p = line.data();
+    const char* end = p + line.size();
+    if (const void* nul = memchr(p, 0, line.size())) end = static_cast<const char*>(nul);
+    int field = 1;
+    const char* start = p;
+    for (; p < end && field <= t.FieldCount; ++p) {
+        if (*p != t.Delimiter) continue;
+        if (field == iPidField) pid = std::string_view(start, static_cast<size_t>(p - start));
+        ++field;
+        start = p + 1;
+    }
+    if (field == iPidField) pid = std::string_view(start, static_cast<size_t>(end - start));
+    if (field < t.FieldCount) return false;
+    while (!pid.empty() && DataSourceSpec::IsTrimmedCharacter(pid.front())) pid.remove_prefix(1);
+    while (!pid.empty() && DataSourceSpec::IsTrimmedCharacter(pid.back())) pid.remove_suffix(1);
+    return true;
 }
 
 bool PidTable::Split(uint64_t offset) {

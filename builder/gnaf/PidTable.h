@@ -40,6 +40,8 @@ class PidTable {
         uint64_t Hash;
         uint64_t Offset;
     };
+    // The PID of a line, and whether the line splits into every field.
+    bool PidOf(uint64_t offset, std::string_view line, std::string_view& pid);
     bool Split(uint64_t offset);
     bool Split(uint64_t offset, std::string_view line);
 
