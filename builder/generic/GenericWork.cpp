@@ -376,15 +376,15 @@ int ForEachTableRecord(const GnafSpec& spec, const GnafTableSpec& table, const c
     fprintf(stderr, "%s", heading);
     long n = 0;
     {
+        // The lines are read and split a little ahead, beside the work on them.
         ProgressDisplay progress("Records:");
-        for (;;) {
-            if (int rc = reader.ReadRecord()) return rc;
-            if (reader.AtEnd()) break;
+        int rc = ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
             ++n;
-            if (reader.HasRecord())
-                if (int rc = take(reader, n)) return rc;
+            if (int code = take(r, n)) return code;
             progress.Show(n);
-        }
+            return 0;
+        });
+        if (rc) return rc;
         progress.Final(n);
     }
     return reader.Close();

@@ -41,8 +41,12 @@ std::string_view LineAt(const char* data, size_t size, size_t offset, size_t& ne
     return std::string_view(start, length);
 }
 
-int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors) {
+int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors,
+                   bool keepSplit) {
     pTable = &table;
+    bKeepSplit = keepSplit;
+    vSplitText.clear();
+    vFieldStarts.clear();
     iPidField = pidField;
     iLines = iBadLines = 0;
     iSplitOffset = UINT64_MAX;
@@ -80,7 +84,9 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         if (line.empty() && table.FieldCount > 1) continue;
         ++iLines;
         std::string_view pid;
-        if (!PidOf(offset, line, pid) || pid.empty()) {
+        bool ok = bKeepSplit ? Split(offset, line) : PidOf(offset, line, pid);
+        if (ok && bKeepSplit) pid = vFields[static_cast<size_t>(pidField)];
+        if (!ok || pid.empty()) {
             WriteBadLine(errors, number, table.Path, directory);
             ++iBadLines;
             continue;
@@ -88,9 +94,19 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         uint64_t h = PidHash(pid);
         size_t i = h & iMask;
         while (vEntries[i].Hash) i = (i + 1) & iMask;
-        vEntries[i] = Entry{h, offset};
+        vEntries[i] = Entry{h, bKeepSplit ? KeepSplit() : offset};
     }
+    iSplitOffset = UINT64_MAX;
     return 0;
+}
+
+uint64_t PidTable::KeepSplit() {
+    const uint64_t at = vFieldStarts.size();
+    for (char* field : vFields) {
+        vFieldStarts.push_back(vSplitText.size());
+        vSplitText.insert(vSplitText.end(), field, field + strlen(field) + 1);
+    }
+    return at;
 }
 
 bool PidTable::PidOf(uint64_t offset, std::string_view line, std::string_view& pid) {
@@ -140,9 +156,16 @@ bool PidTable::Split(uint64_t offset, std::string_view line) {
 char* const* PidTable::Find(std::string_view pid) {
     if (vEntries.empty() || pid.empty()) return nullptr;
     const uint64_t h = PidHash(pid);
-    for (size_t i = h & iMask; vEntries[i].Hash; i = (i + 1) & iMask)
-        if (vEntries[i].Hash == h && Split(vEntries[i].Offset) && pid == vFields[static_cast<size_t>(iPidField)])
+    for (size_t i = h & iMask; vEntries[i].Hash; i = (i + 1) & iMask) {
+        if (vEntries[i].Hash != h) continue;
+        if (bKeepSplit) {
+            const uint64_t* starts = vFieldStarts.data() + vEntries[i].Offset;
+            if (pid != vSplitText.data() + starts[iPidField]) continue;
+            for (size_t f = 0; f < vFields.size(); ++f) vFields[f] = vSplitText.data() + starts[f];
             return vFields.data();
+        }
+        if (Split(vEntries[i].Offset) && pid == vFields[static_cast<size_t>(iPidField)]) return vFields.data();
+    }
     return nullptr;
 }
 
