@@ -92,6 +92,8 @@ int DataSourceReader::ReadRecord() {
         memcpy(vLine.data(), line, length + 1);
         text = vLine.data();
     }
+    pSplitText = text;
+    iSplitSize = oSpec.Delimiter ? length + 1 : vLine.size();
     int present = 0;
     bool split = oSpec.SplitLine(text, vFields.data(), bNormalise, true, &present);
     bool cut = oSpec.Delimiter && present < oSpec.FieldCount;
@@ -124,6 +126,12 @@ int DataSourceReader::Close() {
     }
     bRecord = false;
     return 0;
+}
+
+void DataSourceReader::CopyRecord(std::string& text, std::vector<size_t>& offsets) const {
+    const size_t base = text.size();
+    text.append(pSplitText, iSplitSize);
+    for (const char* field : vFields) offsets.push_back(base + static_cast<size_t>(field - pSplitText));
 }
 
 void DataSourceReader::ShowRecord(int64_t line, std::string_view raw, char* const* fields, const std::string& error) {
@@ -207,13 +215,7 @@ int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const Dat
             batch->Text.push_back(0);
             batch->Lines.push_back(reader.LineNumber());
             if (reader.HasRecord()) {
-                for (size_t f = 0; f < fieldCount; ++f) {
-                    // Field 0 and missing fields are empty.
-                    const char* text = f == 0 ? "" : reader.GetField(static_cast<int>(f) - 1);
-                    batch->Offsets.push_back(batch->Text.size());
-                    batch->Text.append(text);
-                    batch->Text.push_back(0);
-                }
+                reader.CopyRecord(batch->Text, batch->Offsets);
             } else {
                 // A refused line passed over: its reason instead of fields.
                 batch->Offsets.push_back(batch->Text.size());

@@ -74,6 +74,9 @@ class DataSourceReader {
     const std::string& RawLine() const { return sRawLine; }
     int Close();
 
+    // Appends the split text of the record to text, and to offsets the
+    // position in text of each of its FieldCount + 1 field pointers.
+    void CopyRecord(std::string& text, std::vector<size_t>& offsets) const;
     // Makes this (unopened) reader show a record that another reader of the
     // same spec read: its line number, raw line, and fields (FieldCount + 1
     // pointers as the split leaves them, which must outlive the record), or
@@ -94,6 +97,8 @@ class DataSourceReader {
     std::unique_ptr<LineReader> pLines;
     std::vector<char> vLine;     // the current line of a fixed-width source
     std::vector<char*> vFields;  // FieldCount + 1 pointers into the line
+    const char* pSplitText = nullptr;  // the line as split, holding every field
+    size_t iSplitSize = 0;
     int64_t iLine = 0;
     std::string sLineError;
 };
