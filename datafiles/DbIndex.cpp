@@ -52,6 +52,51 @@ int CompareSortKeys(const void* a, const void* b, void* length)
     return std::memcmp(a, b, *static_cast<unsigned*>(length));
 }
 
+// Keys up to this length are sorted by RadixSortRecords.
+const unsigned kRadixKeyLimit = 16;
+
+// Sorts n records of size bytes in place by their first keyLength bytes
+// (memcmp order), records of equal keys in the order they came: a byte-wise
+// radix sort, least significant byte first, each pass stable. False when its
+// work buffer cannot be had.
+bool RadixSortRecords(unsigned char* records, size_t n, size_t size, size_t keyLength)
+{
+    std::vector<unsigned char> spare;
+    std::vector<size_t> counts;
+    try {
+        spare.resize(n * size);
+        counts.assign(keyLength * 256, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* key = records + i * size;
+        for (size_t b = 0; b < keyLength; ++b)
+            ++counts[b * 256 + key[b]];
+    }
+    unsigned char* from = records;
+    unsigned char* to = spare.data();
+    for (size_t b = keyLength; b-- > 0;) {
+        size_t* count = counts.data() + b * 256;
+        if (std::count(count, count + 256, n) == 1)
+            continue;  // every key has the same byte here
+        size_t at = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const size_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char* rec = from + i * size;
+            std::memcpy(to + count[rec[b]]++ * size, rec, size);
+        }
+        std::swap(from, to);
+    }
+    if (from != records && n)
+        std::memcpy(records, from, n * size);
+    return true;
+}
+
 int64_t FileLength(FILE* f)
 {
     struct stat st;
@@ -231,43 +276,46 @@ int DbIndex::AddRec(const void* key, uint32_t value)
 int DbIndex::SortAndSave(bool final)
 {
     // The records in key order, records of equal keys in the order they came.
-    // Sorted are (the first 8 key bytes as a number, position) pairs, the rest
-    // of a longer key compared only when those are equal; then the records
-    // are put in that order.
-    try {
-        const unsigned char* records = pSortBuffer;
-        const size_t size = iSortRecordSize;
-        const size_t keyLength = iSortKeyLength;
-        const size_t head = std::min<size_t>(keyLength, 8);
-        struct Item {
-            uint64_t prefix;
-            uint32_t index;
-        };
-        std::vector<Item> order(iInBuffer);
-        for (size_t i = 0; i < iInBuffer; ++i) {
-            uint64_t prefix = 0;
-            const unsigned char* key = records + i * size;
-            for (size_t b = 0; b < 8; ++b)
-                prefix = prefix << 8 | (b < head ? key[b] : 0);
-            order[i] = {prefix, static_cast<uint32_t>(i)};
-        }
-        std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (keyLength > 8) {
-                int c = std::memcmp(records + a.index * size + 8, records + b.index * size + 8, keyLength - 8);
-                if (c)
-                    return c < 0;
+    bool sorted = iSortKeyLength <= kRadixKeyLimit && RadixSortRecords(pSortBuffer, iInBuffer, iSortRecordSize, iSortKeyLength);
+    if (!sorted) {
+        // Longer keys: sorted are (the first 8 key bytes as a number,
+        // position) pairs, the rest of the key compared only when those are
+        // equal; then the records are put in that order.
+        try {
+            const unsigned char* records = pSortBuffer;
+            const size_t size = iSortRecordSize;
+            const size_t keyLength = iSortKeyLength;
+            const size_t head = std::min<size_t>(keyLength, 8);
+            struct Item {
+                uint64_t prefix;
+                uint32_t index;
+            };
+            std::vector<Item> order(iInBuffer);
+            for (size_t i = 0; i < iInBuffer; ++i) {
+                uint64_t prefix = 0;
+                const unsigned char* key = records + i * size;
+                for (size_t b = 0; b < 8; ++b)
+                    prefix = prefix << 8 | (b < head ? key[b] : 0);
+                order[i] = {prefix, static_cast<uint32_t>(i)};
             }
-            return a.index < b.index;
-        });
-        std::vector<unsigned char> sorted(iInBuffer * size);
-        for (size_t i = 0; i < iInBuffer; ++i)
-            std::memcpy(sorted.data() + i * size, records + order[i].index * size, size);
-        if (!sorted.empty())
-            std::memcpy(pSortBuffer, sorted.data(), sorted.size());
-    } catch (const std::bad_alloc&) {
-        qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+            std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+                if (a.prefix != b.prefix)
+                    return a.prefix < b.prefix;
+                if (keyLength > 8) {
+                    int c = std::memcmp(records + a.index * size + 8, records + b.index * size + 8, keyLength - 8);
+                    if (c)
+                        return c < 0;
+                }
+                return a.index < b.index;
+            });
+            std::vector<unsigned char> sortedRecords(iInBuffer * size);
+            for (size_t i = 0; i < iInBuffer; ++i)
+                std::memcpy(sortedRecords.data() + i * size, records + order[i].index * size, size);
+            if (!sortedRecords.empty())
+                std::memcpy(pSortBuffer, sortedRecords.data(), sortedRecords.size());
+        } catch (const std::bad_alloc&) {
+            qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+        }
     }
     if (bDropDuplicates && iInBuffer > 1) {
         size_t kept = 1;

@@ -198,7 +198,7 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         {
             ProgressDisplay progress("Trimming records:         ");
             for (j = 1; j <= spec.ArfRecordCount; ++j) {
-                const size_t got = fread(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
+                const size_t got = fread_unlocked(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
                 if (got != static_cast<size_t>(spec.RecordLength)) {
                     if (ferror(in)) {
                         perror("fread");
@@ -216,7 +216,8 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
                     from += static_cast<size_t>(oldWidth);
                     to += static_cast<size_t>(widths[k]);
                 }
-                if (newLength && fwrite(trimmed.data(), 1, static_cast<size_t>(newLength), out) != static_cast<size_t>(newLength)) {
+                if (newLength && fwrite_unlocked(trimmed.data(), 1, static_cast<size_t>(newLength), out) !=
+                                     static_cast<size_t>(newLength)) {
                     perror("fwrite");
                     return fail(-80);
                 }
@@ -470,7 +471,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     {
         ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
         for (l = 1; l <= N; ++l) {
-            if (L && fread(record.data(), 1, L, in) != L) {
+            if (L && fread_unlocked(record.data(), 1, L, in) != L) {
                 if (ferror(in)) {
                     perror("fread");
                     WriteErrorLog(StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str()));
