@@ -687,6 +687,19 @@ int DbIndex::Read(int64_t offset, void* buffer, size_t length)
     return 0;
 }
 
+// The bytes at offset: in the image when the index is in memory, else read
+// into buffer.
+int DbIndex::Fetch(int64_t offset, size_t length, unsigned char* buffer, const unsigned char*& data)
+{
+    const unsigned char* image = pImage ? pImage : pCallerImage;
+    if (image && offset >= 0 && offset + static_cast<int64_t>(length) <= iImageSize) {
+        data = image + offset;
+        return 0;
+    }
+    data = buffer;
+    return Read(offset, buffer, length);
+}
+
 // Follows the first entry of each node down to the bottom level. The levels
 // lie one after another down the file, so every pointer must lead further on.
 int DbIndex::InitialiseReading(int64_t size)
@@ -751,16 +764,17 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
 
     int64_t offset = 0, nodeOffset = 0, pointer = 0;
     int entry = 0, used = 0;
+    const unsigned char* node = nullptr;
     for (;;) {
-        int rc = Read(offset, work.data(), iNodeSize);
+        int rc = Fetch(offset, iNodeSize, work.data(), node);
         if (rc)
             return rc;
-        used = work[0];
+        used = node[0];
         if (used == 0 || used > iKeysPerNode)
             return ERR_DBINDEX_SYSTEM;
-        entry = SearchNode(key, work.data());
+        entry = SearchNode(key, node);
         nodeOffset = offset;
-        pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+        pointer = ReadLittleEndianS32(node + 1 + entry * iNodeEntrySize + iKeyLength);
         if (pointer < 0)
             break;
         if (pointer <= offset)
@@ -780,14 +794,15 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
     if (bUnique) {
         int64_t left = (endOfRecords - recordOffset) / iRecordSize;
         int n = static_cast<int>(std::min<int64_t>(iKeysPerNode, left));
-        int rc = Read(recordOffset, work.data(), static_cast<size_t>(n) * iRecordSize);
+        const unsigned char* leaves = nullptr;
+        int rc = Fetch(recordOffset, static_cast<size_t>(n) * iRecordSize, work.data(), leaves);
         if (rc)
             return rc;
-        int j = SearchLeaves(key, work.data(), n);
+        int j = SearchLeaves(key, leaves, n);
         recordOffset += static_cast<int64_t>(j) * iRecordSize;
-        std::memcpy(foundKey.data(), work.data() + static_cast<size_t>(j) * iRecordSize, iKeyLength);
+        std::memcpy(foundKey.data(), leaves + static_cast<size_t>(j) * iRecordSize, iKeyLength);
     } else {
-        std::memcpy(foundKey.data(), work.data() + 1 + entry * iNodeEntrySize, iKeyLength);
+        std::memcpy(foundKey.data(), node + 1 + entry * iNodeEntrySize, iKeyLength);
     }
 
     int c = std::memcmp(key, foundKey.data(), iKeyLength);
@@ -807,14 +822,14 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
                     nodeOffset += iNodeSize;
                     if (nodeOffset + iNodeSize > iFirstLeaf)
                         return DBINDEX_NOT_FOUND;
-                    int rc = Read(nodeOffset, work.data(), iNodeSize);
+                    int rc = Fetch(nodeOffset, iNodeSize, work.data(), node);
                     if (rc)
                         return rc;
-                    if (work[0] == 0 || work[0] > iKeysPerNode)
+                    if (node[0] == 0 || node[0] > iKeysPerNode)
                         return ERR_DBINDEX_SYSTEM;
                     entry = 0;
                 }
-                pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+                pointer = ReadLittleEndianS32(node + 1 + entry * iNodeEntrySize + iKeyLength);
                 if (pointer >= 0 || !validRecord(-pointer))
                     return ERR_DBINDEX_SYSTEM;
                 recordOffset = -pointer;
@@ -823,13 +838,14 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
     }
     int rc = 0;
     if (value || !exact) {
-        rc = Read(recordOffset, record.data(), iRecordSize);
+        const unsigned char* found = nullptr;
+        rc = Fetch(recordOffset, iRecordSize, record.data(), found);
         if (rc)
             return rc;
         if (!exact)
-            std::memcpy(key, record.data(), iKeyLength);
+            std::memcpy(key, found, iKeyLength);
         if (value && iValueLength)
-            std::memcpy(value, record.data() + iKeyLength, iValueLength);
+            std::memcpy(value, found + iKeyLength, iValueLength);
     }
     position = (recordOffset - iFirstLeaf) / iRecordSize;
     return rc;

@@ -53,7 +53,8 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
         if (!f.Grouping) continue;
         const size_t width = static_cast<size_t>(f.Width);
         if (hasValues) {
-            const std::string& value = i < values.size() ? values[i] : std::string();
+            static const std::string kNone;
+            const std::string& value = i < values.size() ? values[i] : kNone;
             if (IsVariableLengthType(f.Type)) {
                 f.MaxValueLength = std::max(f.MaxValueLength, f.Type == GifFieldType_PhoneNumList
                                                                       ? PhoneListRoom(value, spec.ListDelimiter)
