@@ -33,7 +33,7 @@ bool IsAllZero(const unsigned char* bytes, size_t length) {
 bool WriteNumberBigEndian(FILE* f, uint64_t number, int width) {
     unsigned char b[8];
     for (int i = 0; i < width; ++i) b[i] = static_cast<unsigned char>(number >> (8 * (width - 1 - i)));
-    return fwrite(b, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
+    return fwrite_unlocked(b, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
 }
 
 bool PadFileTo4(FILE* f) {
@@ -104,7 +104,7 @@ int WriteLookupTable(FILE* f, DbIndex& index, unsigned keyLength, GifTableRef& t
             WriteErrorLog(StringPrintf("Error %d in reading record in index file", rc));
             return rc;
         }
-        if (fwrite(key.data(), 1, keyLength, f) != keyLength) return -80;
+        if (fwrite_unlocked(key.data(), 1, keyLength, f) != keyLength) return -80;
     }
     return EndTableBlock(f, table, "LookupTable", field, start);
 }
@@ -519,7 +519,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                         outWidth = static_cast<size_t>(f.LookupIndexWidth);
                     }
                     if (f.RecnoTable.Present()) {
-                        if (fwrite(out, 1, outWidth, fieldRows[k]) != outWidth) return cleanup(-80);
+                        if (fwrite_unlocked(out, 1, outWidth, fieldRows[k]) != outWidth) return cleanup(-80);
                     } else {
                         row.insert(row.end(), out, out + outWidth);
                     }
@@ -530,7 +530,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                                                    row.size(), spec.RecordsTable.Width));
                         return cleanup(-71);
                     }
-                    if (fwrite(row.data(), 1, row.size(), recordRows) != row.size()) return cleanup(-80);
+                    if (fwrite_unlocked(row.data(), 1, row.size(), recordRows) != row.size()) return cleanup(-80);
                 }
                 if (taken != L) {
                     WriteErrorLog(StringPrintf("System Error. Record length is %zd but expecting %zd", taken, L));
