@@ -2,12 +2,16 @@
 // once in an open-addressing table and sorted on their own, the entries then
 // counted into place (their values usually come in ascending order already)
 // or sorted by key rank and value. Mostly distinct keys are sorted with their
-// entries, compared as two numbers while no longer than 16 bytes.
+// entries: by their first eight bytes as a number a byte at a time, then
+// where those are equal by the whole key (bytes 8-15 again as a number) and
+// value.
 
 #include "builder/gif/GifIndexSorter.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -205,13 +209,37 @@ void GifIndexSorter::SortItems() {
     auto sameKey = [&](const Item& a, const Item& b) {
         return a.head == b.head && a.next == b.next && (!iTail || memcmp(tail(a), tail(b), iTail) == 0);
     };
-    std::sort(vItems.begin(), vItems.end(), [&](const Item& a, const Item& b) {
+    auto less = [&](const Item& a, const Item& b) {
         if (a.head != b.head) return a.head < b.head;
         if (a.next != b.next) return a.next < b.next;
         if (iTail)
             if (int c = memcmp(tail(a), tail(b), iTail)) return c < 0;
         return a.value < b.value;
-    });
+    };
+    // By the leading eight bytes a byte at a time (bytes all items share
+    // skipped), then each run of equal leading bytes by the whole order.
+    const size_t n = vItems.size();
+    std::unique_ptr<Item[]> spare(new Item[n ? n : 1]);
+    std::vector<size_t> counts(8 * 256, 0);
+    for (const Item& item : vItems)
+        for (unsigned b = 0; b < 8; ++b) ++counts[b * 256 + (item.head >> (8 * b) & 0xFF)];
+    Item* from = vItems.data();
+    Item* to = spare.get();
+    for (unsigned b = 0; b < 8 && n > 0; ++b) {
+        size_t* count = counts.data() + b * 256;
+        if (count[from[0].head >> (8 * b) & 0xFF] == n) continue;
+        size_t start = 0;
+        for (unsigned d = 0; d < 256; ++d) start += std::exchange(count[d], start);
+        for (size_t i = 0; i < n; ++i) to[count[from[i].head >> (8 * b) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != vItems.data()) std::copy(from, from + n, vItems.data());
+    spare.reset();
+    for (size_t first = 0, end; first < n; first = end) {
+        for (end = first + 1; end < n && vItems[end].head == vItems[first].head;) ++end;
+        if (end - first > 1) std::sort(vItems.begin() + static_cast<std::ptrdiff_t>(first),
+                                       vItems.begin() + static_cast<std::ptrdiff_t>(end), less);
+    }
     // Numbered as the counted sort numbers them: keys once, in order.
     std::vector<uint64_t> entries(vItems.size());
     std::vector<unsigned char> keys;

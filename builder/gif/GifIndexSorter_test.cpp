@@ -44,6 +44,7 @@ TEST(GifIndexSorter, SortsAsKeyBytesThenValue) {
         {"few keys, values in order", 17, 5000, 8, false, ""},
         {"few keys, values out of order", 6, 5000, 8, true, ""},
         {"distinct keys turn to a direct sort", 15, 80000, 200000, false, "-33."},
+        {"distinct keys, runs of equal first eight bytes", 15, 80000, 200000, true, "-33.12"},
         {"distinct wide keys out of order", 30, 80000, 100000, true, "The same first sixteen"},
         {"keys cut to a narrow width", 2, 3000, 500, true, ""},
     };

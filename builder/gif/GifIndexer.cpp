@@ -645,8 +645,16 @@ int GifIndexer::WriteHashIndex() {
         uint32_t first = 0, last = 0;
         bool open = false;
         auto closeRun = [&]() { return open && !excluded(runKey) ? index.InsertRange(runKey.c_str(), first, last) : 0; };
+        // One key an entry: their slots are loaded a few entries ahead.
+        const bool ahead = pMemory && !bUseLists;
+        const size_t count = static_cast<size_t>(SortedCount());
+        constexpr size_t kAhead = 8;
         rc = ForEachSorted([&](const std::string& key, uint32_t v) {
             progress();
+            if (ahead && static_cast<size_t>(n) + kAhead <= count) {
+                const char* next = reinterpret_cast<const char*>(pMemory->Key(static_cast<size_t>(n) + kAhead - 1));
+                index.Prefetch(next, strnlen(next, static_cast<size_t>(iKeyWidth)));
+            }
             if (!bUseRanges) return excluded(key) ? 0 : index.Insert(key.c_str(), v);
             if (open && key == runKey && v == last + 1) {
                 last = v;

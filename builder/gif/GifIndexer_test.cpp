@@ -414,24 +414,6 @@ TEST(GifIndexer, SmallFunctions) {
 
 namespace {
 
-struct ToolRun {
-    int code = 0;
-    std::string out, err;
-};
-
-// Runs a console tool with its answers, capturing both streams.
-template <class F>
-ToolRun WithAnswers(const std::string& answers, F f) {
-    ToolRun run;
-    ConsoleAnswers console(answers);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    run.code = f();
-    run.err = testing::internal::GetCapturedStderr();
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-}
-
 // The record numbers of the lines "<kind>: n" (after a tab or not) of a search.
 std::set<uint64_t> Listed(const std::string& out, const std::string& kind) {
     std::set<uint64_t> records;

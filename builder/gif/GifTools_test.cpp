@@ -18,24 +18,6 @@
 
 namespace {
 
-struct ToolRun {
-    int code = 0;
-    std::string out, err;
-};
-
-// Runs a tool with console answers, capturing both streams.
-template <class F>
-ToolRun WithAnswers(const std::string& answers, F f) {
-    ToolRun run;
-    ConsoleAnswers console(answers);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    run.code = f();
-    run.err = testing::internal::GetCapturedStderr();
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-}
-
 // "A.qzg": a Common field without its share (a virtual field follows), a
 // code with some empty values; "B.qzg" of version 2.
 void WriteSamples() {
