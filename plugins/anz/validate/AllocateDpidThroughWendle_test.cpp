@@ -296,3 +296,66 @@ TEST(AllocateDpidThroughWendle, EightThreadsOnEightIds) {
         t.join();
     EXPECT_EQ(0, failures.load());
 }
+
+namespace {
+
+// A New Zealand set with name indexes: GREY LYNN (AUCKLAND 1021) with
+// SMITH ST 12A and 14, and a rural locality of RD 7 (CHRISTCHURCH 7671)
+// with OLD WEST COAST RD 1450.
+arfset::Set NewZealandStreets() {
+    using namespace samplesets;
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.dpidIndex = true;
+    set.postcodeHin = true;
+    set.nameIndexes = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"CHRISTCHURCH", "CHRISTCHURCH"}};
+    arfset::Locality rural = Place("", "CHRISTCHURCH", 7671);
+    std::strcpy(rural.rec.RdNumber, "7");
+    arfset::Group road = samplesets::Street("OLD WEST COAST", "RD");
+    road.points = {House(3000020, 1450, 0)};
+    rural.groups = {road};
+    arfset::Locality greyLynn = Place("GREY LYNN", "AUCKLAND", 1021);
+    arfset::Group smith = samplesets::Street("SMITH", "ST");
+    PointRec twelveA = House(3000001, 12, 0);
+    std::strcpy(twelveA.StreetNumberSuffix1, "A");
+    smith.points = {twelveA, House(3000002, 14, 0)};
+    greyLynn.groups = {smith};
+    set.localities = {rural, greyLynn};
+    return set;
+}
+
+}  // namespace
+
+TEST(AllocateDpidThroughWendle, NewZealandStreetNameSearchSuffixAndRdNumber) {
+    Wendle w;
+    const int id = w.Open("NZ." + anztest::WrittenSet("validate_nz_streets", NewZealandStreets));
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "NzSearchByStreetName", "True"));
+    // The street with its town and no suburb.
+    Answer a = Validate(id, Input({{State, "AUCKLAND"}, {Street, "SMITH"}, {Type, "ST"}, {Number1, "14"}}), false);
+    EXPECT_EQ(0, a.rc);
+    EXPECT_EQ("3000002", a.Dpid()) << a.text;
+    EXPECT_EQ("GREY LYNN", a.Locality()) << a.text;
+    // The number's suffix written before the street name.
+    a = Validate(id,
+                 Input({{State, "AUCKLAND"}, {Locality, "GREY LYNN"}, {Street, "A SMITH"}, {Type, "ST"}, {Number1, "12"}}),
+                 false);
+    EXPECT_EQ("3000001", a.Dpid()) << a.text;
+    EXPECT_EQ("A", a.Field(9)) << a.text;
+    EXPECT_EQ("SMITH", a.Field(3)) << a.text;
+    // Another rural delivery number.
+    const int rd = 29;
+    a = Validate(id,
+                 Input({{State, "CHRISTCHURCH"}, {Postcode, "7671"}, {Street, "OLD WEST COAST"}, {Type, "RD"},
+                        {Number1, "1450"}, {rd, "8"}}),
+                 false);
+    EXPECT_EQ("3000020", a.Dpid()) << a.text;
+    EXPECT_EQ("5", a.Amended()) << a.text;
+    a = Validate(id,
+                 Input({{State, "CHRISTCHURCH"}, {Postcode, "7671"}, {Street, "OLD WEST COAST"}, {Type, "RD"},
+                        {Number1, "1450"}, {rd, "7"}}),
+                 false);
+    EXPECT_EQ("", a.Amended()) << a.text;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
