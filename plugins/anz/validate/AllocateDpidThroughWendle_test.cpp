@@ -181,6 +181,88 @@ TEST(AllocateDpidThroughWendle, PlainStreetPointsExactAndSpoilt) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
+// Free text through the plug-in's address grammar: lines separated by TAB,
+// the locality line last; 1 strict (AMAS), 2 lenient.
+Answer ValidateText(int id, const std::string& text, int flags = 1) {
+    Answer a;
+    char output[4096] = "";
+    char error[256] = "";
+    a.rc = Lib().pafValidateFullAddressId(id, text.c_str(), output, sizeof output, flags, error);
+    a.text = a.rc ? error : output;
+    a.fields = Fields(output);
+    return a;
+}
+
+TEST(AllocateDpidThroughWendle, FreeTextThroughTheAddressGrammar) {
+    Wendle w;
+    const int id = w.Open(SetName());
+    struct Case {
+        const char* text;
+        const char* amended;
+    };
+    const Case cases[] = {
+        {"12 KOOKABURRA ST\tWANTIRNA VIC 3152", ""},
+        {"12 Kookabura Street\tWantirna VIC 3152", "j"},
+        {"12 KOOKABURRA ST\tWANTIRNA VIC", "f"},
+    };
+    for (const Case& c : cases) {
+        for (int flags : {1, 2}) {
+            const Answer a = ValidateText(id, c.text, flags);
+            ASSERT_EQ(0, a.rc) << c.text << ": " << a.text;
+            EXPECT_EQ("81000002", a.Dpid()) << c.text << ": " << a.text;
+            EXPECT_EQ(c.amended, a.Amended()) << c.text << ": " << a.text;
+            EXPECT_EQ(std::string(c.amended).empty() ? "0" : "4", a.ErrorFlag()) << c.text;
+            // The address lines of the plug-in's formatting, without the
+            // locality line.
+            EXPECT_EQ("12 Kookaburra Street", a.Field(39)) << a.text;
+            EXPECT_EQ("", a.Field(40)) << a.text;
+        }
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Every line opens an id of its own and closes it, also when the call
+// fails: once the caller's ids are closed the plug-in holds no searcher.
+TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
+    Wendle w;
+    const std::string name = SetName();
+    std::atomic<int> failures{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            int id = 0;
+            if (Lib().pafOpenArfId(&id, 1, name.c_str()) != 0) {
+                ++failures;
+                return;
+            }
+            for (int i = 0; i < 1250; ++i) {
+                char output[4096] = "";
+                char error[256] = "";
+                // One call in five has no room for its answer.
+                const int size = (i + t) % 5 == 0 ? 20 : static_cast<int>(sizeof output);
+                const int rc = Lib().pafValidateFullAddressId(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152", output, size,
+                                                              1 + i % 2, error);
+                if (size == 20)
+                    failed += rc != 0;
+                else if (rc != 0 || Fields(output).size() < 8 || Fields(output)[7] != "81000002")
+                    ++failures;
+            }
+            Lib().pafClosePafId(id);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(2000, failed.load());
+    using CanUnload = int();
+    void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, plugin);
+    auto* canUnload = reinterpret_cast<CanUnload*>(dlsym(plugin, "CanUnloadNow"));
+    ASSERT_NE(nullptr, canUnload);
+    EXPECT_EQ(1, canUnload());
+    dlclose(plugin);
+}
+
 TEST(AllocateDpidThroughWendle, NotFoundAmbiguousAndRefused) {
     Wendle w;
     const int id = w.Open(SetName());
@@ -357,5 +439,30 @@ TEST(AllocateDpidThroughWendle, NewZealandStreetNameSearchSuffixAndRdNumber) {
                         {Number1, "1450"}, {rd, "7"}}),
                  false);
     EXPECT_EQ("", a.Amended()) << a.text;
+    // Free text through the New Zealand address grammar: street, suburb, town.
+    char output[4096] = "";
+    char error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "14 Smith St\tGrey Lynn\tAuckland 1021", output, sizeof output, 2,
+                                                error))
+        << error;
+    a.fields = Fields(output);
+    EXPECT_EQ("3000002", a.Dpid()) << output;
+    EXPECT_EQ("GREY LYNN", a.Locality()) << output;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+TEST(AllocateDpidThroughWendle, GnafFreeTextThroughItsGrammar) {
+    Wendle w;
+    const int id = w.Open("AU." + anztest::WrittenSet("validate_gnaf", samplesets::Gnaf));
+    char output[4096] = "";
+    char error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "100 Lygon Street\tCarlton VIC 3053", output, sizeof output, 2,
+                                                error))
+        << error;
+    const std::vector<std::string> fields = Fields(output);
+    ASSERT_GE(fields.size(), 42u) << output;
+    EXPECT_EQ("LYGON", fields[3]) << output;
+    EXPECT_EQ("100", fields[8]) << output;
+    EXPECT_EQ("0", fields[33]) << output;
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
