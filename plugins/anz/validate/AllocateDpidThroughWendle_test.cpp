@@ -4,6 +4,8 @@
 
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
+#include "bindings/stanlib/StanLibWrapper.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -260,6 +262,32 @@ TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
     auto* canUnload = reinterpret_cast<CanUnload*>(dlsym(plugin, "CanUnloadNow"));
     ASSERT_NE(nullptr, canUnload);
     EXPECT_EQ(1, canUnload());
+    dlclose(plugin);
+}
+
+// The grammar run by the standardiser library on lines of its own: a
+// reference file that cannot be opened and a geocode request that fails
+// both fail the line, and no id of the grammar stays open.
+TEST(AllocateDpidThroughWendle, GrammarFailuresCloseTheirIds) {
+    Wendle w;
+    StanLibWrapper stan;
+    char error[256] = "";
+    ASSERT_EQ(0, stan.Load(error)) << error;
+    int handle = 0;
+    const std::string grammar = std::string(CORVANE_SOURCE_DIR) + "/grammars/anz/_ArfGeocode.grm";
+    ASSERT_EQ(0, stan.stanOpen(grammar.c_str(), 0, &handle));
+    char out[4096] = "";
+    const std::string arf = AllocationSet().arf;
+    ASSERT_EQ(0, stan.stanStan(handle, (arf + ";Lenient;12 KOOKABURRA ST\tWANTIRNA VIC 3152").c_str(), out, sizeof out));
+    EXPECT_EQ("81000002", Fields(out)[7]) << out;
+    EXPECT_NE(0, stan.stanStan(handle, "/no/such/folder;12 KOOKABURRA ST\tWANTIRNA VIC 3152", out, sizeof out));
+    EXPECT_NE(0, stan.stanStan(handle, (arf + ";GIF=nosuch.FIELD;12 KOOKABURRA ST\tWANTIRNA VIC 3152").c_str(), out,
+                               sizeof out));
+    EXPECT_EQ(0, stan.stanClose(handle));
+    using CanUnload = int();
+    void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, plugin);
+    EXPECT_EQ(1, reinterpret_cast<CanUnload*>(dlsym(plugin, "CanUnloadNow"))());
     dlclose(plugin);
 }
 

@@ -191,3 +191,29 @@ TEST(BestMatch, MergesBuildingNames) {
         EXPECT_STREQ(c.expected2, b2) << c.what;
     }
 }
+
+TEST(BestMatch, NewZealandUserLocalityKeptUnlessARegion) {
+    struct Case {
+        const char* user;
+        bool kept;
+    };
+    const Case cases[] = {{"WESTMERE", true}, {"OTAGO", false}, {"PONSONBY", false}};
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        const int l = k.Locality(1, "PONSONBY", "AUCKLAND", Bit(46));
+        const int g = k.Street(1, l, "JERVOIS", 0);
+        TestPafRec input;
+        input.InputFlags = 0x200;
+        PafRec result;
+        result.Locality = k.v.Locality(l).locality;
+        uint64_t match = Bit(46) | Bit(32), kept = 0;
+        int validity = 0;
+        EXPECT_EQ(0, k.v.KeepUsersInfo(&k.v.Locality(l), &k.v.Group(g), input, c.user, "JERVOIS", -1, false, match,
+                                       result, kept, validity));
+        EXPECT_EQ(c.kept ? c.user : "PONSONBY", std::string(result.Locality.LocalityName)) << c.user;
+        EXPECT_EQ(c.kept ? Bit(46) : 0u, kept) << c.user;
+        EXPECT_EQ(c.kept ? Bit(32) : Bit(46) | Bit(32), match) << c.user;
+        EXPECT_EQ(c.kept ? 2 : 0, validity) << c.user;
+    }
+}
