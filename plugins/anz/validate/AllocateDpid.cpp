@@ -642,8 +642,8 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         if (input.InputFlags & 0x40)
             FindBestLastLine(result.Locality, (input.InputFlags & 0x80) != 0);
     }
-    if (nz && chosen >= 0 && (matchFlags & PEN_BUILDING_MATCH) && std::strcmp(input.PostalType, "COUNTER DELIVERY") == 0 &&
-        !input.StreetName[0]) {
+    if (nz && chosen >= 0 && (matchFlags & PEN_BUILDING_MATCH) &&
+        std::strcmp(input.PostalType, "COUNTER DELIVERY") == 0 && !input.StreetName[0]) {
         matchFlags &= ~PEN_BUILDING_MATCH;
         CopyField(result.Group.PostalType, input.PostalType);
     }

@@ -266,8 +266,8 @@ TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
 }
 
 // The grammar run by the standardiser library on lines of its own: a
-// reference file that cannot be opened and a geocode request that fails
-// both fail the line, and no id of the grammar stays open.
+// reference file that cannot be opened fails the line; the head's options
+// are read; no id of the grammar stays open.
 TEST(AllocateDpidThroughWendle, GrammarFailuresCloseTheirIds) {
     Wendle w;
     StanLibWrapper stan;
@@ -281,8 +281,12 @@ TEST(AllocateDpidThroughWendle, GrammarFailuresCloseTheirIds) {
     ASSERT_EQ(0, stan.stanStan(handle, (arf + ";Lenient;12 KOOKABURRA ST\tWANTIRNA VIC 3152").c_str(), out, sizeof out));
     EXPECT_EQ("81000002", Fields(out)[7]) << out;
     EXPECT_NE(0, stan.stanStan(handle, "/no/such/folder;12 KOOKABURRA ST\tWANTIRNA VIC 3152", out, sizeof out));
-    EXPECT_NE(0, stan.stanStan(handle, (arf + ";GIF=nosuch.FIELD;12 KOOKABURRA ST\tWANTIRNA VIC 3152").c_str(), out,
-                               sizeof out));
+    // Geocodes and points of interest asked for on the line's own id.
+    ASSERT_EQ(0, stan.stanStan(handle,
+                               (arf + ";Lenient;GIF=nosuch.FIELD;POI=nosuch;12 KOOKABURA ST\tWANTIRNA VIC 3152").c_str(),
+                               out, sizeof out));
+    EXPECT_EQ("81000002", Fields(out)[7]) << out;
+    EXPECT_EQ("j", Fields(out)[34]) << out;
     EXPECT_EQ(0, stan.stanClose(handle));
     using CanUnload = int();
     void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
