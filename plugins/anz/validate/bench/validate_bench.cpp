@@ -138,6 +138,7 @@ struct Figures {
     double seconds = 0;
     long found = 0;
     long failures = 0;
+    std::vector<char> foundCase;  // per case: the point was found
 };
 
 Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Kind kind,
@@ -145,6 +146,7 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
     Figures f;
     f.micros.resize(cases.size());
     f.cpuMicros.resize(cases.size());
+    f.foundCase.assign(cases.size(), 0);
     std::atomic<size_t> next{0};
     std::atomic<long> found{0}, failures{0};
     const Clock::time_point start = Clock::now();
@@ -179,8 +181,10 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
                     ++failures;
                 } else {
                     const std::string dpid = anztest::Field(buffer.data(), 7);
-                    if (!dpid.empty() && std::strtoull(dpid.c_str(), nullptr, 10) == c.dpid)
+                    if (!dpid.empty() && std::strtoull(dpid.c_str(), nullptr, 10) == c.dpid) {
                         ++found;
+                        f.foundCase[i] = 1;
+                    }
                 }
             }
             lib.pafClosePafId(id);
@@ -205,15 +209,19 @@ void Print(const char* what, unsigned threads, Figures f) {
     std::string byShare;
     for (int share = 0; share < 4; ++share) {
         std::vector<double> part;
+        long hits = 0;
         for (size_t i = 0; i < f.micros.size(); ++i)
-            if (Share(i) == share)
+            if (Share(i) == share) {
                 part.push_back(f.micros[i]);
+                hits += f.foundCase[i];
+            }
         if (part.empty())
             continue;
         std::sort(part.begin(), part.end());
         char text[64];
-        std::snprintf(text, sizeof(text), "%s%s %.3f", byShare.empty() ? "" : ", ", shares[share],
-                      part[std::min(part.size() - 1, part.size() * 99 / 100)] / 1000);
+        std::snprintf(text, sizeof(text), "%s%s %.3f (found %ld%%)", byShare.empty() ? "" : ", ", shares[share],
+                      part[std::min(part.size() - 1, part.size() * 99 / 100)] / 1000,
+                      hits * 100 / static_cast<long>(part.size()));
         byShare += text;
     }
     std::sort(f.micros.begin(), f.micros.end());
