@@ -227,33 +227,21 @@ TEST(AllocateDpidThroughWendle, FreeTextThroughTheAddressGrammar) {
 // fails: once the caller's ids are closed the plug-in holds no searcher.
 TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
     Wendle w;
-    const std::string name = SetName();
     std::atomic<int> failures{0}, failed{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            int id = 0;
-            if (Lib().pafOpenArfId(&id, 1, name.c_str()) != 0) {
+    failures += validatetest::OnEightIds(SetName(), [&](int id, int t) {
+        for (int i = 0; i < 1250; ++i) {
+            char output[4096] = "";
+            char error[256] = "";
+            // One call in five has no room for its answer.
+            const int size = (i + t) % 5 == 0 ? 20 : static_cast<int>(sizeof output);
+            const int rc = Lib().pafValidateFullAddressId(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152", output, size,
+                                                          1 + i % 2, error);
+            if (size == 20)
+                failed += rc != 0;
+            else if (rc != 0 || Fields(output).size() < 8 || Fields(output)[7] != "81000002")
                 ++failures;
-                return;
-            }
-            for (int i = 0; i < 1250; ++i) {
-                char output[4096] = "";
-                char error[256] = "";
-                // One call in five has no room for its answer.
-                const int size = (i + t) % 5 == 0 ? 20 : static_cast<int>(sizeof output);
-                const int rc = Lib().pafValidateFullAddressId(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152", output, size,
-                                                              1 + i % 2, error);
-                if (size == 20)
-                    failed += rc != 0;
-                else if (rc != 0 || Fields(output).size() < 8 || Fields(output)[7] != "81000002")
-                    ++failures;
-            }
-            Lib().pafClosePafId(id);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+        }
+    });
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(2000, failed.load());
     using CanUnload = int();
@@ -384,30 +372,18 @@ TEST(AllocateDpidThroughWendle, AmasModeLastsOneCall) {
 
 TEST(AllocateDpidThroughWendle, EightThreadsOnEightIds) {
     Wendle w;
-    const std::string name = SetName();
     const std::string inputs[] = {Input(Plain()), Input(Plain({{Street, "KOOKABURA"}})),
                                   Input(Plain({{Postcode, ""}, {Type, "RD"}})), Input(Plain({{Number1, "99"}}))};
     const char* expected[] = {"81000002", "81000002", "", ""};
     std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            int id = 0;
-            if (Lib().pafOpenArfId(&id, 1, name.c_str()) != 0) {
+    failures += validatetest::OnEightIds(SetName(), [&](int id, int t) {
+        for (int i = 0; i < 40; ++i) {
+            const int k = (i + t) % 4;
+            const Answer a = Validate(id, inputs[k]);
+            if (a.rc != 0 || a.Dpid() != expected[k])
                 ++failures;
-                return;
-            }
-            for (int i = 0; i < 40; ++i) {
-                const int k = (i + t) % 4;
-                const Answer a = Validate(id, inputs[k]);
-                if (a.rc != 0 || a.Dpid() != expected[k])
-                    ++failures;
-            }
-            Lib().pafClosePafId(id);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+        }
+    });
     EXPECT_EQ(0, failures.load());
 }
 

@@ -3,6 +3,8 @@
 
 #include "plugins/anz/validate/AnzValidate.h"
 
+#include "plugins/anz/validate/testlib/CandidateLists.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,38 +15,7 @@ constexpr uint64_t Bit(int n) {
     return penalty::Bit(n);
 }
 
-struct Candidates {
-    PafDb db;
-    FindPafOptions options;
-    AnzValidate v{db, options};
-
-    Candidates() { v.SetMaxFound(20); }
-
-    int Locality(uint32_t recno, const char* name, const char* state, uint64_t bits) {
-        PafRec r;
-        r.Locality.LocalityRecno = recno;
-        CopyField(r.Locality.LocalityName, name);
-        CopyField(r.Locality.State, state);
-        EXPECT_EQ(0, v.AddToFoundLocalities(r, bits, -1));
-        return v.LocalityCount() - 1;
-    }
-    int Street(uint32_t recno, int locality, const char* name, uint64_t bits) {
-        GroupRec g;
-        g.GroupRecno = recno;
-        CopyField(g.StreetName, name);
-        const LocalityRec& l = v.Locality(locality).locality;
-        EXPECT_EQ(0, v.AddToFoundGroups(g, AlternStreetRec(), static_cast<int>(l.LocalityRecno), 0, &l, nullptr, bits));
-        return v.GroupCount() - 1;
-    }
-    int Point(int group, unsigned long long dpid, uint64_t bits) {
-        AnzValidate::PointFound p;
-        p.groupIndex = group;
-        p.point.Dpid = dpid;
-        p.flags = bits;
-        EXPECT_EQ(0, v.AddFoundPoint(p));
-        return v.PointCount() - 1;
-    }
-};
+using validatetest::Candidates;
 
 }  // namespace
 
@@ -82,7 +53,7 @@ TEST(BestMatch, PointTiesAndFilteredRivals) {
     {
         // Two equal points: none chosen, the flags of the first.
         Candidates k;
-        const int l = k.Locality(1, "CLAYTON", "VIC", Bit(32));
+        const int l = k.Locality(1, "CLAYTON", "VIC", 0, Bit(32));
         k.Point(k.Street(1, l, "MAIN", Bit(22)), 1, 0);
         k.Point(k.Street(2, l, "MAIN", Bit(22)), 2, 0);
         int chosen = 0, error = ' ';
@@ -96,7 +67,7 @@ TEST(BestMatch, PointTiesAndFilteredRivals) {
         // The better point is filtered out by the state filter: T.
         Candidates k;
         k.options.sStateFilter = "NSW";
-        k.Point(k.Street(1, k.Locality(1, "CLAYTON", "VIC", 0), "MAIN", 0), 1, 0);
+        k.Point(k.Street(1, k.Locality(1, "CLAYTON", "VIC", 0, 0), "MAIN", 0), 1, 0);
         int chosen = 0, error = ' ';
         uint64_t flags = 0;
         EXPECT_EQ(0, k.v.FindBestMatch(chosen, flags, error));
@@ -107,8 +78,8 @@ TEST(BestMatch, PointTiesAndFilteredRivals) {
         // A worse point is chosen over a filtered better one, marked "-".
         Candidates k;
         k.options.sStateFilter = "NSW";
-        k.Point(k.Street(1, k.Locality(1, "CLAYTON", "VIC", 0), "MAIN", 0), 1, 0);
-        const int chosenPoint = k.Point(k.Street(2, k.Locality(2, "RYDE", "NSW", Bit(32)), "MAIN", 0), 2, 0);
+        k.Point(k.Street(1, k.Locality(1, "CLAYTON", "VIC", 0, 0), "MAIN", 0), 1, 0);
+        const int chosenPoint = k.Point(k.Street(2, k.Locality(2, "RYDE", "NSW", 0, Bit(32)), "MAIN", 0), 2, 0);
         int chosen = -1, error = ' ';
         uint64_t flags = 0;
         EXPECT_EQ(0, k.v.FindBestMatch(chosen, flags, error));
@@ -123,8 +94,8 @@ TEST(BestMatch, PointTiesAndFilteredRivals) {
         // Under the ranking a border locality counts as bit 34 and an old
         // postcode not at all.
         Candidates k;
-        const int border = k.Point(k.Street(1, k.Locality(1, "A", "VIC", Bit(47)), "MAIN", 0), 1, 0);
-        k.Point(k.Street(2, k.Locality(2, "B", "VIC", Bit(36)), "MAIN", 0), 2, 0);
+        const int border = k.Point(k.Street(1, k.Locality(1, "A", "VIC", 0, Bit(47)), "MAIN", 0), 1, 0);
+        k.Point(k.Street(2, k.Locality(2, "B", "VIC", 0, Bit(36)), "MAIN", 0), 2, 0);
         int chosen = -1, error = ' ';
         uint64_t flags = 0;
         EXPECT_EQ(0, k.v.FindBestMatch(chosen, flags, error));
@@ -150,9 +121,9 @@ TEST(BestMatch, BestLocalityRule) {
     };
     for (const Case& c : cases) {
         Candidates k;
-        k.Locality(1, "A", "VIC", c.first);
+        k.Locality(1, "A", "VIC", 0, c.first);
         if (c.second)
-            k.Locality(2, "B", "VIC", c.second);
+            k.Locality(2, "B", "VIC", 0, c.second);
         int chosen = -1, error = ' ';
         uint64_t flags = 0;
         bool found = false;
@@ -201,7 +172,7 @@ TEST(BestMatch, NewZealandUserLocalityKeptUnlessARegion) {
     for (const Case& c : cases) {
         Candidates k;
         k.v.SetNzMode(true);
-        const int l = k.Locality(1, "PONSONBY", "AUCKLAND", Bit(46));
+        const int l = k.Locality(1, "PONSONBY", "AUCKLAND", 0, Bit(46));
         const int g = k.Street(1, l, "JERVOIS", 0);
         TestPafRec input;
         input.InputFlags = 0x200;
