@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -156,13 +157,24 @@ void FindPaf2::ReadPropertiesFromRegistry(bool again) {
 // ---------------------------------------------------------------------------
 // Engines
 
-int FindPaf2::LookupAddress(const char*, char*, int, int amas) {
+int FindPaf2::LookupAddress(const char* input, char* output, int size, int amas) {
     ClearError(true);
-    const bool remembered = options.AmasCompliant();
+    // The AMAS flag holds for this call only: every option that switching it
+    // changes is put back afterwards, whatever the validation answered.
+    bool* const switched[] = {&options.bAmas,           &options.bSearchBorderLocalities,
+                              &options.bResolveGroupAmbiguity, &options.bSearchStateOnly,
+                              &options.bSearchHouseNumAsOther, &options.bSearchPostcodes,
+                              &options.bLooseMatching};
+    bool saved[std::size(switched)];
+    for (size_t i = 0; i < std::size(switched); ++i)
+        saved[i] = *switched[i];
     options.AmasCompliant(amas != 0);
-    // The delivery point identifier allocation comes with the validation engine.
-    options.AmasCompliant(remembered);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = DoAllocateDpid(validateObject, input, output, size > 0 ? static_cast<unsigned long>(size) : 0);
+    for (size_t i = 0; i < std::size(switched); ++i)
+        *switched[i] = saved[i];
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
 namespace {
