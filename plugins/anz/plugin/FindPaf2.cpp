@@ -10,6 +10,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
 
@@ -66,6 +67,7 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+    polygon = std::make_unique<FindPaf2Polygon>(db, options, engineClient);
     // The most readings one free-text search puts together.
     CorvaneConfig config;
     unsigned most = 0;
@@ -75,6 +77,7 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
 }
 
 FindPaf2::~FindPaf2() {
+    polygon.reset();
     search.reset();
     DeleteHintObject(hintObject);
     DeleteListObject(listObject);
@@ -276,19 +279,38 @@ int FindPaf2::GetParsedAddress(char* output, int size) const {
     return ConvertDelimitedToXml(options.cDelimiter, output, size);
 }
 
-int FindPaf2::BeginPolygonSearch(const char*, const char*) {
+int FindPaf2::BeginPolygonSearch(const char* polygonText, const char* start) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = polygon->BeginPolygonSearch_(polygonText, start);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
-int FindPaf2::GetNextAddressInPolygon(char*, int) {
+// A line that does not fit the caller's area is refused with 601 and kept as
+// the last result; the search has moved on past it.
+int FindPaf2::GetNextAddressInPolygon(char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = polygon->GetNextAddressInPolygon_(lastResult);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::GetSearchStatistics(const char*, const char*, const char*, const char*, char*, int) {
+int FindPaf2::GetSearchStatistics(const char* kind, const char* statistics, const char* polygonText,
+                                  const char* start, char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    if (output && size > 0)
+        output[0] = 0;
+    const int rc = polygon->GetSearchStatistics_(kind, statistics, polygonText, start, lastResult);
+    if (rc) {
+        lastResult.clear();
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
 int FindPaf2::BeginGifConcordance(const char*, const char*, const char*, const char*, char*, int) {

@@ -16,6 +16,7 @@
 #include <string>
 
 class AnzSearch;
+class FindPaf2Polygon;
 
 class FindPaf2 : public IArfSearcher {
 public:
@@ -88,6 +89,7 @@ private:
     void* listObject = nullptr;
     void* hintObject = nullptr;
     std::unique_ptr<AnzSearch> search;  // the free-text search
+    std::unique_ptr<FindPaf2Polygon> polygon;  // polygon and radius searches, their statistics
 };
 
 // Parses a comma-separated list of geocode fields into requests; the first
