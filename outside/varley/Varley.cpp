@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,106 @@ bool Position(const VarleyGif& file, int record, double& lat, double& lon) {
     std::string a, b;
     return la >= 0 && lo >= 0 && file.Value(record, la, a) && file.Value(record, lo, b) && ReadDouble(a, lat) &&
            ReadDouble(b, lon);
+}
+
+// The positions of a file's records sorted by latitude, built on the first
+// radius look-up of the file and kept until the files are unloaded: a look-up
+// then measures only the records of its latitude band.
+struct PositionIndex {
+    std::vector<double> latitudes;                   // sorted
+    std::vector<std::pair<double, int>> entries;     // longitude, record; in latitude order
+};
+std::mutex gIndexLock;
+std::map<std::string, std::shared_ptr<const PositionIndex>> gIndexes;
+
+std::shared_ptr<const PositionIndex> IndexOf(const std::string& path, const VarleyGif& file) {
+    {
+        std::lock_guard<std::mutex> lock(gIndexLock);
+        auto found = gIndexes.find(path);
+        if (found != gIndexes.end()) return found->second;
+    }
+    std::vector<std::tuple<double, double, int>> all;
+    file.ForEachRecord([&](int record) {
+        double lat, lon;
+        if (Position(file, record, lat, lon)) all.emplace_back(lat, lon, record);
+    });
+    std::sort(all.begin(), all.end());
+    auto index = std::make_shared<PositionIndex>();
+    for (const auto& [lat, lon, record] : all) {
+        index->latitudes.push_back(lat);
+        index->entries.emplace_back(lon, record);
+    }
+    std::lock_guard<std::mutex> lock(gIndexLock);
+    return gIndexes.emplace(path, index).first->second;
+}
+
+// Field-value look-ups of a point file also yield its streets and localities
+// ("<file>_G", "<file>_L") that hold the value, when those files give the
+// records below each of theirs ("FirstPoint"/"EndPoint" of a street,
+// "FirstGroup"/"EndGroup" of a locality): a locality first, then the streets
+// outside the localities found, then the points outside both.
+struct Range {
+    int first = 0, end = 0;
+};
+
+bool ChildRange(const VarleyGif& file, int record, const char* firstField, const char* endField, Range& range) {
+    std::string a, b;
+    int fa = file.Column(firstField), fb = file.Column(endField);
+    if (fa < 0 || fb < 0 || !file.Value(record, fa, a) || !file.Value(record, fb, b)) return false;
+    range.first = std::atoi(a.c_str());
+    range.end = std::atoi(b.c_str());
+    return range.first > 0 && range.end >= range.first;
+}
+
+std::shared_ptr<const VarleyGif> Sibling(const std::string& path, const char* suffix) {
+    if (access((path + suffix + ".qzg").c_str(), F_OK) != 0) return nullptr;
+    int code;
+    return GetFile((path + suffix).c_str(), code);
+}
+
+void MatchWithLevels(const std::string& path, const VarleyGif& points, int column, const std::string& value,
+                     std::vector<std::pair<int, int>>& results) {
+    auto equal = [&](const VarleyGif& file, int record, int col) {
+        std::string v;
+        return col >= 0 && file.Value(record, col, v) && !v.empty() && strcasecmp(v.c_str(), value.c_str()) == 0;
+    };
+    std::vector<bool> pointTaken, groupTaken;
+    auto groups = Sibling(path, "_G");
+    auto localities = Sibling(path, "_L");
+    const std::string name = points.fields[static_cast<size_t>(column)];
+    if (groups) groupTaken.assign(groups->RecordCount() + 2, false);
+    pointTaken.assign(points.RecordCount() + 2, false);
+    auto takePoints = [&](const Range& r) {
+        for (int p = r.first; p < r.end && static_cast<size_t>(p) < pointTaken.size(); ++p) pointTaken[static_cast<size_t>(p)] = true;
+    };
+    if (localities && groups) {
+        const int col = localities->Column(name);
+        localities->ForEachRecord([&](int record) {
+            Range range;
+            if (!equal(*localities, record, col) || !ChildRange(*localities, record, "FirstGroup", "EndGroup", range))
+                return;
+            results.emplace_back(record, 1);
+            for (int g = range.first; g < range.end && static_cast<size_t>(g) < groupTaken.size(); ++g) {
+                groupTaken[static_cast<size_t>(g)] = true;
+                Range points;
+                if (ChildRange(*groups, g, "FirstPoint", "EndPoint", points)) takePoints(points);
+            }
+        });
+    }
+    if (groups) {
+        const int col = groups->Column(name);
+        groups->ForEachRecord([&](int record) {
+            Range range;
+            if (groupTaken[static_cast<size_t>(record)] || !equal(*groups, record, col) ||
+                !ChildRange(*groups, record, "FirstPoint", "EndPoint", range))
+                return;
+            results.emplace_back(record, 2);
+            takePoints(range);
+        });
+    }
+    points.ForEachRecord([&](int record) {
+        if (!pointTaken[static_cast<size_t>(record)] && equal(points, record, column)) results.emplace_back(record, 3);
+    });
 }
 
 int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyGif* file = nullptr) {
@@ -329,14 +430,19 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
             !ReadDouble(parts[2], radius) || radius < 0)
             return Fail(kBadRequest, "bad position query: " + text);
         std::vector<std::pair<double, int>> near;
-        file->ForEachRecord([&](int record) {
-            double rlat, rlon;
-            if (!Position(*file, record, rlat, rlon)) return;
-            double d = DistanceMetres(lat, lon, rlat, rlon);
+        auto index = IndexOf(path, *file);
+        // A degree of latitude is at least 110 km; a little more band is harmless.
+        const double band = radius / 110000.0 + 1e-6;
+        auto from = std::lower_bound(index->latitudes.begin(), index->latitudes.end(), lat - band);
+        auto to = std::upper_bound(index->latitudes.begin(), index->latitudes.end(), lat + band);
+        for (auto at = from; at != to; ++at) {
+            const auto& [rlon, record] = index->entries[static_cast<size_t>(at - index->latitudes.begin())];
+            double d = DistanceMetres(lat, lon, *at, rlon);
             if (d <= radius) near.emplace_back(d, record);
+        }
+        std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
         });
-        std::stable_sort(near.begin(), near.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& n : near) {
             double metres = std::min(n.first, static_cast<double>(0x7ffffff));
             results.emplace_back(n.second, file->level | (static_cast<int>(std::lround(metres)) << 4));
@@ -344,11 +450,15 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
     } else {
         int column = file->Column(name);
         if (column < 0) return Fail(kNoField, "field not found: " + name);
-        file->ForEachRecord([&](int record) {
-            std::string value;
-            if (file->Value(record, column, value) && strcasecmp(value.c_str(), text.c_str()) == 0)
-                results.emplace_back(record, file->level);
-        });
+        if (file->level == 3) {
+            MatchWithLevels(path, *file, column, text, results);
+        } else {
+            file->ForEachRecord([&](int record) {
+                std::string value;
+                if (file->Value(record, column, value) && strcasecmp(value.c_str(), text.c_str()) == 0)
+                    results.emplace_back(record, file->level);
+            });
+        }
     }
     return NewLookup(std::move(results), handle, file.get());
 }
@@ -417,6 +527,10 @@ int qzgPolygonLookupBeginR(const char* path, const char* polygon, const char*, i
 }
 
 int qzgUnloadGeocodeFiles(int) {
+    {
+        std::lock_guard<std::mutex> lock(gIndexLock);
+        gIndexes.clear();
+    }
     std::lock_guard<std::mutex> lock(gFilesLock);
     gFiles.clear();
     ++gUnloadCount;

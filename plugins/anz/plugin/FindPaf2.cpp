@@ -10,6 +10,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/polygon/FindPaf2Concordance.h"
 #include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
@@ -68,6 +69,7 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     hintObject = NewHintObject(db, options, listObject, engineClient);
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
     polygon = std::make_unique<FindPaf2Polygon>(db, options, engineClient);
+    concordance = std::make_unique<FindPaf2Concordance>(db, options);
     // The most readings one free-text search puts together.
     CorvaneConfig config;
     unsigned most = 0;
@@ -77,6 +79,7 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
 }
 
 FindPaf2::~FindPaf2() {
+    concordance.reset();
     polygon.reset();
     search.reset();
     DeleteHintObject(hintObject);
@@ -313,14 +316,19 @@ int FindPaf2::GetSearchStatistics(const char* kind, const char* statistics, cons
     return CopyResult(output, size);
 }
 
-int FindPaf2::BeginGifConcordance(const char*, const char*, const char*, const char*, char*, int) {
-    lastError = ERR_PAF_NOT_AVAILABLE;
-    return ERR_PAF_NOT_AVAILABLE;
+int FindPaf2::BeginGifConcordance(const char* inputField, const char* inputValues, const char* outputFields,
+                                  const char* proportion, char* notFound, int size) {
+    ClearError(false);
+    const int rc = concordance->BeginGifConcordance_(inputField, inputValues, outputFields, proportion, notFound,
+                                                     size, lastErrorDetail);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
-int FindPaf2::GetNextGifConcordance(char*, int, char*, int, double*) {
+int FindPaf2::GetNextGifConcordance(char* field, int fieldSize, char* value, int valueSize, double* share) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    return concordance->GetNextGifConcordance_(field, fieldSize, value, valueSize, share);
 }
 
 int FindPaf2::BeginAddressSearch(const char* input) {

@@ -23,19 +23,8 @@ using polygonfixture::PointValues;
 
 const char* const kCodes = "G.Latitude+Longitude+Reliability,G.MB_CODE,G.LIST";
 
-struct PolygonSet {
-    std::string arf;
-    polygonfixture::Fixture fixture;
-};
-
-const PolygonSet& Set() {
-    static const PolygonSet set = [] {
-        PolygonSet s;
-        s.arf = anztest::AmbrecAustralianSet(20000, 32).arf;
-        s.fixture = polygonfixture::WritePolygonFixture(s.arf, 32, false);
-        return s;
-    }();
-    return set;
+const polygonfixture::TestSet& Set() {
+    return polygonfixture::PolygonTestSet();
 }
 
 std::vector<std::string> Split(const std::string& text, char delimiter) {

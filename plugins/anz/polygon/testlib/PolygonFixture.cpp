@@ -29,6 +29,16 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
     return 2 * r * std::asin(std::sqrt(std::min(1.0, h)));
 }
 
+const TestSet& PolygonTestSet() {
+    static const TestSet set = [] {
+        TestSet s;
+        s.arf = anztest::AmbrecAustralianSet(20000, 32).arf;
+        s.fixture = WritePolygonFixture(s.arf, 32, true);
+        return s;
+    }();
+    return set;
+}
+
 Fixture WritePolygonFixture(const std::string& arf, uint64_t seed, bool weights) {
     PafDb db;
     char error[256] = "";
@@ -48,16 +58,22 @@ Fixture WritePolygonFixture(const std::string& arf, uint64_t seed, bool weights)
         const double lon0 = 151.0 + 0.012 * static_cast<double>((l - 1) / 40);
         double localityLat = 0, localityLon = 0;
         long localityPoints = 0;
+        bool localityWhole = true;  // every point of the locality real
+        std::vector<std::string> localityCodes;  // shared by all its points so far ("" when not)
         for (uint32_t g = loc.FirstGroupRecno; g < loc.EndGroupRecno; ++g) {
             if (db.ReadGroupRec(g, rec) != 0)
                 throw std::runtime_error("group read");
             const GroupRec grp = rec.Group;
             double groupLat = 0, groupLon = 0;
             long groupPoints = 0;
+            bool groupWhole = true;
+            std::vector<std::string> groupCodes;
             const double streetLat = lat0 + streetAt(random), streetLon = lon0 + streetAt(random);
             for (uint32_t p = grp.FirstPointRecno; p < grp.EndPointRecno; ++p) {
-                if (static_cast<long>(p) >= db.FirstFictitiousPoint())
+                if (static_cast<long>(p) >= db.FirstFictitiousPoint()) {
+                    groupWhole = false;
                     continue;
+                }
                 PointValues v;
                 v.record = static_cast<int>(p);
                 v.latitudeText = anztest::Coordinate(streetLat + pointAt(random));
@@ -79,33 +95,58 @@ Fixture WritePolygonFixture(const std::string& arf, uint64_t seed, bool weights)
                 groupLat += v.latitude;
                 groupLon += v.longitude;
                 ++groupPoints;
+                const std::vector<std::string> codes = {v.mb, v.region1, v.region2};
+                if (groupPoints == 1)
+                    groupCodes = codes;
+                for (size_t i = 0; i < codes.size(); ++i)
+                    if (groupCodes[i] != codes[i])
+                        groupCodes[i].clear();
                 MeshBlock& block = fixture.meshBlocks[v.mb];
                 ++block.points;
                 points.push_back({v.record,
                                   {v.latitudeText, v.longitudeText, v.reliability, v.mb, v.region1, v.region2, v.list}});
                 fixture.points.push_back(v);
             }
+            if (!groupWhole || !groupPoints)
+                localityWhole = false;
             if (groupPoints) {
+                // Codes at street level only when every point of the street shares them.
+                if (!groupWhole)
+                    groupCodes.assign(3, "");
+                if (localityPoints == 0)
+                    localityCodes = groupCodes;
+                for (size_t i = 0; i < 3; ++i)
+                    if (localityCodes[i] != groupCodes[i])
+                        localityCodes[i].clear();
                 groups.push_back({static_cast<int>(g),
                                   {anztest::Coordinate(groupLat / static_cast<double>(groupPoints)),
-                                   anztest::Coordinate(groupLon / static_cast<double>(groupPoints)), "4"}});
+                                   anztest::Coordinate(groupLon / static_cast<double>(groupPoints)), "4",
+                                   groupCodes[0], groupCodes[1], groupCodes[2], std::to_string(grp.FirstPointRecno),
+                                   std::to_string(grp.EndPointRecno)}});
                 localityLat += groupLat;
                 localityLon += groupLon;
                 localityPoints += groupPoints;
             }
         }
-        if (localityPoints)
+        if (localityPoints) {
+            if (!localityWhole)
+                localityCodes.assign(3, "");
             localities.push_back({static_cast<int>(l),
                                   {anztest::Coordinate(localityLat / static_cast<double>(localityPoints)),
-                                   anztest::Coordinate(localityLon / static_cast<double>(localityPoints)), "5"}});
+                                   anztest::Coordinate(localityLon / static_cast<double>(localityPoints)), "5",
+                                   localityCodes[0], localityCodes[1], localityCodes[2],
+                                   std::to_string(loc.FirstGroupRecno), std::to_string(loc.EndGroupRecno)}});
+        }
     }
     char crc[16];
     std::snprintf(crc, sizeof(crc), "%x", db.GetPafVersion().fileCrcs[ArfGroupDb]);
     const std::string crcLine = std::string("MetaData:_CrcGroupDb_=") + crc;
     anztest::WriteGif(arf, "G", "Latitude+Longitude+Reliability;MB_CODE;REGION1;REGION2;LIST", 3,
                       {crcLine, "Spec:ListDelimiter=;"}, points);
-    anztest::WriteGif(arf, "G_G", "Latitude+Longitude+Reliability", 2, {crcLine}, groups);
-    anztest::WriteGif(arf, "G_L", "Latitude+Longitude+Reliability", 1, {crcLine}, localities);
+    anztest::WriteGif(arf, "G_G", "Latitude+Longitude+Reliability;MB_CODE;REGION1;REGION2;FirstPoint;EndPoint", 2,
+                      {crcLine}, groups);
+    anztest::WriteGif(arf, "G_L", "Latitude+Longitude+Reliability;MB_CODE;REGION1;REGION2;FirstGroup;EndGroup", 1,
+                      {crcLine}, localities);
     if (weights) {
         for (auto& [code, block] : fixture.meshBlocks) {
             block.population = 10 + static_cast<long long>(random() % 500);

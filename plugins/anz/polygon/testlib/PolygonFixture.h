@@ -9,7 +9,10 @@
 //     degree grid), two region codes ("REGION1" a 0.01 degree grid of whole
 //     mesh blocks, "REGION2" the same grid shifted by 0.005 degrees, which
 //     cuts mesh blocks in two) and "LIST", zero to three items joined by ";"
-//     (the file's list delimiter);
+//     (the file's list delimiter); streets and localities hold a code only
+//     when all their points share it, and the records below them
+//     ("FirstPoint"/"EndPoint", "FirstGroup"/"EndGroup") for the stand-in's
+//     look-ups by value;
 //   - with weights: "POP" and "AREA", point files of "MB_CODE", "Population"
 //     or "AREA", and "MB_CODE_Count" (the mesh block's number of points).
 // The values are returned for brute-force comparisons.
@@ -39,6 +42,14 @@ struct Fixture {
 };
 
 Fixture WritePolygonFixture(const std::string& arf, uint64_t seed, bool weights);
+
+// The tests' set: a built Australian set of 20,000 points with its fixture
+// (without weights), made once per process.
+struct TestSet {
+    std::string arf;
+    Fixture fixture;
+};
+const TestSet& PolygonTestSet();
 
 // The distance in metres of the stand-in's radius look-ups.
 double DistanceMetres(double lat1, double lon1, double lat2, double lon2);
