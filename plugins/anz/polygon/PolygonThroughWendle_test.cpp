@@ -6,6 +6,9 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/WendleHarness.h"
 
+#include "addressfile/WendleTestSupport.h"
+#include "common/testlib/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -398,6 +401,46 @@ TEST(PolygonThroughWendle, StatisticsEqualScanCounts) {
     ASSERT_EQ(0, Lib().pafGetPropertiesId(id, "LastResult", last, sizeof last));
     EXPECT_EQ(3u, Split(last, ' ').size());
     EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+TEST(PolygonThroughWendle, RemoteSearchesThroughCarrowd) {
+    Wendle w;
+    const std::string config = w.scratch.Path("corvane.cfg");
+    ChildProcess server;
+    ASSERT_TRUE(server.Spawn(CARROWD_PATH, "carrowd", {"-d", "0"}, w.scratch.Dir(), "carrowd"));
+    std::string port;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string text = server.Err();
+        const size_t at = text.find("Listening on ");
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos)
+            return server.Exited();
+        const std::string where = text.substr(at, text.find('\n', at) - at);
+        port = where.substr(where.rfind(':') + 1);
+        return true;
+    }));
+    ASSERT_FALSE(port.empty()) << server.Err();
+    // The client finds the server in its configuration.
+    const std::string text = TestScratch::ReadAll(config);
+    w.scratch.Write("corvane.cfg", text + "TavroSvr/TcpHost=127.0.0.1\nTavroSvr/TcpPort=" + port + "\n");
+    wendletest::LoadLib();
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 0, ("AU." + Set().arf).c_str()));
+    ASSERT_EQ(0, Lib().pafSetGeographicalCodesId(id, kCodes));
+    const PointValues& c = Centre();
+    int rc = 0;
+    const std::vector<std::string> lines =
+        Search(id, c.latitudeText + "," + c.longitudeText + ",2000", nullptr, rc);
+    ASSERT_EQ(0, rc);
+    CompareWithScan(lines, Circle(c.latitude, c.longitude, 2000), {});
+    char out[64] = "";
+    ASSERT_EQ(0, Lib().pafGetSearchStatistics(id, "Polygon", "Count",
+                                              (c.latitudeText + "," + c.longitudeText + ",2000").c_str(), "", out,
+                                              sizeof out));
+    EXPECT_EQ(std::to_string(lines.size()), out);
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    // The calls reached the server: its debug output shows them.
+    EXPECT_NE(std::string::npos, server.Out().find("pafGetNextAddressInPolygon")) << server.Out().substr(0, 2000);
+    server.Kill();
 }
 
 }  // namespace
