@@ -281,16 +281,28 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
     }
     if (points.size() < 3) return Fail(kBadRequest, "a polygon needs three points");
     std::vector<std::pair<int, int>> results;
-    file->ForEachRecord([&](int record) {
+    // Only the records of the polygon's latitude band are tested, in record order.
+    double south = points[0].first, north = points[0].first;
+    for (const auto& p : points) {
+        south = std::min(south, p.first);
+        north = std::max(north, p.first);
+    }
+    auto index = IndexOf(path, *file);
+    auto from = std::lower_bound(index->latitudes.begin(), index->latitudes.end(), south);
+    auto to = std::upper_bound(index->latitudes.begin(), index->latitudes.end(), north);
+    std::vector<int> records;
+    for (auto at = from; at != to; ++at) records.push_back(index->entries[static_cast<size_t>(at - index->latitudes.begin())].second);
+    std::sort(records.begin(), records.end());
+    for (int record : records) {
         double lat, lon;
-        if (!Position(*file, record, lat, lon)) return;
+        if (!Position(*file, record, lat, lon)) continue;
         bool inside = false;
         for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             double yi = points[i].first, xi = points[i].second, yj = points[j].first, xj = points[j].second;
             if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) inside = !inside;
         }
         if (inside) results.emplace_back(record, file->level);
-    });
+    }
     return NewLookup(std::move(results), handle);
 }
 

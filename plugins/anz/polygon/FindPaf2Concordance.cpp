@@ -235,6 +235,21 @@ int FindPaf2Concordance::GetProportionCount(int count, int record, const char* v
     return 0;
 }
 
+// The weights of the points first to end - 1 under one output value (the
+// broader level had no mesh block).
+int FindPaf2Concordance::SumOverPoints(int first, int end, const std::string& value, PerOutcodeField& result,
+                                       int64_t& weight) {
+    weight = 0;
+    for (int p = first; p < end; ++p) {
+        int64_t one = 0;
+        bool missing = false;
+        if (const int rc = GetProportionCount(1, p, value.c_str(), LookupGeographicalCodeP, result, one, missing))
+            return rc;
+        weight += one;
+    }
+    return 0;
+}
+
 int FindPaf2Concordance::LookupOutputGifP(int point, GeocodeBuffer& output, PerOutcodeField& result) {
     const int records[2] = {point, 0};
     if (const int rc = LookupGeographicalCodeP(output, records))
@@ -266,16 +281,9 @@ int FindPaf2Concordance::LookupOutputGifG(int group, GeocodeBuffer& output, PerO
             if (const int rc = GetProportionCount(end - first, group, value.c_str(), LookupGeographicalCodeG, result,
                                                   weight, missing))
                 return rc;
-            if (missing) {
-                weight = 0;
-                for (int p = first; p < end; ++p) {
-                    int64_t one = 0;
-                    if (const int rc = GetProportionCount(1, p, value.c_str(), LookupGeographicalCodeP, result, one,
-                                                          missing))
-                        return rc;
-                    weight += one;
-                }
-            }
+            if (missing)
+                if (const int rc = SumOverPoints(first, end, value, result, weight))
+                    return rc;
             result.counts[value] += weight;
             result.total += weight;
             return 0;
@@ -314,16 +322,9 @@ int FindPaf2Concordance::LookupOutputGifL(int locality, GeocodeBuffer& output, P
                     if (const int rc = GetProportionCount(end - first, static_cast<int>(g), value.c_str(),
                                                           LookupGeographicalCodeG, result, part, missing))
                         return rc;
-                    if (missing) {
-                        part = 0;
-                        for (int p = first; p < end; ++p) {
-                            int64_t one = 0;
-                            if (const int rc = GetProportionCount(1, p, value.c_str(), LookupGeographicalCodeP, result,
-                                                                  one, missing))
-                                return rc;
-                            part += one;
-                        }
-                    }
+                    if (missing)
+                        if (const int rc = SumOverPoints(first, end, value, result, part))
+                            return rc;
                     weight += part;
                 }
             }

@@ -48,6 +48,7 @@ public:
 
 private:
     void EndLookup();
+    int SumOverPoints(int first, int end, const std::string& value, PerOutcodeField& result, int64_t& weight);
 
     PafDb& db;
     const FindPafOptions& options;
