@@ -291,18 +291,18 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
     auto from = std::lower_bound(index->latitudes.begin(), index->latitudes.end(), south);
     auto to = std::upper_bound(index->latitudes.begin(), index->latitudes.end(), north);
     std::vector<int> records;
-    for (auto at = from; at != to; ++at) records.push_back(index->entries[static_cast<size_t>(at - index->latitudes.begin())].second);
-    std::sort(records.begin(), records.end());
-    for (int record : records) {
-        double lat, lon;
-        if (!Position(*file, record, lat, lon)) continue;
+    for (auto at = from; at != to; ++at) {
+        const double lat = *at;
+        const double lon = index->entries[static_cast<size_t>(at - index->latitudes.begin())].first;
         bool inside = false;
         for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             double yi = points[i].first, xi = points[i].second, yj = points[j].first, xj = points[j].second;
             if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) inside = !inside;
         }
-        if (inside) results.emplace_back(record, file->level);
+        if (inside) records.push_back(index->entries[static_cast<size_t>(at - index->latitudes.begin())].second);
     }
+    std::sort(records.begin(), records.end());
+    for (int record : records) results.emplace_back(record, file->level);
     return NewLookup(std::move(results), handle);
 }
 
