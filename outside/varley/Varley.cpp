@@ -209,12 +209,43 @@ std::shared_ptr<const VarleyGif> Sibling(const std::string& path, const char* su
     return GetFile((path + suffix).c_str(), code);
 }
 
+// The records of each value of a column (ASCII case ignored), built on the
+// first look-up by that column and kept until the files are unloaded.
+using ValueIndex = std::map<std::string, std::vector<int>>;
+std::mutex gValueLock;
+std::map<std::string, std::shared_ptr<const ValueIndex>> gValueIndexes;
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+const std::vector<int>& RecordsOf(const std::string& path, const VarleyGif& file, int column, const std::string& value,
+                                  std::shared_ptr<const ValueIndex>& hold) {
+    static const std::vector<int> none;
+    const std::string key = path + "\t" + std::to_string(column);
+    {
+        std::lock_guard<std::mutex> lock(gValueLock);
+        auto found = gValueIndexes.find(key);
+        if (found != gValueIndexes.end()) hold = found->second;
+    }
+    if (!hold) {
+        auto index = std::make_shared<ValueIndex>();
+        file.ForEachRecord([&](int record) {
+            std::string v;
+            if (file.Value(record, column, v)) (*index)[Lowered(v)].push_back(record);
+        });
+        std::lock_guard<std::mutex> lock(gValueLock);
+        hold = gValueIndexes.emplace(key, index).first->second;
+    }
+    auto found = hold->find(Lowered(value));
+    return found == hold->end() ? none : found->second;
+}
+
 void MatchWithLevels(const std::string& path, const VarleyGif& points, int column, const std::string& value,
                      std::vector<std::pair<int, int>>& results) {
-    auto equal = [&](const VarleyGif& file, int record, int col) {
-        std::string v;
-        return col >= 0 && file.Value(record, col, v) && !v.empty() && strcasecmp(v.c_str(), value.c_str()) == 0;
-    };
+    if (value.empty()) return;
     std::vector<bool> pointTaken, groupTaken;
     auto groups = Sibling(path, "_G");
     auto localities = Sibling(path, "_L");
@@ -222,36 +253,35 @@ void MatchWithLevels(const std::string& path, const VarleyGif& points, int colum
     if (groups) groupTaken.assign(groups->RecordCount() + 2, false);
     pointTaken.assign(points.RecordCount() + 2, false);
     auto takePoints = [&](const Range& r) {
-        for (int p = r.first; p < r.end && static_cast<size_t>(p) < pointTaken.size(); ++p) pointTaken[static_cast<size_t>(p)] = true;
+        for (int p = r.first; p < r.end && static_cast<size_t>(p) < pointTaken.size(); ++p)
+            pointTaken[static_cast<size_t>(p)] = true;
     };
-    if (localities && groups) {
-        const int col = localities->Column(name);
-        localities->ForEachRecord([&](int record) {
+    std::shared_ptr<const ValueIndex> hold;
+    if (localities && groups && localities->Column(name) >= 0) {
+        for (int record : RecordsOf(path + "_L", *localities, localities->Column(name), value, hold)) {
             Range range;
-            if (!equal(*localities, record, col) || !ChildRange(*localities, record, "FirstGroup", "EndGroup", range))
-                return;
+            if (!ChildRange(*localities, record, "FirstGroup", "EndGroup", range)) continue;
             results.emplace_back(record, 1);
             for (int g = range.first; g < range.end && static_cast<size_t>(g) < groupTaken.size(); ++g) {
                 groupTaken[static_cast<size_t>(g)] = true;
-                Range points;
-                if (ChildRange(*groups, g, "FirstPoint", "EndPoint", points)) takePoints(points);
+                Range below;
+                if (ChildRange(*groups, g, "FirstPoint", "EndPoint", below)) takePoints(below);
             }
-        });
+        }
     }
-    if (groups) {
-        const int col = groups->Column(name);
-        groups->ForEachRecord([&](int record) {
+    if (groups && groups->Column(name) >= 0) {
+        hold.reset();
+        for (int record : RecordsOf(path + "_G", *groups, groups->Column(name), value, hold)) {
             Range range;
-            if (groupTaken[static_cast<size_t>(record)] || !equal(*groups, record, col) ||
-                !ChildRange(*groups, record, "FirstPoint", "EndPoint", range))
-                return;
+            if (groupTaken[static_cast<size_t>(record)] || !ChildRange(*groups, record, "FirstPoint", "EndPoint", range))
+                continue;
             results.emplace_back(record, 2);
             takePoints(range);
-        });
+        }
     }
-    points.ForEachRecord([&](int record) {
-        if (!pointTaken[static_cast<size_t>(record)] && equal(points, record, column)) results.emplace_back(record, 3);
-    });
+    hold.reset();
+    for (int record : RecordsOf(path, points, column, value, hold))
+        if (!pointTaken[static_cast<size_t>(record)]) results.emplace_back(record, 3);
 }
 
 int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyGif* file = nullptr) {
@@ -465,11 +495,8 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
         if (file->level == 3) {
             MatchWithLevels(path, *file, column, text, results);
         } else {
-            file->ForEachRecord([&](int record) {
-                std::string value;
-                if (file->Value(record, column, value) && strcasecmp(value.c_str(), text.c_str()) == 0)
-                    results.emplace_back(record, file->level);
-            });
+            std::shared_ptr<const ValueIndex> hold;
+            for (int record : RecordsOf(path, *file, column, text, hold)) results.emplace_back(record, file->level);
         }
     }
     return NewLookup(std::move(results), handle, file.get());
@@ -542,6 +569,10 @@ int qzgUnloadGeocodeFiles(int) {
     {
         std::lock_guard<std::mutex> lock(gIndexLock);
         gIndexes.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(gValueLock);
+        gValueIndexes.clear();
     }
     std::lock_guard<std::mutex> lock(gFilesLock);
     gFiles.clear();
