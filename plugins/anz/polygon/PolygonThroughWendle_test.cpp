@@ -129,31 +129,11 @@ void CompareWithScan(const std::vector<std::string>& lines, const Region& region
 }
 
 Region Circle(double lat, double lon, double metres) {
-    return [=](const PointValues& p) {
-        const double d = polygonfixture::DistanceMetres(lat, lon, p.latitude, p.longitude);
-        return std::fabs(d - metres) < 1 ? -1 : d <= metres ? 1 : 0;
-    };
+    return [=](const PointValues& p) { return polygonfixture::InsideCircle(lat, lon, metres, p.latitude, p.longitude); };
 }
 
-// Even-odd inside test over latitude, longitude corners, and the distance to
-// the nearest edge (metres, flat near the polygon).
 Region Polygon(const std::vector<std::pair<double, double>>& corners) {
-    return [=](const PointValues& p) {
-        bool inside = false;
-        double nearest = 1e18;
-        const double mLat = 111195.0, mLon = 111195.0 * std::cos(p.latitude * M_PI / 180);
-        for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
-            const double yi = corners[i].first, xi = corners[i].second, yj = corners[j].first, xj = corners[j].second;
-            if ((yi > p.latitude) != (yj > p.latitude) && p.longitude < (xj - xi) * (p.latitude - yi) / (yj - yi) + xi)
-                inside = !inside;
-            const double ax = (xi - p.longitude) * mLon, ay = (yi - p.latitude) * mLat;
-            const double bx = (xj - p.longitude) * mLon, by = (yj - p.latitude) * mLat;
-            const double dx = bx - ax, dy = by - ay;
-            const double t = std::clamp(-(ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            nearest = std::min(nearest, std::hypot(ax + t * dx, ay + t * dy));
-        }
-        return nearest < 1 ? -1 : inside ? 1 : 0;
-    };
+    return [=](const PointValues& p) { return polygonfixture::InsidePolygon(corners, p.latitude, p.longitude); };
 }
 
 std::string PolygonText(const std::vector<std::pair<double, double>>& corners, bool longLat) {

@@ -71,28 +71,11 @@ struct Scanned {
 using Region = std::function<int(double, double)>;
 
 Region Circle(double lat, double lon, double metres) {
-    return [=](double a, double b) {
-        const double d = polygonfixture::DistanceMetres(lat, lon, a, b);
-        return std::fabs(d - metres) < 1 ? -1 : d <= metres ? 1 : 0;
-    };
+    return [=](double a, double b) { return polygonfixture::InsideCircle(lat, lon, metres, a, b); };
 }
 
 Region Polygon(const std::vector<std::pair<double, double>>& corners) {
-    return [=](double lat, double lon) {
-        bool inside = false;
-        double nearest = 1e18;
-        const double mLat = 111195.0, mLon = 111195.0 * std::cos(lat * M_PI / 180);
-        for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
-            const double yi = corners[i].first, xi = corners[i].second, yj = corners[j].first, xj = corners[j].second;
-            if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi)
-                inside = !inside;
-            const double ax = (xi - lon) * mLon, ay = (yi - lat) * mLat, bx = (xj - lon) * mLon, by = (yj - lat) * mLat;
-            const double dx = bx - ax, dy = by - ay;
-            const double t = std::clamp(-(ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
-            nearest = std::min(nearest, std::hypot(ax + t * dx, ay + t * dy));
-        }
-        return nearest < 1 ? -1 : inside ? 1 : 0;
-    };
+    return [=](double lat, double lon) { return polygonfixture::InsidePolygon(corners, lat, lon); };
 }
 
 struct Run {

@@ -5,6 +5,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -27,6 +28,27 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
     const double a = std::sin((lat2 - lat1) * d / 2), b = std::sin((lon2 - lon1) * d / 2);
     const double h = a * a + std::cos(lat1 * d) * std::cos(lat2 * d) * b * b;
     return 2 * r * std::asin(std::sqrt(std::min(1.0, h)));
+}
+
+int InsideCircle(double latitude, double longitude, double metres, double pointLatitude, double pointLongitude) {
+    const double d = DistanceMetres(latitude, longitude, pointLatitude, pointLongitude);
+    return std::fabs(d - metres) < 1 ? -1 : d <= metres ? 1 : 0;
+}
+
+int InsidePolygon(const std::vector<std::pair<double, double>>& corners, double lat, double lon) {
+    bool inside = false;
+    double nearest = 1e18;
+    const double mLat = 111195.0, mLon = 111195.0 * std::cos(lat * M_PI / 180);
+    for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        const double yi = corners[i].first, xi = corners[i].second, yj = corners[j].first, xj = corners[j].second;
+        if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi)
+            inside = !inside;
+        const double ax = (xi - lon) * mLon, ay = (yi - lat) * mLat, bx = (xj - lon) * mLon, by = (yj - lat) * mLat;
+        const double dx = bx - ax, dy = by - ay;
+        const double t = std::clamp(-(ax * dx + ay * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        nearest = std::min(nearest, std::hypot(ax + t * dx, ay + t * dy));
+    }
+    return nearest < 1 ? -1 : inside ? 1 : 0;
 }
 
 const TestSet& PolygonTestSet() {

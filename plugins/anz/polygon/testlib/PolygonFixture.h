@@ -54,4 +54,10 @@ const TestSet& PolygonTestSet();
 // The distance in metres of the stand-in's radius look-ups.
 double DistanceMetres(double lat1, double lon1, double lat2, double lon2);
 
+// Where a point lies for a brute-force comparison: 1 inside, 0 outside, -1
+// within a metre of the edge. A circle by the stand-in's distance; a polygon
+// of latitude, longitude corners by the even-odd rule, its edges measured flat.
+int InsideCircle(double latitude, double longitude, double metres, double pointLatitude, double pointLongitude);
+int InsidePolygon(const std::vector<std::pair<double, double>>& corners, double latitude, double longitude);
+
 }  // namespace polygonfixture
