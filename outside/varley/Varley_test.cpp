@@ -181,19 +181,19 @@ TEST_F(VarleyTest, MalformedFilesAreRefused) {
 TEST_F(VarleyTest, ValueLookupsYieldLocalitiesStreetsAndPoints) {
     const std::string base = scratch.Path("lv");
     GifTestSpec points;
-    points.Field({.name = "R", .type = GifFieldType_VarChar});
+    points.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
     for (const char* r : {"A", "A", "A", "A", "B", "A"}) points.Record({r});
     WriteGifTestFile(base, points);
     GifTestSpec streets;
-    streets.Field({.name = "R", .type = GifFieldType_VarChar});
-    streets.Field({.name = "FirstPoint", .type = GifFieldType_VarChar, .grouping = 2});
-    streets.Field({.name = "EndPoint", .type = GifFieldType_VarChar, .grouping = 3});
+    streets.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
+    streets.Field({.name = "FirstPoint", .type = GifFieldType_VarChar, .grouping = 2, .ownCode = true});
+    streets.Field({.name = "EndPoint", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
     streets.Record({"A", "1", "3"}).Record({"A", "3", "5"}).Record({"", "5", "7"});
     WriteGifTestFile(base + "_G", streets);
     GifTestSpec localities;
-    localities.Field({.name = "R", .type = GifFieldType_VarChar});
-    localities.Field({.name = "FirstGroup", .type = GifFieldType_VarChar, .grouping = 2});
-    localities.Field({.name = "EndGroup", .type = GifFieldType_VarChar, .grouping = 3});
+    localities.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
+    localities.Field({.name = "FirstGroup", .type = GifFieldType_VarChar, .grouping = 2, .ownCode = true});
+    localities.Field({.name = "EndGroup", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
     localities.Record({"A", "1", "3"}).Record({"", "3", "4"});
     WriteGifTestFile(base + "_L", localities);
     int handle = 0;
