@@ -178,17 +178,25 @@ int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const Dat
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::unique_ptr<RecordBatch>> ready;
+    std::vector<std::unique_ptr<RecordBatch>> spent;  // emptied, for reuse (their room kept)
     bool stop = false;
     constexpr size_t kAhead = 4;
 
     std::thread producer([&] {
         auto batch = std::make_unique<RecordBatch>();
+        // Hands the batch over and takes an empty one in its place.
         auto hand = [&](std::unique_ptr<RecordBatch>& b) {
             std::unique_lock<std::mutex> lock(mutex);
             changed.wait(lock, [&] { return stop || ready.size() < kAhead; });
             if (stop) return false;
             ready.push_back(std::move(b));
             changed.notify_all();
+            if (spent.empty()) {
+                b = std::make_unique<RecordBatch>();
+            } else {
+                b = std::move(spent.back());
+                spent.pop_back();
+            }
             return true;
         };
         for (;;) {
@@ -223,10 +231,7 @@ int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const Dat
                 batch->Text.push_back(0);
                 batch->Offsets.insert(batch->Offsets.end(), fieldCount - 1, 0);
             }
-            if (batch->Lines.size() == RecordBatch::kRecords) {
-                if (!hand(batch)) return;
-                batch = std::make_unique<RecordBatch>();
-            }
+            if (batch->Lines.size() == RecordBatch::kRecords && !hand(batch)) return;
         }
     });
 
@@ -261,6 +266,13 @@ int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const Dat
                 view.ShowRecord(batch->RefusedLine, batch->RefusedRaw, nullptr, batch->RefusedReason);
                 WriteErrorLog(batch->RefusedReason);
             }
+        }
+        if (!last) {
+            batch->Text.clear();
+            batch->Offsets.clear();
+            batch->Lines.clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            spent.push_back(std::move(batch));
         }
     }
     {

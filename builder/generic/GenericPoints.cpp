@@ -140,9 +140,9 @@ bool SplitHouseNumber(GenericPointRec& p, const std::string& text) {
 namespace {
 
 // The address identifiers already given. A number below four thousand
-// million takes one bit of a table grown as needed; any other identifier is
-// kept whole in one block of text, found by an open-addressing table of its
-// hash and position (a hit compares the text).
+// million (without leading zeros) takes one bit of a table grown as needed;
+// any other identifier is kept whole in one block of text, found by an
+// open-addressing table of its hash and position (a hit compares the text).
 class SeenIds {
 public:
     // True when id was given before; notes it otherwise.
@@ -150,7 +150,8 @@ public:
         unsigned long long n = 0;
         const char* p = id;
         while (*p >= '0' && *p <= '9' && n < kNumberLimit) n = n * 10 + static_cast<unsigned>(*p++ - '0');
-        if (*p == 0 && p != id && n < kNumberLimit) {
+        // A number written with leading zeros is another text: kept whole.
+        if (*p == 0 && p != id && n < kNumberLimit && (id[0] != '0' || id[1] == 0)) {
             if (n >= numbers_.size()) numbers_.resize(std::max<size_t>(n + 1, numbers_.size() * 2));
             if (numbers_[n]) return true;
             numbers_[n] = true;
