@@ -96,8 +96,8 @@ private:
     int Read(int64_t offset, void* buffer, size_t length);
     int SearchNode(const void* key, const unsigned char* node) const;
     int SearchLeaves(const void* key, const unsigned char* records, int n) const;
-    int FindLocked(void* key, void* value, int64_t& position, int mode);
-    int FindByPosLocked(int64_t position, void* key, void* value);
+    int FindOpen(void* key, void* value, int64_t& position, int mode);
+    int FindByPosOpen(int64_t position, void* key, void* value);
 
     std::string sBaseName;
     std::string sIndexFileName;
@@ -126,5 +126,4 @@ private:
     int64_t iImageSize;
     unsigned char* pImage;
     const unsigned char* pCallerImage;
-    QZMutex oMutex;
 };
