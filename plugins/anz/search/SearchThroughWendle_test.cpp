@@ -131,6 +131,38 @@ TEST(SearchThroughWendle, NewZealandThroughFenwa) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
+// A line that ends in a region: the reading with the region keeps only the
+// records whose town the region lists, with the score of the line without it.
+TEST(SearchThroughWendle, NewZealandRegionAtTheEnd) {
+    Wendle w;
+    const int id = w.Open("NZ." + NewZealandSearchSet());
+    const struct {
+        const char* line;
+        const char* number;  // of the point that comes first at 100%, or "" for none
+    } cases[] = {
+        {"1450 OLD WEST COAST RD CHRISTCHURCH CANTERBURY", "1450"},
+        {"1450 OLD WEST COAST RD CHRISTCHURCH CANTERBURY 7671", "1450"},
+        {"12 PONSONBY RD PONSONBY AUCKLAND AUCKLAND", "12"},
+        {"1450 OLD WEST COAST RD CHRISTCHURCH OTAGO", ""},
+        {"12 PONSONBY RD PONSONBY AUCKLAND CANTERBURY", ""},
+        {"12 PONSONBY RD PONSONBY AUCKLAND BAY OF PLENTY", ""},
+    };
+    for (const auto& c : cases) {
+        int rc = 0;
+        const std::vector<std::string> found = Search(id, c.line, rc);
+        ASSERT_EQ(0, rc) << c.line;
+        if (c.number[0]) {
+            ASSERT_FALSE(found.empty()) << c.line;
+            EXPECT_EQ(Field(found[0], 9), c.number) << c.line << "\n" << found[0];
+            EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << c.line << "\n" << found[0];
+        } else {
+            for (const std::string& f : found)
+                EXPECT_NE(Field(f, ErrorFlagField()), "100%") << c.line << "\n" << f;
+        }
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
 // Lines made from the points of a 20,000-point set, each with the DPID it must
 // find: the complete line, and the same typed as people type it (lower case,
 // without state and postcode, locality first, one letter wrong, the last word
