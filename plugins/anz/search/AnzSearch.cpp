@@ -98,7 +98,7 @@ int AnzSearch::BeginAddressSearch_(const char* input, std::string& error) {
     if (int rc = SetResultPriorities(options.sResultPriority, geocodeBuffers, priorities, error))
         return rc;
     SplitIntoWords(text, words);
-    if (int rc = LookForTokens(db, words, typeLists, options.vPointsOfInterest, nz, foundTokens))
+    if (int rc = LookForTokens(db, words, typeLists, options.vPointsOfInterest, nz, foundTokens, &localityWords))
         return rc;
 
     CombinationBounds bounds;
