@@ -92,6 +92,7 @@ std::vector<Line> MakeLines(PafDb& db, size_t count) {
 struct Run {
     double seconds = 0;
     std::vector<double> latencies;  // milliseconds
+    std::vector<double> ownLatencies;  // milliseconds, without waits for a processor
     long first = 0, topFive = 0, failed = 0;
     // From the kernel's scheduler statistics of the thread: seconds on a
     // processor, and seconds runnable but waiting for one (other programs of
@@ -123,11 +124,15 @@ void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run
     const bool schedule = ThreadSchedule(cpu0, wait0);
     const auto begun = std::chrono::steady_clock::now();
     for (size_t k = from; k < to; ++k) {
+        double cpuBefore = 0, waitBefore = 0, cpuAfter = 0, waitAfter = 0;
+        const bool timed = schedule && ThreadSchedule(cpuBefore, waitBefore);
         const auto start = std::chrono::steady_clock::now();
         const int rc = search.BeginAddressSearch_(lines[k].text.c_str(), error);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         run.latencies.push_back(ms);
+        if (timed && ThreadSchedule(cpuAfter, waitAfter))
+            run.ownLatencies.push_back(std::max(0.0, ms - 1000 * (waitAfter - waitBefore)));
         if (rc) {
             ++run.failed;
         } else {
@@ -264,6 +269,10 @@ int main(int argc, char** argv) {
                     oneFree, cores, freeRate, freeRate / (cores * oneFree),
                     1000 * one.onCpu / static_cast<double>(lines.size()), 1000 * cpuAll / static_cast<double>(searchedAll),
                     100 * one.waited / one.seconds, 100 * waitedAll / (allSeconds * cores));
+        if (!one.ownLatencies.empty())
+            std::printf("one worker without run-queue waits: p50 %.1f ms, p99 %.1f ms, slowest %.1f ms\n",
+                        Percentile(one.ownLatencies, 0.5), Percentile(one.ownLatencies, 0.99),
+                        *std::max_element(one.ownLatencies.begin(), one.ownLatencies.end()));
     }
     std::printf("point first: %.1f%%, among the first five: %.1f%%, failed searches: %ld\n",
                 100.0 * static_cast<double>(one.first) / static_cast<double>(lines.size()),
