@@ -5,6 +5,7 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 
+#include "bindings/stanlib/StanRtWrapper.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -558,7 +559,25 @@ void PafDb::FreePoiFiles() {
     oPoiFiles.clear();
 }
 
+void PafDb::HoldGrammar(const char* name) {
+    if (!name || !*name) return;
+    QZScopedLock lock(oHeldGrammarsMutex, true);
+    for (const auto& held : vHeldGrammars)
+        if (held.first == name) return;
+    StanLibWrapper& lib = SharedStanLib();
+    int handle = 0;
+    if (!lib.stanOpen || lib.stanOpen(name, 0, &handle) != 0) return;
+    vHeldGrammars.emplace_back(name, handle);
+}
+
 void PafDb::Close() {
+    {
+        QZScopedLock lock(oHeldGrammarsMutex, true);
+        StanLibWrapper& lib = SharedStanLib();
+        if (!bDllProcessDetach && lib.stanClose)
+            for (const auto& held : vHeldGrammars) lib.stanClose(held.second);
+        vHeldGrammars.clear();
+    }
     bOpen = false;
     for (VBase* file : {&oLocalityFile, &oGroupFile, &oSynonymFile, &oAlternFile, &oGnafPointFile})
         file->Close();

@@ -24,6 +24,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One opened points-of-interest file set; the database's list owns the objects,
@@ -61,6 +62,10 @@ public:
     int GetOpenType() const override { return iOpenType; }
     int Open(const char* directory, int openType, char* error, unsigned long errorSize) override;
     void Close() override;
+    // Keeps the standardiser's compiled grammar of that name loaded until the
+    // database closes, so that the searchers, which open and close it one
+    // after another, do not compile it again each time.
+    void HoldGrammar(const char* name);
     int DoOther(const char* command, char* output, int size) override;
 
     bool IsNz() const { return bNz; }
@@ -238,6 +243,8 @@ private:
     int iLocRecnoBytes = 2;
     uint64_t iFirstFictitiousPoint = 0;
     bool bOpen = false;
+    QZMutex oHeldGrammarsMutex;
+    std::vector<std::pair<std::string, int>> vHeldGrammars;  // name and handle
     bool bBorderTwoBytes = false;
     int iOpenCount = 0;
     QZMutex oPoiMutex;
