@@ -453,6 +453,8 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     ASSERT_TRUE(build.Spawn(bin + "ambrec", "ambrec", {scratch.Path("raw")}, scratch.Dir(), "ambrec",
                             scratch.Path("arf"), answers));
     ASSERT_EQ(build.Wait(), 0) << build.Err();
+    // The plug-in validates a reference set through _ArfGeocode.grm (a G-NAF set through _ArfAddress.grm).
+    scratch.Write("grammars/_ArfGeocode.grm", StandInAddressGrammar());
     scratch.Write("grammars/_ArfAddress.grm", StandInAddressGrammar());
     std::string config = "PafDir=" + scratch.Path("arf") + "\nStanRt/GrammarPath=" + scratch.Path("grammars") +
                          "\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\nSelvane/LogItems=127\n";
@@ -503,6 +505,7 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     inProcess.join();
     ASSERT_EQ(opened, 0);
     ASSERT_EQ(barcodeCode, 0);
+    ASSERT_EQ(validation, 0);
     for (const char* ns : {"ns1", "ns2"}) {
         std::string byDpid = Call(client, ns, "DpidToAddress", Field(ns, "Database", "") +
                                                                    Field(ns, "Dpid", std::to_string(dpid)));
