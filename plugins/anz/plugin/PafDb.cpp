@@ -562,20 +562,22 @@ void PafDb::FreePoiFiles() {
 void PafDb::HoldGrammar(const char* name) {
     if (!name || !*name) return;
     QZScopedLock lock(oHeldGrammarsMutex, true);
-    for (const auto& held : vHeldGrammars)
-        if (held.first == name) return;
+    for (const HeldGrammar& held : vHeldGrammars)
+        if (held.name == name) return;
     StanLibWrapper& lib = SharedStanLib();
     int handle = 0;
-    if (!lib.stanOpen || lib.stanOpen(name, 0, &handle) != 0) return;
-    vHeldGrammars.emplace_back(name, handle);
+    if (!lib.stanOpen || !lib.stanClose || lib.stanOpen(name, 0, &handle) != 0) return;
+    vHeldGrammars.push_back({name, handle, lib.stanClose});
 }
 
 void PafDb::Close() {
     {
+        // The close function was kept with the handle: a database closed at
+        // the process's end must not reach the shared binding, which may be
+        // gone by then.
         QZScopedLock lock(oHeldGrammarsMutex, true);
-        StanLibWrapper& lib = SharedStanLib();
-        if (!bDllProcessDetach && lib.stanClose)
-            for (const auto& held : vHeldGrammars) lib.stanClose(held.second);
+        if (!bDllProcessDetach)
+            for (const HeldGrammar& held : vHeldGrammars) held.close(held.handle);
         vHeldGrammars.clear();
     }
     bOpen = false;

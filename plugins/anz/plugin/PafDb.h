@@ -24,7 +24,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 // One opened points-of-interest file set; the database's list owns the objects,
@@ -243,8 +242,13 @@ private:
     int iLocRecnoBytes = 2;
     uint64_t iFirstFictitiousPoint = 0;
     bool bOpen = false;
+    struct HeldGrammar {
+        std::string name;
+        int handle;
+        int (*close)(int);
+    };
     QZMutex oHeldGrammarsMutex;
-    std::vector<std::pair<std::string, int>> vHeldGrammars;  // name and handle
+    std::vector<HeldGrammar> vHeldGrammars;
     bool bBorderTwoBytes = false;
     int iOpenCount = 0;
     QZMutex oPoiMutex;
