@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <map>
 
 #include <algorithm>
@@ -215,30 +217,88 @@ std::vector<TypedLine> TypedLines(PafDb& db, size_t count) {
     return lines;
 }
 
-TEST(SearchThroughWendle, TwoThousandTypedLines) {
-    Wendle w;
-    const anztest::BuiltSet& set = anztest::AmbrecAustralianSet(20000, 11);
-    PafDb db;
-    ASSERT_EQ(0, db.Open(set.arf.c_str(), 1, nullptr, 0));
-    const std::vector<TypedLine> lines = TypedLines(db, 2000);
-    ASSERT_EQ(lines.size(), 2000u);
-    const int id = w.Open("AU." + set.arf);
-    size_t others = 0, amongFive = 0;
-    for (const TypedLine& line : lines) {
-        int rc = 0;
-        const std::vector<std::string> found = Search(id, line.text, rc, 5);
-        ASSERT_EQ(0, rc) << line.text;
-        if (line.complete) {
-            ASSERT_FALSE(found.empty()) << line.text;
-            EXPECT_EQ(Field(found[0], 8), line.dpid) << line.text << "\n" << found[0];
-            EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << line.text << "\n" << found[0];
-            continue;
+// A New Zealand set with its name indexes: suburbs of three cities, each
+// with streets of its own, a few shared between suburbs, and houses 1 to 16
+// on each.
+arfset::Set GeneratedNewZealand() {
+    using namespace samplesets;
+    arfset::Set set;
+    set.databaseName = "NZ PAF";
+    set.arfFormat = ArfFormatNzLayout;
+    set.dpidIndex = true;
+    set.postcodeHin = true;
+    set.nameIndexes = true;
+    set.states = {{"AUCKLAND", "AUCKLAND"}, {"CHRISTCHURCH", "CHRISTCHURCH"}, {"WELLINGTON", "WELLINGTON"}};
+    const struct {
+        const char* name;
+        const char* city;
+        unsigned postcode;
+    } suburbs[] = {  // sorted by name
+        {"ADDINGTON", "CHRISTCHURCH", 8024}, {"BROOKLYN", "WELLINGTON", 6021},  {"EPSOM", "AUCKLAND", 1023},
+        {"GREY LYNN", "AUCKLAND", 1021},     {"KARORI", "WELLINGTON", 6012},    {"MERIVALE", "CHRISTCHURCH", 8014},
+        {"MOUNT EDEN", "AUCKLAND", 1024},    {"NEWTOWN", "WELLINGTON", 6021},   {"PONSONBY", "AUCKLAND", 1011},
+        {"RICCARTON", "CHRISTCHURCH", 8041}, {"SYDENHAM", "CHRISTCHURCH", 8023}, {"TE ARO", "WELLINGTON", 6011},
+    };
+    const char* names[] = {"ALBERT",  "BEACH",    "CASHEL",  "DOMINION", "ELLIOTT", "FANSHAWE", "GLADSTONE",
+                           "HOBSON",  "JERVOIS",  "KITCHENER", "LINCOLN", "MANUKAU", "NELSON",   "OXFORD",
+                           "PARNELL", "QUEEN",    "RIDDIFORD", "SELWYN",  "TINAKORI", "VICTORIA", "WAKEFIELD"};
+    const char* types[] = {"ST", "RD", "AVE", "TCE", "PL"};
+    unsigned long long dpid = 3000000;
+    for (size_t s = 0; s < std::size(suburbs); ++s) {
+        arfset::Locality place = Place(suburbs[s].name, suburbs[s].city, suburbs[s].postcode);
+        std::map<std::string, arfset::Group> streets;  // by name, the order of the set
+        for (size_t k = 0; k < 5; ++k) {
+            const size_t n = (s * 3 + k * 4) % std::size(names);
+            arfset::Group g = Street(names[n], types[(s + k) % std::size(types)]);
+            for (unsigned long long number = 1; number <= 16; ++number)
+                g.points.push_back(House(++dpid, number));
+            streets.emplace(std::string(names[n]) + " " + g.rec.StreetType, g);
         }
-        ++others;
-        amongFive += std::any_of(found.begin(), found.end(), [&](const std::string& f) { return Field(f, 8) == line.dpid; });
+        for (auto& [name, g] : streets)
+            place.groups.push_back(g);
+        set.localities.push_back(place);
     }
-    EXPECT_GE(static_cast<double>(amongFive), 0.95 * static_cast<double>(others)) << amongFive << " of " << others;
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    return set;
+}
+
+// Lines of each set through its country's library: every complete line
+// gives its point first at 100%, and at least 95% of the others give it
+// among the first five.
+TEST(SearchThroughWendle, TwoThousandTypedLines) {
+    const struct {
+        const char* country;
+        std::function<std::string()> arf;
+    } sets[] = {
+        {"AU", [] { return anztest::AmbrecAustralianSet(20000, 11).arf; }},
+        {"NZ", [] { return anztest::WrittenSet("search_nz_generated", GeneratedNewZealand); }},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.country);
+        Wendle w;
+        const std::string arf = set.arf();
+        PafDb db;
+        ASSERT_EQ(0, db.Open(arf.c_str(), 1, nullptr, 0));
+        const std::vector<TypedLine> lines = TypedLines(db, 2000);
+        ASSERT_EQ(lines.size(), 2000u);
+        const int id = w.Open(std::string(set.country) + "." + arf);
+        size_t others = 0, amongFive = 0;
+        for (const TypedLine& line : lines) {
+            int rc = 0;
+            const std::vector<std::string> found = Search(id, line.text, rc, 5);
+            ASSERT_EQ(0, rc) << line.text;
+            if (line.complete) {
+                ASSERT_FALSE(found.empty()) << line.text;
+                EXPECT_EQ(Field(found[0], 8), line.dpid) << line.text << "\n" << found[0];
+                EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << line.text << "\n" << found[0];
+                continue;
+            }
+            ++others;
+            amongFive +=
+                std::any_of(found.begin(), found.end(), [&](const std::string& f) { return Field(f, 8) == line.dpid; });
+        }
+        EXPECT_GE(static_cast<double>(amongFive), 0.95 * static_cast<double>(others)) << amongFive << " of " << others;
+        EXPECT_EQ(0, Lib().pafClosePafId(id));
+    }
 }
 
 }  // namespace
