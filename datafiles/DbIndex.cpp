@@ -12,6 +12,7 @@
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/files/QZFile.h"
+#include "common/files/ReadAt.h"
 #include "common/files/ReplacingFile.h"
 #include "datafiles/VBase.h"
 
@@ -181,7 +182,7 @@ DbIndex::DbIndex(const char* baseName, unsigned indexNumber, unsigned keyLength,
       iNodeSize(1 + keysPerNode * (keyLength + 4)), bUnique(uniqueStatus != 0), bDropDuplicates(uniqueStatus == 2),
       iKeysPerNode(keysPerNode), iCapacity(0), iInBuffer(0), iLastTempFile(0), iFirstUnmerged(1),
       iSortKeyLength(0), iSortRecordSize(0), pSortBuffer(nullptr), pFile(nullptr), iFirstBottomNode(0),
-      iFirstLeaf(0), iRecordCount(0), iImageSize(0), pImage(nullptr), pCallerImage(nullptr), oMutex(QZMUTEX_DEFER)
+      iFirstLeaf(0), iRecordCount(0), iImageSize(0), pImage(nullptr), pCallerImage(nullptr)
 {
     sBaseName = baseName ? baseName : "";
     if (sBaseName.size() > 255)
@@ -640,8 +641,6 @@ int DbIndex::OpenRead(const char* directory, char* error, size_t errorSize, bool
         Close();
         return rc;
     }
-    if (pFile)
-        oMutex.Init(0);
     return 0;
 }
 
@@ -663,7 +662,6 @@ void DbIndex::Close()
     delete[] pImage;
     pImage = nullptr;
     pCallerImage = nullptr;
-    oMutex.Delete();
     iFirstBottomNode = iFirstLeaf = iRecordCount = iImageSize = 0;
 }
 
@@ -678,12 +676,9 @@ int DbIndex::Read(int64_t offset, void* buffer, size_t length)
     }
     if (!pFile)
         return ERR_DBINDEX_READ;
-    if (std::fseek(pFile, static_cast<long>(offset), SEEK_SET) != 0)
-        return ERR_DBINDEX_SEEK;
-    if (std::fread(buffer, 1, length, pFile) != length) {
-        std::clearerr(pFile);
+    // A positional read: searches of many threads share no file position.
+    if (ReadAt(pFile, buffer, length, static_cast<uint64_t>(offset)) != static_cast<long long>(length))
         return ERR_DBINDEX_READ;
-    }
     return 0;
 }
 
@@ -745,13 +740,10 @@ int DbIndex::Find(void* key, void* value, int64_t& position, int mode)
 {
     if (!IsOpen())
         return ERR_DBINDEX_READ;
-    QZScopedLock lock(oMutex, false);
-    if (oMutex.IsInitialised())
-        lock.Lock();
-    return FindLocked(key, value, position, mode);
+    return FindOpen(key, value, position, mode);
 }
 
-int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
+int DbIndex::FindOpen(void* key, void* value, int64_t& position, int mode)
 {
     // Small node and record buffers live on the stack: a search is often
     // made once for every record of a file.
@@ -877,13 +869,10 @@ int DbIndex::FindByPos(int64_t position, void* key, void* value)
 {
     if (position < 0 || position >= iRecordCount)
         return DBINDEX_NOT_FOUND;
-    QZScopedLock lock(oMutex, false);
-    if (oMutex.IsInitialised())
-        lock.Lock();
-    return FindByPosLocked(position, key, value);
+    return FindByPosOpen(position, key, value);
 }
 
-int DbIndex::FindByPosLocked(int64_t position, void* key, void* value)
+int DbIndex::FindByPosOpen(int64_t position, void* key, void* value)
 {
     ScratchBuffer record;
     if (!record.Resize(iRecordSize))

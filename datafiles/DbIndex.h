@@ -97,8 +97,8 @@ private:
     int Fetch(int64_t offset, size_t length, unsigned char* buffer, const unsigned char*& data);
     int SearchNode(const void* key, const unsigned char* node) const;
     int SearchLeaves(const void* key, const unsigned char* records, int n) const;
-    int FindLocked(void* key, void* value, int64_t& position, int mode);
-    int FindByPosLocked(int64_t position, void* key, void* value);
+    int FindOpen(void* key, void* value, int64_t& position, int mode);
+    int FindByPosOpen(int64_t position, void* key, void* value);
 
     std::string sBaseName;
     std::string sIndexFileName;
@@ -127,5 +127,4 @@ private:
     int64_t iImageSize;
     unsigned char* pImage;
     const unsigned char* pCallerImage;
-    QZMutex oMutex;
 };

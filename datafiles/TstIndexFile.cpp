@@ -9,6 +9,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/files/ReadAt.h"
 #include "datafiles/Huffman.h"
 
 namespace {
@@ -21,7 +22,7 @@ const size_t kDiskHeaderRead = 276;
 TstIndexFile::TstIndexFile()
     : iWidth(0), iRecordCount(0), iNameCount(0), iTableSize(0), iNodeCount(0), iFlags(0), pTable(nullptr),
       bLoaded(false), pFieldName(nullptr), pDumpFile(nullptr), bLoadIntoMemory(true), iHeaderLength(0),
-      pFile(nullptr), oMutex(QZMUTEX_DEFER)
+      pFile(nullptr)
 {
 }
 
@@ -45,7 +46,6 @@ void TstIndexFile::Clear()
     if (pFile)
         std::fclose(pFile);
     pFile = nullptr;
-    oMutex.Delete();
 }
 
 int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
@@ -82,7 +82,6 @@ int TstIndexFile::Read(const char* path, char* error, size_t errorSize)
     if (!bLoadIntoMemory) {
         closer.keep = true;
         pFile = f;
-        oMutex.Init(0);
     }
 
     const size_t toRead = bLoadIntoMemory ? static_cast<size_t>(size) : std::min<size_t>(size, kDiskHeaderRead);
@@ -180,13 +179,11 @@ int TstIndexFile::GetRecno(uint32_t position)
         return pTable[position];
     if (!pFile)
         return 0;
-    QZScopedLock lock(oMutex, true);
+    // A positional read: look-ups of many threads share no file position.
     unsigned char bytes[4];
     uint64_t at = iHeaderLength + static_cast<uint64_t>(position) * iWidth;
-    if (fseeko(pFile, static_cast<off_t>(at), SEEK_SET) != 0 || std::fread(bytes, 1, iWidth, pFile) != iWidth) {
-        std::clearerr(pFile);
+    if (ReadAt(pFile, bytes, iWidth, at) != static_cast<long long>(iWidth))
         return 0;
-    }
     return ReadBigEndianS(bytes, static_cast<int>(iWidth));
 }
 

@@ -79,5 +79,4 @@ private:
     bool bLoadIntoMemory;
     uint32_t iHeaderLength;
     FILE* pFile;
-    QZMutex oMutex;
 };

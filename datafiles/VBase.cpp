@@ -10,6 +10,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/files/ReadAt.h"
 #include "common/strings/NumberText.h"
 
 bool PrependDirectory(char* destination, const char* directory, const char* name, size_t size)
@@ -396,8 +397,10 @@ int VBase::LocateOnDisk(long n, bool hasNext, int tailLength, uint32_t& start, u
 {
     unsigned char entries[8];
     size_t want = hasNext ? 8 : 4;
-    if (std::fseek(pOffsetFile, 4 * (n - 1), SEEK_SET) != 0 || std::fread(entries, 1, want, pOffsetFile) != want) {
-        std::clearerr(pOffsetFile);
+    const long long got = ReadAt(pOffsetFile, entries, want, 4 * static_cast<uint64_t>(n - 1));
+    if (got != static_cast<long long>(want)) {
+        if (got >= 0)
+            errno = EIO;
         return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
     }
     uint32_t next = hasNext ? ReadLittleEndian32(entries + 4) : 0;
@@ -447,7 +450,12 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
             ConcatStrings(sError, sizeof(sError), sBaseName);
             return ERR_VBASE_SYS_OPENMODE;
         }
-        QZScopedLock lock(oMutex, true);
+        // Positional reads: readers of a file opened for reading share no
+        // file position and take no lock; only a file open for update waits
+        // for a record being rewritten.
+        QZScopedLock lock(oMutex, false);
+        if (iState == state_update)
+            lock.Lock();
         int rc = LocateOnDisk(n, hasNext, tail, start, length);
         if (rc)
             return rc;
@@ -456,16 +464,15 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
             copy = static_cast<size_t>(iRecordSize - start);
         if (copy > room)
             copy = room;
-        if (std::fseek(pRecordFile, start, SEEK_SET) != 0)
-            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
         // A read that comes back short (the file was cut, or the disk failed)
         // is an error: the caller's buffer would hold stale bytes.
-        if (copy && std::fread(buffer, 1, copy, pRecordFile) != copy) {
-            bool error = std::ferror(pRecordFile);
-            std::clearerr(pRecordFile);
-            if (!error)
-                errno = EIO;
-            return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+        if (copy) {
+            const long long got = ReadAt(pRecordFile, buffer, copy, start);
+            if (got != static_cast<long long>(copy)) {
+                if (got >= 0)
+                    errno = EIO;
+                return SetSystemError(ERR_VBASE_FILE_READ, sBaseName);
+            }
         }
     } else {
         // Closed, or an open that was refused: no record is served, and none

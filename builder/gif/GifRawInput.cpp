@@ -393,6 +393,20 @@ bool GifRawFinder::SameRecord(const GroupRec& group, const LocalityRec& locality
            strcasecmp(field(oSpec.StreetSuffixField), group.StreetSuffix) == 0;
 }
 
+// Records mostly come in the order of their keys: the entry after the last
+// one found is tried before a search. It is taken only when it holds the key
+// and the entry before it does not, which makes it the first entry of the key,
+// the one a search finds.
+bool GifRawFinder::FirstAtHint(const unsigned char* key, unsigned char* value) {
+    if (iHint < 0 || iHint >= pIndex->RecordCount()) return false;
+    unsigned char at[160];
+    if (pIndex->FindByPos(iHint, at, value) != 0 || memcmp(at, key, iKeyLength) != 0) return false;
+    if (iHint > 0 && (pIndex->FindByPos(iHint - 1, at, nullptr) != 0 || memcmp(at, key, iKeyLength) == 0))
+        return false;
+    iPosition = iHint;
+    return true;
+}
+
 int GifRawFinder::First(const PointRec& point, const GroupRec& group, const LocalityRec& locality,
                         bool compressedPoints, bool& found) {
     found = false;
@@ -429,9 +443,13 @@ int GifRawFinder::First(const PointRec& point, const GroupRec& group, const Loca
             return 0;
         unsigned char key[160];
         memcpy(key, aKey, iKeyLength);
-        int rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
-        if (rc == DBINDEX_NOT_FOUND) return 0;
-        if (rc) return rc;
+        int rc = 0;
+        if (!FirstAtHint(key, value)) {
+            rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
+            if (rc == DBINDEX_NOT_FOUND) return 0;
+            if (rc) return rc;
+        }
+        iHint = iPosition + 1;
         return oLines.ReadAt(GetOffset(value), found);
     }
     iKeyLength = oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
@@ -453,7 +471,10 @@ int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool&
         int rc = pIndex->FindByPos(++iPosition, key, value);
         if (rc == DBINDEX_NOT_FOUND) return 0;
         if (rc) return rc;
-        if (memcmp(key, aKey, iKeyLength) != 0) return 0;
+        if (memcmp(key, aKey, iKeyLength) != 0) {
+            iHint = iPosition;
+            return 0;
+        }
         if ((rc = oLines.ReadAt(GetOffset(value), found)) != 0) return rc;
         if (oSpec.PrimaryKeyField) return 0;
         if (found && SameRecord(group, locality)) return 0;

@@ -97,6 +97,8 @@ class GifRawFinder {
 
   private:
     bool SameRecord(const GroupRec& group, const LocalityRec& locality) const;
+    // Whether the entry at iHint is the first of the key (its value read).
+    bool FirstAtHint(const unsigned char* key, unsigned char* value);
 
     GifSpec& oSpec;
     GifRawLines& oLines;
@@ -104,6 +106,7 @@ class GifRawFinder {
     unsigned char aKey[160] = {};
     unsigned iKeyLength = 0;
     int64_t iPosition = -1;
+    int64_t iHint = -1;  // where the next record's first entry is looked for first
 };
 
 // The 8 or 16 key bytes of a line for the locality index.

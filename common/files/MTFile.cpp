@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "common/Portability.h"
+#include "common/files/ReadAt.h"
 #include "common/strings/NumberText.h"
 
 MTFile::MTFile()
     : pStream(nullptr),
-      oMutex(QZMUTEX_DEFER),
       iMode(0),
       pMemory(nullptr),
       pMapped(nullptr),
@@ -91,7 +91,6 @@ int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, ch
         return 0;
     }
 
-    oMutex.Init(0);
     return 0;
 }
 
@@ -107,15 +106,11 @@ int MTFile::Read(void* buffer, int offset, int length, int* count) {
 
     switch (iMode) {
         case OpenPafType_Disk: {
-            QZScopedLock lock(oMutex, true);
-            if (fseeko(pStream, (off_t)offset, SEEK_SET) != 0) return ERR_FILEREADING_SEEK;
-            size_t got = fread(buffer, 1, (size_t)length, pStream);
-            if (got < (size_t)length) {
-                if (ferror(pStream)) {
-                    clearerr(pStream);
-                    return ERR_FILEREADING_READ;
-                }
-                clearerr(pStream);
+            // A positional read: threads reading the file at once share no
+            // position and wait for no lock.
+            long long got = ReadAt(pStream, buffer, (size_t)length, (uint64_t)offset);
+            if (got < 0) return ERR_FILEREADING_READ;
+            if (got < length) {
                 // The file ended early (it changed on disk). Never report success
                 // for a buffer left partly unfilled: with a count pointer the
                 // caller learns how much arrived, else the read fails.
@@ -155,7 +150,6 @@ void MTFile::Close() {
     delete[] pMemory;
     pMemory = nullptr;
     oMapping.Close();
-    oMutex.Delete();
     iMode = 0;
     pMapped = nullptr;
     pCallerMemory = nullptr;

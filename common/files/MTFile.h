@@ -9,7 +9,7 @@
 #include "common/threads/QZMutex.h"
 
 enum OpenPafType {
-    OpenPafType_Disk = 1,         // kept open as a stream; each read seeks and reads under a lock
+    OpenPafType_Disk = 1,         // kept open; each read is one positional read of the file
     OpenPafType_Memory = 2,       // read whole into memory at open
     OpenPafType_Mapped = 3,       // mapped into memory read-only
     OpenPafType_SharedMemory = 4  // an image supplied by the caller (SetMemoryLocation)
@@ -53,7 +53,6 @@ class MTFile : private QZNonCopyable {
 
   private:
     FILE* pStream;
-    QZMutex oMutex;
     unsigned int iMode;
     char* pMemory;
     const char* pMapped;

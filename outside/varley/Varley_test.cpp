@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -269,7 +270,10 @@ TEST_F(VarleyTest, UnloadRereadsFilesAndThreadsShareThem) {
     GifTestSpec changed;
     changed.Field({.name = "Name", .type = GifFieldType_VarChar, .ownCode = true});
     changed.Record({"Changed"});
-    WriteGifTestFile(file, changed);
+    // Replaced as a whole (written beside it, then renamed over it): the kept
+    // file still reads the old one.
+    WriteGifTestFile(file + "_new", changed);
+    ASSERT_EQ(std::rename((file + "_new.qzg").c_str(), (file + ".qzg").c_str()), 0);
     EXPECT_EQ(Search("Name", {1}), "Lambton");
     ASSERT_EQ(v.qzgUnloadGeocodeFiles(0), 0);
     EXPECT_EQ(Search("Name", {1}), "Changed");

@@ -3,6 +3,8 @@
 #include "service/http/Connection.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,12 +267,25 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     return body;
 }
 
+namespace {
+
+// The runtime writes a reply's header and its body with a write each: corked,
+// they leave the socket as one segment, so that the client is woken once.
+void Cork(struct soap* soap, int on) {
+    if (soap_valid_socket(soap->socket))
+        setsockopt(soap->socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
+}  // namespace
+
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
     soap->http_content = contentType;
     soap->length = body.size();
-    if (soap_response(soap, status == 200 ? SOAP_FILE : SOAP_FILE + status) ||
-        soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap))
-        return soap_closesock(soap);
+    Cork(soap, 1);
+    bool failed = soap_response(soap, status == 200 ? SOAP_FILE : SOAP_FILE + status) ||
+                  soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap);
+    Cork(soap, 0);
+    if (failed) return soap_closesock(soap);
     return SOAP_STOP;
 }
 

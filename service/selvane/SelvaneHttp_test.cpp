@@ -169,7 +169,9 @@ TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
     EXPECT_EQ(text.find("YW5uOmh1bnRlcjI="), std::string::npos);
     EXPECT_NE(text.find("Authorization: ***"), std::string::npos);
     EXPECT_NE(text.find("<ns2:Value>ann</ns2:Value>"), std::string::npos);
-    EXPECT_NE(TestScratch::ReadAll(traces + "/QZSoapSent.txt").find("HTTP/1.1 200"), std::string::npos);
+    // The sent trace is written just after the received one.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TestScratch::ReadAll(traces + "/QZSoapSent.txt").find("HTTP/1.1 200") != std::string::npos; }));
     struct stat st;
     ASSERT_EQ(stat(received.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -105,6 +105,28 @@ TEST_F(StandardiseTest, BothNamespacesAnswerAsTormicDoes) {
     }
 }
 
+// The grammars that Standardise and BatchStan used stay compiled between
+// requests while grammars are kept alive, and only then.
+TEST_F(StandardiseTest, UsedGrammarsStayLoadedWhileKeptAlive) {
+    for (bool keep : {true, false}) {
+        server.Stop();
+        Start(keep ? "" : "Selvane/GrammarKeepAliveDuration=0\n");
+        std::string p = Properties("ns2", {});
+        std::string one = Call(client, "ns2", "Standardise",
+                               Field("ns2", "Grammar", "au_address.grm") + Field("ns2", "Input", kLine) + p);
+        std::string batch =
+            Call(client, "ns2", "BatchStan",
+                 Field("ns2", "Grammar", "echo.grm") + Field("ns2", "InputRecords", "<ns2:item>x</ns2:item>") + p);
+        EXPECT_EQ(XmlValue(one, "ErrorCode"), "0") << one;
+        EXPECT_EQ(XmlValue(batch, "ErrorCode"), "0") << batch;
+        std::string loaded = XmlValue(Call(client, "ns1", "GetProperties",
+                                           Field("ns1", "Database", "") + Field("ns1", "Name", "Stan:LoadedGrammars")),
+                                      "Result");
+        EXPECT_EQ(loaded.find("au_address") != std::string::npos, keep) << loaded;
+        EXPECT_EQ(loaded.find("echo") != std::string::npos, keep) << loaded;
+    }
+}
+
 TEST_F(StandardiseTest, GrammarsOutsideTheAllowedListAreNotOpened) {
     Start("Selvane/Grammars/one=au_address.grm\n");
     for (const char* ns : {"ns1", "ns2"}) {
@@ -431,6 +453,8 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     ASSERT_TRUE(build.Spawn(bin + "ambrec", "ambrec", {scratch.Path("raw")}, scratch.Dir(), "ambrec",
                             scratch.Path("arf"), answers));
     ASSERT_EQ(build.Wait(), 0) << build.Err();
+    // The plug-in validates a reference set through _ArfGeocode.grm (a G-NAF set through _ArfAddress.grm).
+    scratch.Write("grammars/_ArfGeocode.grm", StandInAddressGrammar());
     scratch.Write("grammars/_ArfAddress.grm", StandInAddressGrammar());
     std::string config = "PafDir=" + scratch.Path("arf") + "\nStanRt/GrammarPath=" + scratch.Path("grammars") +
                          "\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\nSelvane/LogItems=127\n";
@@ -481,6 +505,7 @@ TEST(GeneratedSetTest, AnswersAsTheLibraryDoesInProcess) {
     inProcess.join();
     ASSERT_EQ(opened, 0);
     ASSERT_EQ(barcodeCode, 0);
+    ASSERT_EQ(validation, 0);
     for (const char* ns : {"ns1", "ns2"}) {
         std::string byDpid = Call(client, ns, "DpidToAddress", Field(ns, "Database", "") +
                                                                    Field(ns, "Dpid", std::to_string(dpid)));

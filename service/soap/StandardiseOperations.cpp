@@ -1,6 +1,7 @@
 // The standardising operations: Standardise, BatchStan, GetGrammarInfo and
 // GetGrammarProperty. Every request opens its own grammar handle and closes it
-// before the reply is sent.
+// before the reply is sent; Standardise and BatchStan also have the keeper hold
+// the grammar, so that it is not compiled again for every request.
 
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "service/auth/Authenticate.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
+#include "service/http/KeptGrammars.h"
 #include "service/http/ServiceSettings.h"
 #include "service/soap/SoapFrame.h"
 
@@ -45,6 +47,8 @@ void Standardise(struct soap* soap, const char* grammarField, const char* inputF
         Handle h;
         if (code == 0 && !GrammarUsable(grammar)) code = ERR_GRAMMAR_NOT_AVAILABLE;
         if (code == 0) code = Stan().stanOpen(grammar, 0, &h.value);
+        // Keeping is only a saving: a failure to keep changes no reply.
+        if (code == 0) KeepGrammarOpen(grammar);
         char delimiter = '\t';
         short type = 0;
         int n = 0;
@@ -120,6 +124,7 @@ void BatchStan(struct soap* soap, const char* grammarField, Records* records, co
             ownText = "Request contains more than " + std::to_string(giBatchStanRecordLimit) + " records.";
         }
         if (code == 0) code = Stan().stanOpen(grammar, 0, &h.value);
+        if (code == 0) KeepGrammarOpen(grammar);
         if (code == 0) {
             if (delimiter) {
                 if ((code = Stan().stanPut_OutputFormatType(h.value, 1)) == 0 &&

@@ -413,6 +413,7 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     } else if ((rc = validateClient.OpenGrammar(gbNz ? "_NzAddress.grm" : "_ArfGeocode.grm", errorText)) != 0) {
         return rc;
     }
+    db.HoldGrammar(validateClient.CurrentGrammar());
 
     struct Parameter {
         const char* name;

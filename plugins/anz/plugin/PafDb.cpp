@@ -5,6 +5,7 @@
 #include "plugins/anz/plugin/AnzErrors.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 
+#include "bindings/stanlib/StanRtWrapper.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -558,7 +559,27 @@ void PafDb::FreePoiFiles() {
     oPoiFiles.clear();
 }
 
+void PafDb::HoldGrammar(const char* name) {
+    if (!name || !*name) return;
+    QZScopedLock lock(oHeldGrammarsMutex, true);
+    for (const HeldGrammar& held : vHeldGrammars)
+        if (held.name == name) return;
+    StanLibWrapper& lib = SharedStanLib();
+    int handle = 0;
+    if (!lib.stanOpen || !lib.stanClose || lib.stanOpen(name, 0, &handle) != 0) return;
+    vHeldGrammars.push_back({name, handle, lib.stanClose});
+}
+
 void PafDb::Close() {
+    {
+        // The close function was kept with the handle: a database closed at
+        // the process's end must not reach the shared binding, which may be
+        // gone by then.
+        QZScopedLock lock(oHeldGrammarsMutex, true);
+        if (!bDllProcessDetach)
+            for (const HeldGrammar& held : vHeldGrammars) held.close(held.handle);
+        vHeldGrammars.clear();
+    }
     bOpen = false;
     for (VBase* file : {&oLocalityFile, &oGroupFile, &oSynonymFile, &oAlternFile, &oGnafPointFile})
         file->Close();

@@ -61,6 +61,10 @@ public:
     int GetOpenType() const override { return iOpenType; }
     int Open(const char* directory, int openType, char* error, unsigned long errorSize) override;
     void Close() override;
+    // Keeps the standardiser's compiled grammar of that name loaded until the
+    // database closes, so that the searchers, which open and close it one
+    // after another, do not compile it again each time.
+    void HoldGrammar(const char* name);
     int DoOther(const char* command, char* output, int size) override;
 
     bool IsNz() const { return bNz; }
@@ -238,6 +242,13 @@ private:
     int iLocRecnoBytes = 2;
     uint64_t iFirstFictitiousPoint = 0;
     bool bOpen = false;
+    struct HeldGrammar {
+        std::string name;
+        int handle;
+        int (*close)(int);
+    };
+    QZMutex oHeldGrammarsMutex;
+    std::vector<HeldGrammar> vHeldGrammars;
     bool bBorderTwoBytes = false;
     int iOpenCount = 0;
     QZMutex oPoiMutex;

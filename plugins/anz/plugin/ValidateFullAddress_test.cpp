@@ -9,6 +9,7 @@
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/plugin/testlib/TestGrammars.h"
 
+#include "bindings/stanlib/StanRtWrapper.h"
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
 
@@ -108,6 +109,25 @@ TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {
     char out[4096], error[256] = "";
     ASSERT_EQ(0, searcher.ValidateFullAddress("LYGON", out, sizeof(out), 0, error)) << error;
     EXPECT_EQ("GNAF", Fields(out)[33]);
+}
+
+// The address grammar stays compiled after its searcher is gone, so that the
+// next searcher does not read it again, until the database closes.
+TEST(ValidateFullAddress, AddressGrammarStaysLoadedWhileTheDatabaseIsOpen) {
+    auto loaded = [] {
+        char names[4096] = "";
+        SharedStanLib().stanGet_Properties("LoadedGrammars", names, sizeof(names));
+        return std::string(names);
+    };
+    Validation v(samplesets::Australian());
+    for (int i = 0; i < 2; ++i) {
+        FindPaf2 searcher(v.db);
+        char out[4096], error[256] = "";
+        ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
+    }
+    EXPECT_NE(std::string::npos, loaded().find("_ArfGeocode.grm")) << loaded();
+    v.db.Close();
+    EXPECT_EQ(std::string::npos, loaded().find("_ArfGeocode.grm")) << loaded();
 }
 
 // Formatting by the formatting grammar, which also tells HaveTavroFormat.

@@ -24,10 +24,17 @@
 #include "plugins/anz/search/PercentScores.h"
 #include "plugins/anz/search/TokenKinds.h"
 #include "plugins/anz/search/WordTables.h"
+#include "plugins/anz/validate/NzWords.h"
 
 namespace {
 
 constexpr uint64_t kMarkers = 0xE;
+
+// Whether a record fits the region of a reading: no region typed, or the
+// record's town is one of the region's towns.
+bool InTypedRegion(const PafRec& record, const InputRec& rec) {
+    return rec.region.empty() || IsTownInRegion(record.Locality.State, rec.region.c_str());
+}
 
 bool Has(uint64_t bits, int n) {
     return (bits & PenaltyBit(n)) != 0;
@@ -91,7 +98,7 @@ int AnzSearch::BeginAddressSearch_(const char* input, std::string& error) {
     if (int rc = SetResultPriorities(options.sResultPriority, geocodeBuffers, priorities, error))
         return rc;
     SplitIntoWords(text, words);
-    if (int rc = LookForTokens(db, words, typeLists, options.vPointsOfInterest, nz, foundTokens))
+    if (int rc = LookForTokens(db, words, typeLists, options.vPointsOfInterest, nz, foundTokens, &localityWords))
         return rc;
 
     CombinationBounds bounds;
@@ -182,7 +189,6 @@ int AnzSearch::FindByUnitOrLevel_(const std::vector<InputRec>& list) {
     if (r.streetNumber1 == 0 || r.streetName.empty() ||
         (r.flatNumber.empty() && r.levelType.empty() && r.levelNumber.empty()))
         return 0;
-    const bool localityInfo = !r.locality.empty() || r.postcode != 0 || !r.city.empty();
     const bool level = !r.levelType.empty() || !r.levelNumber.empty();
     PlaceFinders places(db, options.aiAllowedDifferences, nz);
     const PointComparisons compare(options.bListSuffixesSeparate, nz);
@@ -244,11 +250,14 @@ int AnzSearch::FindByUnitOrLevel_(const std::vector<InputRec>& list) {
             }
             uint64_t best = kRejectMask;
             for (const InputRec& i : list) {
+                if (!InTypedRegion(record, i))
+                    continue;
                 const uint64_t c = places.CompareStreets(record, i);
                 if (c == kRejectMask)
                     continue;
-                if (localityInfo) {
-                    const uint64_t l = places.CompareLocality(record, r);
+                // Each reading of the group has its own locality parts.
+                if (!i.locality.empty() || i.postcode != 0 || !i.city.empty()) {
+                    const uint64_t l = places.CompareLocality(record, i);
                     if (l != kRejectMask && (c | l) < best)
                         best = c | l;
                 } else if (c < best) {
@@ -372,6 +381,8 @@ int AnzSearch::FindAddresses() {
         if (!t.empty())
             continue;
         for (SearchResult& result : r) {
+            if (!InTypedRegion(result.rec, rec))
+                continue;
             if (rec.orderFlags & OrderLocalityFirst)
                 result.penalty |= PenaltyBit(51);
             results.push_back(std::move(result));

@@ -16,6 +16,7 @@
 #include "plugins/anz/plugin/Geocodes.h"
 #include "plugins/anz/search/HouseFinders.h"
 #include "plugins/anz/search/Interpretation.h"
+#include "plugins/anz/search/NameTokens.h"
 #include "plugins/anz/search/PlaceFinders.h"
 #include "plugins/anz/search/SearchResult.h"
 #include "plugins/anz/search/SearchTokens.h"
@@ -79,6 +80,7 @@ private:
     std::vector<SearchToken> foundTokens;
     std::vector<TokenCombination> combinations;
     TypeWordLists typeLists;
+    LocalityWordCache localityWords;
     size_t maxCombinations = kDefaultMaxTokenCombinations;
     std::function<double()> clock;
     double started = 0;

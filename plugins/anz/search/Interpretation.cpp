@@ -32,6 +32,17 @@ std::string TypeWord(const CodeRecs& codes, int section, const SearchToken& toke
 
 }  // namespace
 
+std::string RegionKeyOfRow(int row) {
+    if (row < 1 || row > TableRows(kSearchRegions))
+        return std::string();
+    const std::string name = kSearchRegions[row - 1].full;
+    if (name == "HAWKE S BAY" || name == "HAWKES BAY")
+        return "HAWKE'S BAY";
+    if (name == "MANAWATU WANGANUI")
+        return "MANAWATU-WANGANUI";
+    return name;
+}
+
 void SplitHouseNumber(const std::string& text, std::string& prefix, int32_t& number, std::string& suffix) {
     size_t first = 0;
     while (first < text.size() && !IsDigit(text[first]))
@@ -116,6 +127,9 @@ void Extractors::ExtractLocalityTokens(std::vector<int32_t>& list, InputRec& rec
         rec.lobbyTooMany = taken->tooMany;
         rec.lobbyMatches = &taken->matches;
     }
+    // A region at the end of an address limits the reading to its towns.
+    if (const SearchToken* t = ExtractToken(list, KindRegion, nullptr, true))
+        rec.region = RegionKeyOfRow(t->matches.empty() ? 0 : t->matches[0].first);
 }
 
 void Extractors::ExtractStreetTokens(std::vector<int32_t>& list, InputRec& rec) const {

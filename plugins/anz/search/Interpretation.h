@@ -17,6 +17,9 @@ class CodeRecs;
 
 struct InputRec {
     std::string state, city, locality, lobby;
+    // New Zealand: the region typed (a key of the region town lists), whose
+    // towns the records of the reading must be in.
+    std::string region;
     std::string streetName, streetType, streetSuffix, postalType;
     std::string lotNumber, postalNumberPrefix, postalNumberSuffix;
     std::string poiName, buildingName, levelType, levelNumber, flatType, flatNumber;
@@ -44,6 +47,11 @@ struct InputRec {
 
     void Clear() { *this = InputRec(); }
 };
+
+// The region town-list key of a row of the search's region table (1 the
+// first row): HAWKE'S BAY for either spelling of it, MANAWATU-WANGANUI for the
+// two words; empty for no row.
+std::string RegionKeyOfRow(int row);
 
 // A house number as prefix, number and suffix (A12B: A, 12, B).
 void SplitHouseNumber(const std::string& text, std::string& prefix, int32_t& number, std::string& suffix);

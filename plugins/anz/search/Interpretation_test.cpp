@@ -5,6 +5,10 @@
 #include "plugins/anz/records/CodeRecs.h"
 #include "plugins/anz/search/FixedWordTokens.h"
 #include "plugins/anz/search/TokenKinds.h"
+#include "plugins/anz/search/WordTables.h"
+#include "plugins/anz/validate/NzWords.h"
+
+#include <string>
 
 namespace {
 
@@ -142,6 +146,24 @@ TEST_F(Extracting, OrdinalLevelsAndGroupingOfReadings) {
     extract.GroupSimilarCombinations(group, base, combinations, index, true);
     EXPECT_EQ(group.size(), 3u);
     EXPECT_EQ(group[2].flatNumber, "12");
+}
+
+// The regions the search finds as keys of the town lists (the two spellings
+// of HAWKE'S BAY and MANAWATU WANGANUI as their keys).
+TEST(Interpretation, RegionRowsNameTownListKeys) {
+    const struct {
+        const char* typed;
+        const char* town;
+    } cases[] = {{"HAWKE S BAY", "NAPIER"}, {"HAWKES BAY", "HASTINGS"}, {"MANAWATU WANGANUI", "LEVIN"},
+                 {"CANTERBURY", "CHRISTCHURCH"}, {"BAY OF PLENTY", "ROTORUA"}};
+    for (const auto& c : cases) {
+        int row = 1;
+        while (row <= TableRows(kSearchRegions) && std::string(kSearchRegions[row - 1].full) != c.typed)
+            ++row;
+        EXPECT_TRUE(IsTownInRegion(c.town, RegionKeyOfRow(row).c_str())) << c.typed;
+    }
+    EXPECT_EQ(RegionKeyOfRow(0), "");
+    EXPECT_EQ(RegionKeyOfRow(TableRows(kSearchRegions) + 1), "");
 }
 
 }  // namespace

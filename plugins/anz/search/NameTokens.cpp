@@ -163,34 +163,67 @@ int NameFinders::LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int 
     return 0;
 }
 
+int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out) {
+    out.clear();
+    if (set != db.ArfPath()) {
+        valuesByKey.clear();
+        names.clear();
+        set = db.ArfPath();
+    }
+    const std::string wanted(reinterpret_cast<const char*>(key), keyLength);
+    auto found = valuesByKey.find(wanted);
+    if (found == valuesByKey.end()) {
+        std::vector<int32_t> values;
+        DbIndex& index = db.LocalityWordsIndex();
+        const bool narrow = db.LocRecnoBytes() == 2;
+        unsigned char entryKey[6] = {}, value[4] = {};
+        int64_t position = 0;
+        std::memcpy(entryKey, key, keyLength);
+        int rc = index.Find(entryKey, value, position, DbIndex::find_next);
+        while (rc == 0 && std::memcmp(entryKey, key, keyLength) == 0) {
+            values.push_back(narrow ? static_cast<int16_t>(ReadLittleEndian16(value))
+                                    : static_cast<int32_t>(ReadLittleEndian32(value)));
+            rc = index.FindByPos(++position, entryKey, value);
+        }
+        if (rc != 0 && rc != DBINDEX_NOT_FOUND)
+            return rc;
+        found = valuesByKey.emplace(wanted, std::move(values)).first;
+    }
+    for (const int32_t c : found->second) {
+        auto named = names.find(c);
+        if (named == names.end()) {
+            PafRec rec;
+            Name name{c, std::string()};
+            if (c > 0) {
+                if (int rc = db.ReadLocalityRec(c, rec))
+                    return rc;
+                name.name = PlainLocalityName(rec.Locality.LocalityName);
+            } else if (c < 0) {
+                if (int rc = db.ReadSynonymRec(-static_cast<long>(c), rec, false))
+                    return rc;
+                name.name = rec.Synonym.Synonym;
+                name.locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
+            }
+            named = names.emplace(c, std::move(name)).first;
+        }
+        out.push_back({c, named->second.locality, &named->second.name});
+    }
+    return 0;
+}
+
 int NameFinders::LookForLocalitiesByWords(int i) {
     const std::string& w = Word(i);
     unsigned char key[6] = {};
     const size_t keyLength = std::min<size_t>(w.size(), 6);
     std::memcpy(key, w.data(), keyLength);
-    DbIndex& index = db.LocalityWordsIndex();
-    const bool narrow = db.LocRecnoBytes() == 2;
+    std::vector<LocalityWordCache::Entry> entries;
+    if (int rc = (cache ? *cache : own).Entries(db, key, keyLength, entries))
+        return rc;
     std::vector<TokenMatch> lists[6];  // by phrase length 1-5
-    unsigned char entryKey[6] = {}, value[4] = {};
-    int64_t position = 0;
-    std::memcpy(entryKey, key, sizeof key);
-    int rc = index.Find(entryKey, value, position, DbIndex::find_next);
-    while (rc == 0 && std::memcmp(entryKey, key, keyLength) == 0) {
-        const int32_t c = narrow ? static_cast<int16_t>(ReadLittleEndian16(value))
-                                 : static_cast<int32_t>(ReadLittleEndian32(value));
-        PafRec rec;
-        std::string name;
-        int32_t locality = c;
-        if (c > 0) {
-            if ((rc = db.ReadLocalityRec(c, rec)) != 0)
-                return rc;
-            name = PlainLocalityName(rec.Locality.LocalityName);
-        } else if (c < 0) {
-            if ((rc = db.ReadSynonymRec(-static_cast<long>(c), rec, false)) != 0)
-                return rc;
-            name = rec.Synonym.Synonym;
-            locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
-        }
+    for (const LocalityWordCache::Entry& entry : entries) {
+        const int32_t c = entry.value;
+        const int32_t locality = entry.locality;
+        const std::string& name = *entry.name;
         bool beginsWithWord = false;
         for (size_t at = name.find(w); !name.empty() && at != std::string::npos; at = name.find(w, at + 1)) {
             if (at == 0) {
@@ -212,10 +245,7 @@ int NameFinders::LookForLocalitiesByWords(int i) {
                 lists[more + 1].emplace_back(c, locality);
             }
         }
-        rc = index.FindByPos(++position, entryKey, value);
     }
-    if (rc != 0 && rc != DBINDEX_NOT_FOUND)
-        return rc;
     for (int length = 1; length <= 5; ++length)
         if (!lists[length].empty())
             tokens.emplace_back(i, length, KindLocalityByWord, lists[length], false);

@@ -7,6 +7,8 @@
 // variants (ST SAINT, MT MOUNT) and a last word typed in part.
 
 #include <cstdint>
+#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -38,11 +40,40 @@ uint64_t StreetPrefixMatchFlags(const std::string& typed);
 // Penalty bits of a locality (town: a town or city) typed only as a beginning.
 uint64_t LocalityPrefixMatchFlags(const std::string& typed, bool town);
 
+// The entries of the locality words index under the key of a word, and the
+// name and locality each entry stands for, kept by one search engine across
+// its searches: a word's entries and each name are read once instead of in
+// every search. Each engine has its own (threads share nothing); it starts
+// afresh for another set. It holds at most the set's locality words index
+// and the names of its localities and synonyms.
+class LocalityWordCache {
+public:
+    struct Entry {
+        int32_t value;            // the index value: a locality, or minus a synonym
+        int32_t locality;         // the locality it stands for
+        const std::string* name;  // the locality's plain name, or the synonym
+    };
+
+    // The entries whose key begins with the key's first keyLength bytes
+    // (valid until the next call); 0 or a read error.
+    int Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out);
+
+private:
+    struct Name {
+        int32_t locality;
+        std::string name;
+    };
+    std::string set;
+    std::map<std::string, std::vector<int32_t>> valuesByKey;
+    std::unordered_map<int32_t, Name> names;  // by index value
+};
+
 // The name finders of one search over a reference database.
 class NameFinders {
 public:
-    NameFinders(PafDb& db, const SearchWords& words, std::vector<SearchToken>& tokens, bool nz)
-        : db(db), words(words), tokens(tokens), nz(nz) {}
+    NameFinders(PafDb& db, const SearchWords& words, std::vector<SearchToken>& tokens, bool nz,
+                LocalityWordCache* cache = nullptr)
+        : db(db), words(words), tokens(tokens), nz(nz), cache(cache) {}
 
     // Names of one tolerant-search index: whole or near matches as wholeKind,
     // beginnings as beginningKind; in locality mode also localities by a word
@@ -81,4 +112,6 @@ private:
     const SearchWords& words;
     std::vector<SearchToken>& tokens;
     bool nz;
+    LocalityWordCache* cache;
+    LocalityWordCache own;  // when the engine gives none: for this search only
 };

@@ -14,6 +14,8 @@
 #include <map>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,116 @@ TEST(SearchThroughWendle, NewZealandThroughFenwa) {
     ASSERT_FALSE(found.empty());
     EXPECT_EQ(Field(found[0], 9), "12") << found[0];
     EXPECT_NE(Field(found[0], ErrorFlagField()), "100%");
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A line that ends in a region: the reading with the region keeps only the
+// records whose town the region lists, with the score of the line without it.
+TEST(SearchThroughWendle, NewZealandRegionAtTheEnd) {
+    Wendle w;
+    const int id = w.Open("NZ." + NewZealandSearchSet());
+    const struct {
+        const char* line;
+        const char* number;  // of the point that comes first at 100%, or "" for none
+    } cases[] = {
+        {"1450 OLD WEST COAST RD CHRISTCHURCH CANTERBURY", "1450"},
+        {"1450 OLD WEST COAST RD CHRISTCHURCH CANTERBURY 7671", "1450"},
+        {"12 PONSONBY RD PONSONBY AUCKLAND AUCKLAND", "12"},
+        {"1450 OLD WEST COAST RD CHRISTCHURCH OTAGO", ""},
+        {"12 PONSONBY RD PONSONBY AUCKLAND CANTERBURY", ""},
+        {"12 PONSONBY RD PONSONBY AUCKLAND BAY OF PLENTY", ""},
+    };
+    for (const auto& c : cases) {
+        int rc = 0;
+        const std::vector<std::string> found = Search(id, c.line, rc);
+        ASSERT_EQ(0, rc) << c.line;
+        if (c.number[0]) {
+            ASSERT_FALSE(found.empty()) << c.line;
+            EXPECT_EQ(Field(found[0], 9), c.number) << c.line << "\n" << found[0];
+            EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << c.line << "\n" << found[0];
+        } else {
+            for (const std::string& f : found)
+                EXPECT_NE(Field(f, ErrorFlagField()), "100%") << c.line << "\n" << f;
+        }
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Lines made from the points of a 20,000-point set, each with the DPID it must
+// find: the complete line, and the same typed as people type it (lower case,
+// without state and postcode, locality first, one letter wrong, the last word
+// cut short).
+struct TypedLine {
+    std::string text;
+    std::string dpid;
+    bool complete;
+};
+
+std::vector<TypedLine> TypedLines(PafDb& db, size_t count) {
+    std::vector<TypedLine> lines;
+    const long stride = std::max<long>(1, db.PointRecCount() / static_cast<long>(count / 6 + 1));
+    for (long start = 1; start <= stride && lines.size() < count; start += 7)
+        for (long point = start; point <= db.PointRecCount() && lines.size() < count; point += stride) {
+            PafRec r;
+            if (db.ReadFullRec(point, r) != 0 || !r.Point.StreetNumber1 || !r.Group.StreetName[0] ||
+                !r.Group.StreetType[0] || r.Point.Level[0] || r.Point.LevelNumber[0] || r.Point.LotNumber[0] ||
+                r.Point.StreetNumberPrefix1[0] || r.Point.StreetNumberSuffix2[0] || !r.Point.Dpid)
+                continue;
+            if (std::any_of(lines.begin(), lines.end(),
+                            [&](const TypedLine& l) { return l.dpid == std::to_string(r.Point.Dpid); }))
+                continue;
+            const std::string number = std::string(r.Point.FlatNumber[0] ? std::string(r.Point.FlatNumber) + "/" : "") +
+                                       std::to_string(r.Point.StreetNumber1) + r.Point.StreetNumberSuffix1 +
+                                       (r.Point.StreetNumber2 ? "-" + std::to_string(r.Point.StreetNumber2) : "");
+            const std::string street = std::string(r.Group.StreetName) + " " + r.Group.StreetType +
+                                       (r.Group.StreetSuffix[0] ? std::string(" ") + r.Group.StreetSuffix : "");
+            const std::string locality = r.Locality.LocalityName;
+            char postcode[8];
+            std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(r.Locality.Postcode));
+            const std::string tail = std::string(r.Locality.State) + " " + postcode;
+            const std::string complete = number + " " + street + " " + locality + " " + tail;
+            std::string lower = complete;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            std::string wrong = r.Group.StreetName;
+            wrong[wrong.size() / 2] = wrong[wrong.size() / 2] == 'E' ? 'A' : 'E';
+            const std::string dpid = std::to_string(r.Point.Dpid);
+            lines.push_back({complete, dpid, true});
+            for (const std::string& text :
+                 {lower, number + " " + street + " " + locality, locality + " " + number + " " + street,
+                  number + " " + wrong + " " + r.Group.StreetType +
+                      (r.Group.StreetSuffix[0] ? std::string(" ") + r.Group.StreetSuffix : "") + " " + locality + " " +
+                      tail,
+                  number + " " + street + " " + locality.substr(0, std::max<size_t>(4, locality.size() - 2))})
+                if (lines.size() < count)
+                    lines.push_back({text, dpid, false});
+        }
+    return lines;
+}
+
+TEST(SearchThroughWendle, TwoThousandTypedLines) {
+    Wendle w;
+    const anztest::BuiltSet& set = anztest::AmbrecAustralianSet(20000, 11);
+    PafDb db;
+    ASSERT_EQ(0, db.Open(set.arf.c_str(), 1, nullptr, 0));
+    const std::vector<TypedLine> lines = TypedLines(db, 2000);
+    ASSERT_EQ(lines.size(), 2000u);
+    const int id = w.Open("AU." + set.arf);
+    size_t others = 0, amongFive = 0;
+    for (const TypedLine& line : lines) {
+        int rc = 0;
+        const std::vector<std::string> found = Search(id, line.text, rc, 5);
+        ASSERT_EQ(0, rc) << line.text;
+        if (line.complete) {
+            ASSERT_FALSE(found.empty()) << line.text;
+            EXPECT_EQ(Field(found[0], 8), line.dpid) << line.text << "\n" << found[0];
+            EXPECT_EQ(Field(found[0], ErrorFlagField()), "100%") << line.text << "\n" << found[0];
+            continue;
+        }
+        ++others;
+        amongFive += std::any_of(found.begin(), found.end(), [&](const std::string& f) { return Field(f, 8) == line.dpid; });
+    }
+    EXPECT_GE(static_cast<double>(amongFive), 0.95 * static_cast<double>(others)) << amongFive << " of " << others;
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 

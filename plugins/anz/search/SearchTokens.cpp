@@ -9,11 +9,12 @@
 #include "plugins/anz/search/TokenKinds.h"
 
 int LookForTokens(PafDb& db, const SearchWords& words, const TypeWordLists& lists,
-                  const std::vector<std::string>& poiFiles, bool nz, std::vector<SearchToken>& tokens) {
+                  const std::vector<std::string>& poiFiles, bool nz, std::vector<SearchToken>& tokens,
+                  LocalityWordCache* cache) {
     tokens.clear();
     if (words.words.empty())
         return 0;
-    NameFinders names(db, words, tokens, nz);
+    NameFinders names(db, words, tokens, nz, cache);
     LookForPostcodes(words, tokens);
     if (nz) {
         if (int rc = names.LookForNamesByTstIndex(db.StateIndex(), KindTown, KindTownBeginning, false))

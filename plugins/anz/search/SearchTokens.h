@@ -11,9 +11,12 @@
 #include "plugins/anz/search/SearchWords.h"
 #include "plugins/anz/search/TokenCombinations.h"
 
+class LocalityWordCache;
 class PafDb;
 
 // Fills tokens (emptied first) with every token of the words: 0, 7001 when
 // Locality.tin, Street.tin or (nz) State.tin is missing, or a read error.
+// The engine's cache of locality words, when given, is used and filled.
 int LookForTokens(PafDb& db, const SearchWords& words, const TypeWordLists& lists,
-                  const std::vector<std::string>& poiFiles, bool nz, std::vector<SearchToken>& tokens);
+                  const std::vector<std::string>& poiFiles, bool nz, std::vector<SearchToken>& tokens,
+                  LocalityWordCache* cache = nullptr);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "plugins/anz/plugin/PafDb.h"
+#include "plugins/anz/search/NameTokens.h"
 #include "plugins/anz/search/OrderRules.h"
 #include "plugins/anz/search/TokenKinds.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
@@ -118,6 +122,41 @@ TEST_F(LineTokens, EmptyLinesHaveNoTokens) {
     for (const char* line : {"", " ,.- "}) {
         ASSERT_EQ(0, Find(line));
         EXPECT_TRUE(tokens.empty()) << line;
+    }
+}
+
+// An engine's cache of locality words gives the tokens of a search without
+// it, in later searches too, and on another set the tokens of that set.
+TEST_F(LineTokens, LocalityWordCacheGivesTheTokensOfItsSet) {
+    PafDb other;
+    ASSERT_EQ(0, other.Open(anztest::AmbrecAustralianSet(20000, 11).arf.c_str(), 1, nullptr, 0));
+    // The words of the first few locality names of both sets, and one cut short.
+    std::string line;
+    for (PafDb* set : {db, &other})
+        for (long n = 1; n <= 4 && n <= set->LocalityRecCount(); ++n) {
+            PafRec rec;
+            ASSERT_EQ(0, set->ReadLocalityRec(n, rec));
+            line += std::string(line.empty() ? "" : " ") + rec.Locality.LocalityName;
+        }
+    line += " " + line.substr(0, 3);
+    SplitIntoWords(line, words);
+    auto Kinds = [](const std::vector<SearchToken>& t) {
+        std::vector<std::tuple<int32_t, int32_t, int32_t, std::vector<TokenMatch>>> out;
+        for (const SearchToken& s : t)
+            out.emplace_back(s.firstWord, s.wordCount, s.kind, s.matches);
+        return out;
+    };
+    LocalityWordCache cache;
+    for (PafDb* set : {db, &other, db}) {
+        std::vector<SearchToken> plain;
+        ASSERT_EQ(0, LookForTokens(*set, words, *lists, {}, false, plain));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(0, LookForTokens(*set, words, *lists, {}, false, tokens, &cache));
+            EXPECT_EQ(Kinds(tokens), Kinds(plain)) << line;
+        }
+        EXPECT_TRUE(std::any_of(plain.begin(), plain.end(),
+                                [](const SearchToken& t) { return t.kind == KindLocalityByWord; }))
+            << line;
     }
 }
 

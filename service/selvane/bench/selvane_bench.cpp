@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,8 +206,9 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
     return total;
 }
 
+// Calls per second; failures counts the calls that answered a code other than 0.
 double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
-                      long callsEach, const Work& work) {
+                      long callsEach, const Work& work, std::atomic<long>& failures) {
     std::vector<std::thread> threads;
     auto start = Clock::now();
     for (int t = 0; t < threadsCount; ++t) {
@@ -218,10 +220,9 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             char error[256];
             for (long i = 0; i < callsEach; ++i) {
                 const std::string& line = work.lines[static_cast<size_t>(i / 2 + t) % work.lines.size()];
-                if (i % 2 == 0)
-                    stan.stanStan(handle, line.c_str(), out.data(), 2048);
-                else
-                    paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
+                int code = i % 2 == 0 ? stan.stanStan(handle, line.c_str(), out.data(), 2048)
+                                      : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
+                if (code) failures.fetch_add(1, std::memory_order_relaxed);
             }
             stan.stanClose(handle);
             paf.pafClosePafId(id);
@@ -236,6 +237,31 @@ double Percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     size_t i = static_cast<size_t>(p * static_cast<double>(values.size() - 1));
     return values[i];
+}
+
+// Processors left idle by the other programs of the machine, measured over a
+// second before the run (the figures are ratios of one run, but a busy machine
+// starves the runs of the most threads first).
+double IdleProcessors() {
+    auto read = [](unsigned long long& idle, unsigned long long& total) {
+        std::ifstream in("/proc/stat");
+        std::string cpu;
+        in >> cpu;
+        idle = total = 0;
+        for (int i = 0; i < 8; ++i) {
+            unsigned long long v = 0;
+            if (!(in >> v)) break;
+            total += v;
+            if (i == 3 || i == 4) idle += v;  // idle and iowait
+        }
+    };
+    unsigned long long idle0, total0, idle1, total1;
+    read(idle0, total0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    read(idle1, total1);
+    if (total1 <= total0) return 0;
+    return static_cast<double>(idle1 - idle0) / static_cast<double>(total1 - total0) *
+           static_cast<double>(std::thread::hardware_concurrency());
 }
 
 long ResidentKb(pid_t pid) {
@@ -310,69 +336,151 @@ std::string StandInAddressGrammar() {
     return g;
 }
 
+// The work folder: the grammar's folder copied, the stand-in address
+// grammars, the reference set (built once) and the base settings. False, with
+// the reason printed, when any of it fails.
 bool Prepare(const std::string& dir, const std::string& grammar) {
-    fs::create_directories(dir + "/grammars");
-    std::string source = fs::path(grammar).parent_path().string();
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), dir + "/grammars/" + entry.path().filename().string(),
-                          fs::copy_options::overwrite_existing);
+    std::error_code error;
+    fs::create_directories(dir + "/grammars", error);
+    if (error) {
+        fprintf(stderr, "selvane_bench: cannot make %s/grammars: %s\n", dir.c_str(), error.message().c_str());
+        return false;
+    }
+    std::string source = fs::absolute(grammar).parent_path().string();
+    for (const auto& entry : fs::directory_iterator(source, error)) {
+        if (!entry.is_regular_file()) continue;
+        fs::copy_file(entry.path(), dir + "/grammars/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing, error);
+        if (error) {
+            fprintf(stderr, "selvane_bench: cannot copy %s: %s\n", entry.path().c_str(), error.message().c_str());
+            return false;
+        }
+    }
+    if (error) {
+        fprintf(stderr, "selvane_bench: cannot read %s: %s\n", source.c_str(), error.message().c_str());
+        return false;
+    }
+    // The plug-in validates an address-file set through _ArfGeocode.grm (and a
+    // G-NAF set through _ArfAddress.grm).
+    WriteAll(dir + "/grammars/_ArfGeocode.grm", StandInAddressGrammar());
     WriteAll(dir + "/grammars/_ArfAddress.grm", StandInAddressGrammar());
     if (!fs::exists(dir + "/paf_arf/PAF.ver")) {
         fprintf(stderr, "Building the reference set of 10,000 points...\n");
-        fs::remove_all(dir + "/paf_raw");
-        fs::create_directories(dir + "/paf_arf");
-        if (Run({gBin + "/rawpafgen", "-n", "10000", "-s", "1", dir + "/paf_raw"}, dir) != 0) return false;
+        fs::remove_all(dir + "/paf_raw", error);
+        fs::create_directories(dir + "/paf_arf", error);
+        if (Run({gBin + "/rawpafgen", "-n", "10000", "-s", "1", dir + "/paf_raw"}, dir) != 0) {
+            fprintf(stderr, "selvane_bench: %s/rawpafgen failed\n", gBin.c_str());
+            return false;
+        }
         WriteAll(dir + "/ambrec.in", "3\n1\n2010\n1\nn\ny\ny\n0\n0\n");
-        if (Run({gBin + "/ambrec", dir + "/paf_raw"}, dir + "/paf_arf", dir + "/ambrec.in") != 0) return false;
+        if (Run({gBin + "/ambrec", dir + "/paf_raw"}, dir + "/paf_arf", dir + "/ambrec.in") != 0 ||
+            !fs::exists(dir + "/paf_arf/PAF.ver")) {
+            fprintf(stderr, "selvane_bench: %s/ambrec did not build the reference set\n", gBin.c_str());
+            return false;
+        }
     }
     WriteAll(dir + "/corvane.base", "StanRt/GrammarPath=" + dir + "/grammars\nStanRt/LogFile=" + dir +
                                         "/marrel.log\nPafDir=" + dir + "/paf_arf\n");
-    return fs::exists(dir + "/paf_arf/PAF.ver");
+    return true;
+}
+
+// True when the first request of each operation is answered with code 0;
+// otherwise the reply is printed.
+bool RepliesSucceed(int port, const Work& work) {
+    Client client(port);
+    for (size_t i = 0; i < 2 && i < work.requests.size(); ++i) {
+        std::string reply = client.Exchange(work.requests[i]);
+        bool ok = work.rest ? reply.rfind("{\"", 0) == 0 && reply.find("\"error\"") == std::string::npos
+                            : reply.find("<ns2:ErrorCode>0</ns2:ErrorCode>") != std::string::npos;
+        if (!ok) {
+            fprintf(stderr, "selvane_bench: the %s request was not served:\n%s\n", i == 0 ? "standardise" : "validation",
+                    reply.empty() ? "(no reply)" : reply.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Connection counts from a list such as "1,4,8".
+std::vector<int> ParseCounts(const char* text) {
+    std::vector<int> counts;
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        long n = strtol(p, &end, 10);
+        if (end == p || n < 1 || n > 1024) return {};
+        counts.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+        if (*end && *end != ',') return {};
+    }
+    return counts;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     AnswerHelp(argc, argv,
-               "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [Grammar] [Addresses] [WorkDir]\n"
+               "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [-c Connections] [Grammar] [Addresses] [WorkDir]\n"
                "Requests per second through selvane beside the same calls made in process through the\n"
                "library bindings, on 1, 4, 8 and as many connections as processors.\n"
                "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
-               "(1000000); Grammar and Addresses: the grammar and sample addresses of the Standardise\n"
-               "requests; WorkDir: where the reference set and the daemon's files go. --rest: the\n"
-               "requests go to /rest/stan/standardise and /rest/address/validate instead of SOAP.\n");
+               "(1000000, 0 for none); Connections: the connection counts instead, such as 8 or 1,8;\n"
+               "Grammar and Addresses: the grammar and sample addresses of the Standardise requests;\n"
+               "WorkDir: where the reference set and the daemon's files go. --rest: the requests go to\n"
+               "/rest/stan/standardise and /rest/address/validate instead of SOAP.\n");
     long requestsEach = 2000;
     long memoryRequests = 1000000;
+    std::vector<int> counts;
     std::vector<std::string> positional;
     Work work;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--rest")
+        if (a == "--rest") {
             work.rest = true;
-        else if (a == "-r" && i + 1 < argc)
-            requestsEach = atol(argv[++i]);
-        else if (a == "-m" && i + 1 < argc)
-            memoryRequests = atol(argv[++i]);
-        else
+        } else if (a == "-c" && i + 1 < argc) {
+            if ((counts = ParseCounts(argv[++i])).empty()) {
+                fprintf(stderr, "selvane_bench: bad connection counts \"%s\"\n", argv[i]);
+                return 2;
+            }
+        } else if ((a == "-r" || a == "-m") && i + 1 < argc) {
+            const char* value = argv[++i];
+            char* end = nullptr;
+            long n = strtol(value, &end, 10);
+            if (end == value || *end || n < (a == "-r" ? 1 : 0)) {
+                fprintf(stderr, "selvane_bench: bad value \"%s\" of %s\n", value, a.c_str());
+                return 2;
+            }
+            (a == "-r" ? requestsEach : memoryRequests) = n;
+        } else if (!a.empty() && a[0] == '-') {
+            fprintf(stderr, "selvane_bench: unknown option %s (--help gives the usage)\n", a.c_str());
+            return 2;
+        } else {
             positional.push_back(a);
+        }
     }
     gBin = fs::canonical("/proc/self/exe").parent_path().string();
     std::string grammar = positional.size() > 0 ? positional[0] : std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
     std::string addresses =
         positional.size() > 1 ? positional[1] : std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt";
     std::string dir = fs::absolute(positional.size() > 2 ? positional[2] : gBin + "/../selvane_bench").string();
-    if (!Prepare(dir, grammar)) {
-        fprintf(stderr, "selvane_bench: cannot prepare %s\n", dir.c_str());
+    std::error_code noFile;
+    if (!fs::is_regular_file(grammar, noFile)) {
+        fprintf(stderr, "selvane_bench: no grammar file %s\n", grammar.c_str());
         return 1;
     }
-
     std::ifstream in(addresses);
+    if (!in) {
+        fprintf(stderr, "selvane_bench: cannot read the addresses %s\n", addresses.c_str());
+        return 1;
+    }
     std::string line;
     while (std::getline(in, line))
         if (!line.empty()) work.lines.push_back(line);
     if (work.lines.empty()) {
         fprintf(stderr, "selvane_bench: no addresses in %s\n", addresses.c_str());
+        return 1;
+    }
+    if (!Prepare(dir, grammar)) {
+        fprintf(stderr, "selvane_bench: cannot prepare %s\n", dir.c_str());
         return 1;
     }
     std::string grammarName = fs::path(grammar).filename().string();
@@ -399,40 +507,55 @@ int main(int argc, char** argv) {
     }
 
     int cores = static_cast<int>(std::thread::hardware_concurrency());
-    std::vector<int> counts = {1, 4, 8};
-    if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
-    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", work.rest ? "rest req/s" : "soap req/s", "in-process", "ratio", "p50 ms",
-           "p99 ms", "failures");
-    double ratioAt8 = 0;
+    if (counts.empty()) {
+        counts = {1, 4, 8};
+        if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
+    }
+    printf("processors: %d, idle before the run: %.1f\n", cores, IdleProcessors());
+    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", work.rest ? "rest req/s" : "soap req/s", "in-process",
+           "ratio", "p50 ms", "p99 ms", "failures");
+    double ratioAt8 = -1;
     for (int n : counts) {
         Server server;
         if (!server.Start(dir, n)) {
             fprintf(stderr, "selvane_bench: selvane did not start (%s)\n", ReadAll(dir + "/selvane.err").c_str());
             return 1;
         }
+        if (!RepliesSucceed(server.port, work)) return 1;
         DriveService(server.port, n, 50, work);  // warm-up
-        Result soap = DriveService(server.port, n, requestsEach, work);
-        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work);
-        double ratio = local > 0 ? soap.perSecond / local : 0;
+        Result service = DriveService(server.port, n, requestsEach, work);
+        std::atomic<long> localFailures{0};
+        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, localFailures);
+        if (localFailures.load()) {
+            fprintf(stderr, "selvane_bench: %ld in-process calls answered an error\n", localFailures.load());
+            return 1;
+        }
+        double ratio = local > 0 ? service.perSecond / local : 0;
         if (n == 8) ratioAt8 = ratio;
-        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld\n", n, soap.perSecond, local, ratio * 100,
-               Percentile(soap.latencies, 0.5), Percentile(soap.latencies, 0.99), soap.failures);
+        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld\n", n, service.perSecond, local, ratio * 100,
+               Percentile(service.latencies, 0.5), Percentile(service.latencies, 0.99), service.failures);
         fflush(stdout);
     }
 
     // Memory of the server under a long run.
-    Server server;
-    int n = cores > 0 ? cores : 4;
-    if (server.Start(dir, n)) {
+    if (memoryRequests > 0) {
+        Server server;
+        int n = cores > 0 ? cores : 4;
+        if (!server.Start(dir, n)) {
+            fprintf(stderr, "selvane_bench: selvane did not start (%s)\n", ReadAll(dir + "/selvane.err").c_str());
+            return 1;
+        }
         DriveService(server.port, n, 500, work);
         long before = ResidentKb(server.pid);
-        long each = memoryRequests / n;
+        long each = (memoryRequests + n - 1) / n;
         auto start = Clock::now();
         Result r = DriveService(server.port, n, each, work);
         long after = ResidentKb(server.pid);
         printf("resident memory of selvane: %ld kB after warm-up, %ld kB after %ld requests (%.0f s, %ld failures)\n",
                before, after, each * n, std::chrono::duration<double>(Clock::now() - start).count(), r.failures);
     }
-    printf("8 connections through selvane: %.0f%% of in-process throughput (goal: at least 60%%)\n", ratioAt8 * 100);
+    if (ratioAt8 >= 0)
+        printf("8 connections through selvane: %.0f%% of in-process throughput (goal: at least 60%%)\n",
+               ratioAt8 * 100);
     return 0;
 }
