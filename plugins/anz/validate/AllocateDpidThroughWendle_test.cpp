@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -225,10 +227,22 @@ TEST(AllocateDpidThroughWendle, FreeTextThroughTheAddressGrammar) {
 
 // Every line opens an id of its own and closes it, also when the call
 // fails: once the caller's ids are closed the plug-in holds no searcher.
+// On four ids every call fails inside the look-up, after the grammar's id is
+// open: the caller's id asks for a geocode file that is missing when it is
+// asked for and malformed when the grammar's id asks for it.
 TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
     Wendle w;
-    std::atomic<int> failures{0}, failed{0};
+    std::atomic<int> failures{0}, failed{0}, lookupFailed{0};
     failures += validatetest::OnEightIds(SetName(), [&](int id, int t) {
+        const bool failing = t % 2 == 1;
+        const std::string gif = "GrammarLookupFails" + std::to_string(t);
+        const std::filesystem::path file = std::filesystem::path(AllocationSet().arf) / (gif + ".qzg");
+        if (failing) {
+            std::filesystem::remove(file);
+            if (Lib().pafSetPropertiesId(id, "GeographicalCodes", (gif + ".FIELD").c_str()) != 0)
+                ++failures;
+            std::ofstream(file) << "not a geocode file\n";
+        }
         for (int i = 0; i < 1250; ++i) {
             char output[4096] = "";
             char error[256] = "";
@@ -236,14 +250,26 @@ TEST(AllocateDpidThroughWendle, GrammarIdsAreClosedAfterManyCalls) {
             const int size = (i + t) % 5 == 0 ? 20 : static_cast<int>(sizeof output);
             const int rc = Lib().pafValidateFullAddressId(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152", output, size,
                                                           1 + i % 2, error);
-            if (size == 20)
+            if (failing)
+                lookupFailed += rc != 0;
+            else if (size == 20)
                 failed += rc != 0;
             else if (rc != 0 || Fields(output).size() < 8 || Fields(output)[7] != "81000002")
                 ++failures;
         }
+        if (failing) {
+            // The same calls pass once the file is gone again.
+            std::filesystem::remove(file);
+            char output[4096] = "";
+            char error[256] = "";
+            if (Lib().pafValidateFullAddressId(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152", output, sizeof output, 1,
+                                               error) != 0)
+                ++failures;
+        }
     });
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(2000, failed.load());
+    EXPECT_EQ(1000, failed.load());
+    EXPECT_EQ(5000, lookupFailed.load());
     using CanUnload = int();
     void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
     ASSERT_NE(nullptr, plugin);
