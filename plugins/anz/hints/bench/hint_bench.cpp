@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -83,8 +84,17 @@ private:
 
 struct Figures {
     std::vector<double> micros;  // per keystroke
+    std::vector<double> cpuMicros;  // the same in processor time of its thread
     double seconds = 0;
 };
+
+// Processor time of the calling thread: on a loaded machine the wall time
+// of a keystroke also counts the time its thread waited to run.
+double ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 // Keystrokes shared out over threads, each with an id of its own; floor does
 // the bare index search and reads instead.
@@ -92,6 +102,7 @@ Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::ve
             unsigned threads, bool floor) {
     Figures f;
     f.micros.resize(keys.size());
+    f.cpuMicros.resize(keys.size());
     std::atomic<size_t> next{0}, done{0};
     std::atomic<long> failures{0};
     std::atomic<unsigned> running{threads};
@@ -113,6 +124,7 @@ Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::ve
             for (size_t i; (i = next.fetch_add(1)) < keys.size();) {
                 const Keystroke& k = keys[i];
                 const Clock::time_point begin = Clock::now();
+                const double cpu = ThreadCpuMicros();
                 if (floor) {
                     const int n = db.StreetIndex().Search(k.name.c_str(), records, 1000);
                     for (int r = 0; r < n; ++r)
@@ -126,6 +138,7 @@ Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::ve
                         ++failures;
                 }
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+                f.cpuMicros[i] = ThreadCpuMicros() - cpu;
                 ++done;
             }
             if (id)
@@ -146,11 +159,15 @@ Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::ve
 
 void Print(const char* what, unsigned threads, Figures f) {
     std::sort(f.micros.begin(), f.micros.end());
+    std::sort(f.cpuMicros.begin(), f.cpuMicros.end());
     const size_t n = f.micros.size();
-    auto at = [&](double q) { return f.micros[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000; };
-    std::printf("%-6s %3u thread%s: p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  %9.0f keystrokes/s\n", what, threads,
-                threads == 1 ? " " : "s", at(0.5), at(0.99), f.micros[n - 1] / 1000,
-                static_cast<double>(n) / f.seconds);
+    auto at = [&](const std::vector<double>& v, double q) {
+        return v[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000;
+    };
+    std::printf("%-6s %3u thread%s: p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  %9.0f keystrokes/s"
+                "  (processor time p50 %6.3f ms, p99 %6.3f ms)\n",
+                what, threads, threads == 1 ? " " : "s", at(f.micros, 0.5), at(f.micros, 0.99), f.micros[n - 1] / 1000,
+                static_cast<double>(n) / f.seconds, at(f.cpuMicros, 0.5), at(f.cpuMicros, 0.99));
     std::fflush(stdout);
 }
 
