@@ -52,6 +52,51 @@ int CompareSortKeys(const void* a, const void* b, void* length)
     return std::memcmp(a, b, *static_cast<unsigned*>(length));
 }
 
+// Keys up to this length are sorted by RadixSortRecords.
+const unsigned kRadixKeyLimit = 16;
+
+// Sorts n records of size bytes in place by their first keyLength bytes
+// (memcmp order), records of equal keys in the order they came: a byte-wise
+// radix sort, least significant byte first, each pass stable. False when its
+// work buffer cannot be had.
+bool RadixSortRecords(unsigned char* records, size_t n, size_t size, size_t keyLength)
+{
+    std::vector<unsigned char> spare;
+    std::vector<size_t> counts;
+    try {
+        spare.resize(n * size);
+        counts.assign(keyLength * 256, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char* key = records + i * size;
+        for (size_t b = 0; b < keyLength; ++b)
+            ++counts[b * 256 + key[b]];
+    }
+    unsigned char* from = records;
+    unsigned char* to = spare.data();
+    for (size_t b = keyLength; b-- > 0;) {
+        size_t* count = counts.data() + b * 256;
+        if (std::count(count, count + 256, n) == 1)
+            continue;  // every key has the same byte here
+        size_t at = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            const size_t c = count[v];
+            count[v] = at;
+            at += c;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char* rec = from + i * size;
+            std::memcpy(to + count[rec[b]]++ * size, rec, size);
+        }
+        std::swap(from, to);
+    }
+    if (from != records && n)
+        std::memcpy(records, from, n * size);
+    return true;
+}
+
 int64_t FileLength(FILE* f)
 {
     struct stat st;
@@ -231,43 +276,46 @@ int DbIndex::AddRec(const void* key, uint32_t value)
 int DbIndex::SortAndSave(bool final)
 {
     // The records in key order, records of equal keys in the order they came.
-    // Sorted are (the first 8 key bytes as a number, position) pairs, the rest
-    // of a longer key compared only when those are equal; then the records
-    // are put in that order.
-    try {
-        const unsigned char* records = pSortBuffer;
-        const size_t size = iSortRecordSize;
-        const size_t keyLength = iSortKeyLength;
-        const size_t head = std::min<size_t>(keyLength, 8);
-        struct Item {
-            uint64_t prefix;
-            uint32_t index;
-        };
-        std::vector<Item> order(iInBuffer);
-        for (size_t i = 0; i < iInBuffer; ++i) {
-            uint64_t prefix = 0;
-            const unsigned char* key = records + i * size;
-            for (size_t b = 0; b < 8; ++b)
-                prefix = prefix << 8 | (b < head ? key[b] : 0);
-            order[i] = {prefix, static_cast<uint32_t>(i)};
-        }
-        std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (keyLength > 8) {
-                int c = std::memcmp(records + a.index * size + 8, records + b.index * size + 8, keyLength - 8);
-                if (c)
-                    return c < 0;
+    bool sorted = iSortKeyLength <= kRadixKeyLimit && RadixSortRecords(pSortBuffer, iInBuffer, iSortRecordSize, iSortKeyLength);
+    if (!sorted) {
+        // Longer keys: sorted are (the first 8 key bytes as a number,
+        // position) pairs, the rest of the key compared only when those are
+        // equal; then the records are put in that order.
+        try {
+            const unsigned char* records = pSortBuffer;
+            const size_t size = iSortRecordSize;
+            const size_t keyLength = iSortKeyLength;
+            const size_t head = std::min<size_t>(keyLength, 8);
+            struct Item {
+                uint64_t prefix;
+                uint32_t index;
+            };
+            std::vector<Item> order(iInBuffer);
+            for (size_t i = 0; i < iInBuffer; ++i) {
+                uint64_t prefix = 0;
+                const unsigned char* key = records + i * size;
+                for (size_t b = 0; b < 8; ++b)
+                    prefix = prefix << 8 | (b < head ? key[b] : 0);
+                order[i] = {prefix, static_cast<uint32_t>(i)};
             }
-            return a.index < b.index;
-        });
-        std::vector<unsigned char> sorted(iInBuffer * size);
-        for (size_t i = 0; i < iInBuffer; ++i)
-            std::memcpy(sorted.data() + i * size, records + order[i].index * size, size);
-        if (!sorted.empty())
-            std::memcpy(pSortBuffer, sorted.data(), sorted.size());
-    } catch (const std::bad_alloc&) {
-        qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+            std::sort(order.begin(), order.end(), [&](const Item& a, const Item& b) {
+                if (a.prefix != b.prefix)
+                    return a.prefix < b.prefix;
+                if (keyLength > 8) {
+                    int c = std::memcmp(records + a.index * size + 8, records + b.index * size + 8, keyLength - 8);
+                    if (c)
+                        return c < 0;
+                }
+                return a.index < b.index;
+            });
+            std::vector<unsigned char> sortedRecords(iInBuffer * size);
+            for (size_t i = 0; i < iInBuffer; ++i)
+                std::memcpy(sortedRecords.data() + i * size, records + order[i].index * size, size);
+            if (!sortedRecords.empty())
+                std::memcpy(pSortBuffer, sortedRecords.data(), sortedRecords.size());
+        } catch (const std::bad_alloc&) {
+            qsort_r(pSortBuffer, iInBuffer, iSortRecordSize, CompareSortKeys, &iSortKeyLength);
+        }
     }
     if (bDropDuplicates && iInBuffer > 1) {
         size_t kept = 1;
@@ -639,6 +687,19 @@ int DbIndex::Read(int64_t offset, void* buffer, size_t length)
     return 0;
 }
 
+// The bytes at offset: in the image when the index is in memory, else read
+// into buffer.
+int DbIndex::Fetch(int64_t offset, size_t length, unsigned char* buffer, const unsigned char*& data)
+{
+    const unsigned char* image = pImage ? pImage : pCallerImage;
+    if (image && offset >= 0 && offset + static_cast<int64_t>(length) <= iImageSize) {
+        data = image + offset;
+        return 0;
+    }
+    data = buffer;
+    return Read(offset, buffer, length);
+}
+
 // Follows the first entry of each node down to the bottom level. The levels
 // lie one after another down the file, so every pointer must lead further on.
 int DbIndex::InitialiseReading(int64_t size)
@@ -703,16 +764,17 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
 
     int64_t offset = 0, nodeOffset = 0, pointer = 0;
     int entry = 0, used = 0;
+    const unsigned char* node = nullptr;
     for (;;) {
-        int rc = Read(offset, work.data(), iNodeSize);
+        int rc = Fetch(offset, iNodeSize, work.data(), node);
         if (rc)
             return rc;
-        used = work[0];
+        used = node[0];
         if (used == 0 || used > iKeysPerNode)
             return ERR_DBINDEX_SYSTEM;
-        entry = SearchNode(key, work.data());
+        entry = SearchNode(key, node);
         nodeOffset = offset;
-        pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+        pointer = ReadLittleEndianS32(node + 1 + entry * iNodeEntrySize + iKeyLength);
         if (pointer < 0)
             break;
         if (pointer <= offset)
@@ -732,14 +794,15 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
     if (bUnique) {
         int64_t left = (endOfRecords - recordOffset) / iRecordSize;
         int n = static_cast<int>(std::min<int64_t>(iKeysPerNode, left));
-        int rc = Read(recordOffset, work.data(), static_cast<size_t>(n) * iRecordSize);
+        const unsigned char* leaves = nullptr;
+        int rc = Fetch(recordOffset, static_cast<size_t>(n) * iRecordSize, work.data(), leaves);
         if (rc)
             return rc;
-        int j = SearchLeaves(key, work.data(), n);
+        int j = SearchLeaves(key, leaves, n);
         recordOffset += static_cast<int64_t>(j) * iRecordSize;
-        std::memcpy(foundKey.data(), work.data() + static_cast<size_t>(j) * iRecordSize, iKeyLength);
+        std::memcpy(foundKey.data(), leaves + static_cast<size_t>(j) * iRecordSize, iKeyLength);
     } else {
-        std::memcpy(foundKey.data(), work.data() + 1 + entry * iNodeEntrySize, iKeyLength);
+        std::memcpy(foundKey.data(), node + 1 + entry * iNodeEntrySize, iKeyLength);
     }
 
     int c = std::memcmp(key, foundKey.data(), iKeyLength);
@@ -759,14 +822,14 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
                     nodeOffset += iNodeSize;
                     if (nodeOffset + iNodeSize > iFirstLeaf)
                         return DBINDEX_NOT_FOUND;
-                    int rc = Read(nodeOffset, work.data(), iNodeSize);
+                    int rc = Fetch(nodeOffset, iNodeSize, work.data(), node);
                     if (rc)
                         return rc;
-                    if (work[0] == 0 || work[0] > iKeysPerNode)
+                    if (node[0] == 0 || node[0] > iKeysPerNode)
                         return ERR_DBINDEX_SYSTEM;
                     entry = 0;
                 }
-                pointer = ReadLittleEndianS32(work.data() + 1 + entry * iNodeEntrySize + iKeyLength);
+                pointer = ReadLittleEndianS32(node + 1 + entry * iNodeEntrySize + iKeyLength);
                 if (pointer >= 0 || !validRecord(-pointer))
                     return ERR_DBINDEX_SYSTEM;
                 recordOffset = -pointer;
@@ -775,13 +838,14 @@ int DbIndex::FindLocked(void* key, void* value, int64_t& position, int mode)
     }
     int rc = 0;
     if (value || !exact) {
-        rc = Read(recordOffset, record.data(), iRecordSize);
+        const unsigned char* found = nullptr;
+        rc = Fetch(recordOffset, iRecordSize, record.data(), found);
         if (rc)
             return rc;
         if (!exact)
-            std::memcpy(key, record.data(), iKeyLength);
+            std::memcpy(key, found, iKeyLength);
         if (value && iValueLength)
-            std::memcpy(value, record.data() + iKeyLength, iValueLength);
+            std::memcpy(value, found + iKeyLength, iValueLength);
     }
     position = (recordOffset - iFirstLeaf) / iRecordSize;
     return rc;

@@ -94,6 +94,7 @@ private:
 
     int InitialiseReading(int64_t size);
     int Read(int64_t offset, void* buffer, size_t length);
+    int Fetch(int64_t offset, size_t length, unsigned char* buffer, const unsigned char*& data);
     int SearchNode(const void* key, const unsigned char* node) const;
     int SearchLeaves(const void* key, const unsigned char* records, int n) const;
     int FindLocked(void* key, void* value, int64_t& position, int mode);

@@ -271,6 +271,43 @@ TEST(DbIndex, UniqueIndexesDropDuplicatesAndSortedFiles)
     EXPECT_EQ(left, 0);
 }
 
+TEST(DbIndex, SortedFilesKeepTheArrivalOrderOfEqualKeys)
+{
+    // Keys of a few byte values (many equal keys, bytes equal in every key at
+    // some places), the arrival number as value, all in one run.
+    TestScratch dir;
+    const std::string base = dir.Path("stable");
+    for (unsigned keyLength : {1u, 3u, 8u, 9u, 16u, 17u, 24u}) {
+        {
+            std::mt19937 random(keyLength);
+            std::vector<std::string> records;
+            for (uint32_t n = 0; n < 3000; ++n) {
+                std::string key(keyLength, 'k');
+                for (unsigned b = 0; b < keyLength; b += 2)
+                    key[b] = static_cast<char>("\x00\x7f\x80\xff"[random() % 4]);
+                char value[4];
+                for (int b = 0; b < 4; ++b)
+                    value[b] = static_cast<char>(n >> (24 - 8 * b));
+                records.push_back(key + std::string(value, 4));
+            }
+            {
+                DbIndex index(base.c_str(), 9, keyLength, 4, DbIndex::duplicates_allowed, 10);
+                ASSERT_EQ(index.OpenCreate(5000 * (keyLength + 4), 0), 0);
+                for (const std::string& r : records)
+                    ASSERT_EQ(index.AddRec(r.data(), static_cast<const void*>(r.data() + keyLength)), 0);
+                ASSERT_EQ(index.EndCreate(DbIndex::create_sorted_file, nullptr), 0);
+            }
+            std::stable_sort(records.begin(), records.end(), [&](const std::string& a, const std::string& b) {
+                return a.compare(0, keyLength, b, 0, keyLength) < 0;
+            });
+            std::string expected;
+            for (const std::string& r : records)
+                expected += r;
+            EXPECT_TRUE(TestScratch::ReadAll(base + ".in9") == expected) << keyLength;
+        }
+    }
+}
+
 TEST(DbIndex, DamagedAndMissingFiles)
 {
     TestScratch dir;

@@ -457,6 +457,14 @@ int HashIndex::Insert(const char* key, uint64_t value)
     return 0;
 }
 
+void HashIndex::Prefetch(const char* key, size_t length) const
+{
+    if (!oTable.Get() || iSlotCount == 0)
+        return;
+    uint32_t h = HashFunction(reinterpret_cast<const unsigned char*>(key), length);
+    __builtin_prefetch(oTable.Get() + (static_cast<uint64_t>(HomeSlot(h)) * iSlotWidth >> 3));
+}
+
 int HashIndex::InsertRange(const char* key, uint64_t first, uint64_t last)
 {
     if (last < first)

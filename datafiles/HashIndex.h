@@ -114,6 +114,9 @@ public:
     int BeginCreateUsingListAndRange(const char* fileName, uint64_t maxFirst, uint32_t maxSpan, uint32_t maxEntries,
                                      uint32_t maxKeys);
     int Insert(const char* key, uint64_t value);
+    // Starts loading the table slot where the key's Insert begins (a hint,
+    // for keys inserted a little later; nothing changes).
+    void Prefetch(const char* key, size_t length) const;
     int InsertRange(const char* key, uint64_t first, uint64_t last);
     // Writes the file. The field name (at most 255 bytes) and the user
     // metadata may be null.

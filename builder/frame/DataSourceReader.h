@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "builder/frame/DataSourceSpec.h"
@@ -27,6 +29,14 @@ inline constexpr int ERR_DATASOURCE_BAD_LINE = 6305;       // a line that does n
 inline constexpr int ERR_DATASOURCE_READ = 6306;           // the file cannot be read
 
 class LineReader;
+class DataSourceReader;
+
+// Reads the records of an opened reader in a second thread, a few thousand
+// records ahead, and calls each with every record in turn, as ReadRecord
+// leaves the reader (a record refused by a reader that skips bad lines too),
+// until the end of the source or a code from each. Returns 0, the code of
+// ReadRecord (a refused line is reported here, in its turn) or each's code.
+int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const DataSourceReader&)>& each);
 
 class DataSourceReader {
   public:
@@ -55,12 +65,23 @@ class DataSourceReader {
     const std::string& LineError() const { return sLineError; }
     // Bad lines are marked not valid and passed over instead of refused.
     void SkipBadLines(bool skip) { bSkipBadLines = skip; }
+    bool SkippingBadLines() const { return bSkipBadLines; }
+    const DataSourceSpec& Spec() const { return oSpec; }
     // Lines are split in the spec's normalising mode (upper case, backquotes
     // and backslashes replaced) instead of as they are.
     void Normalise(bool normalise) { bNormalise = normalise; }
     // The line last read as it was before it was split (a refused line too).
     const std::string& RawLine() const { return sRawLine; }
     int Close();
+
+    // Appends the split text of the record to text, and to offsets the
+    // position in text of each of its FieldCount + 1 field pointers.
+    void CopyRecord(std::string& text, std::vector<size_t>& offsets) const;
+    // Makes this (unopened) reader show a record that another reader of the
+    // same spec read: its line number, raw line, and fields (FieldCount + 1
+    // pointers as the split leaves them, which must outlive the record), or
+    // the reason it was refused when fields is null.
+    void ShowRecord(int64_t line, std::string_view raw, char* const* fields, const std::string& error);
 
   private:
     const DataSourceSpec& oSpec;
@@ -76,6 +97,8 @@ class DataSourceReader {
     std::unique_ptr<LineReader> pLines;
     std::vector<char> vLine;     // the current line of a fixed-width source
     std::vector<char*> vFields;  // FieldCount + 1 pointers into the line
+    const char* pSplitText = nullptr;  // the line as split, holding every field
+    size_t iSplitSize = 0;
     int64_t iLine = 0;
     std::string sLineError;
 };

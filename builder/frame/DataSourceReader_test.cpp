@@ -119,3 +119,52 @@ TEST(DataSourceReader, SplitsFixedWidthLines) {
     DataSourceReader reader(spec);
     EXPECT_EQ((std::vector<std::string>{"abc|def|", "ab|def|ghi"}), ReadAllRecords(reader, 3));
 }
+
+TEST(DataSourceReader, ReadAheadGivesWhatReadRecordGivesInTurn) {
+    // Several batches of records, a line that does not split near the end,
+    // and a reader that refuses it or passes over it.
+    BuilderScratch dir;
+    std::string text;
+    const int kLines = 10000, kBad = 9001;
+    for (int i = 1; i <= kLines; ++i) text += i == kBad ? "x,\"open\n" : std::to_string(i) + ",a" + std::to_string(i) + "\n";
+    dir.Write("in.txt", text);
+    DataSourceSpec spec = Spec("in.txt", 2, false);
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        DataSourceReader reader(spec);
+        reader.SkipBadLines(skip);
+        ASSERT_EQ(0, reader.Open());
+        std::vector<std::string> expected = ReadAllRecords(reader, 2);
+        ASSERT_EQ(0, reader.Open());
+        std::vector<std::string> records;
+        testing::internal::CaptureStderr();
+        int rc = ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
+            if (!r.HasRecord()) {
+                EXPECT_EQ("Line 9001 of file 'in.txt' badly formatted", r.LineError());
+                records.push_back("!" + std::to_string(r.LineNumber()));
+                return 0;
+            }
+            EXPECT_EQ(std::string(r.GetField(0)) + "," + r.GetField(1), r.RawLine());
+            records.push_back(std::string(r.GetField(0)) + "|" + r.GetField(1));
+            return 0;
+        });
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(skip ? 0 : ERR_DATASOURCE_BAD_LINE, rc);
+        EXPECT_EQ(!skip, err.find("Line 9001 of file 'in.txt' badly formatted") != std::string::npos);
+        EXPECT_EQ(skip, reader.SkippingBadLines());
+        ASSERT_EQ(static_cast<size_t>(skip ? kLines : kBad - 1), records.size());
+        EXPECT_EQ(expected, records);
+        reader.Close();
+    }
+
+    // A code from the caller stops the read at once.
+    DataSourceReader reader(spec);
+    reader.Normalise(true);
+    ASSERT_EQ(0, reader.Open());
+    int seen = 0;
+    EXPECT_EQ(42, ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
+                  EXPECT_STREQ(("A" + std::to_string(seen + 1)).c_str(), r.GetField(1));
+                  return ++seen == 5000 ? 42 : 0;
+              }));
+    EXPECT_EQ(5000, seen);
+}

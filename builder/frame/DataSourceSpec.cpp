@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kNameLength = 64;
 constexpr const char* kHidden = "***";
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\'' || c == '"'; }
+bool IsTrimmed(char c) { return DataSourceSpec::IsTrimmedCharacter(c); }
 
 // Moves the field's start past leading trim characters and cuts the trailing
 // ones (the field ends at stop).

@@ -72,6 +72,8 @@ struct DataSourceSpec {
     // false when a value does not fit (out then holds the fields before it).
     bool JoinFields(char* out, int size, const char* const* values) const;
 
+    // The characters that trimming takes from both ends of a field.
+    static bool IsTrimmedCharacter(char c) { return c == ' ' || c == '\'' || c == '"'; }
     // "|" or 124; an empty text is 0.
     static char ParseCharValue(const char* text);
     // "true" in any case, or a non-zero number.

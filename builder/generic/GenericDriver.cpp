@@ -66,10 +66,13 @@ int FormatGenericBatch(const char* specPath) {
             // The input files are read from where the build began.
             spec.RawDataDirectory =
                 staging.Outside(spec.RawDataDirectory.empty() ? std::string(".") : spec.RawDataDirectory) + "/";
-            int (*const steps[])(GnafSpec&) = {ExtractNamesAndAbbreviations,
-                                               ExtractAndSortLocalities,
-                                               ExtractAndSortGroups,
-                                               ExtractAndSortPoints,
+            // Passes 2 and 3 take what they need of the all-in-one file from pass 1.
+            AllInOneKeys keys;
+            rc = ExtractNamesAndAbbreviations(spec, keys);
+            if (rc == 0) rc = ExtractAndSortLocalities(spec, keys);
+            if (rc == 0) rc = ExtractAndSortGroups(spec, keys);
+            keys = AllInOneKeys();
+            int (*const steps[])(GnafSpec&) = {ExtractAndSortPoints,
                                                [](GnafSpec&) { return ExportPoints(); },
                                                ExportGroups,
                                                ExportLocalities,
@@ -79,7 +82,7 @@ int FormatGenericBatch(const char* specPath) {
                                                [](GnafSpec& s) { return CreateGrammarFiles(s.DatabaseName); },
                                                StateSynonymIndex};
             for (auto step : steps)
-                if ((rc = step(spec)) != 0) break;
+                if (rc != 0 || (rc = step(spec)) != 0) break;
             if (rc == 0 && IsNewZealandName(spec.DatabaseName)) rc = StateIndex(spec);
             if (rc == 0) {
                 std::vector<const char*> replaced = ReplacedFiles();

@@ -119,21 +119,24 @@ int WriteGroupsText() {
 }  // namespace
 
 int ExtractAndSortLocalities(GnafSpec& spec) {
+    AllInOneKeys keys;
+    if (int rc = CollectAllInOneKeys(spec, "\nSecond pass through records:\n", keys)) return rc;
+    return ExtractAndSortLocalities(spec, keys);
+}
+
+int ExtractAndSortLocalities(GnafSpec& spec, const AllInOneKeys& texts) {
     NameMaps names;
     if (int rc = names.Load(spec, false)) return rc;
-    const AllInOneFileSpec& t = spec.AllInOne;
+    // Each distinct key once; the lines that may be reported in file order.
     std::unordered_set<LocalityKey, LocalityKeyHash> seen;
-    int rc = ForEachTableRecord(spec, t, "\nSecond pass through records:\n", [&](const DataSourceReader& r, long) {
-        if (TableField(r, t.PrimaryPointField)[0] == 'D') return 0;
+    for (size_t n = 0; n < texts.Count(); ++n) seen.insert(MakeLocalityKey(spec, names, texts.Texts(n)));
+    for (const AllInOneKeys::ReportedLine& r : texts.ReportedLines()) {
         LocalityKeyParts parts;
-        LocalityKey key = MakeLocalityKey(spec, names, r, &parts);
-        if (parts.NameAndLobby) LogCompressionError("Suburb and Lobby: " + r.RawLine());
-        if (parts.NameAndRd) LogCompressionError("Suburb and RD: " + r.RawLine());
-        if (parts.LobbyAndRd) LogCompressionError("Lobby and RD: " + r.RawLine());
-        seen.insert(key);
-        return 0;
-    });
-    if (rc) return rc;
+        MakeLocalityKey(spec, names, texts.Texts(r.Combination), &parts);
+        if (parts.NameAndLobby) LogCompressionError("Suburb and Lobby: " + r.Line);
+        if (parts.NameAndRd) LogCompressionError("Suburb and RD: " + r.Line);
+        if (parts.LobbyAndRd) LogCompressionError("Lobby and RD: " + r.Line);
+    }
     std::set<LocalityKey> keys(seen.begin(), seen.end());
     seen.clear();
     if (spec.DerivePostcodes && DeriveLocalityPostcodes(keys)) return -1;
@@ -150,29 +153,30 @@ int ExtractAndSortLocalities(GnafSpec& spec) {
 }
 
 int ExtractAndSortGroups(GnafSpec& spec) {
+    AllInOneKeys keys;
+    if (int rc = CollectAllInOneKeys(spec, "\nThird pass through records:\n", keys)) return rc;
+    return ExtractAndSortGroups(spec, keys);
+}
+
+int ExtractAndSortGroups(GnafSpec& spec, const AllInOneKeys& texts) {
     NameMaps names;
     if (int rc = names.Load(spec, true)) return rc;
     LocalityNumbers localities, derived;
     if (int rc = ReadLocalitiesBin(localities, kLocalitiesBin)) return rc;
     if (spec.DerivePostcodes)
         if (int rc = ReadLocToPcodeBin(derived, kLocToPcodeBin)) return rc;
-    const AllInOneFileSpec& t = spec.AllInOne;
     std::unordered_set<GroupKey, GroupKeyHash> seen;
-    int rc = ForEachTableRecord(spec, t, "\nThird pass through records:\n", [&](const DataSourceReader& r, long) {
-        if (TableField(r, t.PrimaryPointField)[0] == 'D') return 0;
-        if (!*TableField(r, t.StreetNameField) && !*TableField(r, t.PostalTypeField) &&
-            !*TableField(r, t.StreetTypeField) && !*TableField(r, t.StreetSuffixField))
-            return 0;
-        LocalityKey key = MakeLocalityKey(spec, names, r);
+    for (size_t n = 0; n < texts.Count(); ++n) {
+        const KeyFieldTexts k = texts.Texts(n);
+        if (!*k.StreetName && !*k.PostalType && !*k.StreetType && !*k.StreetSuffix) continue;
+        LocalityKey key = MakeLocalityKey(spec, names, k);
         if (spec.DerivePostcodes && key.Postcode == 0) {
             auto d = derived.find(key);
             if (d != derived.end()) key.Postcode = static_cast<uint16_t>(d->second);
         }
         auto l = localities.find(key);
-        seen.insert(MakeGroupKey(spec, names, r, l == localities.end() ? 0 : l->second));
-        return 0;
-    });
-    if (rc) return rc;
+        seen.insert(MakeGroupKey(names, k, l == localities.end() ? 0 : l->second));
+    }
     const std::set<GroupKey> keys(seen.begin(), seen.end());
     seen.clear();
     fprintf(stderr, "Exporting Groups ...");

@@ -112,6 +112,11 @@ int ReadCodeFile(const std::string& directory, const CodeFileSpec& table, std::m
 }
 
 int ExtractNamesAndAbbreviations(GnafSpec& spec) {
+    AllInOneKeys keys;
+    return ExtractNamesAndAbbreviations(spec, keys);
+}
+
+int ExtractNamesAndAbbreviations(GnafSpec& spec, AllInOneKeys& keys) {
     NameCollector stateNames, localityNames, streetNames, typeNames, suffixNames, postalNames, unitNames, levelNames,
         lobbyNames, rdNames;
     FILE* unusual = nullptr;
@@ -122,17 +127,13 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec) {
     int rc = ForEachTableRecord(spec, t, "\nFirst pass through records:\n", [&](const DataSourceReader& r, long) {
         auto f = [&](int n) { return TableField(r, n); };
         if (f(t.PrimaryPointField)[0] == 'D') return 0;
-        add(stateNames, f(t.StateField));
-        add(localityNames, f(t.LocalityNameField));
-        add(streetNames, f(t.StreetNameField));
-        add(typeNames, f(t.StreetTypeField));
-        add(suffixNames, f(t.StreetSuffixField));
-        add(postalNames, f(t.PostalTypeField));
+        // The names of the locality and group keys are taken from their
+        // distinct texts after the read.
+        keys.Add(t, r);
         const char* unit = f(t.FlatTypeField);
         if (!spec.IgnoreUnknownUnitTypes || spec.UnitTypeTranslation.count(std::string_view(unit)))
             add(unitNames, unit);
         add(levelNames, f(t.LevelTypeField));
-        if (*f(t.LobbyField)) lobbyNames.Add(StripPostCentre(f(t.LobbyField)));
         if (t.RdNumberField) {
             // The reduced value is kept even when it has become empty.
             std::string rd = SplitRdNumber(f(t.RdNumberField), true);
@@ -161,6 +162,16 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec) {
             if (c.found) fprintf(unusual, c.message, line);
         return 0;
     });
+    for (size_t n = 0; rc == 0 && n < keys.Count(); ++n) {
+        const KeyFieldTexts k = keys.Texts(n);
+        add(stateNames, k.State);
+        add(localityNames, k.LocalityName);
+        add(streetNames, k.StreetName);
+        add(typeNames, k.StreetType);
+        add(suffixNames, k.StreetSuffix);
+        add(postalNames, k.PostalType);
+        if (*k.Lobby) lobbyNames.Add(StripPostCentre(k.Lobby));
+    }
     auto optional = [&](const GnafTableSpec& table, const char* heading,
                         const std::function<int(const DataSourceReader&, long)>& take) {
         if (rc || table.Path[0] == 0 || !FileExists_(spec.PathOf(table).c_str())) return;

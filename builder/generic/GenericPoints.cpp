@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
@@ -137,9 +137,12 @@ bool SplitHouseNumber(GenericPointRec& p, const std::string& text) {
     return true;
 }
 
+namespace {
+
 // The address identifiers already given. A number below four thousand
-// million takes one bit of a table grown as needed; any other identifier
-// is kept whole.
+// million (without leading zeros) takes one bit of a table grown as needed;
+// any other identifier is kept whole in one block of text, found by an
+// open-addressing table of its hash and position (a hit compares the text).
 class SeenIds {
 public:
     // True when id was given before; notes it otherwise.
@@ -147,20 +150,64 @@ public:
         unsigned long long n = 0;
         const char* p = id;
         while (*p >= '0' && *p <= '9' && n < kNumberLimit) n = n * 10 + static_cast<unsigned>(*p++ - '0');
-        if (*p == 0 && p != id && n < kNumberLimit) {
+        // A number written with leading zeros is another text: kept whole.
+        if (*p == 0 && p != id && n < kNumberLimit && (id[0] != '0' || id[1] == 0)) {
             if (n >= numbers_.size()) numbers_.resize(std::max<size_t>(n + 1, numbers_.size() * 2));
             if (numbers_[n]) return true;
             numbers_[n] = true;
             return false;
         }
-        return !others_.insert(id).second;
+        const size_t length = strlen(p) + static_cast<size_t>(p - id);
+        const uint64_t hash = Hash(id, length);
+        if (2 * (count_ + 1) > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        const uint64_t tag = hash >> kOffsetBits;
+        size_t i = hash & mask;
+        for (; slots_[i]; i = (i + 1) & mask) {
+            if (slots_[i] >> kOffsetBits != tag) continue;
+            const char* kept = text_.data() + (slots_[i] & kOffsetMask) - 1;
+            if (strncmp(kept, id, length) == 0 && kept[length] == 0) return true;
+        }
+        slots_[i] = tag << kOffsetBits | (text_.size() + 1);
+        text_.append(id, length + 1);
+        ++count_;
+        return false;
     }
 
 private:
     static constexpr unsigned long long kNumberLimit = 4000000000ULL;
+    // A slot: the top bits of the hash above the position + 1 in text_ (0: free).
+    static constexpr int kOffsetBits = 40;
+    static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+
+    static uint64_t Hash(const char* text, size_t length) {
+        uint64_t h = 14695981039346656037ULL;  // FNV-1a, then mixed
+        for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ULL;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        return h ^ (h >> 32);
+    }
+
+    void Grow() {
+        std::vector<uint64_t> old(std::max<size_t>(1024, slots_.size() * 2), 0);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (uint64_t slot : old) {
+            if (!slot) continue;
+            const char* kept = text_.data() + (slot & kOffsetMask) - 1;
+            size_t i = Hash(kept, strlen(kept)) & mask;
+            while (slots_[i]) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
     std::vector<bool> numbers_;
-    std::unordered_set<std::string> others_;
+    std::vector<uint64_t> slots_;
+    std::string text_;
+    size_t count_ = 0;
 };
+
+}  // namespace
 
 int ExtractAndSortPoints(GnafSpec& spec) {
     fprintf(stderr, "Importing tables ...");
@@ -196,21 +243,37 @@ int ExtractAndSortPoints(GnafSpec& spec) {
     const AllInOneFileSpec& t = spec.AllInOne;
     uint32_t recno = 0;
     std::vector<unsigned char> record(4 + kEncoderBufferSize);
-    std::string messages, encoderText;
+    std::string messages, encoderText, joined;
+    struct TextsGroup {
+        uint32_t Group = 0;
+        LocalityKeyParts Parts;
+        bool StreetOrPostal = false;
+    };
+    std::unordered_map<std::string, TextsGroup> groupsOfTexts;
     long lines = 0;
     int rc = ForEachTableRecord(spec, t, "\n\nFourth pass through records:\n", [&](const DataSourceReader& r, long i) {
         auto f = [&](int n) { return TableField(r, n); };
         lines = i;
-        LocalityKeyParts parts;
-        LocalityKey lkey = MakeLocalityKey(spec, names, r, &parts);
-        if (spec.DerivePostcodes && lkey.Postcode == 0) {
-            auto d = derived.find(lkey);
-            if (d != derived.end()) lkey.Postcode = static_cast<uint16_t>(d->second);
+        // The group of the record's key texts, made once for each distinct texts.
+        const KeyFieldTexts texts = ReadKeyFieldTexts(t, r);
+        JoinKeyFieldTexts(texts, joined);
+        auto known = groupsOfTexts.find(joined);
+        if (known == groupsOfTexts.end()) {
+            TextsGroup found;
+            LocalityKey lkey = MakeLocalityKey(spec, names, texts, &found.Parts);
+            if (spec.DerivePostcodes && lkey.Postcode == 0) {
+                auto d = derived.find(lkey);
+                if (d != derived.end()) lkey.Postcode = static_cast<uint16_t>(d->second);
+            }
+            auto l = localities.find(lkey);
+            GroupKey gkey = MakeGroupKey(names, texts, l == localities.end() ? 0 : l->second);
+            auto g = groups.find(gkey);
+            found.Group = g == groups.end() ? 0 : g->second;
+            found.StreetOrPostal = gkey.StreetName || gkey.PostalType;
+            known = groupsOfTexts.emplace(joined, found).first;
         }
-        auto l = localities.find(lkey);
-        GroupKey gkey = MakeGroupKey(spec, names, r, l == localities.end() ? 0 : l->second);
-        auto g = groups.find(gkey);
-        uint32_t group = g == groups.end() ? 0 : g->second;
+        const LocalityKeyParts& parts = known->second.Parts;
+        uint32_t group = known->second.Group;
 
         GenericPointRec p;
         CopyCut(p.AddressId, sizeof p.AddressId, f(t.IdField));
@@ -286,7 +349,7 @@ int ExtractAndSortPoints(GnafSpec& spec) {
 
         bool deleted = f(t.PrimaryPointField)[0] == 'D';
         if (group == 0 && !deleted &&
-            (gkey.StreetName || gkey.PostalType || p.HasPointInfo() || p.AddressId[0]))
+            (known->second.StreetOrPostal || p.HasPointInfo() || p.AddressId[0]))
             LogCompressionError("System error. Cannot find group. Record:" + std::to_string(i));
         if (group == 0 || (!p.HasPointInfo() && !p.AddressId[0])) {
             p.Clear();
@@ -339,51 +402,80 @@ int ExportPoints() {
     const uint32_t groupCount = static_cast<uint32_t>(GetFileSize(WorkPath(kGroupsBin).c_str()) / 16);
     const long n = points.RecCount();
     const long c = n / 10 + 1;
-    fprintf(stderr, "Merge sorting %ld point records in %d passes.\n", n, 10);
     char buffer[256];
-    // Distribution: the records of each tenth of the record numbers, in key order.
-    for (int j = 0; j < 10; ++j) {
-        std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
-        VBase part;
-        if (int rc = part.Open(partName.c_str(), VBase::create)) return rc;
-        rewind(sorted);
-        unsigned char entry[4];
-        long taken = 0;
-        ProgressDisplay progress(StringPrintf("Merge pass %2d:", j + 1).c_str());
-        while (fread(entry, 1, 4, sorted) == 4) {
-            long r = static_cast<long>(ReadLittleEndian32(entry));
-            if (r < j * c + 1 || r > (j + 1) * c) continue;
-            int length = 0;
-            if (int rc = points.ReadRec(r, buffer, sizeof buffer, 0, &length)) return rc;
-            if (int rc = part.AddRec(buffer, static_cast<unsigned>(length))) return rc;
-            progress.Show(++taken);
+    // Held in memory, the records are read straight in key order; otherwise
+    // they are first distributed into ten parts, each of the records of a
+    // tenth of the record numbers in key order, which are then read in turn.
+    const bool direct = points.State() == VBase::state_memory;
+    VBase parts[10];
+    long taken[10] = {};
+    auto closeParts = [&] {
+        for (int j = 0; j < 10 && !direct; ++j) {
+            parts[j].Close();
+            std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
+            DeleteTempFile((partName + ".db").c_str(), false);
+            DeleteTempFile((partName + ".p").c_str(), false);
         }
-        progress.Final(taken);
-        if (int rc = part.Close()) return rc;
+    };
+    if (!direct) {
+        fprintf(stderr, "Merge sorting %ld point records in %d passes.\n", n, 10);
+        for (int j = 0; j < 10; ++j) {
+            std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
+            VBase part;
+            if (int rc = part.Open(partName.c_str(), VBase::create)) return rc;
+            rewind(sorted);
+            unsigned char entry[4];
+            long count = 0;
+            ProgressDisplay progress(StringPrintf("Merge pass %2d:", j + 1).c_str());
+            while (fread(entry, 1, 4, sorted) == 4) {
+                long r = static_cast<long>(ReadLittleEndian32(entry));
+                if (r < j * c + 1 || r > (j + 1) * c) continue;
+                int length = 0;
+                if (int rc = points.ReadRec(r, buffer, sizeof buffer, 0, &length)) return rc;
+                if (int rc = part.AddRec(buffer, static_cast<unsigned>(length))) return rc;
+                progress.Show(++count);
+            }
+            progress.Final(count);
+            if (int rc = part.Close()) return rc;
+        }
+        points.Close();
+        // Each part is read in order: held in memory when it fits (together
+        // they take the room the record file took).
+        for (int j = 0; j < 10; ++j) {
+            std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
+            if (int rc = parts[j].Open(partName.c_str(), VBase::read_memory)) {
+                closeParts();
+                return rc;
+            }
+        }
     }
-    points.Close();
+    auto readRecord = [&](long r, int& length) {
+        if (direct) return points.ReadRec(r, buffer, sizeof buffer, 0, &length);
+        int j = static_cast<int>((r - 1) / c);
+        return parts[j].ReadRec(++taken[j], buffer, sizeof buffer, 0, &length);
+    };
 
     fprintf(stderr, "\nMerging passes.\n");
     VBase out;
-    if (int rc = out.Open("GnafPoint", VBase::create)) return rc;
+    if (int rc = out.Open("GnafPoint", VBase::create)) {
+        closeParts();
+        return rc;
+    }
     FILE* links = nullptr;
-    if (!OpenFile(links, WorkPath(kGroupToPointBin).c_str(), "wb")) return -1;
-    // Each part is read in order: held in memory when it fits (together they
-    // take the room the record file took).
-    VBase parts[10];
-    long taken[10] = {};
-    for (int j = 0; j < 10; ++j) {
-        std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
-        if (int rc = parts[j].Open(partName.c_str(), VBase::read_memory)) {
-            fclose(links);
-            return rc;
-        }
+    if (!OpenFile(links, WorkPath(kGroupToPointBin).c_str(), "wb")) {
+        closeParts();
+        return -1;
     }
     auto writePair = [&](uint32_t group, uint32_t first) {
         unsigned char pair[8];
         WriteLittleEndian32(pair, group);
         WriteLittleEndian32(pair + 4, first);
         fwrite(pair, 1, 8, links);
+    };
+    auto fail = [&](int rc) {
+        fclose(links);
+        closeParts();
+        return rc;
     };
     rewind(sorted);
     unsigned char entry[4];
@@ -393,21 +485,14 @@ int ExportPoints() {
         ProgressDisplay progress("Record:");
         while (fread(entry, 1, 4, sorted) == 4) {
             long r = static_cast<long>(ReadLittleEndian32(entry));
-            int j = static_cast<int>((r - 1) / c);
             int length = 0;
-            if (int rc = parts[j].ReadRec(++taken[j], buffer, sizeof buffer, 0, &length)) {
-                fclose(links);
-                return rc;
-            }
+            if (int rc = readRecord(r, length)) return fail(rc);
             ++read;
             uint32_t g = ReadLittleEndian32(reinterpret_cast<unsigned char*>(buffer));
             if (groupCount && g > groupCount) {
                 ++dropped;
             } else {
-                if (int rc = out.AddRec(buffer + 4, static_cast<unsigned>(length - 4))) {
-                    fclose(links);
-                    return rc;
-                }
+                if (int rc = out.AddRec(buffer + 4, static_cast<unsigned>(length - 4))) return fail(rc);
                 if (g != last) {
                     writePair(g, p);
                     last = g;
@@ -419,16 +504,12 @@ int ExportPoints() {
         progress.Final(read);
     }
     writePair(0, p - dropped);
+    points.Close();
+    closeParts();
     if (CloseOutput(links)) return -1;
     if (int rc = out.Close()) return rc;
     WriteLog(StringPrintf("\"%s\" compressed database sorted. %u records.", "GnafPoint", p - 1 - dropped));
     if (dropped) WriteLog(StringPrintf("Warning: %u records with no point level information.", dropped));
-    for (int j = 0; j < 10; ++j) {
-        parts[j].Close();
-        std::string partName = std::string("tmp/Points") + static_cast<char>('A' + j);
-        DeleteTempFile((partName + ".db").c_str(), false);
-        DeleteTempFile((partName + ".p").c_str(), false);
-    }
     fprintf(stderr, "\nDone\n");
     return 0;
 }

@@ -17,12 +17,17 @@ class CodeRecs;
 
 // Postcodes added to the input files from the PostcodeARF (interactive: asked).
 int AppendPostcodesToInputFiles(GnafSpec& spec);
-// Pass 1: the ten name lists and Code.cpr.
+// Pass 1: the ten name lists and Code.cpr; keys receives what passes 2 and 3
+// need of the all-in-one file.
 int ExtractNamesAndAbbreviations(GnafSpec& spec);
-// Pass 2: "Localities.bin" (and "LocToPcode.bin"), "Localities.txt".
+int ExtractNamesAndAbbreviations(GnafSpec& spec, AllInOneKeys& keys);
+// Pass 2: "Localities.bin" (and "LocToPcode.bin"), "Localities.txt"; from
+// the keys of pass 1, or by reading the all-in-one file again.
 int ExtractAndSortLocalities(GnafSpec& spec);
-// Pass 3: "Groups.bin", "Groups.txt".
+int ExtractAndSortLocalities(GnafSpec& spec, const AllInOneKeys& keys);
+// Pass 3: "Groups.bin", "Groups.txt"; as pass 2.
 int ExtractAndSortGroups(GnafSpec& spec);
+int ExtractAndSortGroups(GnafSpec& spec, const AllInOneKeys& keys);
 // Pass 4: the record file "Points" and its sort file "Points.in9". A point
 // whose address identifier was given before is listed in
 // kPointsRepeatedIdFile and left out; the log tells how many.

@@ -164,11 +164,12 @@ TEST(GenericPasses, ReportUnusualRecordsAndBadRangesWithoutFailing) {
 
 TEST(GenericPasses, RepeatedPointIdsAreListedCountedAndLeftOut) {
     BuilderScratch dir;
-    // Id 7 given three times (the last differing), "A1" twice; a deleted point keeps no Id.
+    // Id 7 given three times (the last differing), "A1" twice; a deleted point
+    // keeps no Id; "007" is another Id than "7".
     WriteRelease(dir, {"7|3053|CARLTON|VIC|HIGH|ST||1||P", "A1|3053|CARLTON|VIC|HIGH|ST||3||P",
                        "7|3053|CARLTON|VIC|HIGH|ST||1||P", "8|3053|CARLTON|VIC|HIGH|ST||9||D",
                        "8|3053|CARLTON|VIC|HIGH|ST||9||P", "A1|3053|CARLTON|VIC|HIGH|ST||3||P",
-                       "7|3053|CARLTON|VIC|HIGH|ST||5||P"});
+                       "7|3053|CARLTON|VIC|HIGH|ST||5||P", "007|3053|CARLTON|VIC|HIGH|ST||11||P"});
     GnafSpec spec;
     std::string err;
     ASSERT_EQ(0, RunPasses(spec, 4, err)) << err;
@@ -178,7 +179,7 @@ TEST(GenericPasses, RepeatedPointIdsAreListedCountedAndLeftOut) {
                          "3 points of an Id already given left out: see \"tmp/PointsRepeatedId.txt\"."));
     VBase points;
     ASSERT_EQ(0, points.Open("tmp/Points", VBase::read));
-    EXPECT_EQ(4, points.RecCount());
+    EXPECT_EQ(5, points.RecCount());
 }
 
 TEST(GenericPoints, SortKeyPlacesNumbersRangesFlatsAndLevels) {

@@ -211,20 +211,32 @@ int NameMaps::Load(const GnafSpec& spec, bool groups) {
     return 0;
 }
 
-LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
+KeyFieldTexts ReadKeyFieldTexts(const AllInOneFileSpec& t, const DataSourceReader& reader) {
+    KeyFieldTexts k;
+    k.LocalityName = TableField(reader, t.LocalityNameField);
+    k.Postcode = TableField(reader, t.PostcodeField);
+    k.State = TableField(reader, t.StateField);
+    if (t.LobbyField) k.Lobby = TableField(reader, t.LobbyField);
+    if (t.RdNumberField) k.RdNumber = TableField(reader, t.RdNumberField);
+    k.StreetName = TableField(reader, t.StreetNameField);
+    k.StreetType = TableField(reader, t.StreetTypeField);
+    k.StreetSuffix = TableField(reader, t.StreetSuffixField);
+    k.PostalType = TableField(reader, t.PostalTypeField);
+    return k;
+}
+
+LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const KeyFieldTexts& texts,
                             LocalityKeyParts* parts) {
     const AllInOneFileSpec& t = spec.AllInOne;
     LocalityKey key;
-    key.Name = NameNumber(names.Localities, TableField(reader, t.LocalityNameField));
-    key.Postcode = static_cast<uint16_t>(atoi(TableField(reader, t.PostcodeField)));
-    key.State = static_cast<uint16_t>(NameNumber(names.States, TableField(reader, t.StateField)));
+    key.Name = NameNumber(names.Localities, texts.LocalityName);
+    key.Postcode = static_cast<uint16_t>(atoi(texts.Postcode));
+    key.State = static_cast<uint16_t>(NameNumber(names.States, texts.State));
     bool stripped = false, letter = false;
     if (t.LobbyField)
-        key.Lobby = static_cast<uint16_t>(
-            NameNumber(names.Lobbies, StripPostCentre(TableField(reader, t.LobbyField), &stripped)));
+        key.Lobby = static_cast<uint16_t>(NameNumber(names.Lobbies, StripPostCentre(texts.Lobby, &stripped)));
     if (t.RdNumberField)
-        key.Rd = static_cast<uint16_t>(
-            NameNumber(names.Rds, SplitRdNumber(TableField(reader, t.RdNumberField), false, &letter)));
+        key.Rd = static_cast<uint16_t>(NameNumber(names.Rds, SplitRdNumber(texts.RdNumber, false, &letter)));
     LocalityKeyParts p;
     p.LobbyStripped = stripped;
     p.RdLetter = letter;
@@ -240,16 +252,64 @@ LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const D
     return key;
 }
 
-GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
-                      uint32_t locality) {
-    const AllInOneFileSpec& t = spec.AllInOne;
+LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
+                            LocalityKeyParts* parts) {
+    return MakeLocalityKey(spec, names, ReadKeyFieldTexts(spec.AllInOne, reader), parts);
+}
+
+GroupKey MakeGroupKey(const NameMaps& names, const KeyFieldTexts& texts, uint32_t locality) {
     GroupKey key;
     key.Locality = locality;
-    key.StreetName = NameNumber(names.Streets, TableField(reader, t.StreetNameField));
-    key.StreetType = NameNumber(names.StreetTypes, TableField(reader, t.StreetTypeField));
-    key.StreetSuffix = static_cast<uint8_t>(NameNumber(names.StreetSuffixes, TableField(reader, t.StreetSuffixField)));
-    key.PostalType = static_cast<uint8_t>(NameNumber(names.PostalTypes, TableField(reader, t.PostalTypeField)));
+    key.StreetName = NameNumber(names.Streets, texts.StreetName);
+    key.StreetType = NameNumber(names.StreetTypes, texts.StreetType);
+    key.StreetSuffix = static_cast<uint8_t>(NameNumber(names.StreetSuffixes, texts.StreetSuffix));
+    key.PostalType = static_cast<uint8_t>(NameNumber(names.PostalTypes, texts.PostalType));
     return key;
+}
+
+GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
+                      uint32_t locality) {
+    return MakeGroupKey(names, ReadKeyFieldTexts(spec.AllInOne, reader), locality);
+}
+
+void JoinKeyFieldTexts(const KeyFieldTexts& k, std::string& joined) {
+    joined.clear();
+    for (const char* text : {k.LocalityName, k.Postcode, k.State, k.Lobby, k.RdNumber, k.StreetName, k.StreetType,
+                             k.StreetSuffix, k.PostalType}) {
+        joined += text;
+        joined += '\0';
+    }
+}
+
+void AllInOneKeys::Add(const AllInOneFileSpec& t, const DataSourceReader& reader) {
+    const KeyFieldTexts k = ReadKeyFieldTexts(t, reader);
+    JoinKeyFieldTexts(k, sJoined);
+    auto found = oIndex.find(sJoined);
+    if (found == oIndex.end()) {
+        found = oIndex.emplace(sJoined, static_cast<uint32_t>(vCombinations.size())).first;
+        vCombinations.push_back(&found->first);
+    }
+    if ((*k.LocalityName != 0) + (*k.Lobby != 0) + (*k.RdNumber != 0) >= 2)
+        vReported.push_back(ReportedLine{found->second, reader.RawLine()});
+}
+
+KeyFieldTexts AllInOneKeys::Texts(size_t n) const {
+    const char* p = vCombinations[n]->c_str();
+    KeyFieldTexts k;
+    for (const char** text : {&k.LocalityName, &k.Postcode, &k.State, &k.Lobby, &k.RdNumber, &k.StreetName,
+                              &k.StreetType, &k.StreetSuffix, &k.PostalType}) {
+        *text = p;
+        p += strlen(p) + 1;
+    }
+    return k;
+}
+
+int CollectAllInOneKeys(const GnafSpec& spec, const char* heading, AllInOneKeys& keys) {
+    const AllInOneFileSpec& t = spec.AllInOne;
+    return ForEachTableRecord(spec, t, heading, [&](const DataSourceReader& r, long) {
+        if (TableField(r, t.PrimaryPointField)[0] != 'D') keys.Add(t, r);
+        return 0;
+    });
 }
 
 namespace {
@@ -316,15 +376,15 @@ int ForEachTableRecord(const GnafSpec& spec, const GnafTableSpec& table, const c
     fprintf(stderr, "%s", heading);
     long n = 0;
     {
+        // The lines are read and split a little ahead, beside the work on them.
         ProgressDisplay progress("Records:");
-        for (;;) {
-            if (int rc = reader.ReadRecord()) return rc;
-            if (reader.AtEnd()) break;
+        int rc = ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
             ++n;
-            if (reader.HasRecord())
-                if (int rc = take(reader, n)) return rc;
+            if (int code = take(r, n)) return code;
             progress.Show(n);
-        }
+            return 0;
+        });
+        if (rc) return rc;
         progress.Final(n);
     }
     return reader.Close();

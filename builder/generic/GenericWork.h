@@ -156,10 +156,53 @@ struct NameMaps {
     // The maps that locality keys need; with groups also the street maps.
     int Load(const GnafSpec& spec, bool groups);
 };
+// The texts of a record that its locality and group keys are made of.
+struct KeyFieldTexts {
+    const char* LocalityName = "";
+    const char* Postcode = "";
+    const char* State = "";
+    const char* Lobby = "";
+    const char* RdNumber = "";
+    const char* StreetName = "";
+    const char* StreetType = "";
+    const char* StreetSuffix = "";
+    const char* PostalType = "";
+};
+KeyFieldTexts ReadKeyFieldTexts(const AllInOneFileSpec& table, const DataSourceReader& reader);
+// The texts one after another, each ended by a NUL (a key of the distinct texts).
+void JoinKeyFieldTexts(const KeyFieldTexts& texts, std::string& joined);
+LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const KeyFieldTexts& texts,
+                            LocalityKeyParts* parts = nullptr);
 LocalityKey MakeLocalityKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
                             LocalityKeyParts* parts = nullptr);
+GroupKey MakeGroupKey(const NameMaps& names, const KeyFieldTexts& texts, uint32_t locality);
 GroupKey MakeGroupKey(const GnafSpec& spec, const NameMaps& names, const DataSourceReader& reader,
                       uint32_t locality);
+
+// What passes 2 and 3 need of the all-in-one file, gathered in one read: the
+// distinct key texts of its records (those not flagged D), and, in file
+// order, the lines whose locality name, lobby and RD number are not all
+// empty but one (the only lines whose locality key can be reported).
+class AllInOneKeys {
+  public:
+    // Notes the record the reader holds.
+    void Add(const AllInOneFileSpec& table, const DataSourceReader& reader);
+    size_t Count() const { return vCombinations.size(); }
+    KeyFieldTexts Texts(size_t n) const;
+    struct ReportedLine {
+        uint32_t Combination;
+        std::string Line;
+    };
+    const std::vector<ReportedLine>& ReportedLines() const { return vReported; }
+
+  private:
+    std::unordered_map<std::string, uint32_t> oIndex;  // texts joined by NULs -> combination
+    std::vector<const std::string*> vCombinations;
+    std::vector<ReportedLine> vReported;
+    std::string sJoined;
+};
+// Reads the all-in-one file into keys (pass 1 gathers them as it reads).
+int CollectAllInOneKeys(const GnafSpec& spec, const char* heading, AllInOneKeys& keys);
 
 // Locality keys -> numbers from "Localities.bin"; derived postcodes from "LocToPcode.bin".
 int ReadLocalitiesBin(LocalityNumbers& map, const char* fileName);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,30 @@ inline constexpr long kGifMaxAccumulated = 262143;
 // Further codes of the build (the Parts' own are negative numbers listed in
 // each pass).
 inline constexpr int ERR_GIFBUILD_RECORD_LENGTH = -77;  // grouped fields wider than 256 bytes together
+
+// The stored forms of the values of Huffman-coded text fields (Char,
+// AlphaNum, NumAlpha), which depend on the text alone, remembered while a
+// field has few distinct values: such fields repeat a handful of values over
+// millions of lines. A field that passes kMaxValues distinct values is no
+// longer remembered.
+class GifValueMemo {
+public:
+    struct Entry {
+        std::string Stored;   // the field's width in bytes
+        std::string Decoded;  // the stored form decoded, when the caller keeps it
+    };
+    static constexpr size_t kMaxValues = 4096;
+
+    explicit GifValueMemo(const GifSpec& spec);
+    ~GifValueMemo();
+    // Null when the field's value is not known (or the field not remembered).
+    const Entry* Find(size_t field, const char* text) const;
+    void Add(size_t field, const char* text, const unsigned char* stored, size_t width, const char* decoded = "");
+
+private:
+    struct Field;
+    std::vector<std::unique_ptr<Field>> vFields;
+};
 
 namespace GifBuilder {
 
@@ -68,7 +93,7 @@ std::string TempGifName(const GifSpec& spec, int field);
 // Writes one record of the provisional file (values by input field, or none).
 int WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values, int& phoneDiscrepancies,
                 std::vector<FILE*>& tables, std::vector<uint64_t>& offsets, bool first,
-                std::vector<std::vector<unsigned char>>& previous, FILE* output);
+                std::vector<std::vector<unsigned char>>& previous, FILE* output, GifValueMemo* memo = nullptr);
 
 }  // namespace GifBuilder
 

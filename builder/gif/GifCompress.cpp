@@ -33,7 +33,7 @@ bool IsAllZero(const unsigned char* bytes, size_t length) {
 bool WriteNumberBigEndian(FILE* f, uint64_t number, int width) {
     unsigned char b[8];
     for (int i = 0; i < width; ++i) b[i] = static_cast<unsigned char>(number >> (8 * (width - 1 - i)));
-    return fwrite(b, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
+    return fwrite_unlocked(b, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
 }
 
 bool PadFileTo4(FILE* f) {
@@ -104,7 +104,7 @@ int WriteLookupTable(FILE* f, DbIndex& index, unsigned keyLength, GifTableRef& t
             WriteErrorLog(StringPrintf("Error %d in reading record in index file", rc));
             return rc;
         }
-        if (fwrite(key.data(), 1, keyLength, f) != keyLength) return -80;
+        if (fwrite_unlocked(key.data(), 1, keyLength, f) != keyLength) return -80;
     }
     return EndTableBlock(f, table, "LookupTable", field, start);
 }
@@ -198,7 +198,7 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         {
             ProgressDisplay progress("Trimming records:         ");
             for (j = 1; j <= spec.ArfRecordCount; ++j) {
-                const size_t got = fread(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
+                const size_t got = fread_unlocked(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
                 if (got != static_cast<size_t>(spec.RecordLength)) {
                     if (ferror(in)) {
                         perror("fread");
@@ -216,7 +216,8 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
                     from += static_cast<size_t>(oldWidth);
                     to += static_cast<size_t>(widths[k]);
                 }
-                if (newLength && fwrite(trimmed.data(), 1, static_cast<size_t>(newLength), out) != static_cast<size_t>(newLength)) {
+                if (newLength && fwrite_unlocked(trimmed.data(), 1, static_cast<size_t>(newLength), out) !=
+                                     static_cast<size_t>(newLength)) {
                     perror("fwrite");
                     return fail(-80);
                 }
@@ -470,7 +471,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     {
         ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
         for (l = 1; l <= N; ++l) {
-            if (L && fread(record.data(), 1, L, in) != L) {
+            if (L && fread_unlocked(record.data(), 1, L, in) != L) {
                 if (ferror(in)) {
                     perror("fread");
                     WriteErrorLog(StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str()));
@@ -518,7 +519,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                         outWidth = static_cast<size_t>(f.LookupIndexWidth);
                     }
                     if (f.RecnoTable.Present()) {
-                        if (fwrite(out, 1, outWidth, fieldRows[k]) != outWidth) return cleanup(-80);
+                        if (fwrite_unlocked(out, 1, outWidth, fieldRows[k]) != outWidth) return cleanup(-80);
                     } else {
                         row.insert(row.end(), out, out + outWidth);
                     }
@@ -529,7 +530,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                                                    row.size(), spec.RecordsTable.Width));
                         return cleanup(-71);
                     }
-                    if (fwrite(row.data(), 1, row.size(), recordRows) != row.size()) return cleanup(-80);
+                    if (fwrite_unlocked(row.data(), 1, row.size(), recordRows) != row.size()) return cleanup(-80);
                 }
                 if (taken != L) {
                     WriteErrorLog(StringPrintf("System Error. Record length is %zd but expecting %zd", taken, L));

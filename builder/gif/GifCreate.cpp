@@ -42,17 +42,19 @@ int PhoneListRoom(const std::string& value, char delimiter) {
 
 int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values,
                             int& phoneDiscrepancies, std::vector<FILE*>& tables, std::vector<uint64_t>& offsets,
-                            bool first, std::vector<std::vector<unsigned char>>& previous, FILE* output) {
+                            bool first, std::vector<std::vector<unsigned char>>& previous, FILE* output,
+                            GifValueMemo* memo) {
     unsigned char record[kGifMaxRecordLength] = {};
     size_t at = 0;
     bool allRepeated = true;
-    std::vector<unsigned char> work;
+    static thread_local std::vector<unsigned char> work;
     for (size_t i = 0; i < spec.Fields.size(); ++i) {
         GifSpecField& f = spec.Fields[i];
         if (!f.Grouping) continue;
         const size_t width = static_cast<size_t>(f.Width);
         if (hasValues) {
-            const std::string& value = i < values.size() ? values[i] : std::string();
+            static const std::string kNone;
+            const std::string& value = i < values.size() ? values[i] : kNone;
             if (IsVariableLengthType(f.Type)) {
                 f.MaxValueLength = std::max(f.MaxValueLength, f.Type == GifFieldType_PhoneNumList
                                                                       ? PhoneListRoom(value, spec.ListDelimiter)
@@ -73,7 +75,7 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                         HuffmanCompress(work.data(), value.c_str(), all, VarTextAlphabet(f.Type)) - work.data());
                 }
                 if (length > 0 && length <= work.size()) {
-                    if (fwrite(work.data(), 1, length, tables[i]) != length) {
+                    if (fwrite_unlocked(work.data(), 1, length, tables[i]) != length) {
                         perror("fwrite");
                         return -80;
                     }
@@ -88,9 +90,13 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                     WriteErrorLog(StringPrintf("GIF value compressed size too long: '%s' (%zd>%zd)", value.c_str(),
                                                length, work.size()));
                 }
+            } else if (const GifValueMemo::Entry* known = memo ? memo->Find(i, value.c_str()) : nullptr) {
+                memcpy(record + at, known->Stored.data(), width);
             } else if (int rc = CompressField(spec, static_cast<int>(i), value.c_str(), record + at,
                                               sizeof record - at, true)) {
                 return rc;
+            } else if (memo) {
+                memo->Add(i, value.c_str(), record + at, width);
             }
         }
         if (!first && memcmp(record + at, previous[i].data(), width) == 0) {
@@ -102,7 +108,7 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
         at += width;
     }
     if (allRepeated && !first) ++spec.RepeatedRecordCount;
-    if (at && fwrite(record, 1, at, output) != at) {
+    if (at && fwrite_unlocked(record, 1, at, output) != at) {
         perror("fwrite");
         return -80;
     }
@@ -204,6 +210,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     std::vector<uint64_t> offsets(n, 0);
     int phoneDiscrepancies = 0;
     long withValues = 0, duplicates = 0;
+    GifValueMemo memo(spec);
     PointRec point;
     GroupRec group;
     LocalityRec locality;
@@ -211,6 +218,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
         for (int r = 1; r <= records; ++r) {
             bool has = false;
+            const std::vector<std::string>* source = &values;
             if (sorted) {
                 rc = sorted->ReadRecord();
                 if (rc == ERR_DATASOURCE_BAD_LINE) {
@@ -274,8 +282,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                                 size_t cut = a.rfind(spec.ListDelimiter, kGifMaxAccumulated + 1);
                                 a.resize(cut == std::string::npos || !spec.ListDelimiter ? 0 : cut);
                             }
-                            values[i] = a;
                         }
+                        source = &accumulated;
                     }
                 }
             }
@@ -293,8 +301,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                     if (!values[i].empty()) has = true;
                 }
             }
-            if ((rc = WriteRecord(spec, has, values, phoneDiscrepancies, tables, offsets, r == 1, previous, output)) !=
-                0) {
+            if ((rc = WriteRecord(spec, has, *source, phoneDiscrepancies, tables, offsets, r == 1, previous, output,
+                                  &memo)) != 0) {
                 closeAll();
                 return rc;
             }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -235,4 +236,44 @@ TEST(GifExtract, RecreateSpecRebuildsTheFile) {
     ASSERT_EQ(gif.RecordCount(), before.size());
     EXPECT_EQ(gif.GetFieldGroup(1u).Name, kGroup);
     for (unsigned r = 1; r <= gif.RecordCount(); ++r) ASSERT_EQ(GroupValues(gif, r), before[r - 1]) << r;
+}
+
+// The export by questions writes what the export of the group chosen writes;
+// a street file asked for names carries them; a group out of range writes
+// nothing.
+TEST(GifExtract, ExportByQuestions) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    BuildLatLong(true);
+    struct Case {
+        const char* answers;
+        const char* file;
+        bool names;
+    };
+    std::vector<std::vector<std::string>> written;
+    for (const Case& c : {Case{"LatLong\n1\nasked.txt\n", "LatLong", false}, Case{"LatLong_G\ny\n1\nasked.txt\n", "LatLong_G", true},
+                          Case{"LatLong_G\nn\n1\nasked.txt\n", "LatLong_G", false}}) {
+        std::filesystem::remove("asked.txt");
+        Outcome run;
+        {
+            ConsoleAnswers answers(c.answers);
+            testing::internal::CaptureStdout();
+            run = Quietly(ExtractGifInteractive);
+            testing::internal::GetCapturedStdout();
+        }
+        ASSERT_EQ(run.code, 0) << c.answers << run.messages;
+        EXPECT_NE(run.messages.find("We will now extract values of field(s) Latitude+Longitude+Reliability.\n"),
+                  std::string::npos)
+            << run.messages;
+        ASSERT_EQ(Quietly([&] { return ExtractGif(c.file, kGroup, "direct.txt", c.names, true, true); }).code, 0);
+        written.push_back(Lines("asked.txt"));
+        EXPECT_EQ(written.back(), Lines("direct.txt")) << c.answers;
+    }
+    EXPECT_NE(written[1], written[2]);  // with and without the names
+    std::filesystem::remove("asked.txt");
+    ConsoleAnswers answers("LatLong\n9\nasked.txt\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Quietly(ExtractGifInteractive).code, 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::filesystem::exists("asked.txt"));
 }

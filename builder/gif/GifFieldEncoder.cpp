@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
@@ -43,7 +45,54 @@ int LengthCheck(const GifSpec& spec, int field, const char* text, size_t length,
     return -92;
 }
 
+// strtoll(text, nullptr, 10), quicker for plain digits (at most 18: no overflow).
+int64_t ParseInteger(const char* text) {
+    int64_t value = 0;
+    const char* p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
+    if (*p == 0 && p != text && p - text <= 18) return value;
+    return strtoll(text, nullptr, 10);
+}
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
 }  // namespace
+
+struct GifValueMemo::Field {
+    bool Full = false;
+    std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> Values;
+};
+
+GifValueMemo::GifValueMemo(const GifSpec& spec) : vFields(spec.Fields.size()) {
+    for (size_t i = 0; i < spec.Fields.size(); ++i) {
+        const int type = spec.Fields[i].Type;
+        if (type == GifFieldType_Char || type == GifFieldType_AlphaNum || type == GifFieldType_NumAlpha)
+            vFields[i] = std::make_unique<Field>();
+    }
+}
+
+GifValueMemo::~GifValueMemo() = default;
+
+const GifValueMemo::Entry* GifValueMemo::Find(size_t field, const char* text) const {
+    if (field >= vFields.size() || !vFields[field] || vFields[field]->Full) return nullptr;
+    const auto& values = vFields[field]->Values;
+    auto found = values.find(std::string_view(text));
+    return found == values.end() ? nullptr : &found->second;
+}
+
+void GifValueMemo::Add(size_t field, const char* text, const unsigned char* stored, size_t width, const char* decoded) {
+    if (field >= vFields.size() || !vFields[field] || vFields[field]->Full) return;
+    Field& f = *vFields[field];
+    if (f.Values.size() >= kMaxValues) {
+        f.Full = true;
+        f.Values = {};
+        return;
+    }
+    f.Values.emplace(text, Entry{std::string(reinterpret_cast<const char*>(stored), width), decoded});
+}
 
 int64_t ScaleDecimalText(const char* text, int decimals) {
     const char* p = text;
@@ -84,11 +133,18 @@ size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity,
 }
 
 bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter) {
-    std::vector<char> decoded(length * 4 + std::strlen(input) + 16);
-    DecodeNumberList(decoded.data(), encoded, static_cast<int>(decoded.size() - 1), length, delimiter, true);
-    if (std::strcmp(decoded.data(), input) == 0) return true;
+    const size_t room = length * 4 + std::strlen(input) + 16;
+    char small[512];
+    std::vector<char> large;
+    char* decoded = small;
+    if (room > sizeof small) {
+        large.resize(room);
+        decoded = large.data();
+    }
+    DecodeNumberList(decoded, encoded, static_cast<int>(room - 1), length, delimiter, true);
+    if (std::strcmp(decoded, input) == 0) return true;
     if (FILE* report = fopen("tmp/CompressionDiscrepancies.txt", "a")) {
-        fprintf(report, "%s\t%s\n", input, decoded.data());
+        fprintf(report, "%s\t%s\n", input, decoded);
         fclose(report);
     }
     return false;
@@ -131,7 +187,16 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
         fprintf(stderr, "System error: CompressField buffer size too small (%zd < %d)\n", capacity, f.Width);
         return -66;
     }
-    const std::string name = FieldName(spec, field);
+    // The field's name is only needed for a message.
+    struct LazyName {
+        const GifSpec& spec;
+        int field;
+        std::string text;
+        const char* c_str() {
+            if (text.empty()) text = FieldName(spec, field);
+            return text.c_str();
+        }
+    } name{spec, field, {}};
     switch (f.Type) {
         case GifFieldType_Int:
         case GifFieldType_SignedInt:
@@ -141,7 +206,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             if (!*text) return 0;
             const bool fixed = f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat;
             const bool isSigned = f.Type == GifFieldType_SignedInt || f.Type == GifFieldType_SignedFixedFloat;
-            int64_t value = fixed ? ScaleDecimalText(text, f.Precision) : strtoll(text, nullptr, 10);
+            int64_t value = fixed ? ScaleDecimalText(text, f.Precision) : ParseInteger(text);
             uint64_t bits = static_cast<uint64_t>(value);
             if (spec.DistinguishNullFromZero) {
                 if (value == f.NullValue && value != 0) {

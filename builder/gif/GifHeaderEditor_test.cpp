@@ -176,6 +176,45 @@ TEST(GifHeaderEditor, MetaDataRemovalLowersTheVersion) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No meta-data in this GIF. Nothing done.\n");
 }
 
+// Meta data removed by questions: one file or every file of the folder,
+// each after a second yes; a no leaves the files as they were.
+TEST(GifHeaderEditor, MetaDataRemovalByQuestions) {
+    BuilderScratch scratch;
+    WriteGifTestFile("G", Sample(10, {"A=1"}));
+    WriteGifTestFile("H", Sample(10, {"B=2"}));
+    const std::string g = Bytes("G.qzg"), h = Bytes("H.qzg");
+    auto version = [](const char* name) {
+        GifFile gif;
+        EXPECT_EQ(gif.Open(name, nullptr, 0, OpenPafType_Disk, false), 0);
+        return gif.Version();
+    };
+    struct Case {
+        const char* answers;
+        int g, h;  // the versions after
+        const char* message;
+    };
+    const Case cases[] = {
+        {"y\nn\n", 10, 10, "Please back up all .qzg files before continuing.\nContinue (y/n) ?Cancelled.\n"},
+        {"n\nG\nn\n", 10, 10, "Please back up this .qzg file before continuing.\nContinue (y/n) ?Cancelled.\n"},
+        {"n\nG\ny\n", 9, 10, "Converting to version 9. Done.\n"},
+        {"y\ny\n", 9, 9, "G: No meta-data in this GIF. Nothing done.\nH: Converting to version 9. Done.\n"},
+    };
+    for (const Case& c : cases) {
+        ConsoleAnswers answers(c.answers);
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RemoveGifMetaDataInteractive(), 0);
+        testing::internal::GetCapturedStdout();
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_NE(messages.find(c.message), std::string::npos) << c.answers << messages;
+        EXPECT_EQ(version("G"), c.g) << c.answers;
+        EXPECT_EQ(version("H"), c.h) << c.answers;
+        if (c.g == 10) EXPECT_EQ(Bytes("G.qzg"), g);
+        if (c.h == 10) EXPECT_EQ(Bytes("H.qzg"), h);
+    }
+    EXPECT_EQ(Values("H"), Values("G"));
+}
+
 // The editor by its questions: the list delimiter forms, a GIF ID out of
 // range, a field's parameters, then saved.
 TEST(GifHeaderEditor, InteractiveEditor) {

@@ -339,10 +339,15 @@ int SearchGifField() {
         const char delimiter = gif.ListDelimiter();
         if (list && !delimiter) fprintf(stderr, "Warning. ListDelimiter not defined in GIF");
         const uint64_t groupFlag = GifIndexGroupFlag(flags);
+        // Values cut to a precision are indexed as they are, whatever the
+        // text options of the index say.
+        auto normalise = [&](std::string& text) {
+            if (!precision) NormaliseIndexValue(text, flags, delimiter);
+        };
         std::string value, text;
         for (;;) {
             if (!Ask("Enter the value to search for: ", value) || value.empty()) return 0;
-            NormaliseIndexValue(value, flags, delimiter);
+            normalise(value);
             HashIndexSearcher searcher;
             searcher.BeginSearch(&index, value.c_str());
             for (;;) {
@@ -358,7 +363,7 @@ int SearchGifField() {
                 const GifField& sa = kind == 'P' ? a : source.GetField(static_cast<unsigned>(a.Number));
                 const GifField& sb = kind == 'P' || b.Name.empty() ? b : source.GetField(static_cast<unsigned>(b.Number));
                 if (int rc = ReadGifValuePair(source, static_cast<unsigned>(record), sa, sb, precision, text)) return rc;
-                NormaliseIndexValue(text, flags, delimiter);
+                normalise(text);
                 const bool match = list ? HoldsItem(text, value, delimiter) : text == value;
                 if (searcher.NeedToCheck())
                     searcher.SetMatched(match);

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "builder/columndb/TinIndexWriter.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/gif/GifIndexSorter.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/strings/StringTemplates.h"
@@ -27,6 +29,7 @@ namespace {
 
 constexpr size_t kSortBuffer = 0x1000000;
 constexpr unsigned kSortIndexNumber = 9;
+size_t gSortMemory = size_t{512} << 20;
 
 bool IsLatitudeLongitude(const std::string& field) { return strcasecmp(field.c_str(), "Latitude+Longitude") == 0; }
 
@@ -83,6 +86,12 @@ int GifIndexKeyWidth(const GifField& field, int precision, int ignoreDigits) {
     return 0;
 }
 
+size_t SetGifIndexSortMemory(size_t bytes) {
+    const size_t previous = gSortMemory;
+    gSortMemory = bytes;
+    return previous;
+}
+
 int CreateGifFieldIndex(const GifIndexSpec& spec, const std::string& arf) {
     GifIndexer indexer(spec);
     return indexer.CreateIndex(arf);
@@ -116,6 +125,7 @@ int GifIndexer::CreateIndex(const std::string& given) {
     if (rc == 0) rc = CheckFields();
     if (rc == 0) rc = CollectValues();
     if (rc == 0) rc = oSpec.IndexType ? WriteTinIndex() : WriteHashIndex();
+    pMemory.reset();
     pSort.reset();
     if (rc == 0) {
         const std::string sorted = sBase + ".in" + std::to_string(kSortIndexNumber);
@@ -274,13 +284,55 @@ int GifIndexer::AddValue(uint32_t value) {
         }
         return ferror(pValues) ? 517 : 0;
     }
-    std::fill(vKey.begin(), vKey.end(), 0);
-    std::string key = sA;
-    if (bPair) key += "," + sB;
-    memcpy(vKey.data(), key.data(), std::min(key.size(), static_cast<size_t>(iKeyWidth)));
-    WriteBigEndian32(vKey.data() + iKeyWidth, static_cast<unsigned>(value));
+    // The key: A, or A "," B, cut or padded with zero bytes to the width.
+    const size_t width = static_cast<size_t>(iKeyWidth);
+    unsigned char* key = vKey.data();
+    memset(key, 0, width);
+    size_t used = std::min(sA.size(), width);
+    memcpy(key, sA.data(), used);
+    if (bPair && used < width) {
+        key[used++] = ',';
+        memcpy(key + used, sB.data(), std::min(sB.size(), width - used));
+    }
     ++iEntries;
-    return pSort->AddRec(vKey.data(), value);
+    if (pMemory) {
+        // Past the memory set, or out of memory, the entries go to disk (this
+        // one after them when it could not be added).
+        bool added = false;
+        try {
+            pMemory->Add(key, value);
+            added = true;
+        } catch (const std::bad_alloc&) {
+        }
+        if (added && pMemory->MemoryUsed() <= gSortMemory) return 0;
+        if (int rc = SortOnDisk()) return rc;
+        if (added) return 0;
+    }
+    WriteBigEndian32(key + width, static_cast<unsigned>(value));
+    return pSort->AddRec(key, value);
+}
+
+// Moves the entries held in memory to the sort index on disk, which takes
+// the rest.
+int GifIndexer::SortOnDisk() {
+    pSort = std::make_unique<DbIndex>(sBase.c_str(), kSortIndexNumber, static_cast<unsigned>(iKeyWidth), 4,
+                                      DbIndex::duplicates_allowed, 100);
+    if (int rc = pSort->OpenCreate(kSortBuffer, 4)) return rc;
+    if (pMemory) {
+        std::vector<unsigned char> key(static_cast<size_t>(iKeyWidth) + 4);
+        for (size_t i = 0; i < pMemory->Count(); ++i) {
+            const uint32_t value = pMemory->Added(i, key.data());
+            WriteBigEndian32(key.data() + iKeyWidth, value);
+            if (int rc = pSort->AddRec(key.data(), value)) return rc;
+        }
+        pMemory.reset();
+    }
+    return 0;
+}
+
+int64_t GifIndexer::SortedCount() const {
+    if (pMemory) return static_cast<int64_t>(pMemory->Count());
+    return pSort ? pSort->RecordCount() : 0;
 }
 
 int GifIndexer::ReadAndAdd(GifFile& gif, const GifField& a, const GifField& b, unsigned record, uint32_t value,
@@ -297,10 +349,14 @@ int GifIndexer::CollectValues() {
             perror(sValuesFile.c_str());
             return -1;
         }
+    } else if (gSortMemory == 0) {
+        if (int rc = SortOnDisk()) return rc;
     } else {
-        pSort = std::make_unique<DbIndex>(sBase.c_str(), kSortIndexNumber, static_cast<unsigned>(iKeyWidth), 4,
-                                          DbIndex::duplicates_allowed, 100);
-        if (int rc = pSort->OpenCreate(kSortBuffer, 4)) return rc;
+        pMemory = std::make_unique<GifIndexSorter>(static_cast<unsigned>(iKeyWidth));
+        uint64_t records = oPoints.RecordCount();
+        if (oGroups.IsOpen()) records += oGroups.RecordCount();
+        if (oLocalities.IsOpen()) records += oLocalities.RecordCount();
+        pMemory->Reserve(static_cast<size_t>(std::min<uint64_t>(records, gSortMemory / 2 / sizeof(uint64_t))));
     }
     fprintf(stderr, "Reading GIF field '%s' from '%s'\n", oSpec.Field.c_str(), oSpec.File.c_str());
     int rc = 0;
@@ -322,17 +378,29 @@ int GifIndexer::CollectValues() {
         return ok ? 0 : 517;
     }
     fprintf(stderr, "Sorting, may take some time...");
-    if ((rc = pSort->EndCreate(DbIndex::create_tree, &iDistinct)) != 0) return rc;
-    fprintf(stderr, "Done.\n");
-    if (iEntries == 0) {
-        // Nothing was added: there is no sorted file to read.
-        pSort.reset();
-        return 0;
+    if (pMemory) {
+        try {
+            pMemory->Sort();
+            iDistinct = pMemory->Distinct();
+        } catch (const std::bad_alloc&) {
+            if ((rc = SortOnDisk()) != 0) return rc;
+        }
     }
-    char error[256] = "";
-    if ((rc = pSort->OpenRead(nullptr, error, sizeof error, true, false)) != 0) {
-        fprintf(stderr, "Error %d: %s\n", rc, error);
-        return rc;
+    if (pMemory) {
+        fprintf(stderr, "Done.\n");
+    } else {
+        if ((rc = pSort->EndCreate(DbIndex::create_tree, &iDistinct)) != 0) return rc;
+        fprintf(stderr, "Done.\n");
+        if (iEntries == 0) {
+            // Nothing was added: there is no sorted file to read.
+            pSort.reset();
+            return 0;
+        }
+        char error[256] = "";
+        if ((rc = pSort->OpenRead(nullptr, error, sizeof error, true, false)) != 0) {
+            fprintf(stderr, "Error %d: %s\n", rc, error);
+            return rc;
+        }
     }
     bUseLists = !oSpec.IndexType && static_cast<int64_t>(iDistinct) < iEntries / 2;
     if (!bUseLists) return 0;
@@ -488,9 +556,20 @@ int GifIndexer::WalkArf() {
 
 template <class Visit>
 int GifIndexer::ForEachSorted(Visit visit) {
+    std::string text;
+    if (pMemory) {
+        const size_t count = pMemory->Count();
+        for (size_t p = 0; p < count; ++p) {
+            if (p == 0 || pMemory->KeyNumber(p) != pMemory->KeyNumber(p - 1)) {
+                const char* key = reinterpret_cast<const char*>(pMemory->Key(p));
+                text.assign(key, strnlen(key, static_cast<size_t>(iKeyWidth)));
+            }
+            if (int rc = visit(text, pMemory->Value(p))) return rc;
+        }
+        return 0;
+    }
     const int64_t count = pSort ? pSort->RecordCount() : 0;
     std::vector<char> key(static_cast<size_t>(iKeyWidth) + 1, '\0');
-    std::string text;
     for (int64_t p = 0; p < count; ++p) {
         uint32_t value = 0;
         if (int rc = pSort->FindByPos(p, key.data(), value)) return rc;
@@ -566,8 +645,16 @@ int GifIndexer::WriteHashIndex() {
         uint32_t first = 0, last = 0;
         bool open = false;
         auto closeRun = [&]() { return open && !excluded(runKey) ? index.InsertRange(runKey.c_str(), first, last) : 0; };
+        // One key an entry: their slots are loaded a few entries ahead.
+        const bool ahead = pMemory && !bUseLists;
+        const size_t count = static_cast<size_t>(SortedCount());
+        constexpr size_t kAhead = 8;
         rc = ForEachSorted([&](const std::string& key, uint32_t v) {
             progress();
+            if (ahead && static_cast<size_t>(n) + kAhead <= count) {
+                const char* next = reinterpret_cast<const char*>(pMemory->Key(static_cast<size_t>(n) + kAhead - 1));
+                index.Prefetch(next, strnlen(next, static_cast<size_t>(iKeyWidth)));
+            }
             if (!bUseRanges) return excluded(key) ? 0 : index.Insert(key.c_str(), v);
             if (open && key == runKey && v == last + 1) {
                 last = v;
@@ -583,6 +670,7 @@ int GifIndexer::WriteHashIndex() {
         if (rc) return rc;
     }
     fprintf(stderr, "%s%10lld\n", Backspaces(10).c_str(), static_cast<long long>(n));
+    pMemory.reset();
     pSort.reset();
     const uint64_t flags = Flags(false);
     uint8_t level = oSpec.GroupAndLocality ? 1 : 0;
@@ -596,7 +684,7 @@ int GifIndexer::WriteHashIndex() {
 }
 
 int GifIndexer::CountUniqueValues(int64_t& entries, int& nodes, int& unique, std::vector<std::string>& keys) {
-    const int64_t total = pSort ? pSort->RecordCount() : 0;
+    const int64_t total = SortedCount();
     fprintf(stderr, "Extracting unique values:     ");
     entries = 0;
     keys.clear();
@@ -687,6 +775,7 @@ int GifIndexer::WriteTinIndex() {
     rc = ok ? WriteTinStrings(file, slots.data(), counted, width) : 517;
     const int closed = CloseOutput(file);
     if (rc == 0) rc = closed;
+    pMemory.reset();
     pSort.reset();
     if (rc == 0 && rename(work.c_str(), name.c_str()) != 0) {
         perror(name.c_str());

@@ -7,10 +7,12 @@
 // locality records of the "_G" and "_L" files when those carry a value
 // instead (record value n | G for street n, n | G | G/2 for locality n).
 //
-// The entries are sorted on disk by a sort index "<File>_<Field>.in9" (or
-// listed in "<File>_<Field>.tmpvalues" for an index of unique values); both
-// are removed when the index is written.
+// The entries are sorted in memory, or on disk by a sort index
+// "<File>_<Field>.in9" once they outgrow the memory set for them (an index of
+// unique values lists them in "<File>_<Field>.tmpvalues"); the files are
+// removed when the index is written. Both sorts give the same index.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 
 class ArfDatabases;
 class DbIndex;
+class GifIndexSorter;
 
 // The flag word of a field index (HashIndex::EndCreate, ".tin" header).
 inline constexpr uint64_t kGifIndexGroupFlagPosition = 0x7E;  // 1-based bit position of G; 0 none
@@ -48,6 +51,10 @@ uint64_t GifIndexGroupFlag(uint64_t flags);
 // width that cannot be built, no "_G"/"_L" file, "No values to index"), -13,
 // -14, -15 (name index), or the code of the files read and written.
 int CreateGifFieldIndex(const GifIndexSpec& spec, const std::string& arf);
+// The bytes the entries of one index may hold in memory before they are
+// sorted on disk instead (512 MiB); 0 sorts on disk always. The previous
+// setting is returned.
+size_t SetGifIndexSortMemory(size_t bytes);
 
 class GifIndexer {
   public:
@@ -69,6 +76,8 @@ class GifIndexer {
     // One record's normalised values into the buffers: nonEmpty when A or B holds one.
     int ReadValue(GifFile& gif, const GifField& a, const GifField& b, unsigned record, bool& nonEmpty);
     int AddValue(uint32_t value);
+    int SortOnDisk();
+    int64_t SortedCount() const;
     int ReadAndAdd(GifFile& gif, const GifField& a, const GifField& b, unsigned record, uint32_t value, bool* added);
     void Normalise(std::string& text) const;
     uint64_t Flags(bool forTin) const;
@@ -82,6 +91,7 @@ class GifIndexer {
     GifField oA, oB;                        // of the point file
     GifField oGroupA, oGroupB, oLocalityA, oLocalityB;
     FILE* pValues = nullptr;
+    std::unique_ptr<GifIndexSorter> pMemory;
     std::unique_ptr<DbIndex> pSort;
     std::string sBase, sValuesFile;
     uint64_t iGroupFlag = 0, iLocalityFlag = 0;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,68 @@ std::set<uint64_t> Search(const std::string& path, const std::string& key,
     return found;
 }
 
+// Street and locality files of the fields of "Geo": the first locality and
+// every fifth street carry a Code of their own (7).
+void WriteLevelFiles(const ArfSet& arf) {
+    auto level = [](const char* levelName, long count, auto carries) {
+        std::string raw = "Recno\tName\tTags\tCode\tLatitude\tLongitude\n";
+        for (long r = 1; r <= count; ++r)
+            raw += std::to_string(r) + "\t\t\t" + (carries(r) ? "7" : "") + "\t\t\n";
+        WriteTextFile("level.txt", raw);
+        WriteTextFile("level.ini",
+                      std::string("[GeographicalCodeFile]\nPath=level.txt\nDelimiter=9\nFieldNamesOnFirstLine=True\n"
+                                  "FieldNames=Recno,Name,Tags,Code,Latitude,Longitude\nFileAlreadySorted=True\n"
+                                  "ArfFileLevel=") +
+                          levelName + "\nOutputFile=Geo\nFieldTypes=,Char,VarChar,Int,SignedFixedFloat,FixedFloat\n"
+                                      "FieldWidthParams=,,,2,8,9\nFieldPrecisions=,,,,6,6\nFieldGroupings=0,1,2,3,4,4\n"
+                                      "ListDelimiter=|\nPutCrcInMetaData=False\n");
+        char spec[] = "level.ini";
+        char* specs[] = {spec};
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(GifBatchJob(1, specs), 0) << testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStderr();
+    };
+    level("Group", arf.GroupCount(), [](long g) { return g % 5 == 0; });
+    level("Locality", arf.LocalityCount(), [](long l) { return l == 1; });
+}
+
 }  // namespace
+
+// The entries sorted in memory, on disk from the start, or moved to disk
+// part way through: the same index files, byte for byte.
+TEST(GifIndexer, MemoryAndDiskSortsWriteTheSameFiles) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    BuildIndexedGif();
+    ArfSet arf;
+    ASSERT_EQ(arf.Open("."), 0);
+    WriteLevelFiles(arf);
+    std::vector<GifIndexSpec> specs = {On("Name"), On("Code"), On("Latitude+Longitude"), On("Name"), On("Code"),
+                                       On("Name+Code")};
+    specs[0].IgnoreInBrackets = true;
+    specs[2].Precision = 3;
+    specs[3].IndexType = true;
+    specs[4].GroupAndLocality = specs[4].PPCheck = true;
+    const size_t normal = SetGifIndexSortMemory(0);
+    struct Restore {
+        size_t bytes;
+        ~Restore() { SetGifIndexSortMemory(bytes); }
+    } restore{normal};
+    auto build = [&](size_t memory) {
+        SetGifIndexSortMemory(memory);
+        std::vector<std::string> files;
+        for (const GifIndexSpec& spec : specs) {
+            const IndexRun run = Index(spec, "./");
+            EXPECT_EQ(run.code, 0) << spec.Field << run.messages;
+            files.push_back(TestScratch::ReadAll("Geo_" + spec.Field + (spec.IndexType ? ".tin" : ".hin")));
+        }
+        EXPECT_FALSE(std::filesystem::exists("Geo_Name.in9"));
+        return files;
+    };
+    const std::vector<std::string> inMemory = build(normal);
+    EXPECT_EQ(build(0), inMemory);
+    EXPECT_EQ(build(5000), inMemory);
+}
 
 // A plain index, a Latitude+Longitude pair cut to 3 decimals, a list of
 // unique values and a name index: each key leads to exactly the records that
@@ -214,35 +276,13 @@ TEST(GifIndexer, StreetAndLocalityValuesReplaceTheirPoints) {
     const auto values = BuildIndexedGif();
     ArfSet arf;
     ASSERT_EQ(arf.Open("."), 0);
-    // Street and locality files of the same fields: the first locality and
-    // every fifth street carry a code of their own.
-    auto level = [&](const char* output, const char* levelName, long count, auto carries) {
-        std::string raw = "Recno\tName\tTags\tCode\tLatitude\tLongitude\n";
-        for (long r = 1; r <= count; ++r)
-            raw += std::to_string(r) + "\t\t\t" + (carries(r) ? "7" : "") + "\t\t\n";
-        WriteTextFile("level.txt", raw);
-        WriteTextFile("level.ini",
-                      std::string("[GeographicalCodeFile]\nPath=level.txt\nDelimiter=9\nFieldNamesOnFirstLine=True\n"
-                                  "FieldNames=Recno,Name,Tags,Code,Latitude,Longitude\nFileAlreadySorted=True\n"
-                                  "ArfFileLevel=") +
-                          levelName + "\nOutputFile=Geo\nFieldTypes=,Char,VarChar,Int,SignedFixedFloat,FixedFloat\n"
-                                      "FieldWidthParams=,,,2,8,9\nFieldPrecisions=,,,,6,6\nFieldGroupings=0,1,2,3,4,4\n"
-                                      "ListDelimiter=|\nPutCrcInMetaData=False\n");
-        char spec[] = "level.ini";
-        char* specs[] = {spec};
-        testing::internal::CaptureStderr();
-        ASSERT_EQ(GifBatchJob(1, specs), 0) << testing::internal::GetCapturedStderr();
-        testing::internal::GetCapturedStderr();
-        (void)output;
-    };
     GifIndexSpec code = On("Code");
     code.GroupAndLocality = true;
     code.CaseInsensitive = code.IgnorePunctuation = false;
     const IndexRun missing = Index(code, "./");
     EXPECT_EQ(missing.code, -1);
     EXPECT_NE(missing.messages.find("\nERROR: Neither Group nor Locality GIF files exist\n"), std::string::npos);
-    level("Geo_G", "Group", arf.GroupCount(), [](long g) { return g % 5 == 0; });
-    level("Geo_L", "Locality", arf.LocalityCount(), [](long l) { return l == 1; });
+    WriteLevelFiles(arf);
     ASSERT_EQ(Index(code, "./").code, 0);
 
     const uint64_t points = static_cast<uint64_t>(arf.PointCount());
@@ -370,4 +410,136 @@ TEST(GifIndexer, SmallFunctions) {
     NormaliseIndexValue(v, kGifIndexCaseInsensitive | kGifIndexIgnoreInBrackets | kGifIndexIgnorePunctuation, 0);
     EXPECT_EQ(v.find_first_of("().'"), std::string::npos) << v;
     EXPECT_EQ(v.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << v;
+}
+
+namespace {
+
+// The record numbers of the lines "<kind>: n" (after a tab or not) of a search.
+std::set<uint64_t> Listed(const std::string& out, const std::string& kind) {
+    std::set<uint64_t> records;
+    const std::string mark = kind + ": ";
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + 1))
+        if (at == 0 || out[at - 1] == '\n' || out[at - 1] == '\t') records.insert(std::stoull(out.substr(at + mark.size())));
+    return records;
+}
+
+}  // namespace
+
+// The index defined by questions is the file its definition builds; the
+// index information shows its options; an out-of-range answer builds nothing.
+TEST(GifIndexTools, IndexByQuestionsAndItsInformation) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    BuildIndexedGif();
+    struct Case {
+        const char* answers;  // after the file's name
+        GifIndexSpec spec;    // what the answers define
+        const char* info;     // in the index information
+    };
+    GifIndexSpec name = On("Name");
+    name.IgnoreInBrackets = true;
+    GifIndexSpec pair = On("Latitude+Longitude");
+    pair.Precision = 3;
+    pair.CaseInsensitive = pair.IgnorePunctuation = false;
+    GifIndexSpec tags = On("Tags");
+    tags.ListOfValuesDelimiter = '|';
+    tags.UniqueValues = true;
+    tags.IgnorePunctuation = false;
+    const Case cases[] = {
+        // tolerance, case, brackets, punctuation, primary points, unique, zeros, display, create
+        {"1\nn\ny\ny\ny\nn\nn\nn\ny\ny\n", name, "Field name: Name\nPrecision: 0\nList: false\n"},
+        // precision (default), primary points, unique, zeros, display, create
+        {"4,5\n\nn\nn\nn\nn\ny\n", pair, "Field name: Latitude+Longitude\nPrecision: 3\n"},
+        // a list, tolerance, case, brackets, punctuation, primary points, unique (default yes), zeros, display, create
+        {"2\ny\nn\ny\nn\nn\nn\n\nn\nn\ny\n", tags, "List: true\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = "Geo_" + c.spec.Field + ".hin";
+        ToolRun run = WithAnswers(std::string("Geo\n") + c.answers, CreateGifIndexInteractive);
+        ASSERT_EQ(run.code, 0) << c.spec.Field << run.err;
+        const std::string asked = TestScratch::ReadAll(file);
+        ASSERT_FALSE(asked.empty()) << c.spec.Field << run.err;
+        ASSERT_EQ(Index(c.spec).code, 0);
+        EXPECT_EQ(TestScratch::ReadAll(file), asked) << c.spec.Field;
+        run = WithAnswers(file + "\n", ShowHinIndexInfo);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(c.info), std::string::npos) << run.out;
+    }
+    const ToolRun lines = WithAnswers("Geo\n1\nn\ny\ny\ny\nn\nn\nn\ny\nn\n", CreateGifIndexInteractive);
+    EXPECT_NE(lines.out.find("File=Geo\nField=Name\nPrecision=0\n"), std::string::npos) << lines.out;
+    EXPECT_NE(lines.out.find("IgnoreInBrackets=True\n"), std::string::npos) << lines.out;
+
+    std::filesystem::remove("Geo_Latitude+Longitude.hin");
+    struct Refusal {
+        const char* answers;
+        const char* message;
+    };
+    for (const Refusal& r : {Refusal{"Geo\n4,5\n9\n", "Precision must be between 0 and 7\n"},
+                             Refusal{"Geo\n9\n", "\nInvalid field number.\nAborting.\n"},
+                             Refusal{"Geo\n4,9\n", "\nInvalid second field number.\nAborting.\n"}}) {
+        const ToolRun run = WithAnswers(r.answers, CreateGifIndexInteractive);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_NE(run.err.find(r.message), std::string::npos) << r.answers << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists("Geo_Latitude+Longitude.hin"));
+    EXPECT_NE(WithAnswers("Nothing.hin\n", ShowHinIndexInfo).code, 0);
+}
+
+// A field searched through its hash index, through its name index (exact
+// and near values) and, without either, by reading every record: each lists
+// the records that hold the value.
+TEST(GifIndexTools, SearchesListTheRecords) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    const auto values = BuildIndexedGif();
+    GifIndexSpec pair = On("Latitude+Longitude");
+    pair.Precision = 3;
+    ASSERT_EQ(Index(On("Name")).code, 0);
+    ASSERT_EQ(Index(pair).code, 0);
+    std::set<uint64_t> named, placed, coded;
+    auto cut = [](const std::string& s) { return s.substr(0, s.find('.') + 4); };
+    const std::string place = cut(values[1][3]) + "," + cut(values[1][4]);
+    for (size_t r = 1; r < values.size(); ++r) {
+        if (values[r][0] == "Na-me 5 (old)") named.insert(r);
+        if (cut(values[r][3]) + "," + cut(values[r][4]) == place) placed.insert(r);
+        if (values[r][2] == "1") coded.insert(r);
+    }
+    ASSERT_GT(named.size(), 1u);
+
+    ToolRun run = WithAnswers("Geo\n1\nna-me 5 (old)\n\n", SearchGifField);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Using index file: Geo_Name.hin\n"), std::string::npos) << run.err;
+    EXPECT_EQ(Listed(run.out, "P"), named) << run.out;
+    // The pair index carries the default text options, which its keys cut
+    // to a precision do not take.
+    run = WithAnswers("Geo\n4\ny\n" + place + "\n\n", SearchGifField);
+    EXPECT_EQ(Listed(run.out, "P"), placed) << run.out;
+
+    // Without an index every record is read; printed are the record numbers
+    // (after the file's details), one a line.
+    run = WithAnswers("Geo\n3\n1\n", SearchGifField);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Searching without an index"), std::string::npos) << run.err;
+    std::set<uint64_t> lines;
+    std::istringstream out(run.out);
+    for (std::string line; std::getline(out, line);)
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) lines.insert(std::stoull(line));
+    EXPECT_EQ(lines, coded);
+
+    // A name index only: exact values, near values, none.
+    GifIndexSpec tst = On("Name");
+    tst.IndexType = true;
+    ASSERT_EQ(Index(tst).code, 0);
+    std::filesystem::remove("Geo_Name.hin");
+    run = WithAnswers("Geo\n1\nNa-me 5 (old)\nNA-ME 5 (OLX\nzzzzzzzzzzzz\n\n", SearchGifField);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("Using index file: Geo_Name.tin\n"), std::string::npos) << run.err;
+    const size_t near = run.out.find("Near matches found:\n");
+    ASSERT_NE(near, std::string::npos) << run.out;
+    EXPECT_EQ(Listed(run.out.substr(0, near), "P"), named) << run.out;
+    EXPECT_TRUE(Listed(run.out.substr(near), "P").count(*named.begin())) << run.out;
+    EXPECT_NE(run.out.find("No matches found.\n", near), std::string::npos) << run.out;
+    run = WithAnswers("Geo_Name.tin\nNA-ME 5 OLD\n\n", [] { return SearchTinIndex(""); });
+    EXPECT_NE(run.out.find("Record numbers with this value:\n"), std::string::npos) << run.out;
+    EXPECT_EQ(Listed(run.out, "P"), named) << run.out;
 }

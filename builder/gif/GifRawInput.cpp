@@ -9,8 +9,14 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
@@ -38,6 +44,70 @@ void PutKeyText(unsigned char* key, const char* text, bool upper) {
         key[i] = static_cast<unsigned char>(c);
     }
 }
+
+// EndCreate (as trees) of every index, at most four at a time; their codes in order.
+std::vector<int> FinishIndexes(const std::vector<DbIndex*>& indexes) {
+    std::vector<int> codes(indexes.size(), 0);
+    std::atomic<size_t> taken{0};
+    auto work = [&] {
+        for (size_t i; (i = taken++) < indexes.size();) codes[i] = indexes[i]->EndCreate(DbIndex::create_tree, nullptr);
+    };
+    std::vector<std::thread> workers;
+    for (size_t w = 1; w < std::min<size_t>(4, indexes.size()); ++w) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the ones started, and this thread, do the rest
+        }
+    }
+    work();
+    for (std::thread& t : workers) t.join();
+    return codes;
+}
+
+// The values given to a distinct-value index. While a field of up to 8
+// bytes has few distinct values each is remembered, and most of its lines add
+// nothing to sort; past kMax values (and for wider fields) only the last one.
+class AddedValues {
+public:
+    static constexpr size_t kMax = 4096;
+    // Whether the value is new (to be added).
+    bool Add(const unsigned char* value, size_t width) {
+        const std::string_view text(reinterpret_cast<const char*>(value), width);
+        if (bHasLast && text == sLast) return false;
+        sLast.assign(text);
+        bHasLast = true;
+        if (bMany || width > 8) return true;
+        uint64_t key = 0;
+        memcpy(&key, value, width);
+        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 51);  // 13 bits
+        if (vSlots.empty()) vSlots.assign(kSlots, Slot{});
+        for (;; slot = (slot + 1) & (kSlots - 1)) {
+            Slot& s = vSlots[slot];
+            if (!s.Used) {
+                s = {key, true};
+                if (++iCount >= kMax) {
+                    bMany = true;
+                    vSlots = {};
+                }
+                return true;
+            }
+            if (s.Key == key) return false;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 8192;  // twice kMax: the table never fills
+    struct Slot {
+        uint64_t Key = 0;
+        bool Used = false;
+    };
+    std::string sLast;
+    bool bHasLast = false;
+    bool bMany = false;
+    size_t iCount = 0;
+    std::vector<Slot> vSlots;
+};
 
 void PutOffset(unsigned char* value, uint64_t offset) { WriteBigEndian64(value, offset); }
 uint64_t GetOffset(const unsigned char* value) { return ReadBigEndian64(value); }
@@ -331,9 +401,19 @@ int GifRawFinder::First(const PointRec& point, const GroupRec& group, const Loca
         char text[160];
         switch (oSpec.ArfFileLevel) {
             case ArfFileLevel_Point:
-                if (compressedPoints)
-                    snprintf(text, sizeof text, "%llu", point.Dpid);
-                else
+                if (compressedPoints) {
+                    // The decimal digits of the number (as "%llu"), once for every point.
+                    char digits[24];
+                    char* at = digits + sizeof digits;
+                    unsigned long long dpid = point.Dpid;
+                    do {
+                        *--at = static_cast<char>('0' + dpid % 10);
+                        dpid /= 10;
+                    } while (dpid);
+                    const size_t length = static_cast<size_t>(digits + sizeof digits - at);
+                    memcpy(text, at, length);
+                    text[length] = 0;
+                } else
                     snprintf(text, 128, "%s", point.AddressId);
                 break;
             case ArfFileLevel_Group:
@@ -458,11 +538,12 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
-    // The last value added to each distinct-value index: a value equal to it
-    // is not added again (the index drops it anyway).
-    std::vector<std::vector<unsigned char>> lastAdded(values.size());
+    // The values added to each distinct-value index: a value added already is
+    // not added again (the index drops it anyway).
+    std::vector<AddedValues> lastAdded(values.size());
     unsigned char key[kGifMaxPrimaryKeySize + 8], stored[264], offset[8];
     char decoded[300] = "";
+    GifValueMemo memo(spec);
     long lines = 0;
     {
         ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
@@ -524,36 +605,39 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                     continue;
                 }
                 const char* value = reader.GetField(static_cast<int>(i));
-                if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0) return finish(rc);
-                if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
-                    decoded[0] = 0;
-                if (strcmp(decoded, value) != 0) {
+                const char* decodedText = decoded;
+                if (const GifValueMemo::Entry* known = memo.Find(i, value)) {
+                    memcpy(stored, known->Stored.data(), width);
+                    decodedText = known->Decoded.c_str();
+                } else {
+                    if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0)
+                        return finish(rc);
+                    if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
+                        decoded[0] = 0;
+                    memo.Add(i, value, stored, width, decoded);
+                }
+                if (strcmp(decodedText, value) != 0) {
                     bool same = false;
                     if (f.Type == GifFieldType_Int || f.Type == GifFieldType_SignedInt)
-                        same = IsIntegerText(value) && atoll(decoded) == atoll(value);
+                        same = IsIntegerText(value) && atoll(decodedText) == atoll(value);
                     else if (f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat)
-                        same = SameNumberAtPrecision(decoded, value, f.Precision);
+                        same = SameNumberAtPrecision(decodedText, value, f.Precision);
                     if (same) {
                         ++numericNotes;
                     } else {
                         fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, static_cast<int>(i)).c_str(), value,
-                                decoded);
+                                decodedText);
                         ++discrepancies;
                     }
                 }
-                std::vector<unsigned char>& last = lastAdded[static_cast<size_t>(valueIndexOf[i])];
-                if (last.size() != width || memcmp(last.data(), stored, width) != 0) {
-                    if ((rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
-                        return finish(rc);
-                    last.assign(stored, stored + width);
-                }
+                if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
+                    (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
+                    return finish(rc);
                 memcpy(image.data() + at, stored, width);
                 at += width;
             }
-            if (values[0] && (lastAdded[0].size() != at || memcmp(lastAdded[0].data(), image.data(), at) != 0)) {
-                if ((rc = values[0]->AddRec(image.data(), nullptr)) != 0) return finish(rc);
-                lastAdded[0].assign(image.data(), image.data() + at);
-            }
+            if (values[0] && lastAdded[0].Add(image.data(), at) && (rc = values[0]->AddRec(image.data(), nullptr)) != 0)
+                return finish(rc);
         }
         progress.Final(lines);
     }
@@ -576,9 +660,16 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         return values[0] ? values[0]->AddRec(image.data(), nullptr) : 0;
     });
     if (rc) return finish(rc);
+    // The indexes are independent files: they are finished side by side.
+    std::vector<DbIndex*> finishing;
+    if (sort) finishing.push_back(sort.get());
+    for (auto& index : values)
+        if (index) finishing.push_back(index.get());
+    const std::vector<int> codes = FinishIndexes(finishing);
+    size_t next = 0;
     if (sort) {
         fprintf(stderr, "Finishing indexing. May take a few minutes ...");
-        if ((rc = sort->EndCreate(DbIndex::create_tree, nullptr)) != 0) {
+        if ((rc = codes[next++]) != 0) {
             WriteErrorLog(StringPrintf("Error %d in indexing %s", rc, spec.Path));
             return finish(rc);
         }
@@ -586,7 +677,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     for (auto& index : values) {
         if (!index) continue;
         fprintf(stderr, "\nFinishing sorting. May take a few minutes ...");
-        if ((rc = index->EndCreate(DbIndex::create_tree, nullptr)) != 0) {
+        if ((rc = codes[next++]) != 0) {
             WriteErrorLog(StringPrintf("Error %d in sorting %s", rc, spec.Path));
             return finish(rc);
         }

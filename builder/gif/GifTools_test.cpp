@@ -18,24 +18,6 @@
 
 namespace {
 
-struct ToolRun {
-    int code = 0;
-    std::string out, err;
-};
-
-// Runs a tool with console answers, capturing both streams.
-template <class F>
-ToolRun WithAnswers(const std::string& answers, F f) {
-    ToolRun run;
-    ConsoleAnswers console(answers);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    run.code = f();
-    run.err = testing::internal::GetCapturedStderr();
-    run.out = testing::internal::GetCapturedStdout();
-    return run;
-}
-
 // "A.qzg": a Common field without its share (a virtual field follows), a
 // code with some empty values; "B.qzg" of version 2.
 void WriteSamples() {
@@ -140,7 +122,8 @@ TEST(GifTools, AddressCountField) {
     EXPECT_NE(run.err.find("You have selected a Locality or Street level GIF"), std::string::npos);
 }
 
-// The menu: "4a" and "4A" derive through libvarley, "4" without it; other
+// The menu: "4a" and "4A" derive through libvarley, "4" without it, as "5a",
+// "5" and "15" derive locality files; other
 // numbers show the menu again; a failing tool's code follows its messages.
 TEST(GifTools, Menu) {
     BuilderScratch scratch;
@@ -163,6 +146,27 @@ TEST(GifTools, Menu) {
             << choice;
         EXPECT_EQ(run.out.find("Error"), std::string::npos) << choice << run.out;
     }
+    // Locality files: from the street file (with or without libvarley) or
+    // from the points.
+    struct Locality {
+        const char* answers;
+        const char* source;
+    };
+    for (const Locality& c : {Locality{"5a\nLatLong\ny\n0\n", "LatLong_G"}, Locality{"5\nLatLong\ny\ny\n\ny\n0\n", "LatLong_G"},
+                              Locality{"15\nLatLong\nn\nn\n\ny\n0\n", "LatLong"}}) {
+        std::filesystem::remove("LatLong_L.qzg");
+        ToolRun run = WithAnswers(c.answers, GifMenu);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_TRUE(std::filesystem::exists("LatLong_L.qzg")) << c.answers << run.err;
+        EXPECT_NE(run.err.find(std::string("LatLong_L.qzg will be created based on ") + c.source + ".qzg and Locality.db/p\n"),
+                  std::string::npos)
+            << c.answers << run.err;
+        EXPECT_EQ(run.out.find("Error"), std::string::npos) << c.answers << run.out;
+    }
+    // A no to "Continue?" makes nothing.
+    std::filesystem::remove("LatLong_L.qzg");
+    EXPECT_NE(WithAnswers("15\nLatLong\nn\nn\n\nn\n0\n", GifMenu).err.find("Cancelled.\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("LatLong_L.qzg"));
     GifFile streets;
     ASSERT_EQ(streets.Open("LatLong_G", nullptr, 0, OpenPafType_Disk, false), 0);
     ToolRun run = WithAnswers("18\n\n12\nNothing\n0\n", GifMenu);

@@ -116,12 +116,13 @@ int ImportState(const GnafSpec& spec, const std::string& directory, long long& b
         PidTable* table;
         const GnafTableSpec* spec;
         int field;
-    } indexes[] = {{&localities, &spec.Locality, spec.Locality.LocalityIdField},
-                   {&streets, &spec.Group, spec.Group.GroupIdField},
-                   {&geocodes, &spec.Geocode, spec.Geocode.GeocodeIdField}};
+        bool keepSplit;  // looked up for many addresses
+    } indexes[] = {{&localities, &spec.Locality, spec.Locality.LocalityIdField, true},
+                   {&streets, &spec.Group, spec.Group.GroupIdField, true},
+                   {&geocodes, &spec.Geocode, spec.Geocode.GeocodeIdField, false}};
     for (const Index& i : indexes) {
         fprintf(stderr, "Indexing %s%s by Pid\n", directory.c_str(), i.spec->Path);
-        if (int rc = i.table->Open(*i.spec, i.field, directory, errors)) {
+        if (int rc = i.table->Open(*i.spec, i.field, directory, errors, i.keepSplit)) {
             fclose(errors);
             return rc;
         }

@@ -63,38 +63,53 @@ TEST(GnafPidTable, FindsLinesByTheirWholePidText) {
     for (size_t i = 0; i < std::size(pids); ++i) text += std::string(pids[i]) + "|" + std::to_string(i) + "\n";
     text += std::string(100000, 'x') + "\n";  // no PID field: refused
     text += "ACT7|" + std::string(100000, 'y') + "\n";
+    text += " loc2 |9|extra\n";  // the PID trimmed; a field more than named
+    text += "  |10\n";           // a blank PID: refused
     dir.Write("ACT/T.psv", text);
-    DataSourceSpec table;
-    snprintf(table.Path, sizeof table.Path, "T.psv");
-    table.Delimiter = '|';
-    table.FieldNamesOnFirstLine = true;
-    table.FieldNames = {"PID", "VALUE"};
-    table.FieldCount = 2;
-    FILE* errors = fopen("Errors.txt", "w");
-    PidTable t;
-    ASSERT_EQ(0, t.Open(table, 1, "ACT/", errors));
-    fclose(errors);
-    EXPECT_EQ(9, t.Lines());
-    EXPECT_EQ(1, t.BadLines());
-    EXPECT_EQ("Line 9 of file T.psv in directory ACT/ badly formatted\n", TestScratch::ReadAll("Errors.txt"));
-    struct Case {
-        const char* pid;
-        const char* value;  // null: not found
-    } cases[] = {{"GAACT100", "0"}, {"GANSW100", "1"}, {"GAACT1000", "2"}, {"loc1a", "3"}, {"loc1b", "4"},
-                 {"100", "5"},      {"GAACT10", nullptr}, {"loc1", nullptr}, {"", nullptr}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.pid);
-        char* const* fields = t.Find(c.pid);
-        if (!c.value) {
-            EXPECT_EQ(nullptr, fields);
-            continue;
+    // Unquoted tables find the PID field alone, quoted ones split the line;
+    // a table may keep its lines split.
+    struct Mode {
+        char quote;
+        bool keepSplit;
+    } modes[] = {{0, false}, {0, true}, {'"', false}, {'"', true}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(testing::Message() << "quote " << static_cast<int>(m.quote) << " kept " << m.keepSplit);
+        DataSourceSpec table;
+        snprintf(table.Path, sizeof table.Path, "T.psv");
+        table.Delimiter = '|';
+        table.QuoteChar = m.quote;
+        table.FieldNamesOnFirstLine = true;
+        table.FieldNames = {"PID", "VALUE"};
+        table.FieldCount = 2;
+        FILE* errors = fopen("Errors.txt", "w");
+        PidTable t;
+        ASSERT_EQ(0, t.Open(table, 1, "ACT/", errors, m.keepSplit));
+        fclose(errors);
+        EXPECT_EQ(11, t.Lines());
+        EXPECT_EQ(2, t.BadLines());
+        EXPECT_EQ("Line 9 of file T.psv in directory ACT/ badly formatted\n"
+                  "Line 12 of file T.psv in directory ACT/ badly formatted\n",
+                  TestScratch::ReadAll("Errors.txt"));
+        struct Case {
+            const char* pid;
+            const char* value;  // null: not found
+        } cases[] = {{"GAACT100", "0"}, {"GANSW100", "1"},     {"GAACT1000", "2"}, {"loc1a", "3"},
+                     {"loc1b", "4"},    {"100", "5"},          {"loc2", "9"},      {"GAACT10", nullptr},
+                     {"loc1", nullptr}, {" loc2 ", nullptr},   {"", nullptr}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pid);
+            char* const* fields = t.Find(c.pid);
+            if (!c.value) {
+                EXPECT_EQ(nullptr, fields);
+                continue;
+            }
+            ASSERT_NE(nullptr, fields);
+            EXPECT_STREQ(c.value, fields[2]);
         }
-        ASSERT_NE(nullptr, fields);
-        EXPECT_STREQ(c.value, fields[2]);
+        char* const* longLine = t.Find("ACT7");
+        ASSERT_NE(nullptr, longLine);
+        EXPECT_EQ(100000u, strlen(longLine[2]));
     }
-    char* const* longLine = t.Find("ACT7");
-    ASSERT_NE(nullptr, longLine);
-    EXPECT_EQ(100000u, strlen(longLine[2]));
 }
 
 TEST(GnafCodes, TranslationRenamesACodeAndKeepsAnExistingReplacement) {

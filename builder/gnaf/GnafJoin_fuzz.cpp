@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PidTable localities, streets, geocodes;
     FILE* errors = fopen("Errors.txt", "a");
-    if (localities.Open(spec.Locality, 1, "S/", errors) == 0 && streets.Open(spec.Group, 1, "S/", errors) == 0 &&
+    // Localities and streets keep their lines split, as in the import.
+    if (localities.Open(spec.Locality, 1, "S/", errors, true) == 0 && streets.Open(spec.Group, 1, "S/", errors, true) == 0 &&
         geocodes.Open(spec.Geocode, 1, "S/", errors) == 0) {
         GnafStateTables tables;
         tables.Directory = "S/";

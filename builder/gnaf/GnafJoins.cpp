@@ -87,22 +87,24 @@ int Join(const GnafTableSpec& driving, GnafStateTables& tables, const char* outp
     long long lines = 0, written = 0;
     OutputLine line;
     {
+        // The table is read and split a little ahead, beside the joins.
         ProgressDisplay progress((std::string(heading) + " " + tables.Directory + ":").c_str());
-        while (rc == 0) {
-            if ((rc = reader.ReadRecord()) != 0 || reader.AtEnd()) break;
-            ++lines;
-            if (!reader.HasRecord()) {
-                WriteBadLine(errors, reader.LineNumber(), driving.Path, tables.Directory);
-                ++tables.BadLines;
-                continue;
-            }
-            line.Clear();
-            if (each(reader, line)) {
-                line.Write(out);
-                ++written;
-            }
-            progress.Show(static_cast<long>(lines));
-        }
+        if (rc == 0)
+            rc = ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
+                ++lines;
+                if (!r.HasRecord()) {
+                    WriteBadLine(errors, r.LineNumber(), driving.Path, tables.Directory);
+                    ++tables.BadLines;
+                    return 0;
+                }
+                line.Clear();
+                if (each(r, line)) {
+                    line.Write(out);
+                    ++written;
+                }
+                progress.Show(static_cast<long>(lines));
+                return 0;
+            });
         progress.Final(static_cast<long>(lines));
     }
     for (const UnknownPids* u : unknowns)

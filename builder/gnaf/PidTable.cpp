@@ -41,8 +41,12 @@ std::string_view LineAt(const char* data, size_t size, size_t offset, size_t& ne
     return std::string_view(start, length);
 }
 
-int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors) {
+int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors,
+                   bool keepSplit) {
     pTable = &table;
+    bKeepSplit = keepSplit;
+    vSplitText.clear();
+    vFieldStarts.clear();
     iPidField = pidField;
     iLines = iBadLines = 0;
     iSplitOffset = UINT64_MAX;
@@ -79,17 +83,58 @@ int PidTable::Open(const DataSourceSpec& table, int pidField, const std::string&
         ++number;
         if (line.empty() && table.FieldCount > 1) continue;
         ++iLines;
-        if (!Split(offset, line) || !*vFields[static_cast<size_t>(pidField)]) {
+        std::string_view pid;
+        bool ok = bKeepSplit ? Split(offset, line) : PidOf(offset, line, pid);
+        if (ok && bKeepSplit) pid = vFields[static_cast<size_t>(pidField)];
+        if (!ok || pid.empty()) {
             WriteBadLine(errors, number, table.Path, directory);
             ++iBadLines;
             continue;
         }
-        uint64_t h = PidHash(vFields[static_cast<size_t>(pidField)]);
+        uint64_t h = PidHash(pid);
         size_t i = h & iMask;
         while (vEntries[i].Hash) i = (i + 1) & iMask;
-        vEntries[i] = Entry{h, offset};
+        vEntries[i] = Entry{h, bKeepSplit ? KeepSplit() : offset};
     }
+    iSplitOffset = UINT64_MAX;
     return 0;
+}
+
+uint64_t PidTable::KeepSplit() {
+    const uint64_t at = vFieldStarts.size();
+    for (char* field : vFields) {
+        vFieldStarts.push_back(vSplitText.size());
+        vSplitText.insert(vSplitText.end(), field, field + strlen(field) + 1);
+    }
+    return at;
+}
+
+bool PidTable::PidOf(uint64_t offset, std::string_view line, std::string_view& pid) {
+    const DataSourceSpec& t = *pTable;
+    if (!t.Delimiter || t.QuoteChar) {
+        if (!Split(offset, line)) return false;
+        pid = vFields[static_cast<size_t>(iPidField)];
+        return true;
+    }
+    // Without quotes a line splits at every delimiter (up to a NUL, where
+    // the split stops too): only the number of fields and the PID field's
+    // trimmed text are needed.
+    const char* p = line.data();
+    const char* end = p + line.size();
+    if (const void* nul = memchr(p, 0, line.size())) end = static_cast<const char*>(nul);
+    int field = 1;
+    const char* start = p;
+    for (; p < end && field <= t.FieldCount; ++p) {
+        if (*p != t.Delimiter) continue;
+        if (field == iPidField) pid = std::string_view(start, static_cast<size_t>(p - start));
+        ++field;
+        start = p + 1;
+    }
+    if (field == iPidField) pid = std::string_view(start, static_cast<size_t>(end - start));
+    if (field < t.FieldCount) return false;
+    while (!pid.empty() && DataSourceSpec::IsTrimmedCharacter(pid.front())) pid.remove_prefix(1);
+    while (!pid.empty() && DataSourceSpec::IsTrimmedCharacter(pid.back())) pid.remove_suffix(1);
+    return true;
 }
 
 bool PidTable::Split(uint64_t offset) {
@@ -111,9 +156,16 @@ bool PidTable::Split(uint64_t offset, std::string_view line) {
 char* const* PidTable::Find(std::string_view pid) {
     if (vEntries.empty() || pid.empty()) return nullptr;
     const uint64_t h = PidHash(pid);
-    for (size_t i = h & iMask; vEntries[i].Hash; i = (i + 1) & iMask)
-        if (vEntries[i].Hash == h && Split(vEntries[i].Offset) && pid == vFields[static_cast<size_t>(iPidField)])
+    for (size_t i = h & iMask; vEntries[i].Hash; i = (i + 1) & iMask) {
+        if (vEntries[i].Hash != h) continue;
+        if (bKeepSplit) {
+            const uint64_t* starts = vFieldStarts.data() + vEntries[i].Offset;
+            if (pid != vSplitText.data() + starts[iPidField]) continue;
+            for (size_t f = 0; f < vFields.size(); ++f) vFields[f] = vSplitText.data() + starts[f];
             return vFields.data();
+        }
+        if (Split(vEntries[i].Offset) && pid == vFields[static_cast<size_t>(iPidField)]) return vFields.data();
+    }
     return nullptr;
 }
 

@@ -28,7 +28,11 @@ class PidTable {
     // line that does not split, holds fewer fields than the table names or
     // has no PID is written to errors and counted in BadLines(). 0, or -1
     // when the file cannot be opened or mapped (the reason is printed).
-    int Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors);
+    // A table whose lines are found again and again (localities, streets)
+    // keeps every line split (about twice its size in memory); the others
+    // split a line when it is found.
+    int Open(const DataSourceSpec& table, int pidField, const std::string& directory, FILE* errors,
+             bool keepSplit = false);
     // The fields (1-based, field 0 empty) of the first line whose PID is the
     // text; null when there is none. Valid until the next Find.
     char* const* Find(std::string_view pid);
@@ -40,13 +44,23 @@ class PidTable {
         uint64_t Hash;
         uint64_t Offset;
     };
+    // The PID of a line, and whether the line splits into every field.
+    bool PidOf(uint64_t offset, std::string_view line, std::string_view& pid);
     bool Split(uint64_t offset);
+    // Keeps the fields just split; their position in vFieldStarts.
+    uint64_t KeepSplit();
     bool Split(uint64_t offset, std::string_view line);
 
     const DataSourceSpec* pTable = nullptr;
     int iPidField = 0;
     MappedFile oFile;
     std::vector<Entry> vEntries;  // open addressing; Hash 0 marks a free slot
+    // Kept split: the fields of every line, ended by NULs, one after another;
+    // an entry's Offset is then the position in vFieldStarts of the line's
+    // FieldCount + 1 field starts.
+    bool bKeepSplit = false;
+    std::vector<char> vSplitText;
+    std::vector<uint64_t> vFieldStarts;
     uint64_t iMask = 0;
     std::vector<char> vLine;
     std::vector<char*> vFields;

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -153,6 +154,136 @@ bool Position(const VarleyGif& file, int record, double& lat, double& lon) {
            ReadDouble(b, lon);
 }
 
+// The positions of a file's records sorted by latitude, built on the first
+// radius look-up of the file and kept until the files are unloaded: a look-up
+// then measures only the records of its latitude band.
+struct PositionIndex {
+    std::vector<double> latitudes;                   // sorted
+    std::vector<std::pair<double, int>> entries;     // longitude, record; in latitude order
+};
+std::mutex gIndexLock;
+std::map<std::string, std::shared_ptr<const PositionIndex>> gIndexes;
+
+std::shared_ptr<const PositionIndex> IndexOf(const std::string& path, const VarleyGif& file) {
+    {
+        std::lock_guard<std::mutex> lock(gIndexLock);
+        auto found = gIndexes.find(path);
+        if (found != gIndexes.end()) return found->second;
+    }
+    std::vector<std::tuple<double, double, int>> all;
+    file.ForEachRecord([&](int record) {
+        double lat, lon;
+        if (Position(file, record, lat, lon)) all.emplace_back(lat, lon, record);
+    });
+    std::sort(all.begin(), all.end());
+    auto index = std::make_shared<PositionIndex>();
+    for (const auto& [lat, lon, record] : all) {
+        index->latitudes.push_back(lat);
+        index->entries.emplace_back(lon, record);
+    }
+    std::lock_guard<std::mutex> lock(gIndexLock);
+    return gIndexes.emplace(path, index).first->second;
+}
+
+// Field-value look-ups of a point file also yield its streets and localities
+// ("<file>_G", "<file>_L") that hold the value, when those files give the
+// records below each of theirs ("FirstPoint"/"EndPoint" of a street,
+// "FirstGroup"/"EndGroup" of a locality): a locality first, then the streets
+// outside the localities found, then the points outside both.
+struct Range {
+    int first = 0, end = 0;
+};
+
+bool ChildRange(const VarleyGif& file, int record, const char* firstField, const char* endField, Range& range) {
+    std::string a, b;
+    int fa = file.Column(firstField), fb = file.Column(endField);
+    if (fa < 0 || fb < 0 || !file.Value(record, fa, a) || !file.Value(record, fb, b)) return false;
+    range.first = std::atoi(a.c_str());
+    range.end = std::atoi(b.c_str());
+    return range.first > 0 && range.end >= range.first;
+}
+
+std::shared_ptr<const VarleyGif> Sibling(const std::string& path, const char* suffix) {
+    if (access((path + suffix + ".qzg").c_str(), F_OK) != 0) return nullptr;
+    int code;
+    return GetFile((path + suffix).c_str(), code);
+}
+
+// The records of each value of a column (ASCII case ignored), built on the
+// first look-up by that column and kept until the files are unloaded.
+using ValueIndex = std::map<std::string, std::vector<int>>;
+std::mutex gValueLock;
+std::map<std::string, std::shared_ptr<const ValueIndex>> gValueIndexes;
+
+std::string Lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+const std::vector<int>& RecordsOf(const std::string& path, const VarleyGif& file, int column, const std::string& value,
+                                  std::shared_ptr<const ValueIndex>& hold) {
+    static const std::vector<int> none;
+    const std::string key = path + "\t" + std::to_string(column);
+    {
+        std::lock_guard<std::mutex> lock(gValueLock);
+        auto found = gValueIndexes.find(key);
+        if (found != gValueIndexes.end()) hold = found->second;
+    }
+    if (!hold) {
+        auto index = std::make_shared<ValueIndex>();
+        file.ForEachRecord([&](int record) {
+            std::string v;
+            if (file.Value(record, column, v)) (*index)[Lowered(v)].push_back(record);
+        });
+        std::lock_guard<std::mutex> lock(gValueLock);
+        hold = gValueIndexes.emplace(key, index).first->second;
+    }
+    auto found = hold->find(Lowered(value));
+    return found == hold->end() ? none : found->second;
+}
+
+void MatchWithLevels(const std::string& path, const VarleyGif& points, int column, const std::string& value,
+                     std::vector<std::pair<int, int>>& results) {
+    if (value.empty()) return;
+    std::vector<bool> pointTaken, groupTaken;
+    auto groups = Sibling(path, "_G");
+    auto localities = Sibling(path, "_L");
+    const std::string name = points.fields[static_cast<size_t>(column)];
+    if (groups) groupTaken.assign(groups->RecordCount() + 2, false);
+    pointTaken.assign(points.RecordCount() + 2, false);
+    auto takePoints = [&](const Range& r) {
+        for (int p = r.first; p < r.end && static_cast<size_t>(p) < pointTaken.size(); ++p)
+            pointTaken[static_cast<size_t>(p)] = true;
+    };
+    std::shared_ptr<const ValueIndex> hold;
+    if (localities && groups && localities->Column(name) >= 0) {
+        for (int record : RecordsOf(path + "_L", *localities, localities->Column(name), value, hold)) {
+            Range range;
+            if (!ChildRange(*localities, record, "FirstGroup", "EndGroup", range)) continue;
+            results.emplace_back(record, 1);
+            for (int g = range.first; g < range.end && static_cast<size_t>(g) < groupTaken.size(); ++g) {
+                groupTaken[static_cast<size_t>(g)] = true;
+                Range below;
+                if (ChildRange(*groups, g, "FirstPoint", "EndPoint", below)) takePoints(below);
+            }
+        }
+    }
+    if (groups && groups->Column(name) >= 0) {
+        hold.reset();
+        for (int record : RecordsOf(path + "_G", *groups, groups->Column(name), value, hold)) {
+            Range range;
+            if (groupTaken[static_cast<size_t>(record)] || !ChildRange(*groups, record, "FirstPoint", "EndPoint", range))
+                continue;
+            results.emplace_back(record, 2);
+            takePoints(range);
+        }
+    }
+    hold.reset();
+    for (int record : RecordsOf(path, points, column, value, hold))
+        if (!pointTaken[static_cast<size_t>(record)]) results.emplace_back(record, 3);
+}
+
 int NewLookup(std::vector<std::pair<int, int>> results, int* handle, const VarleyGif* file = nullptr) {
     std::string failAfter;
     std::lock_guard<std::mutex> lock(gHandlesLock);
@@ -180,16 +311,28 @@ int PolygonBegin(const char* path, const char* polygon, int* handle, bool longit
     }
     if (points.size() < 3) return Fail(kBadRequest, "a polygon needs three points");
     std::vector<std::pair<int, int>> results;
-    file->ForEachRecord([&](int record) {
-        double lat, lon;
-        if (!Position(*file, record, lat, lon)) return;
+    // Only the records of the polygon's latitude band are tested, in record order.
+    double south = points[0].first, north = points[0].first;
+    for (const auto& p : points) {
+        south = std::min(south, p.first);
+        north = std::max(north, p.first);
+    }
+    auto index = IndexOf(path, *file);
+    auto from = std::lower_bound(index->latitudes.begin(), index->latitudes.end(), south);
+    auto to = std::upper_bound(index->latitudes.begin(), index->latitudes.end(), north);
+    std::vector<int> records;
+    for (auto at = from; at != to; ++at) {
+        const double lat = *at;
+        const double lon = index->entries[static_cast<size_t>(at - index->latitudes.begin())].first;
         bool inside = false;
         for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             double yi = points[i].first, xi = points[i].second, yj = points[j].first, xj = points[j].second;
             if ((yi > lat) != (yj > lat) && lon < (xj - xi) * (lat - yi) / (yj - yi) + xi) inside = !inside;
         }
-        if (inside) results.emplace_back(record, file->level);
-    });
+        if (inside) records.push_back(index->entries[static_cast<size_t>(at - index->latitudes.begin())].second);
+    }
+    std::sort(records.begin(), records.end());
+    for (int record : records) results.emplace_back(record, file->level);
     return NewLookup(std::move(results), handle);
 }
 
@@ -329,14 +472,19 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
             !ReadDouble(parts[2], radius) || radius < 0)
             return Fail(kBadRequest, "bad position query: " + text);
         std::vector<std::pair<double, int>> near;
-        file->ForEachRecord([&](int record) {
-            double rlat, rlon;
-            if (!Position(*file, record, rlat, rlon)) return;
-            double d = DistanceMetres(lat, lon, rlat, rlon);
+        auto index = IndexOf(path, *file);
+        // A degree of latitude is at least 110 km; a little more band is harmless.
+        const double band = radius / 110000.0 + 1e-6;
+        auto from = std::lower_bound(index->latitudes.begin(), index->latitudes.end(), lat - band);
+        auto to = std::upper_bound(index->latitudes.begin(), index->latitudes.end(), lat + band);
+        for (auto at = from; at != to; ++at) {
+            const auto& [rlon, record] = index->entries[static_cast<size_t>(at - index->latitudes.begin())];
+            double d = DistanceMetres(lat, lon, *at, rlon);
             if (d <= radius) near.emplace_back(d, record);
+        }
+        std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first || (a.first == b.first && a.second < b.second);
         });
-        std::stable_sort(near.begin(), near.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& n : near) {
             double metres = std::min(n.first, static_cast<double>(0x7ffffff));
             results.emplace_back(n.second, file->level | (static_cast<int>(std::lround(metres)) << 4));
@@ -344,11 +492,12 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
     } else {
         int column = file->Column(name);
         if (column < 0) return Fail(kNoField, "field not found: " + name);
-        file->ForEachRecord([&](int record) {
-            std::string value;
-            if (file->Value(record, column, value) && strcasecmp(value.c_str(), text.c_str()) == 0)
-                results.emplace_back(record, file->level);
-        });
+        if (file->level == 3) {
+            MatchWithLevels(path, *file, column, text, results);
+        } else {
+            std::shared_ptr<const ValueIndex> hold;
+            for (int record : RecordsOf(path, *file, column, text, hold)) results.emplace_back(record, file->level);
+        }
     }
     return NewLookup(std::move(results), handle, file.get());
 }
@@ -417,6 +566,14 @@ int qzgPolygonLookupBeginR(const char* path, const char* polygon, const char*, i
 }
 
 int qzgUnloadGeocodeFiles(int) {
+    {
+        std::lock_guard<std::mutex> lock(gIndexLock);
+        gIndexes.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(gValueLock);
+        gValueIndexes.clear();
+    }
     std::lock_guard<std::mutex> lock(gFilesLock);
     gFiles.clear();
     ++gUnloadCount;

@@ -21,8 +21,13 @@ using QzgGetGeocodeFilePropertiesProc = int(const char* file, const char* name, 
 // The text of the calling thread's last error of that code.
 using QzgGetLastErrorProc = int(int code, char* output, int size);
 // Starts a search for records near a position ("Latitude+Longitude" and a query
-// of latitude, longitude and radius in metres joined by ",") or whose field
-// equals a value; gives a handle.
+// of latitude, longitude and radius in metres joined by ",", nearest first) or
+// whose field equals a value; gives a handle. A field-value search of a point
+// file also yields the streets and localities of "<file>_G" and "<file>_L"
+// that hold the value when those files name the records below each of theirs
+// (fields "FirstPoint" and "EndPoint" of a street, "FirstGroup" and "EndGroup"
+// of a locality): localities first, then the streets outside them, then the
+// points outside both.
 using QzgReverseLookupBeginProc = int(const char* file, const char* field, const char* query, int* handle);
 // The next record (0 at the end); the low 4 bits of result give the record's
 // kind (1 locality, 2 street, 3 point), the bits above it the distance in metres.

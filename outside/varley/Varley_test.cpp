@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,40 @@ TEST_F(VarleyTest, MalformedFilesAreRefused) {
         EXPECT_EQ(std::string(text).find("malformed geocode file " + file + ".qzg, "), 0u) << text;
         EXPECT_NE(std::string(text).find(c.second), std::string::npos) << text;
     }
+}
+
+// Value look-ups of a point file with its street and locality files: six
+// points in three streets of two localities; code R is "A" for the points
+// 1-4 (the streets 1 and 2, locality 1) and 6.
+TEST_F(VarleyTest, ValueLookupsYieldLocalitiesStreetsAndPoints) {
+    const std::string base = scratch.Path("lv");
+    GifTestSpec points;
+    points.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
+    for (const char* r : {"A", "A", "A", "A", "B", "A"}) points.Record({r});
+    WriteGifTestFile(base, points);
+    GifTestSpec streets;
+    streets.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
+    streets.Field({.name = "FirstPoint", .type = GifFieldType_VarChar, .grouping = 2, .ownCode = true});
+    streets.Field({.name = "EndPoint", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
+    streets.Record({"A", "1", "3"}).Record({"A", "3", "5"}).Record({"", "5", "7"});
+    WriteGifTestFile(base + "_G", streets);
+    GifTestSpec localities;
+    localities.Field({.name = "R", .type = GifFieldType_VarChar, .ownCode = true});
+    localities.Field({.name = "FirstGroup", .type = GifFieldType_VarChar, .grouping = 2, .ownCode = true});
+    localities.Field({.name = "EndGroup", .type = GifFieldType_VarChar, .grouping = 3, .ownCode = true});
+    localities.Record({"A", "1", "3"}).Record({"", "3", "4"});
+    WriteGifTestFile(base + "_L", localities);
+    int handle = 0;
+    ASSERT_EQ(v.qzgReverseLookupBegin(base.c_str(), "R", "a", &handle), 0);
+    const std::vector<std::pair<int, int>> expected = {{1, 1}, {6, 3}};
+    EXPECT_EQ(Drain(handle), expected);
+    ASSERT_EQ(v.qzgReverseLookupBegin(base.c_str(), "R", "B", &handle), 0);
+    EXPECT_EQ(Drain(handle), (std::vector<std::pair<int, int>>{{5, 3}}));
+    // Without the locality file: the streets, then the point outside them.
+    std::filesystem::remove(base + "_L.qzg");
+    v.qzgUnloadGeocodeFiles(0);
+    ASSERT_EQ(v.qzgReverseLookupBegin(base.c_str(), "R", "A", &handle), 0);
+    EXPECT_EQ(Drain(handle), (std::vector<std::pair<int, int>>{{1, 2}, {2, 2}, {6, 3}}));
 }
 
 TEST_F(VarleyTest, ReverseAndPolygonLookups) {

@@ -2,7 +2,8 @@
 
 // Test support of the geocode-file build: a reference-file set built once per
 // test program by the PAF formatter from a generated release, copied into a
-// test's working folder; raw input written from values; files read back.
+// test's working folder; raw input written from values; files read back;
+// console tools run with their answers.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -77,4 +78,22 @@ inline std::vector<unsigned long long> SampleGifDpids() {
 inline void WriteTextFile(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+struct ToolRun {
+    int code = 0;
+    std::string out, err;
+};
+
+// Runs a console tool with its answers, capturing both streams.
+template <class F>
+ToolRun WithAnswers(const std::string& answers, F f) {
+    ToolRun run;
+    ConsoleAnswers console(answers);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.code = f();
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
 }

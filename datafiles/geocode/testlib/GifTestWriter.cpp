@@ -85,6 +85,8 @@ struct Layout {
         if (field.type == GifFieldType_PhoneNumList) {
             length = EncodeNumberList(out.data(), out.size(), text.c_str(), static_cast<char>(spec.flags >> 8));
         } else if (field.type == GifFieldType_VarChar) {
+            // A VarChar value is stored only in its field's own code.
+            if (!coders[f].Populated()) Refuse("VarChar field " + field.name + " has no code table (set ownCode)");
             length = coders[f].Compress(out.data(), text.c_str(), out.size(), true);
             if (length == 0) Refuse("VarChar value not coded: " + text);
         } else {

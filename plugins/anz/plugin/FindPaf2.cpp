@@ -10,6 +10,8 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 #include "plugins/anz/plugin/ResultRecords.h"
+#include "plugins/anz/polygon/FindPaf2Concordance.h"
+#include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -66,6 +69,8 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     listObject = NewListObject(db, options, engineClient);
     hintObject = NewHintObject(db, options, listObject, engineClient);
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+    polygon = std::make_unique<FindPaf2Polygon>(db, options, engineClient);
+    concordance = std::make_unique<FindPaf2Concordance>(db, options);
     // The most readings one free-text search puts together.
     CorvaneConfig config;
     unsigned most = 0;
@@ -75,6 +80,8 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
 }
 
 FindPaf2::~FindPaf2() {
+    concordance.reset();
+    polygon.reset();
     search.reset();
     DeleteHintObject(hintObject);
     DeleteListObject(listObject);
@@ -156,13 +163,24 @@ void FindPaf2::ReadPropertiesFromRegistry(bool again) {
 // ---------------------------------------------------------------------------
 // Engines
 
-int FindPaf2::LookupAddress(const char*, char*, int, int amas) {
+int FindPaf2::LookupAddress(const char* input, char* output, int size, int amas) {
     ClearError(true);
-    const bool remembered = options.AmasCompliant();
+    // The AMAS flag holds for this call only: every option that switching it
+    // changes is put back afterwards, whatever the validation answered.
+    bool* const switched[] = {&options.bAmas,           &options.bSearchBorderLocalities,
+                              &options.bResolveGroupAmbiguity, &options.bSearchStateOnly,
+                              &options.bSearchHouseNumAsOther, &options.bSearchPostcodes,
+                              &options.bLooseMatching};
+    bool saved[std::size(switched)];
+    for (size_t i = 0; i < std::size(switched); ++i)
+        saved[i] = *switched[i];
     options.AmasCompliant(amas != 0);
-    // The delivery point identifier allocation comes with the validation engine.
-    options.AmasCompliant(remembered);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = DoAllocateDpid(validateObject, input, output, size > 0 ? static_cast<unsigned long>(size) : 0);
+    for (size_t i = 0; i < std::size(switched); ++i)
+        *switched[i] = saved[i];
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
 namespace {
@@ -276,29 +294,53 @@ int FindPaf2::GetParsedAddress(char* output, int size) const {
     return ConvertDelimitedToXml(options.cDelimiter, output, size);
 }
 
-int FindPaf2::BeginPolygonSearch(const char*, const char*) {
+int FindPaf2::BeginPolygonSearch(const char* polygonText, const char* start) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = polygon->BeginPolygonSearch_(polygonText, start);
+    if (rc)
+        lastError = rc;
+    return rc;
 }
 
-int FindPaf2::GetNextAddressInPolygon(char*, int) {
+// A line that does not fit the caller's area is refused with 601 and kept as
+// the last result; the search has moved on past it.
+int FindPaf2::GetNextAddressInPolygon(char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = polygon->GetNextAddressInPolygon_(lastResult);
+    if (rc) {
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::GetSearchStatistics(const char*, const char*, const char*, const char*, char*, int) {
+int FindPaf2::GetSearchStatistics(const char* kind, const char* statistics, const char* polygonText,
+                                  const char* start, char* output, int size) {
     ClearError(true);
-    return ERR_PAF_NOT_AVAILABLE;
+    if (output && size > 0)
+        output[0] = 0;
+    const int rc = polygon->GetSearchStatistics_(kind, statistics, polygonText, start, lastResult);
+    if (rc) {
+        lastResult.clear();
+        lastError = rc;
+        return rc;
+    }
+    return CopyResult(output, size);
 }
 
-int FindPaf2::BeginGifConcordance(const char*, const char*, const char*, const char*, char*, int) {
-    lastError = ERR_PAF_NOT_AVAILABLE;
-    return ERR_PAF_NOT_AVAILABLE;
-}
-
-int FindPaf2::GetNextGifConcordance(char*, int, char*, int, double*) {
+int FindPaf2::BeginGifConcordance(const char* inputField, const char* inputValues, const char* outputFields,
+                                  const char* proportion, char* notFound, int size) {
     ClearError(false);
-    return ERR_PAF_NOT_AVAILABLE;
+    const int rc = concordance->BeginGifConcordance_(inputField, inputValues, outputFields, proportion, notFound,
+                                                     size, lastErrorDetail);
+    if (rc)
+        lastError = rc;
+    return rc;
+}
+
+int FindPaf2::GetNextGifConcordance(char* field, int fieldSize, char* value, int valueSize, double* share) {
+    ClearError(false);
+    return concordance->GetNextGifConcordance_(field, fieldSize, value, valueSize, share);
 }
 
 int FindPaf2::BeginAddressSearch(const char* input) {

@@ -16,6 +16,8 @@
 #include <string>
 
 class AnzSearch;
+class FindPaf2Concordance;
+class FindPaf2Polygon;
 
 class FindPaf2 : public IArfSearcher {
 public:
@@ -88,6 +90,8 @@ private:
     void* listObject = nullptr;
     void* hintObject = nullptr;
     std::unique_ptr<AnzSearch> search;  // the free-text search
+    std::unique_ptr<FindPaf2Polygon> polygon;  // polygon and radius searches, their statistics
+    std::unique_ptr<FindPaf2Concordance> concordance;  // geography concordances
 };
 
 // Parses a comma-separated list of geocode fields into requests; the first

@@ -171,6 +171,10 @@ void WriteGif(const std::string& folder, const std::string& file, const std::str
     int meta = 0;
     for (const std::string& p : properties) {
         if (p.rfind("RecordCount=", 0) == 0) continue;  // the set's own count
+        if (p.rfind("Spec:", 0) == 0) {                  // a line of the build's spec
+            spec += p.substr(5) + "\n";
+            continue;
+        }
         const std::string entry = p.rfind("MetaData:", 0) == 0 ? p.substr(9) : p;
         spec += "MetaData" + std::to_string(++meta) + "=" + entry + "\n";
     }

@@ -48,7 +48,9 @@ std::string ProcessFolder(const std::string& name);
 // a configuration file written into folder, named in the environment.
 void UseAnzGrammars(const std::string& folder);
 
-// A geocode file of the stand-in: "<folder>/<file>.qzg".
+// A geocode file of the stand-in: "<folder>/<file>.qzg". A property
+// "Spec:<key>=<value>" is a line of the GIF build's spec (such as
+// "Spec:ListDelimiter=;"); the others go into its meta data.
 struct GifRecord {
     int record = 0;
     std::vector<std::string> values;

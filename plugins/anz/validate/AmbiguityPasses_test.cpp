@@ -4,6 +4,8 @@
 
 #include "plugins/anz/validate/AnzValidate.h"
 
+#include "plugins/anz/validate/testlib/CandidateLists.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,32 +13,7 @@
 
 namespace {
 
-struct Candidates {
-    PafDb db;
-    FindPafOptions options;
-    AnzValidate v{db, options};
-
-    Candidates() { v.SetMaxFound(20); }
-
-    // A locality with its bits; returns its index.
-    int Locality(uint32_t recno, const char* name, const char* state, unsigned postcode, uint64_t bits) {
-        PafRec r;
-        r.Locality.LocalityRecno = recno;
-        CopyField(r.Locality.LocalityName, name);
-        CopyField(r.Locality.State, state);
-        r.Locality.Postcode = static_cast<uint16_t>(postcode);
-        EXPECT_EQ(0, v.AddToFoundLocalities(r, bits, -1));
-        return v.LocalityCount() - 1;
-    }
-    // A street of a found locality with its bits; returns its index.
-    int Street(uint32_t recno, int locality, const char* name, uint64_t bits) {
-        GroupRec g;
-        g.GroupRecno = recno;
-        CopyField(g.StreetName, name);
-        const LocalityRec& l = v.Locality(locality).locality;
-        EXPECT_EQ(0, v.AddToFoundGroups(g, AlternStreetRec(), static_cast<int>(l.LocalityRecno), 0, &l, nullptr, bits));
-        return v.GroupCount() - 1;
-    }
+struct Candidates : validatetest::Candidates {
     bool Marked(int g) const { return (v.Group(g).flags & PEN_AMBIGUOUS) != 0; }
 };
 

@@ -303,31 +303,6 @@ void AnzValidate::ReadOptionLetters(const TestPafRec& input) {
     }
 }
 
-namespace {
-
-// Name swaps of street names, each word swapped with its partner.
-const char* const kNameSwaps[][2] = {
-    {"ALEXANDER", "ALEXANDRA"}, {"STEVEN", "STEPHEN"}, {"STEVENS", "STEPHENS"}};
-
-}  // namespace
-
-void AnzValidate::SetStreetNameVariants(const TestPafRec& input) {
-    streetNameVariants.clear();
-    const std::string name = input.StreetName;
-    if (name.empty())
-        return;
-    // Each word of the name-swap table swapped.
-    for (const auto& swap : kNameSwaps) {
-        for (int side = 0; side < 2; ++side) {
-            std::string variant = name;
-            if (validation::ReplaceWholeWordOnce(variant, swap[side], swap[1 - side]))
-                streetNameVariants.push_back(variant);
-        }
-    }
-    if (name.compare(0, 4, "THE ") == 0 && name.size() > 4)
-        streetNameVariants.push_back(name.substr(4));
-}
-
 // ---------------------------------------------------------------------------
 // Name comparisons
 
@@ -388,8 +363,8 @@ int Guarded(void* validator, Call call) {
 
 }  // namespace
 
-int DoAllocateDpid(void* validator, const char*, char*, unsigned long) {
-    return Guarded(validator, [](AnzValidate&) { return static_cast<int>(ERR_PAF_NOT_AVAILABLE); });
+int DoAllocateDpid(void* validator, const char* input, char* output, unsigned long size) {
+    return Guarded(validator, [&](AnzValidate& v) { return v.AllocateDpid(input, output, size); });
 }
 
 int DoFixLastLine(void* validator, const char* input, char* output, unsigned long size) {

@@ -83,6 +83,9 @@ public:
     AnzValidate& operator=(const AnzValidate&) = delete;
 
     // Entries.
+    // Validates one delimited input record and writes the 42-field result
+    // with its geocodes (601 when it does not fit size, the text cut).
+    int AllocateDpid(const char* input, char* output, size_t size);
     int FixLastLine_(const char* input, char* output, size_t size);
     int ValidatePartialAddress(const char* input, char* output, size_t size);
 
@@ -259,7 +262,34 @@ public:
     uint64_t CompareLobbyLocality(const TestPafRec& input, const PafRec& record, const char* name) const;
     int PoiCount() const { return poiCount; }
 
+    // The choice among the candidates (BestMatch.cpp).
+    bool CheckForTooManyErrors(uint64_t flags, const TestPafRec& input) const;
+    int FindBestMatch(int& chosen, uint64_t& flags, int& error);
+    int FindBestGroupMatch(int rdGeocodeIndex, const TestPafRec& input, int& chosen, int& firstBest,
+                           int& validityFlags, int& error, uint64_t& flags, PafRec& result, bool& geocodeTaken);
+    int FindBestLocalityMatch(const TestPafRec& input, const char* userStreet, int& validityFlags, int& error,
+                              int& chosen, uint64_t& flags, PafRec& result, bool lookUpGeocodes);
+    int GetBestLocality(int& chosen, uint64_t& flags, bool& found, int& error);
+
+    // The user's details and New Zealand scoring (UsersInfo.cpp).
+    int KeepUsersInfo(const LocalityFound* locality, const GroupFound* street, const TestPafRec& input,
+                      const char* userLocality, const char* userStreet, int rdGeocodeIndex, bool keptWithoutUnit,
+                      uint64_t& matchFlags, PafRec& result, uint64_t& keptFlags, int& validityFlags);
+    int CorrectCitySpelling(std::string& name, uint64_t& matchFlags) const;
+    void MergeBuildingNames(char* building1, char* building2, const char* userBuilding) const;
+    void ScoreNzLobbyNames(const TestPafRec& input);
+    int ScoreRdNumbers(GeocodeBuffer& buffer, const char* rdNumber);
+    int ScoreRdNumbers(const char* rdNumber);
+    int CompareStreetRdNumber(const char* rdNumber, int rdGeocodeIndex, const GroupFound& street,
+                              const LocalityFound& locality, bool& same);
+
 private:
+    // Readings of the input tried in street-name search mode (AllocateDpid.cpp).
+    bool InnerStreetTypeReading(const TestPafRec& input, TestPafRec& alternative, uint64_t& word) const;
+    bool LocalityInStreetReading(const TestPafRec& input, TestPafRec& alternative) const;
+    void WithholdDpid(int chosen, uint64_t matchFlags);
+    int HouseHasUnits(const PointFound& point, bool& units);
+
     // The index of the found locality with that record number, or -1.
     int FoundLocalityIndex(uint32_t recno) const;
     // The found locality of l's record number in at; appended with word
@@ -357,6 +387,24 @@ std::string DescribeValidationFlags(const char* errorFlag, const char* amendedFl
 // The similarity of a text to a name, allowing 0 differences for names of up
 // to 2 characters, 1 up to 5, 2 up to 9 and 3 beyond.
 bool StringsSimilarByLength(const char* a, const char* b, int& score);
+
+// Bits set in a value, and how many of the three locality penalty groups
+// (locality missing or wrong; state, region or lobby; postcode) occur.
+int CountBits(uint64_t value);
+int CountPenaltyGroups(uint64_t flags);
+
+// The user's own details written into a result (BestMatch.cpp).
+void CopyUserUnit(PointRec& point, const TestPafRec& input, bool alwaysFlatType, bool flatNumberOnlyWhenGiven,
+                  bool withBuildings);
+void CopyUserNumbers(PointRec& point, const TestPafRec& input);
+void CopyUserPoint(PafRec& result, const TestPafRec& input);
+void CopyUserStreet(GroupRec& street, const TestPafRec& input, bool withPostalType, const char* name);
+
+// Word rules of the user's details (UsersInfo.cpp).
+bool IsRuralPostalType(const char* text);
+bool IsShortFlatType(const char* input, const char* record);
+bool IsAbbreviationPair(const char* x, const char* y);
+bool IsKnownLocalityName(PafDb& db, const char* name);
 
 // The flat entries through which the searcher reaches its validator.
 void* NewValidateObject(PafDb& db, const FindPafOptions& options);

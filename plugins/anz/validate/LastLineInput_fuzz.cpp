@@ -5,8 +5,7 @@
 
 #include "plugins/anz/validate/AnzValidate.h"
 
-#include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/validate/testlib/FuzzValidator.h"
 
 #include "common/testlib/FuzzSupport.h"
 
@@ -17,28 +16,9 @@
 // Weak, so that the folder's targets link into one program.
 extern "C" __attribute__((weak)) const unsigned char gbNz = 0;
 
-namespace {
-
-arfset::Set FuzzSet() {
-    arfset::Set set = samplesets::Australian();
-    set.nameIndexes = true;
-    return set;
-}
-
-struct Validator {
-    PafDb db;
-    FindPafOptions options;
-    AnzValidate validator{db, options};
-    Validator() {
-        const std::string& dir = anztest::WrittenSet("lastline_fuzz", FuzzSet);
-        db.Open(dir.c_str(), 1, nullptr, 0);
-    }
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Validator v;
+    static validatefuzz::Validator v("lastline_fuzz", validatefuzz::NamedAustralianSet);
     FuzzInput in{data, size};
     const uint8_t choice = in.Byte();
     v.options.cDelimiter = (choice & 2) ? '|' : '\t';

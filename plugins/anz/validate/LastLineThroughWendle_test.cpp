@@ -120,25 +120,14 @@ TEST(LastLineThroughWendle, EightThreadsOnOneDatabase) {
     Wendle w;
     const std::string name = AustralianName();
     std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&, t] {
-            int id = 0;
-            if (Lib().pafOpenArfId(&id, 1, name.c_str()) != 0) {
+    failures += validatetest::OnEightIds(name, [&](int id, int t) {
+        for (int i = 0; i < 20; ++i) {
+            if (FixLastLine(id, (i + t) % 2 ? "NSW\t3171\tSPRINGVALE" : "VIC\t3171\tSPRNGVALE") !=
+                "VIC\t3171\tSPRINGVALE")
                 ++failures;
-                return;
-            }
-            for (int i = 0; i < 20; ++i) {
-                if (FixLastLine(id, (i + t) % 2 ? "NSW\t3171\tSPRINGVALE" : "VIC\t3171\tSPRNGVALE") !=
-                    "VIC\t3171\tSPRINGVALE")
-                    ++failures;
-                if (Partial(id, "VIC\t3171\tSPRINGVALE\tMIAN\tST") != "0\td")
-                    ++failures;
-            }
-            Lib().pafClosePafId(id);
-        });
-    }
-    for (std::thread& t : threads)
-        t.join();
+            if (Partial(id, "VIC\t3171\tSPRINGVALE\tMIAN\tST") != "0\td")
+                ++failures;
+        }
+    });
     EXPECT_EQ(0, failures.load());
 }

@@ -5,8 +5,7 @@
 
 #include "plugins/anz/validate/AnzValidate.h"
 
-#include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/validate/testlib/FuzzValidator.h"
 
 #include "common/testlib/FuzzSupport.h"
 
@@ -20,8 +19,7 @@ extern "C" __attribute__((weak)) const unsigned char gbNz = 0;
 namespace {
 
 arfset::Set FuzzSet() {
-    arfset::Set set = samplesets::Australian();
-    set.nameIndexes = true;
+    arfset::Set set = validatefuzz::NamedAustralianSet();
     arfset::PoiSet sights;
     sights.name = "Sights";
     sights.metaData = {"ByStateCount=1"};
@@ -32,21 +30,17 @@ arfset::Set FuzzSet() {
     return set;
 }
 
-struct Validator {
-    PafDb db;
-    FindPafOptions options;
-    AnzValidate validator{db, options};
-    Validator() {
-        const std::string& dir = anztest::WrittenSet("poi_fuzz", FuzzSet);
-        db.Open(dir.c_str(), 1, nullptr, 0);
-        options.vPointsOfInterest = {"Sights"};
-    }
-};
+// The validator, its options asking for the points-of-interest file.
+validatefuzz::Validator& PoiValidator() {
+    static validatefuzz::Validator v("poi_fuzz", FuzzSet);
+    v.options.vPointsOfInterest = {"Sights"};
+    return v;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Validator v;
+    static validatefuzz::Validator& v = PoiValidator();
     FuzzInput in{data, size};
     const uint8_t choice = in.Byte();
     v.options.bLooseMatching = (choice & 1) == 0;

@@ -17,6 +17,11 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -156,5 +161,27 @@ struct Wendle {
         return id;
     }
 };
+
+// Runs work(id, thread) on 8 threads at once, each on an id of its own over
+// the reference file name, closed afterwards; the number of ids that could
+// not be opened.
+inline int OnEightIds(const std::string& name, const std::function<void(int id, int thread)>& work) {
+    std::atomic<int> unopened{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            int id = 0;
+            if (Lib().pafOpenArfId(&id, 1, name.c_str()) != 0) {
+                ++unopened;
+                return;
+            }
+            work(id, t);
+            Lib().pafClosePafId(id);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return unopened.load();
+}
 
 }  // namespace validatetest

@@ -1,0 +1,512 @@
+// The choice among the candidates of a validation: the best point, else the
+// best street, else the best locality; the test that refuses a candidate with
+// too many differences; and the copies of the user's own details into a
+// street- or locality-level result.
+
+#include "plugins/anz/validate/AnzValidate.h"
+
+#include "plugins/anz/plugin/GeocodeAssignment.h"
+#include "plugins/anz/validate/ValidationInput.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t B(int n) {
+    return penalty::Bit(n);
+}
+
+// Heavy bits count twice in the rejection score.
+constexpr uint64_t kHeavyBits = 0x151C019B40000ull;
+
+}  // namespace
+
+int CountBits(uint64_t value) {
+    return std::popcount(value);
+}
+
+int CountPenaltyGroups(uint64_t flags) {
+    int n = 0;
+    n += (flags & 0x600000000000ull) != 0;
+    n += (flags & 0x1086000000000ull) != 0;
+    n += (flags & 0x100100000000ull) != 0;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Rejection
+
+bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input) const {
+    flags &= ~(B(2) | B(3));
+    auto any = [&](uint64_t mask) { return (flags & mask) != 0; };
+    if (!LooseMatching() && !nz) {
+        if (any(B(45) | B(46)) && any(0xFFFF9FFDFFFFFFFFull))
+            return true;
+        if (validation::SecondLocality(input)[0] && any(0xFFFF9C6DFFFFFFFFull))
+            return true;
+        if (any(B(32) | B(44)) && any(0xFFFFEFFCFFFFFFFFull))
+            return true;
+    }
+    if (!nz && any(B(47))) {
+        uint64_t allowed = 0x820200000000ull;
+        if (!AmasCompliant())
+            allowed |= 0x1A100000000ull;
+        return any(~allowed);
+    }
+    if (!nz && any(B(16)) && any(~0x20018010000ull))
+        return true;
+    if (!nz && any(B(38)) && any(B(32) | B(44))) {
+        char state[8] = "";
+        if (input.Postcode)
+            AuPostcodeToState(state, input.Postcode);
+        if (!input.Postcode || std::strcmp(state, input.State) != 0) {
+            const uint64_t grade = flags & PEN_LOCALITY_SPELLING_BITS;
+            for (int l = 0; l < localityCount; ++l)
+                if ((localities[l].flags & PEN_LOCALITY_SPELLING_BITS) <= grade &&
+                    std::strcmp(localities[l].locality.State, input.State) == 0)
+                    return true;
+        }
+    }
+    if (nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2)
+        return true;
+
+    int score = 0;
+    if (any(B(41)) && input.LocalityName[0]) {
+        for (int l = 0; l < localityCount; ++l)
+            if (!(localities[l].flags & 0x420000000000ull)) {
+                ++score;
+                break;
+            }
+    }
+    if (any(B(27) | B(28))) {
+        for (int g = 0; g < groupCount; ++g)
+            if (!(groups[g].flags & (B(27) | B(28)))) {
+                ++score;
+                break;
+            }
+    }
+    if (any(B(28)) && !any(B(27)))
+        ++score;
+    score += 2 * CountBits(flags & kHeavyBits);
+    score += CountBits(flags & ~kHeavyBits & ~0x780ull);
+    return score > 5;
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
+    betterCandidateFiltered = false;
+    chosen = -1;
+    flags = PEN_NO_MATCH;
+    int firstBest = -1, single46 = -1, filteredCount = 0, bestFiltered = -1;
+    uint64_t smallestFiltered = PEN_NO_MATCH;
+    for (int j = 0; j < pointCount; ++j) {
+        const PointFound& p = points[j];
+        const GroupFound& g = groups[p.groupIndex];
+        const LocalityFound& l = localities[g.localityIndex];
+        bool filtered = false;
+        if (int rc = TestFilter(j, 'P', l, filtered))
+            return rc;
+        uint64_t v = p.flags | g.flags | l.flags;
+        if (nz) {
+            v &= ~B(45);
+            if (v & B(33))
+                v = (v & ~B(33)) | B(29);
+        }
+        if (v & B(47))
+            v = (v & ~B(47)) | B(34);
+        v &= ~(B(31) | B(15));
+        if (filtered) {
+            ++filteredCount;
+            if (v < smallestFiltered) {
+                smallestFiltered = v;
+                bestFiltered = j;
+            } else if (v == smallestFiltered) {
+                bestFiltered = -1;
+            }
+            continue;
+        }
+        if (v < flags) {
+            flags = v;
+            chosen = firstBest = j;
+        } else if (v == flags) {
+            chosen = -1;
+        }
+        if ((v & B(46)) && !(v & 0xFFFFBFFFFFFFFFFEull))
+            single46 = single46 == -1 ? j : -2;
+    }
+    auto unchanged = [&](int j) {
+        const PointFound& p = points[j];
+        const GroupFound& g = groups[p.groupIndex];
+        uint64_t v = p.flags | g.flags | localities[g.localityIndex].flags;
+        if (v & B(31))
+            v &= ~B(44);
+        return v;
+    };
+    if (firstBest >= 0)
+        flags = unchanged(firstBest);
+    if (bestFiltered >= 0)
+        smallestFiltered = unchanged(bestFiltered);
+    if (!LooseMatching() && chosen >= 0 && single46 >= 0 && (flags & 0x1600)) {
+        chosen = single46;
+        flags = B(46);
+    }
+    if (chosen < 0 && filteredCount && smallestFiltered < flags)
+        error = 'T';
+    if (chosen >= 0 && filteredCount && pointCount - 1 == filteredCount && (flags & B(29))) {
+        flags &= ~B(29);
+        betterCandidateFiltered = true;
+    } else if (chosen >= 0 && flags >= smallestFiltered) {
+        betterCandidateFiltered = true;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Streets
+
+int AnzValidate::FindBestGroupMatch(int rdGeocodeIndex, const TestPafRec& input, int& chosen, int& firstBest,
+                                    int& validityFlags, int& error, uint64_t& flags, PafRec& result,
+                                    bool& geocodeTaken) {
+    chosen = firstBest = -1;
+    flags = PEN_NO_MATCH;
+    betterCandidateFiltered = false;
+    std::vector<int> tied;
+    int poiBest = -1;
+    uint64_t poiFlags = PEN_NO_MATCH;
+    const bool streetLevel = (input.InputFlags & 0x4000) != 0;
+    int filteredCount = 0;
+    uint64_t smallestFiltered = PEN_NO_MATCH;
+    for (int g = 0; g < groupCount; ++g) {
+        const GroupFound& s = groups[g];
+        const LocalityFound& l = localities[s.localityIndex];
+        bool filtered = false;
+        if (int rc = TestFilter(g, 'G', l, filtered))
+            return rc;
+        uint64_t v = s.flags | l.flags;
+        if ((v & B(53)) && !s.IsPoi())
+            continue;
+        if (preferPoi)
+            v = s.IsPoi() ? v & ~B(53) : v | B(0);
+        if (nz) {
+            v &= ~(B(39) | B(45));
+            if (validation::RdNumber(input)[0]) {
+                bool same = true;
+                if (int rc = CompareStreetRdNumber(validation::RdNumber(input), rdGeocodeIndex, s, l, same))
+                    return rc;
+                if (!same)
+                    v |= B(51);
+            }
+        }
+        if (filtered) {
+            ++filteredCount;
+            if (v < smallestFiltered)
+                smallestFiltered = v;
+            continue;
+        }
+        if (v < flags) {
+            flags = v;
+            chosen = g;
+            tied.assign(1, g);
+        } else if (v == flags) {
+            chosen = -1;
+            tied.push_back(g);
+        }
+        if (poiFirst && s.IsPoi()) {
+            if (v < poiFlags) {
+                poiFlags = v;
+                poiBest = g;
+            } else if (v == poiFlags) {
+                poiBest = -1;
+            }
+        }
+    }
+    firstBest = chosen;
+    if (preferPoi) {
+        flags &= ~B(0);
+        smallestFiltered &= ~B(0);
+    }
+    if (poiBest >= 0) {
+        chosen = poiBest;
+        flags = poiFlags;
+    }
+    if (ignoreSuffixDifference)
+        flags &= ~B(40);
+    if (int rc = LookForStreetIntersection(input, tied, chosen))
+        return rc;
+    if (chosen < 0)
+        if (int rc = FindBestGroupBasedOnHouseNumbers(input, tied, chosen))
+            return rc;
+    if (nz && chosen < 0 && tied.size() >= 2 && !(flags & 0xFFFFEFFEFFFFFFFFull) && !geocodes.empty() &&
+        !AllGeocodesAssigned(geocodes, 0, false)) {
+        const GroupFound& first = groups[tied[0]];
+        if (first.group.StreetName[0] && !first.secondStreet.StreetName[0] && !first.IsPoi()) {
+            std::vector<int> records;
+            for (int t : tied)
+                records.push_back(static_cast<int>(groups[t].group.GroupRecno));
+            records.push_back(0);
+            if (int rc = LookupGifGroups(geocodes, records.data()))
+                return rc;
+            for (const GeocodeBuffer& b : geocodes)
+                if (!b.bIsNull)
+                    geocodeTaken = true;
+        }
+    }
+    if (nz && chosen >= 0 && (flags & B(17)))
+        chosen = -1;
+    if (chosen < 0 && filteredCount && smallestFiltered < flags)
+        error = 'T';
+    if (chosen >= 0 && !(streetLevel || LooseMatching() || !(flags & ~B(41)) || gnaf))
+        chosen = -1;
+    if (chosen >= 0 && CheckForTooManyErrors(flags, input)) {
+        if (error != 'U') {
+            error = 'U';
+            rejectFlags = flags;
+        }
+        chosen = -1;
+    }
+    if (chosen >= 0) {
+        GroupFound& s = groups[chosen];
+        const LocalityFound& l = localities[s.localityIndex];
+        if (!geocodes.empty() && !s.secondStreet.StreetName[0] && !AllGeocodesAssigned(geocodes, 0, false)) {
+            const char* secondName = validation::SecondStreetName(input);
+            if (!secondName[0] || s.IsPoi()) {
+                geocodeTaken = true;
+                if (s.IsPoi()) {
+                    ClearGeocodes(geocodes);
+                    if (int rc = LookupPoiGeocodes(db, geocodes, options, s.group.PoiFileNumber, s.group.PoiRecno))
+                        return rc;
+                }
+                bool found = false;
+                if (int rc = LookupGifPointsInGroupFound(chosen, found))
+                    return rc;
+                if (!found)
+                    if (int rc = LookupGifUpAndDownPoint(geocodes, options, db, s.group,
+                                                         static_cast<int>(l.locality.LocalityRecno),
+                                                         input.StreetNumber1, input.StreetNumber2,
+                                                         randomGeocodes && AllGeocodesNull()))
+                        return rc;
+                if (int rc = LookupGifGroupAndLocality(s, nullptr))
+                    return rc;
+            } else {
+                GroupRec second;
+                if (int rc = FindSecondStreet(input, s.localityIndex, second))
+                    return rc;
+                if (second.StreetName[0] && GetLatitudeLongitudeFile(geocodes)) {
+                    geocodeTaken = true;
+                    if (int rc = LookupValidationCornerGeocodes(db, geocodes, s.group, second))
+                        return rc;
+                    if (int rc = LookupGifGroupAndLocality(s, &second))
+                        return rc;
+                }
+            }
+        }
+        const bool rural = nz && (l.locality.RdNumber[0] ||
+                                  (rdGeocodeIndex >= 0 && rdGeocodeIndex < static_cast<int>(geocodes.size()) &&
+                                   geocodes[rdGeocodeIndex].Value()[0]));
+        const bool second = s.secondStreet.StreetName[0] != 0;
+        if (s.group.GroupDID[0] || rural || streetLevel || s.IsPoi() || second) {
+            result.Locality = l.locality;
+            result.Group = s.group;
+            result.IntersectingGroup = s.secondStreet;
+            if (!s.IsPoi() && !second)
+                CopyUserPoint(result, input);
+            if ((input.InputFlags & 0x2) && IsRuralPostalType(input.PostalType))
+                CopyField(result.Group.PostalType, input.PostalType);
+            if (nz && l.locality.RdNumber[0] && !(l.locality.RdNumber[0] >= '0' && l.locality.RdNumber[0] <= '9'))
+                if (int rc = LookupRdNumberForStreet(result, static_cast<unsigned>(input.StreetNumber1)))
+                    return rc;
+            if (s.IsPoi()) {
+                validityFlags |= 0x80;
+                flags &= ~B(53);
+            } else {
+                validityFlags |= 0x10;
+            }
+        } else {
+            chosen = -1;
+        }
+    }
+    if (chosen >= 0 && flags >= smallestFiltered)
+        betterCandidateFiltered = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Localities
+
+int AnzValidate::FindBestLocalityMatch(const TestPafRec& input, const char* userStreet, int& validityFlags,
+                                       int& error, int& chosen, uint64_t& flags, PafRec& result,
+                                       bool lookUpGeocodes) {
+    betterCandidateFiltered = false;
+    if (input.InputFlags & 0x8000) {
+        bool found = false;
+        if (int rc = GetBestLocality(chosen, flags, found, error))
+            return rc;
+        if (!found) {
+            if (error == 'I')
+                error = 'B';
+            return 0;
+        }
+        if (!geocodes.empty() && lookUpGeocodes)
+            if (int rc = LookupGifLocality_(localities[chosen].locality, false))
+                return rc;
+        result.Locality = localities[chosen].locality;
+        validityFlags |= 0x20;
+        return 0;
+    }
+    flags = PEN_NO_MATCH;
+    chosen = -1;
+    int kept = -1, filteredCount = 0;
+    uint64_t keptFlags = PEN_NO_MATCH, smallestFiltered = PEN_NO_MATCH;
+    for (int j = 0; j < localityCount; ++j) {
+        const LocalityFound& l = localities[j];
+        bool filtered = false;
+        if (int rc = TestFilter(j, 'L', l, filtered))
+            return rc;
+        const uint64_t v = l.flags;
+        if (filtered) {
+            ++filteredCount;
+            if (v < smallestFiltered)
+                smallestFiltered = v;
+            continue;
+        }
+        if (v < flags) {
+            flags = v;
+            chosen = j;
+        } else if (v == flags) {
+            chosen = -1;
+        }
+        if (v < keptFlags && l.locality.FirstGroupRecno < l.locality.EndGroupRecno) {
+            keptFlags = v;
+            kept = j;
+        }
+    }
+    if (chosen < 0 && filteredCount && smallestFiltered < flags)
+        error = 'T';
+    bool firstAssigned = false;
+    if (chosen < 0 || (flags & ~0x3E000000000ull)) {
+        chosen = -1;
+        if (lookUpGeocodes) {
+            if (int rc = BestLocalitiesGeocodeDump(input))
+                return rc;
+            firstAssigned = !geocodes.empty() && !geocodes[0].bIsNull;
+        }
+    } else {
+        const LocalityFound& l = localities[chosen];
+        if (!geocodes.empty() && lookUpGeocodes)
+            if (int rc = LookupGifLocality_(l.locality, false))
+                return rc;
+        if (l.locality.LocalityDID[0] && (input.StreetType[0] || input.PostalType[0])) {
+            result.Locality = l.locality;
+            CopyUserStreet(result.Group, input, true, userStreet);
+            CopyUserPoint(result, input);
+            validityFlags |= 0x20;
+        } else {
+            chosen = -1;
+        }
+    }
+    if (chosen >= 0 && flags >= smallestFiltered)
+        betterCandidateFiltered = true;
+    if (randomGeocodes && chosen < 0 && lookUpGeocodes && !firstAssigned && kept >= 0 &&
+        CountPenaltyGroups(keptFlags) <= 1 && AllGeocodesNull())
+        if (int rc = LookupGifLocality_(localities[kept].locality, false))
+            return rc;
+    return 0;
+}
+
+int AnzValidate::GetBestLocality(int& chosen, uint64_t& flags, bool& found, int& error) {
+    found = false;
+    flags = PEN_NO_MATCH;
+    uint64_t second = PEN_NO_MATCH, smallestFiltered = PEN_NO_MATCH;
+    int best = -1, filteredCount = 0;
+    for (int j = 0; j < localityCount; ++j) {
+        bool filtered = false;
+        if (int rc = TestFilter(j, 'L', localities[j], filtered))
+            return rc;
+        const uint64_t v = localities[j].flags;
+        if (filtered) {
+            ++filteredCount;
+            if (v < smallestFiltered)
+                smallestFiltered = v;
+        } else if (v < flags) {
+            second = flags;
+            flags = v;
+            best = j;
+        } else if (v == flags) {
+            best = -1;
+        } else if (v < second) {
+            second = v;
+        }
+    }
+    auto score = [](uint64_t v) {
+        return 2 * CountBits(v & 0xB706180000000ull) + CountBits(v & 0xB8A40000000ull);
+    };
+    if (best < 0) {
+        if (filteredCount && smallestFiltered < flags)
+            error = 'T';
+    } else if (flags & 0x14801400000000ull) {
+        found = false;
+    } else if (flags == 0) {
+        found = true;
+    } else {
+        const int s = score(flags);
+        if (s >= 4)
+            found = flags == 0x2100000000ull && localityCount == 1 && !nz;
+        else if (s == 1 || localityCount == 1 || (flags & second) == flags)
+            found = true;
+        else
+            found = s + 1 < score(second);
+    }
+    if (found) {
+        chosen = best;
+        if (flags >= smallestFiltered)
+            betterCandidateFiltered = true;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The user's own details
+
+void CopyUserUnit(PointRec& point, const TestPafRec& input, bool alwaysFlatType, bool flatNumberOnlyWhenGiven,
+                  bool withBuildings) {
+    if (alwaysFlatType || input.FlatType[0])
+        CopyField(point.FlatType, input.FlatType);
+    if (!(flatNumberOnlyWhenGiven && !input.FlatNumber[0]))
+        CopyField(point.FlatNumber, input.FlatNumber);
+    CopyField(point.Level, input.Level);
+    CopyField(point.LevelNumber, input.LevelNumber);
+    if (withBuildings) {
+        CopyField(point.BuildingName1, input.BuildingName1);
+        CopyField(point.BuildingName2, input.BuildingName2);
+    }
+}
+
+void CopyUserNumbers(PointRec& point, const TestPafRec& input) {
+    CopyField(point.StreetNumberPrefix1, input.StreetNumberPrefix1);
+    point.StreetNumber1 = input.StreetNumber1;
+    CopyField(point.StreetNumberSuffix1, input.StreetNumberSuffix1);
+    point.StreetNumber2 = input.StreetNumber2;
+    CopyField(point.StreetNumberSuffix2, input.StreetNumberSuffix2);
+    CopyUserUnit(point, input, true, false, true);
+    CopyField(point.LotNumber, input.LotNumber);
+}
+
+void CopyUserPoint(PafRec& result, const TestPafRec& input) {
+    CopyUserNumbers(result.Point, input);
+    result.Point.PostalNumber = input.PostalNumber;
+    CopyField(result.Point.PostalNumberPrefix, input.PostalNumberPrefix);
+    CopyField(result.Point.PostalNumberSuffix, input.PostalNumberSuffix);
+}
+
+void CopyUserStreet(GroupRec& street, const TestPafRec& input, bool withPostalType, const char* name) {
+    CopyField(street.StreetName, name && name[0] ? name : input.StreetName);
+    CopyField(street.StreetType, input.StreetType);
+    CopyField(street.StreetSuffix, input.StreetSuffix);
+    if (withPostalType)
+        CopyField(street.PostalType, input.PostalType);
+}
