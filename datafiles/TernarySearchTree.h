@@ -133,6 +133,95 @@ public:
     };
 
     // A SearchRules with the callback that receives each value found.
+    // What each place of a tolerant search with two or more differences (a
+    // node, a position in the text and the differences left) found, in
+    // order. The search reaches one place by many orders of edits; each place
+    // is searched once and its values are given again in the same order when
+    // it is reached again, so the caller receives exactly the values, in the
+    // order, of a search that searches it every time.
+    class Places {
+    public:
+        Places(const C* text, FoundCallback callback, void* context)
+            : pText(text), pCallback(callback), pContext(context)
+        {
+        }
+        // Every value found passes through here.
+        static void Found(T value, void* context)
+        {
+            Places* p = static_cast<Places*>(context);
+            p->aFound.push_back(value);
+            p->pCallback(value, p->pContext);
+        }
+        template <class Search>
+        void Visit(const Node* node, const C* text, int d, Search search)
+        {
+            const uint64_t at = static_cast<uint64_t>(text - pText);
+            const uint64_t address = reinterpret_cast<uintptr_t>(node);
+            if (at > 0xFF || d < 1 || d > 0x7F || (address >> 48) != 0 || aFound.size() >= 0xFFFFFFFFu) {
+                search();  // a place the key cannot hold
+                return;
+            }
+            const uint64_t key = address | (at << 48) | (static_cast<uint64_t>(d) << 56);
+            if (const Entry* e = Find(key)) {
+                const uint32_t from = e->from, to = e->to;
+                for (uint32_t i = from; i < to; ++i)
+                    Found(aFound[i], this);
+                return;
+            }
+            const uint32_t from = static_cast<uint32_t>(aFound.size());
+            search();
+            Add(Entry{key, from, static_cast<uint32_t>(aFound.size())});
+        }
+
+    private:
+        struct Entry {
+            uint64_t key;  // 0: a free slot
+            uint32_t from, to;
+        };
+        size_t Slot(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> iShift); }
+        const Entry* Find(uint64_t key) const
+        {
+            if (aEntries.empty())
+                return nullptr;
+            for (size_t i = Slot(key);; i = (i + 1) & (aEntries.size() - 1)) {
+                if (aEntries[i].key == key)
+                    return &aEntries[i];
+                if (aEntries[i].key == 0)
+                    return nullptr;
+            }
+        }
+        // Open addressing, at most half full.
+        void Add(const Entry& entry)
+        {
+            if ((iCount + 1) * 2 > aEntries.size()) {
+                std::vector<Entry> old;
+                old.swap(aEntries);
+                aEntries.assign(old.empty() ? 1024 : old.size() * 2, Entry{0, 0, 0});
+                iShift = 64;
+                for (size_t n = aEntries.size(); n > 1; n >>= 1)
+                    --iShift;
+                iCount = 0;
+                for (const Entry& e : old)
+                    if (e.key)
+                        Add(e);
+            }
+            size_t i = Slot(entry.key);
+            while (aEntries[i].key != 0 && aEntries[i].key != entry.key)
+                i = (i + 1) & (aEntries.size() - 1);
+            if (aEntries[i].key == 0)
+                ++iCount;
+            aEntries[i] = entry;
+        }
+
+        const C* pText;
+        FoundCallback pCallback;
+        void* pContext;
+        std::vector<T> aFound;
+        std::vector<Entry> aEntries;
+        size_t iCount = 0;
+        int iShift = 64;
+    };
+
     class SearchAndFindRules : public SearchRules {
     public:
         SearchAndFindRules(const SearchRules& rules, FoundCallback callback, void* context)
@@ -143,6 +232,7 @@ public:
 
         FoundCallback pCallback;
         void* pContext;
+        Places* pPlaces = nullptr;  // searches with two or more differences
     };
 
     // Collects results into the caller's array.
@@ -303,7 +393,12 @@ public:
                 return;
             text += n;
         }
-        if (rules.iDiffs != 0) {
+        if (rules.iDiffs >= 2) {
+            Places places(text, callback, context);
+            SearchAndFindRules remembered(rules, &Places::Found, &places);
+            remembered.pPlaces = &places;
+            NearSearch2_(remembered, start, text, rules.iDiffs);
+        } else if (rules.iDiffs != 0) {
             NearSearch2_(r, start, text, rules.iDiffs);
         } else if (rules.DiffsPerWord()) {
             std::vector<C> copy;
@@ -611,6 +706,14 @@ private:
         }
         if (!node)
             return;
+        if (r.pPlaces)
+            r.pPlaces->Visit(node, text, d, [&] { NearSearchMany_(r, node, text, d); });
+        else
+            NearSearchMany_(r, node, text, d);
+    }
+
+    static void NearSearchMany_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
+    {
         if (*text == 0 && r.NearPrefix()) {
             if (r.ExactDiffs())
                 return;

@@ -29,6 +29,14 @@ std::vector<int> Near(const Tree& tree, const char* text, const Tree::SearchRule
     return v;
 }
 
+// A tolerant search with its rules and the values it finds.
+struct NearCase {
+    int flags;
+    int diffs;
+    const char* text;
+    std::vector<int> expected;
+};
+
 }  // namespace
 
 TEST(TernarySearchTree, InsertSearchAndReplace)
@@ -62,12 +70,7 @@ TEST(TernarySearchTree, ToleranceTable)
 {
     Tree tree;
     Fill(tree, 7);  // with C4T = 7
-    struct Case {
-        int flags;
-        int diffs;
-        const char* text;
-        std::vector<int> expected;
-    } cases[] = {
+    const NearCase cases[] = {
         // exact, changed, left-out, swapped, extra and missing trailing character
         {0x040, 0, "CAT", {1, 2, 3, 4, 5, 6}},
         {0x008 | 0x040, 0, "CAT", {2, 3, 4, 5, 6}},
@@ -84,7 +87,7 @@ TEST(TernarySearchTree, ToleranceTable)
         {0, 2, "CAT", {1, 2, 3, 4, 5, 6, 7}},
         {0, 0, "DOG", {}},
     };
-    for (const Case& c : cases) {
+    for (const NearCase& c : cases) {
         Tree::SearchRules rules(c.flags, c.diffs);
         EXPECT_EQ(Near(tree, c.text, rules), c.expected) << std::hex << c.flags << " " << c.text;
     }
@@ -100,6 +103,41 @@ TEST(TernarySearchTree, NoExactWithTwoDifferencesStaysWithinTheCount)
     // CA is five characters short of CATXYZ: never a match with two differences.
     EXPECT_EQ(Near(tree, "CATXYZ", rules), std::vector<int>{});
     EXPECT_EQ(Near(tree, "CATX", rules), (std::vector<int>{1, 2, 3}));
+}
+
+// Searches with two or more differences remember what each place of the
+// tree found; the values must still come unique and in the order of the
+// plain walk (callers keep the first ones up to their capacity).
+TEST(TernarySearchTree, SearchesWithSeveralDifferencesKeepTheWalkOrder)
+{
+    Tree tree;
+    const char* stems[] = {"CAR", "CART", "CAT", "COAT", "CUT", "SCAT", "CAST", "COST", "CASTLE", "CATTLE", "ACT", "TACT"};
+    const char* ends[] = {"", "S", "ER", "ING"};
+    std::vector<std::string> keys;
+    for (const char* stem : stems)
+        for (const char* end : ends)
+            keys.push_back(std::string(stem) + end);
+    for (size_t i = 0; i < keys.size(); ++i)
+        tree.Insert(keys[(i * 29) % keys.size()].c_str(), static_cast<int>(i) + 1);
+    const NearCase cases[] = {
+        {0x000, 2, "CATS", {14, 9, 6, 1, 25, 46, 41, 21, 26, 30, 3, 38, 13, 18, 2, 45, 33, 5, 10, 34}},
+        {0x000, 3, "CASTER", {19, 1, 11, 3, 31, 35, 41, 46, 21, 26, 25, 40, 30, 17, 27, 22, 37, 47, 42, 43, 23, 7, 45, 2, 39, 15}},
+        {0x100, 2, "CAS", {9,  19, 24, 14, 1,  11, 16, 6,  21, 31, 36, 26, 25, 35, 40, 17, 27, 32, 22, 30, 41, 3, 8, 46,
+                           37, 47, 4,  42, 13, 23, 28, 18, 45, 7,  12, 2,  33, 43, 48, 38, 5,  15, 20, 10, 29, 39, 44, 34}},
+        {0x080, 2, "COAST", {41, 21, 30, 46, 45, 25, 18, 13, 2}},
+        {0x008, 2, "CARTING", {24, 16, 36, 40, 8, 48, 28, 12, 20, 44}},
+        {0x004, 3, "SCATTER", {5, 15, 20, 10}},
+        {0x001, 2, "TCAS", {14, 6, 1, 25, 46, 41, 10, 5, 34}},
+    };
+    for (const NearCase& c : cases) {
+        int values[200];
+        const int n = tree.NearSearch(c.text, values, 200, Tree::SearchRules(c.flags, c.diffs));
+        EXPECT_EQ(std::vector<int>(values, values + n), c.expected) << std::hex << c.flags << " " << c.text;
+        // A smaller capacity keeps the first of them.
+        const int three = tree.NearSearch(c.text, values, 3, Tree::SearchRules(c.flags, c.diffs));
+        EXPECT_EQ(std::vector<int>(values, values + three),
+                  std::vector<int>(c.expected.begin(), c.expected.begin() + std::min<size_t>(3, c.expected.size())));
+    }
 }
 
 TEST(TernarySearchTree, PerWordDifferences)

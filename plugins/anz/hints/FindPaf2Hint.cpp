@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -86,6 +87,51 @@ FindPaf2Hint::FindPaf2Hint(PafDb& database, const FindPafOptions& opts, void* li
 
 FindPaf2Hint::~FindPaf2Hint() = default;
 
+void FindPaf2Hint::CheckKeptForSet() {
+    const std::string set = std::string(db.ArfPath()) + "|" + std::to_string(db.LocalityRecCount()) + "|" +
+                            std::to_string(db.SynonymRecCount()) + "|" + std::to_string(db.GroupRecCount()) + "|" +
+                            std::to_string(db.AlternRecCount()) + "|" + std::to_string(db.PointRecCount());
+    if (set == keptForSet)
+        return;
+    searches.Clear();
+    decoded.Clear();
+    localityStepKey.clear();
+    localityStep.clear();
+    keptForSet = set;
+}
+
+std::string FindPaf2Hint::LocalityStepKey(const LocalityInfo& line, bool postalWanted) const {
+    // The typed line as read, and every setting that the step reads.
+    std::string key;
+    auto add = [&](const char* text) {
+        key += text ? text : "\x02";
+        key += '\x01';
+    };
+    key += std::to_string(line.postcode) + "|" + std::to_string(capacity) + "|" + std::to_string(options.iAddressFilter);
+    key += postalWanted ? 'P' : '-';
+    key += localityBracketed ? 'K' : '-';
+    key += localityBraced ? 'B' : '-';
+    key += gbNz ? 'N' : '-';
+    key += AmasCompliant() ? 'A' : '-';
+    key += options.bSkipEmptyLocalities ? 'E' : '-';
+    key += options.bSearchStateOnly ? 'S' : '-';
+    key += options.bSearchPostcodes ? 'C' : '-';
+    key += options.bSearchBorderLocalities ? 'O' : '-';
+    for (int d : options.aiAllowedDifferences)
+        key += static_cast<char>('0' + std::min(std::max(d, 0), 70));
+    key += '\x01';
+    add(line.state);
+    add(line.name);
+    add(line.rdNumber);
+    add(line.nameWithState);
+    for (int i = 0; line.words[i]; ++i)
+        add(line.words[i]);
+    key += '\x03';
+    for (int i = 0; line.wordsWithState[i]; ++i)
+        add(line.wordsWithState[i]);
+    return key;
+}
+
 bool FindPaf2Hint::TimeUp() const {
     return HintClockSeconds() - startTime > options.iTimeLimit;
 }
@@ -103,6 +149,7 @@ int FindPaf2Hint::GetAddressHint_(StanRtWrapper& client, const char* localityLin
     streetsFull = nearestFirst = false;
     if (!db.IsOpen())
         return ERR_PAF_NOT_OPEN;
+    CheckKeptForSet();
     int rc = SetResultPriorities(options.sResultPriority, geocodes, priorities, error);
     if (rc)
         return rc;

@@ -13,6 +13,7 @@
 // HintPoints.cpp and HintOtherFinders.cpp: the finders.
 
 #include "plugins/anz/hints/AddressLineParse.h"
+#include "plugins/anz/hints/HintCaches.h"
 #include "plugins/anz/plugin/FindPafOptions.h"
 #include "plugins/anz/plugin/PafDb.h"
 
@@ -142,6 +143,18 @@ private:
 
     // Localities (HintLocalities.cpp).
     int FindLocalitiesHint(const LocalityInfo& line, bool keepScores, bool postalWanted);
+    // The record numbers that pass of FindLocalitiesHint looks at (skip: the
+    // pass has nothing to search).
+    int LocalityCandidates(int pass, const LocalityInfo& line, std::vector<int>& candidates, bool& skip);
+    // A locality (number from 1) or a synonym with its locality (its number negated).
+    int ReadLocalityCandidate(int number, PafRec& record);
+    // Empties what the engine keeps between searches when the set is not the one it was kept for.
+    void CheckKeptForSet();
+    // The key of the locality step of FindByLocalityHint: everything that it reads.
+    std::string LocalityStepKey(const LocalityInfo& line, bool postalWanted) const;
+    // The localities of FindByLocalityHint, sorted, with their border
+    // localities and those of their postcodes.
+    int LocalityStep(const LocalityInfo& locality, bool postalWanted);
     uint64_t CompareLocalitiesHint(const PafRec& record, const LocalityInfo& line, bool alternative) const;
     int CompareLocalitiesAndSynonymsHint(const LocalityInfo& line, long locality, PafRec& record, uint64_t& score);
     int ExpandLocalityHintSearch(const LocalityInfo& line, int count);
@@ -248,6 +261,16 @@ private:
     // is a candidate line that the geocode filter tests.
     std::string plainLine;
     bool filterable = false;
+
+    // Kept from keystroke to keystroke (HintCaches.h).
+    std::string keptForSet;
+    HintSearchCache searches{32};
+    HintLocalityCache decoded{8192};
+    // The localities of the last locality step, sorted, by its key, and its
+    // outcome (0, or the code it ended with).
+    std::string localityStepKey;
+    std::vector<LocalityFound> localityStep;
+    int localityStepCode = 0;
 };
 
 // Seconds of the engines' monotonic clock. Tests of the time limit may make

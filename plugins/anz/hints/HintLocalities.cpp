@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -25,15 +26,34 @@ bool BeginsWith(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// Words as views into texts that outlive them; at most kMost.
+struct WordViews {
+    static const int kMost = 11;
+    std::string_view word[kMost];
+    int count = 0;
+    void Add(std::string_view w) {
+        if (count < kMost)
+            word[count++] = w;
+    }
+    // The same without the word at index.
+    WordViews Without(int index) const {
+        WordViews out;
+        for (int i = 0; i < count; ++i)
+            if (i != index)
+                out.Add(word[i]);
+        return out;
+    }
+};
+
 // Each typed word in order the beginning of a reference word after the
 // previous one; the reference words passed over are counted.
-bool WordsMatch(const std::vector<std::string>& typed, const std::vector<std::string>& reference, bool& skipped) {
-    size_t r = 0;
+bool WordsMatch(const WordViews& typed, const WordViews& reference, bool& skipped) {
+    int r = 0;
     skipped = false;
-    for (const std::string& word : typed) {
+    for (int t = 0; t < typed.count; ++t) {
         bool found = false;
-        for (; r < reference.size(); ++r) {
-            if (reference[r].compare(0, word.size(), word) == 0) {
+        for (; r < reference.count; ++r) {
+            if (reference.word[r].starts_with(typed.word[t])) {
                 found = true;
                 ++r;
                 break;
@@ -46,8 +66,26 @@ bool WordsMatch(const std::vector<std::string>& typed, const std::vector<std::st
     return true;
 }
 
-bool IsCompass(const std::string& w) {
-    return IsDirectionWord(w.c_str());
+bool IsCompass(std::string_view w) {
+    for (std::string_view d : {"E", "W", "N", "S", "EAST", "WEST", "SOUTH", "NORTH"})
+        if (w == d)
+            return true;
+    return false;
+}
+
+// The words of a reference name (its first 55 characters) between blanks
+// and hyphens, at most 10.
+WordViews ReferenceWords(const char* reference) {
+    WordViews out;
+    const std::string_view text(reference, std::min<size_t>(std::strlen(reference), 55));
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size() && out.count < 10; ++i)
+        if (i == text.size() || text[i] == ' ' || text[i] == '-') {
+            if (i > start)
+                out.Add(text.substr(start, i - start));
+            start = i + 1;
+        }
+    return out;
 }
 
 }  // namespace
@@ -174,13 +212,10 @@ uint64_t FindPaf2Hint::CompareLocalitiesHint(const PafRec& record, const Localit
         matched = true;
     } else if (words[0]) {
         s |= 0x400000000ull;
-        std::vector<std::string> typed, ref;
+        WordViews typed;
         for (int i = 0; words[i]; ++i)
-            typed.emplace_back(words[i]);
-        std::string text = std::string(reference).substr(0, 55);
-        for (const std::string& w : SplitWithTrimNoEmpties(text, std::string(" -")))
-            if (ref.size() < 10)
-                ref.push_back(w);
+            typed.Add(words[i]);
+        const WordViews ref = ReferenceWords(reference);
         bool skipped = false;
         bool all = WordsMatch(typed, ref, skipped);
         if (skipped)
@@ -188,16 +223,13 @@ uint64_t FindPaf2Hint::CompareLocalitiesHint(const PafRec& record, const Localit
         if (!all) {
             s = (s & ~0x200000000ull) | 0x100000000ull;
             // Compass words paired up and left out.
-            for (size_t t = 0; t < typed.size() && !all; ++t) {
-                if (!IsCompass(typed[t]))
+            for (int t = 0; t < typed.count && !all; ++t) {
+                if (!IsCompass(typed.word[t]))
                     continue;
-                for (size_t r = 0; r < ref.size(); ++r)
-                    if (IsCompass(ref[r]) && ref[r][0] == typed[t][0]) {
-                        std::vector<std::string> t2 = typed, r2 = ref;
-                        t2.erase(t2.begin() + static_cast<long>(t));
-                        r2.erase(r2.begin() + static_cast<long>(r));
+                for (int r = 0; r < ref.count; ++r)
+                    if (IsCompass(ref.word[r]) && ref.word[r][0] == typed.word[t][0]) {
                         bool skipped2 = false;
-                        all = WordsMatch(t2, r2, skipped2);
+                        all = WordsMatch(typed.Without(t), ref.Without(r), skipped2);
                         break;
                     }
             }
@@ -261,97 +293,146 @@ bool FindPaf2Hint::CandidateSkippedByFilter(const LocalityRec& locality, bool po
     return true;
 }
 
-int FindPaf2Hint::FindLocalitiesHint(const LocalityInfo& line, bool keepScores, bool postalWanted) {
+int FindPaf2Hint::LocalityCandidates(int pass, const LocalityInfo& line, std::vector<int>& candidates,
+                                     bool& skip) {
     const int kMost = 1000;
-    std::vector<int> candidates;
+    candidates.clear();
+    skip = false;
+    const bool alternative = pass == 1 || pass == 3 || pass == 5;
+    // Each search, keyed by all that it depends on, is kept for the next keystrokes.
+    std::string key;
+    const char* word = nullptr;
+    const char* name = alternative ? line.nameWithState : line.name;
+    int differences = 0;
+    if (pass == 0) {
+        if (!line.postcode) {
+            skip = true;
+            return 0;
+        }
+        key = "P" + std::to_string(line.postcode);
+    } else if (pass <= 2) {
+        word = LongestWord(alternative ? line.wordsWithState : line.words);
+        if (!word) {
+            skip = true;
+            return 0;
+        }
+        key = "W" + std::string(word, std::min<size_t>(std::strlen(word), 6));
+    } else {
+        const bool lobby = pass >= 5;
+        if (!name[0] || (lobby && (!db.LobbyIndex().IsLoaded() || options.FilterStreetsOnly()))) {
+            skip = true;
+            return 0;
+        }
+        differences =
+            AmasCompliant() ? 1 : AllowedDifferences(name, options.aiAllowedDifferences, FindPafOptions::kAllowedDifferences);
+        key = std::string(lobby ? "B" : "L") + std::to_string(differences) + (AmasCompliant() ? "A" : "-") + name;
+    }
+    if (const std::vector<int>* kept = searches.Find(key)) {
+        candidates = *kept;
+        return 0;
+    }
+
     int rc;
-    for (int pass = 0; pass <= 6; ++pass) {
-        candidates.clear();
-        const bool alternative = pass == 1 || pass == 3 || pass == 5;
-        if (pass == 0) {
-            if (!line.postcode)
-                continue;
-            PafDbPostcodeSearcher lister;
-            if ((rc = lister.BeginLookup(db, line.postcode)) != 0)
+    if (pass == 0) {
+        PafDbPostcodeSearcher lister;
+        if ((rc = lister.BeginLookup(db, line.postcode)) != 0)
+            return rc;
+        for (int entry = 0; candidates.size() < static_cast<size_t>(kMost);) {
+            if ((rc = lister.GetNext(entry)) != 0)
                 return rc;
-            for (int entry = 0; candidates.size() < static_cast<size_t>(kMost);) {
-                if ((rc = lister.GetNext(entry)) != 0)
-                    return rc;
-                if (!entry)
-                    break;
-                candidates.push_back(entry);
-            }
-        } else if (pass <= 2) {
-            const char* word = LongestWord(alternative ? line.wordsWithState : line.words);
-            if (!word)
-                continue;
-            unsigned char key[7] = {};
-            std::memcpy(key, word, std::min<size_t>(std::strlen(word), 6));
-            DbIndex& index = db.LocalityWordsIndex();
-            const bool wide = db.LocRecnoBytes() == 3;
+            if (!entry)
+                break;
+            candidates.push_back(entry);
+        }
+    } else if (pass <= 2) {
+        unsigned char wordKey[7] = {};
+        std::memcpy(wordKey, word, std::min<size_t>(std::strlen(word), 6));
+        DbIndex& index = db.LocalityWordsIndex();
+        const bool wide = db.LocRecnoBytes() == 3;
+        unsigned char value[4] = {};
+        int64_t position = 0;
+        unsigned char found[7] = {};
+        std::memcpy(found, wordKey, 7);
+        rc = index.Find(found, value, position, DbIndex::find_next);
+        bool first = true;
+        while (rc == 0 && candidates.size() < static_cast<size_t>(kMost)) {
+            if (!first && std::strncmp(reinterpret_cast<const char*>(found), reinterpret_cast<const char*>(wordKey),
+                                       std::min<size_t>(std::strlen(word), 6)) != 0)
+                break;
+            first = false;
+            candidates.push_back(wide ? static_cast<int>(ReadLittleEndian32(value))
+                                      : static_cast<int16_t>(ReadLittleEndian16(value)));
+            std::memset(found, 0, sizeof(found));
+            rc = index.FindByPos(++position, found, value);
+        }
+        if (rc && rc != DBINDEX_NOT_FOUND)
+            return rc;
+    } else {
+        const bool lobby = pass >= 5;
+        TstIndexFile& tin = lobby ? db.LobbyIndex() : db.LocalityIndex();
+        if (tin.IsLoaded()) {
+            candidates.resize(static_cast<size_t>(kMost));
+            int n = tin.NearSearch(name, candidates.data(), kMost, AmasCompliant(), differences, false, nullptr);
+            if (lobby && n < kMost)
+                n += tin.SearchBeginWith(name, candidates.data() + n, kMost - n);
+            candidates.resize(static_cast<size_t>(std::max(n, 0)));
+        } else if (!lobby) {
+            const uint16_t code = Soundex2(name);
+            unsigned char soundex[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
+            unsigned char found[2] = {soundex[0], soundex[1]};
             unsigned char value[4] = {};
             int64_t position = 0;
-            unsigned char found[7] = {};
-            std::memcpy(found, key, 7);
-            rc = index.Find(found, value, position, DbIndex::find_next);
-            bool first = true;
-            while (rc == 0 && candidates.size() < static_cast<size_t>(kMost)) {
-                if (!first && std::strncmp(reinterpret_cast<const char*>(found), reinterpret_cast<const char*>(key),
-                                           std::min<size_t>(std::strlen(word), 6)) != 0)
-                    break;
-                first = false;
+            DbIndex& index = db.LocalitySoundexIndex();
+            const bool wide = db.LocRecnoBytes() == 3;
+            rc = index.Find(found, value, position, DbIndex::find_exact);
+            while (rc == 0 && found[0] == soundex[0] && found[1] == soundex[1] &&
+                   candidates.size() < static_cast<size_t>(kMost)) {
                 candidates.push_back(wide ? static_cast<int>(ReadLittleEndian32(value))
                                           : static_cast<int16_t>(ReadLittleEndian16(value)));
-                std::memset(found, 0, sizeof(found));
                 rc = index.FindByPos(++position, found, value);
             }
             if (rc && rc != DBINDEX_NOT_FOUND)
                 return rc;
-        } else {
-            const char* name = alternative ? line.nameWithState : line.name;
-            if (!name[0])
-                continue;
-            const bool lobby = pass >= 5;
-            if (lobby && (!db.LobbyIndex().IsLoaded() || options.FilterStreetsOnly()))
-                continue;
-            TstIndexFile& tin = lobby ? db.LobbyIndex() : db.LocalityIndex();
-            const int differences =
-                AmasCompliant() ? 1 : AllowedDifferences(name, options.aiAllowedDifferences, FindPafOptions::kAllowedDifferences);
-            if (tin.IsLoaded()) {
-                candidates.resize(static_cast<size_t>(kMost));
-                int n = tin.NearSearch(name, candidates.data(), kMost, AmasCompliant(), differences, false, nullptr);
-                if (lobby && n < kMost)
-                    n += tin.SearchBeginWith(name, candidates.data() + n, kMost - n);
-                candidates.resize(static_cast<size_t>(std::max(n, 0)));
-            } else if (!lobby) {
-                const uint16_t code = Soundex2(name);
-                unsigned char key[2] = {static_cast<unsigned char>(code & 0xFF), static_cast<unsigned char>(code >> 8)};
-                unsigned char found[2] = {key[0], key[1]};
-                unsigned char value[4] = {};
-                int64_t position = 0;
-                DbIndex& index = db.LocalitySoundexIndex();
-                const bool wide = db.LocRecnoBytes() == 3;
-                rc = index.Find(found, value, position, DbIndex::find_exact);
-                while (rc == 0 && found[0] == key[0] && found[1] == key[1] &&
-                       candidates.size() < static_cast<size_t>(kMost)) {
-                    candidates.push_back(wide ? static_cast<int>(ReadLittleEndian32(value))
-                                              : static_cast<int16_t>(ReadLittleEndian16(value)));
-                    rc = index.FindByPos(++position, found, value);
-                }
-                if (rc && rc != DBINDEX_NOT_FOUND)
-                    return rc;
-            }
         }
+    }
+    searches.Put(key, candidates);
+    return 0;
+}
+
+int FindPaf2Hint::ReadLocalityCandidate(int n, PafRec& record) {
+    if (const HintLocalityCache::Entry* kept = decoded.Find(n)) {
+        record.Locality = kept->locality;
+        record.Synonym = kept->synonym;
+        return 0;
+    }
+    int rc;
+    if (n < 1) {
+        if ((rc = db.ReadSynonymRec(-n, record, true)) != 0)
+            return rc;
+    } else {
+        if ((rc = db.ReadLocalityRec(n, record)) != 0)
+            return rc;
+        record.Synonym.Clear();
+    }
+    decoded.Put(n, record.Locality, record.Synonym);
+    return 0;
+}
+
+int FindPaf2Hint::FindLocalitiesHint(const LocalityInfo& line, bool keepScores, bool postalWanted) {
+    std::vector<int> candidates;
+    PafRec record;
+    int rc;
+    for (int pass = 0; pass <= 6; ++pass) {
+        const bool alternative = pass == 1 || pass == 3 || pass == 5;
+        bool skip = false;
+        if ((rc = LocalityCandidates(pass, line, candidates, skip)) != 0)
+            return rc;
+        if (skip)
+            continue;
         for (int n : candidates) {
-            PafRec record;
-            if (n < 1) {
-                if ((rc = db.ReadSynonymRec(-n, record, true)) != 0)
-                    return rc;
-            } else {
-                if ((rc = db.ReadLocalityRec(n, record)) != 0)
-                    return rc;
-                record.Synonym.Clear();
-            }
+            // Each read sets the locality and synonym parts wholly.
+            if ((rc = ReadLocalityCandidate(n, record)) != 0)
+                return rc;
             const uint64_t score = CompareLocalitiesHint(record, line, alternative);
             if (score >= kRejected)
                 continue;

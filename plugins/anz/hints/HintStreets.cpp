@@ -76,9 +76,7 @@ int FindPaf2Hint::FindPointsForStreets(const TestPafRec& test, const GroupInfo& 
     return 0;
 }
 
-int FindPaf2Hint::FindByLocalityHint(const TestPafRec& test, const LocalityInfo& locality, GroupInfo& group,
-                                     bool postalWanted) {
-    Reset();
+int FindPaf2Hint::LocalityStep(const LocalityInfo& locality, bool postalWanted) {
     int rc = FindLocalitiesHint(locality, false, postalWanted);
     if (rc)
         return rc;
@@ -103,7 +101,32 @@ int FindPaf2Hint::FindByLocalityHint(const TestPafRec& test, const LocalityInfo&
         if (best != p)
             std::swap(localities[static_cast<size_t>(p)], localities[static_cast<size_t>(best)]);
     }
-    if (!bordersDropped && (rc = ExpandLocalityHintSearch(locality, main)) != 0)
+    if (!bordersDropped)
+        rc = ExpandLocalityHintSearch(locality, main);
+    return rc;
+}
+
+int FindPaf2Hint::FindByLocalityHint(const TestPafRec& test, const LocalityInfo& locality, GroupInfo& group,
+                                     bool postalWanted) {
+    Reset();
+    // The localities of a line typed again (under a growing street line) are
+    // those of the last time.
+    int rc;
+    const std::string key = LocalityStepKey(locality, postalWanted);
+    if (key == localityStepKey) {
+        localityCount = static_cast<int>(localityStep.size());
+        std::copy(localityStep.begin(), localityStep.end(), localities.begin());
+        rc = localityStepCode;
+    } else {
+        localityStepKey.clear();
+        rc = LocalityStep(locality, postalWanted);
+        if (rc == 0 || rc == ERR_PAF_TOO_MANY_LOCALITIES_HINT) {
+            localityStep.assign(localities.begin(), localities.begin() + localityCount);
+            localityStepCode = rc;
+            localityStepKey = key;
+        }
+    }
+    if (rc)
         return rc;
 
     if (group.postalNumber || group.postalType[0] || group.streetName[0]) {

@@ -190,9 +190,12 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
         return rc;
     if ((rc = LocalitySoundexIndex().OpenRead(directory, error, errorSize, loadIndex, false)) != 0)
         return rc;
-    if ((rc = LocalityWordsIndex().OpenRead(directory, error, errorSize, false, false)) != 0)
+    // The word and street-name indexes serve every keystroke of the hints:
+    // in memory unless the set is read from disk, so that searches of many
+    // threads do not queue for the file's lock.
+    if ((rc = LocalityWordsIndex().OpenRead(directory, error, errorSize, loadIndex, false)) != 0)
         return rc;
-    if ((rc = oStreetName.OpenRead(directory, error, errorSize, false, false)) != 0)
+    if ((rc = oStreetName.OpenRead(directory, error, errorSize, loadIndex, false)) != 0)
         return rc;
     if (exists("Street.tin")) {
         if ((rc = oStreetIndex.Read(path, error, errorSize)) != 0)
@@ -237,7 +240,7 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     }
 
     bHaveBldgIndex = oBldg1.OpenRead(directory, nullptr, 0, false, false) == 0;
-    bHaveBldgWordsIndex = oBldgWords.OpenRead(directory, nullptr, 0, false, false) == 0;
+    bHaveBldgWordsIndex = oBldgWords.OpenRead(directory, nullptr, 0, loadIndex, false) == 0;
     bHaveStreetList = oStreetList.OpenRead(directory, nullptr, 0, false, false) == 0;
     // The DPID index serves every look-up by identifier: in memory with the
     // memory type, and with the mapped type unless ARF/DpidIndexInMemory says

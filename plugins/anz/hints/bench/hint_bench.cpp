@@ -1,24 +1,29 @@
-// Keystroke latency of the type-ahead hints. A generated release of Points
-// points is formatted once by ambrec into WorkDir (kept for later runs);
-// Addresses of its street addresses are then typed keystroke by keystroke
-// (the locality line, then the street line under it), each keystroke one
-// GetAddressHint and up to 10 GetNextAddressHint, on one thread and on all
-// online processors with a searcher each over the shared database. Beside
-// each figure, the floor of the same run: per keystroke, the exact search
-// of the typed street name in Street.tin and the reads of its groups.
+// Keystroke latency of the type-ahead hints through libwendle. A generated
+// release of Points points is formatted once by ambrec into WorkDir (kept for
+// later runs); Addresses of its street addresses are then typed keystroke by
+// keystroke (the locality line, then the street line under it), each
+// keystroke one pafGetAddressHintId and up to 10 pafGetNextAddressHintId, on
+// one thread and on all online processors with an id each over the set
+// (mapped). Beside each figure, the floor of the same run: per keystroke, the
+// exact search of the typed street name in Street.tin and the reads of its
+// groups.
 //
 //   hint_bench [Points] [Addresses] [WorkDir]
 
+#include "bindings/paflib/PafLibWrapper.h"
 #include "common/HelpOption.h"
-#include "plugins/anz/plugin/FindPaf2.h"
+#include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -49,45 +54,101 @@ std::vector<Keystroke> Keystrokes(PafDb& db, const std::vector<anztest::TypedAdd
     return keys;
 }
 
+// Progress of a run: a line rewritten in place on a terminal, a plain line
+// every few seconds otherwise.
+class Progress {
+public:
+    explicit Progress(std::string what) : what_(std::move(what)), tty_(isatty(STDOUT_FILENO) != 0) {}
+    void Show(size_t done, size_t total) {
+        const Clock::time_point now = Clock::now();
+        if (done < total && now - last_ < (tty_ ? std::chrono::milliseconds(200) : std::chrono::seconds(10)))
+            return;
+        last_ = now;
+        if (tty_)
+            std::printf("\r%s: %zu of %zu keystrokes%s", what_.c_str(), done, total, done >= total ? "\r" : "");
+        else if (done < total)
+            std::printf("%s: %zu of %zu keystrokes\n", what_.c_str(), done, total);
+        std::fflush(stdout);
+    }
+    ~Progress() {
+        if (tty_)  // clear the line for the figures
+            std::printf("\r%*s\r", static_cast<int>(what_.size()) + 40, "");
+        std::fflush(stdout);
+    }
+
+private:
+    std::string what_;
+    bool tty_;
+    Clock::time_point last_ = Clock::now();
+};
+
 struct Figures {
     std::vector<double> micros;  // per keystroke
+    std::vector<double> cpuMicros;  // the same in processor time of its thread
     double seconds = 0;
 };
 
-// Keystrokes shared out over threads, each with its own searcher; floor
-// does the bare index search and reads instead.
-Figures Run(PafDb& db, const std::vector<Keystroke>& keys, unsigned threads, bool floor) {
+// Processor time of the calling thread: on a loaded machine the wall time
+// of a keystroke also counts the time its thread waited to run.
+double ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Keystrokes shared out over threads, each with an id of its own; floor does
+// the bare index search and reads instead.
+Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::vector<Keystroke>& keys,
+            unsigned threads, bool floor) {
     Figures f;
     f.micros.resize(keys.size());
-    std::atomic<size_t> next{0};
+    f.cpuMicros.resize(keys.size());
+    std::atomic<size_t> next{0}, done{0};
     std::atomic<long> failures{0};
+    std::atomic<unsigned> running{threads};
+    Progress progress(std::string(floor ? "floor" : "hints") + ", " + std::to_string(threads) + " thread" +
+                      (threads == 1 ? "" : "s"));
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
-            FindPaf2 searcher(db);
-            searcher.PutProperties("TimeLimit", "100000", nullptr, 0);
+            int id = 0;
+            if (!floor && (lib.pafOpenArfId(&id, OpenPafType_Mapped, set.c_str()) != 0 ||
+                           lib.pafSetPropertiesId(id, "TimeLimit", "100000") != 0)) {
+                ++failures;
+                next = keys.size();
+            }
             char line[4096];
             int records[1000];
             PafRec rec;
             for (size_t i; (i = next.fetch_add(1)) < keys.size();) {
                 const Keystroke& k = keys[i];
                 const Clock::time_point begin = Clock::now();
+                const double cpu = ThreadCpuMicros();
                 if (floor) {
                     const int n = db.StreetIndex().Search(k.name.c_str(), records, 1000);
                     for (int r = 0; r < n; ++r)
                         if (records[r] > 0 && db.ReadGroupRec(records[r], rec) != 0)
                             ++failures;
                 } else {
-                    int rc = searcher.GetAddressHint(k.locality.c_str(), k.street.c_str(), line, sizeof(line));
-                    for (int n = 0; rc == 0 && n < 10 && line[0]; ++n)
-                        rc = searcher.GetNextAddressHint(line, sizeof(line));
+                    int rc = lib.pafGetAddressHintId(id, k.locality.c_str(), k.street.c_str(), line, sizeof(line));
+                    for (int n = 0; rc == 0 && n < 10 && !anztest::IsEndRecord(line); ++n)
+                        rc = lib.pafGetNextAddressHintId(id, line, sizeof(line));
                     if (rc)
                         ++failures;
                 }
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+                f.cpuMicros[i] = ThreadCpuMicros() - cpu;
+                ++done;
             }
+            if (id)
+                lib.pafClosePafId(id);
+            --running;
         });
+    while (running) {
+        progress.Show(done, keys.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     for (std::thread& w : workers)
         w.join();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -98,11 +159,16 @@ Figures Run(PafDb& db, const std::vector<Keystroke>& keys, unsigned threads, boo
 
 void Print(const char* what, unsigned threads, Figures f) {
     std::sort(f.micros.begin(), f.micros.end());
+    std::sort(f.cpuMicros.begin(), f.cpuMicros.end());
     const size_t n = f.micros.size();
-    auto at = [&](double q) { return f.micros[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000; };
-    std::printf("%-6s %3u thread%s: p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  %9.0f keystrokes/s\n", what, threads,
-                threads == 1 ? " " : "s", at(0.5), at(0.99), f.micros[n - 1] / 1000,
-                static_cast<double>(n) / f.seconds);
+    auto at = [&](const std::vector<double>& v, double q) {
+        return v[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000;
+    };
+    std::printf("%-6s %3u thread%s: p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  %9.0f keystrokes/s"
+                "  (processor time p50 %6.3f ms, p99 %6.3f ms)\n",
+                what, threads, threads == 1 ? " " : "s", at(f.micros, 0.5), at(f.micros, 0.99), f.micros[n - 1] / 1000,
+                static_cast<double>(n) / f.seconds, at(f.cpuMicros, 0.5), at(f.cpuMicros, 0.99));
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -110,14 +176,19 @@ void Print(const char* what, unsigned threads, Figures f) {
 int main(int argc, char** argv) {
     AnswerHelp(argc, argv,
                "Usage: %s [Points] [Addresses] [WorkDir]\n"
-               "Type-ahead hints per keystroke, typing addresses of a generated Australian set one\n"
-               "key at a time, on one thread and on every processor, beside the bare look-up floor.\n"
-               "Points: the size of the set (1000000); Addresses: addresses typed (10000); WorkDir:\n"
-               "where the set is built once (hint_bench_<Points> in the current folder).\n");
+               "Type-ahead hints per keystroke through libwendle, typing addresses of a generated\n"
+               "Australian set one key at a time, on one thread and on every processor, beside the\n"
+               "bare look-up floor. Points: the size of the set (1000000); Addresses: addresses typed\n"
+               "(10000); WorkDir: where the set is built once (hint_bench_<Points> in the current folder).\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
-    const std::string work =
-        argc > 3 ? argv[3] : (std::filesystem::current_path() / ("hint_bench_" + std::to_string(points))).string();
+    // Absolute: ambrec runs in the set's folder.
+    const std::string work = std::filesystem::absolute(
+        argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path("hint_bench_" + std::to_string(points)));
+    if (points < 1 || count < 1) {
+        std::fprintf(stderr, "Points and Addresses are positive numbers\n");
+        return 1;
+    }
     try {
         std::printf("Release of %ld points in %s (built once)...\n", points, work.c_str());
         std::fflush(stdout);
@@ -127,17 +198,27 @@ int main(int argc, char** argv) {
         anztest::UseAnzGrammars(work);
         PafDb db;
         char error[256] = "";
-        if (db.Open(set.arf.c_str(), 1, error, sizeof(error)) != 0) {
+        if (db.Open(set.arf.c_str(), OpenPafType_Mapped, error, sizeof(error)) != 0) {
             std::fprintf(stderr, "cannot open %s: %s\n", set.arf.c_str(), error);
+            return 1;
+        }
+        PafLibWrapper lib;
+        if (lib.Load(error) != 0) {
+            std::fprintf(stderr, "cannot load libwendle: %s\n", error);
             return 1;
         }
         const std::vector<anztest::TypedAddress> addresses = anztest::ChooseAddresses(db, count);
         const std::vector<Keystroke> keys = Keystrokes(db, addresses);
         std::printf("%zu addresses, %zu keystrokes\n", addresses.size(), keys.size());
+        if (keys.empty())
+            return 1;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::string name = "AU." + set.arf;
         for (unsigned threads : {1u, cores}) {
-            Print("hints", threads, Run(db, keys, threads, false));
-            Print("floor", threads, Run(db, keys, threads, true));
+            Print("hints", threads, Run(lib, name, db, keys, threads, false));
+            Print("floor", threads, Run(lib, name, db, keys, threads, true));
+            if (cores == 1)
+                break;
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
