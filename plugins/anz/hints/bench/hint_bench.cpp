@@ -3,8 +3,9 @@
 // later runs); Addresses of its street addresses are then typed keystroke by
 // keystroke (the locality line, then the street line under it), each
 // keystroke one pafGetAddressHintId and up to 10 pafGetNextAddressHintId, on
-// one thread and on all online processors with an id each over the set
-// (mapped). Beside each figure, the floor of the same run: per keystroke, the
+// one thread and on all processors it may run on (taskset), each thread one
+// user typing whole addresses with an id of its own over the set (mapped),
+// as people type. Beside each figure, the floor of the same run: per keystroke, the
 // exact search of the typed street name in Street.tin and the reads of its
 // groups.
 //
@@ -16,6 +17,7 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,9 +39,14 @@ struct Keystroke {
     std::string locality, street, name;  // name: the street name, for the floor
 };
 
-std::vector<Keystroke> Keystrokes(PafDb& db, const std::vector<anztest::TypedAddress>& addresses) {
+// The keystrokes of all addresses in turn; starts: where each address's
+// keystrokes begin, and their end last.
+std::vector<Keystroke> Keystrokes(PafDb& db, const std::vector<anztest::TypedAddress>& addresses,
+                                  std::vector<size_t>& starts) {
     std::vector<Keystroke> keys;
+    starts.clear();
     for (const anztest::TypedAddress& a : addresses) {
+        starts.push_back(keys.size());
         // The street name: the words between the house number and the type.
         const size_t blank = a.street.find(' ');
         std::string name = a.street.substr(blank + 1);
@@ -51,6 +58,7 @@ std::vector<Keystroke> Keystrokes(PafDb& db, const std::vector<anztest::TypedAdd
         for (size_t n = 1; n <= a.street.size(); ++n)
             keys.push_back({a.locality, a.street.substr(0, n), name});
     }
+    starts.push_back(keys.size());
     return keys;
 }
 
@@ -96,10 +104,12 @@ double ThreadCpuMicros() {
     return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
-// Keystrokes shared out over threads, each with an id of its own; floor does
-// the bare index search and reads instead.
+// Addresses shared out over threads, each thread one user with an id of its
+// own typing whole addresses key by key (the engine keeps what a keystroke
+// searched for the next one on the same id); floor does the bare index
+// search and reads instead.
 Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::vector<Keystroke>& keys,
-            unsigned threads, bool floor) {
+            const std::vector<size_t>& starts, unsigned threads, bool floor) {
     Figures f;
     f.micros.resize(keys.size());
     f.cpuMicros.resize(keys.size());
@@ -116,30 +126,33 @@ Figures Run(PafLibWrapper& lib, const std::string& set, PafDb& db, const std::ve
             if (!floor && (lib.pafOpenArfId(&id, OpenPafType_Mapped, set.c_str()) != 0 ||
                            lib.pafSetPropertiesId(id, "TimeLimit", "100000") != 0)) {
                 ++failures;
-                next = keys.size();
+                next = starts.size();
             }
             char line[4096];
             int records[1000];
             PafRec rec;
-            for (size_t i; (i = next.fetch_add(1)) < keys.size();) {
-                const Keystroke& k = keys[i];
-                const Clock::time_point begin = Clock::now();
-                const double cpu = ThreadCpuMicros();
-                if (floor) {
-                    const int n = db.StreetIndex().Search(k.name.c_str(), records, 1000);
-                    for (int r = 0; r < n; ++r)
-                        if (records[r] > 0 && db.ReadGroupRec(records[r], rec) != 0)
+            for (size_t a; (a = next.fetch_add(1)) + 1 < starts.size();) {
+                for (size_t i = starts[a]; i < starts[a + 1]; ++i) {
+                    const Keystroke& k = keys[i];
+                    const Clock::time_point begin = Clock::now();
+                    const double cpu = ThreadCpuMicros();
+                    if (floor) {
+                        const int n = db.StreetIndex().Search(k.name.c_str(), records, 1000);
+                        for (int r = 0; r < n; ++r)
+                            if (records[r] > 0 && db.ReadGroupRec(records[r], rec) != 0)
+                                ++failures;
+                    } else {
+                        int rc = lib.pafGetAddressHintId(id, k.locality.c_str(), k.street.c_str(), line,
+                                                         sizeof(line));
+                        for (int n = 0; rc == 0 && n < 10 && !anztest::IsEndRecord(line); ++n)
+                            rc = lib.pafGetNextAddressHintId(id, line, sizeof(line));
+                        if (rc)
                             ++failures;
-                } else {
-                    int rc = lib.pafGetAddressHintId(id, k.locality.c_str(), k.street.c_str(), line, sizeof(line));
-                    for (int n = 0; rc == 0 && n < 10 && !anztest::IsEndRecord(line); ++n)
-                        rc = lib.pafGetNextAddressHintId(id, line, sizeof(line));
-                    if (rc)
-                        ++failures;
+                    }
+                    f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+                    f.cpuMicros[i] = ThreadCpuMicros() - cpu;
+                    ++done;
                 }
-                f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
-                f.cpuMicros[i] = ThreadCpuMicros() - cpu;
-                ++done;
             }
             if (id)
                 lib.pafClosePafId(id);
@@ -208,15 +221,20 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::vector<anztest::TypedAddress> addresses = anztest::ChooseAddresses(db, count);
-        const std::vector<Keystroke> keys = Keystrokes(db, addresses);
+        std::vector<size_t> starts;
+        const std::vector<Keystroke> keys = Keystrokes(db, addresses, starts);
         std::printf("%zu addresses, %zu keystrokes\n", addresses.size(), keys.size());
         if (keys.empty())
             return 1;
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        // The processors this process may run on (taskset), else all online.
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        cpu_set_t allowed;
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+            cores = static_cast<unsigned>(CPU_COUNT(&allowed));
         const std::string name = "AU." + set.arf;
         for (unsigned threads : {1u, cores}) {
-            Print("hints", threads, Run(lib, name, db, keys, threads, false));
-            Print("floor", threads, Run(lib, name, db, keys, threads, true));
+            Print("hints", threads, Run(lib, name, db, keys, starts, threads, false));
+            Print("floor", threads, Run(lib, name, db, keys, starts, threads, true));
             if (cores == 1)
                 break;
         }
