@@ -69,6 +69,8 @@ int ResolveNegativeValues(const std::vector<int>& values, std::vector<TokenMatch
 
 int NameFinders::LocRecnosFromSynRecnos(const std::vector<int>& values, std::vector<TokenMatch>& pairs) {
     return ResolveNegativeValues(values, pairs, [this](long synonym, int32_t& locality) {
+        if (cache)
+            return cache->SynonymLocality(db, synonym, locality);
         PafRec rec;
         const int rc = db.ReadSynonymRec(synonym, rec, false);
         locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
@@ -163,13 +165,47 @@ int NameFinders::LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int 
     return 0;
 }
 
-int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out) {
-    out.clear();
+void LocalityWordCache::ForSet(PafDb& db) {
     if (set != db.ArfPath()) {
         valuesByKey.clear();
         names.clear();
         set = db.ArfPath();
     }
+}
+
+int LocalityWordCache::Named(PafDb& db, int32_t c, const Name*& named) {
+    auto found = names.find(c);
+    if (found == names.end()) {
+        PafRec rec;
+        Name name{c, std::string()};
+        if (c > 0) {
+            if (int rc = db.ReadLocalityRec(c, rec))
+                return rc;
+            name.name = PlainLocalityName(rec.Locality.LocalityName);
+        } else if (c < 0) {
+            if (int rc = db.ReadSynonymRec(-static_cast<long>(c), rec, false))
+                return rc;
+            name.name = rec.Synonym.Synonym;
+            name.locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
+        }
+        found = names.emplace(c, std::move(name)).first;
+    }
+    named = &found->second;
+    return 0;
+}
+
+int LocalityWordCache::SynonymLocality(PafDb& db, long synonym, int32_t& locality) {
+    ForSet(db);
+    const Name* named = nullptr;
+    if (int rc = Named(db, -static_cast<int32_t>(synonym), named))
+        return rc;
+    locality = named->locality;
+    return 0;
+}
+
+int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out) {
+    out.clear();
+    ForSet(db);
     const std::string wanted(reinterpret_cast<const char*>(key), keyLength);
     auto found = valuesByKey.find(wanted);
     if (found == valuesByKey.end()) {
@@ -190,23 +226,10 @@ int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLe
         found = valuesByKey.emplace(wanted, std::move(values)).first;
     }
     for (const int32_t c : found->second) {
-        auto named = names.find(c);
-        if (named == names.end()) {
-            PafRec rec;
-            Name name{c, std::string()};
-            if (c > 0) {
-                if (int rc = db.ReadLocalityRec(c, rec))
-                    return rc;
-                name.name = PlainLocalityName(rec.Locality.LocalityName);
-            } else if (c < 0) {
-                if (int rc = db.ReadSynonymRec(-static_cast<long>(c), rec, false))
-                    return rc;
-                name.name = rec.Synonym.Synonym;
-                name.locality = static_cast<int32_t>(rec.Synonym.LocalityRecno);
-            }
-            named = names.emplace(c, std::move(name)).first;
-        }
-        out.push_back({c, named->second.locality, &named->second.name});
+        const Name* named = nullptr;
+        if (int rc = Named(db, c, named))
+            return rc;
+        out.push_back({c, named->locality, &named->name});
     }
     return 0;
 }

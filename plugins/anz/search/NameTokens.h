@@ -58,11 +58,18 @@ public:
     // (valid until the next call); 0 or a read error.
     int Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out);
 
+    // The locality a synonym record names, read once per set; 0 or a read error.
+    int SynonymLocality(PafDb& db, long synonym, int32_t& locality);
+
 private:
     struct Name {
         int32_t locality;
         std::string name;
     };
+    void ForSet(PafDb& db);
+    // The name of an index value (a locality, or minus a synonym), read once.
+    int Named(PafDb& db, int32_t value, const Name*& named);
+
     std::string set;
     std::map<std::string, std::vector<int32_t>> valuesByKey;
     std::unordered_map<int32_t, Name> names;  // by index value
