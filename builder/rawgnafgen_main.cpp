@@ -19,7 +19,7 @@ int Usage() {
             " -s  seed (the same seed gives the same files)\n"
             " --states  the state directories to write (ACT, NSW, VIC, QLD, SA, WA, TAS, NT; all by default)\n"
             " --bad  add a 100,000-byte line, a cut locality line, an unknown street PID, a duplicate\n"
-            "        address PID and a state directory that the spec names but the release lacks\n");
+            "        address PID and a state directory that the spec file names but the release lacks\n");
     return 2;
 }
 

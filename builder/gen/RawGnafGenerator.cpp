@@ -279,7 +279,7 @@ int GenerateRawGnaf(const RawGnafGenOptions& options, RawGnafCounts* counts, std
     std::vector<std::string> listed;
     for (const StateSeed* s : states) listed.push_back(s->code);
     if (options.Bad) {
-        // A state the spec names but the release lacks.
+        // A state the "Gnaf.ini" spec file names but the release lacks.
         const StateSeed* missing = nullptr;
         for (const StateSeed& s : kStates)
             if (!missing && std::find(states.begin(), states.end(), &s) == states.end()) missing = &s;

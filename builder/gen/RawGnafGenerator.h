@@ -7,7 +7,7 @@
 // locality points, street-locality points, locality neighbours) and the
 // authority code tables (street types, street suffixes, flat types, level
 // types, the state), with PIDs in the published form (letters, then digits
-// or hexadecimal digits), real localities and postcodes, and the spec
+// or hexadecimal digits), real localities and postcodes, and the spec file
 // "Gnaf.ini" naming every field. The same options give the same bytes.
 //
 // Where the import needs more than the published layout holds, the tables
@@ -28,7 +28,7 @@ struct RawGnafGenOptions {
     std::vector<std::string> States;
     // A 100,000-byte address line, a cut locality line, an address of an
     // unknown street PID, a duplicate address PID, and a state directory that
-    // the spec names but that is not written.
+    // the spec file names but that is not written.
     bool Bad = false;
     std::string Directory;
 };

@@ -36,7 +36,7 @@ int DeriveGif(bool interactive, const std::string& arf, int kind, const char* gi
 // "<name>_G.qzg". Codes as DeriveGif's, and the library's.
 int DeriveGifBySearch(const std::string& arf, bool locality, const char* gifName);
 
-// The spec that rebuilds records of an open geocode file from a tab-delimited
+// The GIF spec file that rebuilds records of an open geocode file from a tab-delimited
 // input whose first field is the record number ("_Recno_") and the others the
 // file's fields in order: -70 for a Float field, else 0.
 int FillDerivedSpec(GifSpec& spec, const GifFile& source, int level, const std::string& arf,

@@ -1,6 +1,6 @@
 // Extraction of one field group of a geocode file: "|"-delimited text with
 // the reference file's identifiers and names, binary coordinate files, and
-// the spec that rebuilds a file from its text export.
+// the GIF spec file that rebuilds a file from its text export.
 
 #include "builder/gif/GifExtract.h"
 

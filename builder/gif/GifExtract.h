@@ -29,7 +29,7 @@ int ExtractGifBinaryMerged(const std::string& gifPath, const std::string& groupN
 // "<ARF>/LatLong" to "<ARF>/ExtractedLatLong.bin" (or "...Merged.bin").
 int ExtractLatLongBinary(const std::string& arfName, bool merge);
 int ExtractGifInteractive();
-// The spec that rebuilds the file from a text export of the group.
+// The GIF spec file that rebuilds the file from a text export of the group.
 int WriteRecreateGifSpec(const std::string& gifPath, const std::string& groupName, const std::string& textPath,
                          const std::string& specPath);
 

@@ -1,5 +1,5 @@
 // Text and binary extraction of geocode files of a set built by the PAF
-// formatter, and the spec that rebuilds a file from its text export.
+// formatter, and the GIF spec file that rebuilds a file from its text export.
 
 #include <gtest/gtest.h>
 

@@ -230,7 +230,7 @@ TEST(GnafImport, GeneratedReleaseReadsBackThroughTheAustralianPluginAndTheExport
     EXPECT_EQ(expectedExport, exported);
 }
 
-// A release with a state directory the spec names but that is missing, then
+// A release with a state directory the spec file names but that is missing, then
 // with bad lines, refused before any set is built.
 TEST(GnafImport, BadReleaseFailsNamingItsLines) {
     BuilderScratch dir;
