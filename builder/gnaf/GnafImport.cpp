@@ -173,7 +173,10 @@ void GnafStateOutput::ErrorLog(const std::string& message) {
 }
 
 void GnafStateOutput::Progress(const std::string& heading, long value) {
-    vMessages.push_back(Message{kProgress, heading, value});
+    if (Staged())
+        vMessages.push_back(Message{kProgress, heading, value});
+    else
+        ProgressDisplay(heading.c_str()).Final(value);
 }
 
 void GnafStateOutput::CountLines(long long lines) {
