@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "common/files/ReplacingFile.h"
+#include "common/files/WholeLine.h"
 #include "common/text/CharSets.h"
 #include "console/Tormic.h"
 #include "service/interface/SoapClientContext.h"
@@ -79,22 +80,6 @@ std::wstring FromWindows1252(const char* bytes, size_t n) {
     w.reserve(n);
     for (size_t i = 0; i < n; ++i) w += CharAnsiToWide(static_cast<unsigned char>(bytes[i]));
     return w;
-}
-
-// One whole line of the file, however long, without its line end ("\n" and a
-// "\r" before it). False at the end of the input.
-bool ReadWholeLine(FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        line += static_cast<char>(c);
-    }
-    if (!any) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
 }
 
 }  // namespace
