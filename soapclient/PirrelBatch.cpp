@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,9 +67,10 @@ struct ThreadRequest {
     std::string address;
 };
 
+// The threads of entry 9: joined before the program ends, so that every
+// answer is printed and each thread's TLS state is released.
 std::mutex gThreadsMutex;
-std::condition_variable gThreadsDone;
-int giThreadsRunning = 0;
+std::vector<std::thread> gThreads;
 
 void SendRequestProc(std::unique_ptr<ThreadRequest> request) {
     Session& s = request->session;
@@ -87,9 +87,6 @@ void SendRequestProc(std::unique_ptr<ThreadRequest> request) {
         }
         FreeSoapClientContext(soap);
     }
-    std::lock_guard<std::mutex> lock(gThreadsMutex);
-    --giThreadsRunning;
-    gThreadsDone.notify_all();
 }
 
 // --- entry 12 --------------------------------------------------------------------------
@@ -173,15 +170,10 @@ void MultiThreadValidate(Session& s) {
         request->session = s;
         request->session.soap = nullptr;
         request->address = address;
-        {
-            std::lock_guard<std::mutex> lock(gThreadsMutex);
-            ++giThreadsRunning;
-        }
         try {
-            std::thread(SendRequestProc, std::move(request)).detach();
-        } catch (const std::exception&) {
             std::lock_guard<std::mutex> lock(gThreadsMutex);
-            --giThreadsRunning;
+            gThreads.emplace_back(SendRequestProc, std::move(request));
+        } catch (const std::exception&) {
             fprintf(stderr, "Cannot create thread %d\n", i);
             break;
         }
@@ -191,8 +183,12 @@ void MultiThreadValidate(Session& s) {
 }
 
 void WaitForValidateThreads() {
-    std::unique_lock<std::mutex> lock(gThreadsMutex);
-    gThreadsDone.wait(lock, [] { return giThreadsRunning == 0; });
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lock(gThreadsMutex);
+        threads.swap(gThreads);
+    }
+    for (std::thread& t : threads) t.join();
 }
 
 void BatchStandardise(Session& s, bool oneByOne) {

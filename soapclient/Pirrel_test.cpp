@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -159,10 +160,10 @@ TEST(PirrelTest, PolygonSearchSavesTheAttachmentWithItsCrc) {
 
 class PirrelServiceTest : public testing::Test {
   protected:
-    void Start(const std::string& extra = "", bool tls = false) {
-        for (const char* name : {"au_address.grm", "au_address_tables.txt"})
-            scratch.Write(std::string("service/grammars/") + name, TestScratch::ReadAll(kGrammars + "/" + name));
-        service.Config("StanRt/GrammarPath=" + scratch.Path("service/grammars") + "\n" + extra);
+    // selvane over the project's grammars (or the folder given).
+    void Start(const std::string& extra = "", bool tls = false, const std::string& grammars = kGrammars) {
+        scratch.Write("service/grammars.txt", grammars);
+        service.Config("StanRt/GrammarPath=" + grammars + "\n" + extra);
         ASSERT_TRUE(service.Start({}, tls)) << service.Err();
     }
     TestScratch scratch;
@@ -197,9 +198,41 @@ TEST_F(PirrelServiceTest, EntriesAgainstTheService) {
 
     // Five threads, five answers (a result or an error line each), in any order.
     r = Pirrel(scratch, {url, "", "", "-t20"}, "9\n5\n1 SMITH ST\n0\n");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err.substr(r.err.find("Choice:Number"));
     for (int i = 1; i <= 5; ++i) EXPECT_NE(r.out.find("Thread " + std::to_string(i) + " created\n"), std::string::npos);
-    EXPECT_EQ(Occurrences(r.out, "\n"), 10) << r.out;
+    EXPECT_EQ(Occurrences(r.out, "\n"), 10) << r.out << r.err;
+}
+
+// The address entries over a reference set generated and built in the test.
+TEST_F(PirrelServiceTest, AddressEntriesOverAGeneratedSet) {
+    std::string bin = std::string(CORVANE_BINARY_DIR) + "/bin/";
+    ChildProcess generate, build;
+    ASSERT_TRUE(generate.Spawn(bin + "rawpafgen", "rawpafgen", {"-n", "300", "-s", "7", scratch.Path("raw")},
+                               scratch.Dir(), "rawpafgen"));
+    ASSERT_EQ(generate.Wait(), 0);
+    std::filesystem::create_directories(scratch.Path("arf"));
+    std::string answers = scratch.Write("ambrec.in", "3\n1\n2010\n1\nn\ny\ny\n0\n0\n");
+    ASSERT_TRUE(build.Spawn(bin + "ambrec", "ambrec", {scratch.Path("raw")}, scratch.Dir(), "ambrec",
+                            scratch.Path("arf"), answers));
+    ASSERT_EQ(build.Wait(), 0);
+    Start("PafDir=" + scratch.Path("arf") + "\n", false, kGrammars + "/anz");
+    ASSERT_FALSE(HasFatalFailure());
+    std::string url = "http://127.0.0.1:" + std::to_string(service.port) + "/";
+    Outcome r = Pirrel(scratch, {url, "", "GNAF_PID", "-t30"},
+                       "2\nSMITH ST\tSUNNYVALE\n\n3\n30000001\n\n5\n12 SMITH ST SUNNYVALE QLD 4000\n\n"
+                       "6\n30000001\n\n7\nQLD\nQLD,4000\n,,,SMITH\n\n8\n1\n\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Every request was answered (no fault); the answers of entries 3, 5, 6 and 8 in order.
+    EXPECT_EQ(r.err.find("fault"), std::string::npos) << r.err;
+    std::vector<std::string> lines;
+    for (size_t at = 0, lf; (lf = r.out.find('\n', at)) != std::string::npos; at = lf + 1)
+        lines.push_back(r.out.substr(at, lf - at));
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0], "No address found with this ID");
+    EXPECT_NE(lines[1].find('\t'), std::string::npos);
+    EXPECT_EQ(lines[2].size(), 37u);
+    EXPECT_EQ(lines[2].find_first_not_of("0123"), std::string::npos) << lines[2];
+    EXPECT_EQ(lines[3].rfind("Error 685: ", 0), 0u) << lines[3];
 }
 
 // A CA and a server certificate for the host name, made by openssl; the server's
