@@ -121,6 +121,22 @@ TEST(StreetIntersectionsTest, RoadPairsMatchedSortedAndWritten) {
               errors);
 }
 
+TEST(StreetIntersectionsTest, TheSavedSpecServesARunWithoutOne) {
+    BuilderScratch scratch;
+    ASSERT_EQ(0, BuildSample(scratch));
+    const std::string built = TestScratch::ReadAll("StreetIntersections.qzdb");
+    std::filesystem::remove("StreetIntersections.qzdb");
+    scratch.Write("tmp/StreetIntersections.ini", kSpec);
+    testing::internal::CaptureStderr();
+    {
+        ConsoleAnswers answers("y\n");
+        EXPECT_EQ(0, CreateStreetIntersections(""));
+    }
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().find("Use current spec 'tmp/StreetIntersections.ini' (y/n) [y] ?") !=
+                std::string::npos);
+    EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb"));
+}
+
 TEST(StreetIntersectionsTest, NamesTypesAndCandidateScores) {
     const struct {
         const char* road;
