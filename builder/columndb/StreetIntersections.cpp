@@ -104,7 +104,16 @@ int IntersectionSpec::Read(const char* path) {
             fprintf(stderr, "No fields defined in %s file\n", SpecName.c_str());
             return ERR_INTERSECTION_NO_FIELDS;
         }
-        for (const FieldKey& k : kFieldKeys) LookupFieldKey(section, k.key, this->*k.field, false);
+        for (const FieldKey& k : kFieldKeys) {
+            int& field = this->*k.field;
+            LookupFieldKey(section, k.key, field, false);
+            // A number past the fields of a line names no field.
+            if (field < 0 || field > FieldCount) {
+                fprintf(stderr, "No field '%s' in %s file\n", section->FindEntry(k.key)->Value().c_str(),
+                        SpecName.c_str());
+                field = 0;
+            }
+        }
         if (IniEntry* e = section->FindEntry("ARF")) {
             char resolved[256] = {};
             if (!e->Value().empty()) {
@@ -122,7 +131,9 @@ int IntersectionSpec::Read(const char* path) {
 }
 
 bool IntersectionSpec::Write(const char* path, bool writeGifId) const {
-    FILE* out = fopen(path, "w");
+    // Written under a work name and renamed into place when whole.
+    const std::string temp = std::string(path) + ".tmp" + std::to_string(getpid());
+    FILE* out = fopen(temp.c_str(), "w");
     if (!out) return false;
     fprintf(out, "[RoadIntersectionFile]\n");
     DataSourceSpec::Write(out);
@@ -130,7 +141,11 @@ bool IntersectionSpec::Write(const char* path, bool writeGifId) const {
         for (const FieldKey& k : kFieldKeys) WriteFieldKey(out, *this, this->*k.field, k.key);
     fprintf(out, "ARF=%s\n", Arf.c_str());
     if (GifId && writeGifId) fprintf(out, "GIFID=%d\n", GifId);
-    return fclose(out) == 0;
+    if (fclose(out) != 0 || rename(temp.c_str(), path) != 0) {
+        remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool IntersectionSpec::Prompt() {
