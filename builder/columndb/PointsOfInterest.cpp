@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <set>
 
 #include "bindings/varley/VarleyWrapper.h"
 #include "builder/columndb/Db3Writer.h"
@@ -714,8 +715,13 @@ int SortPoiFile(const char* input, const char* output, int stateCount) {
     unsigned char record[8];
     std::string text;
     count = 0;
+    // The POIs of one key come together: a line met again among them is reported.
+    std::set<std::string> sameKey;
+    uint32_t previousKey = 0;
     while (fread(record, 1, sizeof record, records) == sizeof record) {
-        const uint32_t offset = ReadBigEndian32(record + 4);
+        const uint32_t key = ReadBigEndian32(record), offset = ReadBigEndian32(record + 4);
+        if (key != previousKey) sameKey.clear();
+        previousKey = key;
         if (fseek(in, static_cast<long>(offset), SEEK_SET) != 0) {
             fprintf(stderr, "fseek %d error\n", static_cast<int>(offset));
             return ERR_POI_SEEK;
@@ -725,6 +731,7 @@ int SortPoiFile(const char* input, const char* output, int stateCount) {
             return ERR_POI_READ;
         }
         fprintf(out, "%s\n", text.c_str());
+        if (!sameKey.insert(text).second) AppendPoiError("Duplicate POI: " + text);
         exported.Show(++count);
     }
     exported.Final(count);

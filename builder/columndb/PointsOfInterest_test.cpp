@@ -91,7 +91,8 @@ const char kPois[] =
     "Smith Market Road,Shop,,,2017,,\n"                                         // by postcode
     "The Old Mill Bus Stop,Stop,,,2122,-33.7740,151.0800\n"                     // 2122 twice: at 480 metres
     "Hyde-Park Cafe | Bar,Cafe,WATERLOO,VIC,,,\n"                               // by name and state
-    "Lonely Hut,Hut,,,,-40.0,150.0\n";                                          // nowhere
+    "Lonely Hut,Hut,,,,-40.0,150.0\n"                                           // nowhere
+    "Smith Market Road,Shop,,,2017,,\n";                                       // again
 
 std::string Quietly(const std::function<int()>& job, int& code) {
     testing::internal::CaptureStderr();
@@ -251,6 +252,7 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
         {"1", "-33.800123", "151.2001", "SUNNYVALE PUBLIC SCHOOL", "SCHOOL"},
         {"2", "-33.9011", "151.2001", "CITY PARK & GARDENS (EAST)", "PARK"},
         {"2", "", "", "SMITH MARKET ROAD", "SHOP"},
+        {"2", "", "", "SMITH MARKET ROAD", "SHOP"},
         {"3", "", "", "HYDE-PARK CAFE   BAR", "CAFE"},
         {"5", "-33.774", "151.08", "THE OLD MILL BUS STOP", "STOP"}};
     ASSERT_EQ(rows.size(), db.RecordCount());
@@ -267,20 +269,21 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
     db.Close();
     EXPECT_EQ("Locality found by geocode not by name. City Park & Gardens (East),Park,Waterloo,,,-33.9011,151.2001\n"
               "Locality found by geocode not by name. The Old Mill Bus Stop,Stop,,,2122,-33.7740,151.0800\n"
-              "Locality not found. Lonely Hut,Hut,,,,-40.0,150.0\n",
+              "Locality not found. Lonely Hut,Hut,,,,-40.0,150.0\n"
+              "Duplicate POI: 2|||SMITH MARKET ROAD|SHOP\n",
               TestScratch::ReadAll("tmp/PoiError.txt"));
 
     // The indexes.
-    EXPECT_EQ(std::vector<int>{4}, TinRecords("Places_Poi.tin", "HYDE PARK CAFE BAR"));
-    EXPECT_EQ(std::vector<int>{3}, TinRecords("Places_Poi_Words.tin", "MARKET"));
+    EXPECT_EQ(std::vector<int>{5}, TinRecords("Places_Poi.tin", "HYDE PARK CAFE BAR"));
+    EXPECT_EQ((std::vector<int>{3, 4}), TinRecords("Places_Poi_Words.tin", "MARKET"));
     EXPECT_EQ(std::vector<int>{}, TinRecords("Places_Poi_Words.tin", "ROAD"));
-    EXPECT_EQ((std::vector<int>{2, 4}), TinRecords("Places_Poi_Words.tin", "PARK"));
+    EXPECT_EQ((std::vector<int>{2, 5}), TinRecords("Places_Poi_Words.tin", "PARK"));
     std::string field;
     uint64_t flags = 0;
     EXPECT_EQ(std::vector<uint64_t>{1}, HinValues("Places_Poi.hin", "-33.800,151.200", &field, &flags));
     EXPECT_EQ("Latitude+Longitude", field);
     EXPECT_EQ(3u, flags);
-    EXPECT_EQ(std::vector<uint64_t>{5}, HinValues("Places_Poi_Kind.hin", "STOP", &field));
+    EXPECT_EQ(std::vector<uint64_t>{6}, HinValues("Places_Poi_Kind.hin", "STOP", &field));
     EXPECT_EQ("Kind", field);
 
     // The command-line job builds the same database; a bad line leaves it as it was.
@@ -289,6 +292,27 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
     int status = system((std::string(CORVANE_AMBREC_PATH) + " --poi pois.ini </dev/null >out.txt 2>err.txt").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");
     EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb"));
+    // So does the GIF menu's item, with the spec chosen from the folder.
+    std::filesystem::remove("Places_Poi.qzdb");
+    status = system((std::string(CORVANE_AMBREC_PATH) + " >out.txt 2>err.txt <<EOF\n7\n20\nn\npois.ini\ny\n0\n0\nEOF").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");
+    EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb")) << TestScratch::ReadAll("err.txt");
+
+    // A field index added from the console; choices outside the lists are refused.
+    const std::string kindIndex = TestScratch::ReadAll("Places_Poi_Kind.hin");
+    std::filesystem::remove("Places_Poi_Kind.hin");
+    for (const auto& [answers, expected] : std::vector<std::pair<std::string, int>>{
+             {"2\n", ERR_POI_BAD_CHOICE}, {"1\n4\n", ERR_POI_BAD_CHOICE}, {"\n", ERR_POI_NO_ANSWER},
+             {"Places\n5\n", 0}}) {
+        testing::internal::CaptureStdout();
+        ConsoleAnswers console(answers);
+        const std::string dialogue = Quietly([] { return IndexPoiFile(); }, code);
+        const std::string listed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(expected, code) << answers;
+        EXPECT_NE(std::string::npos, dialogue.find(" 1. Places\n")) << dialogue;
+        if (expected == 0) EXPECT_EQ("  5.  Kind  (VarChar-6)\n", listed);
+    }
+    EXPECT_EQ(kindIndex, TestScratch::ReadAll("Places_Poi_Kind.hin"));
     const std::string index = TestScratch::ReadAll("Places_Poi_Words.tin");
     const std::string header = "Name,Kind,Locality,State,Postcode,Lat,Long\nA Place,X,SUNNYVALE,NSW,2000,,\n";
     const char* bad[] = {"B \"Place,X,SUNNYVALE,NSW,2000,,", ",X,SUNNYVALE,NSW,2000,,",

@@ -135,6 +135,13 @@ TEST(StreetIntersectionsTest, TheSavedSpecServesARunWithoutOne) {
     EXPECT_TRUE(testing::internal::GetCapturedStderr().find("Use current spec 'tmp/StreetIntersections.ini' (y/n) [y] ?") !=
                 std::string::npos);
     EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb"));
+
+    // The generic menu's item builds them the same way.
+    std::filesystem::remove("StreetIntersections.qzdb");
+    const int status =
+        system((std::string(CORVANE_AMBREC_PATH) + " >out.txt 2>err.txt <<EOF\n8\n4\ny\n0\n0\nEOF").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");
+    EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb")) << TestScratch::ReadAll("err.txt");
 }
 
 TEST(StreetIntersectionsTest, NamesTypesAndCandidateScores) {
