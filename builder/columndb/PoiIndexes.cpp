@@ -73,6 +73,16 @@ int OpenPoi(Db3File& db, const char* database, const char* opening) {
 int WriteTin(const char* path, std::vector<StringInt>& entries, int largest) {
     const std::string temp = OutputStage::WritePath(path);
     int n = static_cast<int>(entries.size());
+    // The readers take an empty file for an index without names (not a header of none).
+    if (n == 0) {
+        FILE* empty = fopen(temp.c_str(), "wb");
+        if (!empty || fclose(empty) != 0) {
+            perror(temp.c_str());
+            OutputStage::Discard(path);
+            return -1;
+        }
+        return OutputStage::Finish(path);
+    }
     if (int code = CreateTinIndex(temp.c_str(), entries.data(), n, largest, nullptr)) {
         OutputStage::Discard(path);
         return code;

@@ -708,7 +708,8 @@ int SortPoiFile(const char* input, const char* output, int stateCount) {
     FILE* out = fopen(output, "w");
     if (!out) return ERR_POI_EXPORT;
     std::unique_ptr<FILE, int (*)(FILE*)> outputFile(out, fclose);
-    FILE* records = fopen(kSortedRecords, "rb");
+    // A build of no records leaves no file: nothing to export then.
+    FILE* records = count ? fopen(kSortedRecords, "rb") : fopen("/dev/null", "rb");
     if (!records) return ERR_POI_SORTED_FILE;
     std::unique_ptr<FILE, int (*)(FILE*)> recordFile(records, fclose);
     ProgressDisplay exported("Exporting :           ");

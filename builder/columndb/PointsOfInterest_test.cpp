@@ -325,6 +325,14 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
         EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb"));
         EXPECT_EQ(index, TestScratch::ReadAll("Places_Poi_Words.tin"));
     }
+
+    // No POI placed: an empty database and indexes.
+    scratch.Write("pois.csv", "Name,Kind,Locality,State,Postcode,Lat,Long\nX,Y,,,9999,,\n");
+    Quietly([] { return CreatePoiFile("pois.ini"); }, code);
+    ASSERT_EQ(0, code);
+    ASSERT_EQ(0, db.Open("Places_Poi", OpenPafType_Disk));
+    EXPECT_EQ(0u, db.RecordCount());
+    EXPECT_EQ(std::vector<int>{}, TinRecords("Places_Poi_Words.tin", "MARKET"));
 }
 
 TEST(PointsOfInterestTest, NzmgPositionsStatesAndCountry) {

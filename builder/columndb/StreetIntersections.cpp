@@ -494,7 +494,8 @@ int SortIntersections() {
 
     FILE* out = fopen(kExportFile, "w");
     if (!out) return ERR_INTERSECTION_EXPORT;
-    FILE* records = fopen(kSortedFile, "rb");
+    // A build of no records leaves no file: nothing to export then.
+    FILE* records = count ? fopen(kSortedFile, "rb") : fopen("/dev/null", "rb");
     if (!records) {
         fclose(out);
         return ERR_INTERSECTION_SORTED_FILE;

@@ -206,6 +206,13 @@ TEST(StreetIntersectionsTest, BadSpecsAndBadLinesLeaveTheSetAsItWas) {
             << line.substr(0, 60);
         EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb"));
     }
+
+    // No pair matched: an empty database.
+    scratch.Write("roads.csv", "Road1,Road2,Suburb,City,Postcode,Lat,Long\nNO RD,NONE ST,,,9999,-33.9,151.2\n");
+    ASSERT_EQ(0, BuildIntersections("roads.ini"));
+    Db3File db;
+    ASSERT_EQ(0, db.Open("StreetIntersections.qzdb", OpenPafType_Disk));
+    EXPECT_EQ(0u, db.RecordCount());
 }
 
 }  // namespace
