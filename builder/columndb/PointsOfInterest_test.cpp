@@ -335,6 +335,40 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
     EXPECT_EQ(std::vector<int>{}, TinRecords("Places_Poi_Words.tin", "MARKET"));
 }
 
+// A spec typed at the prompts is checked as one read from a file, and saved with its GIF ID.
+TEST(PointsOfInterestTest, TypedSpec) {
+    BuilderScratch scratch;
+    WriteSet();
+    scratch.Write("pois.csv", kPois);
+    auto answers = [](const char* gifId) {
+        return std::string("y\npois.csv\ny\n,\n34\ny\nTyped\n\nName\n\n\nLat\nLong\nLocality\nState\nPostcode\n"
+                           "Kind\n\n\ny\n0\nn\n") +
+               gifId + "\nn\nn\ntyped.ini\ny\n";
+    };
+    int code = 0;
+    {
+        ConsoleAnswers console(answers("64"));
+        const std::string err = Quietly([] { return CreatePoiFile(""); }, code);
+        EXPECT_EQ(ERR_POI_CANCELLED, code);
+        EXPECT_NE(std::string::npos, err.find("GIF ID out of range: 64\n")) << err;
+    }
+    EXPECT_FALSE(std::filesystem::exists("Typed_Poi.qzdb"));
+    {
+        ConsoleAnswers console(answers("7"));
+        const std::string err = Quietly([] { return CreatePoiFile(""); }, code);
+        ASSERT_EQ(0, code) << err;
+    }
+    Db3File db;
+    ASSERT_EQ(0, db.Open("Typed_Poi", OpenPafType_Disk));
+    EXPECT_EQ(7u, db.DatabaseId());
+    EXPECT_EQ(6u, db.RecordCount());
+    PoiSpec saved;
+    ASSERT_EQ(0, saved.Read("typed.ini"));
+    EXPECT_EQ(7, saved.GifId);
+    EXPECT_EQ(std::vector<bool>{true}, saved.IndexOtherFields);
+    EXPECT_TRUE(std::filesystem::exists("Typed_Poi_Kind.hin"));
+}
+
 TEST(PointsOfInterestTest, NzmgPositionsStatesAndCountry) {
     BuilderScratch scratch;
     WriteSet();

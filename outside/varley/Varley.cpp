@@ -484,6 +484,7 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
             return Fail(kBadRequest, "bad position query: " + text);
         {
             std::lock_guard<std::mutex> lock(gRadiiLock);
+            if (gRadii.size() > 4096) gRadii.clear();  // kept short in long-running processes
             gRadii += (gRadii.empty() ? "" : ",") + parts[2];
         }
         std::vector<std::pair<double, int>> near;
