@@ -15,6 +15,7 @@
 #include "builder/columndb/Db3Writer.h"
 #include "builder/columndb/NzmgGrid.h"
 #include "builder/columndb/PoiIndexes.h"
+#include "builder/columndb/SpecInput.h"
 #include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/ArfPath.h"
 #include "builder/frame/ArfSet.h"
@@ -256,17 +257,7 @@ int PoiSpec::Read(const char* path) {
         CorrespondingGifFields = SplitList(e->Value(), ",");
     if (IniEntry* e = section->FindEntry("IndexOtherFields"))
         IndexOtherFields = ParseYesNoList(SplitList(e->Value(), ","));
-    if (IniEntry* e = section->FindEntry("ARF")) {
-        char resolved[256] = {};
-        if (!e->Value().empty()) {
-            if (int code = GetArfPath(e->Value().c_str(), resolved, sizeof resolved)) return code;
-        } else if (!getcwd(resolved, sizeof resolved)) {
-            perror("getcwd");
-            return ERR_POI_GETCWD;
-        }
-        Arf = resolved;
-        if (Arf.empty() || Arf.back() != '/') Arf += '/';
-    }
+    if (int code = ReadSpecArf(section, Arf, ERR_POI_GETCWD)) return code;
     if (IniEntry* e = section->FindEntry("OutputName")) OutputName = e->Value();
     if (IniEntry* e = section->FindEntry("RangeInMetres")) RangeInMetres = atoi(e->Value().c_str());
     if (IniEntry* e = section->FindEntry("PoiIn")) {
@@ -556,35 +547,24 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
     std::unique_ptr<GridShift*, void (*)(GridShift**)> ownGrid(&grid, DestroyGridShift);
     if (spec.HasNzmg() && !CreateLinzGrid(&grid)) return ERR_POI_GRID;
 
-    FILE* in = fopen(spec.Path, "r");
-    if (!in) return ERR_POI_INPUT;
-    std::unique_ptr<FILE, int (*)(FILE*)> input(in, fclose);
-    std::string line;
-    long lineNumber = 0;
-    if (spec.FieldNamesOnFirstLine) {
-        ReadWholeLine(in, line);
-        ++lineNumber;
-    }
+    SpecLines lines(spec);
+    if (!lines.Open()) return ERR_POI_INPUT;
     FILE* out = fopen(outputPath, "w");
     if (!out) return ERR_POI_TEMP_FILE;
     std::unique_ptr<FILE, int (*)(FILE*)> output(out, fclose);
     ProgressDisplay progress("Processing:           ", ProgressDisplay::Count, 10);
-    std::vector<char*> fields(static_cast<size_t>(spec.FieldCount) + 1);
     const int limit = spec.RangeInMetres ? spec.RangeInMetres : 500;
     const bool inLocality = spec.PoiIn & PoiSpec::InLocality, inState = spec.PoiIn & PoiSpec::InState;
     long count = 0;
-    while (ReadWholeLine(in, line)) {
-        ++lineNumber;
-        // Room for the field ends a fixed-width line needs.
-        std::vector<char> copy(line.begin(), line.end());
-        copy.resize(line.size() + static_cast<size_t>(spec.FieldCount) + 1, 0);
+    while (lines.Next()) {
+        const std::string& line = lines.Line();
         auto refuse = [&](const char* why, const char* errorText) {
-            fprintf(stderr, "\n%s:%ld: %s: %.200s\n", spec.Path, lineNumber, why, line.c_str());
+            lines.Refuse(why);
             AppendPoiError(errorText + line);
             return ERR_POI_BAD_LINE;
         };
-        if (!spec.SplitLine(copy.data(), fields.data(), !spec.PreserveCase, true))
-            return refuse("the line does not split", "Invalid line: ");
+        if (!lines.Split(!spec.PreserveCase)) return refuse("the line does not split", "Invalid line: ");
+        char* const* fields = lines.Fields();
         if (!fields[spec.NameField][0]) return refuse("no name", "Invalid line: ");
 
         // The position, when the line gives one.
@@ -620,7 +600,7 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
 
         int locality = 0;
         if (inLocality) {
-            if (int code = FindPoiLocalityByName(spec, arf, fields.data(), locality)) return code;
+            if (int code = FindPoiLocalityByName(spec, arf, fields, locality)) return code;
             if (!locality && located) {
                 int point = 0;
                 for (int radius = 60; !point && radius <= limit; radius *= 2)
