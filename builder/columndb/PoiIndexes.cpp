@@ -70,6 +70,19 @@ int OpenPoi(Db3File& db, const char* database, const char* opening) {
     return 0;
 }
 
+// Opens the database and finds the field: 0 and its number, or the code
+// (-131 when the field is missing; the message names the database when asked).
+int OpenPoiField(Db3File& db, const char* database, const char* field, bool nameDatabase, int& number) {
+    if (int code = OpenPoi(db, database, "")) return code;
+    number = static_cast<int>(db.FieldIndex(field));
+    if (number) return 0;
+    if (nameDatabase)
+        fprintf(stderr, "Field '%s' not found in POI '%s'\n", field, database);
+    else
+        fprintf(stderr, "Field '%s' not found in POI\n", field);
+    return ERR_POI_NO_FIELD;
+}
+
 int WriteTin(const char* path, std::vector<StringInt>& entries, int largest) {
     const std::string temp = OutputStage::WritePath(path);
     int n = static_cast<int>(entries.size());
@@ -146,12 +159,8 @@ std::string PoiPositionKey(const char* latitude, const char* longitude) {
 int CreatePoiNameIndex(const char* database, const char* field, const char* path) {
     fprintf(stderr, "Creating index on %s.%s ...\n", database, field);
     Db3File db;
-    if (int code = OpenPoi(db, database, "")) return code;
-    const int f = static_cast<int>(db.FieldIndex(field));
-    if (!f) {
-        fprintf(stderr, "Field '%s' not found in POI\n", field);
-        return ERR_POI_NO_FIELD;
-    }
+    int f = 0;
+    if (int code = OpenPoiField(db, database, field, false, f)) return code;
     const unsigned n = db.RecordCount();
     std::vector<StringInt> entries;
     entries.reserve(n);
@@ -174,12 +183,8 @@ int CreatePoiWordIndex(const char* database, const char* field, const char* path
         return ERR_POI_INDEX_NAME;
     }
     Db3File db;
-    if (int code = OpenPoi(db, database, "")) return code;
-    const int f = static_cast<int>(db.FieldIndex(field));
-    if (!f) {
-        fprintf(stderr, "Field '%s' not found in POI\n", field);
-        return ERR_POI_NO_FIELD;
-    }
+    int f = 0;
+    if (int code = OpenPoiField(db, database, field, false, f)) return code;
     fprintf(stderr, "Scanning file %s ...", database);
     const unsigned n = db.RecordCount();
     // The estimate counts the words as the index splits them: never too few.
@@ -246,12 +251,8 @@ int CreateEmptyPoiLatLongIndex(const char* database, const char* path) {
 int CreatePoiFieldIndex(const char* database, const char* field, const char* path) {
     fprintf(stderr, "Creating index on %s.%s\n", database, field);
     Db3File db;
-    if (int code = OpenPoi(db, database, "")) return code;
-    const int f = static_cast<int>(db.FieldIndex(field));
-    if (!f) {
-        fprintf(stderr, "Field '%s' not found in POI '%s'\n", field, database);
-        return ERR_POI_NO_FIELD;
-    }
+    int f = 0;
+    if (int code = OpenPoiField(db, database, field, true, f)) return code;
     const unsigned n = db.RecordCount();
     Db3RecordHolder record;
     return WriteHin(path, n, n, field, 0, n, [&](unsigned r, std::vector<std::string>& k) {
