@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -510,7 +511,9 @@ int NearestPointByGeocode(const std::string& arfDirectory, long endPoint, int ra
     VarleyWrapper& v = Varley();
     char query[96];
     snprintf(query, sizeof query, "%.6f,%.6f,%d", latitude, longitude, radius);
-    const std::string file = arfDirectory + "LatLong";
+    // A full path: the library keeps its files open by the name it was given.
+    std::error_code ec;
+    const std::string file = std::filesystem::absolute(arfDirectory + "LatLong", ec).string();
     int handle = 0;
     if (int code = v.qzgReverseLookupBegin(file.c_str(), "Latitude+Longitude", query, &handle)) {
         fprintf(stderr, "\n%s\n", query);

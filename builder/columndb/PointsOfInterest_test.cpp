@@ -104,7 +104,7 @@ std::string Property(const char* name) {
     VarleyWrapper varley;
     char error[256], out[256] = "";
     if (varley.Load(error, sizeof error) != 0) return "not loaded";
-    varley.qzgGetGeocodeFileProperties("LatLong", name, out, sizeof out);
+    varley.qzgGetGeocodeFileProperties("", name, out, sizeof out);
     return out;
 }
 
