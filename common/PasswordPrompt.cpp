@@ -10,7 +10,7 @@
 
 #include "common/Portability.h"
 
-char* ReadPasswordNoEcho(char* buffer, int size) {
+char* ReadPasswordNoEcho(char* buffer, int size, const char* prompt) {
     if (buffer == nullptr || size <= 0) return nullptr;
     buffer[0] = '\0';
     termios saved{};
@@ -18,22 +18,26 @@ char* ReadPasswordNoEcho(char* buffer, int size) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return nullptr;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return nullptr;
+    if (prompt) {
+        fputs(prompt, stderr);
+        fflush(stderr);
+    }
     if (fgets_(buffer, size, stdin) == nullptr) buffer[0] = '\0';
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     return buffer;
 }
 
 std::string ReadPasswordLine(const char* prompt) {
     char buffer[1024];
-    if (prompt) {
-        fputs(prompt, stderr);
-        fflush(stderr);
-    }
-    if (isatty(STDIN_FILENO) && ReadPasswordNoEcho(buffer, sizeof buffer) != nullptr) {
+    if (isatty(STDIN_FILENO) && ReadPasswordNoEcho(buffer, sizeof buffer, prompt) != nullptr) {
         std::string password(buffer);
         memset(buffer, 0, sizeof buffer);
         return password;
+    }
+    if (prompt) {
+        fputs(prompt, stderr);
+        fflush(stderr);
     }
     if (fgets_(buffer, sizeof buffer, stdin) == nullptr) return "";
     std::string password(buffer);

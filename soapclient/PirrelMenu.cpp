@@ -185,14 +185,14 @@ void SetCredentials(Session& s) {
         return;
     }
     s.userId = user;
-    Prompt("Enter password:");
     char buffer[256];
-    if (ReadPasswordNoEcho(buffer, sizeof buffer) != nullptr) {
+    if (ReadPasswordNoEcho(buffer, sizeof buffer, "Enter password:") != nullptr) {
         if (buffer[0]) s.password = buffer;
         memset(buffer, 0, sizeof buffer);
         return;
     }
     // Not a terminal: the next line of the input.
+    Prompt("Enter password:");
     std::string password;
     if (ReadAnswer(password) && !password.empty()) s.password = password;
 }

@@ -3,7 +3,13 @@
 // selvane, and over TLS with a test CA made by openssl.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +108,69 @@ TEST(PirrelTest, MenuEntriesSendWhatTheyShould) {
         EXPECT_EQ(q.Header("User-Agent"), "PirrelSoap/1.1");
         EXPECT_EQ(q.Header("SOAPAction"), "\"http://corvane.example/soap/\"");
     }
+}
+
+// pirrel on a terminal of its own: what it shows. Each answer is typed once
+// its prompt (the first text of the pair) has appeared.
+std::string OnTerminal(const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& typed) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0) return "";
+    if (pid == 0) {
+        std::vector<char*> argv{const_cast<char*>("pirrel")};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(PIRREL_PATH, argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    size_t seen = 0;
+    // Reads until the text appears after what was seen (or for the time when it is empty).
+    auto readFor = [&](int milliseconds, const std::string& text = "") {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            size_t at = text.empty() ? std::string::npos : shown.find(text, seen);
+            if (at != std::string::npos) {
+                seen = at + text.size();
+                return;
+            }
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            char block[4096];
+            ssize_t n = read(master, block, sizeof block);
+            if (n <= 0) return;
+            shown.append(block, static_cast<size_t>(n));
+        }
+    };
+    for (const auto& [prompt, line] : typed) {
+        readFor(20000, prompt);
+        std::string keys = line + "\n";
+        if (write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) break;
+    }
+    readFor(1000);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return shown;
+}
+
+TEST(PirrelTest, PasswordIsTypedWithoutEcho) {
+    SoapStubServer stub(StubReply);
+    std::string shown = OnTerminal({stub.Url(), "", "", "-t10"}, {{"Choice:", "13"},
+                                                                  {"Enter user id:", "someone"},
+                                                                  {"Enter password:", "Pa55word"},
+                                                                  {"Choice:", "4"},
+                                                                  {"Property Name: ", "Name"},
+                                                                  {"Property Value", ""},
+                                                                  {"Choice:", "0"}});
+    EXPECT_NE(shown.find("Enter password:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("someone"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Pa55word"), std::string::npos) << shown;
+    std::vector<StubRequest> sent = stub.Requests();
+    ASSERT_EQ(sent.size(), 1u) << shown;
+    EXPECT_EQ(sent[0].Count(">Pa55word<"), 1) << sent[0].body;
+    EXPECT_EQ(sent[0].Count(">someone<"), 1);
 }
 
 // An MTOM reply of a polygon search whose addresses come as a zipped attachment.
