@@ -58,6 +58,7 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     bool HaveCityStreetIndex() const { return oCityStreetFile.IsOpen(); }
     bool HaveStreetBeginIndex() const { return oStreetBegin.IsOpen(); }
     bool HavePointFile() const { return oPoint.IsOpen(); }
+    bool HaveStreetIndex() const { return oStreetNames.IsLoaded(); }
     bool OldCityStreetIndex() const { return bOldCityStreetIndex; }
     const PafVersionFile* GetPafVersion() const { return &oVersion; }
 
