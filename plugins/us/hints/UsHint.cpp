@@ -10,6 +10,7 @@
 #include "common/text/Fuzzy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -17,11 +18,11 @@
 namespace {
 
 constexpr int kLookupSize = 500;  // record numbers one index look-up gives at most
-constexpr int kTooMany = 498;     // more than this: the look-up was cut
 constexpr uint64_t kReject = 1ULL << 54;
 // The most words a reading can cover (twelve groups of at most five words):
 // longer inputs have no reading, so the combiner does not run on them.
 constexpr int kMostCoveredWords = 60;
+constexpr std::chrono::milliseconds kMostCombiningTime(500);
 
 constexpr uint64_t Bit(int n) {
     return 1ULL << n;
@@ -172,7 +173,11 @@ uint64_t UsLocalityPrefixMatchFlags(const std::string& typed) {
 }
 
 UsHint::UsHint(UsArfDb* database, const UsSearcherOptions& options)
-    : pDb(database), oOptions(options), vBuffer(1000) {}
+    : pDb(database), oOptions(options), vBuffer(2 * kLookupSize) {}
+
+void UsHint::SetLookupSize(int size) {
+    iLookupSize = std::clamp(size, 3, kLookupSize);
+}
 
 std::string UsHint::DoGetParsedAddress() const {
     return UsArfRec().GetDelimited(oOptions);
@@ -195,11 +200,17 @@ int UsHint::DoHint(const char* localityLine, const char* addressLine) {
     iFindStatus = 0;
     vTokens.clear();
     vCombinations.clear();
+    mGroups.clear();
     if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
     SplitHintInput(localityLine, addressLine);
     if (int rc = LookForTokens()) return rc;
-    if (WordCount() <= kMostCoveredWords)
-        PutFoundTokensTogether(vWords, vTokens, HintTokenGroup, vCombinations, CombinationBounds());
+    if (WordCount() <= kMostCoveredWords) {
+        // Typed text that matches in very many ways stops the combiner in time.
+        CombinationBounds bounds;
+        const auto start = std::chrono::steady_clock::now();
+        bounds.timeUp = [start] { return std::chrono::steady_clock::now() - start > kMostCombiningTime; };
+        PutFoundTokensTogether(vWords, vTokens, HintTokenGroup, vCombinations, bounds);
+    }
     ScoreOrders();
     SortTokenCombinations(vTokens, vCombinations, 12);
     if (int rc = FindAddresses()) return rc;
@@ -316,24 +327,24 @@ int UsHint::LookForLocalityNames() {
             for (size_t k = 0; k < candidates.size(); ++k) {
                 std::string candidate = candidates[k];
                 int found = candidate.size() <= 3
-                                ? pDb->CitySearch(candidate.c_str(), vBuffer.data(), kLookupSize)
-                                : pDb->CitySearchTolerant(candidate.c_str(), vBuffer.data(), kLookupSize, true,
+                                ? pDb->CitySearch(candidate.c_str(), vBuffer.data(), iLookupSize)
+                                : pDb->CitySearchTolerant(candidate.c_str(), vBuffer.data(), iLookupSize, true,
                                                           candidate.size() <= 8 ? 1 : 2);
-                found = std::clamp(found, 0, kLookupSize);
+                found = std::clamp(found, 0, iLookupSize);
                 whole.assign(vBuffer.begin(), vBuffer.begin() + found);
                 if (found > 0) {
                     if (int rc = LocRecnosFromSynRecnos(whole.data(), found, pairs)) return rc;
-                    vTokens.emplace_back(i, j, UsHintKind::City, pairs, found > kTooMany);
+                    vTokens.emplace_back(i, j, UsHintKind::City, pairs, found > iLookupSize - 2);
                 }
                 if (k >= exact || TouchesNext(c)) candidate += ' ';
-                int begun = std::clamp(pDb->CitySearchBeginWith(candidate.c_str(), vBuffer.data(), kLookupSize), 0,
-                                       kLookupSize);
+                int begun = std::clamp(pDb->CitySearchBeginWith(candidate.c_str(), vBuffer.data(), iLookupSize), 0,
+                                       iLookupSize);
                 beginning.assign(vBuffer.begin(), vBuffer.begin() + begun);
                 RemoveListedValues(beginning, whole);
                 if (!beginning.empty()) {
                     if (int rc = LocRecnosFromSynRecnos(beginning.data(), static_cast<int>(beginning.size()), pairs))
                         return rc;
-                    vTokens.emplace_back(i, j, UsHintKind::CityBeginning, pairs, begun > kTooMany);
+                    vTokens.emplace_back(i, j, UsHintKind::CityBeginning, pairs, begun > iLookupSize - 2);
                 }
             }
         }
@@ -407,19 +418,19 @@ int UsHint::LookForStreetNames() {
                 std::string candidate = candidates[k];
                 int found;
                 if (candidate.size() <= 3) {
-                    found = pDb->StreetSearch(candidate.c_str(), vBuffer.data(), kLookupSize);
+                    found = pDb->StreetSearch(candidate.c_str(), vBuffer.data(), iLookupSize);
                 } else {
                     rules.iDiffs = candidate.size() <= 8 ? 1 : 2;
-                    found = pDb->StreetSearchWithRules(candidate.c_str(), vBuffer.data(), kLookupSize, rules);
+                    found = pDb->StreetSearchWithRules(candidate.c_str(), vBuffer.data(), iLookupSize, rules);
                 }
-                found = std::clamp(found, 0, kLookupSize);
+                found = std::clamp(found, 0, iLookupSize);
                 whole.insert(whole.end(), vBuffer.begin(), vBuffer.begin() + found);
-                wholeMore = wholeMore || found > kTooMany;
+                wholeMore = wholeMore || found > iLookupSize - 2;
                 if (k >= exact) candidate += ' ';
-                const int begun = std::clamp(pDb->StreetSearchBeginWith(candidate.c_str(), vBuffer.data(), kLookupSize),
-                                             0, kLookupSize);
+                const int begun = std::clamp(pDb->StreetSearchBeginWith(candidate.c_str(), vBuffer.data(), iLookupSize),
+                                             0, iLookupSize);
                 beginning.insert(beginning.end(), vBuffer.begin(), vBuffer.begin() + begun);
-                beginningMore = beginningMore || begun > kTooMany;
+                beginningMore = beginningMore || begun > iLookupSize - 2;
             }
             if (candidates.size() > 1) {
                 SortUnique(whole);
@@ -697,6 +708,17 @@ int UsHint::FindAddresses() {
     return 0;
 }
 
+int UsHint::ReadGroup(int n, UsArfRec& rec) {
+    const auto at = mGroups.find(n);
+    if (at != mGroups.end()) {
+        rec.oGroup = at->second;
+        return 0;
+    }
+    if (int rc = pDb->ReadGroupRec(n, rec, false)) return rc;
+    mGroups.emplace(n, rec.oGroup);
+    return 0;
+}
+
 int UsHint::ReadCities(std::vector<ResultRec>& results, const InputRec& in) {
     for (const TokenMatch& m : *in.cityRecords) {
         uint64_t bits = in.localityBits;
@@ -759,7 +781,7 @@ int UsHint::IntersectLocalitiesAndStreets(std::vector<ResultRec>& results, const
         if (localities[l].rec.oLocality.iFirstGroup > g || street.first < 0) continue;
         ResultRec candidate = localities[l];
         uint64_t bits = in.streetBits;
-        if (int rc = pDb->ReadGroupRec(g, candidate.rec, false)) return rc;
+        if (int rc = ReadGroup(g, candidate.rec)) return rc;
         const std::string& name = candidate.rec.oGroup.StreetName;
         if (Has(bits, 21)) {
             if (NameStartsWithNumberWords(in.street, name.c_str())) continue;
@@ -780,16 +802,65 @@ int UsHint::IntersectLocalitiesAndStreets(std::vector<ResultRec>& results, const
 int UsHint::FindStreetsInLocalities(std::vector<ResultRec>& results, const InputRec& in) {
     std::vector<ResultRec> localities;
     localities.swap(results);
+    auto consider = [&](const ResultRec& locality, int g) {
+        ResultRec candidate = locality;
+        if (int rc = ReadGroup(g, candidate.rec)) return rc;
+        const uint64_t bits = CompareStreets(candidate.rec.oGroup, in);
+        if (bits == kReject || (Has(in.streetBits, 21) && !Has(bits, 21))) return 0;
+        candidate.bits |= bits;
+        results.push_back(std::move(candidate));
+        return 0;
+    };
+    // A street matches only when its name begins with the typed first
+    // character or is one edit from the typed name at its first character:
+    // with the first-character index only those groups are read.
+    std::vector<int> otherFirst;
+    const bool ranged = bFirstCharacterRanges && pDb->HaveStreetBeginIndex() && !in.street.empty() &&
+                        StreetBeginIndex::Slot(in.street[0]) != 0 && OtherFirstCharacterGroups(in.street, otherFirst) == 0;
     for (const ResultRec& locality : localities) {
-        for (int g = locality.rec.oLocality.iFirstGroup; g < locality.rec.oLocality.iEndGroup; ++g) {
-            ResultRec candidate = locality;
-            if (int rc = pDb->ReadGroupRec(g, candidate.rec, false)) return rc;
-            const uint64_t bits = CompareStreets(candidate.rec.oGroup, in);
-            if (bits == kReject || (Has(in.streetBits, 21) && !Has(bits, 21))) continue;
-            candidate.bits |= bits;
-            results.push_back(std::move(candidate));
+        const UsLocalityRec& l = locality.rec.oLocality;
+        int first = l.iFirstGroup, end = l.iEndGroup;
+        if (ranged && pDb->StreetRangeInCity(l, in.street[0], first, end) != 0) {
+            first = l.iFirstGroup;
+            end = l.iEndGroup;
+        }
+        for (int g = first; g < end; ++g)
+            if (int rc = consider(locality, g)) return rc;
+        if (!ranged || (first == l.iFirstGroup && end == l.iEndGroup)) continue;
+        for (auto at = std::lower_bound(otherFirst.begin(), otherFirst.end(), l.iFirstGroup);
+             at != otherFirst.end() && *at < l.iEndGroup; ++at)
+            if (*at < first || *at >= end)
+                if (int rc = consider(locality, *at)) return rc;
+    }
+    return 0;
+}
+
+int UsHint::OtherFirstCharacterGroups(const std::string& typed, std::vector<int>& groups) {
+    groups.clear();
+    std::vector<std::string> names;
+    const std::string rest = typed.substr(1);
+    for (int c = 0x21; c < 0x7F; ++c) {
+        if (c == static_cast<unsigned char>(typed[0])) continue;
+        names.push_back(static_cast<char>(c) + rest);   // the first character changed
+        names.push_back(static_cast<char>(c) + typed);  // one put before it
+    }
+    if (!rest.empty()) {
+        names.push_back(rest);                         // the first character left out
+        names.push_back(rest.substr(0, 1) + typed[0] + rest.substr(1));  // the first two swapped
+    }
+    std::vector<int> buffer(kLookupSize);
+    for (const std::string& name : names) {
+        for (;;) {
+            const int found = pDb->StreetSearch(name.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+            if (found < static_cast<int>(buffer.size())) {
+                groups.insert(groups.end(), buffer.begin(), buffer.begin() + std::max(found, 0));
+                break;
+            }
+            if (buffer.size() > static_cast<size_t>(pDb->GroupRecCount())) return -1;
+            buffer.resize(buffer.size() * 4);
         }
     }
+    SortUnique(groups);
     return 0;
 }
 
@@ -798,7 +869,7 @@ int UsHint::ReadStreets(std::vector<ResultRec>& results, const InputRec& in) {
     results.clear();
     for (const TokenMatch& street : *in.streetRecords) {
         UsArfRec rec;
-        if (int rc = pDb->ReadGroupRec(street.first, rec, false)) return rc;
+        if (int rc = ReadGroup(street.first, rec)) return rc;
         int locality = 0;
         if (int rc = pDb->LocalityFromGroup(street.second, locality)) return rc;
         if (int rc = pDb->ReadLocalityRec(locality, rec)) return rc;
@@ -827,12 +898,12 @@ int UsHint::FindStreets(std::vector<ResultRec>& results, const InputRec& in) {
     const bool localityTyped = !in.state.empty() || !in.city.empty() || !in.zipCode.empty();
     results.clear();
     const bool byBeginning = Has(in.streetBits, 21);
-    const int found = std::clamp(byBeginning ? pDb->StreetSearchBeginWith(in.street.c_str(), vBuffer.data(), 1000)
-                                             : pDb->StreetSearch(in.street.c_str(), vBuffer.data(), 1000),
-                                 0, 1000);
+    const int found = std::clamp(byBeginning ? pDb->StreetSearchBeginWith(in.street.c_str(), vBuffer.data(), 2 * iLookupSize)
+                                             : pDb->StreetSearch(in.street.c_str(), vBuffer.data(), 2 * iLookupSize),
+                                 0, 2 * iLookupSize);
     for (int k = 0; k < found; ++k) {
         UsArfRec rec;
-        if (int rc = pDb->ReadGroupRec(vBuffer[static_cast<size_t>(k)], rec, false)) return rc;
+        if (int rc = ReadGroup(vBuffer[static_cast<size_t>(k)], rec)) return rc;
         uint64_t bits = in.streetBits;
         if (byBeginning && rec.oGroup.StreetName == in.street) continue;
         const uint64_t type =
@@ -856,7 +927,7 @@ int UsHint::FindStreets(std::vector<ResultRec>& results, const InputRec& in) {
         }
         if (bits & (Bit(24) | Bit(25) | Bit(26) | Bit(27) | Bit(28) | Bit(29))) continue;
         results.emplace_back(rec, bits);
-        if (results.size() > 500) break;
+        if (results.size() > static_cast<size_t>(iLookupSize)) break;
     }
     return 0;
 }
@@ -867,7 +938,7 @@ int UsHint::FindPoboxTypesInLocalities(std::vector<ResultRec>& results, const In
     for (const ResultRec& locality : localities) {
         for (int g = locality.rec.oLocality.iFirstGroup; g < locality.rec.oLocality.iEndGroup; ++g) {
             ResultRec candidate = locality;
-            if (int rc = pDb->ReadGroupRec(g, candidate.rec, false)) return rc;
+            if (int rc = ReadGroup(g, candidate.rec)) return rc;
             if (candidate.rec.oGroup.PostalType == in.poBoxType)
                 results.push_back(std::move(candidate));
             else if (!candidate.rec.oGroup.StreetName.empty())
@@ -1033,14 +1104,24 @@ bool UsHint::ResultRec::operator<(const ResultRec& other) const {
 }
 
 void UsHint::OrderResults() {
-    auto key = [](const ResultRec& r) {
+    // The records are large: the sorts move indexes, the records move once at the end.
+    std::vector<size_t> order(vResults.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    auto key = [this](size_t k) {
+        const ResultRec& r = vResults[k];
         return std::make_tuple(r.rec.oLocality.iRecno, r.rec.oGroup.iRecno, r.rec.oPoint.iRecno, r.bits);
     };
-    std::sort(vResults.begin(), vResults.end(), [&](const ResultRec& a, const ResultRec& b) { return key(a) < key(b); });
-    auto same = [](const ResultRec& a, const ResultRec& b) {
-        return a.rec.oLocality.iRecno == b.rec.oLocality.iRecno && a.rec.oGroup.iRecno == b.rec.oGroup.iRecno &&
-               a.rec.oPoint.iRecno == b.rec.oPoint.iRecno;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) < key(b); });
+    auto same = [this](size_t a, size_t b) {
+        const UsArfRec& x = vResults[a].rec;
+        const UsArfRec& y = vResults[b].rec;
+        return x.oLocality.iRecno == y.oLocality.iRecno && x.oGroup.iRecno == y.oGroup.iRecno &&
+               x.oPoint.iRecno == y.oPoint.iRecno;
     };
-    vResults.erase(std::unique(vResults.begin(), vResults.end(), same), vResults.end());
-    std::stable_sort(vResults.begin(), vResults.end());
+    order.erase(std::unique(order.begin(), order.end(), same), order.end());
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return vResults[a] < vResults[b]; });
+    std::vector<ResultRec> ordered;
+    ordered.reserve(order.size());
+    for (size_t k : order) ordered.push_back(std::move(vResults[k]));
+    vResults.swap(ordered);
 }

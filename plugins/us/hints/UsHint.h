@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct UsWordRow;
@@ -78,6 +79,12 @@ class UsHint {
     std::string DoGetParsedAddress() const;
     int DoGetFindStatus() const { return iFindStatus; }
 
+    // Tests: the most record numbers an index look-up gives (500; 3 to 500,
+    // a look-up that fills it is cut) and whether streets of cities with very
+    // many streets are read through the first-character index.
+    void SetLookupSize(int size);
+    void UseFirstCharacterRanges(bool use) { bFirstCharacterRanges = use; }
+
     // What the last DoHint found, for tests and the fuzz target.
     const std::vector<std::string>& Words() const { return vWords; }
     const std::vector<std::string>& Separators() const { return vSeparators; }
@@ -112,10 +119,15 @@ class UsHint {
     const SearchToken* ExtractToken(std::vector<int32_t>& list, int kind, std::string* text) const;
     void ExtractLocalityTokens(std::vector<int32_t>& list, InputRec& in) const;
     void ExtractStreetTokens(std::vector<int32_t>& list, InputRec& in) const;
+    // A group record, read once a hint (the readings of one input share many).
+    int ReadGroup(int n, UsArfRec& rec);
     int ReadCities(std::vector<ResultRec>& results, const InputRec& in);
     int ReadByPostcode(std::vector<ResultRec>& results, const InputRec& in);
     int IntersectLocalitiesAndStreets(std::vector<ResultRec>& results, const InputRec& in);
     int FindStreetsInLocalities(std::vector<ResultRec>& results, const InputRec& in);
+    // The groups of the street names one edit from the typed name at its
+    // first character (sorted); -1 when a look-up cannot be held.
+    int OtherFirstCharacterGroups(const std::string& typed, std::vector<int>& groups);
     int ReadStreets(std::vector<ResultRec>& results, const InputRec& in);
     int FindStreets(std::vector<ResultRec>& results, const InputRec& in);
     int FindPoboxTypesInLocalities(std::vector<ResultRec>& results, const InputRec& in);
@@ -142,4 +154,7 @@ class UsHint {
     std::vector<SearchToken> vTokens;
     std::vector<TokenCombination> vCombinations;
     std::vector<int> vBuffer;  // index look-ups
+    int iLookupSize = 500;
+    bool bFirstCharacterRanges = true;
+    std::unordered_map<int, UsGroupRec> mGroups;
 };

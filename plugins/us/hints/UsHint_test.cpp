@@ -357,3 +357,31 @@ TEST_F(UsHintsThroughWendle, SetsWithoutFiles) {
     EXPECT_EQ("APT 4 12", h[0][kPreAddress]);
     ustest::Wendle().pafClosePafId(noPoints);
 }
+
+TEST_F(UsHintTokens, CutLookupsReadTheStreetsAgain) {
+    // With look-ups cut at 3 record numbers most names are "more": the
+    // streets are read again by name, or from the cities' groups, and the
+    // first-character index gives what reading every group gives.
+    hint.SetLookupSize(3);
+    auto results = [&](bool ranges, const char* locality, const char* address) {
+        hint.UseFirstCharacterRanges(ranges);
+        EXPECT_EQ(0, hint.DoHint(locality, address));
+        std::vector<std::string> lines;
+        for (const UsHint::ResultRec& r : hint.Results())
+            lines.push_back(r.rec.GetDelimited(options) + "\t" + std::to_string(r.bits));
+        return lines;
+    };
+    const char* const inputs[][2] = {
+        {"SPRINGFIELD", "OAK AVE"}, {"SPRINGFIELD IL", "OAK"},      {"SPRINGFIELD", "LINCOLN"},
+        {"SPRINGFIELD", "OKA AVE"}, {"SPRINGFIELD", "XOAK AVE"},    {"SPRINGFIELD", "AK AVE"},
+        {"SPRINGFIELD", "AOK AVE"}, {"SPRINGFIELD", "L"},           {"CHICAGO", "LINCON"},
+        {"", "LINCOLN AVE"},        {"", "OAK AVE SPRINGFIELD IL"}, {"SPRINGFIELD", "5TH ST"},
+    };
+    for (const auto& input : inputs) {
+        const auto ranged = results(true, input[0], input[1]);
+        EXPECT_EQ(results(false, input[0], input[1]), ranged) << input[0] << " / " << input[1];
+    }
+    const auto oak = results(true, "SPRINGFIELD IL 62701", "OAK AVE");
+    ASSERT_FALSE(oak.empty());
+    EXPECT_EQ("OAK", SplitNoTrim(oak[0], '\t')[kStreet]);
+}
