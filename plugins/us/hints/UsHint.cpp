@@ -23,6 +23,7 @@ constexpr uint64_t kReject = 1ULL << 54;
 // longer inputs have no reading, so the combiner does not run on them.
 constexpr int kMostCoveredWords = 60;
 constexpr std::chrono::milliseconds kMostCombiningTime(500);
+constexpr size_t kMostKeptGroups = 20000;
 
 constexpr uint64_t Bit(int n) {
     return 1ULL << n;
@@ -90,8 +91,11 @@ void SortUnique(std::vector<int>& values) {
 }
 
 void RemoveListedValues(std::vector<int>& values, const std::vector<int>& listed) {
+    if (values.empty() || listed.empty()) return;
+    std::vector<int> sorted = listed;
+    std::sort(sorted.begin(), sorted.end());
     values.erase(std::remove_if(values.begin(), values.end(),
-                                [&](int v) { return std::find(listed.begin(), listed.end(), v) != listed.end(); }),
+                                [&](int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }),
                  values.end());
 }
 
@@ -200,8 +204,13 @@ int UsHint::DoHint(const char* localityLine, const char* addressLine) {
     iFindStatus = 0;
     vTokens.clear();
     vCombinations.clear();
-    mGroups.clear();
     if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
+    // The group records read are kept across hints (a user types on) while
+    // the set stays open, up to a bound.
+    if (iGroupsSerial != pDb->OpenSerial() || mGroups.size() > kMostKeptGroups) {
+        mGroups.clear();
+        iGroupsSerial = pDb->OpenSerial();
+    }
     SplitHintInput(localityLine, addressLine);
     if (int rc = LookForTokens()) return rc;
     if (WordCount() <= kMostCoveredWords) {
@@ -708,14 +717,14 @@ int UsHint::FindAddresses() {
     return 0;
 }
 
-int UsHint::ReadGroup(int n, UsArfRec& rec) {
-    const auto at = mGroups.find(n);
-    if (at != mGroups.end()) {
-        rec.oGroup = at->second;
-        return 0;
+int UsHint::ReadGroup(int n, const UsGroupRec*& group) {
+    auto at = mGroups.find(n);
+    if (at == mGroups.end()) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadGroupRec(n, rec, false)) return rc;
+        at = mGroups.emplace(n, std::move(rec.oGroup)).first;
     }
-    if (int rc = pDb->ReadGroupRec(n, rec, false)) return rc;
-    mGroups.emplace(n, rec.oGroup);
+    group = &at->second;
     return 0;
 }
 
@@ -779,22 +788,20 @@ int UsHint::IntersectLocalitiesAndStreets(std::vector<ResultRec>& results, const
         while (l < localities.size() && localities[l].rec.oLocality.iEndGroup <= g) ++l;
         if (l == localities.size()) break;
         if (localities[l].rec.oLocality.iFirstGroup > g || street.first < 0) continue;
-        ResultRec candidate = localities[l];
+        const UsGroupRec* group = nullptr;
+        if (int rc = ReadGroup(g, group)) return rc;
         uint64_t bits = in.streetBits;
-        if (int rc = ReadGroup(g, candidate.rec)) return rc;
-        const std::string& name = candidate.rec.oGroup.StreetName;
         if (Has(bits, 21)) {
-            if (NameStartsWithNumberWords(in.street, name.c_str())) continue;
+            if (NameStartsWithNumberWords(in.street, group->StreetName.c_str())) continue;
         } else {
             if (NumberFollowedByNumberWord(in.street)) continue;
-            if (in.street != name) bits |= Bit(22);
+            if (in.street != group->StreetName) bits |= Bit(22);
         }
-        const uint64_t type = CompareStreetTypeAndSuffix(in, candidate.rec.oGroup.Suffix,
-                                                         candidate.rec.oGroup.PreDirection,
-                                                         candidate.rec.oGroup.PostDirection);
+        const uint64_t type = CompareStreetTypeAndSuffix(in, group->Suffix, group->PreDirection, group->PostDirection);
         if (type == kReject) continue;
-        candidate.bits |= bits | type;
-        results.push_back(std::move(candidate));
+        results.push_back(localities[l]);
+        results.back().rec.oGroup = *group;
+        results.back().bits |= bits | type;
     }
     return 0;
 }
@@ -803,12 +810,13 @@ int UsHint::FindStreetsInLocalities(std::vector<ResultRec>& results, const Input
     std::vector<ResultRec> localities;
     localities.swap(results);
     auto consider = [&](const ResultRec& locality, int g) {
-        ResultRec candidate = locality;
-        if (int rc = ReadGroup(g, candidate.rec)) return rc;
-        const uint64_t bits = CompareStreets(candidate.rec.oGroup, in);
+        const UsGroupRec* group = nullptr;
+        if (int rc = ReadGroup(g, group)) return rc;
+        const uint64_t bits = CompareStreets(*group, in);
         if (bits == kReject || (Has(in.streetBits, 21) && !Has(bits, 21))) return 0;
-        candidate.bits |= bits;
-        results.push_back(std::move(candidate));
+        results.push_back(locality);
+        results.back().rec.oGroup = *group;
+        results.back().bits |= bits;
         return 0;
     };
     // A street matches only when its name begins with the typed first
@@ -868,8 +876,19 @@ int UsHint::ReadStreets(std::vector<ResultRec>& results, const InputRec& in) {
     const bool localityTyped = !in.state.empty() || !in.city.empty() || !in.zipCode.empty();
     results.clear();
     for (const TokenMatch& street : *in.streetRecords) {
+        const UsGroupRec* group = nullptr;
+        if (int rc = ReadGroup(street.first, group)) return rc;
+        // The street's own tests first: they need no locality.
+        uint64_t streetBits = CompareStreetTypeAndSuffix(in, group->Suffix, group->PreDirection, group->PostDirection);
+        if (streetBits == kReject) continue;
+        streetBits |= in.streetBits;
+        if (Has(streetBits, 21)) {
+            if (NameStartsWithNumberWords(in.street, group->StreetName.c_str())) continue;
+        } else {
+            if (NumberFollowedByNumberWord(in.street)) continue;
+            if (in.street != group->StreetName) streetBits |= Bit(22);
+        }
         UsArfRec rec;
-        if (int rc = ReadGroup(street.first, rec)) return rc;
         int locality = 0;
         if (int rc = pDb->LocalityFromGroup(street.second, locality)) return rc;
         if (int rc = pDb->ReadLocalityRec(locality, rec)) return rc;
@@ -879,16 +898,7 @@ int UsHint::ReadStreets(std::vector<ResultRec>& results, const InputRec& in) {
             if (localityBits == kReject) continue;
         }
         localityBits |= in.localityBits & (Bit(36) | Bit(42));
-        uint64_t streetBits = CompareStreetTypeAndSuffix(in, rec.oGroup.Suffix, rec.oGroup.PreDirection,
-                                                         rec.oGroup.PostDirection);
-        if (streetBits == kReject) continue;
-        streetBits |= in.streetBits;
-        if (Has(streetBits, 21)) {
-            if (NameStartsWithNumberWords(in.street, rec.oGroup.StreetName.c_str())) continue;
-        } else {
-            if (NumberFollowedByNumberWord(in.street)) continue;
-            if (in.street != rec.oGroup.StreetName) streetBits |= Bit(22);
-        }
+        rec.oGroup = *group;
         results.emplace_back(rec, localityBits | streetBits);
     }
     return 0;
@@ -901,17 +911,18 @@ int UsHint::FindStreets(std::vector<ResultRec>& results, const InputRec& in) {
     const int found = std::clamp(byBeginning ? pDb->StreetSearchBeginWith(in.street.c_str(), vBuffer.data(), 2 * iLookupSize)
                                              : pDb->StreetSearch(in.street.c_str(), vBuffer.data(), 2 * iLookupSize),
                                  0, 2 * iLookupSize);
-    for (int k = 0; k < found; ++k) {
-        UsArfRec rec;
-        if (int rc = ReadGroup(vBuffer[static_cast<size_t>(k)], rec)) return rc;
+    const std::vector<int> groups(vBuffer.begin(), vBuffer.begin() + found);
+    for (int g : groups) {
+        const UsGroupRec* group = nullptr;
+        if (int rc = ReadGroup(g, group)) return rc;
         uint64_t bits = in.streetBits;
-        if (byBeginning && rec.oGroup.StreetName == in.street) continue;
-        const uint64_t type =
-            CompareStreetTypeAndSuffix(in, rec.oGroup.Suffix, rec.oGroup.PreDirection, rec.oGroup.PostDirection);
+        if (byBeginning && group->StreetName == in.street) continue;
+        const uint64_t type = CompareStreetTypeAndSuffix(in, group->Suffix, group->PreDirection, group->PostDirection);
         if (type == kReject) continue;
         bits |= type;
+        UsArfRec rec;
         int locality = 0;
-        if (int rc = pDb->LocalityFromGroup(rec.oGroup.iRecno, locality)) return rc;
+        if (int rc = pDb->LocalityFromGroup(g, locality)) return rc;
         if (int rc = pDb->ReadLocalityRec(locality, rec)) return rc;
         if (localityTyped) {
             const UsLocalityRec& l = rec.oLocality;
@@ -926,6 +937,7 @@ int UsHint::FindStreets(std::vector<ResultRec>& results, const InputRec& in) {
             }
         }
         if (bits & (Bit(24) | Bit(25) | Bit(26) | Bit(27) | Bit(28) | Bit(29))) continue;
+        rec.oGroup = *group;
         results.emplace_back(rec, bits);
         if (results.size() > static_cast<size_t>(iLookupSize)) break;
     }
@@ -937,12 +949,14 @@ int UsHint::FindPoboxTypesInLocalities(std::vector<ResultRec>& results, const In
     localities.swap(results);
     for (const ResultRec& locality : localities) {
         for (int g = locality.rec.oLocality.iFirstGroup; g < locality.rec.oLocality.iEndGroup; ++g) {
-            ResultRec candidate = locality;
-            if (int rc = ReadGroup(g, candidate.rec)) return rc;
-            if (candidate.rec.oGroup.PostalType == in.poBoxType)
-                results.push_back(std::move(candidate));
-            else if (!candidate.rec.oGroup.StreetName.empty())
+            const UsGroupRec* group = nullptr;
+            if (int rc = ReadGroup(g, group)) return rc;
+            if (group->PostalType == in.poBoxType) {
+                results.push_back(locality);
+                results.back().rec.oGroup = *group;
+            } else if (!group->StreetName.empty()) {
                 break;  // the postal groups stand before the streets
+            }
         }
     }
     return 0;

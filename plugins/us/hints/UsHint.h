@@ -119,8 +119,9 @@ class UsHint {
     const SearchToken* ExtractToken(std::vector<int32_t>& list, int kind, std::string* text) const;
     void ExtractLocalityTokens(std::vector<int32_t>& list, InputRec& in) const;
     void ExtractStreetTokens(std::vector<int32_t>& list, InputRec& in) const;
-    // A group record, read once a hint (the readings of one input share many).
-    int ReadGroup(int n, UsArfRec& rec);
+    // A group record, read once (the readings of an input, and the next
+    // keystrokes, share many).
+    int ReadGroup(int n, const UsGroupRec*& group);
     int ReadCities(std::vector<ResultRec>& results, const InputRec& in);
     int ReadByPostcode(std::vector<ResultRec>& results, const InputRec& in);
     int IntersectLocalitiesAndStreets(std::vector<ResultRec>& results, const InputRec& in);
@@ -156,5 +157,6 @@ class UsHint {
     std::vector<int> vBuffer;  // index look-ups
     int iLookupSize = 500;
     bool bFirstCharacterRanges = true;
-    std::unordered_map<int, UsGroupRec> mGroups;
+    std::unordered_map<int, UsGroupRec> mGroups;  // group records read, by number
+    uint64_t iGroupsSerial = 0;                   // the open they were read in
 };

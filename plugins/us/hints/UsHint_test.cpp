@@ -243,6 +243,7 @@ class UsHintsThroughWendle : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         ustest::SampleWithCopies();
+        ustest::UseConfig();
         id = OpenSet("US.Sample");
     }
     static void TearDownTestSuite() { ustest::Wendle().pafClosePafId(id); }
