@@ -53,33 +53,16 @@ const anztest::BuiltSet& ReleaseSet() {
     return anztest::AmbrecAustralianSet(10000, 13, "address_line_tables", extra);
 }
 
-constexpr fs::copy_options kReplace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
-
-// The plug-in's grammars installed into a folder of the test, with the
-// tables of a release (its reference file's "Grammars" folder) copied over
-// the sample ones, and named in the configuration; libmarrel loaded afresh.
+// The plug-in's grammars installed into a folder of the test with the
+// tables of a release (none: the sample tables); libmarrel loaded afresh.
 struct Installed {
     TestScratch scratch;
-    std::string folder = scratch.Path("grammars/anz");
-    explicit Installed(const std::string& arf) {
-        const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "grammars";
-        fs::create_directories(folder);
-        fs::copy(source / "anz", folder, kReplace);
-        fs::copy_file(source / "au_address_tables.txt", scratch.Path("grammars/au_address_tables.txt"),
-                      fs::copy_options::overwrite_existing);
-        if (!arf.empty())
-            CopyTables(arf);
-        setenv("CORVANE_CONFIG_FILE",
-               scratch.Write("corvane.cfg", "StanRt/GrammarPath=" + folder + "\nStanRt/LogFile=" +
-                                                scratch.Path("marrel.log") + "\n")
-                   .c_str(),
-               1);
+    std::string folder;
+    explicit Installed(const std::string& arf) : folder(anztest::InstallAnzGrammars(scratch.Dir(), arf)) {
         stanreset::StartAfresh();
     }
     ~Installed() { stanreset::StartAfresh(); }
-    void CopyTables(const std::string& arf) {
-        fs::copy(fs::path(arf) / "Grammars", folder, kReplace);
-    }
+    void CopyTables(const std::string& arf) { anztest::CopyReleaseTables(folder, arf); }
 };
 
 // The 20 fields of a street line, or the code and the error text.
