@@ -13,7 +13,6 @@
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
-#include "bindings/stanlib/testlib/SharedStanLibReset.h"
 #include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
 
@@ -53,15 +52,25 @@ const anztest::BuiltSet& ReleaseSet() {
     return anztest::AmbrecAustralianSet(10000, 13, "address_line_tables", extra);
 }
 
+// The grammar read again from the folder that the configuration names: the
+// standardiser keeps compiled grammars by name while they are in use, also
+// by other tests of the process. The number of grammars read.
+int Update() {
+    StanRtWrapper binding;
+    char text[256] = "";
+    if (binding.Load(text) != 0 || !SharedStanLib().stanUpdateGrammars)
+        return -1;
+    int read = 0, switched = 0;
+    SharedStanLib().stanUpdateGrammars("_AddressLine.grm", &read, &switched);
+    return read;
+}
+
 // The plug-in's grammars installed into a folder of the test with the
-// tables of a release (none: the sample tables); libmarrel loaded afresh.
+// tables of a release (none: the sample tables).
 struct Installed {
     TestScratch scratch;
     std::string folder;
-    explicit Installed(const std::string& arf) : folder(anztest::InstallAnzGrammars(scratch.Dir(), arf)) {
-        stanreset::StartAfresh();
-    }
-    ~Installed() { stanreset::StartAfresh(); }
+    explicit Installed(const std::string& arf) : folder(anztest::InstallAnzGrammars(scratch.Dir(), arf)) { Update(); }
     void CopyTables(const std::string& arf) { anztest::CopyReleaseTables(folder, arf); }
 };
 
@@ -201,9 +210,7 @@ TEST(AddressLineTables, LocalitiesAndStreetNamesOfTheRelease) {
     for (const Case& c : cases)
         EXPECT_EQ(c.sample, Read(client, c.line)) << c.line;
     installed.CopyTables(set.arf);
-    int read = 0, switched = 0;
-    ASSERT_EQ(0, SharedStanLib().stanUpdateGrammars(nullptr, &read, &switched));
-    EXPECT_EQ(1, read);
+    EXPECT_EQ(1, Update());
     for (const Case& c : cases)
         EXPECT_EQ(c.release, Read(client, c.line)) << c.line;
 }

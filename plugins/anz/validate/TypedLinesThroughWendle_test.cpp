@@ -6,6 +6,7 @@
 #include "plugins/anz/testlib/TypedLines.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
+#include "bindings/stanlib/StanRtWrapper.h"
 #include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ Rates Validate(const std::string& arf, const std::vector<anztest::TypedLine>& li
     anztest::InstallAnzGrammars(scratch.Dir(), releaseTables ? arf : "");
     char error[256] = "";
     EXPECT_EQ(0, Lib().Load(error)) << error;
+    // The address grammar read again from the folder installed: the
+    // standardiser keeps compiled grammars by name while they are in use.
+    StanRtWrapper binding;
+    EXPECT_EQ(0, binding.Load(error)) << error;
+    int read = 0, switched = 0;
+    if (SharedStanLib().stanUpdateGrammars)
+        SharedStanLib().stanUpdateGrammars("_ArfGeocode.grm", &read, &switched);
     int id = 0;
     EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + arf).c_str()));
     Rates rates;
