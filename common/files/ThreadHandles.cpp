@@ -104,11 +104,14 @@ int ThreadHandles::Fd() {
     const int own = aFds[slot].load(std::memory_order_acquire);
     if (own >= 0)
         return own;
-    // -2: this slot's handle could not be opened; do not try on every read.
+    // -2: this slot's handle could not be opened, or the process had none to
+    // spare; the slot reads through the shared one from then on, without
+    // asking on every read.
     if (own == -2)
         return iShared;
     if (giOwnHandles.fetch_add(1, std::memory_order_relaxed) >= HandleBudget()) {
         giOwnHandles.fetch_sub(1, std::memory_order_relaxed);
+        aFds[slot].store(-2, std::memory_order_release);
         return iShared;
     }
     char path[40];
