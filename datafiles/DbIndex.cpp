@@ -636,13 +636,14 @@ int DbIndex::OpenRead(const char* directory, char* error, size_t errorSize, bool
             }
         }
     }
-    if (pFile && !update)
-        oHandles.Attach(fileno(pFile));
     int rc = InitialiseReading(size);
     if (rc) {
         Close();
         return rc;
     }
+    // The searches' threads read through handles of their own.
+    if (pFile && !update)
+        oHandles.Attach(fileno(pFile));
     return 0;
 }
 
