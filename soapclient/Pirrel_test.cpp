@@ -19,6 +19,7 @@
 
 #include "common/TestScratch.h"
 #include "service/testlib/SoapStubServer.h"
+#include "service/testlib/TestCertificates.h"
 
 namespace {
 
@@ -304,20 +305,9 @@ TEST_F(PirrelServiceTest, AddressEntriesOverAGeneratedSet) {
     EXPECT_EQ(lines[3].rfind("Error 685: ", 0), 0u) << lines[3];
 }
 
-// A CA and a server certificate for the host name, made by openssl; the server's
-// key and certificate in one PEM file.
 std::string MakeCertificates(const TestScratch& scratch, const std::string& host) {
-    std::string d = scratch.Path("ca");
-    scratch.Write("ca/ext.cnf", "subjectAltName=DNS:" + host + "\n");
-    std::string q = "cd '" + d + "' && ";
-    std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes ";
-    std::string commands =
-        q + "openssl req -x509" + ec + "-keyout ca.key -out cacerts.pem -days 2 -subj /CN=TestCA >/dev/null 2>&1 && " +
-        "openssl req" + ec + "-keyout server.key -out server.csr -subj /CN=" + host + " >/dev/null 2>&1 && " +
-        "openssl x509 -req -in server.csr -CA cacerts.pem -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
-        "-extfile ext.cnf >/dev/null 2>&1 && cat server.key server.crt > server.pem";
-    EXPECT_EQ(std::system(commands.c_str()), 0);
-    return d;
+    EXPECT_TRUE(selvanetest::MakeTestCertificates(scratch.Path("ca"), host));
+    return scratch.Path("ca");
 }
 
 TEST_F(PirrelServiceTest, HttpsWithATestCa) {
