@@ -111,6 +111,31 @@ TEST(PirrelTest, MenuEntriesSendWhatTheyShould) {
     }
 }
 
+TEST(PirrelTest, BatchEntriesAgainstTheStub) {
+    TestScratch scratch;
+    SoapStubServer stub([](const StubRequest& r) {
+        if (r.body.find("BatchStan") != std::string::npos)  // no field names
+            return HttpResponse(Ns1Reply("BatchStanResult", Ns1Items("OutputRecords", {"a", "b"}) +
+                                                                "<ErrorCode>0</ErrorCode>"));
+        if (r.body.find("<Input>bad</Input>") != std::string::npos)
+            return HttpResponse(Ns1Reply("StandardiseResult", "<ErrorCode>9</ErrorCode><ErrorString>no</ErrorString>"));
+        return StubReply(r);
+    });
+    scratch.Write("run/in.txt", "one\nbad\nthree\n");
+    Outcome r = Pirrel(scratch, {stub.Url(), "", "", "-t10"},
+                       "10\nin.txt\nbatch.txt\ng.grm\n\n11\nin.txt\nlines.txt\ng.grm\n\n9\n0\nx\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning, SOAP server didn't return field names\n"), std::string::npos) << r.err;
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/batch.txt")), "a\nb\n");
+    // The failing line stops the run after the line before it was written.
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/lines.txt")), "STREET\nMAIN\n");
+    EXPECT_NE(r.out.find("\nError 9: no\n"), std::string::npos) << r.out;
+    // No threads: nothing created, nothing sent.
+    EXPECT_EQ(r.out.find("created"), std::string::npos);
+    EXPECT_EQ(stub.Requests("ValidateFullAddress").size(), 0u);
+    EXPECT_EQ(stub.Requests("Standardise").size(), 2u);
+}
+
 // pirrel on a terminal of its own: what it shows. Each answer is typed once
 // its prompt (the first text of the pair) has appeared.
 std::string OnTerminal(const std::vector<std::string>& args,
