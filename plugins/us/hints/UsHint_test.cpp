@@ -277,6 +277,20 @@ TEST_F(UsHintsThroughWendle, Readings) {
     // The state after the street, the city before it: no reading.
     for (const auto& r : Hints(id, "", "SPRINGFIELD MAIN ST IL")) EXPECT_NE("N MAIN", r[kStreet]);
 
+    // A word that names a city and a street gives both.
+    h = Hints(id, "", "MADISON");
+    auto has = [&](const char* city, const char* street) {
+        return std::any_of(h.begin(), h.end(), [&](const std::vector<std::string>& r) {
+            return r[kCity] == city && r[kStreet] == street;
+        });
+    };
+    EXPECT_TRUE(has("MADISON", ""));
+    EXPECT_TRUE(has("NEW YORK", "MADISON"));
+    h = Hints(id, "", "MADISON AVE NEW YORK NY");
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ("MADISON", h[0][kStreet]);
+    EXPECT_EQ("100%", h[0][kScore]);
+
     // A typed suffix that disagrees: a penalty, or for CENTER no street at all.
     h = Hints(id, "SPRINGFIELD IL 62701", "OAK BLVD");
     ASSERT_FALSE(h.empty());
