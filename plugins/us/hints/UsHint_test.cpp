@@ -400,3 +400,21 @@ TEST_F(UsHintTokens, CutLookupsReadTheStreetsAgain) {
     ASSERT_FALSE(oak.empty());
     EXPECT_EQ("OAK", SplitNoTrim(oak[0], '\t')[kStreet]);
 }
+
+TEST_F(UsHintTokens, ResultsByBitsThenNames) {
+    for (const char* address : {"SPRINGF", "LINCOLN", "OAK SPRINGFIELD", "S"}) {
+        ASSERT_EQ(0, hint.DoHint("", address));
+        const auto& r = hint.Results();
+        ASSERT_FALSE(r.empty()) << address;
+        for (size_t k = 1; k < r.size(); ++k) {
+            EXPECT_FALSE(r[k] < r[k - 1]) << address << " " << k;
+            EXPECT_LE(r[k - 1].bits, r[k].bits);
+            if (r[k - 1].bits == r[k].bits) EXPECT_LE(r[k - 1].rec.oGroup.StreetName, r[k].rec.oGroup.StreetName);
+            // No address twice.
+            for (size_t j = 0; j < k; ++j)
+                EXPECT_FALSE(r[j].rec.oLocality.iRecno == r[k].rec.oLocality.iRecno &&
+                             r[j].rec.oGroup.iRecno == r[k].rec.oGroup.iRecno)
+                    << address;
+        }
+    }
+}
