@@ -1,0 +1,37 @@
+#pragma once
+
+// The match penalty of a UK record against typed words: 0 when every word is
+// found in the record's words in their order; a word found only as the
+// beginning of a record word (or as its abbreviation) adds 1, a word found
+// tolerantly 1 and its differences, a word not found 5, words out of order 3
+// and a gap between found words 2.
+
+#include "plugins/uk/UkArfRec.h"
+
+#include <string>
+#include <vector>
+
+namespace ukhint {
+
+struct PenaltyFlags {
+    bool bOutOfLine = false;     // out of order, or a gap between the found words
+    bool bNotFromFirst = false;  // the first found word is not the record's first word
+    bool bNotToLast = false;     // the last found word is not the record's last word
+};
+
+// The words of the parts of the record that are loaded (record number not 0):
+// the point's (with its group's PO box type), the group's, the locality's and
+// the postcode (the outward code when the point has none).
+std::vector<std::string> RecordWords(const UkArfRec& rec);
+
+// The penalty of the record words against the typed words [begin, end) (empty
+// words are separators and skipped); flags, when given, tell how they lie.
+int MatchPenalty(std::vector<std::string> recordWords, const std::vector<std::string>& words, size_t begin,
+                 size_t end, PenaltyFlags* flags = nullptr);
+
+inline int MatchPenalty(const UkArfRec& rec, const std::vector<std::string>& words, size_t begin, size_t end,
+                        PenaltyFlags* flags = nullptr) {
+    return MatchPenalty(RecordWords(rec), words, begin, end, flags);
+}
+
+}  // namespace ukhint
