@@ -10,6 +10,7 @@
 #include "common/files/QZFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -67,6 +68,8 @@ int UkArfDb::DoOther(const char*, char* output, int size) {
 int UkArfDb::Open(const char* directory, int openType, char* error, unsigned long errorSize) {
     if (error && errorSize > 0) error[0] = 0;
     Close();
+    static std::atomic<unsigned> generations{0};
+    iGeneration = ++generations;
     sArfPath = directory ? directory : "";
     iOpenType = openType;
     const OpenPafType type = static_cast<OpenPafType>(openType);

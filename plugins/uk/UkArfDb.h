@@ -67,6 +67,8 @@ class UkArfDb : public IArfDb, private QZNonCopyable {
     int GroupRecCount() const { return iGroupCount; }
     int PointRecCount() const { return iPointCount; }
     const PafVersionFile* GetPafVersion() const { return &oVersion; }
+    // Changes with every open: what a reader keeps of the records is stale when it changed.
+    unsigned OpenGeneration() const { return iGeneration; }
 
     // Record readers: one part of the record. 0 or the database's code.
     int ReadLocalityRec(int n, UkArfRec& rec);
@@ -125,6 +127,7 @@ class UkArfDb : public IArfDb, private QZNonCopyable {
     bool bOpen;
     std::string sArfPath;
     int iOpenType;
+    unsigned iGeneration = 0;
     Fields oFields;
     std::vector<UkLocalityRec> vLocalities;  // Locality record n at n - 1, filled by Open
     std::vector<int> vGroupFirstPoints;      // FirstPointRecno of Group record n at n - 1

@@ -25,6 +25,9 @@ constexpr size_t kBuildingLookupBelow = 100;
 constexpr size_t kBuildingPointsAtOnce = 400;
 constexpr size_t kBuildingPointsLast = 5000;
 constexpr int kKeptPenalty = 4;
+// Points whose words, and groups, a hint engine keeps at most.
+constexpr size_t kPointWordsKept = 50000;
+constexpr size_t kGroupsKept = 20000;
 
 void Compact(std::vector<int>& list) {
     list.erase(std::remove(list.begin(), list.end(), 0), list.end());
@@ -249,7 +252,7 @@ int UkHint::AddLocalityResults(const std::vector<int>& localities, int end) {
         if (n == 0) continue;
         UkArfRec rec;
         if (int rc = pDb->ReadLocalityRec(n, rec)) return rc;
-        rec.iPenalty = ukhint::MatchPenalty(rec, vWords, 0, vWords.size());
+        rec.iPenalty = ukhint::MatchPenalty(rec, vWords, 0, vWords.size(), nullptr, kKeptPenalty);
         if (rec.iPenalty <= kKeptPenalty) vResults.push_back(rec);
         if (int rc = LookForPointsInLocality(rec, end)) return rc;
     }
@@ -259,11 +262,17 @@ int UkHint::AddLocalityResults(const std::vector<int>& localities, int end) {
 int UkHint::AddGroupResults(const std::vector<int>& streets, int end) {
     for (int n : streets) {
         if (n == 0) continue;
+        const KnownGroup* known = nullptr;
+        if (int rc = GroupWithLocality(n, known)) return rc;
+        const int penalty = ukhint::MatchPenalty(known->words, vWords, 0, vWords.size(), nullptr, kKeptPenalty);
+        const bool points = vResults.size() <= kPointLookupResults && end > 0;
+        if (penalty > kKeptPenalty && !points) continue;
         UkArfRec rec;
-        if (int rc = pDb->ReadGroupAndLocalityRec(n, rec)) return rc;
-        rec.iPenalty = ukhint::MatchPenalty(rec, vWords, 0, vWords.size());
-        if (rec.iPenalty <= kKeptPenalty) vResults.push_back(rec);
-        if (int rc = LookForPointsInGroup(rec, end)) return rc;
+        rec.oGroup = known->group;
+        if (int rc = pDb->ReadLocalityRec(known->iLocality, rec)) return rc;
+        rec.iPenalty = penalty;
+        if (penalty <= kKeptPenalty) vResults.push_back(rec);
+        if (int rc = LookForPointsInGroup(rec, known->words, end)) return rc;
     }
     return 0;
 }
@@ -279,18 +288,67 @@ int UkHint::AddPointResults(const std::vector<int>& points, int) {
     return 0;
 }
 
-// The points [first, end) of the record's group against the words before
-// wordsEnd: only the best of them are kept (with ties), each with its penalty
-// and the tail's.
-int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int first, int end, int tail, bool tailOutOfLine,
-                                      bool tailNotFromFirst, int wordsEnd) {
+void UkHint::ForgetWhenReopened() {
+    if (iKnownGeneration == pDb->OpenGeneration()) return;
+    mGroupPointWords.clear();
+    iPointWordsKept = 0;
+    mKnownGroups.clear();
+    iKnownGeneration = pDb->OpenGeneration();
+}
+
+int UkHint::GroupWithLocality(int group, const KnownGroup*& known) {
+    ForgetWhenReopened();
+    if (mKnownGroups.size() >= kGroupsKept) mKnownGroups.clear();
+    auto found = mKnownGroups.find(group);
+    if (found == mKnownGroups.end()) {
+        UkArfRec rec;
+        if (int rc = pDb->ReadGroupAndLocalityRec(group, rec)) return rc;
+        KnownGroup entry;
+        entry.group = rec.oGroup;
+        entry.iLocality = rec.oLocality.iRecno;
+        entry.words = ukhint::RecordWords(rec);
+        found = mKnownGroups.emplace(group, std::move(entry)).first;
+    }
+    known = &found->second;
+    return 0;
+}
+
+int UkHint::GroupPointWords(const UkGroupRec& group, const PointWordList*& words) {
+    ForgetWhenReopened();
+    if (iPointWordsKept >= kPointWordsKept) {
+        mGroupPointWords.clear();
+        iPointWordsKept = 0;
+    }
+    auto found = mGroupPointWords.find(group.iRecno);
+    if (found == mGroupPointWords.end()) {
+        PointWordList list;
+        for (int n = group.iFirstPoint; n < group.iEndPoint; ++n) {
+            UkArfRec rec;
+            if (int rc = pDb->ReadPointRec(n, rec)) return rc;
+            list.start.push_back(static_cast<unsigned>(list.words.size()));
+            for (std::string& word : ukhint::RecordWords(rec)) list.words.push_back(std::move(word));
+        }
+        list.start.push_back(static_cast<unsigned>(list.words.size()));
+        iPointWordsKept += list.start.size();
+        found = mGroupPointWords.emplace(group.iRecno, std::move(list)).first;
+    }
+    words = &found->second;
+    return 0;
+}
+
+// The points of the record's group against the words before wordsEnd: only
+// the best of them are kept (with ties), each with its penalty and the tail's.
+int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int tail, bool tailOutOfLine, bool tailNotFromFirst,
+                                      int wordsEnd) {
+    const PointWordList* points = nullptr;
+    if (int rc = GroupPointWords(record.oGroup, points)) return rc;
     const size_t base = vResults.size();
     int best = kKeptPenalty + 1;
-    for (int n = first; n < end; ++n) {
-        UkArfRec point;
-        if (int rc = pDb->ReadPointRec(n, point)) return rc;
+    for (size_t i = 0; i + 1 < points->start.size(); ++i) {
         ukhint::PenaltyFlags head;
-        int penalty = ukhint::MatchPenalty(point, vWords, 0, static_cast<size_t>(wordsEnd), &head);
+        const unsigned from = points->start[i];
+        int penalty = ukhint::MatchPenalty(points->words.data() + from, points->start[i + 1] - from, vWords, 0,
+                                           static_cast<size_t>(wordsEnd), &head, std::min(best, kKeptPenalty));
         if (!tailOutOfLine && !head.bOutOfLine && (tailNotFromFirst || head.bNotToLast)) penalty += 2;
         if (penalty > kKeptPenalty || penalty > best) continue;
         if (penalty < best) {
@@ -298,7 +356,7 @@ int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int first, int end
             vResults.resize(base);
         }
         UkArfRec rec = record;
-        rec.oPoint = point.oPoint;
+        if (int rc = pDb->ReadPointRec(record.oGroup.iFirstPoint + static_cast<int>(i), rec)) return rc;
         rec.iPenalty = penalty + tail;
         vResults.push_back(std::move(rec));
     }
@@ -306,24 +364,28 @@ int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int first, int end
 }
 
 int UkHint::LookForPointsInGroup(UkArfRec record, int end) {
+    return LookForPointsInGroup(record, ukhint::RecordWords(record), end);
+}
+
+int UkHint::LookForPointsInGroup(const UkArfRec& record, const std::vector<std::string>& recordWords, int end) {
     if (vResults.size() > kPointLookupResults || end <= 0) return 0;
     ukhint::PenaltyFlags flags;
-    const int tail = ukhint::MatchPenalty(record, vWords, static_cast<size_t>(end), vWords.size(), &flags);
+    const int tail =
+        ukhint::MatchPenalty(recordWords, vWords, static_cast<size_t>(end), vWords.size(), &flags, kKeptPenalty);
     if (tail > kKeptPenalty) return 0;
-    return PointPenaltiesAgainstHead(record, record.oGroup.iFirstPoint, record.oGroup.iEndPoint, tail,
-                                     flags.bOutOfLine, flags.bNotFromFirst, end);
+    return PointPenaltiesAgainstHead(record, tail, flags.bOutOfLine, flags.bNotFromFirst, end);
 }
 
 int UkHint::LookForPointsInLocality(UkArfRec record, int end) {
     if (vResults.size() > kPointLookupResults || end <= 0) return 0;
     ukhint::PenaltyFlags flags;
-    const int tail = ukhint::MatchPenalty(record, vWords, static_cast<size_t>(end), vWords.size(), &flags);
+    const int tail =
+        ukhint::MatchPenalty(record, vWords, static_cast<size_t>(end), vWords.size(), &flags, kKeptPenalty);
     if (tail > kKeptPenalty || record.oLocality.iFirstGroup >= record.oLocality.iEndGroup) return 0;
     if (int rc = pDb->ReadGroupRec(record.oLocality.iFirstGroup, record)) return rc;
     // Only the points of the locality that have no street.
     if (!record.oGroup.StreetName.empty() || !record.oGroup.POBoxType.empty()) return 0;
-    return PointPenaltiesAgainstHead(record, record.oGroup.iFirstPoint, record.oGroup.iEndPoint, tail,
-                                     flags.bOutOfLine, flags.bNotFromFirst, end);
+    return PointPenaltiesAgainstHead(record, tail, flags.bOutOfLine, flags.bNotFromFirst, end);
 }
 
 int UkHint::LookupByBuilding() {

@@ -13,6 +13,8 @@
 
 namespace ukhint {
 
+constexpr int kNoPenaltyLimit = 1 << 30;
+
 struct PenaltyFlags {
     bool bOutOfLine = false;     // out of order, or a gap between the found words
     bool bNotFromFirst = false;  // the first found word is not the record's first word
@@ -26,12 +28,19 @@ std::vector<std::string> RecordWords(const UkArfRec& rec);
 
 // The penalty of the record words against the typed words [begin, end) (empty
 // words are separators and skipped); flags, when given, tell how they lie.
-int MatchPenalty(std::vector<std::string> recordWords, const std::vector<std::string>& words, size_t begin,
-                 size_t end, PenaltyFlags* flags = nullptr);
+// A caller that only needs to know whether the penalty is at most limit may
+// get, once it is sure to be above, a value above limit and no flags.
+int MatchPenalty(const std::string* recordWords, size_t recordCount, const std::vector<std::string>& words,
+                 size_t begin, size_t end, PenaltyFlags* flags = nullptr, int limit = kNoPenaltyLimit);
+
+inline int MatchPenalty(const std::vector<std::string>& recordWords, const std::vector<std::string>& words,
+                        size_t begin, size_t end, PenaltyFlags* flags = nullptr, int limit = kNoPenaltyLimit) {
+    return MatchPenalty(recordWords.data(), recordWords.size(), words, begin, end, flags, limit);
+}
 
 inline int MatchPenalty(const UkArfRec& rec, const std::vector<std::string>& words, size_t begin, size_t end,
-                        PenaltyFlags* flags = nullptr) {
-    return MatchPenalty(RecordWords(rec), words, begin, end, flags);
+                        PenaltyFlags* flags = nullptr, int limit = kNoPenaltyLimit) {
+    return MatchPenalty(RecordWords(rec), words, begin, end, flags, limit);
 }
 
 }  // namespace ukhint
