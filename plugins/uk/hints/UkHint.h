@@ -18,7 +18,7 @@
 #include "plugins/uk/UkArfRec.h"
 
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 class UkHint {
@@ -97,25 +97,8 @@ class UkHint {
     void AddDescriptorTokens(int kind);
     int PointPenaltiesAgainstHead(const UkArfRec& record, int tail, bool tailOutOfLine, bool tailNotFromFirst,
                                   int wordsEnd);
-    // A group with its locality's number and the words (UkMatchPenalty.h) of
-    // both, kept from search to search.
-    struct KnownGroup {
-        UkGroupRec group;
-        int iLocality = 0;
-        std::vector<std::string> words;
-    };
-    int GroupWithLocality(int group, const KnownGroup*& known);
     // The points of a street the words before end describe, with the words of the street and its locality.
     int LookForPointsInGroup(const UkArfRec& record, const std::vector<std::string>& recordWords, int end);
-    void ForgetWhenReopened();
-    // The words (UkMatchPenalty.h) of the points of a group, one after the
-    // other: those of its i-th point from start[i] to start[i + 1].
-    struct PointWordList {
-        std::vector<std::string> words;
-        std::vector<unsigned> start;
-    };
-    // Kept from search to search.
-    int GroupPointWords(const UkGroupRec& group, const PointWordList*& words);
     void CutAboveFour();
     void RemoveDuplicates();
     void SortByPenaltyFrom(size_t base);
@@ -130,10 +113,5 @@ class UkHint {
     int iPoBoxPosition = -1;
     std::string sPostcode;
     std::vector<FoundToken> vTokens;
-    // The words of the points of the groups read lately (typing the next
-    // letter reads the same streets again), for the set as it was opened.
-    std::unordered_map<int, PointWordList> mGroupPointWords;
-    size_t iPointWordsKept = 0;
-    std::unordered_map<int, KnownGroup> mKnownGroups;
-    unsigned iKnownGeneration = 0;
+    std::vector<std::string_view> vPointWords;  // room for the words of one point
 };

@@ -25,9 +25,6 @@ constexpr size_t kBuildingLookupBelow = 100;
 constexpr size_t kBuildingPointsAtOnce = 400;
 constexpr size_t kBuildingPointsLast = 5000;
 constexpr int kKeptPenalty = 4;
-// Points whose words, and groups, a hint engine keeps at most.
-constexpr size_t kPointWordsKept = 50000;
-constexpr size_t kGroupsKept = 20000;
 
 void Compact(std::vector<int>& list) {
     list.erase(std::remove(list.begin(), list.end(), 0), list.end());
@@ -262,8 +259,8 @@ int UkHint::AddLocalityResults(const std::vector<int>& localities, int end) {
 int UkHint::AddGroupResults(const std::vector<int>& streets, int end) {
     for (int n : streets) {
         if (n == 0) continue;
-        const KnownGroup* known = nullptr;
-        if (int rc = GroupWithLocality(n, known)) return rc;
+        const UkArfDb::GroupWithWords* known = nullptr;
+        if (int rc = pDb->GroupWithLocalityWords(n, known)) return rc;
         const int penalty = ukhint::MatchPenalty(known->words, vWords, 0, vWords.size(), nullptr, kKeptPenalty);
         const bool points = vResults.size() <= kPointLookupResults && end > 0;
         if (penalty > kKeptPenalty && !points) continue;
@@ -288,66 +285,18 @@ int UkHint::AddPointResults(const std::vector<int>& points, int) {
     return 0;
 }
 
-void UkHint::ForgetWhenReopened() {
-    if (iKnownGeneration == pDb->OpenGeneration()) return;
-    mGroupPointWords.clear();
-    iPointWordsKept = 0;
-    mKnownGroups.clear();
-    iKnownGeneration = pDb->OpenGeneration();
-}
-
-int UkHint::GroupWithLocality(int group, const KnownGroup*& known) {
-    ForgetWhenReopened();
-    if (mKnownGroups.size() >= kGroupsKept) mKnownGroups.clear();
-    auto found = mKnownGroups.find(group);
-    if (found == mKnownGroups.end()) {
-        UkArfRec rec;
-        if (int rc = pDb->ReadGroupAndLocalityRec(group, rec)) return rc;
-        KnownGroup entry;
-        entry.group = rec.oGroup;
-        entry.iLocality = rec.oLocality.iRecno;
-        entry.words = ukhint::RecordWords(rec);
-        found = mKnownGroups.emplace(group, std::move(entry)).first;
-    }
-    known = &found->second;
-    return 0;
-}
-
-int UkHint::GroupPointWords(const UkGroupRec& group, const PointWordList*& words) {
-    ForgetWhenReopened();
-    if (iPointWordsKept >= kPointWordsKept) {
-        mGroupPointWords.clear();
-        iPointWordsKept = 0;
-    }
-    auto found = mGroupPointWords.find(group.iRecno);
-    if (found == mGroupPointWords.end()) {
-        PointWordList list;
-        for (int n = group.iFirstPoint; n < group.iEndPoint; ++n) {
-            UkArfRec rec;
-            if (int rc = pDb->ReadPointRec(n, rec)) return rc;
-            list.start.push_back(static_cast<unsigned>(list.words.size()));
-            for (std::string& word : ukhint::RecordWords(rec)) list.words.push_back(std::move(word));
-        }
-        list.start.push_back(static_cast<unsigned>(list.words.size()));
-        iPointWordsKept += list.start.size();
-        found = mGroupPointWords.emplace(group.iRecno, std::move(list)).first;
-    }
-    words = &found->second;
-    return 0;
-}
-
 // The points of the record's group against the words before wordsEnd: only
 // the best of them are kept (with ties), each with its penalty and the tail's.
 int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int tail, bool tailOutOfLine, bool tailNotFromFirst,
                                       int wordsEnd) {
-    const PointWordList* points = nullptr;
-    if (int rc = GroupPointWords(record.oGroup, points)) return rc;
+    const UkWordRun* points = nullptr;
+    if (int rc = pDb->PointWordsOfGroup(record.oGroup.iRecno, points)) return rc;
     const size_t base = vResults.size();
     int best = kKeptPenalty + 1;
-    for (size_t i = 0; i + 1 < points->start.size(); ++i) {
+    for (size_t i = 0; i < points->RecordCount(); ++i) {
         ukhint::PenaltyFlags head;
-        const unsigned from = points->start[i];
-        int penalty = ukhint::MatchPenalty(points->words.data() + from, points->start[i + 1] - from, vWords, 0,
+        points->Words(i, vPointWords);
+        int penalty = ukhint::MatchPenalty(vPointWords.data(), vPointWords.size(), vWords, 0,
                                            static_cast<size_t>(wordsEnd), &head, std::min(best, kKeptPenalty));
         if (!tailOutOfLine && !head.bOutOfLine && (tailNotFromFirst || head.bNotToLast)) penalty += 2;
         if (penalty > kKeptPenalty || penalty > best) continue;
@@ -364,7 +313,7 @@ int UkHint::PointPenaltiesAgainstHead(const UkArfRec& record, int tail, bool tai
 }
 
 int UkHint::LookForPointsInGroup(UkArfRec record, int end) {
-    return LookForPointsInGroup(record, ukhint::RecordWords(record), end);
+    return LookForPointsInGroup(record, RecordWords(record), end);
 }
 
 int UkHint::LookForPointsInGroup(const UkArfRec& record, const std::vector<std::string>& recordWords, int end) {

@@ -14,11 +14,6 @@ bool IsUpperLetter(char c) {
     return c >= 'A' && c <= 'Z';
 }
 
-bool IsWordByte(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return IsDigit(c) || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
-}
-
 // Letters and digits in upper case only: codes are compared after the line
 // was upper-cased.
 bool IsAlnum(char c) {
@@ -59,19 +54,6 @@ std::vector<std::string> WordsOfLine(const std::string& line) {
                                     words.begin() + static_cast<std::ptrdiff_t>(last));
 }
 
-void AppendRecordWords(const std::string& value, std::vector<std::string>& words) {
-    std::string word;
-    for (char c : value) {
-        if (IsWordByte(c)) {
-            word += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
-        }
-    }
-    if (!word.empty()) words.push_back(word);
-}
-
 bool HasDigit(const std::string& text) {
     for (char c : text)
         if (IsDigit(c)) return true;
@@ -101,15 +83,15 @@ int WordLengthClass(const std::string& word) {
     return n <= 2 ? 0 : n <= 5 ? 1 : n <= 9 ? 2 : 3;
 }
 
-bool WordsMatchWithin(const std::string& typed, const std::string& name, int allowed, int& differences) {
+bool WordsMatchWithin(const std::string& typed, const char* name, int allowed, int& differences) {
     differences = 0;
-    if (allowed == 1 || typed.empty() || name.empty() || typed[0] != name[0]) {
+    if (allowed == 1 || typed.empty() || !name[0] || typed[0] != name[0]) {
         bool exact = false;
-        if (!StringsNearlyTheSame(typed.c_str(), name.c_str(), exact, false, false)) return false;
+        if (!StringsNearlyTheSame(typed.c_str(), name, exact, false, false)) return false;
         differences = exact ? 0 : 1;
         return true;
     }
-    differences = CompareStrings2(typed.c_str(), name.c_str(), allowed, false);
+    differences = CompareStrings2(typed.c_str(), name, allowed, false);
     return differences <= allowed;
 }
 

@@ -11,12 +11,9 @@
 namespace ukhint {
 
 // The words of one typed line: upper case, split at blanks and "-", each
-// comma or TAB an empty word (none at the start or the end).
+// comma or TAB an empty word (none at the start or the end). The words of
+// stored values are in plugins/uk/UkRecordWords.h.
 std::vector<std::string> WordsOfLine(const std::string& line);
-
-// Appends the words of a stored value: every character that is not a letter
-// or digit separates words, upper case. Bytes above 127 count as letters.
-void AppendRecordWords(const std::string& value, std::vector<std::string>& words);
 
 bool HasDigit(const std::string& text);
 bool IsOutwardCode(const std::string& text);
@@ -28,6 +25,6 @@ bool IsPostcodeWithoutSpace(const std::string& text);
 int WordLengthClass(const std::string& word);
 // True when typed is near enough to name for the allowed number of
 // differences; differences tells how far they are.
-bool WordsMatchWithin(const std::string& typed, const std::string& name, int allowed, int& differences);
+bool WordsMatchWithin(const std::string& typed, const char* name, int allowed, int& differences);
 
 }  // namespace ukhint

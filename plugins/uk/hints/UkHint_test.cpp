@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -98,7 +100,7 @@ TEST(UkHintWords, TypedWordsAndPostcodeShapes) {
     EXPECT_EQ(Words{}, ukhint::WordsOfLine(" ,, ,\t"));
     EXPECT_EQ((Words{"O'NEILL", "X"}), ukhint::WordsOfLine("o'neill - x"));
     Words record;
-    ukhint::AppendRecordWords("St. Mary's-Court  12a", record);
+    AppendRecordWords("St. Mary's-Court  12a", record);
     EXPECT_EQ((Words{"ST", "MARY", "S", "COURT", "12A"}), record);
     for (const char* code : {"BA11AA", "B11AA", "SW1A2AA", "EC1A1BB", "GIR0AA", "M601AB"})
         EXPECT_TRUE(ukhint::IsPostcodeWithoutSpace(code)) << code;
@@ -174,7 +176,7 @@ TEST(UkHintWords, MatchPenalty) {
     EXPECT_FALSE(flags.bOutOfLine || flags.bNotFromFirst || flags.bNotToLast);
     // Parts not loaded give no words.
     point.oGroup.StreetName = "HIGH";
-    EXPECT_EQ((Words{"12"}), ukhint::RecordWords(point));
+    EXPECT_EQ((Words{"12"}), RecordWords(point));
 }
 
 TEST(UkHint, PostcodeRoadRanksThePostcodesPoints) {
@@ -300,4 +302,25 @@ TEST(UkHint, PagingAndFreeTextSearch) {
     ASSERT_EQ(0, lib.pafGetNextAddressSearch(id, out, sizeof out));
     EXPECT_STREQ("", out);
     EXPECT_EQ(0, lib.pafClosePafId(id));
+}
+
+TEST(UkHint, ManyIdsAtOnceShareTheWordsOfTheSet) {
+    const char* const addresses[] = {"3-5 HIGH STREET BATH", "5 ACORN", "ROSE COURT HIGH STREET BATH", "1ST AVENUE HOVE"};
+    std::vector<std::vector<Words>> expected;
+    const int first = OpenHints();
+    for (const char* address : addresses) expected.push_back(Hints(first, address));
+    EXPECT_EQ(0, uktest::Wendle().pafClosePafId(first));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            const int id = OpenHints();
+            for (size_t i = 0; i < std::size(addresses); ++i) {
+                const size_t a = (i + static_cast<size_t>(t)) % std::size(addresses);
+                if (Hints(id, addresses[a]) != expected[a]) ++failures;
+            }
+            if (uktest::Wendle().pafClosePafId(id) != 0) ++failures;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, failures.load());
 }

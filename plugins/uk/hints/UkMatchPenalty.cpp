@@ -7,31 +7,17 @@
 
 namespace ukhint {
 
-std::vector<std::string> RecordWords(const UkArfRec& rec) {
-    std::vector<std::string> words;
-    words.reserve(16);
-    if (rec.oPoint.iRecno != 0) {
-        const UkPointRec& p = rec.oPoint;
-        for (const std::string* value : {&p.OrganisationName, &p.DepartmentName, &p.SubSubBuilding,
-                                         &p.SubBuildingName, &p.BuildingNumber, &p.BuildingName,
-                                         &rec.oGroup.POBoxType, &p.POBox})
-            AppendRecordWords(*value, words);
-    }
-    if (rec.oGroup.iRecno != 0) {
-        const UkGroupRec& g = rec.oGroup;
-        for (const std::string* value : {&g.DepStreetName, &g.DepStreetDesc, &g.StreetName, &g.StreetDesc})
-            AppendRecordWords(*value, words);
-    }
-    if (rec.oLocality.iRecno != 0) {
-        const UkLocalityRec& l = rec.oLocality;
-        for (const std::string* value : {&l.DepLoc2, &l.DepLoc, &l.PostTown})
-            AppendRecordWords(*value, words);
-        AppendRecordWords(rec.oPoint.Postcode.empty() ? l.OutCode : rec.oPoint.Postcode, words);
-    }
-    return words;
+int MatchPenalty(const std::vector<std::string>& recordWords, const std::vector<std::string>& words, size_t begin,
+                 size_t end, PenaltyFlags* flags, int limit) {
+    constexpr size_t kOnStack = 32;
+    std::string_view onStack[kOnStack];
+    std::vector<std::string_view> onHeap(recordWords.size() > kOnStack ? recordWords.size() : 0);
+    std::string_view* views = recordWords.size() > kOnStack ? onHeap.data() : onStack;
+    for (size_t j = 0; j < recordWords.size(); ++j) views[j] = recordWords[j];
+    return MatchPenalty(views, recordWords.size(), words, begin, end, flags, limit);
 }
 
-int MatchPenalty(const std::string* r, size_t recordCount, const std::vector<std::string>& words, size_t begin,
+int MatchPenalty(const std::string_view* r, size_t recordCount, const std::vector<std::string>& words, size_t begin,
                  size_t end, PenaltyFlags* flags, int limit) {
     if (end > words.size()) end = words.size();
     if (begin > end) begin = end;
@@ -141,7 +127,7 @@ int MatchPenalty(const std::string* r, size_t recordCount, const std::vector<std
         if (allowed == 0) continue;
         for (size_t j = 0; j < recordCount; ++j) {
             int differences = 0;
-            if (open(j) && WordsMatchWithin(w, r[j], allowed, differences)) {
+            if (open(j) && WordsMatchWithin(w, r[j].data(), allowed, differences)) {
                 blank.Set(j);
                 matched[k] = j + 1;
                 penalty += differences + 1;
