@@ -67,16 +67,9 @@ double FootPointLatitude(const TmProjection& tm, double m) {
 
 void TmToGeodetic(const TmProjection& tm, double ce, double cn, double& longitude,
                   double& latitude) {
-    double fn = tm.falseNorthing;
-    double fe = tm.falseEasting;
-    double sf = tm.scaleFactor;
-    double e2 = tm.e2;
-    double a = tm.a;
-    double cm = tm.meridian;
-    double om = tm.originArc;
-    double utom = tm.unitToMetre;
+    const double e2 = tm.e2, a = tm.a, sf = tm.scaleFactor;
 
-    double cn1 = (cn - fn) * utom / sf + om;
+    double cn1 = (cn - tm.falseNorthing) * tm.unitToMetre / sf + tm.originArc;
     double fphi = FootPointLatitude(tm, cn1);
     double slt = std::sin(fphi);
     double clt = std::cos(fphi);
@@ -86,7 +79,7 @@ void TmToGeodetic(const TmProjection& tm, double ce, double cn, double& longitud
     double rho = eta * (1.0 - e2) / eslt;
     double psi = eta / rho;
 
-    double E = (ce - fe) * utom;
+    double E = (ce - tm.falseEasting) * tm.unitToMetre;
     double x = E / (eta * sf);
     double x2 = x * x;
 
@@ -112,21 +105,14 @@ void TmToGeodetic(const TmProjection& tm, double ce, double cn, double& longitud
             24.0 * t4) /
            120.0;
     trm4 = (((720.0 * t2 + 1320.0) * t2 + 662.0) * t2 + 61.0) / 5040.0;
-    longitude = cm - (x / clt) * (((trm4 * x2 - trm3) * x2 + trm2) * x2 - trm1);
+    longitude = tm.meridian - (x / clt) * (((trm4 * x2 - trm3) * x2 + trm2) * x2 - trm1);
 }
 
 void GeodeticToTm(const TmProjection& tm, double ln, double lt, double& easting,
                   double& northing) {
-    double fn = tm.falseNorthing;
-    double fe = tm.falseEasting;
-    double sf = tm.scaleFactor;
-    double e2 = tm.e2;
-    double a = tm.a;
-    double cm = tm.meridian;
-    double om = tm.originArc;
-    double utom = tm.unitToMetre;
+    const double e2 = tm.e2, a = tm.a, sf = tm.scaleFactor;
 
-    double dlon = ln - cm;
+    double dlon = ln - tm.meridian;
     // Bounded so that a huge longitude cannot keep the wrap loops running.
     if (std::isfinite(dlon) && std::fabs(dlon) < 1e6) {
         while (dlon > kPi) dlon -= kTwoPi;
@@ -156,7 +142,7 @@ void GeodeticToTm(const TmProjection& tm, double ln, double lt, double& easting,
                   120.0;
     double trm3 = (61 - 479.0 * t2 + 179.0 * t4 - t6) / 5040.0;
     double gce = (sf * eta * dlon * clt) * (((trm3 * wc2 + trm2) * wc2 + trm1) * wc2 + 1.0);
-    easting = gce / utom + fe;
+    easting = gce / tm.unitToMetre + tm.falseEasting;
 
     trm1 = 1.0 / 2.0;
     trm2 = ((4.0 * psi + 1) * psi - t2) / 24.0;
@@ -169,7 +155,7 @@ void GeodeticToTm(const TmProjection& tm, double ln, double lt, double& easting,
            720.0;
     double trm4 = (1385.0 - 3111.0 * t2 + 543.0 * t4 - t6) / 40320.0;
     double gcn = (eta * t) * ((((trm4 * wc2 + trm3) * wc2 + trm2) * wc2 + trm1) * wc2);
-    northing = (gcn + m - om) * sf / utom + fn;
+    northing = (gcn + m - tm.originArc) * sf / tm.unitToMetre + tm.falseNorthing;
 }
 
 bool NztmToGeodetic(double& latitude, double& longitude, double northing, double easting) {
