@@ -60,21 +60,31 @@ struct Rates {
     double Others() const { return others ? 100.0 * static_cast<double>(othersFound) / static_cast<double>(others) : 0; }
 };
 
+// The grammars installed into a folder of the test with a release's tables
+// (the sample ones when tables is empty), libwendle loaded, and the
+// validation grammars read again from that folder: the standardiser keeps
+// compiled grammars by name while they are in use.
+struct Installed {
+    TestScratch scratch;
+    StanRtWrapper binding;
+    std::string grammars;
+    explicit Installed(const std::string& tables) : grammars(anztest::InstallAnzGrammars(scratch.Dir(), tables)) {
+        char error[256] = "";
+        EXPECT_EQ(0, Lib().Load(error)) << error;
+        EXPECT_EQ(0, binding.Load(error)) << error;
+        int read = 0, switched = 0;
+        if (SharedStanLib().stanUpdateGrammars)
+            for (const char* grammar : {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"})
+                SharedStanLib().stanUpdateGrammars(grammar, &read, &switched);
+    }
+};
+
 // The lines validated (flags 2 and 4) with the grammars installed into a
 // folder of the test, with the release's tables or the sample ones.
 Rates Validate(const std::string& arf, const std::vector<anztest::TypedLine>& lines, bool releaseTables,
                std::vector<std::string>* missed = nullptr) {
-    TestScratch scratch;
-    anztest::InstallAnzGrammars(scratch.Dir(), releaseTables ? arf : "");
+    Installed installed(releaseTables ? arf : "");
     char error[256] = "";
-    EXPECT_EQ(0, Lib().Load(error)) << error;
-    // The address grammar read again from the folder installed: the
-    // standardiser keeps compiled grammars by name while they are in use.
-    StanRtWrapper binding;
-    EXPECT_EQ(0, binding.Load(error)) << error;
-    int read = 0, switched = 0;
-    if (SharedStanLib().stanUpdateGrammars)
-        SharedStanLib().stanUpdateGrammars("_ArfGeocode.grm", &read, &switched);
     int id = 0;
     EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + arf).c_str()));
     Rates rates;
@@ -131,16 +141,8 @@ TEST(TypedLinesThroughWendle, ReleaseTablesGeocodesGnafAndClosedIds) {
     const std::string dir = anztest::ProcessFolder("validate_release_gif");
     std::filesystem::copy(ReleaseSet().arf, dir, std::filesystem::copy_options::recursive);
     const anztest::SetPositions positions = anztest::WriteSetGifs(dir, "Census");
-    TestScratch scratch;
-    const std::string grammars = anztest::InstallAnzGrammars(scratch.Dir(), dir);
-    char error[256] = "";
-    ASSERT_EQ(0, Lib().Load(error)) << error;
-    StanRtWrapper binding;
-    ASSERT_EQ(0, binding.Load(error)) << error;
-    int read = 0, switched = 0;
-    if (SharedStanLib().stanUpdateGrammars)
-        for (const char* grammar : {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"})
-            SharedStanLib().stanUpdateGrammars(grammar, &read, &switched);
+    Installed installed(dir);
+    const std::string& grammars = installed.grammars;
     auto validate = [](int id, const std::string& text, int& rc) {
         char out[4096] = "";
         char message[256] = "";
