@@ -90,6 +90,7 @@ FindPaf2::~FindPaf2() {
     if (!bDllProcessDetach) {
         hintClient.Unload();
         formatClient.Unload();
+        tavroClient.Unload();
         validateClient.Unload();
         engineClient.Unload();
     }
@@ -530,9 +531,9 @@ int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size
         // A grammar that cannot be opened (a missing included file among
         // them) keeps its code and the standardiser's text naming the file.
         char error[256] = "";
-        int rc = formatClient.Load(error);
+        int rc = tavroClient.Load(error);
         if (rc == 0)
-            rc = formatClient.OpenGrammar("_TavroFormat.grm", error);
+            rc = tavroClient.OpenGrammar("_TavroFormat.grm", error);
         if (rc) {
             lastError = rc;
             lastErrorDetail = error;
@@ -541,7 +542,7 @@ int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size
         if (!output || size <= 0)
             return ERR_PAF_BUFFER_TOO_SMALL;
         output[0] = 0;
-        rc = formatClient.Stan(work.c_str(), output, size - 1, nullptr);
+        rc = tavroClient.Stan(work.c_str(), output, size - 1, nullptr);
         output[size - 1] = 0;
         return rc;
     }

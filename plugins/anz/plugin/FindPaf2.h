@@ -78,6 +78,9 @@ private:
     PafDb& db;
     StanRtWrapper hintClient;
     StanRtWrapper formatClient;
+    // "_TavroFormat.grm" on a client of its own, so that formatting by both
+    // grammars in turn does not close and compile each again on every call.
+    StanRtWrapper tavroClient;
     StanRtWrapper validateClient;
     StanRtWrapper engineClient;
     FindPafOptions options;

@@ -328,7 +328,7 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     };
     // Facts.
     if (is("HaveTavroFormat")) {
-        const bool have = formatClient.Load(nullptr) == 0 && formatClient.OpenGrammar("_TavroFormat.grm", nullptr) == 0;
+        const bool have = tavroClient.Load(nullptr) == 0 && tavroClient.OpenGrammar("_TavroFormat.grm", nullptr) == 0;
         value = BoolToString(have);
     } else if (is("PafCycle")) {
         value = version.OkToOpen() ? std::to_string(version.cycle) : "";

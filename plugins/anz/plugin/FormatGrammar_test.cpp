@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -127,28 +128,97 @@ TEST(FormatGrammar, OptionsAndTwoLines) {
     EXPECT_EQ("U 2  5 Benjamin Way", fields[40]);
 }
 
-// Every point of a set through libwendle: the grammars' lines are the
-// built-in formatter's, with the record written with any delimiter.
+namespace {
+
+// A generated New Zealand set: the sample's lobby and rural delivery
+// localities and PONSONBY, and suburbs of three cities with three streets
+// each, of ten houses of which every third has two flats.
+const std::string& GeneratedNewZealand() {
+    return anztest::WrittenSet("newzealand_generated", [] {
+        arfset::Set set = samplesets::NewZealand();
+        const struct {
+            const char* name;
+            const char* city;
+            unsigned postcode;
+        } suburbs[] = {
+            {"GREY LYNN", "AUCKLAND", 1021},      {"HERNE BAY", "AUCKLAND", 1011},     {"MOUNT EDEN", "AUCKLAND", 1024},
+            {"PARNELL", "AUCKLAND", 1052},        {"REMUERA", "AUCKLAND", 1050},       {"FENDALTON", "CHRISTCHURCH", 8041},
+            {"MERIVALE", "CHRISTCHURCH", 8014},   {"RICCARTON", "CHRISTCHURCH", 8011}, {"SYDENHAM", "CHRISTCHURCH", 8023},
+            {"KARORI", "WELLINGTON", 6012},       {"KELBURN", "WELLINGTON", 6012},     {"NEWTOWN", "WELLINGTON", 6021},
+            {"THORNDON", "WELLINGTON", 6011},
+        };
+        const char* const streets[][2] = {{"ALBERT", "ST"}, {"GREAT NORTH", "RD"}, {"HIGH", "ST"},
+                                          {"KING EDWARD", "AVE"}, {"QUEEN", "TCE"}, {"VICTORIA", "CRES"}};
+        unsigned long long dpid = 2000000;
+        int n = 0;
+        for (const auto& s : suburbs) {
+            arfset::Locality place = samplesets::Place(s.name, s.city, s.postcode);
+            for (int k = 0; k < 3; ++k) {
+                const auto& street = streets[(n + 2 * k) % 6];
+                arfset::Group group = samplesets::Street(street[0], street[1]);
+                for (unsigned house = 1; house <= 10; ++house) {
+                    if (house % 3 == 0) {
+                        group.points.push_back(samplesets::Unit(++dpid, 2 * house - 1, "1"));
+                        group.points.push_back(samplesets::Unit(++dpid, 2 * house - 1, "2"));
+                    } else {
+                        group.points.push_back(samplesets::House(++dpid, 2 * house - 1));
+                    }
+                }
+                place.groups.push_back(group);
+            }
+            std::sort(place.groups.begin(), place.groups.end(), [](const arfset::Group& a, const arfset::Group& b) {
+                return std::strcmp(a.rec.StreetName, b.rec.StreetName) < 0;
+            });
+            set.localities.push_back(place);
+            ++n;
+        }
+        std::stable_sort(set.localities.begin(), set.localities.end(),
+                         [](const arfset::Locality& a, const arfset::Locality& b) {
+                             return std::strcmp(a.rec.LocalityName, b.rec.LocalityName) < 0;
+                         });
+        return set;
+    });
+}
+
+}  // namespace
+
+// Every point of a generated release (with the grammars on its tables), of
+// a generated New Zealand set and of the sample sets through libwendle: the
+// grammars' lines are the built-in formatter's, with the record written with
+// any delimiter.
 TEST(FormatGrammar, GrammarsThroughTheLibraryGiveTheBuiltInLines) {
-    anztest::Wendle w;
+    const anztest::BuiltSet& release = anztest::AmbrecAustralianSet(10000, 7);
+    TestScratch scratch;
+    anztest::InstallAnzGrammars(scratch.Dir(), release.arf);
+    wendletest::LoadLib();
+    // The formatting grammars read again from the folder installed: the
+    // standardiser keeps compiled grammars by name while they are in use.
+    StanRtWrapper binding;
+    char error[256] = "";
+    ASSERT_EQ(0, binding.Load(error)) << error;
+    if (SharedStanLib().stanUpdateGrammars) {
+        int read = 0, switched = 0;
+        for (const char* grammar : {"_FormatAddress.grm", "_TavroFormat.grm"})
+            SharedStanLib().stanUpdateGrammars(grammar, &read, &switched);
+    }
     PafLibWrapper& lib = anztest::Lib();
     const struct {
         std::string country, dir;
-        long step;
     } sets[] = {
-        {"AU", anztest::AmbrecAustralianSet(5000, 7).arf, 4},
-        {"NZ", anztest::WrittenSet("newzealand", samplesets::NewZealand), 1},
-        {"AU", anztest::WrittenSet("australian", samplesets::Australian), 1},
+        {"AU", release.arf},
+        {"NZ", GeneratedNewZealand()},
+        {"AU", anztest::WrittenSet("australian", samplesets::Australian)},
     };
     for (const auto& set : sets) {
         PafDb db;
         ASSERT_EQ(0, db.Open(set.dir.c_str(), 1, nullptr, 0));
-        const int id = w.Open(set.country + "." + set.dir);
-        long compared = 0;
+        int id = 0;
+        ASSERT_EQ(0, lib.pafOpenArfId(&id, 1, (set.country + "." + set.dir).c_str()));
+        long compared = 0, lobbies = 0;
         for (const char delimiter : {'\t', '|', ','}) {
             ASSERT_EQ(0, lib.pafSetPropertiesId(id, "Delimiter", std::string(1, delimiter).c_str()));
-            // Every step-th point; the other delimiters and flags on a fifth of those.
-            for (long p = 1; p < db.FirstFictitiousPoint(); p += delimiter == '\t' ? set.step : 5 * set.step) {
+            // Every point; the other delimiters on a fifth of them.
+            for (long p = 1; p < db.FirstFictitiousPoint(); p += delimiter == '\t' ? 1 : 5) {
                 PafRec rec;
                 ASSERT_EQ(0, db.ReadFullRec(p, rec));
                 std::string record;
@@ -161,8 +231,11 @@ TEST(FormatGrammar, GrammarsThroughTheLibraryGiveTheBuiltInLines) {
                 const std::string where = set.dir + " point " + std::to_string(p) + " " + record;
                 const std::string builtIn = format(0);
                 ASSERT_EQ("0:", builtIn.substr(0, 2)) << where;
-                EXPECT_EQ(builtIn, format(0x8000)) << where;
-                if (delimiter == '\t' && rec.Locality.LobbyName[0]) {
+                ASSERT_EQ(builtIn, format(0x8000)) << where;
+                ++compared;
+                if (delimiter != '\t')
+                    continue;
+                if (rec.Locality.LobbyName[0]) {
                     // A New Zealand lobby: the delimited record names none,
                     // so the built-in formatter takes it for the locality;
                     // the custom lines show it as the set's own record does.
@@ -170,17 +243,16 @@ TEST(FormatGrammar, GrammarsThroughTheLibraryGiveTheBuiltInLines) {
                     rec.WriteFormatted(lines, db.Codes(), 0, true);
                     EXPECT_EQ("0:" + lines, format(0x800)) << where;
                     EXPECT_NE(builtIn, format(0x800)) << where;
-                } else if (delimiter == '\t') {
-                    EXPECT_EQ(builtIn, format(0x800)) << where;
-                    if (p % (5 * set.step) == 1) {
-                        EXPECT_EQ(format(0x1), format(0x801)) << where;
-                        EXPECT_EQ(format(0x4000), format(0x4800)) << where;
-                    }
+                    ++lobbies;
+                    continue;
                 }
-                ++compared;
+                ASSERT_EQ(builtIn, format(0x800)) << where;
+                ASSERT_EQ(format(0x1), format(0x801)) << where;
+                ASSERT_EQ(format(0x4000), format(0x4800)) << where;
             }
         }
-        EXPECT_GT(compared, 0);
+        EXPECT_GE(compared, db.FirstFictitiousPoint() - 1) << set.dir;
+        EXPECT_EQ(set.country == "NZ" ? 1 : 0, lobbies) << set.dir;
         EXPECT_EQ(0, lib.pafClosePafId(id));
     }
 }

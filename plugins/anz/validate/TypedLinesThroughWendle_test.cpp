@@ -3,6 +3,7 @@
 // comparison, with the sample tables: lines typed as one line from the
 // points of a generated release, each checked for its point's DPID.
 
+#include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/testlib/TypedLines.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,21 +60,31 @@ struct Rates {
     double Others() const { return others ? 100.0 * static_cast<double>(othersFound) / static_cast<double>(others) : 0; }
 };
 
+// The grammars installed into a folder of the test with a release's tables
+// (the sample ones when tables is empty), libwendle loaded, and the
+// validation grammars read again from that folder: the standardiser keeps
+// compiled grammars by name while they are in use.
+struct Installed {
+    TestScratch scratch;
+    StanRtWrapper binding;
+    std::string grammars;
+    explicit Installed(const std::string& tables) : grammars(anztest::InstallAnzGrammars(scratch.Dir(), tables)) {
+        char error[256] = "";
+        EXPECT_EQ(0, Lib().Load(error)) << error;
+        EXPECT_EQ(0, binding.Load(error)) << error;
+        int read = 0, switched = 0;
+        if (SharedStanLib().stanUpdateGrammars)
+            for (const char* grammar : {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"})
+                SharedStanLib().stanUpdateGrammars(grammar, &read, &switched);
+    }
+};
+
 // The lines validated (flags 2 and 4) with the grammars installed into a
 // folder of the test, with the release's tables or the sample ones.
 Rates Validate(const std::string& arf, const std::vector<anztest::TypedLine>& lines, bool releaseTables,
                std::vector<std::string>* missed = nullptr) {
-    TestScratch scratch;
-    anztest::InstallAnzGrammars(scratch.Dir(), releaseTables ? arf : "");
+    Installed installed(releaseTables ? arf : "");
     char error[256] = "";
-    EXPECT_EQ(0, Lib().Load(error)) << error;
-    // The address grammar read again from the folder installed: the
-    // standardiser keeps compiled grammars by name while they are in use.
-    StanRtWrapper binding;
-    EXPECT_EQ(0, binding.Load(error)) << error;
-    int read = 0, switched = 0;
-    if (SharedStanLib().stanUpdateGrammars)
-        SharedStanLib().stanUpdateGrammars("_ArfGeocode.grm", &read, &switched);
     int id = 0;
     EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + arf).c_str()));
     Rates rates;
@@ -116,4 +131,94 @@ TEST(TypedLinesThroughWendle, ReleaseTablesAgainstSampleTables) {
     EXPECT_GE(release.Complete(), 98.0);
     EXPECT_GE(release.Others(), 90.0);
     EXPECT_GT(release.completeFound + release.othersFound, sample.completeFound + sample.othersFound);
+}
+
+// On the grammars installed with the release's tables: geocodes follow the
+// 42 fields of the address; a G-NAF set is read by "_GnafAddress.grm", and
+// by "_ArfAddress.grm" when that one is missing; after 10,000 validations on
+// eight ids, once the ids are closed, the plug-in holds nothing.
+TEST(TypedLinesThroughWendle, ReleaseTablesGeocodesGnafAndClosedIds) {
+    const std::string dir = anztest::ProcessFolder("validate_release_gif");
+    std::filesystem::copy(ReleaseSet().arf, dir, std::filesystem::copy_options::recursive);
+    const anztest::SetPositions positions = anztest::WriteSetGifs(dir, "Census");
+    Installed installed(dir);
+    const std::string& grammars = installed.grammars;
+    auto validate = [](int id, const std::string& text, int& rc) {
+        char out[4096] = "";
+        char message[256] = "";
+        rc = Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, 2 | 4, message);
+        return SplitNoTrim(std::string(rc ? message : out), '\t');
+    };
+
+    // The point 3 TALLAWONG AVE, KILLARNEY HEIGHTS NSW 2087 with its position.
+    auto db = validatetest::OpenDb(dir);
+    long point = 0;
+    for (long p = 1; p <= db->PointRecCount() && !point; ++p) {
+        PafRec r;
+        if (db->ReadFullRec(p, r) == 0 && r.Point.Dpid == 83000001)
+            point = p;
+    }
+    ASSERT_TRUE(positions.points.count(point)) << point;
+    int id = 0, rc = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + dir).c_str()));
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "GeographicalCodes", "Census.Latitude+Longitude"));
+    std::vector<std::string> fields = validate(id, "3 TALLAWONG AVE\tKILLARNEY HEIGHTS NSW 2087", rc);
+    ASSERT_EQ(0, rc) << Join(fields, '|');
+    ASSERT_GE(fields.size(), 44u) << Join(fields, '|');
+    EXPECT_EQ("83000001", fields[7]);
+    EXPECT_EQ(anztest::Coordinate(positions.points.at(point).first), fields[42]) << Join(fields, '|');
+    EXPECT_EQ(anztest::Coordinate(positions.points.at(point).second), fields[43]) << Join(fields, '|');
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+
+    // G-NAF: each step on a new id, the grammar files as they are then.
+    const std::string gnaf = "AU." + anztest::WrittenSet("validate_gnaf", samplesets::Gnaf);
+    const std::string source = std::string(CORVANE_SOURCE_DIR) + "/grammars/anz/";
+    const struct {
+        const char* step;
+        const char* remove;   // grammar removed from the installed folder
+        const char* restore;  // grammar copied back
+        bool found;
+    } steps[] = {
+        {"both grammars", nullptr, nullptr, true},
+        {"no _ArfAddress.grm", "_ArfAddress.grm", nullptr, true},
+        {"neither", "_GnafAddress.grm", nullptr, false},
+        {"only _ArfAddress.grm", nullptr, "_ArfAddress.grm", true},
+    };
+    for (const auto& s : steps) {
+        if (s.remove)
+            std::filesystem::remove(grammars + "/" + s.remove);
+        if (s.restore)
+            std::filesystem::copy_file(source + s.restore, grammars + "/" + s.restore);
+        ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, gnaf.c_str()));
+        fields = validate(id, "100 Lygon Street\tCarlton VIC 3053", rc);
+        if (s.found) {
+            EXPECT_EQ(0, rc) << s.step << ": " << Join(fields, '|');
+            EXPECT_EQ("LYGON", fields.size() > 3 ? fields[3] : "") << s.step << ": " << Join(fields, '|');
+        } else {
+            EXPECT_NE(0, rc) << s.step << ": " << Join(fields, '|');
+        }
+        EXPECT_EQ(0, Lib().pafClosePafId(id));
+    }
+
+    // 10,000 validations of the added streets' houses on eight ids.
+    std::atomic<int> wrong{0};
+    const int unopened = validatetest::OnEightIds("AU." + dir, [&](int each, int t) {
+        const char* const places[] = {"TALLAWONG AVE\tKILLARNEY HEIGHTS NSW 2087", "BAYVIEW RD\tMOUNT COTTON QLD 4165",
+                                      "PORTRUSH RD\tGLEN OSMOND SA 5064",         "HANCOCK RD\tTEA TREE GULLY SA 5091",
+                                      "BRUCE PDE\tFOREST GLEN QLD 4556",          "CANNING RD\tKALAMUNDA WA 6076"};
+        for (int i = 0; i < 1250; ++i) {
+            const int place = (i + t) % 6, house = 1 + i % 4;
+            int code = 0;
+            const std::vector<std::string> got =
+                validate(each, std::to_string(2 * house + 1) + " " + places[place], code);
+            if (code != 0 || got.size() < 8 || got[7] != std::to_string(83000000 + 4 * place + house))
+                ++wrong;
+        }
+    });
+    EXPECT_EQ(0, unopened);
+    EXPECT_EQ(0, wrong.load());
+    void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, plugin);
+    EXPECT_EQ(1, reinterpret_cast<int (*)()>(dlsym(plugin, "CanUnloadNow"))());
+    dlclose(plugin);
 }
