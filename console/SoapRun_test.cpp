@@ -13,6 +13,7 @@
 #include "common/TestScratch.h"
 #include "console/SoapClient.h"
 #include "service/testlib/SoapStubServer.h"
+#include "service/testlib/TestCertificates.h"
 
 namespace {
 
@@ -65,13 +66,13 @@ std::string Lines(int n) {
 class SoapRunTest : public testing::Test {
   protected:
     // selvane over the project's grammar and one that echoes its input.
-    void StartService() {
+    void StartService(const std::string& extra = "", bool tls = false) {
         for (const char* name : {"au_address.grm", "au_address_tables.txt"})
             scratch.Write(std::string("service/grammars/") + name, TestScratch::ReadAll(kGrammars + "/" + name));
         scratch.Write("service/grammars/echo.grm",
                       "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
-        service.Config("StanRt/GrammarPath=" + scratch.Path("service/grammars") + "\n");
-        ASSERT_TRUE(service.Start()) << service.Err();
+        service.Config("StanRt/GrammarPath=" + scratch.Path("service/grammars") + "\n" + extra);
+        ASSERT_TRUE(service.Start({}, tls)) << service.Err();
     }
     TestScratch scratch;
     Selvane service{scratch.Path("service")};
@@ -157,6 +158,27 @@ TEST_F(SoapRunTest, ALongLineIsOneRecord) {
     GetSoapServerProperty(remote, name, value, error);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Warning: the user id and password go to http://192.0.2.1:9/ unencrypted (plain HTTP)\n");
+}
+
+// Over TLS the server's certificate is verified (here against the test CA
+// named by SSL_CERT_FILE) unless certificate errors are ignored.
+TEST_F(SoapRunTest, HttpsVerifiesTheServerUnlessTold) {
+    ASSERT_TRUE(selvanetest::MakeTestCertificates(scratch.Path("ca"), "localhost"));
+    StartService("Selvane/SSL/KeyFile=" + scratch.Path("ca/server.pem") + "\n", true);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string url = "https://localhost:" + std::to_string(service.tlsPort) + "/";
+    std::string in = scratch.Write("run/in.txt", "1 SMITH ST\n");
+    EXPECT_EQ(Tormic(scratch, {"--soap", url, "echo.grm", in, "out.txt"}), 255);
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path("run/out.txt")));
+    EXPECT_EQ(Tormic(scratch, {"--soap", url, "--ignore-certificate-errors", "echo.grm", in, "out.txt"}), 0)
+        << Err(scratch);
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/out.txt")), "1 SMITH ST\n");
+    SoapServerSettings trusted(url.c_str(), nullptr, nullptr, false);
+    std::string name = "X", value, error;
+    setenv("SSL_CERT_FILE", scratch.Path("ca/cacerts.pem").c_str(), 1);
+    bool answered = GetSoapServerProperty(trusted, name, value, error) || error.rfind("Stan Error", 0) == 0;
+    unsetenv("SSL_CERT_FILE");
+    EXPECT_TRUE(answered) << error;
 }
 
 // A stub that answers each operation from the test's table.

@@ -12,6 +12,7 @@ corvane_packages=(
   gdal-bin
   python3
   libssl-dev
+  openssl
   zlib1g-dev
   gsoap
   libgsoap-dev

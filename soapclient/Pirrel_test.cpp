@@ -19,6 +19,7 @@
 
 #include "common/TestScratch.h"
 #include "service/testlib/SoapStubServer.h"
+#include "service/testlib/TestCertificates.h"
 
 namespace {
 
@@ -108,6 +109,31 @@ TEST(PirrelTest, MenuEntriesSendWhatTheyShould) {
         EXPECT_EQ(q.Header("User-Agent"), "PirrelSoap/1.1");
         EXPECT_EQ(q.Header("SOAPAction"), "\"http://corvane.example/soap/\"");
     }
+}
+
+TEST(PirrelTest, BatchEntriesAgainstTheStub) {
+    TestScratch scratch;
+    SoapStubServer stub([](const StubRequest& r) {
+        if (r.body.find("BatchStan") != std::string::npos)  // no field names
+            return HttpResponse(Ns1Reply("BatchStanResult", Ns1Items("OutputRecords", {"a", "b"}) +
+                                                                "<ErrorCode>0</ErrorCode>"));
+        if (r.body.find("<Input>bad</Input>") != std::string::npos)
+            return HttpResponse(Ns1Reply("StandardiseResult", "<ErrorCode>9</ErrorCode><ErrorString>no</ErrorString>"));
+        return StubReply(r);
+    });
+    scratch.Write("run/in.txt", "one\nbad\nthree\n");
+    Outcome r = Pirrel(scratch, {stub.Url(), "", "", "-t10"},
+                       "10\nin.txt\nbatch.txt\ng.grm\n\n11\nin.txt\nlines.txt\ng.grm\n\n9\n0\nx\n0\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning, SOAP server didn't return field names\n"), std::string::npos) << r.err;
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/batch.txt")), "a\nb\n");
+    // The failing line stops the run after the line before it was written.
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/lines.txt")), "STREET\nMAIN\n");
+    EXPECT_NE(r.out.find("\nError 9: no\n"), std::string::npos) << r.out;
+    // No threads: nothing created, nothing sent.
+    EXPECT_EQ(r.out.find("created"), std::string::npos);
+    EXPECT_EQ(stub.Requests("ValidateFullAddress").size(), 0u);
+    EXPECT_EQ(stub.Requests("Standardise").size(), 2u);
 }
 
 // pirrel on a terminal of its own: what it shows. Each answer is typed once
@@ -304,20 +330,9 @@ TEST_F(PirrelServiceTest, AddressEntriesOverAGeneratedSet) {
     EXPECT_EQ(lines[3].rfind("Error 685: ", 0), 0u) << lines[3];
 }
 
-// A CA and a server certificate for the host name, made by openssl; the server's
-// key and certificate in one PEM file.
 std::string MakeCertificates(const TestScratch& scratch, const std::string& host) {
-    std::string d = scratch.Path("ca");
-    scratch.Write("ca/ext.cnf", "subjectAltName=DNS:" + host + "\n");
-    std::string q = "cd '" + d + "' && ";
-    std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes ";
-    std::string commands =
-        q + "openssl req -x509" + ec + "-keyout ca.key -out cacerts.pem -days 2 -subj /CN=TestCA >/dev/null 2>&1 && " +
-        "openssl req" + ec + "-keyout server.key -out server.csr -subj /CN=" + host + " >/dev/null 2>&1 && " +
-        "openssl x509 -req -in server.csr -CA cacerts.pem -CAkey ca.key -CAcreateserial -out server.crt -days 2 "
-        "-extfile ext.cnf >/dev/null 2>&1 && cat server.key server.crt > server.pem";
-    EXPECT_EQ(std::system(commands.c_str()), 0);
-    return d;
+    EXPECT_TRUE(selvanetest::MakeTestCertificates(scratch.Path("ca"), host));
+    return scratch.Path("ca");
 }
 
 TEST_F(PirrelServiceTest, HttpsWithATestCa) {

@@ -57,6 +57,14 @@ void UkArfDb::Close() {
     oFields = Fields();
     vLocalities.clear();
     vGroupFirstPoints.clear();
+    if (apPointWords)
+        for (int g = 0; g < iKeptGroups; ++g) {
+            delete apPointWords[static_cast<size_t>(g)].load();
+            delete apGroupWords[static_cast<size_t>(g)].load();
+        }
+    apPointWords.reset();
+    apGroupWords.reset();
+    iKeptGroups = 0;
 }
 
 int UkArfDb::DoOther(const char*, char* output, int size) {
@@ -95,7 +103,56 @@ int UkArfDb::Open(const char* directory, int openType, char* error, unsigned lon
     bOpen = true;
     if ((rc = ResolveFieldIndexes(error, errorSize)) != 0) return rc;
     if ((rc = LoadLocalities()) != 0 || (rc = LoadGroupStarts()) != 0) return rc;
+    apPointWords.reset(new std::atomic<const UkWordRun*>[static_cast<size_t>(iGroupCount)]);
+    apGroupWords.reset(new std::atomic<const GroupWithWords*>[static_cast<size_t>(iGroupCount)]);
+    for (int g = 0; g < iGroupCount; ++g) {
+        apPointWords[static_cast<size_t>(g)].store(nullptr);
+        apGroupWords[static_cast<size_t>(g)].store(nullptr);
+    }
+    iKeptGroups = iGroupCount;
     if (error && errorSize > 0) error[0] = 0;
+    return 0;
+}
+
+namespace {
+
+// Publishes a value made by one reader: the first one made stays, later ones go.
+template <class T>
+const T* Publish(std::atomic<const T*>& slot, std::unique_ptr<T> made) {
+    const T* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made.get())) return made.release();
+    return expected;
+}
+
+}  // namespace
+
+int UkArfDb::PointWordsOfGroup(int group, const UkWordRun*& words) {
+    if (group < 1 || group > iKeptGroups) return ERR_DB3_RECORD_RANGE;
+    std::atomic<const UkWordRun*>& slot = apPointWords[static_cast<size_t>(group - 1)];
+    if ((words = slot.load()) != nullptr) return 0;
+    int first = 0, end = 0;
+    if (int rc = PointRangeFromStreet(group, first, end)) return rc;
+    auto made = std::make_unique<UkWordRun>();
+    for (int n = first; n < end; ++n) {
+        UkArfRec rec;
+        if (int rc = ReadPointRec(n, rec)) return rc;
+        made->Add(RecordWords(rec));
+    }
+    words = Publish(slot, std::move(made));
+    return 0;
+}
+
+int UkArfDb::GroupWithLocalityWords(int group, const GroupWithWords*& known) {
+    if (group < 1 || group > iKeptGroups) return ERR_DB3_RECORD_RANGE;
+    std::atomic<const GroupWithWords*>& slot = apGroupWords[static_cast<size_t>(group - 1)];
+    if ((known = slot.load()) != nullptr) return 0;
+    UkArfRec rec;
+    if (int rc = ReadGroupAndLocalityRec(group, rec)) return rc;
+    auto made = std::make_unique<GroupWithWords>();
+    made->group = rec.oGroup;
+    made->iLocality = rec.oLocality.iRecno;
+    made->words = RecordWords(rec);
+    known = Publish(slot, std::move(made));
     return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include "addressfile/ArfPlugin.h"
 #include "plugins/uk/UkArfRec.h"
+#include "plugins/uk/UkRecordWords.h"
 #include "plugins/us/shared/PafVersionFile.h"
 
 #include "common/files/MTFile.h"
@@ -28,6 +29,8 @@
 #include "datafiles/HashIndex.h"
 #include "datafiles/TstIndexFile.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -88,6 +91,18 @@ class UkArfDb : public IArfDb, private QZNonCopyable {
     int Search(IndexEnum index, const char* text, int maximum, std::vector<int>& results, bool& more,
                SearchEnum kind);
 
+    // For the type-ahead hints: the words (UkRecordWords.h) of the points of
+    // a group, in point order; a group with its locality's number and the
+    // words of both. Made at the first call and kept for every reader while
+    // the set is open. 0 or a read error.
+    struct GroupWithWords {
+        UkGroupRec group;
+        int iLocality = 0;
+        std::vector<std::string> words;
+    };
+    int PointWordsOfGroup(int group, const UkWordRun*& words);
+    int GroupWithLocalityWords(int group, const GroupWithWords*& known);
+
     // First and end (exclusive) record numbers.
     int PointRangeFromStreet(int group, int& first, int& end);
     int PointRangeFromLocality(int locality, int& first, int& end);
@@ -128,4 +143,8 @@ class UkArfDb : public IArfDb, private QZNonCopyable {
     Fields oFields;
     std::vector<UkLocalityRec> vLocalities;  // Locality record n at n - 1, filled by Open
     std::vector<int> vGroupFirstPoints;      // FirstPointRecno of Group record n at n - 1
+    // Group record n at n - 1, null until asked for.
+    std::unique_ptr<std::atomic<const UkWordRun*>[]> apPointWords;
+    std::unique_ptr<std::atomic<const GroupWithWords*>[]> apGroupWords;
+    int iKeptGroups = 0;
 };

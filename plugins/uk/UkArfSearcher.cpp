@@ -39,7 +39,8 @@ std::vector<std::string>& PropertyList() {
 
 }  // namespace
 
-UkArfSearcher::UkArfSearcher(UkArfDb* database) : pDb(database), oList(database, oOptions) {
+UkArfSearcher::UkArfSearcher(UkArfDb* database)
+    : pDb(database), oHint(database, oOptions), oList(database, oOptions) {
     ReadPropertiesFromRegistry();
 }
 
@@ -96,21 +97,27 @@ int UkArfSearcher::GetNextPopupHint(char* output, int size) {
     return CopyResultString("", output, size);
 }
 
-int UkArfSearcher::GetAddressHint(const char*, const char*, char* output, int size) {
-    if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
-    return CopyResultString("", output, size);
+int UkArfSearcher::GetAddressHint(const char* localityLine, const char* addressLine, char* output, int size) {
+    oPendingHint.Forget();
+    if (int rc = oHint.DoHint(localityLine, addressLine)) return rc;
+    return GetNextAddressHint(output, size);
 }
 
 int UkArfSearcher::GetNextAddressHint(char* output, int size) {
-    return CopyResultString("", output, size);
+    int rc = 0;
+    if (oPendingHint.DeliverKept(output, size, rc)) return rc;
+    std::string result;
+    oHint.DoNextHint(result);
+    return oPendingHint.Deliver(result, output, size);
 }
 
-int UkArfSearcher::BeginAddressSearch(const char*) {
-    return pDb && pDb->IsOpen() ? 0 : ERR_ARF_NOT_OPEN;
+int UkArfSearcher::BeginAddressSearch(const char* input) {
+    oPendingHint.Forget();
+    return oHint.DoHint("", input);
 }
 
 int UkArfSearcher::GetNextAddressSearch(char* output, int size) {
-    return CopyResultString("", output, size);
+    return GetNextAddressHint(output, size);
 }
 
 int UkArfSearcher::GetParsedAddress(char* output, int size) const {

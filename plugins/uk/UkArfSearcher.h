@@ -12,6 +12,7 @@
 #include "plugins/uk/UkArfDb.h"
 #include "plugins/uk/UkArfRec.h"
 #include "plugins/uk/UkList.h"
+#include "plugins/uk/hints/UkHint.h"
 #include "plugins/us/shared/ArfErrors.h"
 
 #include <string>
@@ -32,7 +33,7 @@ class UkArfSearcher : public IArfSearcher {
     int GetNextPopupHint(char* output, int size) override;
     int GetAddressHint(const char* localityLine, const char* addressLine, char* output, int size) override;
     int GetNextAddressHint(char* output, int size) override;
-    int GetFindStatus() const override { return 0; }
+    int GetFindStatus() const override { return oHint.DoGetFindStatus(); }
     int GetParsedAddress(char* output, int size) const override;
     int GetProperties(const char* name, char* value, int size) override;
     int PutProperties(const char* name, const char* value, char* error, int errorSize) override;
@@ -64,6 +65,8 @@ class UkArfSearcher : public IArfSearcher {
 
     UkArfDb* pDb;
     UkSearcherOptions oOptions;
+    UkHint oHint;
     UkList oList;
     PendingResult oPendingEntry;
+    PendingResult oPendingHint;  // a hint or search result that did not fit
 };

@@ -171,6 +171,61 @@ void FixedContent(Writer& w) {
     }
 }
 
+// The inward code number n of a fixed run of postcodes.
+std::string FixedInward(int n) {
+    static const char kLetters[] = "ABDEFGHJLNPQRSTUWXYZ";
+    std::string code = std::to_string(1 + (n / 400) % 9);
+    code += kLetters[(n / 20) % 20];
+    code += kLetters[n % 20];
+    return code;
+}
+
+// The cases of the type-ahead hints: ordinal street names, a street name in
+// more than 200 localities' streets, and a building word of more than 5000
+// points, spread over two towns, with a second word that narrows it.
+void HintCases(Writer& w) {
+    Writer::Point hove;
+    hove.town = "HOVE";
+    for (const char* street : {"FIRST", "SECOND"}) {
+        hove.street = street;
+        hove.streetDesc = "AVENUE";
+        hove.postcode = std::string("BN3 ") + (hove.street == "FIRST" ? "2AA" : "2AB");
+        for (const char* number : {"1", "2", "3"}) {
+            hove.number = number;
+            w.Write(hove);
+        }
+    }
+    Writer::Point acorn;
+    acorn.town = "MILTON KEYNES";
+    acorn.street = "ACORN";
+    int postcodes = 0;
+    for (int district = 1; district <= 19; ++district)
+        for (const char* descriptor : kDescriptors) {
+            acorn.streetDesc = descriptor;
+            acorn.postcode = "MK" + std::to_string(district) + " " + FixedInward(postcodes++);
+            for (const char* number : {"1", "5"}) {
+                acorn.number = number;
+                w.Write(acorn);
+            }
+        }
+    struct Row {
+        const char *town, *outCode, *street, *streetDesc;
+        int points;
+    };
+    for (const Row& row : {Row{"HARROGATE", "HG1", "LAVENDER", "WALK", 300}, Row{"RIPON", "HG4", "PRIMROSE", "HILL", 4703}}) {
+        Writer::Point p;
+        p.town = row.town;
+        p.street = row.street;
+        p.streetDesc = row.streetDesc;
+        for (int n = 1; n <= row.points; ++n) {
+            if (n % 20 == 1) p.postcode = std::string(row.outCode) + " " + FixedInward(n / 20);
+            p.number = std::to_string(n);
+            p.building = n % 1000 == 0 ? "HOLLYHOCK GRANARY" : n % 2 ? "HOLLYHOCK HOUSE" : "HOLLYHOCK COTTAGE";
+            w.Write(p);
+        }
+    }
+}
+
 std::string Inward(SeededRandom& random) {
     static const char kLetters[] = "ABDEFGHJLNPQRSTUWXYZ";
     std::string code = std::to_string(random.Below(10));
@@ -181,12 +236,13 @@ std::string Inward(SeededRandom& random) {
 
 }  // namespace
 
-int GenerateUkRaw(const std::string& path, int points, uint64_t seed) {
+int GenerateUkRaw(const std::string& path, int points, uint64_t seed, bool hintCases) {
     FILE* file = std::fopen(path.c_str(), "w");
     if (!file) return errno;
     std::fprintf(file, "# Synthetic UK source: one delivery point a line, TAB-separated\n");
     Writer w(file);
     FixedContent(w);
+    if (hintCases) HintCases(w);
     SeededRandom random(seed);
     int street = 0;
     // Large sources spread over more districts of each post town (the

@@ -15,9 +15,18 @@
 //   BATH, MONKTON COMBE, LIMPLEY STOKE BA2: STATION ROAD;
 //   NEWCASTLE UPON TYNE NE1: GREY STREET 1, 3, 5;
 //   LONDON SW1A: DOWNING STREET 10, 11, 12.
+//
+// With the hint cases, also:
+//   HOVE BN3: FIRST AVENUE and SECOND AVENUE, 1 to 3;
+//   MILTON KEYNES MK1 to MK19: ACORN with each of 12 descriptors (228
+//     streets), 1 and 5;
+//   HARROGATE HG1: LAVENDER WALK 1 to 300, RIPON HG4: PRIMROSE HILL 1 to
+//     4703, named HOLLYHOCK HOUSE and HOLLYHOCK COTTAGE in turn (5003 points
+//     under the word HOLLYHOCK), numbers 1000, 2000, 3000 and 4000 of
+//     PRIMROSE HILL HOLLYHOCK GRANARY.
 
 #include <cstdint>
 #include <string>
 
 // 0 or errno. points is the number of delivery points, at least the fixed ones.
-int GenerateUkRaw(const std::string& path, int points, uint64_t seed);
+int GenerateUkRaw(const std::string& path, int points, uint64_t seed, bool hintCases = false);

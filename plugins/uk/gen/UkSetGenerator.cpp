@@ -64,11 +64,11 @@ const std::vector<SetCopy>& UkSetCopies() {
 }
 
 int GenerateUkSet(const std::string& directory, int points, uint64_t seed, bool withCopies, std::string& error,
-                  UkSetSummary* summary) {
+                  UkSetSummary* summary, bool hintCases) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     const std::string source = IncludeTrailingPathDelimiter(directory) + kSourceName;
-    if (int rc = GenerateUkRaw(source, points, seed)) {
+    if (int rc = GenerateUkRaw(source, points, seed, hintCases)) {
         error = "Cannot write " + source + ": " + std::strerror(rc);
         return rc;
     }

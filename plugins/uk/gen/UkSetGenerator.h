@@ -18,6 +18,7 @@ struct UkSetSummary {
     int Localities = 0, Groups = 0, Points = 0;
 };
 
-// 0, or a failure with its reason in error.
+// 0, or a failure with its reason in error. hintCases adds the fixed cases
+// of the type-ahead hints to the source (UkRawGenerator.h).
 int GenerateUkSet(const std::string& directory, int points, uint64_t seed, bool withCopies, std::string& error,
-                  UkSetSummary* summary = nullptr);
+                  UkSetSummary* summary = nullptr, bool hintCases = false);

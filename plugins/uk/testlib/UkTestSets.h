@@ -1,8 +1,9 @@
 #pragma once
 
 // The generated UK sets of the tests: one small set a test process, its
-// damaged copies when a test asks for them, and a configuration that names
-// them for libwendle ("UK.Sample", and "UK.Copy-<name>" for each copy).
+// damaged copies when a test asks for them, a set with the cases of the
+// type-ahead hints, and a configuration that names them for libwendle
+// ("UK.Sample", "UK.Hints", and "UK.Copy-<name>" for each copy).
 
 #include "plugins/uk/gen/UkSetGenerator.h"
 #include "plugins/us/testlib/GeneratedSets.h"
@@ -28,8 +29,15 @@ inline const settest::GeneratedSet& SampleWithCopies() {
     return set;
 }
 
+inline const settest::GeneratedSet& Hints() {
+    static const settest::GeneratedSet set("hestrel_hints", [](const std::string& dir, std::string& error) {
+        return GenerateUkSet(dir, 600, 7, false, error, nullptr, true);
+    });
+    return set;
+}
+
 inline void UseConfig() {
-    std::string text = "ARF/UK/Sample=" + Sample().Dir() + "\n";
+    std::string text = "ARF/UK/Sample=" + Sample().Dir() + "\nARF/UK/Hints=" + Hints().Dir() + "\n";
     if (gCopiesMade)
         for (const SetCopy& copy : UkSetCopies())
             text += std::string("ARF/UK/Copy-") + copy.name + "=" + SampleWithCopies().Dir() + "/broken/" +

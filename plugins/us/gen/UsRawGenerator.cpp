@@ -131,6 +131,8 @@ void FixedContent(Writer& w) {
     // Every other place, with a street of its own.
     for (size_t p = 1; p < sizeof kPlaces / sizeof kPlaces[0]; ++p)
         w.Range(kPlaces[p], "", "LINCOLN", "AVE", "", "", "100", "198", 'E', "", "", "", "", 0, "3000", "3049");
+    // A street named as another place.
+    w.Range(kPlaces[14], "", "MADISON", "AVE", "", "", "1", "99", 'O', "", "", "", "", 0, "3100", "3149");
     for (const Alias& a : kAliases) w.AliasLine(a);
 }
 

@@ -13,7 +13,9 @@
 // and GENERAL DELIVERY; the alias SPFLD; SPRINGFIELD IL 62702 and 62703,
 // SPRINGFIELD MO and MA; SPRING VALLEY IL with the alias SPRINGDALE, SPRING
 // GROVE IL and SPRINGERTON IL; SPRINGFIELD IL and LELAND GROVE IL sharing ZIP
-// code 62704; LINCOLN AVE 100-198 in every place but SPRINGFIELD IL 62701.
+// code 62704; LINCOLN AVE 100-198 in every place but SPRINGFIELD IL 62701;
+// MADISON AVE 1-99 odd in NEW YORK NY 10001 (a street named as the city
+// MADISON WI).
 
 #include <cstdint>
 #include <string>

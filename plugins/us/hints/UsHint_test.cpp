@@ -277,6 +277,20 @@ TEST_F(UsHintsThroughWendle, Readings) {
     // The state after the street, the city before it: no reading.
     for (const auto& r : Hints(id, "", "SPRINGFIELD MAIN ST IL")) EXPECT_NE("N MAIN", r[kStreet]);
 
+    // A word that names a city and a street gives both.
+    h = Hints(id, "", "MADISON");
+    auto has = [&](const char* city, const char* street) {
+        return std::any_of(h.begin(), h.end(), [&](const std::vector<std::string>& r) {
+            return r[kCity] == city && r[kStreet] == street;
+        });
+    };
+    EXPECT_TRUE(has("MADISON", ""));
+    EXPECT_TRUE(has("NEW YORK", "MADISON"));
+    h = Hints(id, "", "MADISON AVE NEW YORK NY");
+    ASSERT_FALSE(h.empty());
+    EXPECT_EQ("MADISON", h[0][kStreet]);
+    EXPECT_EQ("100%", h[0][kScore]);
+
     // A typed suffix that disagrees: a penalty, or for CENTER no street at all.
     h = Hints(id, "SPRINGFIELD IL 62701", "OAK BLVD");
     ASSERT_FALSE(h.empty());
@@ -385,4 +399,22 @@ TEST_F(UsHintTokens, CutLookupsReadTheStreetsAgain) {
     const auto oak = results(true, "SPRINGFIELD IL 62701", "OAK AVE");
     ASSERT_FALSE(oak.empty());
     EXPECT_EQ("OAK", SplitNoTrim(oak[0], '\t')[kStreet]);
+}
+
+TEST_F(UsHintTokens, ResultsByBitsThenNames) {
+    for (const char* address : {"SPRINGF", "LINCOLN", "OAK SPRINGFIELD", "S"}) {
+        ASSERT_EQ(0, hint.DoHint("", address));
+        const auto& r = hint.Results();
+        ASSERT_FALSE(r.empty()) << address;
+        for (size_t k = 1; k < r.size(); ++k) {
+            EXPECT_FALSE(r[k] < r[k - 1]) << address << " " << k;
+            EXPECT_LE(r[k - 1].bits, r[k].bits);
+            if (r[k - 1].bits == r[k].bits) EXPECT_LE(r[k - 1].rec.oGroup.StreetName, r[k].rec.oGroup.StreetName);
+            // No address twice.
+            for (size_t j = 0; j < k; ++j)
+                EXPECT_FALSE(r[j].rec.oLocality.iRecno == r[k].rec.oLocality.iRecno &&
+                             r[j].rec.oGroup.iRecno == r[k].rec.oGroup.iRecno)
+                    << address;
+        }
+    }
 }
