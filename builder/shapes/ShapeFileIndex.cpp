@@ -7,6 +7,7 @@
 
 #include "builder/frame/Console.h"
 #include "common/ByteOrder.h"
+#include "common/files/QZPath.h"
 #include "datafiles/HashIndex.h"
 #include "utilities/Progress.h"
 #include "utilities/shapes/GridOnShape.h"
@@ -20,12 +21,6 @@ constexpr int kMaxPrecision = 7;
 // A file that would need more keys (a precision far too fine for its boxes)
 // is refused rather than indexed for minutes.
 constexpr long long kMaxKeys = 50000000;
-
-std::string WithoutExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find_first_of("/\\:", dot) != std::string::npos) return path;
-    return path.substr(0, dot);
-}
 
 // The shape's box clipped to the file's box; false when nothing of it is left.
 bool ClipToFile(const ShapeFileReader& reader, ShapeFileShape& shape) {
@@ -90,7 +85,7 @@ int CreateShapeFileHashIndex(const ShapeFileReader& reader, const char* indexPat
 }
 
 int CreateShapeFileHashIndexForFile(const std::string& path) {
-    const std::string indexPath = WithoutExtension(path) + ".hin";
+    const std::string indexPath = QZ_Path(path).RemoveExtension().String() + ".hin";
     ShapeFileReader reader;
     std::string error;
     if (int rc = reader.Open(path, error, OpenPafType_Mapped)) {
@@ -169,7 +164,7 @@ int ShowDbfFile(const std::string& path) {
 }
 
 int ShowGridIndexInfo(const std::string& path) {
-    const std::string indexPath = WithoutExtension(path) + ".gos";
+    const std::string indexPath = QZ_Path(path).RemoveExtension().String() + ".gos";
     GridOnShapeFile grid;
     std::string error;
     if (int rc = grid.Open(indexPath.c_str(), error, OpenPafType_Disk)) {

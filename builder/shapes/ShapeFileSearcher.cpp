@@ -6,14 +6,9 @@
 
 #include "builder/shapes/ShapeFileIndex.h"
 #include "common/ByteOrder.h"
+#include "common/files/QZPath.h"
 
 namespace {
-
-std::string WithoutExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || path.find_first_of("/\\:", dot) != std::string::npos) return path;
-    return path.substr(0, dot);
-}
 
 bool Readable(const std::string& path) {
     FILE* f = fopen(path.c_str(), "rb");
@@ -32,7 +27,7 @@ ShapeFileSearcher::ShapeFileSearcher() {
 ShapeFileSearcher::~ShapeFileSearcher() { Close(); }
 
 int ShapeFileSearcher::Open(const std::string& path, OpenPafType type, std::string& error, int hashOnly) {
-    const std::string base = WithoutExtension(path);
+    const std::string base = QZ_Path(path).RemoveExtension().String();
     const std::string hinPath = base + ".hin", gosPath = base + ".gos";
     sFileName = path;
     if (int rc = ShapeFileReader::Open(path, error, type)) return rc;
