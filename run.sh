@@ -49,18 +49,19 @@ sed -n '1,/^ArfId=/p' "$arf/PAF.ver" | sed 's/^/  /'
 # The AU/NZ plug-in's grammars installed with the tables of that release into
 # the build's grammar folder (a new release's tables: copy its ARF's Grammars/
 # folder there); a few of its addresses, by DPID, formatted through libwendle
-# by the plug-in's own formatter and by the two formatting grammars.
+# by the plug-in's own formatter and by the two formatting grammars, and the
+# built-in lines validated as one typed line by the address grammar.
 grammars="$PWD/$build/grammars"
 rm -rf "$grammars"
 mkdir -p "$grammars/anz"
 cp grammars/anz/* "$grammars/anz/"
-cp grammars/au_address_tables.txt "$grammars/"
+cp grammars/au_address.grm grammars/au_address_tables.txt "$grammars/"
 cp "$arf"/Grammars/* "$grammars/anz/"
 printf 'StanRt/GrammarPath=%s\n' "$grammars/anz" >"$build/corvane.cfg"
 echo
 echo "Grammars in $grammars/anz: $(ls "$grammars/anz" | paste -sd ' ' | fold -s -w 90 | sed '2,$s/^/  /')"
 dpids=$(awk 'NR % 2500 == 1 { print substr($0, 2, 8) }' "$raw"/*POINT.DAT | head -n 4 | paste -sd ' ')
-echo "Addresses formatted through libwendle (anzformat AU.$arf $dpids):"
+echo "Addresses formatted and validated through libwendle (anzformat AU.$arf $dpids):"
 CORVANE_CONFIG_FILE="$build/corvane.cfg" "$build/bin/anzformat" "AU.$PWD/$arf" $dpids | sed 's/^/  /'
 
 # The report console: a generated processed mail file of 3,000 records (fixed

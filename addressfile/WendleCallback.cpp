@@ -66,8 +66,11 @@ int Delimiter(int id, char& delimiter, std::string& text) {
     return 0;
 }
 
+// A second pair Fail=True makes a failure return its code (the answer is the
+// same), so that a grammar can end its line with the library's code and text.
 int OpenArf(char* buffer, int len, char* rest) {
     std::string name = Pair(rest, "Database");
+    const int failed = Is(Pair(rest, "Fail").c_str(), "True") ? 1 : 0;
     int id = 0;
     int rc = pafOpenArfId(&id, 0, name.c_str());
     if (rc == 0) {
@@ -77,7 +80,8 @@ int OpenArf(char* buffer, int len, char* rest) {
             buffer[0] = 0;
         return 0;
     }
-    if (len <= 6) return 0;
+    const int result = failed * rc;
+    if (len <= 6) return result;
     char text[4096] = "";
     int size = len - 6 < static_cast<int>(sizeof text) ? len - 6 : static_cast<int>(sizeof text);
     pafGetErrorDescription(text, rc, size);
@@ -85,7 +89,26 @@ int OpenArf(char* buffer, int len, char* rest) {
         Answer(buffer, len, std::string("Error:") + text);
     else
         Answer(buffer, len, "Error:" + std::to_string(rc));
-    return 0;
+    return result;
+}
+
+// ReportError;Code=<n>;<text>: fails on purpose with the grammar's code (6414
+// when it gives none) and "Error:" and its text as the answer, so that a
+// grammar can end its line with a failure it kept while it closed its ids.
+// Without text the answer is the text of the code.
+int ReportError(char* buffer, int len, char* rest) {
+    int code = Number(Pair(rest, "Code"));
+    if (code == 0) code = ERR_QZARF_SYSTEM_ERROR_1;
+    std::string text = rest;
+    if (text.empty()) {
+        std::string description(static_cast<size_t>(len) + 1, '\0');
+        pafGetErrorDescription(description.data(), code, len + 1);
+        text = description.c_str();
+        if (text.empty()) text = std::to_string(code);
+    }
+    if (text.compare(0, 6, "Error:") != 0) text = "Error:" + text;
+    Answer(buffer, len, text);
+    return code;
 }
 
 // A Set command: on success the buffer is empty, else it holds the code's text.
@@ -229,6 +252,13 @@ extern "C" int pafCallPafFromStan(char* buffer, int len) {
     }
     if (Is(c, "PostcodeToBsp")) return SortPlan(buffer, len, rest, "BSP:");
     if (Is(c, "PostcodeToNpsp")) return SortPlan(buffer, len, rest, "NPSP:");
+    if (Is(c, "ReportError")) return ReportError(buffer, len, rest);
+    if (Is(c, "GetErrorDescription")) {
+        // The text of a code that failed on this thread, while its id is open.
+        int code = Number(Pair(rest, "Code"));
+        pafGetErrorDescription(buffer, code, len + 1);
+        return 0;
+    }
     if (Is(c, "GetProperties")) {
         int id = Number(Pair(rest, "Id"));
         std::string name = rest;

@@ -71,6 +71,35 @@ TEST_F(CallbackTest, CommandsRunTheExports) {
     EXPECT_EQ(Call("CloseArf;Id=2;"), Result(0, ""));
 }
 
+// What a grammar needs to end its line with a failed call's own code and
+// text: OpenArf with Fail=True returns the code of its "Error:" answer, the
+// text of a failure is read while the id is still open, and ReportError
+// fails on purpose with the code and text the grammar kept.
+TEST_F(CallbackTest, FailuresAGrammarReports) {
+    EXPECT_EQ(Call("OpenArf;Database=AU.none;Fail=True;"), Result(6499, "Error:ARF not installed"));
+    EXPECT_EQ(Call("OpenArf;Database=AU.none;Fail=True;", 6), Result(6499, "OpenArf"));
+    EXPECT_EQ(Call("OpenArf;Database=AU.none;Fail=no;"), Result(0, "Error:ARF not installed"));
+    EXPECT_EQ(Call("OpenArf;Database=AU.main;Fail=True;"), Result(0, "1"));
+    // A plug-in's failure with its detail, described on its open id.
+    EXPECT_EQ(Call("LookupByGeocode;Id=1;Range=#fail;x").first, 7002);
+    EXPECT_EQ(Call("GetErrorDescription;Code=7002;"), Result(0, "cannot set LatLongSearchRange"));
+    EXPECT_EQ(Call("GetErrorDescription;Code=6405;"), Result(0, "Invalid Id passed to function"));
+    EXPECT_EQ(Call("CloseArf;Id=1;"), Result(0, ""));
+    const struct {
+        const char* command;
+        Result result;
+    } reports[] = {
+        {"ReportError;Code=7003;bad geocode field: bad.x", {7003, "Error:bad geocode field: bad.x"}},
+        {"ReportError;Code=6499;Error:ARF not installed", {6499, "Error:ARF not installed"}},
+        {"ReportError;Code=530;a; b=c;", {530, "Error:a; b=c;"}},
+        {"ReportError;Code=6405;", {6405, "Error:Invalid Id passed to function"}},
+        {"ReportError;Code=-3;", {-3, "Error:-3"}},
+        {"ReportError;", {6414, "Error:ERR_QZARF_SYSTEM_ERROR_1"}},
+    };
+    for (const auto& r : reports) EXPECT_EQ(Call(r.command), r.result) << r.command;
+    EXPECT_EQ(Call("ReportError;Code=7003;bad geocode field", 12), Result(7003, "Error:bad ge"));
+}
+
 // By geocode: the range is set for the look-up and put back afterwards; with
 // Unique the answer is given only when the position leads to one address.
 TEST_F(CallbackTest, LookupByGeocode) {

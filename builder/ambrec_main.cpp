@@ -2,6 +2,7 @@
 // and command-line jobs into the frame's main menu and command line.
 
 #include "builder/arfexport/ExportArf.h"
+#include "builder/columndb/PointsOfInterest.h"
 #include "builder/columndb/StreetIntersections.h"
 #include "builder/frame/Ambrec.h"
 #include "builder/generic/GenericSteps.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     RegisterGifJobs();
     RegisterCommandLineJob("--street-intersections",
                            [](int, char** arguments) { return CreateStreetIntersections(arguments[0]); });
+    RegisterCommandLineJob("--poi", [](int, char** arguments) { return CreatePoiFile(arguments[0]); });
     return AmbrecMain(argc, argv);
 }

@@ -4,7 +4,6 @@
 // procedure, run a statement, call a stored procedure. Results go to standard
 // output without a final line feed; errors as "ERROR <code>. <text>".
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/PasswordPrompt.h"
 #include "console/Tormic.h"
 #include "freetds/dblib/FreeTdsCatalogue.h"
 
@@ -38,26 +38,7 @@ const char* const kUsage =
     "\n";
 
 // The password given as "-": read from the terminal without echo, else one line of standard input.
-std::string ReadPassword() {
-    bool terminal = isatty(STDIN_FILENO);
-    termios saved{};
-    if (terminal) {
-        std::fputs("Password: ", stderr);
-        std::fflush(stderr);
-        tcgetattr(STDIN_FILENO, &saved);
-        termios quiet = saved;
-        quiet.c_lflag &= ~(tcflag_t)ECHO;
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-    }
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-        std::fputs("\n", stderr);
-    }
-    return password;
-}
+std::string ReadPassword() { return ReadPasswordLine(isatty(STDIN_FILENO) ? "Password: " : nullptr); }
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;

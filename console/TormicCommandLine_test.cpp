@@ -206,7 +206,7 @@ TEST(TormicCommandLineTest, DispatchRefusesIncompatibleOptions) {
         {{"--soap", "http://h/", "-n", "g"}, TORMIC_SYNTAX_ERROR},
         {{"--soap", "http://h/"}, TORMIC_SYNTAX_ERROR},
         {{"--soap", "http://h/", "--utf8", "g"}, TORMIC_FAILED},
-        {{"--soap", "http://h/", "g", "in", "out"}, TORMIC_FAILED},  // not available yet
+        {{"--soap", "http://127.0.0.1:1/", "g", "in", "out"}, TORMIC_FAILED},  // no input file
     };
     for (const auto& c : cases) {
         std::string joined;

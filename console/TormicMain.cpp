@@ -9,9 +9,11 @@
 #include <functional>
 #include <new>
 
+#include "common/PasswordPrompt.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/threads/QZThreadException.h"
 #include "console/SimplePipeline.h"
+#include "console/SoapClient.h"
 #include "console/SingleThreadStan.h"
 #include "console/Tormic.h"
 
@@ -192,7 +194,11 @@ int DispatchOptions(ConsoleOptions& o) {
             fprintf(stderr, "\nEncoding not yet implemented via SOAP\n");
             return TORMIC_FAILED;
         }
-        return NotAvailable("Standardising through a SOAP server is");
+        std::string password = o.soapPassword;
+        if (!o.soapUser.empty() && password == "-") password = ReadPasswordLine("Password: ");
+        SoapServerSettings settings(o.soapUrl.c_str(), o.soapUser.c_str(), password.c_str(),
+                                    o.ignoreCertificateErrors);
+        return RunSoapFile(settings, o.grammar, o.input, o.output, o.progressCount);
     }
 
     if (o.nullReplacement) {

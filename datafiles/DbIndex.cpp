@@ -641,6 +641,9 @@ int DbIndex::OpenRead(const char* directory, char* error, size_t errorSize, bool
         Close();
         return rc;
     }
+    // The searches' threads read through handles of their own.
+    if (pFile && !update)
+        oHandles.Attach(fileno(pFile));
     return 0;
 }
 
@@ -656,6 +659,7 @@ int DbIndex::SetMemoryLocation(const void* image, size_t size)
 
 void DbIndex::Close()
 {
+    oHandles.Release();
     if (pFile)
         std::fclose(pFile);
     pFile = nullptr;
@@ -677,7 +681,9 @@ int DbIndex::Read(int64_t offset, void* buffer, size_t length)
     if (!pFile)
         return ERR_DBINDEX_READ;
     // A positional read: searches of many threads share no file position.
-    if (ReadAt(pFile, buffer, length, static_cast<uint64_t>(offset)) != static_cast<long long>(length))
+    const int fd = oHandles.Fd();
+    if (ReadAtFd(fd >= 0 ? fd : fileno(pFile), buffer, length, static_cast<uint64_t>(offset)) !=
+        static_cast<long long>(length))
         return ERR_DBINDEX_READ;
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/files/ThreadHandles.h"
 #include "common/threads/QZMutex.h"
 
 inline constexpr int ERR_DBINDEX_OPEN = 802;  // "Error in opening PAF index file"
@@ -121,6 +122,8 @@ private:
     unsigned char* pSortBuffer;
 
     FILE* pFile;
+    // Opened for reading only: each reading thread's own handle of the file.
+    ThreadHandles oHandles;
     int64_t iFirstBottomNode;
     int64_t iFirstLeaf;
     int64_t iRecordCount;

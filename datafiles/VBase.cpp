@@ -247,6 +247,10 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
 
     if (iState == state_files || iState == state_update)
         oMutex.Init(0);
+    if (iState == state_files) {
+        oRecordHandles.Attach(fileno(pRecordFile));
+        oOffsetHandles.Attach(fileno(pOffsetFile));
+    }
     return 0;
 }
 
@@ -397,7 +401,8 @@ int VBase::LocateOnDisk(long n, bool hasNext, int tailLength, uint32_t& start, u
 {
     unsigned char entries[8];
     size_t want = hasNext ? 8 : 4;
-    const long long got = ReadAt(pOffsetFile, entries, want, 4 * static_cast<uint64_t>(n - 1));
+    const int fd = iState == state_files ? oOffsetHandles.Fd() : fileno(pOffsetFile);
+    const long long got = ReadAtFd(fd, entries, want, 4 * static_cast<uint64_t>(n - 1));
     if (got != static_cast<long long>(want)) {
         if (got >= 0)
             errno = EIO;
@@ -467,7 +472,8 @@ int VBase::ReadRec(long n, char* buffer, int bufferSize, int tailLength, int* re
         // A read that comes back short (the file was cut, or the disk failed)
         // is an error: the caller's buffer would hold stale bytes.
         if (copy) {
-            const long long got = ReadAt(pRecordFile, buffer, copy, start);
+            const int fd = iState == state_files ? oRecordHandles.Fd() : fileno(pRecordFile);
+            const long long got = ReadAtFd(fd, buffer, copy, start);
             if (got != static_cast<long long>(copy)) {
                 if (got >= 0)
                     errno = EIO;
@@ -529,6 +535,8 @@ int VBase::Close()
         oNewRecordFile.Abandon();
         oNewOffsetFile.Abandon();
     }
+    oRecordHandles.Release();
+    oOffsetHandles.Release();
     if (pOffsetFile)
         std::fclose(pOffsetFile);
     if (pRecordFile)

@@ -13,6 +13,7 @@
 
 #include "common/files/FileMapping.h"
 #include "common/files/ReplacingFile.h"
+#include "common/files/ThreadHandles.h"
 #include "common/threads/QZMutex.h"
 
 inline constexpr int ERR_VBASE_OPEN_PAF = 810;          // a file cannot be opened
@@ -131,4 +132,7 @@ private:
     const char* pRecordCaller;
     const char* pOffsetCaller;
     int iMode;
+    // Opened for reading: each reading thread's own handles of the two files.
+    ThreadHandles oRecordHandles;
+    ThreadHandles oOffsetHandles;
 };

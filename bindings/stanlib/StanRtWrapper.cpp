@@ -111,6 +111,7 @@ int StanRtWrapper::Stan(const char* input, char* output, int outputSize, char* e
     if (!lib.stanStan) return ERR_STANRTWRAPPER_NOT_BOUND;
     if (handle == 0) return ERR_STANRTWRAPPER_NO_GRAMMAR;
     int code = lib.stanStan(static_cast<int>(handle), input, output, outputSize);
+    lastStanCode = code;
     return code == 0 ? 0 : StanFailed(lib, code, errorText);
 }
 
@@ -119,6 +120,7 @@ int StanRtWrapper::StanW(const wchar_t* input, wchar_t* output, int outputSize, 
     if (!lib.stanStanW) return ERR_STANRTWRAPPER_OPTIONAL_MISSING;
     if (handle == 0) return ERR_STANRTWRAPPER_NO_GRAMMAR;
     int code = lib.stanStanW(static_cast<int>(handle), input, output, outputSize);
+    lastStanCode = code;
     return code == 0 ? 0 : StanFailed(lib, code, errorText);
 }
 

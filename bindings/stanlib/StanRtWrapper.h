@@ -57,11 +57,16 @@ class StanRtWrapper {
     int GetProperty(const char* name, char* value, int size);
     int PutProperty(const char* name, const char* value);
 
+    // The library's own code of the last failed Stan or StanW (0 after a
+    // success): a failed standardise answers 1508 when it has errorText.
+    int LastStanCode() const { return lastStanCode; }
+
     unsigned int Handle() const { return handle; }
     const char* CurrentGrammar() const { return currentGrammar; }
 
   private:
     unsigned int handle = 0;
+    int lastStanCode = 0;
     char currentGrammar[256] = {};
 };
 

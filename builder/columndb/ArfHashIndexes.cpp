@@ -13,55 +13,75 @@
 #include "common/Portability.h"
 #include "datafiles/HashIndex.h"
 
+int AddressIdIndexBuilder::Begin(long localities, long groups, long points, bool pointCdb) {
+    bPointCdb = pointCdb;
+    iPointIds = iLocalityDids = iGroupDids = 0;
+    const uint64_t largest = std::max({2 * static_cast<uint64_t>(points), 4 * static_cast<uint64_t>(groups) + 1,
+                                       4 * static_cast<uint64_t>(localities) + 3});
+    return oIndex.BeginCreate("AddrId.hin", largest, static_cast<uint32_t>(localities + groups + points));
+}
+
+int AddressIdIndexBuilder::Locality(long n, const LocalityRec& l) {
+    if (!l.LocalityDID[0]) return 0;
+    ++iLocalityDids;
+    return oIndex.Insert(l.LocalityDID, 4 * static_cast<uint64_t>(n) + 3);
+}
+
+int AddressIdIndexBuilder::Group(long n, const GroupRec& g) {
+    if (!g.GroupDID[0]) return 0;
+    ++iGroupDids;
+    return oIndex.Insert(g.GroupDID, 4 * static_cast<uint64_t>(n) + 1);
+}
+
+int AddressIdIndexBuilder::Point(long n, const PointRec& p) {
+    // Point.cdb points by DPID, G-NAF points by their identifier.
+    if (bPointCdb) {
+        if (!p.Dpid) return 0;
+        ++iPointIds;
+        return oIndex.Insert(std::to_string(p.Dpid).c_str(), 2 * static_cast<uint64_t>(n));
+    }
+    if (!p.AddressId[0]) return 0;
+    ++iPointIds;
+    return oIndex.Insert(p.AddressId, 2 * static_cast<uint64_t>(n));
+}
+
+int AddressIdIndexBuilder::Finish() {
+    fprintf(stderr, "Finishing indexing...");
+    if (int code = oIndex.EndCreate("AddressId", 0, 0, nullptr, 0)) return code;
+    fprintf(stderr, "Done\n");
+    WriteLog(StringPrintf("Index on ID created. %ld Point IDs. %ld Locality DIDs. %ld Group DIDs", iPointIds,
+                          iLocalityDids, iGroupDids));
+    return 0;
+}
+
 int CreateAddressIdIndex(int width, bool nzLayout) {
     if (int code = LoadArfCodeRecs(nullptr, gCodeRecs)) return code;
     ArfDatabases db(width, nzLayout);
     if (int code = db.Open(ArfDatabases::Groups | ArfDatabases::Localities | ArfDatabases::Points)) return code;
     fprintf(stderr, "Adding records to index on DPID\nLocality    Group    Point  Locality    Group\n"
                     " records  records  records      DIDs     DIDs\n");
-    const bool pointCdb = FileExists_("Point.cdb");
     const long localities = db.LocalityCount(), groups = db.GroupCount(), points = db.PointCount();
-    const uint64_t largest = std::max({2 * static_cast<uint64_t>(points), 4 * static_cast<uint64_t>(groups) + 1,
-                                       4 * static_cast<uint64_t>(localities) + 3});
-    HashIndex index;
-    if (int code = index.BeginCreate("AddrId.hin", largest, static_cast<uint32_t>(localities + groups + points)))
-        return code;
-    long pointIds = 0, localityDids = 0, groupDids = 0;
+    AddressIdIndexBuilder index;
+    if (int code = index.Begin(localities, groups, points, FileExists_("Point.cdb"))) return code;
     ProgressDisplay progress("Points:         ");
     for (long i = 1; i <= localities; ++i) {
         LocalityRec l;
         if (int code = db.Locality(i, l)) return code;
-        if (l.LocalityDID[0]) {
-            if (int code = index.Insert(l.LocalityDID, 4 * static_cast<uint64_t>(i) + 3)) return code;
-            ++localityDids;
-        }
+        if (int code = index.Locality(i, l)) return code;
         for (long j = l.FirstGroupRecno; j < static_cast<long>(l.EndGroupRecno) && j <= groups; ++j) {
             GroupRec g;
             if (int code = db.Group(j, g)) return code;
-            if (g.GroupDID[0]) {
-                if (int code = index.Insert(g.GroupDID, 4 * static_cast<uint64_t>(j) + 1)) return code;
-                ++groupDids;
-            }
+            if (int code = index.Group(j, g)) return code;
             for (long k = g.FirstPointRecno; k < static_cast<long>(g.EndPointRecno) && k <= points; ++k) {
                 PointRec p;
                 if (int code = db.Point(k, p)) return code;
-                // Point.cdb points by DPID, G-NAF points by their identifier.
-                std::string id = pointCdb ? (p.Dpid ? std::to_string(p.Dpid) : std::string()) : p.AddressId;
-                if (!id.empty()) {
-                    if (int code = index.Insert(id.c_str(), 2 * static_cast<uint64_t>(k))) return code;
-                    ++pointIds;
-                }
+                if (int code = index.Point(k, p)) return code;
                 progress.Show(k);
             }
         }
     }
     progress.Final(points);
-    fprintf(stderr, "Finishing indexing...");
-    if (int code = index.EndCreate("AddressId", 0, 0, nullptr, 0)) return code;
-    fprintf(stderr, "Done\n");
-    WriteLog(StringPrintf("Index on ID created. %ld Point IDs. %ld Locality DIDs. %ld Group DIDs", pointIds,
-                          localityDids, groupDids));
-    return 0;
+    return index.Finish();
 }
 
 int CreatePostcodeIndex(int width, bool nzLayout) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "builder/columndb/Db3Writer.h"
+#include "builder/columndb/SpecInput.h"
 #include "builder/frame/ArfPath.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/Console.h"
@@ -104,25 +105,26 @@ int IntersectionSpec::Read(const char* path) {
             fprintf(stderr, "No fields defined in %s file\n", SpecName.c_str());
             return ERR_INTERSECTION_NO_FIELDS;
         }
-        for (const FieldKey& k : kFieldKeys) LookupFieldKey(section, k.key, this->*k.field, false);
-        if (IniEntry* e = section->FindEntry("ARF")) {
-            char resolved[256] = {};
-            if (!e->Value().empty()) {
-                if (int code = GetArfPath(e->Value().c_str(), resolved, sizeof resolved)) return code;
-            } else if (!getcwd(resolved, sizeof resolved)) {
-                perror("getcwd");
-                return ERR_INTERSECTION_GETCWD;
+        for (const FieldKey& k : kFieldKeys) {
+            int& field = this->*k.field;
+            LookupFieldKey(section, k.key, field, false);
+            // A number past the fields of a line names no field.
+            if (field < 0 || field > FieldCount) {
+                fprintf(stderr, "No field '%s' in %s file\n", section->FindEntry(k.key)->Value().c_str(),
+                        SpecName.c_str());
+                field = 0;
             }
-            Arf = resolved;
-            if (Arf.empty() || Arf.back() != '/') Arf += '/';
         }
+        if (int code = ReadSpecArf(section, Arf, ERR_INTERSECTION_GETCWD)) return code;
         if (IniEntry* e = section->FindEntry("GIFID")) GifId = atoi(e->Value().c_str());
     }
     return Check();
 }
 
 bool IntersectionSpec::Write(const char* path, bool writeGifId) const {
-    FILE* out = fopen(path, "w");
+    // Written under a work name and renamed into place when whole.
+    const std::string temp = std::string(path) + ".tmp" + std::to_string(getpid());
+    FILE* out = fopen(temp.c_str(), "w");
     if (!out) return false;
     fprintf(out, "[RoadIntersectionFile]\n");
     DataSourceSpec::Write(out);
@@ -130,7 +132,11 @@ bool IntersectionSpec::Write(const char* path, bool writeGifId) const {
         for (const FieldKey& k : kFieldKeys) WriteFieldKey(out, *this, this->*k.field, k.key);
     fprintf(out, "ARF=%s\n", Arf.c_str());
     if (GifId && writeGifId) fprintf(out, "GIFID=%d\n", GifId);
-    return fclose(out) == 0;
+    if (fclose(out) != 0 || rename(temp.c_str(), path) != 0) {
+        remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool IntersectionSpec::Prompt() {
@@ -373,32 +379,22 @@ int FindIntersectionGroups(ArfSet& arf, const char* road1, const char* road2, co
 }
 
 int MatchIntersections(const IntersectionSpec& spec, ArfSet& arf) {
-    FILE* in = fopen(spec.Path, "r");
-    if (!in) return ERR_INTERSECTION_INPUT;
-    std::unique_ptr<FILE, int (*)(FILE*)> input(in, fclose);
-    std::string line;
-    long lineNumber = 0;
-    if (spec.FieldNamesOnFirstLine) {
-        ReadWholeLine(in, line);
-        ++lineNumber;
-    }
+    SpecLines lines(spec);
+    if (!lines.Open()) return ERR_INTERSECTION_INPUT;
     FILE* out = fopen(kResolvedFile, "w");
     if (!out) return ERR_INTERSECTION_TEMP_FILE;
     std::unique_ptr<FILE, int (*)(FILE*)> output(out, fclose);
     ProgressDisplay progress("Processing:           ", ProgressDisplay::Count, 10);
-    std::vector<char*> fields(static_cast<size_t>(spec.FieldCount) + 1);
     long count = 0;
-    while (ReadWholeLine(in, line)) {
-        ++lineNumber;
-        // Room for the field ends a fixed-width line needs.
-        std::vector<char> copy(line.begin(), line.end());
-        copy.resize(line.size() + static_cast<size_t>(spec.FieldCount) + 1, 0);
+    while (lines.Next()) {
+        const std::string& line = lines.Line();
         auto refuse = [&](const char* why) {
-            fprintf(stderr, "\n%s:%ld: %s: %s\n", spec.Path, lineNumber, why, line.c_str());
+            lines.Refuse(why);
             AppendIntersectionError(("Invalid line: " + line + "\n").c_str());
             return ERR_INTERSECTION_BAD_LINE;
         };
-        if (!spec.SplitLine(copy.data(), fields.data(), true, true)) return refuse("the line does not split");
+        if (!lines.Split(true)) return refuse("the line does not split");
+        char* const* fields = lines.Fields();
         const char* road1 = fields[spec.RoadName1Field];
         const char* road2 = fields[spec.RoadName2Field];
         const char* latitude = fields[spec.LatitudeField];
@@ -479,7 +475,8 @@ int SortIntersections() {
 
     FILE* out = fopen(kExportFile, "w");
     if (!out) return ERR_INTERSECTION_EXPORT;
-    FILE* records = fopen(kSortedFile, "rb");
+    // A build of no records leaves no file: nothing to export then.
+    FILE* records = count ? fopen(kSortedFile, "rb") : fopen("/dev/null", "rb");
     if (!records) {
         fclose(out);
         return ERR_INTERSECTION_SORTED_FILE;

@@ -121,6 +121,29 @@ TEST(StreetIntersectionsTest, RoadPairsMatchedSortedAndWritten) {
               errors);
 }
 
+TEST(StreetIntersectionsTest, TheSavedSpecServesARunWithoutOne) {
+    BuilderScratch scratch;
+    ASSERT_EQ(0, BuildSample(scratch));
+    const std::string built = TestScratch::ReadAll("StreetIntersections.qzdb");
+    std::filesystem::remove("StreetIntersections.qzdb");
+    scratch.Write("tmp/StreetIntersections.ini", kSpec);
+    testing::internal::CaptureStderr();
+    {
+        ConsoleAnswers answers("y\n");
+        EXPECT_EQ(0, CreateStreetIntersections(""));
+    }
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().find("Use current spec 'tmp/StreetIntersections.ini' (y/n) [y] ?") !=
+                std::string::npos);
+    EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb"));
+
+    // The generic menu's item builds them the same way.
+    std::filesystem::remove("StreetIntersections.qzdb");
+    const int status =
+        system((std::string(CORVANE_AMBREC_PATH) + " >out.txt 2>err.txt <<EOF\n8\n4\ny\n0\n0\nEOF").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");
+    EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb")) << TestScratch::ReadAll("err.txt");
+}
+
 TEST(StreetIntersectionsTest, NamesTypesAndCandidateScores) {
     const struct {
         const char* road;
@@ -183,6 +206,13 @@ TEST(StreetIntersectionsTest, BadSpecsAndBadLinesLeaveTheSetAsItWas) {
             << line.substr(0, 60);
         EXPECT_EQ(built, TestScratch::ReadAll("StreetIntersections.qzdb"));
     }
+
+    // No pair matched: an empty database.
+    scratch.Write("roads.csv", "Road1,Road2,Suburb,City,Postcode,Lat,Long\nNO RD,NONE ST,,,9999,-33.9,151.2\n");
+    ASSERT_EQ(0, BuildIntersections("roads.ini"));
+    Db3File db;
+    ASSERT_EQ(0, db.Open("StreetIntersections.qzdb", OpenPafType_Disk));
+    EXPECT_EQ(0u, db.RecordCount());
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/frame/FileHelpers.h"
@@ -231,4 +233,25 @@ TEST(GenericBuild, ABadReleaseFailsAndLeavesTheSetBuiltBefore) {
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("Line 1001 of file"));
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find(". Format Generic files failed."));
     EXPECT_EQ(before, SetFiles());
+}
+
+// The build walks the points once for the building, identifier and unit-level
+// indexes: the same files as each index's own walk writes.
+TEST(GenericBuild, PointIndexesBuiltInOneWalkEqualTheirOwnWalks) {
+    BuilderScratch dir;
+    ASSERT_EQ(0, RunProgram(CORVANE_RAWNZGEN_PATH, "-n 3000 -s 3 ."));
+    ASSERT_EQ(0, RunProgram(CORVANE_AMBREC_PATH, "-a Nz.ini")) << TestScratch::ReadAll("err.txt");
+    const std::map<std::string, std::string> together = SetFiles();
+    ASSERT_GT(together.at("Point.in5").size(), 0u);
+    for (const char* name : {"Point.in3", "Point.in4", "AddrId.hin", "Point.in5", "Point.in6"})
+        ASSERT_TRUE(std::filesystem::remove(name)) << name;
+    int width = 0;
+    unsigned char nz = 0;
+    GetArfCompressionFormat(width, nz, ".");
+    ConsoleAnswers answers("4\n8\n9\n0\n");
+    testing::internal::CaptureStderr();
+    const int rc = CreateArfIndexes(width, nz != 0, true, false);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(together, SetFiles());
 }

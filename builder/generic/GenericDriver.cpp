@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "builder/columndb/StreetIntersections.h"
 #include "builder/columndb/TinIndexBuilders.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
@@ -171,7 +172,7 @@ int FormatGenericMenu() {
             }
             case '3': FormatGenericStepMenu(); break;
             case '4':
-                fprintf(stderr, "\nCreate road intersection file is not available in this version of ambrec\n");
+                if (int rc = CreateStreetIntersections("")) fprintf(stderr, "\n\nError number %d\n", rc);
                 break;
             case 'Z':
             case 'z': {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,18 @@ int LevelRank(const char* level) {
         case 'F': return 7;
         default: return 0;
     }
+}
+
+// atof of a coordinate: a plain decimal number is read by from_chars (the
+// same correctly rounded value, faster); any other text by atof itself.
+double Coordinate(const char* text) {
+    const char* end = text + strlen(text);
+    double value = 0;
+    if (text != end && (*text == '-' || (*text >= '0' && *text <= '9') || *text == '.')) {
+        auto [stop, error] = std::from_chars(text, end, value, std::chars_format::fixed);
+        if (error == std::errc() && stop == end) return value;
+    }
+    return atof(text);
 }
 
 bool AllLetters(const std::string& s) {
@@ -145,7 +158,15 @@ namespace {
 // open-addressing table of its hash and position (a hit compares the text).
 class SeenIds {
 public:
-    // True when id was given before; notes it otherwise.
+    // Room for about count identifiers kept whole, so that the table seldom grows.
+    void Reserve(size_t count) {
+        size_t slots = 1024;
+        while (slots < 2 * count) slots *= 2;
+        if (slots > slots_.size()) slots_.assign(slots, 0);
+        text_.reserve(count * 16);
+    }
+
+    // True when id was given before; notes it otherwise.    // True when id was given before; notes it otherwise.
     bool Repeated(const char* id) {
         unsigned long long n = 0;
         const char* p = id;
@@ -238,6 +259,9 @@ int ExtractAndSortPoints(GnafSpec& spec) {
     if (!OpenFile(repeats, kPointsRepeatedIdFile, "w")) return -1;
     std::unique_ptr<FILE, int (*)(FILE*)> closeRepeats(repeats, fclose);
     SeenIds seen;
+    // About one record for every 64 bytes of the all-in-one file.
+    const int64_t allInOneSize = GetFileSize(spec.PathOf(spec.AllInOne).c_str());
+    if (allInOneSize > 0) seen.Reserve(static_cast<size_t>(allInOneSize / 64));
     long repeatCount = 0;
 
     const AllInOneFileSpec& t = spec.AllInOne;
@@ -302,8 +326,8 @@ int ExtractAndSortPoints(GnafSpec& spec) {
         p.PostalNumber = NumberOrZero(f(t.PostalNumField), spec.NullValue);
         CopyCut(p.PostalNumberPrefix, sizeof p.PostalNumberPrefix, f(t.PostalPrefixField));
         CopyCut(p.PostalNumberSuffix, sizeof p.PostalNumberSuffix, f(t.PostalSuffixField));
-        p.Latitude = atof(f(t.LatitudeField));
-        p.Longitude = atof(f(t.LongitudeField));
+        p.Latitude = Coordinate(f(t.LatitudeField));
+        p.Longitude = Coordinate(f(t.LongitudeField));
         p.Reliability = atoi(f(t.ReliabilityField));
         p.PrimaryPointFlag = f(t.PrimaryPointField)[0];
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "builder/columndb/PoiIndexes.h"
+#include "builder/columndb/PointsOfInterest.h"
 #include "builder/frame/Ambrec.h"
 #include "builder/frame/Console.h"
 #include "builder/gif/GifBuildDriver.h"
@@ -67,9 +69,9 @@ int GifMenu() {
             case 15: rc = DeriveGif(true, "", GifDerive_LocalityFromPoint, nullptr, nullptr, 0); break;
             case 16: rc = AddAddressCountField(); break;
             case 17: rc = SearchTinIndex(""); break;
-            case 20: rc = NotInThisVersion("Creating a Points of Interest file"); break;
+            case 20: rc = CreatePoiFile(""); break;
             case 21: rc = RemoveGifMetaDataInteractive(); break;
-            case 22: rc = NotInThisVersion("Indexing a Points of Interest file"); break;
+            case 22: rc = IndexPoiFile(); break;
             default: break;
         }
         if (rc) {

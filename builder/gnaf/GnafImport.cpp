@@ -4,15 +4,25 @@
 
 #include "builder/gnaf/GnafImport.h"
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/ProgressDisplay.h"
 #include "builder/generic/GenericSteps.h"
 #include "builder/gnaf/PidTable.h"
 #include "common/Portability.h"
@@ -105,13 +115,104 @@ std::vector<std::pair<std::string, std::string>> StateDirectories(const GnafSpec
     return states;
 }
 
-// Indexes the state's locality, street and geocode tables and runs the five joins.
-int ImportState(const GnafSpec& spec, const std::string& directory, long long& badLines) {
+// Appends the file at from to the file at to and removes it: true when done.
+bool AppendAndRemove(const std::string& from, const std::string& to) {
+    FILE* in = fopen(from.c_str(), "rb");
+    if (!in) return false;
+    FILE* out = fopen(to.c_str(), "ab");
+    bool ok = out != nullptr;
+    if (ok) {
+        std::vector<char> buffer(1 << 20);
+        for (size_t got; ok && (got = fread(buffer.data(), 1, buffer.size(), in)) > 0;)
+            ok = fwrite(buffer.data(), 1, got, out) == got;
+        ok = !ferror(in) && ok;
+        if (fclose(out) != 0) ok = false;
+    }
+    fclose(in);
+    if (ok) remove(from.c_str());
+    return ok;
+}
+
+}  // namespace
+
+GnafStateOutput::GnafStateOutput(int part, std::atomic<long long>* lines) : iPart(part), pLines(lines) {}
+
+GnafStateOutput::~GnafStateOutput() {
+    for (const std::string& name : vNames) remove((name + ".part" + std::to_string(iPart)).c_str());
+}
+
+std::string GnafStateOutput::PathOf(const char* name) {
+    if (!Staged()) return name;
+    std::string part = std::string(name) + ".part" + std::to_string(iPart);
+    if (std::find(vNames.begin(), vNames.end(), name) == vNames.end()) {
+        vNames.emplace_back(name);
+        remove(part.c_str());  // one a killed run left
+    }
+    return part;
+}
+
+void GnafStateOutput::Print(const std::string& text) {
+    if (Staged())
+        vMessages.push_back(Message{kPrint, text, 0});
+    else
+        fputs(text.c_str(), stderr);
+}
+
+void GnafStateOutput::Log(const std::string& message) {
+    if (Staged())
+        vMessages.push_back(Message{kLog, message, 0});
+    else
+        WriteLog(message);
+}
+
+void GnafStateOutput::ErrorLog(const std::string& message) {
+    if (Staged())
+        vMessages.push_back(Message{kErrorLog, message, 0});
+    else
+        WriteErrorLog(message);
+}
+
+void GnafStateOutput::Progress(const std::string& heading, long value) {
+    if (Staged())
+        vMessages.push_back(Message{kProgress, heading, value});
+    else
+        ProgressDisplay(heading.c_str()).Final(value);
+}
+
+void GnafStateOutput::CountLines(long long lines) {
+    if (pLines) *pLines += lines;
+}
+
+int GnafStateOutput::Finish() {
+    int rc = 0;
+    for (const std::string& name : vNames) {
+        if (!AppendAndRemove(name + ".part" + std::to_string(iPart), name) && rc == 0) {
+            perror(name.c_str());
+            WriteErrorLog("File write failed");
+            rc = 517;
+        }
+    }
+    vNames.clear();
+    for (const Message& m : vMessages) {
+        switch (m.What) {
+            case kPrint: fputs(m.Text.c_str(), stderr); break;
+            case kLog: WriteLog(m.Text); break;
+            case kErrorLog: WriteErrorLog(m.Text); break;
+            case kProgress: ProgressDisplay(m.Text.c_str()).Final(m.Value); break;
+        }
+    }
+    vMessages.clear();
+    return rc;
+}
+
+int ImportGnafState(const GnafSpec& spec, const std::string& directory, GnafStateOutput& output,
+                    long long& badLines) {
     FILE* errors = nullptr;
-    if (!OpenFile(errors, "Errors.txt", "a")) return -1;
+    if (!OpenFile(errors, output.PathOf("Errors.txt").c_str(), "a")) return -1;
     PidTable localities, streets, geocodes;
     GnafStateTables tables;
     tables.Directory = directory;
+    tables.Output = &output;
     struct Index {
         PidTable* table;
         const GnafTableSpec* spec;
@@ -121,12 +222,12 @@ int ImportState(const GnafSpec& spec, const std::string& directory, long long& b
                    {&streets, &spec.Group, spec.Group.GroupIdField, true},
                    {&geocodes, &spec.Geocode, spec.Geocode.GeocodeIdField, false}};
     for (const Index& i : indexes) {
-        fprintf(stderr, "Indexing %s%s by Pid\n", directory.c_str(), i.spec->Path);
+        output.Print(StringPrintf("Indexing %s%s by Pid\n", directory.c_str(), i.spec->Path));
         if (int rc = i.table->Open(*i.spec, i.field, directory, errors, i.keepSplit)) {
             fclose(errors);
             return rc;
         }
-        WriteLog(StringPrintf("%s%s indexed by Pid. %lld records", directory.c_str(), i.spec->Path, i.table->Lines()));
+        output.Log(StringPrintf("%s%s indexed by Pid. %lld records", directory.c_str(), i.spec->Path, i.table->Lines()));
         badLines += i.table->BadLines();
     }
     fclose(errors);
@@ -140,7 +241,84 @@ int ImportState(const GnafSpec& spec, const std::string& directory, long long& b
     return 0;
 }
 
-}  // namespace
+int GnafImportWorkers() {
+    long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        processors = CPU_COUNT(&allowed);
+    // Each state's join reads its table ahead in a second thread.
+    return static_cast<int>(std::max(1L, processors / 2));
+}
+
+int ImportGnafStates(const GnafSpec& spec, const std::vector<std::pair<std::string, std::string>>& states,
+                     const std::string& parent, int workers, long long& badLines) {
+    const size_t count = states.size();
+    if (workers <= 1 || count <= 1) {
+        for (const auto& [name, directory] : states) {
+            fprintf(stderr, "\n--- %s ---\n", (parent + name).c_str());
+            GnafStateOutput straight;
+            if (int rc = ImportGnafState(spec, directory, straight, badLines)) return rc;
+        }
+        return 0;
+    }
+    // Each worker takes the next state not yet begun; the states are finished
+    // here in their order as they are done.
+    struct State {
+        std::unique_ptr<GnafStateOutput> Output;
+        int Code = 0;
+        long long BadLines = 0;
+        bool Done = false;
+    };
+    std::vector<State> done(count);
+    std::atomic<long long> lines{0};
+    for (size_t i = 0; i < count; ++i) done[i].Output = std::make_unique<GnafStateOutput>(static_cast<int>(i), &lines);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;
+    bool stop = false;
+    auto work = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stop || next == count) return;
+                i = next++;
+            }
+            long long bad = 0;
+            int rc = ImportGnafState(spec, states[i].second, *done[i].Output, bad);
+            std::lock_guard<std::mutex> lock(mutex);
+            done[i].Code = rc;
+            done[i].BadLines = bad;
+            done[i].Done = true;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < workers && static_cast<size_t>(t) < count; ++t) threads.emplace_back(work);
+    int result = 0;
+    for (size_t i = 0; i < count && result == 0; ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!done[i].Done) {
+                ProgressDisplay progress(StringPrintf("Joining %zu states side by side, lines read:", count).c_str());
+                while (!changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return done[i].Done; }))
+                    progress.Show(static_cast<long>(lines.load()));
+                progress.Final(static_cast<long>(lines.load()));
+            }
+        }
+        fprintf(stderr, "\n--- %s ---\n", (parent + states[i].first).c_str());
+        result = done[i].Output->Finish();
+        if (result == 0) result = done[i].Code;
+        badLines += done[i].BadLines;
+        if (result) {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    return result;
+}
 
 int FormatGnaf(bool interactive, const char* specPath, const char* parentDirectory) {
     GnafSpec spec;
@@ -176,10 +354,7 @@ int FormatGnaf(bool interactive, const char* specPath, const char* parentDirecto
     WriteLog("Begin exporting GNAF into a single file");
     if (int rc = CreateGnafCodesFile(spec, parent)) return rc;
     long long badLines = 0;
-    for (const auto& [name, directory] : states) {
-        fprintf(stderr, "\n--- %s ---\n", (parent + name).c_str());
-        if (int rc = ImportState(spec, directory, badLines)) return rc;
-    }
+    if (int rc = ImportGnafStates(spec, states, parent, GnafImportWorkers(), badLines)) return rc;
     if (badLines) {
         WriteErrorLog(StringPrintf("%lld badly formatted lines in the G-NAF tables: see Errors.txt", badLines));
         return ERR_GNAF_BAD_LINES;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -278,4 +279,59 @@ TEST(GnafImport, BadReleaseFailsNamingItsLines) {
     EXPECT_EQ(1, blankStreets);
     EXPECT_EQ(0, longLines);  // its long field is not one the all-in-one file takes
     EXPECT_FALSE(std::filesystem::exists("PAF.ver"));
+}
+
+// States imported side by side write every file and the log as an import of
+// one state after another does: with bad lines, and when a state fails (the
+// states before it written, none after it, no part file left).
+TEST(GnafImport, StatesSideBySideWriteAsOneAfterAnother) {
+    BuilderScratch dir;
+    RawGnafGenOptions options;
+    options.Addresses = 3000;
+    options.Seed = 5;
+    options.States = {"ACT", "NSW", "VIC", "QLD", "SA"};
+    options.Bad = true;
+    std::string error;
+    ASSERT_EQ(0, GenerateRawGnaf(options, nullptr, &error)) << error;
+    const GnafSpec spec = ReadSpec();
+    std::vector<std::pair<std::string, std::string>> states;
+    for (const std::string& name : spec.SubDirectories)
+        if (std::filesystem::is_directory(name)) states.emplace_back(name, name + "/");
+    ASSERT_GE(states.size(), 4u);
+
+    const char* const files[] = {"Errors.txt",          "GnafAllInOne.txt",       "LocalityAliasInOne.txt",
+                                 "LocalityGeocodeInOne.txt", "StreetGeocodeInOne.txt", "BordersInOne.txt",
+                                 "tmp/FormatArf.log"};
+    const std::regex timestamp("^[0-9]+/[0-9]+/[0-9]+ [0-9:]+ - ", std::regex::multiline);
+    auto import = [&](int workers, int& rc, long long& badLines) {
+        for (const char* f : files) std::filesystem::remove(f);
+        badLines = 0;
+        Quiet([&] { rc = ImportGnafStates(spec, states, "", workers, badLines); });
+        std::vector<std::string> written;
+        for (const char* f : files) written.push_back(std::regex_replace(TestScratch::ReadAll(f), timestamp, ""));
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            EXPECT_EQ(std::string::npos, entry.path().string().find(".part")) << entry.path();
+        return written;
+    };
+    int rc1 = 0, rc3 = 0;
+    long long bad1 = 0, bad3 = 0;
+    std::vector<std::string> one = import(1, rc1, bad1);
+    std::vector<std::string> three = import(3, rc3, bad3);
+    EXPECT_EQ(0, rc1);
+    EXPECT_EQ(0, rc3);
+    EXPECT_GT(bad1, 0);
+    EXPECT_EQ(bad1, bad3);
+    EXPECT_NE(std::string::npos, one[0].find("badly formatted"));
+    EXPECT_NE(std::string::npos, one[6].find("Duplicate address PID"));
+    EXPECT_EQ(one, three);
+
+    // The third state cannot be imported: its geocode table is missing.
+    std::filesystem::remove(states[2].second + spec.Geocode.Path);
+    one = import(1, rc1, bad1);
+    three = import(3, rc3, bad3);
+    EXPECT_NE(0, rc1);
+    EXPECT_EQ(rc1, rc3);
+    EXPECT_EQ(one, three);
+    EXPECT_NE(std::string::npos, one[1].find("|GA" + states[1].first));
+    EXPECT_EQ(std::string::npos, one[1].find("|GA" + states[2].first));
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "builder/frame/BuilderLog.h"
@@ -62,36 +64,46 @@ char* const* Lookup(PidTable* table, const char* pid, UnknownPids& unknown) {
 
 const char* Value(char* const* fields, int n) { return fields ? fields[n] : ""; }
 
+// Where the joins of the state write (straight to the files when the state has no output of its own).
+GnafStateOutput& OutputOf(GnafStateTables& tables) {
+    static GnafStateOutput straight;
+    return tables.Output ? *tables.Output : straight;
+}
+
 // Reads the driving table of the state and calls each with every line that
 // splits; each writes the output line into line and returns false to leave
 // the line out. Refused lines go to "Errors.txt".
 int Join(const GnafTableSpec& driving, GnafStateTables& tables, const char* outputName, const char* heading,
          std::initializer_list<UnknownPids*> unknowns,
          const std::function<bool(const DataSourceReader&, OutputLine&)>& each) {
+    GnafStateOutput& output = OutputOf(tables);
     FILE* errors = nullptr;
     FILE* out = nullptr;
-    if (!OpenFile(errors, "Errors.txt", "a")) return -1;
-    if (!OpenFile(out, outputName, "a")) {
+    if (!OpenFile(errors, output.PathOf("Errors.txt").c_str(), "a")) return -1;
+    if (!OpenFile(out, output.PathOf(outputName).c_str(), "a")) {
         fclose(errors);
         return -1;
     }
-    static char buffer[1 << 20];
-    setvbuf(out, buffer, _IOFBF, sizeof buffer);
+    std::vector<char> buffer(1 << 20);
+    setvbuf(out, buffer.data(), _IOFBF, buffer.size());
     DataSourceReader reader(driving, tables.Directory);
     reader.SkipBadLines(true);
     int rc = reader.Open();
     if (rc) {
-        fprintf(stderr, "\nCannot read %s%s\n", tables.Directory.c_str(), driving.Path);
+        output.Print(StringPrintf("\nCannot read %s%s\n", tables.Directory.c_str(), driving.Path));
         rc = -1;
     }
     long long lines = 0, written = 0;
     OutputLine line;
     {
-        // The table is read and split a little ahead, beside the joins.
-        ProgressDisplay progress((std::string(heading) + " " + tables.Directory + ":").c_str());
+        // The table is read and split a little ahead, beside the joins. A
+        // staged state shows its count when it is finished.
+        const std::string title = std::string(heading) + " " + tables.Directory + ":";
+        std::optional<ProgressDisplay> progress;
+        if (!output.Staged()) progress.emplace(title.c_str());
         if (rc == 0)
             rc = ReadRecordsAhead(reader, [&](const DataSourceReader& r) {
-                ++lines;
+                if ((++lines & 4095) == 0) output.CountLines(4096);
                 if (!r.HasRecord()) {
                     WriteBadLine(errors, r.LineNumber(), driving.Path, tables.Directory);
                     ++tables.BadLines;
@@ -102,10 +114,14 @@ int Join(const GnafTableSpec& driving, GnafStateTables& tables, const char* outp
                     line.Write(out);
                     ++written;
                 }
-                progress.Show(static_cast<long>(lines));
+                if (progress) progress->Show(static_cast<long>(lines));
                 return 0;
             });
-        progress.Final(static_cast<long>(lines));
+        output.CountLines(lines & 4095);
+        if (progress)
+            progress->Final(static_cast<long>(lines));
+        else
+            output.Progress(title, static_cast<long>(lines));
     }
     for (const UnknownPids* u : unknowns)
         if (u->count)
@@ -114,7 +130,7 @@ int Join(const GnafTableSpec& driving, GnafStateTables& tables, const char* outp
     if (CloseOutput(out) && rc == 0) rc = 517;
     fclose(errors);
     if (rc == 0)
-        WriteLog(StringPrintf("%lld records from %s exported to %s", written, tables.Directory.c_str(), outputName));
+        output.Log(StringPrintf("%lld records from %s exported to %s", written, tables.Directory.c_str(), outputName));
     return rc;
 }
 
@@ -127,6 +143,8 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
     const GeocodeFileSpec& c = spec.Geocode;
     UnknownPids localities{"locality"}, streets{"street"}, geocodes{"geocode"};
     PidSet seen;
+    // About one address for every geocode line.
+    if (tables.Geocodes) seen.Reserve(static_cast<size_t>(tables.Geocodes->Lines()));
     long long duplicates = 0;
     int rc = Join(p, tables, "GnafAllInOne.txt", "Exporting records from", {&localities, &streets, &geocodes},
                   [&](const DataSourceReader& r, OutputLine& out) {
@@ -134,13 +152,13 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
                       const char* pid = f(p.PointIdField);
                       if (!*pid) {
                           ++tables.BadLines;
-                          WriteErrorLog(StringPrintf("No PID in line %lld of %s%s", static_cast<long long>(r.LineNumber()),
+                          OutputOf(tables).ErrorLog(StringPrintf("No PID in line %lld of %s%s", static_cast<long long>(r.LineNumber()),
                                                      tables.Directory.c_str(), p.Path));
                           return false;
                       }
                       if (seen.Seen(pid)) {
                           ++duplicates;
-                          WriteErrorLog(StringPrintf("Duplicate address PID %s in line %lld of %s%s: left out", pid,
+                          OutputOf(tables).ErrorLog(StringPrintf("Duplicate address PID %s in line %lld of %s%s: left out", pid,
                                                      static_cast<long long>(r.LineNumber()), tables.Directory.c_str(),
                                                      p.Path));
                           return false;
@@ -161,7 +179,8 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
                           << Value(geocode, c.ReliabilityField);
                       return true;
                   });
-    if (duplicates) fprintf(stderr, "%lld duplicate address PIDs left out (see the log)\n", duplicates);
+    if (duplicates)
+        OutputOf(tables).Print(StringPrintf("%lld duplicate address PIDs left out (see the log)\n", duplicates));
     return rc;
 }
 
@@ -169,7 +188,7 @@ int ExportGnafLocalityAliases(const GnafSpec& spec, GnafStateTables& tables) {
     const LocalityAliasFileSpec& a = spec.LocalityAlias;
     const LocalityFileSpec& l = spec.Locality;
     if (!a.Path[0]) {
-        WriteLog("Note: no locality alias information provided");
+        OutputOf(tables).Log("Note: no locality alias information provided");
         return 0;
     }
     UnknownPids localities{"locality"};
@@ -188,7 +207,7 @@ int ExportGnafLocalityGeocodes(const GnafSpec& spec, GnafStateTables& tables) {
     const LocalityGeocodeFileSpec& c = spec.LocalityGeocode;
     const LocalityFileSpec& l = spec.Locality;
     if (!c.Path[0]) {
-        WriteLog("Note: no locality geocode information provided");
+        OutputOf(tables).Log("Note: no locality geocode information provided");
         return 0;
     }
     UnknownPids localities{"locality"};
@@ -208,7 +227,7 @@ int ExportGnafStreetGeocodes(const GnafSpec& spec, GnafStateTables& tables) {
     const LocalityFileSpec& l = spec.Locality;
     const GroupFileSpec& g = spec.Group;
     if (!c.Path[0]) {
-        WriteLog("Note: no street geocode information provided");
+        OutputOf(tables).Log("Note: no street geocode information provided");
         return 0;
     }
     UnknownPids localities{"locality"}, streets{"street"};
@@ -229,7 +248,7 @@ int ExportGnafBorders(const GnafSpec& spec, GnafStateTables& tables) {
     const SuburbNeighbourFileSpec& n = spec.SuburbNeighbour;
     const LocalityFileSpec& l = spec.Locality;
     if (!n.Path[0]) {
-        WriteLog("Note: no suburb neighbour information provided");
+        OutputOf(tables).Log("Note: no suburb neighbour information provided");
         return 0;
     }
     return Join(n, tables, "BordersInOne.txt", "Exporting border localities from", {},
@@ -240,7 +259,7 @@ int ExportGnafBorders(const GnafSpec& spec, GnafStateTables& tables) {
                         const char* pid = TableField(r, side == 0 ? n.LocalityPidField : n.NeighbourLocalityPidField);
                         char* const* locality = *pid ? tables.Localities->Find(pid) : nullptr;
                         if (!locality) {
-                            WriteLog(StringPrintf("Missing locality PID %s", pid));
+                            OutputOf(tables).Log(StringPrintf("Missing locality PID %s", pid));
                             return false;
                         }
                         if (side == 0) {

@@ -169,6 +169,10 @@ char* const* PidTable::Find(std::string_view pid) {
     return nullptr;
 }
 
+void PidSet::Reserve(size_t count) {
+    if (iCount == 0 && SlotsFor(count) > vEntries.size()) vEntries.assign(SlotsFor(count), Entry{0, 0});
+}
+
 bool PidSet::Seen(std::string_view pid) {
     if (2 * (iCount + 1) > vEntries.size()) {
         std::vector<Entry> old;

@@ -80,6 +80,8 @@ class PidSet {
   public:
     // True when the PID was met before; otherwise remembers it.
     bool Seen(std::string_view pid);
+    // Room for count PIDs before the set grows.
+    void Reserve(size_t count);
 
   private:
     struct Entry {

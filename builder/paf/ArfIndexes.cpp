@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "builder/columndb/ArfHashIndexes.h"
 #include "builder/columndb/TinIndexBuilders.h"
@@ -238,115 +239,242 @@ int CreateStreetIndexes(int width, bool nzLayout) {
     return 0;
 }
 
+namespace {
+
+// The indexes by building name and by building-name word ("Point.in3",
+// "Point.in4"), from the points of the localities that are not a lobby or a
+// rural delivery, up to the first postal point of each group.
+class BuildingIndexBuilder {
+  public:
+    int Begin() {
+        if (int code = oByName.OpenCreate(4194304, 45)) return code;
+        return oByWord.OpenCreate(4194304, 0);
+    }
+    static bool Takes(const LocalityRec& l) { return !l.LobbyName[0] && !l.RdNumber[0]; }
+    void Locality() { ++iLocalities; }
+    void Group() { ++iGroups; }
+    // False after a postal point: the rest of its group holds no buildings.
+    int Point(long n, const LocalityRec& l, const PointRec& p, bool& more) {
+        more = !p.PostalNumber;
+        ++iPoints;
+        if (!p.BuildingName1[0]) return 0;
+        ++iBuildings;
+        unsigned char key[8 + 45];
+        Compress6Key(key, 6, p.BuildingName1, 8);
+        key[6] = static_cast<unsigned char>(l.Postcode >> 8);
+        key[7] = static_cast<unsigned char>(l.Postcode & 255);
+        memset(key + 8, 0, 45);
+        memcpy(key + 8, p.BuildingName1, std::min<size_t>(45, strlen(p.BuildingName1)));
+        if (int code = oByName.AddRec(key, static_cast<uint32_t>(n))) return code;
+        std::set<std::string> seen;
+        for (const std::string& word : SplitNoTrimNoEmpties(std::string(p.BuildingName1), " -.,()&\\")) {
+            if (!seen.insert(word.substr(0, 6)).second) continue;
+            SixCharacters(key, word);
+            if (int code = oByWord.AddRec(key, static_cast<uint32_t>(n))) return code;
+            ++iWords;
+        }
+        return 0;
+    }
+    long Points() const { return iPoints; }
+    int Finish() {
+        fprintf(stderr, "Finishing indexing 1. (May take a few moments)...");
+        if (int code = ::Finish(oByName, nullptr)) return code;
+        fprintf(stderr, "Done\nFinishing indexing 2. (May take a few moments)...");
+        if (int code = ::Finish(oByWord, nullptr)) return code;
+        fprintf(stderr, "Done\n");
+        WriteLog(StringPrintf("Building Index created for \"%s\" database. %ld records in index. %ld localities, %ld "
+                              "groups, %ld points",
+                              "Point", iBuildings, iLocalities, iGroups, iPoints));
+        WriteLog(StringPrintf("Building Word Index created: %ld records in index. Otherwise as above", iWords));
+        return 0;
+    }
+
+  private:
+    DbIndexBldg1 oByName;
+    DbIndexBldgWords oByWord;
+    long iLocalities = 0, iGroups = 0, iPoints = 0, iBuildings = 0, iWords = 0;
+};
+
+// The indexes by unit and by level number ("Point.in5", "Point.in6") of the
+// points of the groups with a street name.
+class UnitLevelIndexBuilder {
+  public:
+    int Begin() {
+        if (int code = oUnits.OpenCreate(33554432, 58)) return code;
+        return oLevels.OpenCreate(33554432, 58);
+    }
+    static bool Takes(const GroupRec& g) { return g.StreetName[0] != 0; }
+    void Group(const GroupRec& g) {
+        pGroup = &g;
+        memset(aKey, 0, sizeof aKey);
+        size_t nameLength = strlen(g.StreetName);
+        if (nameLength > 2) memcpy(aKey + 7, g.StreetName + 2, std::min<size_t>(58, nameLength - 2));
+    }
+    // A point of the group last given.
+    int Point(long n, const PointRec& p) {
+        auto add = [&](DbIndex& index, const char* text, long& entries) {
+            MakeUnitLevelKey(aKey, text, static_cast<unsigned long>(p.StreetNumber1), pGroup->StreetName);
+            if (int code = index.AddRec(aKey, static_cast<uint32_t>(n))) return code;
+            ++entries;
+            if (p.StreetNumber2 != 0 && p.StreetNumber2 != p.StreetNumber1) {
+                MakeUnitLevelKey(aKey, text, static_cast<unsigned long>(p.StreetNumber2), pGroup->StreetName);
+                if (int code = index.AddRec(aKey, static_cast<uint32_t>(n))) return code;
+                ++entries;
+            }
+            return 0;
+        };
+        if (p.FlatNumber[0])
+            if (int code = add(oUnits, p.FlatNumber, iUnitEntries)) return code;
+        if (p.LevelNumber[0] || p.Level[0])
+            if (int code = add(oLevels, p.LevelNumber[0] ? p.LevelNumber : p.Level, iLevelEntries)) return code;
+        return 0;
+    }
+    int Finish() {
+        fprintf(stderr, "Finishing indexing on unit. (May take a few moments)...");
+        if (int code = ::Finish(oUnits, nullptr)) return code;
+        fprintf(stderr, "Done\nFinishing indexing on level. (May take a few moments)...");
+        if (int code = ::Finish(oLevels, nullptr)) return code;
+        fprintf(stderr, "Done\n");
+        WriteLog(StringPrintf("Index on unit numbers created. %ld records in index.", iUnitEntries));
+        WriteLog(StringPrintf("Index on levels created. %ld records in index.", iLevelEntries));
+        return 0;
+    }
+
+  private:
+    DbIndexUnitNum oUnits;
+    DbIndexLevel oLevels;
+    const GroupRec* pGroup = nullptr;
+    unsigned char aKey[7 + 58] = {};
+    long iUnitEntries = 0, iLevelEntries = 0;
+};
+
+// The indexes that walk every point, by building name, by identifier
+// ("AddrId.hin") and by unit and level, built in one walk that reads each
+// point once, as each index's own walk would hand them to it (so that the
+// files are the same). That holds when the localities hand out the groups in
+// order, one after another, every group once; Walk tells when they do not
+// (and builds nothing then).
+class PointIndexesTogether {
+  public:
+    PointIndexesTogether(int width, bool nzLayout) : oDb(width, nzLayout) {}
+    int Walk(bool& together) {
+        together = false;
+        // The identifier index reads the code tables again: the same tables
+        // unless that fails, when each index is left to its own walk.
+        if (!FileExists_("Code.cpr") && !FileExists_("Point.cdb")) return 0;
+        if (int code = oDb.Open(ArfDatabases::Points | ArfDatabases::Groups | ArfDatabases::Localities)) return code;
+        const long localities = oDb.LocalityCount(), groups = oDb.GroupCount(), points = oDb.PointCount();
+        std::vector<LocalityRec> all(static_cast<size_t>(std::max(0L, localities)));
+        long next = 1;
+        for (long i = 1; i <= localities; ++i) {
+            LocalityRec& l = all[static_cast<size_t>(i - 1)];
+            if (int code = oDb.Locality(i, l)) return code;
+            if (static_cast<long>(l.FirstGroupRecno) != next || static_cast<long>(l.EndGroupRecno) < next) return 0;
+            next = static_cast<long>(l.EndGroupRecno);
+        }
+        if (next != groups + 1) return 0;
+        if (int code = LoadArfCodeRecs(nullptr, gCodeRecs)) return code;
+        together = true;
+        if (int code = oBuildings.Begin()) return code;
+        if (int code = oIds.Begin(localities, groups, points, FileExists_("Point.cdb"))) return code;
+        if (int code = oUnits.Begin()) return code;
+        ProgressDisplay progress("Adding point records to the building, identifier, unit and level indexes...  ");
+        for (long i = 1; i <= localities; ++i) {
+            const LocalityRec& l = all[static_cast<size_t>(i - 1)];
+            const bool buildings = BuildingIndexBuilder::Takes(l);
+            if (buildings) oBuildings.Locality();
+            if (int code = oIds.Locality(i, l)) return code;
+            for (long j = l.FirstGroupRecno; j < static_cast<long>(l.EndGroupRecno); ++j) {
+                GroupRec g;
+                if (int code = oDb.Group(j, g)) return code;
+                if (buildings) oBuildings.Group();
+                if (int code = oIds.Group(j, g)) return code;
+                const bool units = UnitLevelIndexBuilder::Takes(g);
+                if (units) oUnits.Group(g);
+                bool more = buildings;
+                for (long n = g.FirstPointRecno; n < static_cast<long>(g.EndPointRecno) && n <= points; ++n) {
+                    PointRec p;
+                    if (int code = oDb.Point(n, p)) return code;
+                    if (more)
+                        if (int code = oBuildings.Point(n, l, p, more)) return code;
+                    if (int code = oIds.Point(n, p)) return code;
+                    if (units)
+                        if (int code = oUnits.Point(n, p)) return code;
+                    progress.Show(n);
+                }
+            }
+        }
+        progress.Final(points);
+        return 0;
+    }
+    int FinishBuildings() { return oBuildings.Finish(); }
+    int FinishIds() { return oIds.Finish(); }
+    int FinishUnits() { return oUnits.Finish(); }
+
+  private:
+    ArfDatabases oDb;
+    BuildingIndexBuilder oBuildings;
+    AddressIdIndexBuilder oIds;
+    UnitLevelIndexBuilder oUnits;
+};
+
+}  // namespace
+
 int CreateBuildingIndexes(int width, bool nzLayout) {
     ArfDatabases db(width, nzLayout);
     if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups | ArfDatabases::Localities))
         return code;
-    DbIndexBldg1 byName;
-    DbIndexBldgWords byWord;
-    if (int code = byName.OpenCreate(4194304, 45)) return code;
-    if (int code = byWord.OpenCreate(4194304, 0)) return code;
-    long localities = 0, groups = 0, points = 0, buildings = 0, words = 0;
+    BuildingIndexBuilder index;
+    if (int code = index.Begin()) return code;
     {
         ProgressDisplay progress("Adding Point records indexes...  ");
         for (long i = 1; i <= db.LocalityCount(); ++i) {
             LocalityRec l;
             if (int code = db.Locality(i, l)) return code;
-            if (l.LobbyName[0] || l.RdNumber[0]) continue;
-            ++localities;
+            if (!BuildingIndexBuilder::Takes(l)) continue;
+            index.Locality();
             for (long j = l.FirstGroupRecno; j < static_cast<long>(l.EndGroupRecno) && j <= db.GroupCount(); ++j) {
                 GroupRec g;
                 if (int code = db.Group(j, g)) return code;
-                ++groups;
-                for (long n = g.FirstPointRecno; n < static_cast<long>(g.EndPointRecno) && n <= db.PointCount(); ++n) {
+                index.Group();
+                bool more = true;
+                for (long n = g.FirstPointRecno; more && n < static_cast<long>(g.EndPointRecno) && n <= db.PointCount();
+                     ++n) {
                     PointRec p;
                     if (int code = db.Point(n, p)) return code;
-                    if (p.BuildingName1[0]) {
-                        ++buildings;
-                        unsigned char key[8 + 45];
-                        Compress6Key(key, 6, p.BuildingName1, 8);
-                        key[6] = static_cast<unsigned char>(l.Postcode >> 8);
-                        key[7] = static_cast<unsigned char>(l.Postcode & 255);
-                        memset(key + 8, 0, 45);
-                        memcpy(key + 8, p.BuildingName1, std::min<size_t>(45, strlen(p.BuildingName1)));
-                        if (int code = byName.AddRec(key, static_cast<uint32_t>(n))) return code;
-                        std::set<std::string> seen;
-                        for (const std::string& word :
-                             SplitNoTrimNoEmpties(std::string(p.BuildingName1), " -.,()&\\")) {
-                            if (!seen.insert(word.substr(0, 6)).second) continue;
-                            SixCharacters(key, word);
-                            if (int code = byWord.AddRec(key, static_cast<uint32_t>(n))) return code;
-                            ++words;
-                        }
-                    }
-                    progress.Show(++points);
-                    if (p.PostalNumber) break;  // the rest of a postal group holds no buildings
+                    if (int code = index.Point(n, l, p, more)) return code;
+                    progress.Show(index.Points());
                 }
             }
         }
-        progress.Final(points);
+        progress.Final(index.Points());
     }
-    fprintf(stderr, "Finishing indexing 1. (May take a few moments)...");
-    if (int code = Finish(byName, nullptr)) return code;
-    fprintf(stderr, "Done\nFinishing indexing 2. (May take a few moments)...");
-    if (int code = Finish(byWord, nullptr)) return code;
-    fprintf(stderr, "Done\n");
-    WriteLog(StringPrintf("Building Index created for \"%s\" database. %ld records in index. %ld localities, %ld groups, "
-                          "%ld points",
-                          "Point", buildings, localities, groups, points));
-    WriteLog(StringPrintf("Building Word Index created: %ld records in index. Otherwise as above", words));
-    return 0;
+    return index.Finish();
 }
 
 int CreateUnitLevelIndexes() {
     ArfDatabases db(2, false);
     if (int code = db.Open(ArfDatabases::Points | ArfDatabases::Groups)) return code;
-    DbIndexUnitNum units;
-    DbIndexLevel levels;
-    if (int code = units.OpenCreate(33554432, 58)) return code;
-    if (int code = levels.OpenCreate(33554432, 58)) return code;
-    long unitEntries = 0, levelEntries = 0;
+    UnitLevelIndexBuilder index;
+    if (int code = index.Begin()) return code;
     const long count = db.GroupCount();
     {
         ProgressDisplay progress("Indexing by unit and level ...  ", ProgressDisplay::Percent, 1);
         for (long g = 1; g <= count; ++g) {
             GroupRec group;
             if (int code = db.Group(g, group)) return code;
-            if (!group.StreetName[0]) continue;
-            unsigned char key[7 + 58] = {};
-            size_t nameLength = strlen(group.StreetName);
-            if (nameLength > 2) memcpy(key + 7, group.StreetName + 2, std::min<size_t>(58, nameLength - 2));
+            if (!UnitLevelIndexBuilder::Takes(group)) continue;
+            index.Group(group);
             for (long n = group.FirstPointRecno; n < static_cast<long>(group.EndPointRecno) && n <= db.PointCount(); ++n) {
                 PointRec p;
                 if (int code = db.Point(n, p)) return code;
-                auto add = [&](DbIndex& index, const char* text, long& entries) {
-                    MakeUnitLevelKey(key, text, static_cast<unsigned long>(p.StreetNumber1), group.StreetName);
-                    if (int code = index.AddRec(key, static_cast<uint32_t>(n))) return code;
-                    ++entries;
-                    if (p.StreetNumber2 != 0 && p.StreetNumber2 != p.StreetNumber1) {
-                        MakeUnitLevelKey(key, text, static_cast<unsigned long>(p.StreetNumber2), group.StreetName);
-                        if (int code = index.AddRec(key, static_cast<uint32_t>(n))) return code;
-                        ++entries;
-                    }
-                    return 0;
-                };
-                if (p.FlatNumber[0])
-                    if (int code = add(units, p.FlatNumber, unitEntries)) return code;
-                if (p.LevelNumber[0] || p.Level[0])
-                    if (int code = add(levels, p.LevelNumber[0] ? p.LevelNumber : p.Level, levelEntries)) return code;
+                if (int code = index.Point(n, p)) return code;
             }
             progress.Show(g * 100 / count);
         }
         progress.Final(100);
     }
-    fprintf(stderr, "Finishing indexing on unit. (May take a few moments)...");
-    if (int code = Finish(units, nullptr)) return code;
-    fprintf(stderr, "Done\nFinishing indexing on level. (May take a few moments)...");
-    if (int code = Finish(levels, nullptr)) return code;
-    fprintf(stderr, "Done\n");
-    WriteLog(StringPrintf("Index on unit numbers created. %ld records in index.", unitEntries));
-    WriteLog(StringPrintf("Index on levels created. %ld records in index.", levelEntries));
-    return 0;
+    return index.Finish();
 }
 
 int CreateDpidIndex(int width, bool nzLayout) {
@@ -484,8 +612,23 @@ int CreateArfIndexes(int width, bool nzLayout, bool interactive, bool pafBuild) 
         }
         if (choice == '0') return 0;
         if (choice == '*') {
-            for (char item : {'1', '2', '4', '6', '7', '8', '9'})
-                if ((result = run(item)) != 0) break;
+            // The point indexes are built in one walk when they can be, each
+            // finished (and logged) in its turn.
+            PointIndexesTogether points(width, nzLayout);
+            bool together = false;
+            for (char item : {'1', '2', '4', '6', '7', '8', '9'}) {
+                if (item == '4') {
+                    result = points.Walk(together);
+                    if (result == 0) result = together ? points.FinishBuildings() : run(item);
+                } else if (together && item == '8') {
+                    result = points.FinishIds();
+                } else if (together && item == '9') {
+                    result = points.FinishUnits();
+                } else {
+                    result = run(item);
+                }
+                if (result) break;
+            }
         } else {
             result = run(choice);
         }

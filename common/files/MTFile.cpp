@@ -91,6 +91,7 @@ int MTFile::Open(const char* path, OpenPafType type, const char* mappingName, ch
         return 0;
     }
 
+    oHandles.Attach(fileno(pStream));
     return 0;
 }
 
@@ -108,7 +109,7 @@ int MTFile::Read(void* buffer, int offset, int length, int* count) {
         case OpenPafType_Disk: {
             // A positional read: threads reading the file at once share no
             // position and wait for no lock.
-            long long got = ReadAt(pStream, buffer, (size_t)length, (uint64_t)offset);
+            long long got = ReadAtFd(oHandles.Fd(), buffer, (size_t)length, (uint64_t)offset);
             if (got < 0) return ERR_FILEREADING_READ;
             if (got < length) {
                 // The file ended early (it changed on disk). Never report success
@@ -143,6 +144,7 @@ void MTFile::SetMemoryLocation(const char* path, const char* memory, int size) {
 }
 
 void MTFile::Close() {
+    oHandles.Release();
     if (pStream) {
         fclose(pStream);
         pStream = nullptr;

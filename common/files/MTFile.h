@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "common/files/FileMapping.h"
+#include "common/files/ThreadHandles.h"
 #include "common/threads/QZMutex.h"
 
 enum OpenPafType {
@@ -61,4 +62,6 @@ class MTFile : private QZNonCopyable {
     char sPath[256];
     const char* pCallerMemory;
     FileMapping oMapping;
+    // Disk mode: each reading thread's own handle of the file.
+    ThreadHandles oHandles;
 };

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -282,4 +284,66 @@ TEST(MTFile, CutMappedFileIsSeenBeforeItIsRead) {
     ASSERT_EQ(truncate(path.c_str(), 10), 0);
     EXPECT_EQ(again.CheckMapping(), ERR_FILEREADING_READ);
     EXPECT_EQ(disk.CheckMapping(), 0);
+}
+
+namespace {
+
+int OpenHandles() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+// Failures of check run once on each of six threads at once.
+int OnThreads(const std::function<bool()>& check) {
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            if (!check()) ++failures;
+        });
+    for (auto& th : threads) th.join();
+    return failures.load();
+}
+
+}  // namespace
+
+// Each reading thread of a file opened on disk reads through a handle of its
+// own, yet every thread reads the very file that was opened, also after its
+// path was given to another file, and sees it cut in place as the opening
+// thread does; closing the file closes the threads' handles.
+TEST(MTFile, EveryThreadReadsTheFileOpened) {
+    TestScratch dir;
+    const std::string bytes = Pattern(3 * 4096);
+    const std::string path = dir.Write("opened.bin", bytes);
+    const std::string cutPath = dir.Write("cut.bin", bytes);
+    const int before = OpenHandles();
+    {
+        MTFile f, cut;
+        ASSERT_EQ(f.Open(path.c_str(), OpenPafType_Disk), 0);
+        ASSERT_EQ(cut.Open(cutPath.c_str(), OpenPafType_Disk), 0);
+        const std::string other = dir.Write("other.bin", std::string(3 * 4096, 'y'));
+        ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+        EXPECT_EQ(OnThreads([&] {
+                      char buf[100];
+                      return f.Read(buf, 4000, 100) == 0 && std::memcmp(buf, bytes.data() + 4000, 100) == 0;
+                  }),
+                  0);
+        EXPECT_GT(OpenHandles(), before + 2);
+
+        ASSERT_EQ(truncate(cutPath.c_str(), 5000), 0);
+        EXPECT_EQ(OnThreads([&] {
+                      char buf[100];
+                      int count = -1;
+                      return cut.Read(buf, 4950, 100) == ERR_FILEREADING_READ &&
+                             cut.Read(buf, 4950, 100, &count) == 0 && count == 50 &&
+                             std::memcmp(buf, bytes.data() + 4950, 50) == 0 && cut.Read(buf, 100, 100) == 0 &&
+                             std::memcmp(buf, bytes.data() + 100, 100) == 0;
+                  }),
+                  0);
+    }
+    EXPECT_EQ(OpenHandles(), before);
 }

@@ -9,7 +9,14 @@ long long ReadAt(std::FILE* stream, void* buffer, size_t length, uint64_t offset
         errno = EBADF;
         return -1;
     }
-    const int fd = fileno(stream);
+    return ReadAtFd(fileno(stream), buffer, length, offset);
+}
+
+long long ReadAtFd(int fd, void* buffer, size_t length, uint64_t offset) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
     size_t done = 0;
     while (done < length) {
         const ssize_t got =

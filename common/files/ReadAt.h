@@ -11,3 +11,5 @@
 // Reads up to length bytes at offset into buffer: the number of bytes read,
 // fewer only where the file ends, or -1 on a read error (errno set).
 long long ReadAt(std::FILE* stream, void* buffer, size_t length, uint64_t offset);
+// The same through a file descriptor.
+long long ReadAtFd(int fd, void* buffer, size_t length, uint64_t offset);

@@ -162,6 +162,11 @@ struct PositionIndex {
     std::vector<std::pair<double, int>> entries;     // longitude, record; in latitude order
 };
 std::mutex gIndexLock;
+
+// The radii of the position look-ups begun, for tests: "Library:PositionRadii"
+// gives them joined by "," and starts the list afresh.
+std::mutex gRadiiLock;
+std::string gRadii;
 std::map<std::string, std::shared_ptr<const PositionIndex>> gIndexes;
 
 std::shared_ptr<const PositionIndex> IndexOf(const std::string& path, const VarleyGif& file) {
@@ -396,6 +401,12 @@ int qzgGetGeocodeFileProperties(const char* path, const char* name, char* output
         std::lock_guard<std::mutex> lock(gFilesLock);
         return CopyOut(std::to_string(gUnloadCount), output, size);
     }
+    if (strcasecmp(property.c_str(), "Library:PositionRadii") == 0) {
+        std::lock_guard<std::mutex> lock(gRadiiLock);
+        std::string radii;
+        radii.swap(gRadii);
+        return CopyOut(radii, output, size);
+    }
     if (strcasecmp(property.c_str(), "Library:OpenLookups") == 0) {
         std::lock_guard<std::mutex> lock(gHandlesLock);
         return CopyOut(std::to_string(gLookups.size()), output, size);
@@ -471,6 +482,11 @@ int qzgReverseLookupBegin(const char* path, const char* field, const char* query
         if (parts.size() < 3 || !ReadDouble(parts[0], lat) || !ReadDouble(parts[1], lon) ||
             !ReadDouble(parts[2], radius) || radius < 0)
             return Fail(kBadRequest, "bad position query: " + text);
+        {
+            std::lock_guard<std::mutex> lock(gRadiiLock);
+            if (gRadii.size() > 4096) gRadii.clear();  // kept short in long-running processes
+            gRadii += (gRadii.empty() ? "" : ",") + parts[2];
+        }
         std::vector<std::pair<double, int>> near;
         auto index = IndexOf(path, *file);
         // A degree of latitude is at least 110 km; a little more band is harmless.

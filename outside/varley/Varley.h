@@ -33,7 +33,8 @@ using QzgReverseLookupBeginProc = int(const char* file, const char* field, const
 // kind (1 locality, 2 street, 3 point), the bits above it the distance in metres.
 // For tests, a file whose meta data hold "ReverseLookupFailAfter=<n>" fails every
 // fetch after n records, and the property "Library:OpenLookups" (of any file)
-// counts the look-ups not yet ended.
+// counts the look-ups not yet ended; "Library:PositionRadii" gives the radii of
+// the position look-ups begun since it was last asked, joined by ",".
 using QzgReverseLookupGetNextProc = int(int handle, int* record, int* result);
 using QzgReverseLookupEndProc = int(int handle);
 // Where two streets meet: "0", TAB, latitude, TAB, longitude; or a code, TAB and a reason.

@@ -9,6 +9,7 @@
 
 #include "common/files/QZFile.h"
 
+#include <atomic>
 #include <climits>
 #include <iterator>
 #include <cstdlib>
@@ -122,6 +123,8 @@ int UsArfDb::Open(const char* directory, int openType, char* error, unsigned lon
     if (rc && rc != ERR_TST_OPEN_FILE_READ) return rc;
 
     bOpen = true;
+    static std::atomic<uint64_t> opens{0};
+    iOpenSerial = ++opens;
     if ((rc = ResolveFieldIndexes(error, errorSize)) != 0) return rc;
     if ((rc = LoadLocalities()) != 0) return rc;
     if (error && errorSize > 0) error[0] = 0;

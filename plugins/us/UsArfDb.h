@@ -51,6 +51,9 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     int DoOther(const char* command, char* output, int size) override;
 
     bool IsOpen() const { return bOpen; }
+    // A number of this open, new at every open of any set: what a reader
+    // keeps of the records is valid while it stays the same.
+    uint64_t OpenSerial() const { return iOpenSerial; }
     int LocalityRecCount() const { return iLocalityCount; }
     int GroupRecCount() const { return iGroupCount; }
     int PointRecCount() const { return iPointCount; }
@@ -58,6 +61,7 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     bool HaveCityStreetIndex() const { return oCityStreetFile.IsOpen(); }
     bool HaveStreetBeginIndex() const { return oStreetBegin.IsOpen(); }
     bool HavePointFile() const { return oPoint.IsOpen(); }
+    bool HaveStreetIndex() const { return oStreetNames.IsLoaded(); }
     bool OldCityStreetIndex() const { return bOldCityStreetIndex; }
     const PafVersionFile* GetPafVersion() const { return &oVersion; }
 
@@ -140,6 +144,7 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     int iSynonymCount;
     bool bOpen;
     bool bOldCityStreetIndex;
+    uint64_t iOpenSerial = 0;
     std::string sArfPath;
     int iOpenType;
     Fields oFields;

@@ -49,7 +49,7 @@ std::string GuardedAddress(const char* input) {
 }  // namespace
 
 UsArfSearcher::UsArfSearcher(UsArfDb* database)
-    : pDb(database), oSearch(database), oList(database, oOptions) {}
+    : pDb(database), oSearch(database), oList(database, oOptions), oHint(database, oOptions) {}
 
 UsArfSearcher::~UsArfSearcher() {
     oStanClient.Unload();
@@ -90,24 +90,35 @@ int UsArfSearcher::GetNextPopupHint(char* output, int size) {
     return CopyResultString("", output, size);
 }
 
-int UsArfSearcher::GetAddressHint(const char*, const char*, char* output, int size) {
-    return CopyResultString("", output, size);
+int UsArfSearcher::NextHint(char* output, int size) {
+    int rc = 0;
+    if (oPendingHint.DeliverKept(output, size, rc)) return rc;
+    std::string entry;
+    if ((rc = oHint.DoNextHint(entry)) != 0) return rc;
+    return oPendingHint.Deliver(entry, output, size);
+}
+
+int UsArfSearcher::GetAddressHint(const char* localityLine, const char* streetLine, char* output, int size) {
+    oPendingHint.Forget();
+    if (int rc = oHint.DoHint(localityLine ? localityLine : "", streetLine ? streetLine : "")) return rc;
+    return NextHint(output, size);
 }
 
 int UsArfSearcher::GetNextAddressHint(char* output, int size) {
-    return CopyResultString("", output, size);
+    return NextHint(output, size);
 }
 
 int UsArfSearcher::GetParsedAddress(char* output, int size) const {
-    return CopyResultString("", output, size);
+    return CopyResultString(oHint.DoGetParsedAddress(), output, size);
 }
 
-int UsArfSearcher::BeginAddressSearch(const char*) {
-    return 0;
+int UsArfSearcher::BeginAddressSearch(const char* input) {
+    oPendingHint.Forget();
+    return oHint.DoHint("", input ? input : "");
 }
 
 int UsArfSearcher::GetNextAddressSearch(char* output, int size) {
-    return CopyResultString("", output, size);
+    return NextHint(output, size);
 }
 
 int UsArfSearcher::SetGeographicalCodes(const char*, char* error, int errorSize) {

@@ -4,8 +4,8 @@
 // It runs the structured search for LookupAddress, the address lists for
 // GetAddress, validates a whole address through the US address grammar of
 // libmarrel ("_UsAddress.grm"), formats delimited records, keeps the options
-// as properties and gives the texts of the plug-in's codes. The hint and
-// address-search slots answer "no results".
+// as properties and gives the texts of the plug-in's codes. The type-ahead
+// hint and free-text address-search slots walk the results of its UsHint.
 
 #include "addressfile/ArfPlugin.h"
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -13,6 +13,7 @@
 #include "plugins/us/UsArfRec.h"
 #include "plugins/us/UsArfSearch.h"
 #include "plugins/us/UsList.h"
+#include "plugins/us/hints/UsHint.h"
 #include "plugins/us/shared/ArfErrors.h"
 
 #include <string>
@@ -63,6 +64,10 @@ class UsArfSearcher : public IArfSearcher {
     UsSearcherOptions oOptions;
     UsArfSearch oSearch;
     UsList oList;
+    UsHint oHint;
     StanRtWrapper oStanClient;
     PendingResult oPendingEntry;
+    PendingResult oPendingHint;
+    // Gives the next hint result, or the one a too small buffer left.
+    int NextHint(char* output, int size);
 };

@@ -120,8 +120,8 @@ TEST(UsArfSearcher, PropertiesAndTexts) {
     EXPECT_EQ(ERR_ARF_NOT_YET_IMPLEMENTED, s.BeginPolygonSearch("x", "y"));
     EXPECT_STREQ("unchanged", small);
     char hint[4] = "x";
-    EXPECT_EQ(0, s.GetAddressHint("SPRING", "", hint, sizeof hint));
-    EXPECT_STREQ("", hint);
+    EXPECT_EQ(ERR_ARF_BUFFER_TOO_SMALL, s.GetAddressHint("SPRING", "", hint, sizeof hint));
+    EXPECT_STREQ("x", hint);
 
     // Formatting a delimited record with the searcher's delimiter.
     char line[128];

@@ -298,6 +298,10 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
         else
             AnsiToString(*output, buffer);
     }
+    // A failing library that wrote back "Error:" and a text has told why it
+    // failed: that text is the grammar's error.
+    std::string libraryError;
+    if (failed && mode == DllErrorAction::kFail && std::strncmp(buffer, "Error:", 6) == 0) libraryError = buffer;
     delete[] buffer;
     if (!failed) {
         if (mode == DllErrorAction::kTo || mode == DllErrorAction::kToAndReturn)
@@ -305,7 +309,10 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
         return 0;
     }
     if (mode == DllErrorAction::kFail) {
-        SetError(error, size, std::string("From ") + lib.sLibraryName + ":" + exportName);
+        if (!libraryError.empty())
+            SetError(error, size, libraryError);
+        else
+            SetError(error, size, std::string("From ") + lib.sLibraryName + ":" + exportName);
         if (v == 0) return ERR_STAN_DLL_CALL;
         // -|v|; the most negative int has no positive form and stays as it is.
         return v == INT_MIN ? INT_MIN : -std::abs(v);

@@ -261,6 +261,13 @@ TEST_F(GrammarLibraries, ResultsAndErrorActions) {
         {DLL_NONZERO_ERROR, Action(DllErrorAction::kContinue), L"2:kept", 0, L"kept", -1, ""},
         {DLL_NO_ERROR, Action(DllErrorAction::kFail), L"5:x", 0, L"x", -1, ""},
         {DLL_NONZERO_ERROR, Action(9), L"1:x", ERR_SYS_SWITCH, L"x", -1, ""},
+        // A failing library that wrote back "Error:" and a text: that text is
+        // the grammar's error, with the library's code; only FAIL ends the line.
+        {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"6499:Error:ARF not installed", -6499, L"", -1,
+         "Error:ARF not installed"},
+        {DLL_ZERO_ERROR, Action(DllErrorAction::kFail), L"0:Error:", ERR_STAN_DLL_CALL, L"", -1, "Error:"},
+        {DLL_NONZERO_ERROR, Action(DllErrorAction::kFail), L"2:error:lower case", -2, L"", -1, "From *:TestCall"},
+        {DLL_NONZERO_ERROR, Action(DllErrorAction::kTo, 0), L"3:Error:kept", 0, L"Error:kept", 3, ""},
     };
     for (const auto& c : cases) {
         DllFunction& f = lg.Function("TestCall");

@@ -116,9 +116,11 @@ TEST(AddressLineParse, GrammarsReadLinesAsTyped) {
         // Two numbers before the street; a number with letters is a street name.
         {"5 12 SMITH ST", "STREET_NAME=SMITH STREET_TYPE=ST HOUSE_NUMBER_1=5 HOUSE_NUMBER_2=12", nullptr},
         {"5 1ST AVE", "STREET_NAME=1ST STREET_TYPE=AVE HOUSE_NUMBER_1=5", nullptr},
-        // A weak street type before a closing suffix; without the suffix it stays in the name.
+        // A weak street type that ends the street, or comes before a closing
+        // suffix, is its type; before another word it stays in the name.
         {"19 PIER VIEW LR", "STREET_NAME=PIER STREET_TYPE=VIEW STREET_SUFFIX=LR HOUSE_NUMBER_1=19", nullptr},
-        {"19 PIER VIEW", "STREET_NAME=PIER VIEW HOUSE_NUMBER_1=19", nullptr},
+        {"19 PIER VIEW", "STREET_NAME=PIER STREET_TYPE=VIEW HOUSE_NUMBER_1=19", nullptr},
+        {"19 PIER VIEW BLUFF", "STREET_NAME=PIER VIEW BLUFF HOUSE_NUMBER_1=19", nullptr},
         {"STATE HIGHWAY 1", "STREET_NAME=STATE HIGHWAY 1", nullptr},
         {"CD 5", "STREET_NAME=CD 5", "POSTAL_TYPE=COUNTER DELIVERY POSTAL_NUMBER=5"},
         {"RD 2", "STREET_NAME=RD 2", "POSTAL_TYPE=RD POSTAL_NUMBER=2"},

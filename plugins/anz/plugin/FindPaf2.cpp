@@ -24,6 +24,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -392,6 +393,22 @@ int FindPaf2::CopyProperties(const IArfSearcher* other) {
 // ---------------------------------------------------------------------------
 // Validation of a whole address by the address grammar
 
+namespace {
+
+// A grammar's line that a library call ended with "Error:" and a text (an
+// id that cannot be opened, a failing geocode request or look-up): the
+// caller gets that call's own code with the text, not the standardiser's
+// 1508.
+int GrammarFailure(const StanRtWrapper& client, int rc, const char* errorText) {
+    const int code = client.LastStanCode();
+    if (rc == ERR_STANRTWRAPPER_STAN && code < 0 && code != INT_MIN && errorText &&
+        std::strncmp(errorText, "Error:", 6) == 0)
+        return -code;
+    return rc;
+}
+
+}  // namespace
+
 int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) {
     ClearError(true);
     if (!output || size <= 0)
@@ -440,6 +457,9 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
         head += "GIF=" + gifs + ";";
     if (!options.vPointsOfInterest.empty())
         head += "POI=" + Join(options.vPointsOfInterest, ',') + ";";
+    // An empty item ends the options: an address that begins with
+    // "Lenient;", "GIF=" or "POI=" is never read as one.
+    head += ";";
     const char* address = input ? input : "";
 
     if (options.iFormatOptions & FormatOptions::Utf8) {
@@ -449,14 +469,14 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
             return ERR_PAF_OUT_OF_MEMORY;
         out[0] = 0;
         if ((rc = validateClient.StanW(wide.c_str(), out.get(), size - 1, errorText)) != 0)
-            return rc;
+            return GrammarFailure(validateClient, rc, errorText);
         out[size - 1] = 0;
         if ((rc = CopyText(WideToUtf8(out.get()), output, size)) != 0)
             return rc;
     } else {
         output[0] = 0;
         if ((rc = validateClient.Stan((head + address).c_str(), output, size - 1, errorText)) != 0)
-            return rc;
+            return GrammarFailure(validateClient, rc, errorText);
         output[size - 1] = 0;
     }
 

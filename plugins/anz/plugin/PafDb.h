@@ -193,15 +193,17 @@ private:
     uint64_t iVariablePartBase = 0;
     // The last answers of GroupFromPoint and LocalityFromGroup: the number
     // asked in the high 32 bits, the answer in the low ones, one atomic word
-    // each so that the pair is always consistent without a lock.
-    std::atomic<uint64_t> iCachedGroup{kNoCache};
-    std::atomic<uint64_t> iCachedLocality{kNoCache};
+    // each so that the pair is always consistent without a lock. Each on a
+    // cache line of its own: threads write them all the time, and the fields
+    // that every look-up reads must not bounce with them.
+    alignas(64) std::atomic<uint64_t> iCachedGroup{kNoCache};
+    alignas(64) std::atomic<uint64_t> iCachedLocality{kNoCache};
+    alignas(64) uint64_t iLastLocalityFirstGroup = 0;
     static constexpr uint64_t kNoCache = ~0ull;
     void ClearCaches() {
         iCachedGroup = kNoCache;
         iCachedLocality = kNoCache;
     }
-    uint64_t iLastLocalityFirstGroup = 0;
     uint64_t iLastGroupFirstPoint = 0;
     bool bHaveBldgIndex = false;
     bool bHaveBldgWordsIndex = false;

@@ -181,7 +181,7 @@ TEST(PluginThroughWendle, AddressGrammarOfEachBuild) {
     EXPECT_EQ("NZ", Fields(out)[33]);
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(au, "SMITH", out, sizeof(out), 0, error)) << error;
     EXPECT_EQ("AU", Fields(out)[33]);
-    EXPECT_EQ(w.au + ";", Fields(out)[35]);
+    EXPECT_EQ(w.au + ";;", Fields(out)[35]);
     for (int id : {au, nz})
         EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

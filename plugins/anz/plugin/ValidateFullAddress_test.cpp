@@ -68,7 +68,7 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     std::vector<std::string> f = Fields(out);
     ASSERT_EQ(42u, f.size()) << out;
     EXPECT_EQ("GEOCODE", f[33]);
-    EXPECT_EQ(v.dir + ";Lenient;GIF=Census.SA1;", f[35]);
+    EXPECT_EQ(v.dir + ";Lenient;GIF=Census.SA1;;", f[35]);
     EXPECT_EQ("SMITH", f[3]);
     // Fields 40 and 41 are the plug-in's own lines, field 42 passes through.
     EXPECT_EQ("Unit 3  12 Smith Street", f[39]);
@@ -80,7 +80,7 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     ASSERT_EQ(0, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error)) << error;
     f = Fields(out);
     EXPECT_EQ("Unit 3  12 Smith St", f[39]);
-    EXPECT_EQ(v.dir + ";GIF=Census.SA1;", f[35]);
+    EXPECT_EQ(v.dir + ";GIF=Census.SA1;;", f[35]);
 
     // A rebuilt record that does not fit leaves the grammar's output.
     const size_t rebuiltSize = std::strlen(out);

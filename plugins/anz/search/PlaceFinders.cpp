@@ -22,14 +22,6 @@ bool Has(uint64_t bits, int a) {
     return (bits & PenaltyBit(a)) != 0;
 }
 
-// The first word of a text after leading blanks (and hyphens when asked).
-std::string FirstWordAfter(const char* text, bool hyphens) {
-    while (*text == ' ' || (hyphens && *text == '-'))
-        ++text;
-    const char* end = std::strchr(text, ' ');
-    return end ? std::string(text, end) : std::string(text);
-}
-
 bool HoldsLocality(const std::vector<SearchResult>& results, size_t count, uint32_t locality, size_t& at) {
     for (size_t k = 0; k < count; ++k)
         if (results[k].rec.Locality.LocalityRecno == locality) {
@@ -80,24 +72,6 @@ NameFit CompareNames(const std::string& typed, const char* name, const int* allo
         if (at > 0 && n[at - 1] == ' ' && (at + typed.size() == n.size() || n[at + typed.size()] == ' '))
             return NameLaterWord;
     return NameNoMatch;
-}
-
-bool NameStartsWithNumberWords(const std::string& typed, const char* name) {
-    const long n = std::strtol(typed.c_str(), nullptr, 10);
-    if (n <= 0 || n >= 1000)
-        return false;
-    const std::string words = NumberInWords(static_cast<int>(n));
-    if (words.empty() || std::strncmp(name, words.c_str(), words.size()) != 0)
-        return false;
-    return IsNumberWord(FirstWordAfter(name + words.size(), true));
-}
-
-bool NumberFollowedByNumberWord(const std::string& typed) {
-    char* end = nullptr;
-    const long n = std::strtol(typed.c_str(), &end, 10);
-    if (n == 0)
-        return false;
-    return IsNumberWord(FirstWordAfter(end, false));
 }
 
 uint64_t PlaceFinders::CityBits(const InputRec& rec, const char* town) const {

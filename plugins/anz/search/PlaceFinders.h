@@ -12,6 +12,7 @@
 
 #include "plugins/anz/search/Interpretation.h"
 #include "plugins/anz/search/SearchResult.h"
+#include "plugins/anz/search/StreetWords.h"
 
 class CodeRecs;
 class PafDb;
@@ -22,11 +23,6 @@ constexpr uint64_t kRejectMask = PenaltyBit(54);
 enum NameFit { NameEqual, NameBeginning, NameSimilar, NameLaterWord, NameNoMatch };
 NameFit CompareNames(const std::string& typed, const char* name, const int* allowedDifferences);
 
-// Whether a typed number reads as the number words a name begins with and a
-// number word follows them (1 against ONE HUNDRED).
-bool NameStartsWithNumberWords(const std::string& typed, const char* name);
-// Whether a typed text is a number followed by a number word (1 HUNDRED).
-bool NumberFollowedByNumberWord(const std::string& typed);
 
 class PlaceFinders {
 public:

@@ -4,6 +4,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/TypedLines.h"
 #include "plugins/anz/testlib/WendleHarness.h"
 
 #include "datafiles/testlib/TinWriter.h"
@@ -24,6 +25,8 @@
 namespace {
 
 using anztest::Lib;
+using anztest::TypedLine;
+using anztest::TypedLines;
 using anztest::Wendle;
 
 // Every result of a search; the code of the first failing call into rc.
@@ -163,58 +166,6 @@ TEST(SearchThroughWendle, NewZealandRegionAtTheEnd) {
         }
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
-}
-
-// Lines made from the points of a 20,000-point set, each with the DPID it must
-// find: the complete line, and the same typed as people type it (lower case,
-// without state and postcode, locality first, one letter wrong, the last word
-// cut short).
-struct TypedLine {
-    std::string text;
-    std::string dpid;
-    bool complete;
-};
-
-std::vector<TypedLine> TypedLines(PafDb& db, size_t count) {
-    std::vector<TypedLine> lines;
-    const long stride = std::max<long>(1, db.PointRecCount() / static_cast<long>(count / 6 + 1));
-    for (long start = 1; start <= stride && lines.size() < count; start += 7)
-        for (long point = start; point <= db.PointRecCount() && lines.size() < count; point += stride) {
-            PafRec r;
-            if (db.ReadFullRec(point, r) != 0 || !r.Point.StreetNumber1 || !r.Group.StreetName[0] ||
-                !r.Group.StreetType[0] || r.Point.Level[0] || r.Point.LevelNumber[0] || r.Point.LotNumber[0] ||
-                r.Point.StreetNumberPrefix1[0] || r.Point.StreetNumberSuffix2[0] || !r.Point.Dpid)
-                continue;
-            if (std::any_of(lines.begin(), lines.end(),
-                            [&](const TypedLine& l) { return l.dpid == std::to_string(r.Point.Dpid); }))
-                continue;
-            const std::string number = std::string(r.Point.FlatNumber[0] ? std::string(r.Point.FlatNumber) + "/" : "") +
-                                       std::to_string(r.Point.StreetNumber1) + r.Point.StreetNumberSuffix1 +
-                                       (r.Point.StreetNumber2 ? "-" + std::to_string(r.Point.StreetNumber2) : "");
-            const std::string street = std::string(r.Group.StreetName) + " " + r.Group.StreetType +
-                                       (r.Group.StreetSuffix[0] ? std::string(" ") + r.Group.StreetSuffix : "");
-            const std::string locality = r.Locality.LocalityName;
-            char postcode[8];
-            std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(r.Locality.Postcode));
-            const std::string tail = std::string(r.Locality.State) + " " + postcode;
-            const std::string complete = number + " " + street + " " + locality + " " + tail;
-            std::string lower = complete;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            std::string wrong = r.Group.StreetName;
-            wrong[wrong.size() / 2] = wrong[wrong.size() / 2] == 'E' ? 'A' : 'E';
-            const std::string dpid = std::to_string(r.Point.Dpid);
-            lines.push_back({complete, dpid, true});
-            for (const std::string& text :
-                 {lower, number + " " + street + " " + locality, locality + " " + number + " " + street,
-                  number + " " + wrong + " " + r.Group.StreetType +
-                      (r.Group.StreetSuffix[0] ? std::string(" ") + r.Group.StreetSuffix : "") + " " + locality + " " +
-                      tail,
-                  number + " " + street + " " + locality.substr(0, std::max<size_t>(4, locality.size() - 2))})
-                if (lines.size() < count)
-                    lines.push_back({text, dpid, false});
-        }
-    return lines;
 }
 
 // A New Zealand set with its name indexes: suburbs of three cities, each

@@ -40,6 +40,14 @@ bool AllDigits(const std::string& text) {
     return true;
 }
 
+// The first word of a text after leading blanks (and hyphens when asked).
+std::string FirstWordAfter(const char* text, bool hyphens) {
+    while (*text == ' ' || (hyphens && *text == '-'))
+        ++text;
+    const char* end = std::strchr(text, ' ');
+    return end ? std::string(text, end) : std::string(text);
+}
+
 }  // namespace
 
 std::string UnitsWord(int n) {
@@ -107,6 +115,10 @@ int OrdinalSuffixValue(const std::string& number, const std::string& suffix) {
 }
 
 std::vector<std::string> StreetWordVariants(const std::string& word) {
+    return StreetWordVariants(word, kStreetWordVariants, sizeof kStreetWordVariants / sizeof kStreetWordVariants[0]);
+}
+
+std::vector<std::string> StreetWordVariants(const std::string& word, const char* const (*rows)[2], size_t count) {
     std::vector<std::string> variants;
     const long n = AllDigits(word) && word.size() <= 9 ? std::strtol(word.c_str(), nullptr, 10) : 0;
     if (n > 0) {
@@ -115,9 +127,9 @@ std::vector<std::string> StreetWordVariants(const std::string& word) {
             variants.push_back(words);
         return variants;
     }
-    for (const auto& row : kStreetWordVariants)
-        if (word == row[0])
-            variants.emplace_back(row[1]);
+    for (size_t r = 0; r < count; ++r)
+        if (word == rows[r][0])
+            variants.emplace_back(rows[r][1]);
     return variants;
 }
 
@@ -149,4 +161,22 @@ bool IsNumberWord(const std::string& word) {
         if (word == kTenToTwenty[n])
             return true;
     return false;
+}
+
+bool NameStartsWithNumberWords(const std::string& typed, const char* name) {
+    const long n = std::strtol(typed.c_str(), nullptr, 10);
+    if (n <= 0 || n >= 1000)
+        return false;
+    const std::string words = NumberInWords(static_cast<int>(n));
+    if (words.empty() || std::strncmp(name, words.c_str(), words.size()) != 0)
+        return false;
+    return IsNumberWord(FirstWordAfter(name + words.size(), true));
+}
+
+bool NumberFollowedByNumberWord(const std::string& typed) {
+    char* end = nullptr;
+    const long n = std::strtol(typed.c_str(), &end, 10);
+    if (n == 0)
+        return false;
+    return IsNumberWord(FirstWordAfter(end, false));
 }

@@ -5,6 +5,7 @@
 // street word (ST SAINT, MT MOUNT, & AND). Shared by the free-text searches
 // of the plug-ins.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,15 @@ int OrdinalWordValue(const std::string& word);
 int OrdinalSuffixValue(const std::string& number, const std::string& suffix);
 // A number 1-999 gives its words; any other word its street word variants.
 std::vector<std::string> StreetWordVariants(const std::string& word);
+// The same with a table of (word, variant) rows of another country.
+std::vector<std::string> StreetWordVariants(const std::string& word, const char* const (*rows)[2], size_t count);
 // When number and suffix form an ordinal, every entry that ends with the two
 // joined is added again with that ending spelled out (1ST: FIRST).
 void AddSpelledOrdinalVariants(std::vector<std::string>& list, const std::string& number, const std::string& suffix);
 // ONE-NINE, FIRST-NINTH, TWENTY-NINETY, ELEVEN-NINETEEN, HUNDRED and O.
 bool IsNumberWord(const std::string& word);
+// Whether a typed number reads as the number words a name begins with and a
+// number word follows them (1 against ONE HUNDRED).
+bool NameStartsWithNumberWords(const std::string& typed, const char* name);
+// Whether a typed text is a number followed by a number word (1 HUNDRED).
+bool NumberFollowedByNumberWord(const std::string& typed);

@@ -20,6 +20,9 @@ namespace anztest {
 
 namespace {
 
+constexpr std::filesystem::copy_options kReplace =
+    std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive;
+
 std::mutex& Lock() {
     static std::mutex lock;
     return lock;
@@ -112,6 +115,27 @@ void UseAnzGrammars(const std::string& folder) {
     arfset::WriteFile(path, std::string("StanRt/GrammarPath=") + CORVANE_SOURCE_DIR + "/grammars/anz\nStanRt/LogFile=" +
                                 arfset::Path(folder, "marrel.log") + "\n");
     setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+}
+
+std::string InstallAnzGrammars(const std::string& folder, const std::string& arf) {
+    const std::filesystem::path source = std::filesystem::path(CORVANE_SOURCE_DIR) / "grammars";
+    const std::string grammars = arfset::Path(folder, "grammars/anz");
+    std::filesystem::create_directories(grammars);
+    std::filesystem::copy(source / "anz", grammars, kReplace);
+    for (const char* file : {"au_address.grm", "au_address_tables.txt"})
+        std::filesystem::copy_file(source / file, arfset::Path(folder, std::string("grammars/") + file),
+                                   std::filesystem::copy_options::overwrite_existing);
+    if (!arf.empty())
+        CopyReleaseTables(grammars, arf);
+    const std::string path = arfset::Path(folder, "corvane.cfg");
+    arfset::WriteFile(path, "StanRt/GrammarPath=" + grammars + "\nStanRt/LogFile=" + arfset::Path(folder, "marrel.log") +
+                                "\n");
+    setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
+    return grammars;
+}
+
+void CopyReleaseTables(const std::string& grammars, const std::string& arf) {
+    std::filesystem::copy(std::filesystem::path(arf) / "Grammars", grammars, kReplace);
 }
 
 const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed) {

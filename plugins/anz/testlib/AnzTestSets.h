@@ -47,6 +47,16 @@ std::string ProcessFolder(const std::string& name);
 // Points the standardiser at the plug-in's grammars (grammars/anz) through
 // a configuration file written into folder, named in the environment.
 void UseAnzGrammars(const std::string& folder);
+// The plug-in's grammars installed as ./run.sh installs them: grammars/anz
+// copied to "<folder>/grammars/anz" (the sample grammar and its tables,
+// which they use, beside it),
+// the tables of a release (its reference file's "Grammars" folder) copied
+// over the sample ones when arf is not empty, and that folder named in a
+// configuration file written into folder, named in the environment. Returns
+// the grammar folder.
+std::string InstallAnzGrammars(const std::string& folder, const std::string& arf);
+// A release's tables copied into an installed grammar folder.
+void CopyReleaseTables(const std::string& grammars, const std::string& arf);
 
 // A geocode file of the stand-in: "<folder>/<file>.qzg". A property
 // "Spec:<key>=<value>" is a line of the GIF build's spec (such as

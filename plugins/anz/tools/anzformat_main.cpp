@@ -1,7 +1,9 @@
 // anzformat: the addresses of a reference set by DPID through libwendle, each
 // formatted three ways: by the plug-in's own formatter (flags 0), by the
 // custom-format grammar "_FormatAddress.grm" (2048) and by the formatting
-// grammar "_TavroFormat.grm" (32768). The grammars are found on the
+// grammar "_TavroFormat.grm" (32768); then the built-in lines typed as one
+// line and validated by the address grammar ("_ArfGeocode.grm", flags 2 and
+// 4): the DPID it finds and its ErrorFlag. The grammars are found on the
 // standardiser's grammar path (StanRt/GrammarPath).
 //
 //   anzformat <AU|NZ>.<reference folder> <dpid>...
@@ -13,6 +15,18 @@
 #include <string>
 
 namespace {
+
+// Field n (from 0) of a tab-delimited record.
+std::string Field(const std::string& record, int n) {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        at = record.find('\t', at);
+        if (at == std::string::npos)
+            return std::string();
+        ++at;
+    }
+    return record.substr(at, record.find('\t', at) - at);
+}
 
 std::string Describe(PafLibWrapper& lib, int code) {
     char text[512] = "";
@@ -66,12 +80,22 @@ int main(int argc, char** argv) {
             const char* label;
             long flags;
         } forms[] = {{"built-in", 0}, {"2048", 2048}, {"32768", 32768}};
+        std::string typed;
         for (const auto& form : forms) {
             char text[1024] = "";
             rc = lib.pafFormatAddressId(id, record, text, form.flags, sizeof(text));
             Show(form.label, rc == 0 ? std::string(text) : "error " + Describe(lib, rc));
             failures += rc != 0;
+            if (rc == 0 && form.flags == 0)
+                for (const char* c = text; *c; ++c)
+                    if (*c != '\r')
+                        typed += *c == '\n' ? ' ' : *c;
         }
+        char found[4096] = "";
+        rc = lib.pafValidateFullAddressId(id, typed.c_str(), found, sizeof(found), 2 | 4, error);
+        Show("validated", rc == 0 ? "\"" + typed + "\": DPID " + Field(found, 7) + ", ErrorFlag " + Field(found, 33)
+                                  : "error " + Describe(lib, rc));
+        failures += rc != 0;
     }
     lib.pafClosePafId(id);
     return failures ? 1 : 0;

@@ -294,7 +294,17 @@ TEST(AllocateDpidThroughWendle, GrammarFailuresCloseTheirIds) {
     const std::string arf = AllocationSet().arf;
     ASSERT_EQ(0, stan.stanStan(handle, (arf + ";Lenient;12 KOOKABURRA ST\tWANTIRNA VIC 3152").c_str(), out, sizeof out));
     EXPECT_EQ("81000002", Fields(out)[7]) << out;
-    EXPECT_NE(0, stan.stanStan(handle, "/no/such/folder;12 KOOKABURRA ST\tWANTIRNA VIC 3152", out, sizeof out));
+    // The folder's own code and text, as opening it gives them.
+    int unopened = 0;
+    const int openRc = Lib().pafOpenArfId(&unopened, 0, "/no/such/folder");
+    ASSERT_NE(0, openRc);
+    char openText[256] = "";
+    Lib().pafGetErrorDescription(openText, openRc, sizeof openText);
+    const int rc = stan.stanStan(handle, "/no/such/folder;;12 KOOKABURRA ST\tWANTIRNA VIC 3152", out, sizeof out);
+    EXPECT_EQ(-openRc, rc);
+    char message[256] = "";
+    stan.stanGetErrorMessage(rc, message);
+    EXPECT_EQ("Error:" + std::string(openText), message);
     // Geocodes and points of interest asked for on the line's own id.
     ASSERT_EQ(0, stan.stanStan(handle,
                                (arf + ";Lenient;GIF=nosuch.FIELD;POI=nosuch;12 KOOKABURA ST\tWANTIRNA VIC 3152").c_str(),
@@ -499,4 +509,63 @@ TEST(AllocateDpidThroughWendle, GnafFreeTextThroughItsGrammar) {
     EXPECT_EQ("100", fields[8]) << output;
     EXPECT_EQ("0", fields[33]) << output;
     EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+
+// A call of the grammar that fails reaches the caller of
+// pafValidateFullAddressId with that call's own code and text, the same as
+// the call gives on an id of the caller's; the grammar's ids are closed.
+// Text that begins like an option of the line's head is the address.
+TEST(AllocateDpidThroughWendle, GrammarFailuresReachTheCaller) {
+    Wendle w;
+    const std::string copy = w.scratch.Path("arf");
+    std::filesystem::copy(AllocationSet().arf, copy, std::filesystem::copy_options::recursive);
+    const int id = w.Open("AU." + copy), other = w.Open("AU." + copy);
+    // The caller's error text holds at most 255 characters.
+    auto description = [](int rc) {
+        char text[256] = "";
+        Lib().pafGetErrorDescription(text, rc, sizeof text);
+        return ("Error:" + std::string(text)).substr(0, 255);
+    };
+
+    // A geocode file that is malformed by the time the grammar's id asks for it.
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "GeographicalCodes", "Bad.FIELD"));
+    std::ofstream(copy + "/Bad.qzg") << "not a geocode file\n";
+    using SetCodes = int(int, const char*);
+    const int gifRc = validatetest::WendleExport<SetCodes>("pafSetGeographicalCodesId")(other, "Bad.FIELD");
+    ASSERT_NE(0, gifRc);
+    const std::string gifText = description(gifRc);
+    Answer a = ValidateText(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152");
+    EXPECT_EQ(gifRc, a.rc);
+    EXPECT_EQ(gifText, a.text);
+    EXPECT_NE(std::string::npos, a.text.find("Bad.qzg")) << a.text;
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "GeographicalCodes", ""));
+
+    // A look-up that fails: a lenient look-up of a street its locality lacks
+    // reads a points-of-interest file that is missing.
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "PointsOfInterest", "Missing"));
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(other, "PointsOfInterest", "Missing"));
+    const Answer direct = Validate(other, Input(Plain({{Street, "NOSUCHNAME"}})), false);
+    ASSERT_NE(0, direct.rc);
+    const std::string lookupText = description(direct.rc);
+    a = ValidateText(id, "12 NOSUCHNAME ST\tWANTIRNA VIC 3152", 2);
+    EXPECT_EQ(direct.rc, a.rc);
+    EXPECT_EQ(lookupText, a.text);
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "PointsOfInterest", ""));
+
+    // With no options set, text that looks like them is the address: no
+    // geocode file or points-of-interest file is asked for.
+    for (const char* text : {"GIF=Bad.FIELD;12 KOOKABURRA ST\tWANTIRNA VIC 3152",
+                             "POI=Missing;12 NOSUCHNAME ST\tWANTIRNA VIC 3152"}) {
+        a = ValidateText(id, text, 2);
+        EXPECT_EQ(0, a.rc) << text << ": " << a.text;
+    }
+
+    EXPECT_EQ(0, Lib().pafClosePafId(other));
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    using CanUnload = int();
+    void* plugin = dlopen("libnorrow.so", RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(nullptr, plugin);
+    EXPECT_EQ(1, reinterpret_cast<CanUnload*>(dlsym(plugin, "CanUnloadNow"))());
+    dlclose(plugin);
 }

@@ -18,6 +18,7 @@
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,18 +101,35 @@ struct Run {
     double onCpu = -1, waited = -1;
 };
 
-// The calling thread's seconds on a processor and waiting in a run queue.
-bool ThreadSchedule(double& onCpu, double& waited) {
-    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!f)
-        return false;
-    unsigned long long run = 0, wait = 0;
-    const bool ok = std::fscanf(f, "%llu %llu", &run, &wait) == 2;
-    std::fclose(f);
-    onCpu = static_cast<double>(run) / 1e9;
-    waited = static_cast<double>(wait) / 1e9;
-    return ok;
-}
+// The calling thread's schedule statistics, opened once by the thread so that
+// reading them around each search costs one read, not an open and a close.
+class ThreadStats {
+  public:
+    ThreadStats() : fd(open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~ThreadStats() {
+        if (fd >= 0)
+            close(fd);
+    }
+    ThreadStats(const ThreadStats&) = delete;
+    ThreadStats& operator=(const ThreadStats&) = delete;
+    // Seconds on a processor and waiting in a run queue.
+    bool Read(double& onCpu, double& waited) const {
+        char text[128];
+        const ssize_t got = fd >= 0 ? pread(fd, text, sizeof text - 1, 0) : -1;
+        if (got <= 0)
+            return false;
+        text[got] = 0;
+        unsigned long long run = 0, wait = 0;
+        if (std::sscanf(text, "%llu %llu", &run, &wait) != 2)
+            return false;
+        onCpu = static_cast<double>(run) / 1e9;
+        waited = static_cast<double>(wait) / 1e9;
+        return true;
+    }
+
+  private:
+    int fd;
+};
 
 // Searches the lines from..to with one engine of its own.
 void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run& run, bool progress) {
@@ -120,18 +138,19 @@ void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run
     void* list = NewListObject(db, options, client);
     AnzSearch search(db, options, list, client, false);
     std::string error;
+    const ThreadStats stats;
     double cpu0 = 0, wait0 = 0;
-    const bool schedule = ThreadSchedule(cpu0, wait0);
+    const bool schedule = stats.Read(cpu0, wait0);
     const auto begun = std::chrono::steady_clock::now();
     for (size_t k = from; k < to; ++k) {
         double cpuBefore = 0, waitBefore = 0, cpuAfter = 0, waitAfter = 0;
-        const bool timed = schedule && ThreadSchedule(cpuBefore, waitBefore);
+        const bool timed = schedule && stats.Read(cpuBefore, waitBefore);
         const auto start = std::chrono::steady_clock::now();
         const int rc = search.BeginAddressSearch_(lines[k].text.c_str(), error);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         run.latencies.push_back(ms);
-        if (timed && ThreadSchedule(cpuAfter, waitAfter))
+        if (timed && stats.Read(cpuAfter, waitAfter))
             run.ownLatencies.push_back(std::max(0.0, ms - 1000 * (waitAfter - waitBefore)));
         if (rc) {
             ++run.failed;
@@ -153,7 +172,7 @@ void Work(PafDb& db, const std::vector<Line>& lines, size_t from, size_t to, Run
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     double cpu1 = 0, wait1 = 0;
-    if (schedule && ThreadSchedule(cpu1, wait1)) {
+    if (schedule && stats.Read(cpu1, wait1)) {
         run.onCpu = cpu1 - cpu0;
         run.waited = wait1 - wait0;
     }
@@ -188,8 +207,12 @@ int main(int argc, char** argv) {
     const anztest::BuiltSet set =
         keep && keep[0] ? anztest::BuildAmbrecSet(points, 11, std::string(keep) + "/ambrec_" + std::to_string(points) + "_11")
                         : anztest::AmbrecAustralianSet(points, 11);
+    // FREETEXT_BENCH_OPEN=disk|memory|mapped: how the set's files are opened (disk).
+    const char* how = std::getenv("FREETEXT_BENCH_OPEN");
+    const std::string openType = how && how[0] ? how : "disk";
+    const int type = openType == "memory" ? OpenPafType_Memory : openType == "mapped" ? OpenPafType_Mapped : OpenPafType_Disk;
     PafDb db;
-    if (int rc = db.Open(set.arf.c_str(), 1, nullptr, 0)) {
+    if (int rc = db.Open(set.arf.c_str(), type, nullptr, 0)) {
         std::fprintf(stderr, "cannot open %s: %d\n", set.arf.c_str(), rc);
         return 1;
     }

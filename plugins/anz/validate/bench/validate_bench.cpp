@@ -8,7 +8,8 @@
 // reference file mapped and on disk. Beside them, the same run's baseline:
 // pafDpidToAddressId of the same points. Latency is given as wall time and
 // as the calling thread's CPU time, which leaves out what a loaded machine
-// gives to other work.
+// gives to other work. The grammars are installed with the tables of the
+// release (its reference file's "Grammars" folder).
 //
 //   validate_bench [Points] [Addresses] [WorkDir]
 
@@ -283,7 +284,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("  ready after %.0f s\n", std::chrono::duration<double>(Clock::now() - built).count());
-        anztest::UseAnzGrammars(work);
+        // The plug-in's grammars with the tables of this release.
+        anztest::InstallAnzGrammars(work, set.arf);
         const std::vector<Case> cases = MakeCases(anztest::ChooseAddresses(db, count));
         std::printf("%zu inputs: 40%% exact, 20%% misspelt street, 20%% incomplete, 20%% without locality\n",
                     cases.size());
