@@ -1,4 +1,4 @@
-// Fuzz target of the intersection spec reader: the bytes as a whole spec
+// Fuzz target of the intersection spec-file reader: the bytes as a whole spec
 // file, read and checked, and written back when it reads.
 
 #include <cstddef>

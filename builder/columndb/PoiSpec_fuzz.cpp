@@ -1,4 +1,4 @@
-// Fuzz target of the points-of-interest spec reader: the bytes as a whole
+// Fuzz target of the points-of-interest spec-file reader: the bytes as a whole
 // spec file, read and checked, and written back when it reads.
 
 #include <cstddef>

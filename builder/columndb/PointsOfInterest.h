@@ -80,7 +80,7 @@ struct PoiSpec : DataSourceSpec {
     bool HasCoordinates() const { return HasLatLong() || HasNzmg(); }
 };
 
-// 0 or the code of the failed step; an empty spec path asks for the spec.
+// 0 or the code of the failed step; an empty spec path asks for the spec file.
 int CreatePoiFile(const char* specPath);
 bool ChoosePoiSpec(PoiSpec& spec);
 

@@ -1,5 +1,5 @@
 // The points-of-interest build over a small set written by the record
-// encoders and a geocode file of its points: the spec's errors, POIs placed
+// encoders and a geocode file of its points: the spec file's errors, POIs placed
 // by name, postcode and nearest point, the database and its indexes.
 
 #include "builder/columndb/PointsOfInterest.h"
@@ -292,7 +292,7 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
     int status = system((std::string(CORVANE_AMBREC_PATH) + " --poi pois.ini </dev/null >out.txt 2>err.txt").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");
     EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb"));
-    // So does the GIF menu's item, with the spec chosen from the folder.
+    // So does the GIF menu's item, with the spec file chosen from the folder.
     std::filesystem::remove("Places_Poi.qzdb");
     status = system((std::string(CORVANE_AMBREC_PATH) + " >out.txt 2>err.txt <<EOF\n7\n20\nn\npois.ini\ny\n0\n0\nEOF").c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << TestScratch::ReadAll("err.txt");

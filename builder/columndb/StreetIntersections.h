@@ -51,12 +51,12 @@ struct IntersectionSpec : DataSourceSpec {
     int Check() const;
 };
 
-// "key=<field name>\n" for a field of the spec; nothing for none.
+// "key=<field name>\n" for a field of the spec file; nothing for none.
 void WriteFieldKey(FILE* file, const DataSourceSpec& spec, int field, const char* key);
 // Appends the text to the intersection error file.
 void AppendIntersectionError(const char* text);
 
-// 0 or the code of the failed step; an empty spec path asks for the spec.
+// 0 or the code of the failed step; an empty spec path asks for the spec file.
 int CreateStreetIntersections(const char* specPath);
 bool ChooseIntersectionSpec(IntersectionSpec& spec);
 

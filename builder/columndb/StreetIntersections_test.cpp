@@ -75,7 +75,7 @@ int BuildIntersections(const char* spec) {
     return code;
 }
 
-// The set, the spec and the road file of the sample, built.
+// The set, the spec file and the road file of the sample, built.
 int BuildSample(const TestScratch& scratch) {
     WriteRoadSet();
     scratch.Write("roads.ini", kSpec);

@@ -5,7 +5,7 @@
 // line end is a record too), and hands out the fields of the current record.
 // Database sources cannot be read on this platform: Open refuses them.
 //
-// A line that does not split, or that holds fewer fields than the spec
+// A line that does not split, or that holds fewer fields than the spec file
 // names (a cut line), is refused: ReadRecord reports it with the file and
 // line number and returns ERR_DATASOURCE_BAD_LINE. A reader that is told to
 // skip bad lines marks such a record as not valid and reads on. Wholly empty
@@ -40,7 +40,7 @@ int ReadRecordsAhead(DataSourceReader& reader, const std::function<int(const Dat
 
 class DataSourceReader {
   public:
-    // The spec must outlive the reader. A relative Path is read below
+    // The spec file must outlive the reader. A relative Path is read below
     // directory when one is given.
     explicit DataSourceReader(const DataSourceSpec& spec, const std::string& directory = std::string());
     ~DataSourceReader();
@@ -67,7 +67,7 @@ class DataSourceReader {
     void SkipBadLines(bool skip) { bSkipBadLines = skip; }
     bool SkippingBadLines() const { return bSkipBadLines; }
     const DataSourceSpec& Spec() const { return oSpec; }
-    // Lines are split in the spec's normalising mode (upper case, backquotes
+    // Lines are split in the spec file's normalising mode (upper case, backquotes
     // and backslashes replaced) instead of as they are.
     void Normalise(bool normalise) { bNormalise = normalise; }
     // The line last read as it was before it was split (a refused line too).

@@ -125,7 +125,7 @@ int GenerateRawGif(const RawGifGenOptions& options, RawGifValues* counts, std::s
     }
     if (fclose(out) != 0) return fail("cannot write " + options.Output);
 
-    // The spec, beside the set.
+    // The spec file, beside the set.
     const std::string specPath = (std::filesystem::path(options.ArfDirectory) / "Spec.ini").string();
     FILE* spec = fopen(specPath.c_str(), "w");
     if (!spec) return fail("cannot create " + specPath);

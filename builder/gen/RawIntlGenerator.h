@@ -3,7 +3,7 @@
 // Sample raw international address sources: one "|"-delimited address file
 // (localities of six European countries with real names and postcodes,
 // streets, house numbers, units, PO box ranges, coordinates), an optional
-// synonym file and the spec "Intl.ini" with an index of every kind. The same
+// synonym file and the spec file "Intl.ini" with an index of every kind. The same
 // options give the same bytes.
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // avenues, units, levels, ranges, rural-delivery numbers, post-shop lobbies
 // and PO boxes, NZGD2000 coordinates), its companion files (codes, locality
 // and street geocodes, aliases, neighbours, alternate street names, city
-// synonyms) and the spec "Nz.ini". The Australian variant writes states and
+// synonyms) and the spec file "Nz.ini". The Australian variant writes states and
 // suburbs of Australia and "Au.ini". The same options give the same bytes.
 
 #include <cstdint>

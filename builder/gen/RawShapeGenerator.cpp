@@ -246,7 +246,7 @@ int Generator::Run(RawShapeCounts& counts, std::string& error) {
     }
     if (!csv.Close(&error)) return -1;
 
-    // The spec, beside the set.
+    // The spec file, beside the set.
     GenWriter spec;
     if (!spec.Open((std::filesystem::path(o.ArfDirectory) / "Shapes.ini").string(), &error)) return -1;
     spec.Put(

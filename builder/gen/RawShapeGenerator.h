@@ -7,7 +7,7 @@
 // own, two-part shapes with an island holding no point, shapes overlapping
 // two squares, a null record, and a square away from every point); the
 // attributes MB_CODE, MB_NAME, STATE, POP and RANK; "Correlation.csv" joined
-// by MB_CODE; and the spec "Shapes.ini" beside the set. The same seed and set
+// by MB_CODE; and the spec file "Shapes.ini" beside the set. The same seed and set
 // give the same bytes.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // rawshapegen as a program over a generated set with its geocode file: the
-// files read back through the shape-file readers and the spec reader.
+// files read back through the shape-file readers and the spec file reader.
 
 #include "builder/gen/RawShapeGenerator.h"
 
@@ -73,7 +73,7 @@ TEST(RawShapeGenerator, PolygonsCoverEveryPointAndReadBack) {
     EXPECT_EQ(csv, TestScratch::ReadAll("shp/Correlation.csv"));  // the same seed, the same bytes
     EXPECT_EQ(spec, TestScratch::ReadAll("Shapes.ini"));
 
-    // The spec reads and checks as it is.
+    // The spec file reads and checks as it is.
     ShapeFileToGifSpec shapes;
     ASSERT_EQ(0, shapes.Read("Shapes.ini"));
     ASSERT_EQ(1u, shapes.ShapeFiles.size());

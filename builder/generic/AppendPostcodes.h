@@ -1,7 +1,7 @@
 #pragma once
 
 // Appending postcodes to the input files of the generic builder from an
-// existing reference file (the spec's PostcodeARF).
+// existing reference file (the spec file's PostcodeARF).
 
 #include <set>
 #include <string>

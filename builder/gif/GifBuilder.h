@@ -71,7 +71,7 @@ namespace GifBuilder {
 
 int ScanHuffmanFrequencies(GifSpec& spec);
 int ComputeFieldSizes(GifSpec& spec);
-// The records of the ARF at the spec's level; 0 when they cannot be counted.
+// The records of the ARF at the spec file's level; 0 when they cannot be counted.
 int CountArfRecords(const GifSpec& spec);
 int IndexRawInput(GifSpec& spec);
 int Create(GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout);

@@ -6,7 +6,7 @@
 // tables behind it stay where they are. A header may grow only into the 0xFF
 // bytes that a shrunken header left before the first table.
 //
-// The editor keeps the rules of the GIF spec reader: GIF IDs 0 to 63, group
+// The editor keeps the rules of the GIF spec-file reader: GIF IDs 0 to 63, group
 // numbers 1 to 255, NearlyUnique parameters above 0 and below 0.5 or whole
 // numbers, Common parameters 0 to 1; and a file it saves opens again (else
 // the old header is written back and the reader's code returned).
@@ -23,7 +23,7 @@ inline constexpr int ERR_GIFHEADER_PATCH_OPEN = -68;
 inline constexpr int ERR_GIFHEADER_SPACE = -75;  // no room to grow, or a corrupt header
 inline constexpr int ERR_GIFHEADER_WRITE = -80;
 inline constexpr int ERR_GIFHEADER_READ = -95;
-inline constexpr int ERR_GIFHEADER_RULE = -98;  // a value the spec reader refuses
+inline constexpr int ERR_GIFHEADER_RULE = -98;  // a value the spec file reader refuses
 
 class GifHeader {
   public:
@@ -44,7 +44,7 @@ class GifHeader {
     // The header of the members and a new meta-data block.
     std::vector<unsigned char> Encode() const;
     int Save(const std::string& path, std::string& error);
-    // The first rule of the spec reader that the members break, or "".
+    // The first rule of the spec file reader that the members break, or "".
     std::string RuleBroken() const;
 
   private:

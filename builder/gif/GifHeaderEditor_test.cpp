@@ -118,7 +118,7 @@ TEST(GifHeaderEditor, GrowingAndShrinking) {
     EXPECT_EQ(Values("M"), values);
 }
 
-// The spec reader's rules before a save: the file is left as it was.
+// The spec file reader's rules before a save: the file is left as it was.
 TEST(GifHeaderEditor, RulesOfTheSpecReader) {
     BuilderScratch scratch;
     WriteGifTestFile("G", Sample(10, {"A=1"}));

@@ -12,10 +12,10 @@
 
 #include "datafiles/geocode/GifFile.h"
 
-inline constexpr int ERR_GIFINDEX_NUMBER = -90;   // an index number the spec does not have
+inline constexpr int ERR_GIFINDEX_NUMBER = -90;   // an index number the spec file does not have
 inline constexpr int ERR_GIFINDEX_NO_LIST = -94;  // a list index on a file without a list delimiter
 
-// indexNumber below 0: every index of the spec, in order; else that one (from 1).
+// indexNumber below 0: every index of the spec file, in order; else that one (from 1).
 int IndexGifFromSpec(const char* specPath, int indexNumber);
 // A ".hin" of "<gif>_<field>" with the options of its current ".hin" or
 // ".tin"; nothing (0) when it has neither.

@@ -180,7 +180,7 @@ void GifIndexSpec::WriteSection(IniSection& section) const {
 }
 
 // ---------------------------------------------------------------------------
-// The spec
+// The spec file
 
 void GifSpec::Clear() {
     const std::string label = SpecName;
@@ -612,7 +612,7 @@ int GifSpec::Check() {
 
 namespace {
 
-// The spec's keys in writing order, through one setter so that the text and
+// The spec file's keys in writing order, through one setter so that the text and
 // the INI forms stay the same.
 template <class Put>
 void WriteKeys(const GifSpec& s, Put put) {

@@ -27,7 +27,7 @@ struct GifField;
 
 // One [CreateGifIndexN] section: an index on a field of the geocode file.
 struct GifIndexSpec {
-    std::string File;   // the geocode file; the spec's OutputFile when empty
+    std::string File;   // the geocode file; the spec file's OutputFile when empty
     std::string Field;  // its output name, or "Latitude+Longitude"
     int IgnoreDigits = 0;  // never read or written: set when an index is re-created
     int Precision = 0;
@@ -46,7 +46,7 @@ struct GifIndexSpec {
     void WriteSection(IniSection& section) const;
 };
 
-// One input field's entry of the spec, with the build's state of it.
+// One input field's entry of the spec file, with the build's state of it.
 struct GifSpecField {
     int Grouping = 0;  // 0: not stored
     int Type = 0;
@@ -70,7 +70,7 @@ struct GifSpecField {
     GifTableRef RecnoTable, RecordsTable, LookupTable, VarLenTable;
 };
 
-// Codes of the spec reader (its messages go to standard error).
+// Codes of the spec file reader (its messages go to standard error).
 inline constexpr int ERR_GIFSPEC_NO_FIELDS = -40;
 inline constexpr int ERR_GIFSPEC_TOO_MANY_VALUES = -41;
 inline constexpr int ERR_GIFSPEC_UNKNOWN_TEXT = -42;
@@ -157,7 +157,7 @@ class GifSpec : public DataSourceSpec {
     std::vector<GifIndexSpec> Indexes;
 
     void Clear();
-    // Clears the spec and reads the file: 0 or a code (messages on standard error).
+    // Clears the spec file and reads the file: 0 or a code (messages on standard error).
     int Read(const char* path);
     int ReadSection(IniSection& section);
     int Check();
@@ -192,7 +192,7 @@ class GifSpec : public DataSourceSpec {
 double ParseNumberOrPercent(const char* text);
 // The path with a leading "$Name$" replaced by the setting Paths/Name.
 std::string ExpandPathVariable(const std::string& path);
-// The code of a text in one of the spec's code tables (exact, with case); 0 for none.
+// The code of a text in one of the spec file's code tables (exact, with case); 0 for none.
 int GifFieldTypeCode(const std::string& text);
 int AggregateFunctionCode(const std::string& text);
 int AllowDumpLevelCode(const std::string& text);

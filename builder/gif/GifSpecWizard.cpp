@@ -394,7 +394,7 @@ bool GifSpecWizard(GifSpec& spec) {
     if (!PromptDataSourceSpec("Enter the name of the File containing the Geographical Codes\n", true, spec, exists))
         return false;
     // Sizes left at 0 for a delimited file: none (the build measures them);
-    // the spec reader refuses a size of 0.
+    // the spec file reader refuses a size of 0.
     if (spec.Delimiter && std::all_of(spec.FieldSizes.begin(), spec.FieldSizes.end(), [](int s) { return s == 0; }))
         spec.FieldSizes.clear();
     spec.Fields.resize(static_cast<size_t>(std::max(spec.FieldCount, 0)));

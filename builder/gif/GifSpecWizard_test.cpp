@@ -1,4 +1,4 @@
-// The GIF spec file made by questions, read back by the spec reader.
+// The GIF spec file made by questions, read back by the spec file reader.
 
 #include <gtest/gtest.h>
 

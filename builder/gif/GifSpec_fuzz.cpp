@@ -1,4 +1,4 @@
-// Fuzz target of the GIF spec reader: the input is a whole spec file, read
+// Fuzz target of the GIF spec-file reader: the input is a whole spec file, read
 // (with its checks and index sections), written back and read again.
 
 #include <unistd.h>

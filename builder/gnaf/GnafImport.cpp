@@ -105,7 +105,7 @@ int LoadGnafSpec(GnafSpec& spec, const char* specPath, bool interactive, std::st
 
 namespace {
 
-// The state directories of the spec that exist, with their trailing "/".
+// The state directories of the spec file that exist, with their trailing "/".
 std::vector<std::pair<std::string, std::string>> StateDirectories(const GnafSpec& spec, const std::string& parent) {
     std::vector<std::pair<std::string, std::string>> states;
     for (const std::string& name : spec.SubDirectories) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The build of an international reference file: Locality, Group, Point and
-// Synonym QZDB3 databases with their link fields, then the spec's indexes and
+// Synonym QZDB3 databases with their link fields, then the spec file's indexes and
 // PAF.ver. Each step is a pass that reads its inputs from files and writes its
 // results to files (work files in "tmp"), so that any step can run alone from
 // the step-by-step menu. Record numbers start at 1; the records of one parent

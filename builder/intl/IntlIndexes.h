@@ -27,7 +27,7 @@ int BuildFirstOccurrenceIndex(const ArfIndexSpec& entry);
 int BuildLocalityGroupIndex(const ArfIndexSpec& entry);
 int BuildIntegerLookupIndex(const ArfIndexSpec& entry);
 int BuildFirstCharIndex(const ArfIndexSpec& entry);
-// Every index of the spec (or, interactively, the one chosen): 0 or the first failure.
+// Every index of the spec file (or, interactively, the one chosen): 0 or the first failure.
 int CreateIntArfIndexes(const InternationalArfSpec& spec, bool interactive);
 // Indexes one field of a chosen database (menu item): -1 when the user gives up.
 int IndexSingleDb3File();

@@ -46,7 +46,7 @@ int ReadIndexSections(IniFile& ini, std::vector<ArfIndexSpec>& list) {
     }
 }
 
-// The spec of an empty path chosen from the "*.ini" files; false when none is.
+// The spec file of an empty path chosen from the "*.ini" files; false when none is.
 bool ChooseSpec(std::string& path, const char* what) {
     if (!path.empty()) return true;
     path = ChooseFile(what, "*.ini");

@@ -1,6 +1,6 @@
 #pragma once
 
-// The spec that turns polygon shape files into a point-level geocode file:
+// The spec file that turns polygon shape files into a point-level geocode file:
 // the shape files and the attribute fields each gives, optional correlation
 // files joined to the shapes by a key field (delimited text, a database table
 // or dBASE files), filters on the attributes, and the sections of an ordinary
@@ -17,7 +17,7 @@
 class IniSection;
 class ShapeFileReader;
 
-// Codes of the spec (besides -1 and the codes of the readers below it).
+// Codes of the spec file (besides -1 and the codes of the readers below it).
 inline constexpr int ERR_SHAPESPEC_FILTER_WITH_HIN = -61;
 inline constexpr int ERR_SHAPESPEC_OVERLAP = -62;
 inline constexpr int ERR_SHAPESPEC_NO_FIELD = -63;

@@ -1,4 +1,4 @@
-// Fuzz target of the shape-file-to-GIF spec reader: the input is a whole spec
+// Fuzz target of the shape-file-to-GIF spec-file reader: the input is a whole spec
 // file, read with its checks, written back and read again.
 
 #include <cstdio>
