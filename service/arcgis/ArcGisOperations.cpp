@@ -39,10 +39,11 @@ class ArfId {
     bool open = false;
 };
 
-// Authenticates and opens the locator with latitude/longitude geocodes: ""
-// when ready, else the error reply (logged where a failure is).
+// Authenticates and opens the locator with latitude/longitude geocodes (and,
+// when formatted, formatted address lines): "" when ready, else the error
+// reply (logged where a failure is).
 std::string OpenLocator(struct soap* soap, const std::string& query, const std::string& locator,
-                        const char* function, unsigned int count, UserInfo& user, ArfId& arf) {
+                        const char* function, unsigned int count, UserInfo& user, ArfId& arf, bool formatted) {
     std::string refused = TakeArcGisToken(soap, query, user);
     if (!refused.empty()) return refused;
     int code = Authenticate(GetClientIp(soap), user, locator.c_str(), kArcGisGeocodes, function, "", count);
@@ -60,6 +61,7 @@ std::string OpenLocator(struct soap* soap, const std::string& query, const std::
         arf.Close();
         return reply;
     }
+    if (formatted) gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ReturnFormattedAddress", "True");
     return "";
 }
 
@@ -110,9 +112,8 @@ std::string ReplyToFindAddressCandidates(struct soap* soap, const std::string& q
     const char* function = "findAddressCandidates";
     UserInfo user;
     ArfId arf;
-    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf);
+    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf, true);
     if (!refused.empty()) return refused;
-    gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ReturnFormattedAddress", "True");
     gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ListDeeperIfOnly1Found", "False");
     char buffer[kBufferSize] = "";
     std::string countryCode;
@@ -157,9 +158,8 @@ std::string ReplyToSuggest(struct soap* soap, const std::string& query, const st
     const char* function = "suggest";
     UserInfo user;
     ArfId arf;
-    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf);
+    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf, true);
     if (!refused.empty()) return refused;
-    gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ReturnFormattedAddress", "True");
     gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ListDeeperIfOnly1Found", "False");
     gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "MaxAddressesReturned", "5");
     int code = gSoapsvr_PafLib.pafBeginAddressSearch(arf.id, text.c_str());
@@ -212,7 +212,7 @@ std::string ReplyToGeocodeAddresses(struct soap* soap, const std::string& query,
     const char* function = "geocodeAddresses";
     UserInfo user;
     ArfId arf;
-    std::string refused = OpenLocator(soap, query, locator, function, static_cast<unsigned int>(n), user, arf);
+    std::string refused = OpenLocator(soap, query, locator, function, static_cast<unsigned int>(n), user, arf, false);
     if (!refused.empty()) return refused;
     std::vector<JsonWriter> results;
     int code = 0;
@@ -356,9 +356,8 @@ std::string ReplyToReverseGeocode(struct soap* soap, const std::string& query, c
     const char* function = "ReverseGeocode";
     UserInfo user;
     ArfId arf;
-    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf);
+    std::string refused = OpenLocator(soap, query, locator, function, 1, user, arf, true);
     if (!refused.empty()) return refused;
-    gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "ReturnFormattedAddress", "True");
     gSoapsvr_PafLib.pafSetPropertiesId(arf.id, "LatLongSearchRange", distance.c_str());
     for (std::string* coordinate : {&longitude, &latitude}) {
         size_t tab = coordinate->find('\t');
