@@ -1,6 +1,7 @@
 // A stand-in of libwendle for the service's tests of list, search and
 // validation operations: it answers from a script in the working directory
-// of the process, "scripted_paf.txt", read again at every opening of an id.
+// of the process, "scripted_paf.txt", read again at every opening of an id
+// and at every validation (the service keeps validating ids between requests).
 // One entry a line, "\t" in a value standing for a TAB:
 //
 //   <List>+=<record>       a record of the list, in order
@@ -249,6 +250,8 @@ int pafGetFindStatusId(int idNumber) {
 }
 int pafValidateFullAddressId(int idNumber, const char* input, char* output, int size, int flags, char* errorText) {
     SCRIPTED_ID(id);
+    id->script = ReadScript();
+    id->list = nullptr;
     if (errorText) errorText[0] = '\0';
     LogCall(std::string("ValidateFullAddress|") + (input ? input : "") + "|" + std::to_string(flags));
     if (int code = atoi(Value(*id, "ValidateCode").c_str())) {
