@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/SoaIssuer.h"
 #include "console/Tormic.h"
 
 namespace {
@@ -277,7 +278,10 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
             } else if (is("mervish-output")) {
                 o.mervishFlags |= 4;
             } else if (is("mervish-config")) {
-                return done(NotAvailable("The statement-of-accuracy settings are"));
+                SoapServerSettings soap(o.soapUrl.c_str(), o.soapUser.c_str(), o.soapPassword.c_str(),
+                                        o.ignoreCertificateErrors);
+                ShowSoaOptions(&soap);
+                return done(0);
             } else if (is("auspost-report")) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
                 return done(NotAvailable("Report runs are"));

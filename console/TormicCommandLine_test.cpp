@@ -172,7 +172,6 @@ TEST(TormicCommandLineTest, EndsOnHelpAndOnErrors) {
         {{"--sort-output"}, TORMIC_SYNTAX_ERROR},
         {{"--auspost-report", "spec.isr"}, TORMIC_FAILED},
         {{"--sort-output", "p.ist"}, TORMIC_FAILED},
-        {{"--mervish-config"}, TORMIC_FAILED},
         {{"-c1", "g", "in", "out", "extra"}, TORMIC_SYNTAX_ERROR},
         {{"g", "x"}, TORMIC_SYNTAX_ERROR},
         {{"g", "in", "out", "0"}, TORMIC_SYNTAX_ERROR},

@@ -140,7 +140,6 @@ TEST_F(TormicProcessTest, HelpScreens) {
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
     for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
-                                          {"--mervish-config"},
                                           {"--auspost-report", "r.isr"},
                                           {"--sort-output", "p.ist"}}) {
         EXPECT_EQ(Run(args), Status(-1)) << args[0];
