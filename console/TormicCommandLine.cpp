@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ReportRuns.h"
 #include "console/SoaIssuer.h"
 #include "console/Tormic.h"
 
@@ -284,10 +285,10 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
                 return done(0);
             } else if (is("auspost-report")) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
-                return done(NotAvailable("Report runs are"));
+                return done(CreateAusPostReports(argv[++a]));
             } else if (is("sort-output")) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
-                return done(NotAvailable("The output sort is"));
+                return done(SortProjectOutput(argv[++a]));
             } else {
                 return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
             }

@@ -139,9 +139,7 @@ TEST_F(TormicProcessTest, HelpScreens) {
 }
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
-    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
-                                          {"--auspost-report", "r.isr"},
-                                          {"--sort-output", "p.ist"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"}}) {
         EXPECT_EQ(Run(args), Status(-1)) << args[0];
         EXPECT_NE(err.find("not available in this version of tormic"), std::string::npos) << args[0];
     }
