@@ -7,6 +7,7 @@
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
+#include "service/ui/UiServer.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
     InstallArcGisHandlers();
+    InstallUiHandlers();
     return SelvaneMain(argc, argv);
 }
