@@ -6,11 +6,13 @@
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
+#include "service/varnel/Varnel.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
     gSoapDispatcher = soap_serve_request;
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
+    InstallVarnelHandlers();
     return SelvaneMain(argc, argv);
 }
