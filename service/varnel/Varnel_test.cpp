@@ -305,7 +305,8 @@ TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
                              "print(base64.b64decode(o['data']).decode('utf-8').splitlines()[0])\n"
                              "print(base64.b64decode(o['data']).decode('utf-8').splitlines()[1])\n");
     EXPECT_EQ(out.rfind("5\n", 0), 0u) << out;
-    EXPECT_NE(out.find("\nOutput.txt\n"), std::string::npos) << out;
+    for (const char* file : {"\nOutput.txt\n", "\nManifestReport.txt\n", "\nAddressMatchingSummaryReport.txt\n"})
+        EXPECT_NE(out.find(file), std::string::npos) << file << out;
     EXPECT_EQ(out.find("Input.txt"), std::string::npos) << out;
     EXPECT_EQ(out.find("Report.ini"), std::string::npos) << out;
     EXPECT_NE(out.find("Name,QZ_address1,QZ_address2,QZ_address3,QZ_locality,QZ_state,QZ_postCode,QZ_bsp,"
