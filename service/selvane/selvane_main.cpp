@@ -8,6 +8,7 @@
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
 #include "service/ui/UiServer.h"
+#include "service/varnel/Varnel.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     InstallRestHandlers();
     InstallArcGisHandlers();
     InstallUiHandlers();
+    InstallVarnelHandlers();
     return SelvaneMain(argc, argv);
 }
