@@ -8,6 +8,7 @@
 #include "common/config/CorvaneConfig.h"
 #include "service/auth/Authenticate.h"
 #include "service/core/RequestStrings.h"
+#include "service/core/SearchOneLib.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/core/ThreadHelpers.h"
 #include "service/http/ArfAccess.h"
@@ -138,8 +139,7 @@ RestRequest::~RestRequest() {
     if (arfId) gSoapsvr_PafLib.pafClosePafId(arfId);
     if (grammarHandle) gSoapsvr_StanLib.stanClose(grammarHandle);
     if (matchId && gSoapsvr_MatchLib.qzmFreeMatchId) gSoapsvr_MatchLib.qzmFreeMatchId(matchId);
-    // The single-line search library has no binding in this build, so no
-    // frame ever holds a search handle.
+    if (searchHandle && gSoapsvr_SearchOneLib.qzsoClose) gSoapsvr_SearchOneLib.qzsoClose(searchHandle);
 }
 
 void RestRequest::ParseParameters(const std::string& text) {
@@ -250,6 +250,11 @@ int RestRequest::LibraryError(int code) {
         case kRestMatch:
             if (gSoapsvr_MatchLib.qzmGetLastErrorDescription &&
                 gSoapsvr_MatchLib.qzmGetLastErrorDescription(matchId, code, buffer, sizeof buffer) == 0)
+                message = buffer;
+            break;
+        case kRestSearchOne:
+            if (gSoapsvr_SearchOneLib.qzsoGetLastError &&
+                gSoapsvr_SearchOneLib.qzsoGetLastError(code, buffer, sizeof buffer) == 0)
                 message = buffer;
             break;
         default: break;

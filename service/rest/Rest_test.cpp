@@ -136,10 +136,10 @@ TEST_F(RestServerTest, RoutesByPathSegments) {
     EXPECT_EQ(list.body, Get("/rest/stan//info//").body);
     // Grammar information by path, the trailing "/" allowed.
     EXPECT_EQ(Get("/rest/stan/grammars/au_address/").body, Get("/rest/stan/grammarInfo?grammar=au_address.grm").body);
-    // Paths whose endpoints this build lacks answer so, not "not found".
+    // Paths reach their endpoints, not "not found".
     EXPECT_EQ(Get("/rest/address//validate").status, 200);
     for (const char* path : {"/rest/matcher", "/rest/refresh"})
-        EXPECT_EQ(Get(path).status, 501) << path;
+        EXPECT_EQ(Get(path).status, 400) << path;
     // A POST body wins over the path's query.
     HttpReply posted = Post("/rest/stan/standardise?grammar=none&f=xml", "grammar=au_address&input=1+MAIN+ST");
     EXPECT_EQ(posted.status, 200);
