@@ -473,7 +473,8 @@ class SoapRequestContext : public RequestContext {
 
 class TokenServices : public TokenEndpointServices {
   public:
-    bool AuthenticationRequired() override { return IsAuthenticationRequired(); }
+    // Tokens stand for passwords that a plug-in checked.
+    bool AuthenticationRequired() override { return HasAuthenticationPlugin(); }
     int Authenticate(RequestContext& request, UserInfo& user) override {
         return ::Authenticate(request.ClientIp(), user, "", "", "", "", 0);
     }

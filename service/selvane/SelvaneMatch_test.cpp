@@ -269,20 +269,25 @@ TEST_F(MatchServerTest, SearchOneOverSoapAndRest) {
 }
 
 TEST_F(MatchServerTest, RefreshHeartBeatAndToken) {
-    Start("Selvane/IpHeaderName=X-Client\nSelvane/TrustedProxies/1=127.0.0.1\n");
+    Start("Selvane/RequireUserId=True\nSelvane/IpHeaderName=X-Client\nSelvane/TrustedProxies/1=127.0.0.1\n");
     for (const char* ns : {"ns1", "ns2"}) {
-        EXPECT_EQ(Code(Call(ns, "RefreshModules", Field(ns, "Module", "xyz"))), "26003 Unknown module: xyz");
-        std::string all = Call(ns, "RefreshModules", Field(ns, "Module", "ALL"));
+        auto refresh = [&](const std::string& module) {
+            return Call(ns, "RefreshModules", Field(ns, "Module", module) + Properties(ns, {{"UserId", "ops"}}));
+        };
+        EXPECT_EQ(Code(refresh("xyz")), "26003 Unknown module: xyz");
+        std::string all = refresh("ALL");
         EXPECT_EQ(XmlValue(all, "ErrorCode"), "0") << all;
         EXPECT_TRUE(XmlValues(all, "ErrorString").empty()) << all;
-        EXPECT_EQ(Code(Call(ns, "RefreshModules", Field(ns, "Module", "Authen"))),
-                  "26003 Authen refresh not available");
-        EXPECT_EQ(Code(Call(ns, "RefreshModules", Field(ns, "Module", "SearchOne;towns"))), "0 ");
-        EXPECT_EQ(Code(Call(ns, "RefreshModules", Field(ns, "Module", "SearchOne;none"))), "7803 Data set not found");
+        EXPECT_EQ(Code(refresh("Authen")), "26003 Authen refresh not available");
+        EXPECT_EQ(Code(refresh("SearchOne;towns")), "0 ");
+        EXPECT_EQ(Code(refresh("SearchOne;none")), "7803 Data set not found");
+        EXPECT_EQ(XmlValue(Call(ns, "RefreshModules", Field(ns, "Module", "All")), "ErrorCode"), "26025");
 
+        // Open to every caller, with no credentials.
         std::string beat = Call(ns, "HeartBeat", "");
         EXPECT_EQ(Code(beat), "0 ") << beat;
         EXPECT_EQ(Code(Call(ns, "GenerateToken", "")), "26017 UserId not provided");
+        // No plug-in checks a password, so there is nothing for a token to stand for.
         EXPECT_EQ(Code(Call(ns, "GenerateToken", Field(ns, "UserId", "alice") + Field(ns, "Expiration", "0"))),
                   "26018 Token not required.");
     }
@@ -291,18 +296,20 @@ TEST_F(MatchServerTest, RefreshHeartBeatAndToken) {
     EXPECT_NE(log.find("RefreshModules"), std::string::npos) << log;
 
     // A caller that is not on this machine may not refresh.
-    HttpReply remote = client.Request("POST", "/soap", SoapRequest("ns2", "RefreshModules", Field("ns2", "Module", "All")),
-                                      "text/xml; charset=utf-8", {"X-Client: 10.1.2.3"});
+    HttpReply remote = client.Request(
+        "POST", "/soap",
+        SoapRequest("ns2", "RefreshModules", Field("ns2", "Module", "All") + Properties("ns2", {{"UserId", "ops"}})),
+        "text/xml; charset=utf-8", {"X-Client: 10.1.2.3"});
     EXPECT_EQ(Code(remote.body), "26000 Not allowed to refresh modules");
     client.Connect(server.port);
 
     HttpReply get = Rest("/rest/refresh?module=All", "");
     EXPECT_EQ(get.status, 400);
     EXPECT_EQ(get.body, R"({"error":{"code":26023,"message":"No POSTED data."}})");
-    HttpReply cache = Rest("/rest/refresh", "module=Cache", "application/x-www-form-urlencoded");
+    HttpReply cache = Rest("/rest/refresh", "module=Cache&userid=ops", "application/x-www-form-urlencoded");
     EXPECT_EQ(cache.status, 200);
     EXPECT_EQ(cache.body, R"({"error":{"code":26003,"message":"Unknown module: Cache"}})");
-    HttpReply done = Rest("/rest/refresh", "module=settings", "application/x-www-form-urlencoded");
+    HttpReply done = Rest("/rest/refresh", "module=settings&userid=ops", "application/x-www-form-urlencoded");
     EXPECT_EQ(done.status, 200);
     EXPECT_EQ(done.body, "");
 }
