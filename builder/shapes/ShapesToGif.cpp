@@ -22,6 +22,7 @@
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifTools.h"
+#include "builder/shapes/PointInShapeGrammar.h"
 #include "builder/shapes/ShapeFileIndex.h"
 #include "common/files/QZPath.h"
 #include "utilities/shapes/GridOnShape.h"
@@ -325,6 +326,8 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
         char* specs[1] = {const_cast<char*>(tempSpec.c_str())};
         if (int rc = BuildGifBatch(1, specs)) return rc;
     }
+    if (step == 0 || step == 6)
+        if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
     WriteLog("End creating GIF from shape file. " + specPath);
     return 0;
 }
