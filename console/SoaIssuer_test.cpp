@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "common/testlib/OwnConfigFile.h"
 
 namespace {
 

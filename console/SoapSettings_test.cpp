@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/TestScratch.h"
+#include "common/testlib/OwnConfigFile.h"
 #include "common/sealing/Tea.h"
 #include "console/SoapSettings.h"
 
