@@ -11,8 +11,11 @@
 // (the generated set) requests in turn. The in-process baseline makes the
 // same calls on as many threads. Each row gives both rates, their ratio and
 // the 50th and 99th percentile latency through the service and the exchanges
-// that brought no answer of the operation; then the server's resident memory
-// after warm-up and after MEMORY_REQUESTS requests.
+// that brought no answer of the operation, and the processor time of a
+// request in the server and of a call in process; then the server's resident
+// memory after warm-up and after MEMORY_REQUESTS requests. The in-process
+// calls are those the service makes for a request: the same inputs, options
+// and buffer sizes.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -166,6 +169,7 @@ std::string RestGet(const std::string& path, const std::vector<std::pair<std::st
 struct Work {
     bool rest = false;
     std::vector<std::string> lines;     // sample addresses
+    std::vector<std::string> validated; // the validation input the service makes of each
     std::vector<std::string> requests;  // whole requests, Standardise and address validation in turn
 };
 
@@ -221,9 +225,10 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             std::vector<char> out(4096);
             char error[256];
             for (long i = 0; i < callsEach; ++i) {
-                const std::string& line = work.lines[static_cast<size_t>(i / 2 + t) % work.lines.size()];
-                int code = i % 2 == 0 ? stan.stanStan(handle, line.c_str(), out.data(), 2048)
-                                      : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
+                size_t at = static_cast<size_t>(i / 2 + t) % work.lines.size();
+                int code = i % 2 == 0 ? stan.stanStan(handle, work.lines[at].c_str(), out.data(), work.rest ? 2047 : 2048)
+                                      : paf.pafValidateFullAddressId(id, work.validated[at].c_str(), out.data(), 2047, 2,
+                                                                     error);
                 if (code) failures.fetch_add(1, std::memory_order_relaxed);
             }
             timespec used;
@@ -512,6 +517,8 @@ int main(int argc, char** argv) {
     }
     std::string grammarName = fs::path(grammar).filename().string();
     for (const std::string& l : work.lines) {
+        // The REST validation passes the address and locality lines, TAB-joined.
+        work.validated.push_back(work.rest ? l + "\t" : l);
         if (work.rest) {
             work.requests.push_back(RestGet("/rest/stan/standardise", {{"grammar", grammarName}, {"input", l}}));
             work.requests.push_back(RestGet("/rest/address/validate", {{"addressLine", l}, {"options", "lenient"}}));
