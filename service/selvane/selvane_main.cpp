@@ -1,6 +1,7 @@
 // selvane, the service daemon: the faces are wired into the frame, then the
 // command line runs.
 
+#include "service/arcgis/ArcGisRest.h"
 #include "service/http/Connection.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/Startup.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     gSoapDispatcher = soap_serve_request;
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
+    InstallArcGisHandlers();
     InstallUiHandlers();
     return SelvaneMain(argc, argv);
 }
