@@ -423,6 +423,8 @@ int ReadProjectFile(ProjectSettings& p, const std::string& path) {
 SoapServerSettings ProjectSoapServer(const ProjectSettings& p, const std::string& url) {
     SoapServerSettings s;
     s.url = url.empty() ? p.SoapServerUrl : url;
+    // The project holds a plain-HTTP server as host, port and path.
+    if (!s.url.empty() && s.url.find("://") == std::string::npos) s.url.insert(0, "http://");
     s.userId = p.SoapServerUserId;
     s.password = p.SoapServerPassword;
     s.proxyHost = p.SoapProxyHost;

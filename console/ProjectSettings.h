@@ -155,7 +155,8 @@ int ReadKeywordFile(const std::string& path, ProjectSettings& project);
 // -40 with the reason on standard error. An empty text is no condition.
 int ParseOutputCondition(const ProjectSettings& project, const std::string& text, OutputFileSpec& spec);
 
-// The connection settings of the project's server, or of url when not empty.
+// The connection settings of the project's server, or of url when not empty;
+// a URL without a scheme is a plain-HTTP one.
 SoapServerSettings ProjectSoapServer(const ProjectSettings& project, const std::string& url);
 
 // Paths of the project's files: backslashes become "/", and a path declared

@@ -254,9 +254,9 @@ TEST_F(ProjectFileTest, SoapServerKeys) {
              EXPECT_TRUE(p.IgnoreCertificateErrors);
              EXPECT_EQ(p.SoapTimeout, 60);
              SoapServerSettings s = ProjectSoapServer(p, "");
-             EXPECT_EQ(s.url, "host:1/x");
+             EXPECT_EQ(s.url, "http://host:1/x");
              EXPECT_EQ(s.password, "sealed-pw");
-             EXPECT_EQ(ProjectSoapServer(p, "other:2").url, "other:2");
+             EXPECT_EQ(ProjectSoapServer(p, "https://other:2").url, "https://other:2");
          }},
         {"", "SoapServerUrl=http://mine\nSoapServerUseDefault=True\n", -33, "Error. Default SOAP server not set.\n",
          nullptr},

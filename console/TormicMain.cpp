@@ -14,6 +14,7 @@
 #include "common/threads/QZThreadException.h"
 #include "console/SimplePipeline.h"
 #include "console/SoapClient.h"
+#include "console/RunStart.h"
 #include "console/SingleThreadStan.h"
 #include "console/Tormic.h"
 
@@ -222,7 +223,17 @@ int DispatchOptions(ConsoleOptions& o) {
             gTormicLoadErrorText = text;
         }
     }
-    if (!o.projectFile.empty()) return NotAvailable("Project runs are");
+    if (!o.projectFile.empty()) {
+        ProjectRunOptions run;
+        run.threads = o.threads;
+        run.mervishFlags = o.mervishFlags;
+        run.progressCount = o.progressCount;
+        run.libraryError = gTormicLoadErrorText;
+        run.distributed = o.distributed;
+        run.noBuffering = o.noBuffering;
+        run.ignoreCertificateErrors = o.ignoreCertificateErrors;
+        return RunProjectFile(o.projectFile, run);
+    }
     if (o.mervishFlags) {
         fprintf(stderr, "\nmervish only supported with project files\n");
         return TORMIC_FAILED;

@@ -139,6 +139,7 @@ TEST_F(TormicProcessTest, HelpScreens) {
 }
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
+    Write("p.ist", "[QZStandardiser]\n[Process1]\n");
     for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
                                           {"--mervish-config"},
                                           {"--auspost-report", "r.isr"},

@@ -21,6 +21,7 @@
 #include "service/http/ConnectionState.h"
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
+#include "service/http/KeptHandles.h"
 #include "service/http/ServerSettings.h"
 #include "service/http/ServiceSettings.h"
 #include "soapH.h"
@@ -322,6 +323,7 @@ int StartDaemon(int port, int tlsPort) {
         soap_done(&gSoapContextSsl);
     }
     ssl_thread_cleanup();
+    CloseKeptHandles();
     UnloadLibraries();
     return result;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "service/auth/Authenticate.h"
 #include "service/core/RequestStrings.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
@@ -91,14 +92,32 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     if (!r.Authenticate(1, resourceStyle)) return 0;
     char delimiter = GetRequestDelimiter(r.properties);
     int maximum = 100;
-    if (int code = OpenArfWithDelimiter(r.arf.c_str(), &r.arfId, &delimiter, &maximum)) return r.LibraryError(code);
-    Paf().pafSetPropertiesId(r.arfId, "Charset", "Utf8");
-    SetRequestProperties(r.arfId, r.geocodes, r.properties, maximum);
+    // Ids opened with the same file, delimiter, codes and properties serve
+    // each other's requests; the allowed list is asked every time.
+    if (!IsArfAllowed(r.arf.c_str())) return r.LibraryError(ERR_ARF_NOT_AVAILABLE);
+    std::string key = "RESTAddressValidate";
+    for (const std::string* part : {&r.arf, &r.geocodes}) key += "\n" + std::to_string(part->size()) + ":" + *part;
+    key += "\n" + std::to_string(static_cast<int>(delimiter));
+    for (const auto& [name, value] : r.properties.Pairs())
+        key += "\n" + std::to_string(name.size()) + ":" + name + std::to_string(value.size()) + ":" + value;
+    int code = r.keptArf.Borrow(key, [&](int* id) {
+        int rc = OpenArfWithDelimiter(r.arf.c_str(), id, &delimiter, &maximum);
+        if (rc) return rc;
+        Paf().pafSetPropertiesId(*id, "Charset", "Utf8");
+        SetRequestProperties(*id, r.geocodes, r.properties, maximum);
+        r.keptArf.facts[0] = static_cast<unsigned char>(delimiter);
+        r.keptArf.facts[1] = maximum;
+        return 0;
+    });
+    if (code) return r.LibraryError(code);
+    r.arfId = r.keptArf.value;
+    delimiter = static_cast<char>(r.keptArf.facts[0]);
+    maximum = r.keptArf.facts[1];
     std::vector<char> buffer(2048, '\0');
     char message[1024] = "";
     std::string input = address + "\t" + locality;
-    int code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer.data(), 2047, static_cast<int>(options),
-                                             message);
+    code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer.data(), 2047, static_cast<int>(options),
+                                         message);
     if (code) return r.LibraryError(code);
     std::string record = buffer.data();
     if (delimiter != '\t') {
@@ -175,6 +194,7 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
         finalAddress = finalAddress || listFinal;
     }
     r.EndLog(1, state, finalAddress);
+    r.KeepHandles();
     return SendRestReply(soap, body, r.format, 0);
 }
 

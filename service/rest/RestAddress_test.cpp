@@ -108,6 +108,32 @@ TEST_F(RestAddressTest, ValidationFollowsTheErrorFlagAndTheMode) {
     }
 }
 
+// An id is kept for later requests of the same file and settings only, and
+// answers as a new one would.
+TEST_F(RestAddressTest, KeptIdsServeRequestsOfTheSameSettings) {
+    const std::string queries[] = {
+        "arf=AU&addressLine=1+A+ST&localityLine=T&generate=Always",
+        "arf=AU&addressLine=2+A+ST&localityLine=T&properties[Delimiter]=,&properties[MaxAddressesReturned]=2",
+        "arf=AU&addressLine=3+A+ST&localityLine=T&generate=Always",
+        "arf=AU&addressLine=4+A+ST&localityLine=T&properties[Delimiter]=,&properties[MaxAddressesReturned]=2",
+        "arf=NZ&addressLine=5+A+ST&localityLine=T",
+    };
+    std::vector<std::string> replies[2];
+    for (bool keep : {false, true}) {
+        server.Stop();
+        Start(keep ? "" : "Selvane/GrammarKeepAliveDuration=0\n");
+        scratch.Write("scripted_paf.txt", "Hint*=5\nFindStatus=0\nProperty.OutputFields=X\n");
+        scratch.Write("scripted_calls.txt", "");
+        for (const std::string& q : queries) replies[keep].push_back(Get("/rest/address/validate?" + q).body);
+        std::string calls = Calls();
+        size_t opened = 0;
+        for (size_t at = 0; (at = calls.find("OpenArf|", at)) != std::string::npos; ++at) ++opened;
+        EXPECT_EQ(opened, keep ? 3u : 5u) << calls;
+    }
+    for (size_t i = 0; i < replies[0].size(); ++i) EXPECT_EQ(replies[1][i], replies[0][i]) << queries[i];
+    EXPECT_NE(replies[1][3].find("\"Delimiter\":\",\""), std::string::npos) << replies[1][3];
+}
+
 TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {
     Start();
     // Commas in fields become blanks when "," delimits; the list is cut at the maximum.

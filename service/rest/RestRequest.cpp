@@ -135,11 +135,23 @@ RestRequest::RestRequest(struct soap* soap, int kind, std::string name, std::str
 }
 
 RestRequest::~RestRequest() {
-    if (arfId) gSoapsvr_PafLib.pafClosePafId(arfId);
-    if (grammarHandle) gSoapsvr_StanLib.stanClose(grammarHandle);
+    // A borrowed handle that was not given back is closed by its holder.
+    if (arfId && arfId != keptArf.value) gSoapsvr_PafLib.pafClosePafId(arfId);
+    if (grammarHandle && grammarHandle != keptGrammar.value) gSoapsvr_StanLib.stanClose(grammarHandle);
     if (matchId && gSoapsvr_MatchLib.qzmFreeMatchId) gSoapsvr_MatchLib.qzmFreeMatchId(matchId);
     // The single-line search library has no binding in this build, so no
     // frame ever holds a search handle.
+}
+
+void RestRequest::KeepHandles() {
+    if (keptArf.value && keptArf.value == arfId) {
+        keptArf.Keep();
+        arfId = 0;
+    }
+    if (keptGrammar.value && keptGrammar.value == grammarHandle) {
+        keptGrammar.Keep();
+        grammarHandle = 0;
+    }
 }
 
 void RestRequest::ParseParameters(const std::string& text) {

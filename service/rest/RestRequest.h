@@ -7,6 +7,7 @@
 #include <string>
 
 #include "service/auth/UserInfo.h"
+#include "service/http/KeptHandles.h"
 #include "service/rest/RestParameters.h"
 
 struct soap;
@@ -73,6 +74,11 @@ class RestRequest {
     ParameterList parameters;
     int arfId = 0;
     int grammarHandle = 0;
+    // Handles borrowed from the kept ones; arfId and grammarHandle then hold
+    // their values. KeepHandles gives them back for later requests.
+    BorrowedHandle keptArf{KeptKind::Arf};
+    BorrowedHandle keptGrammar{KeptKind::Grammar};
+    void KeepHandles();
     int matchId = 0;
     int searchHandle = 0;
     bool fromBody = false;

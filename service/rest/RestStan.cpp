@@ -172,8 +172,13 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     RestTrace("REST%s %s \"%s\"\n", r.name.c_str(), r.grammar.c_str(), input.c_str());
     if (!r.Authenticate(1, !pathGrammar.empty())) return 0;
     if (!GrammarUsable(r)) return 0;
-    int code = Stan().stanOpen(r.grammar.c_str(), 0, &r.grammarHandle);
+    // Every standardise request leaves a handle in the same output format, so
+    // the handles of one grammar serve each other's requests.
+    const std::string& grammar = r.grammar;
+    int code = r.keptGrammar.Borrow("RESTStandardise\n" + grammar,
+                                    [&grammar](int* handle) { return Stan().stanOpen(grammar.c_str(), 0, handle); });
     if (code) return r.LibraryError(code);
+    r.grammarHandle = r.keptGrammar.value;
     short type = 0;
     if ((code = Stan().stanGet_OutputFormatType(r.grammarHandle, &type))) return r.LibraryError(code);
     char delimiter = '\t';
@@ -236,5 +241,6 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     }
     RestTrace("Response=<%zd fields>\n", values.size());
     r.EndLog(1, "", false);
+    r.KeepHandles();
     return SendRestReply(soap, body, r.format, 0);
 }

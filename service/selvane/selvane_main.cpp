@@ -1,6 +1,7 @@
 // selvane, the service daemon: the faces are wired into the frame, then the
 // command line runs.
 
+#include "service/arcgis/ArcGisRest.h"
 #include "service/http/Connection.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/Startup.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
     InstallVarnelHandlers();
+    InstallArcGisHandlers();
     return SelvaneMain(argc, argv);
 }

@@ -1,7 +1,8 @@
 // The operations that answer one text from the address-file library:
 // DpidToAddress, ValidateFullAddress, FormatAddress, BuildBarcode and
 // GetProperties. Each opens its own reference-file id (when it needs one) and
-// closes it before the reply.
+// closes it before the reply; ValidateFullAddress borrows one from the kept ids
+// and gives it back.
 
 #include <strings.h>
 
@@ -12,6 +13,7 @@
 #include "service/core/RequestStrings.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
+#include "service/http/KeptHandles.h"
 #include "service/soap/SoapFrame.h"
 
 namespace {
@@ -64,15 +66,20 @@ void ValidateFullAddress(struct soap* soap, const char* databaseField, const cha
     bool finalAddress = false;
     TraceLine("Request=ValidateFullAddress(\"%s\", \"%s\")\n", database, input);
     int code;
-    ArfId id;
+    BorrowedHandle id(KeptKind::Arf);
     {
         RequestTimer timer("ValidateFullAddress");
         code = AuthenticateRequest(soap, properties, user, &geocodes, database, "ValidateFullAddress", "", 1);
         // The reference file is opened directly: no default or request
-        // property but the geographical codes reaches it.
+        // property but the geographical codes reaches it, so the ids of one
+        // file and codes serve each other's requests.
         if (code == 0 && !IsArfAllowed(database)) code = ERR_ARF_NOT_AVAILABLE;
-        if (code == 0 && (code = Paf().pafOpenArfId(&id.value, 0, database))) id.value = 0;
-        if (code == 0 && !geocodes.empty()) Paf().pafSetPropertiesId(id.value, "GeographicalCodes", geocodes.c_str());
+        if (code == 0)
+            code = id.Borrow(std::string("ValidateFullAddress\n") + database + "\n" + geocodes, [&](int* value) {
+                int rc = Paf().pafOpenArfId(value, 0, database);
+                if (rc == 0 && !geocodes.empty()) Paf().pafSetPropertiesId(*value, "GeographicalCodes", geocodes.c_str());
+                return rc;
+            });
         std::vector<char> buffer(2048, '\0');
         char error[256] = "";
         if (code == 0 && (code = Paf().pafValidateFullAddressId(id.value, input, buffer.data(), 2047, options, error))) {
@@ -86,6 +93,7 @@ void ValidateFullAddress(struct soap* soap, const char* databaseField, const cha
         if (code == 0) ParseValidationFlags(buffer.data(), '\t', state, finalAddress);
     }
     Finish(soap, reply, code, user, TraceText(reply.Result, '\t', ';'));
+    if (code == 0) id.Keep();
     RequestLog log(&user, "ValidateFullAddress", database, state, finalAddress, "", input, "", state.empty() ? 0 : 1,
                    "", soap, code, reply.ErrorString);
     EndRequestLog(log);

@@ -127,6 +127,28 @@ TEST_F(StandardiseTest, UsedGrammarsStayLoadedWhileKeptAlive) {
     }
 }
 
+// Handles kept between requests answer as freshly opened ones do, also after
+// a request that failed on its handle.
+TEST_F(StandardiseTest, KeptHandlesAnswerAsNewOnes) {
+    std::vector<std::string> replies[2];
+    for (bool keep : {true, false}) {
+        server.Stop();
+        Start(keep ? "" : "Selvane/GrammarKeepAliveDuration=0\n");
+        std::string p = Properties("ns2", {});
+        for (const char* input : {kLine, "", "9 SMITH ST SUNNYVALE QLD 4000", kLine}) {
+            replies[keep].push_back(Call(client, "ns2", "Standardise",
+                                         Field("ns2", "Grammar", "au_address.grm") + Field("ns2", "Input", input) + p));
+            for (size_t length : {2047, 2048, 10})
+                replies[keep].push_back(Call(client, "ns2", "Standardise",
+                                             Field("ns2", "Grammar", "echo.grm") +
+                                                 Field("ns2", "Input", std::string(length, 'x')) + p));
+        }
+    }
+    ASSERT_EQ(replies[0].size(), replies[1].size());
+    for (size_t i = 0; i < replies[0].size(); ++i) EXPECT_EQ(replies[1][i], replies[0][i]) << i;
+    EXPECT_EQ(XmlValue(replies[1][2], "ErrorCode"), "61") << replies[1][2];
+}
+
 TEST_F(StandardiseTest, GrammarsOutsideTheAllowedListAreNotOpened) {
     Start("Selvane/Grammars/one=au_address.grm\n");
     for (const char* ns : {"ns1", "ns2"}) {

@@ -1,7 +1,8 @@
 // The standardising operations: Standardise, BatchStan, GetGrammarInfo and
-// GetGrammarProperty. Every request opens its own grammar handle and closes it
-// before the reply is sent; Standardise and BatchStan also have the keeper hold
-// the grammar, so that it is not compiled again for every request.
+// GetGrammarProperty. A request opens its own grammar handle and closes it
+// before the reply is sent (Standardise borrows one from the kept handles and
+// gives it back); Standardise and BatchStan also have the keeper hold the
+// grammar, so that it is not compiled again for every request.
 
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
 #include "service/http/KeptGrammars.h"
+#include "service/http/KeptHandles.h"
 #include "service/http/ServiceSettings.h"
 #include "service/soap/SoapFrame.h"
 
@@ -44,9 +46,13 @@ void Standardise(struct soap* soap, const char* grammarField, const char* inputF
         RequestTimer timer("Standardise");
         code = AuthenticateRequest(soap, properties, user, nullptr, "", "Standardise", grammar, 1);
         EmptySoapArray(pairs);
-        Handle h;
+        // Every Standardise leaves a handle in the same output format, so the
+        // handles of one grammar serve each other's requests.
+        BorrowedHandle h(KeptKind::Grammar);
         if (code == 0 && !GrammarUsable(grammar)) code = ERR_GRAMMAR_NOT_AVAILABLE;
-        if (code == 0) code = Stan().stanOpen(grammar, 0, &h.value);
+        if (code == 0)
+            code = h.Borrow(std::string("Standardise\n") + grammar,
+                            [grammar](int* handle) { return Stan().stanOpen(grammar, 0, handle); });
         // Keeping is only a saving: a failure to keep changes no reply.
         if (code == 0) KeepGrammarOpen(grammar);
         char delimiter = '\t';
@@ -80,7 +86,10 @@ void Standardise(struct soap* soap, const char* grammarField, const char* inputF
             }
             FreeArray_(pieces);
         }
-        h.Close();
+        if (code == 0)
+            h.Keep();
+        else
+            h.Close();
         reply.ErrorCode = code;
         reply.ErrorString = SoapStrDup(soap, StanErrorString(code, user, kOutputBuffer - 1));
     }

@@ -1,6 +1,7 @@
 // A stand-in of libwendle for the service's tests of list, search and
 // validation operations: it answers from a script in the working directory
-// of the process, "scripted_paf.txt", read again at every opening of an id.
+// of the process, "scripted_paf.txt", read again at every opening of an id
+// and at every validation (the service keeps validating ids between requests).
 // One entry a line, "\t" in a value standing for a TAB:
 //
 //   <List>+=<record>       a record of the list, in order
@@ -13,7 +14,10 @@
 //   FindStatus=<n>         pafGetFindStatusId
 //   Invalid=<text>         the rejected values of a concordance
 //   Statistics=<text>      pafGetSearchStatistics (default: its arguments)
-//   Property.<Name>=<v>    a reference-file property
+//   Property.<Name>=<v>    a reference-file property (also of id 0, the library's own)
+//   Property.<Arf>.<Name>=<v> the property of one reference file, before Property.<Name>
+//   Format=<text>          pafFormatAddressId (default: AddressLine1, and with
+//                          options other than 3 ", " AddressLine2 when set)
 //
 // Lists: Address (pafGetAddressId), Hint (pafGetAddressHintId), Popup
 // (pafGetPopupHintId), Search
@@ -49,6 +53,7 @@ struct Id {
     std::string listName;
     size_t next = 0;
     std::string lastResult;
+    std::string arf;
 };
 
 std::mutex gLock;
@@ -169,6 +174,7 @@ int pafOpenArfId(int* id, int, const char* arf) {
     std::lock_guard<std::mutex> guard(gLock);
     int n = gNextId++;
     gIds[n].script = ReadScript();
+    gIds[n].arf = arf ? arf : "";
     *id = n;
     LogCall(std::string("OpenArf|") + (arf ? arf : ""));
     return 0;
@@ -179,7 +185,10 @@ int pafClosePafId(int id) {
     return 0;
 }
 int pafGetPropertiesId(int idNumber, const char* nameText, char* value, int size) {
-    SCRIPTED_ID(id);
+    std::lock_guard<std::mutex> guard(gLock);
+    if (idNumber == 0 && !Find(0)) gIds[0].script = ReadScript();
+    Id* id = Find(idNumber);
+    if (!id) return 1001;
     std::string name = nameText ? nameText : "";
     if (name == "LastResultLength") {
         if (id->lastResult.empty()) return Put(*id, "", value, size);
@@ -191,6 +200,7 @@ int pafGetPropertiesId(int idNumber, const char* nameText, char* value, int size
     }
     auto set = id->properties.find(name);
     if (set != id->properties.end()) return Put(*id, set->second, value, size);
+    if (Has(*id, "Property." + id->arf + "." + name)) return Put(*id, Value(*id, "Property." + id->arf + "." + name), value, size);
     return Put(*id, Value(*id, "Property." + name), value, size);
 }
 int pafSetPropertiesId(int idNumber, const char* name, const char* value) {
@@ -240,6 +250,8 @@ int pafGetFindStatusId(int idNumber) {
 }
 int pafValidateFullAddressId(int idNumber, const char* input, char* output, int size, int flags, char* errorText) {
     SCRIPTED_ID(id);
+    id->script = ReadScript();
+    id->list = nullptr;
     if (errorText) errorText[0] = '\0';
     LogCall(std::string("ValidateFullAddress|") + (input ? input : "") + "|" + std::to_string(flags));
     if (int code = atoi(Value(*id, "ValidateCode").c_str())) {
@@ -295,6 +307,22 @@ int pafGetNextGifConcordance(int idNumber, char* field, int fieldSize, char* val
     return Put(*id, v, value, valueSize);
 }
 
+int pafFormatAddressId(int idNumber, const char* input, char* output, long options, int size) {
+    SCRIPTED_ID(id);
+    LogCall("FormatAddress|" + std::to_string(options));
+    if (Has(*id, "Format")) return Put(*id, Value(*id, "Format"), output, size);
+    std::vector<std::string> fields;
+    std::string record = input ? input : "";
+    size_t start = 0;
+    for (size_t tab; (tab = record.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(record.substr(start, tab - start));
+    fields.push_back(record.substr(start));
+    fields.resize(45);
+    std::string line = fields[39];
+    if (options != 3 && !fields[40].empty()) line += ", " + fields[40];
+    return Put(*id, line, output, size);
+}
+
 // The rest of the binding's exports: not offered here.
 int pafOpenPafMemId(int*, int) { return kNotHere; }
 int pafOpenPafId(int*) { return kNotHere; }
@@ -304,7 +332,6 @@ int pafFixLastLineId(int, char*, int) { return kNotHere; }
 int pafGetBorderPostcodesId(int, short, char*, int) { return kNotHere; }
 int pafDpidToAddressId(int, long, char*, int) { return kNotHere; }
 int pafGetParsedInputId(int, char*, int) { return kNotHere; }
-int pafFormatAddressId(int, const char*, char*, long, int) { return kNotHere; }
 int pafFormatAddressS(char*, int) { return kNotHere; }
 int pafFormatAddress(const char*, char*, long) { return kNotHere; }
 int pafReadLocalityRecord(long, char*, long*, long*) { return kNotHere; }

@@ -207,9 +207,11 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
 }
 
 // Calls per second; failures counts the calls that answered a code other than 0.
+// cpuSeconds: the processor time the calling threads used.
 double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
-                      long callsEach, const Work& work, std::atomic<long>& failures) {
+                      long callsEach, const Work& work, std::atomic<long>& failures, double& cpuSeconds) {
     std::vector<std::thread> threads;
+    std::vector<double> cpu(static_cast<size_t>(threadsCount), 0.0);
     auto start = Clock::now();
     for (int t = 0; t < threadsCount; ++t) {
         threads.emplace_back([&, t] {
@@ -224,11 +226,16 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
                                       : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
                 if (code) failures.fetch_add(1, std::memory_order_relaxed);
             }
+            timespec used;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            cpu[static_cast<size_t>(t)] = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
             stan.stanClose(handle);
             paf.pafClosePafId(id);
         });
     }
     for (std::thread& t : threads) t.join();
+    cpuSeconds = 0;
+    for (double c : cpu) cpuSeconds += c;
     return static_cast<double>(callsEach) * threadsCount / std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -262,6 +269,26 @@ double IdleProcessors() {
     if (total1 <= total0) return 0;
     return static_cast<double>(idle1 - idle0) / static_cast<double>(total1 - total0) *
            static_cast<double>(std::thread::hardware_concurrency());
+}
+
+// Processor seconds the process has used (user and system, all threads).
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> fields;
+    size_t at = close + 2;
+    while (at < text.size() && fields.size() < 13) {
+        size_t space = text.find(' ', at);
+        if (space == std::string::npos) space = text.size();
+        fields.push_back(text.substr(at, space - at));
+        at = space + 1;
+    }
+    if (fields.size() < 13) return 0;
+    // utime and stime, the 14th and 15th fields of the line.
+    double ticks = atof(fields[11].c_str()) + atof(fields[12].c_str());
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 long ResidentKb(pid_t pid) {
@@ -512,8 +539,10 @@ int main(int argc, char** argv) {
         if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
     }
     printf("processors: %d, idle before the run: %.1f\n", cores, IdleProcessors());
-    printf("%11s %12s %12s %7s %9s %9s %9s\n", "connections", work.rest ? "rest req/s" : "soap req/s", "in-process",
-           "ratio", "p50 ms", "p99 ms", "failures");
+    // The processor time of a request in the server and of a call in process:
+    // the cost of the service itself, whatever else the machine runs.
+    printf("%11s %12s %12s %7s %9s %9s %9s %11s %11s\n", "connections", work.rest ? "rest req/s" : "soap req/s",
+           "in-process", "ratio", "p50 ms", "p99 ms", "failures", "server us", "in-proc us");
     double ratioAt8 = -1;
     for (int n : counts) {
         Server server;
@@ -523,17 +552,22 @@ int main(int argc, char** argv) {
         }
         if (!RepliesSucceed(server.port, work)) return 1;
         DriveService(server.port, n, 50, work);  // warm-up
+        double serverCpu = CpuSeconds(server.pid);
         Result service = DriveService(server.port, n, requestsEach, work);
+        serverCpu = CpuSeconds(server.pid) - serverCpu;
         std::atomic<long> localFailures{0};
-        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, localFailures);
+        double localCpu = 0;
+        double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, localFailures, localCpu);
         if (localFailures.load()) {
             fprintf(stderr, "selvane_bench: %ld in-process calls answered an error\n", localFailures.load());
             return 1;
         }
         double ratio = local > 0 ? service.perSecond / local : 0;
         if (n == 8) ratioAt8 = ratio;
-        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld\n", n, service.perSecond, local, ratio * 100,
-               Percentile(service.latencies, 0.5), Percentile(service.latencies, 0.99), service.failures);
+        double calls = static_cast<double>(requestsEach) * n;
+        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld %11.1f %11.1f\n", n, service.perSecond, local, ratio * 100,
+               Percentile(service.latencies, 0.5), Percentile(service.latencies, 0.99), service.failures,
+               serverCpu / calls * 1e6, localCpu / calls * 1e6);
         fflush(stdout);
     }
 

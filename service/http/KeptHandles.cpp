@@ -1,0 +1,137 @@
+// The kept grammar handles and reference-file ids and their idle closer.
+
+#include "service/http/KeptHandles.h"
+
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/threads/QZMutex.h"
+#include "service/core/ServiceLibraries.h"
+#include "service/http/ServiceSettings.h"
+
+namespace {
+
+// More idle handles of one key than this are closed rather than kept (the
+// concurrency bound keeps the number in use lower in any sound set-up).
+constexpr size_t kMaxKeptPerKey = 64;
+
+struct KeptHandle {
+    KeptKind kind;
+    std::string key;
+    int value;
+    int facts[2];
+    time_t lastUsed;
+};
+
+QZMutex gKeptMutex;
+std::vector<KeptHandle> gKept;
+bool gbIdleCloserStarted = false;
+
+void CloseHandle(KeptKind kind, int value) {
+    if (!value) return;
+    if (kind == KeptKind::Grammar)
+        gSoapsvr_StanLib.stanClose(value);
+    else
+        gSoapsvr_PafLib.pafClosePafId(value);
+}
+
+int KeepSeconds() {
+    return static_cast<int>(miGrammarKeepAlive);
+}
+
+// Takes out the handles that match, closing them outside the lock.
+template <class Match>
+void CloseWhere(Match match) {
+    std::vector<KeptHandle> closing;
+    {
+        QZScopedLock lock(gKeptMutex, true);
+        for (auto i = gKept.begin(); i != gKept.end();) {
+            if (match(*i)) {
+                closing.push_back(*i);
+                i = gKept.erase(i);
+            } else {
+                ++i;
+            }
+        }
+    }
+    for (const KeptHandle& h : closing) CloseHandle(h.kind, h.value);
+}
+
+[[noreturn]] void IdleCloser() {
+    for (;;) {
+        int keep = KeepSeconds();
+        if (keep < 1) keep = 1;
+        int period = (keep + 1) / 2;
+        std::this_thread::sleep_for(std::chrono::seconds(period > 30 ? 30 : period));
+        time_t cutoff = time(nullptr) - KeepSeconds();
+        CloseWhere([cutoff](const KeptHandle& h) { return h.lastUsed < cutoff; });
+    }
+}
+
+// Starts the idle closer once; false when the thread could not start.
+bool StartIdleCloser() {
+    if (gbIdleCloserStarted) return true;
+    try {
+        std::thread(IdleCloser).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    gbIdleCloserStarted = true;
+    return true;
+}
+
+}  // namespace
+
+int BorrowedHandle::Borrow(const std::string& keyOfHandle, const std::function<int(int*)>& open) {
+    Close();
+    key = keyOfHandle;
+    if (KeepSeconds() >= 1) {
+        QZScopedLock lock(gKeptMutex, true);
+        // The most recently given back: its data is the likeliest in the caches.
+        for (auto i = gKept.rbegin(); i != gKept.rend(); ++i) {
+            if (i->kind == kind && i->key == key) {
+                value = i->value;
+                facts[0] = i->facts[0];
+                facts[1] = i->facts[1];
+                gKept.erase(std::next(i).base());
+                return 0;
+            }
+        }
+    }
+    int code = open(&value);
+    if (code) value = 0;
+    return code;
+}
+
+void BorrowedHandle::Keep() {
+    if (!value) return;
+    if (KeepSeconds() >= 1) {
+        QZScopedLock lock(gKeptMutex, true);
+        size_t same = 0;
+        for (const KeptHandle& h : gKept)
+            if (h.kind == kind && h.key == key) ++same;
+        if (same < kMaxKeptPerKey && StartIdleCloser()) {
+            gKept.push_back({kind, key, value, {facts[0], facts[1]}, time(nullptr)});
+            value = 0;
+            return;
+        }
+    }
+    Close();
+}
+
+void BorrowedHandle::Close() {
+    CloseHandle(kind, value);
+    value = 0;
+}
+
+int KeptHandleCount() {
+    QZScopedLock lock(gKeptMutex, true);
+    return static_cast<int>(gKept.size());
+}
+
+void CloseKeptHandles() {
+    CloseWhere([](const KeptHandle&) { return true; });
+}
