@@ -144,6 +144,23 @@ TEST_F(ArcGisSoapTest, Catalog) {
     EXPECT_EQ(Call("GetFolders", "", "/soap").status, 500);
 }
 
+TEST_F(ArcGisSoapTest, TokensWhenAuthenticationIsRequired) {
+    Start("Selvane/RequireUserId=True\n");
+    const std::string catalog = "/arcgis/services";
+    EXPECT_TRUE(Has(Ok("RequiresTokens", "", catalog), "<Result>true</Result>"));
+    EXPECT_TRUE(Has(Ok("GetTokenServiceURL", "", catalog),
+                    "<TokenServiceURL>http://127.0.0.1:" + std::to_string(server.port) + "/arcgis/tokens</TokenServiceURL>"));
+    EXPECT_EQ(Call("GetServiceDescriptions", "", catalog).status, 499);
+    EXPECT_EQ(Call("GetServiceDescriptions", "", catalog + "?token=garbage").status, 498);
+    EXPECT_EQ(Call("GetServiceDescriptionsEx", "<FolderName>Other</FolderName>", catalog).status, 200);
+    std::string address = Set("Address", Property("SingleLineInput", "1 Molesworth St")) + Set("PropMods", "");
+    EXPECT_EQ(Call("FindAddressCandidates", address).status, 499);
+    EXPECT_EQ(Fault("FindAddressCandidates", address, std::string(kGeocodePath) + "?token=garbage").substr(0, 10),
+              "Error 498:");
+    // The descriptions ask for no token.
+    EXPECT_EQ(Call("GetAddressFields", "").status, 200);
+}
+
 TEST_F(ArcGisSoapTest, Descriptions) {
     Start();
     std::string props = Ok("GetLocatorProperties", "");
