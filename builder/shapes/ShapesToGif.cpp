@@ -24,6 +24,7 @@
 #include "builder/gif/GifTools.h"
 #include "builder/shapes/PointInShapeGrammar.h"
 #include "builder/shapes/ShapeFileIndex.h"
+#include "builder/shapes/ShapesNotInArf.h"
 #include "common/files/QZPath.h"
 #include "utilities/shapes/GridOnShape.h"
 
@@ -328,6 +329,13 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     }
     if (step == 0 || step == 6)
         if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
+    if (spec.ListShapesNotInArf && step == 0) {
+        std::string error;
+        if (int rc = ListShapesNotInArf(specPath, "tmp/" + base + "_NotInArf.txt", false, error)) {
+            WriteLog(error);
+            return rc;
+        }
+    }
     WriteLog("End creating GIF from shape file. " + specPath);
     return 0;
 }
