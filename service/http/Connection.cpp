@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,11 +268,38 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
 
 namespace {
 
-// The runtime writes a reply's header and its body with a write each: corked,
-// they leave the socket as one segment, so that the client is woken once.
-void Cork(struct soap* soap, int on) {
-    if (soap_valid_socket(soap->socket))
-        setsockopt(soap->socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+// The runtime writes a reply's header and its body with a write each:
+// collected here, they leave in one write, so that the client is woken once.
+// Whatever ends the connection first sends what was collected.
+struct Collector {
+    std::string text;
+    int (*send)(struct soap*, const char*, size_t);
+    int (*shutdown)(struct soap*, SOAP_SOCKET, int);
+    int (*close)(struct soap*, SOAP_SOCKET);
+};
+thread_local Collector* tCollector = nullptr;
+
+int SendCollected(struct soap* soap) {
+    Collector* c = tCollector;
+    if (!c || c->text.empty()) return SOAP_OK;
+    int rc = c->send(soap, c->text.data(), c->text.size());
+    c->text.clear();
+    return rc;
+}
+
+int Collect(struct soap*, const char* text, size_t n) {
+    tCollector->text.append(text, n);
+    return SOAP_OK;
+}
+
+int ShutdownAfterCollected(struct soap* soap, SOAP_SOCKET socket, int how) {
+    SendCollected(soap);
+    return tCollector->shutdown(soap, socket, how);
+}
+
+int CloseAfterCollected(struct soap* soap, SOAP_SOCKET socket) {
+    SendCollected(soap);
+    return tCollector->close(soap, socket);
 }
 
 }  // namespace
@@ -281,10 +307,22 @@ void Cork(struct soap* soap, int on) {
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
     soap->http_content = contentType;
     soap->length = body.size();
-    Cork(soap, 1);
+    Collector collector{std::string(), soap->fsend, soap->fshutdownsocket, soap->fclosesocket};
+    tCollector = &collector;
+    soap->fsend = Collect;
+    soap->fshutdownsocket = ShutdownAfterCollected;
+    soap->fclosesocket = CloseAfterCollected;
     bool failed = soap_response(soap, status == 200 ? SOAP_FILE : SOAP_FILE + status) ||
                   soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap);
-    Cork(soap, 0);
+    int sent = SendCollected(soap);
+    soap->fsend = collector.send;
+    soap->fshutdownsocket = collector.shutdown;
+    soap->fclosesocket = collector.close;
+    tCollector = nullptr;
+    if (!failed && sent != SOAP_OK) {
+        soap->error = sent;
+        failed = true;
+    }
     if (failed) return soap_closesock(soap);
     return SOAP_STOP;
 }
@@ -473,7 +511,8 @@ class SoapRequestContext : public RequestContext {
 
 class TokenServices : public TokenEndpointServices {
   public:
-    bool AuthenticationRequired() override { return IsAuthenticationRequired(); }
+    // Tokens stand for passwords that a plug-in checked.
+    bool AuthenticationRequired() override { return HasAuthenticationPlugin(); }
     int Authenticate(RequestContext& request, UserInfo& user) override {
         return ::Authenticate(request.ClientIp(), user, "", "", "", "", 0);
     }
@@ -730,19 +769,22 @@ extern "C" void* qz_process_request(void* argument) {
     clock_t start = gbDebugTime ? clock() : 0;
     if (!gbThreadingSingle) pthread_detach(pthread_self());
     while (gbMatchLibraryReloading) sleep(1);
-    ScopeExitCall countEnd(CountRequestEnd);
-    CountRequestStart();
     std::unique_ptr<ConnectionState> state(StateOf(soap));
     if (state && !soap->ssl) state->rawSocket = dup(soap->socket);
-    if (gbMatchLibraryReloading) {
-        soap_destroy(soap);
-        soap_end(soap);
-        soap_free(soap);
-        return nullptr;
-    }
     clock_t serving = start;
     try {
+        // A connection counts as active only once it holds the bound: a
+        // reload waits for the active ones, which could otherwise be waiting
+        // for the bound that the reloading request holds.
         ConcurrencyBound bound;
+        ScopeExitCall countEnd(CountRequestEnd);
+        CountRequestStart();
+        if (gbMatchLibraryReloading) {
+            soap_destroy(soap);
+            soap_end(soap);
+            soap_free(soap);
+            return nullptr;
+        }
         if (gbDebugTime) serving = clock();
         soap->fget = qz_http_get;
         ServeConnection(soap);

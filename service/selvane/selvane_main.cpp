@@ -7,6 +7,7 @@
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
+#include "service/ui/UiServer.h"
 #include "service/varnel/Varnel.h"
 #include "soapH.h"
 
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
     gSoapDispatcher = soap_serve_request;
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
-    InstallVarnelHandlers();
     InstallArcGisHandlers();
+    InstallUiHandlers();
+    InstallVarnelHandlers();
     return SelvaneMain(argc, argv);
 }

@@ -11,8 +11,11 @@
 // (the generated set) requests in turn. The in-process baseline makes the
 // same calls on as many threads. Each row gives both rates, their ratio and
 // the 50th and 99th percentile latency through the service and the exchanges
-// that brought no answer of the operation; then the server's resident memory
-// after warm-up and after MEMORY_REQUESTS requests.
+// that brought no answer of the operation, and the processor time of a
+// request in the server and of a call in process; then the server's resident
+// memory after warm-up and after MEMORY_REQUESTS requests. The in-process
+// calls are those the service makes for a request: the same inputs, options
+// and buffer sizes.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -166,6 +169,7 @@ std::string RestGet(const std::string& path, const std::vector<std::pair<std::st
 struct Work {
     bool rest = false;
     std::vector<std::string> lines;     // sample addresses
+    std::vector<std::string> validated; // the validation input the service makes of each
     std::vector<std::string> requests;  // whole requests, Standardise and address validation in turn
 };
 
@@ -206,13 +210,24 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
     return total;
 }
 
+// Thread processor seconds so far.
+double ThreadCpuSeconds() {
+    timespec used;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 // Calls per second; failures counts the calls that answered a code other than 0.
-// cpuSeconds: the processor time the calling threads used.
+// cpuSeconds: the processor time the calling threads used. As the service's
+// connections do, each thread has its handles open and warmed up (50 calls)
+// before the clock starts.
 double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
                       long callsEach, const Work& work, std::atomic<long>& failures, double& cpuSeconds) {
     std::vector<std::thread> threads;
     std::vector<double> cpu(static_cast<size_t>(threadsCount), 0.0);
-    auto start = Clock::now();
+    std::vector<Clock::time_point> ends(static_cast<size_t>(threadsCount));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
     for (int t = 0; t < threadsCount; ++t) {
         threads.emplace_back([&, t] {
             int handle = 0, id = 0;
@@ -220,23 +235,32 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             paf.pafOpenArfId(&id, 0, "");
             std::vector<char> out(4096);
             char error[256];
-            for (long i = 0; i < callsEach; ++i) {
-                const std::string& line = work.lines[static_cast<size_t>(i / 2 + t) % work.lines.size()];
-                int code = i % 2 == 0 ? stan.stanStan(handle, line.c_str(), out.data(), 2048)
-                                      : paf.pafValidateFullAddressId(id, line.c_str(), out.data(), 2047, 2, error);
-                if (code) failures.fetch_add(1, std::memory_order_relaxed);
-            }
-            timespec used;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            cpu[static_cast<size_t>(t)] = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+            auto call = [&](long i) {
+                size_t at = static_cast<size_t>(i / 2 + t) % work.lines.size();
+                return i % 2 == 0 ? stan.stanStan(handle, work.lines[at].c_str(), out.data(), work.rest ? 2047 : 2048)
+                                  : paf.pafValidateFullAddressId(id, work.validated[at].c_str(), out.data(), 2047, 2,
+                                                                 error);
+            };
+            for (long i = 0; i < 50; ++i) call(i);
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::yield();
+            double before = ThreadCpuSeconds();
+            for (long i = 0; i < callsEach; ++i)
+                if (call(i)) failures.fetch_add(1, std::memory_order_relaxed);
+            cpu[static_cast<size_t>(t)] = ThreadCpuSeconds() - before;
+            ends[static_cast<size_t>(t)] = Clock::now();
             stan.stanClose(handle);
             paf.pafClosePafId(id);
         });
     }
+    while (ready.load() < threadsCount) std::this_thread::yield();
+    auto start = Clock::now();
+    go = true;
     for (std::thread& t : threads) t.join();
+    double seconds = std::chrono::duration<double>(*std::max_element(ends.begin(), ends.end()) - start).count();
     cpuSeconds = 0;
     for (double c : cpu) cpuSeconds += c;
-    return static_cast<double>(callsEach) * threadsCount / std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(callsEach) * threadsCount / seconds;
 }
 
 double Percentile(std::vector<double> values, double p) {
@@ -512,6 +536,8 @@ int main(int argc, char** argv) {
     }
     std::string grammarName = fs::path(grammar).filename().string();
     for (const std::string& l : work.lines) {
+        // The REST validation passes the address and locality lines, TAB-joined.
+        work.validated.push_back(work.rest ? l + "\t" : l);
         if (work.rest) {
             work.requests.push_back(RestGet("/rest/stan/standardise", {{"grammar", grammarName}, {"input", l}}));
             work.requests.push_back(RestGet("/rest/address/validate", {{"addressLine", l}, {"options", "lenient"}}));
