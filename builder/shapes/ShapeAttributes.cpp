@@ -3,6 +3,7 @@
 // the "|"-delimited extract file, then the counts of a counted field.
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -26,6 +27,64 @@ std::string Coordinate(double value) {
     snprintf(text, sizeof text, "%f", value);
     return text;
 }
+
+// A shape's part of an extract line: "|" and each attribute; and for each
+// correlation file joined to its section, the values of the line its join
+// value finds (null for none).
+struct ShapeText {
+    bool Built = false;
+    std::string Attributes;
+    std::vector<const std::vector<std::string>*> Joined;
+};
+
+// The texts of the shapes of one shape file, each made when first asked for.
+class ShapeTexts {
+  public:
+    ShapeTexts(const ShapeFileToGifSpec& spec, int section, ShapeFileSearcher& searcher, const std::vector<int>& fields,
+               const std::vector<CorrelationIndex>& correlations)
+        : oSpec(spec), iSection(section), oSearcher(searcher), vFields(fields), vCorrelations(correlations),
+          vTexts(static_cast<size_t>(std::max(0, searcher.RecordCount()))) {}
+
+    int Get(int shape, const ShapeText*& text) {
+        ShapeText& t = vTexts[static_cast<size_t>(shape)];
+        text = &t;
+        if (t.Built) return 0;
+        std::vector<std::string> values;
+        for (int field : vFields) {
+            values.emplace_back();
+            if (int rc = oSearcher.ReadStringAttribute(shape, field, values.back())) {
+                fprintf(stderr, "\nError %d in reading attribute %d from shape file %s\n", rc, field,
+                        oSearcher.SearcherFileName());
+                return rc;
+            }
+            if (BreaksExtract(values.back())) {
+                fprintf(stderr, "\nShape file %s, record %d: the value of attribute %d holds '|': %s\n",
+                        oSearcher.SearcherFileName(), shape + 1, field, values.back().c_str());
+                return ERR_SHAPEEXTRACT_DELIMITER;
+            }
+            t.Attributes += "|" + values.back();
+        }
+        t.Joined.assign(oSpec.CorrelationFiles.size(), nullptr);
+        for (size_t c = 0; c < oSpec.CorrelationFiles.size(); ++c) {
+            const CorrelationFileSpec& cf = oSpec.CorrelationFiles[c];
+            if (cf.JoinShapeFileNumber != iSection) continue;
+            const std::string& join = values[static_cast<size_t>(cf.ShapeJoinFieldNumber)];
+            if (join.empty()) continue;
+            auto it = vCorrelations[c].Lines.find(join);
+            if (it != vCorrelations[c].Lines.end()) t.Joined[c] = &it->second;
+        }
+        t.Built = true;
+        return 0;
+    }
+
+  private:
+    const ShapeFileToGifSpec& oSpec;
+    int iSection;
+    ShapeFileSearcher& oSearcher;
+    const std::vector<int>& vFields;
+    const std::vector<CorrelationIndex>& vCorrelations;
+    std::vector<ShapeText> vTexts;
+};
 
 }  // namespace
 
@@ -184,7 +243,11 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     std::vector<CorrelationIndex> correlations(spec.CorrelationFiles.size());
     for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
         if (int rc = IndexCorrelationFile(spec.CorrelationFiles[c], correlations[c])) return rc;
-    std::vector<std::string> joins(spec.CorrelationFiles.size());
+    // Each shape's part of the line and its correlation lines, made once.
+    std::vector<std::vector<ShapeTexts>> texts(spec.ShapeFiles.size());
+    for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
+        for (auto& searcher : searchers[s]) texts[s].emplace_back(spec, static_cast<int>(s), *searcher, fields[s], correlations);
+    std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
 
     fprintf(stderr, "Processing record           ");
     unsigned char block[128 * kBinaryCoordinateRecord];
@@ -203,61 +266,38 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
         at += kBinaryCoordinateRecord;
         line.clear();
         for (size_t s = 0; s < spec.ShapeFiles.size(); ++s) {
-            ShapeFileSearcher* found = nullptr;
+            size_t found = searchers[s].size();
             int shape = -1;
-            for (auto& searcher : searchers[s]) {
-                if (int rc = searcher->Search(shape, &matches, lat, lon)) {
+            for (size_t p = 0; p < searchers[s].size(); ++p) {
+                ShapeFileSearcher& searcher = *searchers[s][p];
+                if (int rc = searcher.Search(shape, &matches, lat, lon)) {
                     fprintf(stderr, "Search error %d. ShapeFile: %s\nLatitide: %f; Longitude: %f\n", rc,
-                            searcher->SearcherFileName(), lat, lon);
+                            searcher.SearcherFileName(), lat, lon);
                     return rc;
                 }
                 if (shape < 0) continue;
-                found = searcher.get();
+                found = p;
                 if (matches.size() >= 2)
-                    if (int rc = ResolveOverlap(*found, spec.ShapeFiles[s].OverlapField, matches, shape, lat, lon, overlaps))
+                    if (int rc = ResolveOverlap(searcher, spec.ShapeFiles[s].OverlapField, matches, shape, lat, lon, overlaps))
                         return rc;
                 break;
             }
-            auto attribute = [&](int field, const std::string*& text) {
-                if (int rc = found->ReadCachedAttribute(shape, field, text)) {
-                    fprintf(stderr, "\nError %d in reading attribute %d from shape file %s\n", rc, field,
-                            found->SearcherFileName());
-                    return rc;
-                }
-                if (BreaksExtract(*text)) {
-                    fprintf(stderr, "\nShape file %s, record %d: the value of attribute %d holds '|': %s\n",
-                            found->SearcherFileName(), shape + 1, field, text->c_str());
-                    return ERR_SHAPEEXTRACT_DELIMITER;
-                }
-                return 0;
-            };
-            for (int field : fields[s]) {
-                line += '|';
-                if (!found) continue;
-                const std::string* text = nullptr;
-                if (int rc = attribute(field, text)) return rc;
-                line += *text;
+            if (found == searchers[s].size()) {
+                line.append(fields[s].size(), '|');
+                continue;
             }
-            if (!found) continue;
-            for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
-                const CorrelationFileSpec& cf = spec.CorrelationFiles[c];
-                if (cf.JoinShapeFileNumber != static_cast<int>(s)) continue;
-                const std::string* text = nullptr;
-                if (int rc = attribute(fields[s][static_cast<size_t>(cf.ShapeJoinFieldNumber)], text)) return rc;
-                joins[c] = *text;
-            }
+            const ShapeText* text = nullptr;
+            if (int rc = texts[s][found].Get(shape, text)) return rc;
+            line += text->Attributes;
+            for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
+                if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s)) joined[c] = text->Joined[c];
         }
         for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
-            const std::vector<std::string>* values = nullptr;
-            if (!joins[c].empty()) {
-                auto it = correlations[c].Lines.find(joins[c]);
-                if (it != correlations[c].Lines.end()) values = &it->second;
-            }
-            if (values)
-                for (const std::string& v : *values) line += "|" + v;
+            if (joined[c])
+                for (const std::string& v : *joined[c]) line += "|" + v;
             else
                 line.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
-            joins[c].clear();
+            joined[c] = nullptr;
         }
         line += placeholder;
         if (!line.empty()) line.erase(0, 1);

@@ -22,7 +22,9 @@
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifTools.h"
+#include "builder/shapes/PointInShapeGrammar.h"
 #include "builder/shapes/ShapeFileIndex.h"
+#include "builder/shapes/ShapesNotInArf.h"
 #include "common/files/QZPath.h"
 #include "utilities/shapes/GridOnShape.h"
 
@@ -324,6 +326,15 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
         if (int rc = WriteShapeGifSpec(spec, specPath, tempSpec, extract, maximumCount)) return rc;
         char* specs[1] = {const_cast<char*>(tempSpec.c_str())};
         if (int rc = BuildGifBatch(1, specs)) return rc;
+    }
+    if (step == 0 || step == 6)
+        if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
+    if (spec.ListShapesNotInArf && step == 0) {
+        std::string error;
+        if (int rc = ListShapesNotInArf(specPath, "tmp/" + base + "_NotInArf.txt", false, error)) {
+            WriteLog(error);
+            return rc;
+        }
     }
     WriteLog("End creating GIF from shape file. " + specPath);
     return 0;

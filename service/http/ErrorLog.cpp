@@ -2,7 +2,10 @@
 
 #include "service/http/ErrorLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +23,49 @@
 #include "stdsoap2.h"
 
 QZMutex gLogMutex;
+
+namespace {
+
+// The request log, kept open between lines (under gLogMutex): opened again
+// when its name changes or the name no longer leads to the open file (moved
+// away or removed), so that a rotated log starts afresh as before.
+struct KeptLogFile {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+KeptLogFile gRequestLogFile;
+
+void AppendLine(KeptLogFile& log, const std::string& path, const std::string& line) {
+    struct stat st;
+    bool same = log.fd >= 0 && log.path == path && stat(path.c_str(), &st) == 0 && st.st_dev == log.device &&
+                st.st_ino == log.inode;
+    if (!same) {
+        if (log.fd >= 0) close(log.fd);
+        log.path = path;
+        log.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (log.fd < 0) return;
+        if (fstat(log.fd, &st) != 0) {
+            close(log.fd);
+            log.fd = -1;
+            return;
+        }
+        log.device = st.st_dev;
+        log.inode = st.st_ino;
+    }
+    std::string text(line.c_str());  // as far as a C string goes
+    text += '\n';
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(log.fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
 
 std::string FormatLogTime() {
     time_t now = time(nullptr);
@@ -228,10 +274,7 @@ void EndRequestLog(RequestLog& log) {
     if (!gsLogFile.empty()) {
         std::string line = FormatRequestLogText(log);
         QZScopedLock lock(gLogMutex, true);
-        if (FILE* f = fopen(gsLogFile.c_str(), "a")) {
-            fprintf(f, "%s\n", line.c_str());
-            fclose(f);
-        }
+        AppendLine(gRequestLogFile, gsLogFile, line);
     }
     if (gAuthPlugin.log) {
         std::string userId = log.user ? log.user->UserId : "";

@@ -251,6 +251,24 @@ TEST_F(StandardiseTest, LogLinesAndServerProperties) {
     }
 }
 
+// The request log, kept open between lines, starts afresh when it is moved
+// away or removed, as a log rotator expects.
+TEST_F(StandardiseTest, TheRequestLogStartsAfreshAfterRotation) {
+    Start("Selvane/LogFile=" + scratch.Path("requests.log") + "\n");
+    auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+    std::string request = Field("ns2", "Grammar", "au_address.grm") + Field("ns2", "Input", kLine);
+    Call(client, "ns2", "Standardise", request);
+    Call(client, "ns2", "Standardise", request);
+    EXPECT_EQ(lines(server.File("requests.log")), 2);
+    std::filesystem::rename(scratch.Path("requests.log"), scratch.Path("requests.log.1"));
+    Call(client, "ns2", "Standardise", request);
+    EXPECT_EQ(lines(server.File("requests.log")), 1);
+    EXPECT_EQ(lines(server.File("requests.log.1")), 2);
+    std::filesystem::remove(scratch.Path("requests.log"));
+    Call(client, "ns2", "Standardise", request);
+    EXPECT_EQ(lines(server.File("requests.log")), 1);
+}
+
 TEST_F(StandardiseTest, OddRequestsGetErrorCodesNotFaults) {
     Start();
     // No grammar at all: the library's code in the reply.

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "service/core/ThreadHelpers.h"
-#include "service/http/Connection.h"
 #include "service/http/JsonReplies.h"
 #include "service/http/ServerSettings.h"
 #include "service/json/JsonValue.h"
@@ -252,13 +251,8 @@ bool ProjectJsonToIni(const std::string& json, std::string& ini, std::string& me
 int ReplyJsonToIni(struct soap* soap, const std::string& kind) {
     if (bDebug2) fprintf(stderr, "Thread=%d. ReplyJsonToIni %s\n", CurrentThreadId(), kind.c_str());
     UserInfo user;
-    bool tooBig = false;
-    if (!AuthenticateUiRequest(soap, user)) {
-        ReadUiBody(soap, 0, tooBig);
-        return 0;
-    }
-    std::string body = ReadUiBody(soap, kMaxProjectBody, tooBig);
-    if (tooBig) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Project file too big", 413);
+    std::string body;
+    if (!AuthenticateAndReadBody(soap, user, kMaxProjectBody, "Project file too big", body)) return 0;
     std::string ini, message;
     if (!ProjectJsonToIni(body, ini, message)) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, message, 400);
     if (bDebug2) fprintf(stderr, "Thread=%d. Response= INI file format\n", CurrentThreadId());

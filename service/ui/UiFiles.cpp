@@ -9,7 +9,6 @@
 #include "common/text/CharSets.h"
 #include "service/core/OleDbClient.h"
 #include "service/core/ThreadHelpers.h"
-#include "service/http/Connection.h"
 #include "service/http/JsonReplies.h"
 #include "service/http/ServerSettings.h"
 #include "service/json/JsonValue.h"
@@ -65,13 +64,8 @@ int ReplyListFiles(struct soap* soap, const std::string&) {
 int ReplyUploadFile(struct soap* soap, const std::string& name) {
     Trace("ReplyUploadFile ", name);
     UserInfo user;
-    bool tooBig = false;
-    if (!AuthenticateUiRequest(soap, user)) {
-        ReadUiBody(soap, 0, tooBig);
-        return 0;
-    }
-    std::string body = ReadUiBody(soap, kMaxUploadBody, tooBig);
-    if (tooBig) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Uploaded file too big", 413);
+    std::string body;
+    if (!AuthenticateAndReadBody(soap, user, kMaxUploadBody, "Uploaded file too big", body)) return 0;
     static const char* const kPrefixes[] = {"data:application/octet-stream;base64,", "data:text/plain;base64,", nullptr};
     std::string bytes;
     if (!DecodeDataUrl(body, kPrefixes, bytes)) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Unexpected data format", 400);

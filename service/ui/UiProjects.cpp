@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "service/core/ThreadHelpers.h"
-#include "service/http/Connection.h"
 #include "service/http/JsonReplies.h"
 #include "service/http/ServerSettings.h"
 #include "service/json/JsonValue.h"
@@ -26,12 +25,6 @@ void Trace(const std::string& text) {
 
 bool HasProjectSuffix(const std::string& name) {
     return name.size() >= 4 && strcasecmp(name.c_str() + name.size() - 4, ".ist") == 0;
-}
-
-// Reads and drops the body of a request refused before its body was read.
-void DropBody(struct soap* soap) {
-    bool tooBig = false;
-    ReadUiBody(soap, 0, tooBig);
 }
 
 }  // namespace
@@ -95,13 +88,8 @@ int ReplyOpenProject(struct soap* soap, const std::string& name, const std::stri
 int ReplySaveProject(struct soap* soap, const std::string& name, const std::string& kind) {
     Trace("ReplySaveProject " + name + " " + kind);
     UserInfo user;
-    if (!AuthenticateUiRequest(soap, user)) {
-        DropBody(soap);
-        return 0;
-    }
-    bool tooBig = false;
-    std::string body = ReadUiBody(soap, kMaxProjectBody, tooBig);
-    if (tooBig) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Project file too big", 413);
+    std::string body;
+    if (!AuthenticateAndReadBody(soap, user, kMaxProjectBody, "Project file too big", body)) return 0;
     std::string ini, message;
     if (!ProjectJsonToIni(body, ini, message)) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, message, 400);
     std::string directory;
@@ -119,13 +107,8 @@ int ReplySaveProject(struct soap* soap, const std::string& name, const std::stri
 int ReplyUploadProject(struct soap* soap, const std::string& kind) {
     Trace("ReplyUploadProject " + kind);
     UserInfo user;
-    if (!AuthenticateUiRequest(soap, user)) {
-        DropBody(soap);
-        return 0;
-    }
-    bool tooBig = false;
-    std::string body = ReadUiBody(soap, kMaxProjectBody, tooBig);
-    if (tooBig) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Project file too big", 413);
+    std::string body;
+    if (!AuthenticateAndReadBody(soap, user, kMaxProjectBody, "Project file too big", body)) return 0;
     static const char* const kPrefixes[] = {"data:application/octet-stream;base64,", nullptr};
     std::string bytes;
     if (!DecodeDataUrl(body, kPrefixes, bytes)) return ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Unexpected data format", 400);

@@ -183,6 +183,19 @@ std::string ReadUiBody(struct soap* soap, size_t limit, bool& tooBig) {
     return body;
 }
 
+bool AuthenticateAndReadBody(struct soap* soap, UserInfo& user, size_t limit, const char* tooBigMessage,
+                             std::string& body) {
+    bool tooBig = false;
+    if (!AuthenticateUiRequest(soap, user)) {
+        ReadUiBody(soap, 0, tooBig);
+        return false;
+    }
+    body = ReadUiBody(soap, limit, tooBig);
+    if (!tooBig) return true;
+    ReplyUiError(soap, ERR_UI_BAD_CONTENT, tooBigMessage, 413);
+    return false;
+}
+
 int ReplyUiNotFound(struct soap* soap) {
     JsonWriter inner;
     inner["message"] = "Resource Not Found";

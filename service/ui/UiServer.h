@@ -46,6 +46,11 @@ bool StartsWith(const std::string& text, const std::string& prefix);
 // 403 reply has been sent.
 bool AuthenticateUiRequest(struct soap* soap, UserInfo& user);
 int ReplyUiNotFound(struct soap* soap);
+// The frame of a POST handler: authenticates (the body dropped on failure)
+// and reads the body up to the limit (413 with the message above it). False
+// once a reply has been sent.
+bool AuthenticateAndReadBody(struct soap* soap, UserInfo& user, size_t limit, const char* tooBigMessage,
+                             std::string& body);
 // The request body up to the limit (tooBig when longer, the rest dropped).
 // The connection's bound of a received message is raised to let a body of
 // the limit through whole, and set back afterwards.

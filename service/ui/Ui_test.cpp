@@ -170,7 +170,9 @@ std::string DataUrl(const std::string& bytes, const char* type = "application/oc
 
 class UiServerTest : public testing::Test {
   protected:
-    void Start(const std::string& extra = "Selvane/RequireUserId=True\n") {
+    // Tokens stand for passwords that the authentication plug-in checked.
+    void Start(const std::string& extra = "Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
+                                          "/libauthplugin.so\nSelvane/AuthenticationFunction3=AuthenticateUser3\n") {
         users = scratch.Path("users");
         scratch.Write("users/anna/.keep", "");
         server.Config("UIServer/UserBaseDirectory=" + users + "\n" + extra);

@@ -210,13 +210,24 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
     return total;
 }
 
+// Thread processor seconds so far.
+double ThreadCpuSeconds() {
+    timespec used;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 // Calls per second; failures counts the calls that answered a code other than 0.
-// cpuSeconds: the processor time the calling threads used.
+// cpuSeconds: the processor time the calling threads used. As the service's
+// connections do, each thread has its handles open and warmed up (50 calls)
+// before the clock starts.
 double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, int threadsCount,
                       long callsEach, const Work& work, std::atomic<long>& failures, double& cpuSeconds) {
     std::vector<std::thread> threads;
     std::vector<double> cpu(static_cast<size_t>(threadsCount), 0.0);
-    auto start = Clock::now();
+    std::vector<Clock::time_point> ends(static_cast<size_t>(threadsCount));
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
     for (int t = 0; t < threadsCount; ++t) {
         threads.emplace_back([&, t] {
             int handle = 0, id = 0;
@@ -224,24 +235,32 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             paf.pafOpenArfId(&id, 0, "");
             std::vector<char> out(4096);
             char error[256];
-            for (long i = 0; i < callsEach; ++i) {
+            auto call = [&](long i) {
                 size_t at = static_cast<size_t>(i / 2 + t) % work.lines.size();
-                int code = i % 2 == 0 ? stan.stanStan(handle, work.lines[at].c_str(), out.data(), work.rest ? 2047 : 2048)
-                                      : paf.pafValidateFullAddressId(id, work.validated[at].c_str(), out.data(), 2047, 2,
-                                                                     error);
-                if (code) failures.fetch_add(1, std::memory_order_relaxed);
-            }
-            timespec used;
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-            cpu[static_cast<size_t>(t)] = static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+                return i % 2 == 0 ? stan.stanStan(handle, work.lines[at].c_str(), out.data(), work.rest ? 2047 : 2048)
+                                  : paf.pafValidateFullAddressId(id, work.validated[at].c_str(), out.data(), 2047, 2,
+                                                                 error);
+            };
+            for (long i = 0; i < 50; ++i) call(i);
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::yield();
+            double before = ThreadCpuSeconds();
+            for (long i = 0; i < callsEach; ++i)
+                if (call(i)) failures.fetch_add(1, std::memory_order_relaxed);
+            cpu[static_cast<size_t>(t)] = ThreadCpuSeconds() - before;
+            ends[static_cast<size_t>(t)] = Clock::now();
             stan.stanClose(handle);
             paf.pafClosePafId(id);
         });
     }
+    while (ready.load() < threadsCount) std::this_thread::yield();
+    auto start = Clock::now();
+    go = true;
     for (std::thread& t : threads) t.join();
+    double seconds = std::chrono::duration<double>(*std::max_element(ends.begin(), ends.end()) - start).count();
     cpuSeconds = 0;
     for (double c : cpu) cpuSeconds += c;
-    return static_cast<double>(callsEach) * threadsCount / std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(callsEach) * threadsCount / seconds;
 }
 
 double Percentile(std::vector<double> values, double p) {
