@@ -150,7 +150,7 @@ void ReadInputLine(FILE* file, char nulReplacement, std::string& line, bool& end
     truncated = false;
     int read = 0;
     for (;;) {
-        int c = getc(file);
+        int c = getc_unlocked(file);
         if (c == EOF) {
             if (read == 0) endOfFile = true;
             return;
@@ -163,7 +163,7 @@ void ReadInputLine(FILE* file, char nulReplacement, std::string& line, bool& end
         if (read > kMaxInputLine) {
             // Drop the rest of the line up to its LF.
             truncated = true;
-            while (c != EOF && c != '\n') c = getc(file);
+            while (c != EOF && c != '\n') c = getc_unlocked(file);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return;
         }
