@@ -7,6 +7,7 @@
 
 #include "common/text/CharSets.h"
 #include "common/text/DelimitedSplit.h"
+#include "console/RunInput.h"
 #include "console/Tormic.h"
 
 QZMutex gErrorCountMutex(QZMUTEX_DEFER);
@@ -14,13 +15,8 @@ int gSoaProcessedCount = 0, gSoaValidUniqueCount = 0, gSoaValidBaseCount = 0;
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
-}
-
 bool SameNoCase(const std::string& a, const std::string& b) {
-    return Lower(Utf8ToWide(a)) == Lower(Utf8ToWide(b));
+    return LowerWide(Utf8ToWide(a)) == LowerWide(Utf8ToWide(b));
 }
 
 std::wstring FormattedNow(const std::string& format) {
@@ -33,18 +29,6 @@ std::wstring FormattedNow(const std::string& format) {
     return out;
 }
 
-void SplitFixedWide(const std::wstring& text, const std::vector<int>& sizes, std::vector<std::wstring>& fields) {
-    fields.assign(sizes.size(), std::wstring());
-    size_t pos = 0;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        if (sizes[i] < 1 || pos >= text.size()) continue;
-        std::wstring value = text.substr(pos, static_cast<size_t>(sizes[i]));
-        pos += value.size();
-        size_t end = value.find_last_not_of(L' ');
-        value.erase(end == std::wstring::npos ? 0 : end + 1);
-        fields[i] = value;
-    }
-}
 
 void CountValidFlag(const std::wstring& flag) {
     bool locked = gErrorCountMutex.IsInitialised();
@@ -121,7 +105,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                    ProcessLayouts& layouts, std::string& error) {
     if (layouts.layouts.size() < project.processes.size()) layouts.layouts.resize(project.processes.size());
     std::vector<std::wstring> inputs, earlier;
-    for (const std::string& name : inputNames) inputs.push_back(Lower(ProjectTextToWide(project, name)));
+    for (const std::string& name : inputNames) inputs.push_back(LowerWide(ProjectTextToWide(project, name)));
     for (size_t p = 0; p < project.processes.size(); ++p) {
         const ProcessSpec& process = project.processes[p];
         std::vector<FieldSpec>& specs = layouts.layouts[p].fieldSpecs;
@@ -139,7 +123,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                 spec.type = 5;
                 spec.value = DateFormatToStrftime(name.size() >= 7 ? name.substr(6) : "dd/mm/yyyy");
             } else if (!name.empty() && name.back() == '*') {
-                std::wstring wanted = Lower(ProjectTextToWide(project, name.substr(0, name.size() - 1)));
+                std::wstring wanted = LowerWide(ProjectTextToWide(project, name.substr(0, name.size() - 1)));
                 for (size_t i = 0; i < earlier.size(); ++i)
                     if (earlier[i] == wanted) {
                         spec.type = 2;
@@ -147,7 +131,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                         break;
                     }
             } else {
-                std::wstring wanted = Lower(ProjectTextToWide(project, name));
+                std::wstring wanted = LowerWide(ProjectTextToWide(project, name));
                 for (size_t i = 0; i < inputs.size(); ++i)
                     if (inputs[i] == wanted) {
                         spec.type = 1;
@@ -161,7 +145,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
             }
         }
         for (const ProcessOutputField& field : process.outputFields)
-            earlier.push_back(Lower(ProjectTextToWide(project, field.name)));
+            earlier.push_back(LowerWide(ProjectTextToWide(project, field.name)));
     }
     return 0;
 }
@@ -391,7 +375,7 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
                             grammarFields, open);
         } else {
             buffer[size] = L'\0';
-            SplitFixedWide(std::wstring(buffer.data()), layout.outputSizes, grammarFields);
+            SplitFixedWidthWide(std::wstring(buffer.data()), layout.outputSizes, grammarFields);
         }
         if (static_cast<int>(i) == layouts.nzProcessIndex && layouts.validFlagColumn >= 1 &&
             static_cast<size_t>(layouts.validFlagColumn - 1) < grammarFields.size())
