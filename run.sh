@@ -105,6 +105,29 @@ echo "Split by sort level beside the data: $(cd "$mail" && ls BDT_* BR_* UR_* | 
 sed 's/^/  /' "$mail/reports/LodgementInfo.txt"
 sed -n '/^Processing Results/,/^$/p' "$mail/reports/AddressMatchingSummaryReport.txt" | sed 's/^/  /'
 
+# The statement-of-accuracy tool on a small generated validated file. The
+# statement needs the NZ reference-file set's version and status from the
+# standardiser library: without a registered NZ set mervish shows its settings
+# and why it cannot issue (status 252) instead of scanning.
+soa="$build/soa_sample"
+rm -rf "$soa"
+mkdir -p "$soa/statements"
+awk 'BEGIN { print "Id,Address,ValidFlag"; split("VALID_U VALID_U VALID_U VALID_B INVALID UNKNOWN", f, " ")
+  for (i = 1; i <= 1000; i++) printf "%d,\"%d Queen Street, Auckland\",%s\n", i, i, f[i % 6 + 1] }' >"$soa/validated.csv"
+printf 'MervishDir=%s\nMervish/CustomerName=Sample Mailer Ltd\nMervish/CustomerNZP=NZP0001\nMervish/CustomerAddress1=1 Queen Street\nMervish/CustomerAddress2=Auckland 1010\nMervish/CompanyName=Corvane Sample\n' \
+  "$PWD/$soa/statements" >"$soa/corvane.cfg"
+echo
+echo "A statement of accuracy for $soa/validated.csv (mervish -d44 -q34 -n -fValidFlag):"
+(cd "$soa" && CORVANE_CONFIG_FILE=corvane.cfg "../bin/mervish" -d44 -q34 -n -fValidFlag validated.csv 2>&1) |
+  sed 's/^/  /' || true
+ls "$soa/statements" | sed 's/^/  issued: /'
+
+# The scan of mervish on 2,000,000 generated lines, beside the floor of reading
+# and splitting them.
+echo
+echo "Benchmark of mervish's scan:"
+"$build/bin/mervish_bench" 2000000 "$build" | sed 's/^/  /'
+
 # A short run of the benchmark: records per second of the pipeline on 1, 2, 4
 # and all processors, beside the floor of reading and splitting the lines. Its
 # last line is the summary.

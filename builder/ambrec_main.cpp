@@ -14,6 +14,7 @@
 #include "builder/intl/IntlBuild.h"
 #include "builder/intl/IntlMenus.h"
 #include "builder/paf/FormatPafDriver.h"
+#include "builder/shapes/ShapesToGif.h"
 
 int main(int argc, char** argv) {
     RegisterMenuJob(1, FindArfRecordsMenu);
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     RegisterCommandLineJob("--international", [](int, char** arguments) { return BuildInternationalArf(arguments[0]); });
     RegisterCommandLineJob("--format-db3", [](int, char** arguments) { return FormatDb3FromSpec(arguments[0]); });
     RegisterGifJobs();
+    RegisterShapeJobs();
     RegisterCommandLineJob("--street-intersections",
                            [](int, char** arguments) { return CreateStreetIntersections(arguments[0]); });
     RegisterCommandLineJob("--poi", [](int, char** arguments) { return CreatePoiFile(arguments[0]); });

@@ -5,12 +5,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/TestScratch.h"
 #include "console/OutputLayout.h"
+#include "console/ProjectTestSupport.h"
 #include "console/Tormic.h"
 #include "service/testlib/SelvaneTestSupport.h"
 #include "standardiser/api/MarrelTestSupport.h"
@@ -126,12 +126,10 @@ TEST(OutputLayoutTest, RecordsPerInput) {
 
 // Keyword projects resolved against grammars: the real libmarrel in this
 // process, loaded afresh by each test and let go again.
-class GrammarNamesTest : public testing::Test {
+class GrammarNamesTest : public ProjectFileTestBase {
   protected:
     void SetUp() override {
-        const char* old = getenv("CORVANE_CONFIG_FILE");
-        hadConfig = old != nullptr;
-        if (old) oldConfig = old;
+        ProjectFileTestBase::SetUp();
         marreltest::WriteConfig(scratch.Dir());
         // Three named output fields.
         scratch.Write("g/three.grm",
@@ -140,8 +138,7 @@ class GrammarNamesTest : public testing::Test {
     }
     void TearDown() override {
         marreltest::UnloadMarrel(gTormi_StanLib);
-        if (hadConfig) setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
-        else unsetenv("CORVANE_CONFIG_FILE");
+        ProjectFileTestBase::TearDown();
     }
     void LoadLibrary() {
         marreltest::UnloadMarrel(gTormi_StanLib);
@@ -153,16 +150,8 @@ class GrammarNamesTest : public testing::Test {
     }
     // Reads p.ist (with the given keys) and the keyword file p.sta.
     int Read(ProjectSettings& p, const std::string& sta, const std::string& keys = "") {
-        scratch.Write("p.sta", sta);
-        std::string path = scratch.Write("p.ist", "[QZStandardiser]\n" + keys);
-        testing::internal::CaptureStderr();
-        int code = ReadProjectFile(p, path);
-        err = testing::internal::GetCapturedStderr();
-        return code;
+        return ReadProject(p, "[QZStandardiser]\n" + keys, sta.c_str());
     }
-    TestScratch scratch;
-    std::string err, oldConfig;
-    bool hadConfig = false;
 };
 
 TEST_F(GrammarNamesTest, FromTheLibrary) {

@@ -2,47 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
-#include "common/TestScratch.h"
 #include "common/sealing/Tea.h"
 #include "console/ProjectSettings.h"
+#include "console/ProjectTestSupport.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Each test reads its projects with its own configuration file.
-class ProjectFileTest : public testing::Test {
+class ProjectFileTest : public ProjectFileTestBase {
   protected:
-    void SetUp() override {
-        const char* old = getenv("CORVANE_CONFIG_FILE");
-        hadConfig = old != nullptr;
-        if (old) oldConfig = old;
-        Config("");
-    }
-    void TearDown() override {
-        if (hadConfig) setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
-        else unsetenv("CORVANE_CONFIG_FILE");
-    }
-    void Config(const std::string& text) {
-        setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", text).c_str(), 1);
-    }
-    // Reads the text as the project p.ist (and the keyword file p.sta when
-    // given): the code, with what went to standard error in err.
-    int Read(ProjectSettings& p, const std::string& ist, const char* sta = nullptr) {
-        std::string path = scratch.Write("p.ist", ist);
-        if (sta) scratch.Write("p.sta", sta);
-        testing::internal::CaptureStderr();
-        int code = ReadProjectFile(p, path);
-        err = testing::internal::GetCapturedStderr();
-        return code;
-    }
-    TestScratch scratch;
-    std::string err, oldConfig;
-    bool hadConfig = false;
+    int Read(ProjectSettings& p, const std::string& ist, const char* sta = nullptr) { return ReadProject(p, ist, sta); }
 };
 
 const char kSectioned[] = "[QZStandardiser]\nInputTextFile=in.txt\n[Process1]\n";
@@ -69,7 +42,7 @@ TEST_F(ProjectFileTest, PathGetsTheProjectExtensionOnlyWithoutOne) {
 TEST_F(ProjectFileTest, FlatLayoutIsConvertedToTheSectionedOne) {
     ProjectSettings p;
     ASSERT_EQ(Read(p, "OutputTextDelimiter=,\nOutputTextQualifier=\xE9\nInputDelimiter=44\n"
-                      "ViewFilter=a\nViewFilter= b \nOutputTextFile=out.txt  \n[Process1]\n"),
+                      "ViewFilter=a\nViewFilter= b \nOutputTextFile=out.txt  \n[Process1] \n"),
               0)
         << err;
     EXPECT_EQ(p.OutputTextDelimiter, 44);

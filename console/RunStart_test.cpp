@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/TestScratch.h"
 #include "common/testlib/ChildProcess.h"
+#include "console/ProjectTestSupport.h"
 #include "console/RunStart.h"
 #include "service/testlib/SelvaneTestSupport.h"
 #include "service/testlib/SoapStubServer.h"
@@ -22,21 +22,8 @@ using selvanetest::Ns2Reply;
 using selvanetest::SoapStubServer;
 using selvanetest::StubRequest;
 
-class RunStartTest : public testing::Test {
+class RunStartTest : public ProjectFileTestBase {
   protected:
-    void SetUp() override {
-        const char* old = getenv("CORVANE_CONFIG_FILE");
-        hadConfig = old != nullptr;
-        if (old) oldConfig = old;
-        Config("");
-    }
-    void TearDown() override {
-        if (hadConfig) setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
-        else unsetenv("CORVANE_CONFIG_FILE");
-    }
-    void Config(const std::string& text) {
-        setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", text).c_str(), 1);
-    }
     // Runs the program with "-b p.ist" (and more arguments) in run/, where the
     // project is written: the exit status, with standard error in err.
     int Tormic(const char* program, const std::string& project, const std::vector<std::string>& more = {}) {
@@ -56,16 +43,13 @@ class RunStartTest : public testing::Test {
         std::string text = "[QZStandardiser]\n" + keys + "[Process1]\n";
         for (size_t i = 0; i < grammars.size(); ++i)
             text += "[Process" + std::to_string(i + 2) + "]\nName=" + grammars[i] + "\n";
-        std::string path = scratch.Write("p.ist", text);
+        int code = ReadProject(p, text);
+        if (code) return code;
         testing::internal::CaptureStderr();
-        int code = ReadProjectFile(p, path);
-        if (code == 0) code = PrepareProjectRun(p, options);
+        code = PrepareProjectRun(p, options);
         err = testing::internal::GetCapturedStderr();
         return code;
     }
-    TestScratch scratch;
-    std::string err, oldConfig;
-    bool hadConfig = false;
 };
 
 TEST_F(RunStartTest, ProgramExitsWithTheProjectsCode) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ReportRuns.h"
+#include "console/SoaIssuer.h"
 #include "console/Tormic.h"
 
 namespace {
@@ -277,13 +279,16 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
             } else if (is("mervish-output")) {
                 o.mervishFlags |= 4;
             } else if (is("mervish-config")) {
-                return done(NotAvailable("The statement-of-accuracy settings are"));
+                SoapServerSettings soap(o.soapUrl.c_str(), o.soapUser.c_str(), o.soapPassword.c_str(),
+                                        o.ignoreCertificateErrors);
+                ShowSoaOptions(&soap);
+                return done(0);
             } else if (is("auspost-report")) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
-                return done(NotAvailable("Report runs are"));
+                return done(CreateAusPostReports(argv[++a]));
             } else if (is("sort-output")) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
-                return done(NotAvailable("The output sort is"));
+                return done(SortProjectOutput(argv[++a]));
             } else {
                 return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
             }

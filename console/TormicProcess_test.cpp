@@ -140,10 +140,7 @@ TEST_F(TormicProcessTest, HelpScreens) {
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
     Write("p.ist", "[QZStandardiser]\n[Process1]\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"},
-                                          {"--mervish-config"},
-                                          {"--auspost-report", "r.isr"},
-                                          {"--sort-output", "p.ist"}}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"}}) {
         EXPECT_EQ(Run(args), Status(-1)) << args[0];
         EXPECT_NE(err.find("not available in this version of tormic"), std::string::npos) << args[0];
     }

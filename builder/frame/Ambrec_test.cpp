@@ -67,7 +67,7 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
     // Jobs of later versions say so and fail.
-    for (const char* job : {"--add-fictitious-points spec.ini", "--shapefiles-to-gif spec.ini"}) {
+    for (const char* job : {"--add-fictitious-points spec.ini"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
         EXPECT_TRUE(Has(r.err, "not available in this version")) << job;

@@ -325,9 +325,12 @@ int IniFile::ReadLine(const char* line) {
         while (end > start && IsGrammarSpace(end[-1])) --end;
     if (start == end || *start == ';' || *start == '#') return 0;
 
-    if (*start == '[' && end[-1] == ']' && end - start >= 2) {
+    // Blanks after a section header never count, whatever TrimBlanks says of values.
+    const char* lineEnd = end;
+    while (lineEnd > start && IsGrammarSpace(lineEnd[-1])) --lineEnd;
+    if (*start == '[' && lineEnd - start >= 2 && lineEnd[-1] == ']') {
         const char* nameStart = GrammarReader::SkipWhiteSpace(start + 1);
-        const char* nameEnd = end - 1;
+        const char* nameEnd = lineEnd - 1;
         while (nameEnd > nameStart && IsGrammarSpace(nameEnd[-1])) --nameEnd;
         if (nameEnd <= nameStart) return ERR_INIFILE_INVALID_LINE;
         vSections.push_back(std::make_unique<IniSection>(this, std::string(nameStart, nameEnd)));

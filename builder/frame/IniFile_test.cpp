@@ -59,8 +59,9 @@ TEST(IniFileTest, ReadingStopsAtTheFirstBadLineAndKeepsWhatCameBefore) {
 TEST(IniFileTest, OptionsChangeTrimmingOutsideLinesAndDuplicates) {
     IniFile untrimmed;
     untrimmed.TrimBlanks = false;
-    ASSERT_EQ(0, untrimmed.ReadFromText("[S]\n  key  =  value  \n"));
+    ASSERT_EQ(0, untrimmed.ReadFromText("[S]\n  key  =  value  \n[T] \nk=v\n"));
     EXPECT_EQ("  value  ", untrimmed.GetString("S", "key"));
+    EXPECT_EQ("v", untrimmed.GetString("T", "k"));  // blanks after a header never count
 
     IniFile outside;
     outside.AllowLinesOutsideSections = true;

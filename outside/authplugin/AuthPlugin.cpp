@@ -1,9 +1,10 @@
 // A stand-in for a customer authentication plug-in of the service.
 //
-// Users: "alice" with the password "wonderland" and "carol" with "secret" are
-// accepted ("Welcome <user>"); "bob" is refused with "Wrong password for bob";
-// "mute" is refused without a message; anyone else is refused with "Unknown
-// user <user>". A user with an empty password (as after a token was
+// Users: "alice" with the password "wonderland", "carol" with "secret", and
+// "anna" and "a\b" (a name a user directory refuses) with "s" are accepted
+// ("Welcome <user>"); "bob" is refused with "Wrong password for bob"; "mute"
+// is refused without a message; anyone else is refused with "Unknown user
+// <user>". A user with an empty password (as after a token was
 // validated) is accepted when known. The function of the third form refuses
 // the grammar "forbidden.grm" ("Grammar not licensed").
 //
@@ -37,8 +38,10 @@ void Say(char* message, int size, const std::string& text) {
 
 int Check(const char* user, const char* password, char* message, int size) {
     std::string u = user ? user : "", p = password ? password : "";
-    bool known = u == "alice" || u == "carol";
-    if (known && (p.empty() || (u == "alice" && p == "wonderland") || (u == "carol" && p == "secret"))) {
+    bool known = u == "alice" || u == "carol" || u == "anna" || u == "a\\b";
+    bool right = (u == "alice" && p == "wonderland") || (u == "carol" && p == "secret") ||
+                 ((u == "anna" || u == "a\\b") && p == "s");
+    if (known && (p.empty() || right)) {
         Say(message, size, "Welcome " + u);
         return 1;
     }

@@ -9,7 +9,19 @@
 // a line), Fail (call names, separated by ",", that answer 5709, so that
 // tests can make a call fail) and Delay (milliseconds that the file-level runs
 // take, so that tests can make a call slow). Two records score the share of their fields
-// that are equal without regard to case and surrounding blanks.
+// that are equal without regard to case and surrounding blanks. A Delimiter
+// of "TAB" is the tab character.
+//
+// Matching one record compares it with the records of connection 2 when it
+// is open, else with the records of the current block, else with the lines of
+// the file File2. TypeField and PassField name the fields of those lines that
+// give a result's type and pass (else the record number and 1). Error1993
+// names a file: while it exists, matching one record answers 1993 (after
+// MatchDelay milliseconds, the time every match takes), the code
+// after which a caller reloads the library. Items that the service reads and
+// a specification leaves out read as empty ("RestrictedSpecItems",
+// "ReturnSecondaryKey", "File2/...") or as derived from file 2 ("File2/Fields"
+// its number of fields, "File2/Field<n>/Name" "Field<n>").
 
 #include <strings.h>
 
@@ -47,6 +59,7 @@ enum : int {
     RAZU_FORCED_FAILURE = 5709,
     RAZU_BUFFER_TOO_SMALL = 5710,
     RAZU_UNKNOWN_ITEM = 5711,
+    RAZU_RELOAD_NEEDED = 1993,
     RAZU_TOO_MANY_IDS = 5712,
     RAZU_NOT_AVAILABLE = 5713,
     RAZU_NOT_BEGUN = 5714,
@@ -66,6 +79,7 @@ const char* Description(int code) {
         case RAZU_FORCED_FAILURE: return "Failure asked for by the specification";
         case RAZU_BUFFER_TOO_SMALL: return "Buffer too small";
         case RAZU_UNKNOWN_ITEM: return "Unknown item";
+        case RAZU_RELOAD_NEEDED: return "Library state lost: reload the library";
         case RAZU_TOO_MANY_IDS: return "Too many match ids";
         case RAZU_NOT_AVAILABLE: return "Not available in this version";
         case RAZU_NOT_BEGUN: return "Nothing begun";
@@ -128,6 +142,7 @@ struct Session {
     }
     char Delimiter() const {
         std::string d = Item("Delimiter", "|");
+        if (strcasecmp(d.c_str(), "TAB") == 0) return '\t';
         return d.empty() ? '|' : d[0];
     }
     int KeyField() const { return std::atoi(Item("KeyField", "1").c_str()); }
@@ -208,6 +223,39 @@ int NextResult(Cursor& cursor, char* text1, size_t size1, char* text2, double* s
     if (value1) *value1 = r->value1;
     if (value2) *value2 = r->value2;
     return 0;
+}
+
+// The lines of a text file, without line ends; false when it cannot be read.
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path);
+    if (path.empty() || !in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+// The value of an item the specification leaves out, when the stand-in
+// offers one.
+bool DefaultItem(const Session& s, const std::string& name, std::string& value) {
+    if (strcasecmp(name.c_str(), "RestrictedSpecItems") == 0 || strcasecmp(name.c_str(), "ReturnSecondaryKey") == 0) {
+        value.clear();
+        return true;
+    }
+    if (strncasecmp(name.c_str(), "File2/", 6) != 0) return false;
+    std::string rest = name.substr(6);
+    value.clear();
+    if (strcasecmp(rest.c_str(), "Fields") == 0) {
+        std::vector<std::string> lines;
+        if (ReadLines(s.Item("File2", ""), lines) && !lines.empty())
+            value = std::to_string(Split(lines[0], s.Delimiter(), false, false).size());
+    } else if (strncasecmp(rest.c_str(), "Field", 5) == 0 && rest.size() > 10 &&
+               strcasecmp(rest.c_str() + rest.size() - 5, "/Name") == 0) {
+        value = rest.substr(0, rest.size() - 5);
+    }
+    return true;
 }
 
 // Reads "Name=Value" items; a text without "=" names a file of item lines.
@@ -403,26 +451,50 @@ int qzmMatchOneRecord(int id, const char* record) {
     RAZU_SESSION(id, "qzmMatchOneRecord");
     if (!record) return RAZU_INVALID_ARGUMENT;
     s.oneResults.Reset();
-    // Against the records of connection 2 when it is open, else the block's.
+    int delay = std::atoi(s.Item("MatchDelay", "0").c_str());
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    std::string flag = s.Item("Error1993", "");
+    if (!flag.empty() && std::ifstream(flag)) return RAZU_RELOAD_NEEDED;
+    // Against the records of connection 2 when it is open, else the block's,
+    // else the lines of file 2.
     std::vector<Record> candidates;
     auto file = s.files.find(2);
     if (file != s.files.end()) {
         for (size_t i = 0; i < file->second.lines.size(); ++i)
             candidates.push_back({file->second.lines[i], static_cast<int>(i) + 1});
-    } else {
+    } else if (!s.block.empty()) {
         candidates = s.block;
+    } else {
+        std::vector<std::string> lines;
+        if (!ReadLines(s.Item("File2", ""), lines)) return RAZU_FILE_OPEN;
+        for (size_t i = 0; i < lines.size(); ++i) candidates.push_back({lines[i], static_cast<int>(i) + 1});
     }
+    int typeField = std::atoi(s.Item("TypeField", "0").c_str());
+    int passField = std::atoi(s.Item("PassField", "0").c_str());
     for (const Record& c : candidates) {
         double score = Score(s, record, c.text);
-        if (score >= s.Threshold()) s.oneResults.results.push_back({Key(s, c.text), "", score, c.number, 1});
+        if (score < s.Threshold()) continue;
+        int type = c.number, pass = 1;
+        if (typeField > 0 || passField > 0) {
+            std::vector<std::string> f = Fields(c.text, s.Delimiter());
+            if (typeField > 0 && static_cast<size_t>(typeField) <= f.size())
+                type = std::atoi(f[static_cast<size_t>(typeField) - 1].c_str());
+            if (passField > 0 && static_cast<size_t>(passField) <= f.size())
+                pass = std::atoi(f[static_cast<size_t>(passField) - 1].c_str());
+        }
+        s.oneResults.results.push_back({Key(s, c.text), "", score, type, pass});
     }
     SortByScore(s.oneResults.results);
     return 0;
 }
 
+// After the last result: 0 with an empty key.
 int qzmGetOneResult(int id, char* key, double* score, int* value1, int* value2) {
     RAZU_SESSION(id, "qzmGetOneResult");
-    return NextResult(s.oneResults, key, 256, nullptr, score, value1, value2);
+    int code = NextResult(s.oneResults, key, 256, nullptr, score, value1, value2);
+    if (code != RAZU_NO_MORE_RESULTS) return code;
+    if (key) key[0] = 0;
+    return 0;
 }
 
 // The file-level runs need a specification.
@@ -465,7 +537,11 @@ int qzmGetMatchSpecItem(int id, const char* name, char* value, int size) {
     RAZU_SESSION(id, "qzmGetMatchSpecItem");
     if (!name) return RAZU_INVALID_ARGUMENT;
     auto it = s.items.find(name);
-    if (it == s.items.end()) return RAZU_UNKNOWN_ITEM;
+    std::string fallback;
+    if (it == s.items.end()) {
+        if (!DefaultItem(s, name, fallback)) return RAZU_UNKNOWN_ITEM;
+        return CopyOut(&s, fallback, value, size);
+    }
     return CopyOut(&s, it->second, value, size);
 }
 
@@ -597,14 +673,15 @@ int qzmGetTableNames(const char*, char* names, int size) {
     return RAZU_NOT_AVAILABLE;
 }
 
-// The record with every field trimmed and in capitals.
+// The record with every field trimmed and in capitals, tab-separated (what a
+// stored procedure would give back).
 int qzmStandardiseAndWrite(int id, const char* record, char* output, int size) {
     RAZU_SESSION(id, "qzmStandardiseAndWrite");
     if (!record) return RAZU_INVALID_ARGUMENT;
     std::vector<std::string> f = Fields(record, s.Delimiter());
     std::string out;
     for (size_t i = 0; i < f.size(); ++i) {
-        if (i) out.push_back(s.Delimiter());
+        if (i) out.push_back('\t');
         for (char c : f[i]) out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     }
     return CopyOut(&s, out, output, size);

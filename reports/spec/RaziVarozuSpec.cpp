@@ -144,6 +144,8 @@ int RaziVarozuSpec::GetAndCheckFieldNames(char* detail) {
     if (!any || line.size() > kFirstLineRoom) return ERR_RAZIVAROZUSPEC_READ;
     if (line.size() == kFirstLineRoom) return ERR_RAZIVAROZUSPEC_LINE_TOOLONG;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // A UTF-8 file's byte-order mark is no part of the first name.
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     line = line.c_str();  // the line ends at a NUL byte
 
     if (Delimiter == 0) {

@@ -48,16 +48,37 @@ std::string DegreeBounds(double latitude, double longitude) {
            JsonPair("Xmin", FormatNumber("%.4f", longitude - 0.002), false);
 }
 
-// A coordinate text as a JSON number: the text when it is one, else 0 (an
-// empty or malformed field never makes the reply invalid JSON).
+// A text that is a JSON number as it stands: -?(0|[1-9]digits)(.digits)?([eE][+-]?digits)?
+bool IsJsonNumber(const std::string& text) {
+    size_t i = 0, n = text.size();
+    auto digits = [&] {
+        size_t start = i;
+        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        return i > start;
+    };
+    if (i < n && text[i] == '-') ++i;
+    if (i < n && text[i] == '0')
+        ++i;
+    else if (!digits())
+        return false;
+    if (i < n && text[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == n;
+}
+
+// A coordinate text of the record written unquoted: the text when it is a
+// JSON number, else the number it reads as (an empty or malformed field
+// never makes the reply invalid JSON).
 std::string NumberText(const std::string& text) {
-    if (text.empty()) return "0";
-    char* end = nullptr;
-    errno = 0;
-    double value = strtod(text.c_str(), &end);
-    bool plain = *end == '\0' && std::isfinite(value) && text.find_first_of("xXnNiI ") == std::string::npos &&
-                 text[0] != '+' && text[0] != '.';
-    return plain ? text : FormatNumber("%f", std::isfinite(value) ? value : 0);
+    if (IsJsonNumber(text)) return text;
+    return FormatNumber("%f", ReadDecimal(text));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(ArcGisCandidate, ScoresMatchAddressesAndProjections) {
          {}},
         {Record({{42, "-41.2865"}, {43, "174.7762"}}), 2193, {"\"location\":{\"x\":1748"}, {}},
         // Texts from the library that are no JSON numbers never make the reply invalid.
-        {Record({{33, "9x%"}, {42, "abc"}, {43, "1e999"}}), 4326, {"\"score\":9", "\"Score\":9", "\"x\":0.000000,\"y\":0.000000"}, {}},
+        {Record({{33, "9x%"}, {42, "abc"}, {43, "-.5"}}), 4326, {"\"score\":9", "\"Score\":9", "\"x\":-0.500000,\"y\":0.000000"}, {}},
         {Record({{3, "A \"B\""}}), 4326, {"\"streetName\":\"A \\\"B\\\"\""}, {}},
     };
     for (const Case& c : cases) {

@@ -31,9 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ArcGisPoint point = ReadArcGisLocation(text);
     Check(point.wkid == 0 || point.wkid == kWkidWgs84 || point.wkid == kWkidWebMercator ||
           point.wkid == kWkidWebMercatorEpsg || point.wkid == kWkidNztm);
+    // The library hands records over as C strings.
+    std::string record = text.c_str();
     for (int wkid : {kWkidWgs84, kWkidWebMercator, kWkidWebMercatorEpsg, kWkidNztm}) {
-        CheckJson(WriteCandidateJson(text, '\t', wkid, "NZ"));
-        CheckJson(WriteReverseGeocodeResult(text, '\t', wkid));
+        CheckJson(WriteCandidateJson(record, '\t', wkid, "NZ"));
+        CheckJson(WriteReverseGeocodeResult(record, '\t', wkid));
     }
     return 0;
 }

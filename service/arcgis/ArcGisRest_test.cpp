@@ -345,6 +345,9 @@ TEST_F(ArcGisRestTest, ReverseGeocode) {
     Body(path + "location=%7B%22x%22%3A19455864%2C%22y%22%3A-5053582%2C%22spatialReference%22%3A%7B%22wkid%22%3A102100%7D%7D");
     EXPECT_NE(Calls().find("\t-41.279") , std::string::npos) << Calls();
     EXPECT_NE(Log().find("-41.279"), std::string::npos);
+    // An NZTM2000 point outside the grid's area is searched at 0, 0.
+    Body(path + "location=%7B%22x%22%3A1%2C%22y%22%3A2%2C%22spatialReference%22%3A%7B%22wkid%22%3A2193%7D%7D");
+    EXPECT_NE(Calls().find("\t0.000000\t0.000000\n"), std::string::npos) << Calls();
     EXPECT_EQ(Body(path + "location=%7B%22x%22%3A1%2C%22y%22%3A2%2C%22spatialReference%22%3A%7B%22wkid%22%3A9999%7D%7D"),
               Error(0, "Unknown spatial reference"));
     Script("");

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "common/files/TextFileReader.h"
+#include "common/text/DelimitedSplit.h"
+
 class StanLibWrapper;
 
 inline constexpr int ERR_FILEFORMAT_OUTOFMEMORY = 21001;
@@ -24,12 +27,12 @@ inline constexpr int ERR_FILEFORMAT_OPEN_FILE = 21005;
 inline constexpr int ERR_FILEFORMAT_STAN = 21006;
 inline constexpr int ERR_FILEFORMAT_NOT_SUPPORTED = 21007;
 
-// Encodings of FileFormat.
-inline constexpr int kEncodingWindows1252 = 0;
-inline constexpr int kEncodingUtf8NoBom = 1;
-inline constexpr int kEncodingUtf8 = 2;
-inline constexpr int kEncodingUtf16LE = 3;
-inline constexpr int kEncodingUtf16BE = 4;
+// Encodings of FileFormat: the TextEncoding values of TextFileReader.h.
+inline constexpr int kEncodingWindows1252 = kTextAnsi;
+inline constexpr int kEncodingUtf8NoBom = kTextUtf8;
+inline constexpr int kEncodingUtf8 = kTextUtf8Bom;
+inline constexpr int kEncodingUtf16LE = kTextUtf16LE;
+inline constexpr int kEncodingUtf16BE = kTextUtf16BE;
 
 // At most this many fields; field names hold at most kMaxFieldNameLength bytes.
 inline constexpr int kMaxFormatFields = 50;
@@ -89,15 +92,6 @@ int DiscoverAddressFields(DiscoveredFileFormat& format, int maxLines, int group,
 
 // Writes the text of a code into buffer (at least 256 bytes); answers the code.
 int FileFormatErrorText(int code, char* buffer, StanLibWrapper* stanLib = nullptr);
-
-// Splits a line at the delimiter, with the qualifier (0: none) enclosing
-// fields that may hold the delimiter (a doubled qualifier stands for one).
-// Fields already in the vector are reused. 1 when the whole line split
-// cleanly; 0 with the fields before the fault otherwise, and unclosed set
-// when the line ended inside a qualified field (the caller may append the
-// next line and split again).
-int SplitDelimitedW(const wchar_t* line, wchar_t delimiter, wchar_t qualifier, std::vector<std::wstring>& fields,
-                    bool& unclosed);
 
 // One field per size, trailing blanks removed; fields past the line are empty.
 void SplitFixedWidthW(const wchar_t* line, const std::vector<int>& sizes, std::vector<std::wstring>& fields);

@@ -511,7 +511,8 @@ class SoapRequestContext : public RequestContext {
 
 class TokenServices : public TokenEndpointServices {
   public:
-    bool AuthenticationRequired() override { return IsAuthenticationRequired(); }
+    // Tokens stand for passwords that a plug-in checked.
+    bool AuthenticationRequired() override { return HasAuthenticationPlugin(); }
     int Authenticate(RequestContext& request, UserInfo& user) override {
         return ::Authenticate(request.ClientIp(), user, "", "", "", "", 0);
     }
@@ -768,19 +769,22 @@ extern "C" void* qz_process_request(void* argument) {
     clock_t start = gbDebugTime ? clock() : 0;
     if (!gbThreadingSingle) pthread_detach(pthread_self());
     while (gbMatchLibraryReloading) sleep(1);
-    ScopeExitCall countEnd(CountRequestEnd);
-    CountRequestStart();
     std::unique_ptr<ConnectionState> state(StateOf(soap));
     if (state && !soap->ssl) state->rawSocket = dup(soap->socket);
-    if (gbMatchLibraryReloading) {
-        soap_destroy(soap);
-        soap_end(soap);
-        soap_free(soap);
-        return nullptr;
-    }
     clock_t serving = start;
     try {
+        // A connection counts as active only once it holds the bound: a
+        // reload waits for the active ones, which could otherwise be waiting
+        // for the bound that the reloading request holds.
         ConcurrencyBound bound;
+        ScopeExitCall countEnd(CountRequestEnd);
+        CountRequestStart();
+        if (gbMatchLibraryReloading) {
+            soap_destroy(soap);
+            soap_end(soap);
+            soap_free(soap);
+            return nullptr;
+        }
         if (gbDebugTime) serving = clock();
         soap->fget = qz_http_get;
         ServeConnection(soap);

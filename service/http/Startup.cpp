@@ -15,6 +15,7 @@
 #include "common/config/CorvaneConfig.h"
 #include "common/threads/QZThread.h"
 #include "service/core/Daemon.h"
+#include "service/core/SearchOneLib.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/core/ServiceVersion.h"
 #include "service/http/Connection.h"
@@ -61,6 +62,8 @@ int LoadLibraries() {
     char error[256] = "";
     int code = gSoapsvr_MatchLib.Load(error);
     if (code && !gbSilent) fprintf(stderr, "%s. Error %d in loading Match library\n", error, code);
+    // The single-line search library is optional and its absence is not reported.
+    gSoapsvr_SearchOneLib.Load(nullptr, 0);
     return 0;
 }
 
@@ -68,6 +71,7 @@ void UnloadLibraries() {
     gSoapsvr_StanLib.Unload();
     gSoapsvr_PafLib.Unload();
     gSoapsvr_MatchLib.Unload();
+    gSoapsvr_SearchOneLib.Unload();
 }
 
 void AutoloadArfs() {
@@ -224,11 +228,11 @@ bool TlsFlagsOf(const std::string& minTls, int& flags, std::string& message) {
     return false;
 }
 
-void ReloadMatchLibrary() {
-    if (!gbReloadOnError1993) return;
+bool ReloadMatchLibrary() {
+    if (!gbReloadOnError1993) return false;
     {
         QZScopedLock lock(gActiveRequestsMutex, true);
-        if (gbMatchLibraryReloading) return;
+        if (gbMatchLibraryReloading) return false;
         gbMatchLibraryReloading = true;
     }
     while (giActiveRequests > 1) QZThread::Sleep(250);
@@ -237,6 +241,7 @@ void ReloadMatchLibrary() {
     gSoapsvr_MatchLib.Load(nullptr);
     LogServerError("Match Library re-loaded", 0);
     gbMatchLibraryReloading = false;
+    return true;
 }
 
 int StartDaemon(int port, int tlsPort) {

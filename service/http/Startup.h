@@ -28,8 +28,11 @@ std::string OpenSslBuildVersion();
 // The protocol flags of a MinTLS value; false with the message when it is refused.
 bool TlsFlagsOf(const std::string& minTls, int& flags, std::string& message);
 
-// Reloads the matching library after its error 1993 (ReloadOnError1993 only).
-void ReloadMatchLibrary();
+// Reloads the matching library after its error 1993 (ReloadOnError1993 only),
+// once no other request is active: true when this call reloaded it (the
+// caller's match id then belongs to the library that went), false when
+// reloading is off or another request is reloading.
+bool ReloadMatchLibrary();
 
 // The OpenSSL locking callbacks of the 1.0.2 interface.
 int ssl_thread_setup();

@@ -329,16 +329,17 @@ TEST_F(RestAddressTest, SearchPagesFromWhereItStopped) {
 namespace {
 
 TEST_F(RestAddressTest, GeocodeSearchesStopAtTheCallersQueriesLeft) {
-    Start("Selvane/RequireUserId=True\n");
+    Start("Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) + "/libauthplugin.so\nSelvane/AuthenticationFunction3=AuthenticateUser3\n");
     scratch.Write("scripted_paf.txt", "Address*=10\nSearch*=10\nProperty.OutputFields=State;Street\n");
-    JsonValue issued = Json(Get("/rest/generateToken?userid=bob&password=p&querylimit=3&f=json"));
+    JsonValue issued = Json(Get("/rest/generateToken?userid=carol&password=secret&querylimit=3&f=json"));
     std::string token = issued["token"].AsString();
     ASSERT_FALSE(token.empty()) << issued.ToString();
     JsonValue byPosition = Json(Get("/rest/address/search?lat=1&long=2&token=" + token));
     EXPECT_EQ(byPosition["Addresses"].ArraySize(), 3) << byPosition.ToString();
     EXPECT_EQ(byPosition["NextFrom"].AsInt(), 3);
     // Other searches are not bounded by it.
-    EXPECT_EQ(Json(Get("/rest/address/search?addressLine=x&userid=ann"))["Addresses"].ArraySize(), 10);
+    EXPECT_EQ(Json(Get("/rest/address/search?addressLine=x&userid=alice&password=wonderland"))["Addresses"].ArraySize(),
+              10);
 }
 
 }  // namespace

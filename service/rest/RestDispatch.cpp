@@ -7,6 +7,7 @@
 #include "service/rest/RestAddress.h"
 #include "service/rest/RestBatchStan.h"
 #include "service/rest/RestInfo.h"
+#include "service/rest/RestMatch.h"
 #include "service/rest/RestRequest.h"
 #include "service/rest/RestStan.h"
 #include "service/rest/RestTokens.h"
@@ -16,12 +17,6 @@ namespace {
 
 bool Is(const std::string& segment, const char* name) {
     return strcasecmp(segment.c_str(), name) == 0;
-}
-
-// An endpoint this build does not offer yet: 501 with the error body.
-int ReplyNotBuilt(struct soap* soap, const std::string&) {
-    UserInfo user;
-    return WriteRestError(soap, "", 6408, "Functionality not implemented", 501, kRestJson, "REST", user, "", "", "");
 }
 
 // The paths named by their first segments; -1 when the second pass should try.
@@ -54,8 +49,9 @@ int FirstPass(struct soap* soap, std::string path, const std::string& text, bool
         if (Is(second, "info")) return RestWorldInfo(soap, text, fromBody);
         return -1;
     }
-    if ((Is(first, "matcher") || Is(first, "searchone") || Is(first, "refresh")) && path.empty())
-        return ReplyNotBuilt(soap, text);
+    if (Is(first, "matcher") && path.empty()) return RestMatcher(soap, text, fromBody);
+    if (Is(first, "searchone") && path.empty()) return RestSearchOne(soap, text, fromBody);
+    if (Is(first, "refresh") && path.empty()) return RestRefreshModules(soap, text, fromBody);
     return -1;
 }
 

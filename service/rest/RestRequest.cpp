@@ -8,6 +8,7 @@
 #include "common/config/CorvaneConfig.h"
 #include "service/auth/Authenticate.h"
 #include "service/core/RequestStrings.h"
+#include "service/core/SearchOneLib.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/core/ThreadHelpers.h"
 #include "service/http/ArfAccess.h"
@@ -139,8 +140,7 @@ RestRequest::~RestRequest() {
     if (arfId && arfId != keptArf.value) gSoapsvr_PafLib.pafClosePafId(arfId);
     if (grammarHandle && grammarHandle != keptGrammar.value) gSoapsvr_StanLib.stanClose(grammarHandle);
     if (matchId && gSoapsvr_MatchLib.qzmFreeMatchId) gSoapsvr_MatchLib.qzmFreeMatchId(matchId);
-    // The single-line search library has no binding in this build, so no
-    // frame ever holds a search handle.
+    if (searchHandle && gSoapsvr_SearchOneLib.qzsoClose) gSoapsvr_SearchOneLib.qzsoClose(searchHandle);
 }
 
 void RestRequest::KeepHandles() {
@@ -262,6 +262,11 @@ int RestRequest::LibraryError(int code) {
         case kRestMatch:
             if (gSoapsvr_MatchLib.qzmGetLastErrorDescription &&
                 gSoapsvr_MatchLib.qzmGetLastErrorDescription(matchId, code, buffer, sizeof buffer) == 0)
+                message = buffer;
+            break;
+        case kRestSearchOne:
+            if (gSoapsvr_SearchOneLib.qzsoGetLastError &&
+                gSoapsvr_SearchOneLib.qzsoGetLastError(code, buffer, sizeof buffer) == 0)
                 message = buffer;
             break;
         default: break;

@@ -78,7 +78,8 @@ int RestGenerateToken(struct soap* soap, const std::string& text) {
         if (text.empty()) return SendRestReply(soap, kForm, kRestHtml, 0);
         code = 26017;
         message = "UserId not provided";
-    } else if (!IsAuthenticationRequired()) {
+    } else if (!HasAuthenticationPlugin()) {
+        // A token stands for a password a plug-in checked; without one there is none.
         code = 26018;
         message = "Token not required.";
     } else if ((code = Authenticate(GetClientIp(soap), user, "", "", "", "", 0)) != 0) {
@@ -142,7 +143,7 @@ int RestAuthToken(struct soap* soap, const std::string& text, bool fromBody) {
         fail("invalid_request", "Missing client_id parameter", 400, 26017);
     else if (user.Password.empty())
         fail("invalid_request", "Missing client_secret parameter", 400, 26017);
-    else if (!IsAuthenticationRequired())
+    else if (!HasAuthenticationPlugin())
         fail("unsupported_grant_type", "authentication not required", 400, 26018);
     else if (int c = Authenticate(GetClientIp(soap), user, "", "", "", "", 0))
         fail("invalid_client", user.Message.empty() ? "Invalid username or password." : user.Message,

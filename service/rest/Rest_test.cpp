@@ -136,10 +136,10 @@ TEST_F(RestServerTest, RoutesByPathSegments) {
     EXPECT_EQ(list.body, Get("/rest/stan//info//").body);
     // Grammar information by path, the trailing "/" allowed.
     EXPECT_EQ(Get("/rest/stan/grammars/au_address/").body, Get("/rest/stan/grammarInfo?grammar=au_address.grm").body);
-    // Paths whose endpoints this build lacks answer so, not "not found".
+    // Paths reach their endpoints, not "not found".
     EXPECT_EQ(Get("/rest/address//validate").status, 200);
     for (const char* path : {"/rest/matcher", "/rest/refresh"})
-        EXPECT_EQ(Get(path).status, 501) << path;
+        EXPECT_EQ(Get(path).status, 400) << path;
     // A POST body wins over the path's query.
     HttpReply posted = Post("/rest/stan/standardise?grammar=none&f=xml", "grammar=au_address&input=1+MAIN+ST");
     EXPECT_EQ(posted.status, 200);
@@ -295,8 +295,9 @@ TEST_F(RestServerTest, TokensWhenNoneAreNeeded) {
 }
 
 TEST_F(RestServerTest, TokensForIdentifiedCallers) {
-    Start("Selvane/RequireUserId=True\n");
-    HttpReply r = Post("/rest/auth/token", "grant_type=client_credentials&client_id=alice&client_secret=s&expiration=5");
+    // Tokens stand for passwords that the plug-in checked.
+    Start("Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) + "/libauthplugin.so\nSelvane/AuthenticationFunction3=AuthenticateUser3\n");
+    HttpReply r = Post("/rest/auth/token", "grant_type=client_credentials&client_id=alice&client_secret=wonderland&expiration=5");
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.Header("cache-control"), "no-store");
     EXPECT_EQ(r.Header("pragma"), "no-cache");
@@ -307,7 +308,7 @@ TEST_F(RestServerTest, TokensForIdentifiedCallers) {
     // The token serves a request as a Bearer header.
     std::string token = v["access_token"].AsString();
     EXPECT_EQ(Get("/rest/stan/info", {"Authorization: Bearer " + token}).status, 200);
-    JsonValue issued = Json(Get("/rest/generateToken?userid=bob&password=p&f=json"));
+    JsonValue issued = Json(Get("/rest/generateToken?userid=carol&password=secret&f=json"));
     EXPECT_FALSE(issued["token"].AsString().empty());
     EXPECT_GT(issued["expires"].AsDouble(), 1e12);
     EXPECT_EQ(Get("/rest/stan/info?token=" + issued["token"].AsString()).status, 200);

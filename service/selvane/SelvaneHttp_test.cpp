@@ -132,9 +132,9 @@ TEST_F(SelvaneHttpTest, SoapBodiesThatNameNoOperationGetAFault) {
 
     // An operation this build does not offer answers a reply, not a fault.
     client.Connect(server.port);
-    HttpReply notBuilt = client.Post("/soap", selvanetest::SoapRequest("ns2", "HeartBeat", ""));
+    HttpReply notBuilt = client.Post("/soap", selvanetest::SoapRequest("ns2", "GetServerList", ""));
     EXPECT_EQ(notBuilt.status, 200) << notBuilt.body;
-    EXPECT_EQ(selvanetest::XmlValue(notBuilt.body, "ErrorCode"), "6408");
+    EXPECT_EQ(selvanetest::XmlValue(notBuilt.body, "ErrorString"), "Functionality not implemented");
 
     // A body that ends inside the envelope gets an HTTP error, not a hang.
     client.Connect(server.port);

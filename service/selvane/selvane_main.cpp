@@ -7,6 +7,8 @@
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
+#include "service/ui/UiServer.h"
+#include "service/varnel/Varnel.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +16,7 @@ int main(int argc, char** argv) {
     gHttpHandlers.namfWsdl = kWsdl_ostrel3;
     InstallRestHandlers();
     InstallArcGisHandlers();
+    InstallUiHandlers();
+    InstallVarnelHandlers();
     return SelvaneMain(argc, argv);
 }

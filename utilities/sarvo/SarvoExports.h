@@ -17,4 +17,6 @@ int qzuCloseList(char* buffer, int size);
 int qzuPointInShape(char* buffer, int size);
 // Boundary counts over a reference file through the address-file library.
 int qzuCountBoundaries(char* buffer, int size);
+// A stable sort of a delimited file by columns, in place ("File=...;Delimiter=...;Order=...").
+int qzuSortFile(char* buffer, int size);
 }

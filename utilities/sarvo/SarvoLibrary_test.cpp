@@ -29,11 +29,11 @@ std::string CommandOutput(const std::string& command) {
     return out;
 }
 
-TEST(SarvoLibrary, ExportsExactlyTheSixFunctionsAndLinksNoDeliverable) {
+TEST(SarvoLibrary, ExportsExactlyItsFunctionsAndLinksNoDeliverable) {
     void* lib = dlopen(kLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     for (const char* name : {"qzuValidateEmail", "qzuOpenList", "qzuSearchList", "qzuCloseList", "qzuPointInShape",
-                             "qzuCountBoundaries"})
+                             "qzuCountBoundaries", "qzuSortFile"})
         EXPECT_NE(dlsym(lib, name), nullptr) << name;
     for (const char* name : {"qzuInit", "ShapeFileCloserThreadProc", "NextNameValue", "tcp_client", "InitSockets"})
         EXPECT_EQ(dlsym(lib, name), nullptr) << name;
@@ -51,7 +51,8 @@ TEST(SarvoLibrary, ExportsExactlyTheSixFunctionsAndLinksNoDeliverable) {
         p = end + 1;
     }
     EXPECT_EQ(exported, (std::set<std::string>{"qzuCloseList", "qzuCountBoundaries", "qzuOpenList",
-                                                "qzuPointInShape", "qzuSearchList", "qzuValidateEmail"}));
+                                                "qzuPointInShape", "qzuSearchList", "qzuSortFile",
+                                                "qzuValidateEmail"}));
     std::string needed = CommandOutput("readelf -d " + kLibrary + " 2>/dev/null");
     EXPECT_EQ(needed.find("libwendle"), std::string::npos) << needed;
     EXPECT_EQ(needed.find("libmarrel"), std::string::npos) << needed;

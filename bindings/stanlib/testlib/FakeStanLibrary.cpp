@@ -473,6 +473,13 @@ int stanGet_Properties(const char* name, char* value, int size) {
         text = "5.10.113.1";
     else if (strcasecmp(n.c_str(), "Name") == 0)
         text = "Name";
+    // What the statement of accuracy asks of an installation with a valid NZ set.
+    else if (strcasecmp(n.c_str(), "PAF:ArfVersion:NzPaf") == 0)
+        text = "New Zealand 2023.03";
+    else if (strcasecmp(n.c_str(), "PAF:ArfStatus:NzPaf") == 0)
+        text = "Valid";
+    else if (strcasecmp(n.c_str(), "MervishIdPrefix") == 0)
+        text = "FAKE01";
     if (!value) return static_cast<int>(text.size());
     if (static_cast<int>(text.size()) < size) {
         memcpy(value, text.c_str(), text.size() + 1);

@@ -1,0 +1,407 @@
+// Step 4 of the shapes-to-GIF run: one pass over the coordinates of every
+// point of the set that writes the attributes of the shapes holding it into
+// the "|"-delimited extract file, then the counts of a counted field.
+
+#include <cerrno>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "builder/frame/BuilderLog.h"
+#include "builder/frame/FileHelpers.h"
+#include "builder/gif/BinaryCoordinates.h"
+#include "builder/gif/GifTools.h"
+#include "builder/shapes/ShapeFileSearcher.h"
+#include "builder/shapes/ShapesToGif.h"
+#include "common/files/FileMapping.h"
+#include "utilities/Progress.h"
+
+namespace {
+
+// A value that the extract cannot hold: its delimiter or a line end.
+bool BreaksExtract(const std::string& text) { return text.find_first_of("|\r\n") != std::string::npos; }
+
+std::string Coordinate(double value) {
+    char text[64];
+    snprintf(text, sizeof text, "%f", value);
+    return text;
+}
+
+// A shape's part of an extract line: "|" and each attribute; and for each
+// correlation file joined to its section, the values of the line its join
+// value finds (null for none).
+struct ShapeText {
+    bool Built = false;
+    std::string Attributes;
+    std::vector<const std::vector<std::string>*> Joined;
+};
+
+// The texts of the shapes of one shape file, each made when first asked for.
+class ShapeTexts {
+  public:
+    ShapeTexts(const ShapeFileToGifSpec& spec, int section, ShapeFileSearcher& searcher, const std::vector<int>& fields,
+               const std::vector<CorrelationIndex>& correlations)
+        : oSpec(spec), iSection(section), oSearcher(searcher), vFields(fields), vCorrelations(correlations),
+          vTexts(static_cast<size_t>(std::max(0, searcher.RecordCount()))) {}
+
+    int Get(int shape, const ShapeText*& text) {
+        ShapeText& t = vTexts[static_cast<size_t>(shape)];
+        text = &t;
+        if (t.Built) return 0;
+        std::vector<std::string> values;
+        for (int field : vFields) {
+            values.emplace_back();
+            if (int rc = oSearcher.ReadStringAttribute(shape, field, values.back())) {
+                fprintf(stderr, "\nError %d in reading attribute %d from shape file %s\n", rc, field,
+                        oSearcher.SearcherFileName());
+                return rc;
+            }
+            if (BreaksExtract(values.back())) {
+                fprintf(stderr, "\nShape file %s, record %d: the value of attribute %d holds '|': %s\n",
+                        oSearcher.SearcherFileName(), shape + 1, field, values.back().c_str());
+                return ERR_SHAPEEXTRACT_DELIMITER;
+            }
+            t.Attributes += "|" + values.back();
+        }
+        t.Joined.assign(oSpec.CorrelationFiles.size(), nullptr);
+        for (size_t c = 0; c < oSpec.CorrelationFiles.size(); ++c) {
+            const CorrelationFileSpec& cf = oSpec.CorrelationFiles[c];
+            if (cf.JoinShapeFileNumber != iSection) continue;
+            const std::string& join = values[static_cast<size_t>(cf.ShapeJoinFieldNumber)];
+            if (join.empty()) continue;
+            auto it = vCorrelations[c].Lines.find(join);
+            if (it != vCorrelations[c].Lines.end()) t.Joined[c] = &it->second;
+        }
+        t.Built = true;
+        return 0;
+    }
+
+  private:
+    const ShapeFileToGifSpec& oSpec;
+    int iSection;
+    ShapeFileSearcher& oSearcher;
+    const std::vector<int>& vFields;
+    const std::vector<CorrelationIndex>& vCorrelations;
+    std::vector<ShapeText> vTexts;
+};
+
+}  // namespace
+
+double DecodeBinaryCoordinateDegrees(const unsigned char* bytes) {
+    const int64_t units = DecodeBinaryCoordinate(bytes);
+    if (units == kBinaryCoordinateNoValue) return 360.0;
+    return static_cast<double>(units) / 1e11;
+}
+
+void ShowTimeTaken(clock_t start) {
+    const long seconds = static_cast<long>((clock() - start) / CLOCKS_PER_SEC);
+    fprintf(stderr, "Time taken: %ld:%02ld:%02ld\n", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+}
+
+int IndexCorrelationFile(FILE* file, const char* name, const CorrelationFileSpec& c, CorrelationIndex& index) {
+    index.Lines.clear();
+    std::string line;
+    long number = 0;
+    if (c.FieldNamesOnFirstLine && ReadWholeLine(file, line)) ++number;
+    char join[256], text[256];
+    while (ReadWholeLine(file, line)) {
+        ++number;
+        if (!c.GetField(line.c_str(), c.JoinFieldNumber + 1, join, 255)) continue;
+        std::vector<std::string> values;
+        values.reserve(c.FieldNumbersToUse.size());
+        for (int f : c.FieldNumbersToUse) {
+            c.GetField(line.c_str(), f + 1, text, 255);
+            values.emplace_back(text);
+            if (BreaksExtract(values.back())) {
+                fprintf(stderr, "\nLine %ld of correlation file %s: the value of %s holds '|': %s\n", number, name,
+                        c.FieldNames[static_cast<size_t>(f)].c_str(), text);
+                return ERR_SHAPEEXTRACT_DELIMITER;
+            }
+        }
+        index.Lines[join] = std::move(values);
+    }
+    return 0;
+}
+
+int IndexCorrelationFile(const CorrelationFileSpec& c, CorrelationIndex& index) {
+    fprintf(stderr, "Indexing correlation file: %s ...", c.Path);
+    FILE* file = fopen(c.Path, "rb");
+    if (!file) {
+        fprintf(stderr, "\nCannot open %s: %s\n", c.Path, strerror(errno));
+        return -1;
+    }
+    const int rc = IndexCorrelationFile(file, c.Path, c, index);
+    fclose(file);
+    fprintf(stderr, "\n");
+    return rc;
+}
+
+int ResolveOverlap(ShapeFileSearcher& searcher, const std::string& overlapField, const std::vector<int>& matches,
+                   int& shape, double lat, double lon, long& overlaps) {
+    if (overlapField.empty()) {
+        if (overlaps == 0) WriteLog("WARNING. Overlapping shapes at " + Coordinate(lat) + "," + Coordinate(lon));
+        ++overlaps;
+        return 0;
+    }
+    std::string best;
+    bool tie = false;
+    for (size_t i = 0; i < matches.size(); ++i) {
+        std::string text;
+        if (int rc = searcher.ReadStringAttribute(matches[i], overlapField.c_str(), text)) {
+            fprintf(stderr, "\nError %d in reading attribute '%s' from shape file %s\n", rc, overlapField.c_str(),
+                    searcher.SearcherFileName());
+            return rc;
+        }
+        const int order = i == 0 ? 1 : text.compare(best);
+        if (order > 0) {
+            best = text;
+            shape = matches[i];
+            tie = false;
+        } else if (order == 0) {
+            tie = true;
+        }
+    }
+    if (tie) {
+        if (overlaps == 0)
+            WriteLog("WARNING. Overlap resolution couldn't resolve at " + Coordinate(lat) + "," + Coordinate(lon));
+        ++overlaps;
+    }
+    return 0;
+}
+
+int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& latLongPath,
+                           const std::string& extractPath) {
+    const clock_t start = clock();
+    long overlaps = 0;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(fopen(latLongPath.c_str(), "rb"), fclose);
+    if (!in) {
+        fprintf(stderr, "\nCannot open %s: %s\n", latLongPath.c_str(), strerror(errno));
+        return -1;
+    }
+    std::unique_ptr<FILE, int (*)(FILE*)> out(fopen(extractPath.c_str(), "w"), fclose);
+    if (!out) {
+        fprintf(stderr, "\nCannot open %s: %s\n", extractPath.c_str(), strerror(errno));
+        return -1;
+    }
+    std::string header;
+    for (const ShapeFileSpec& s : spec.ShapeFiles)
+        for (const std::string& name : s.FieldNames) header += "|" + name;
+    for (const CorrelationFileSpec& c : spec.CorrelationFiles)
+        for (const std::string& name : c.FieldsToUse) header += "|" + name;
+    if (!spec.CountField.empty()) header += "|" + spec.CountField + "_Count";
+    if (!header.empty()) header.erase(0, 1);
+    fprintf(out.get(), "%s\n", header.c_str());
+    fprintf(stderr, "Extracting these fields to file %s\n%s\n", extractPath.c_str(), header.c_str());
+
+    std::string placeholder;
+    if (!spec.CountField.empty()) {
+        if (fseeko(in.get(), 0, SEEK_END) != 0) return ERR_SHAPEFILE_SEEK;
+        const off_t size = ftello(in.get());
+        if (size < 0 || fseeko(in.get(), 0, SEEK_SET) != 0) return ERR_SHAPEFILE_SEEK;
+        placeholder = "|" + std::string(std::to_string(static_cast<long long>(size)).size(), ' ');
+    }
+
+    // One searcher per shape file, all open for the whole pass.
+    std::vector<std::vector<std::unique_ptr<ShapeFileSearcher>>> searchers(spec.ShapeFiles.size());
+    for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
+        for (const std::string& path : spec.ShapeFiles[s].Paths) {
+            auto searcher = std::make_unique<ShapeFileSearcher>();
+            std::string error;
+            if (int rc = searcher->Open(path, OpenPafType_Mapped, error, 0)) {
+                fprintf(stderr, "%s\n", error.c_str());
+                return rc;
+            }
+            searchers[s].push_back(std::move(searcher));
+        }
+
+    // Attribute numbers per section, the same in each of its files.
+    std::vector<std::vector<int>> fields(spec.ShapeFiles.size());
+    for (size_t s = 0; s < spec.ShapeFiles.size(); ++s) {
+        const ShapeFileSpec& section = spec.ShapeFiles[s];
+        for (const std::string& name : section.FieldNames) {
+            int kept = -1;
+            for (size_t p = 0; p < searchers[s].size(); ++p) {
+                const int number = searchers[s][p]->FieldNameToNumber(name.c_str());
+                if (number < 0) {
+                    fprintf(stderr, "\nError. Attribute '%s' not found in shape file '%s'\n", name.c_str(),
+                            section.Paths[p].c_str());
+                    return ERR_SHAPEFILE_NO_SUCH_FIELD;
+                }
+                if (p == 0) {
+                    kept = number;
+                } else if (number != kept) {
+                    fprintf(stderr, "\nError. Attribute '%s' in shape file '%s' has index %d\n But in shape file '%s' it has index %d.\n",
+                            name.c_str(), section.Paths[p].c_str(), number, section.Paths[p - 1].c_str(), kept);
+                    return ERR_SHAPEEXTRACT_FIELD_INDEX;
+                }
+            }
+            fields[s].push_back(kept);
+        }
+    }
+
+    std::vector<CorrelationIndex> correlations(spec.CorrelationFiles.size());
+    for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
+        if (int rc = IndexCorrelationFile(spec.CorrelationFiles[c], correlations[c])) return rc;
+    // Each shape's part of the line and its correlation lines, made once.
+    std::vector<std::vector<ShapeTexts>> texts(spec.ShapeFiles.size());
+    for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
+        for (auto& searcher : searchers[s]) texts[s].emplace_back(spec, static_cast<int>(s), *searcher, fields[s], correlations);
+    std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
+
+    fprintf(stderr, "Processing record           ");
+    unsigned char block[128 * kBinaryCoordinateRecord];
+    size_t have = 0, at = 0;
+    long k = 0;
+    std::string line;
+    std::vector<int> matches;
+    for (;; ++k) {
+        if (at + kBinaryCoordinateRecord > have) {
+            have = fread(block, 1, sizeof block, in.get());
+            at = 0;
+            if (have < kBinaryCoordinateRecord) break;
+        }
+        const double lat = DecodeBinaryCoordinateDegrees(block + at);
+        const double lon = DecodeBinaryCoordinateDegrees(block + at + 6);
+        at += kBinaryCoordinateRecord;
+        line.clear();
+        for (size_t s = 0; s < spec.ShapeFiles.size(); ++s) {
+            size_t found = searchers[s].size();
+            int shape = -1;
+            for (size_t p = 0; p < searchers[s].size(); ++p) {
+                ShapeFileSearcher& searcher = *searchers[s][p];
+                if (int rc = searcher.Search(shape, &matches, lat, lon)) {
+                    fprintf(stderr, "Search error %d. ShapeFile: %s\nLatitide: %f; Longitude: %f\n", rc,
+                            searcher.SearcherFileName(), lat, lon);
+                    return rc;
+                }
+                if (shape < 0) continue;
+                found = p;
+                if (matches.size() >= 2)
+                    if (int rc = ResolveOverlap(searcher, spec.ShapeFiles[s].OverlapField, matches, shape, lat, lon, overlaps))
+                        return rc;
+                break;
+            }
+            if (found == searchers[s].size()) {
+                line.append(fields[s].size(), '|');
+                continue;
+            }
+            const ShapeText* text = nullptr;
+            if (int rc = texts[s][found].Get(shape, text)) return rc;
+            line += text->Attributes;
+            for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
+                if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s)) joined[c] = text->Joined[c];
+        }
+        for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
+            if (joined[c])
+                for (const std::string& v : *joined[c]) line += "|" + v;
+            else
+                line.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
+            joined[c] = nullptr;
+        }
+        line += placeholder;
+        if (!line.empty()) line.erase(0, 1);
+        line += '\n';
+        if (fwrite(line.data(), 1, line.size(), out.get()) != line.size()) {
+            const int error = errno ? errno : EIO;
+            WriteLog("File write error " + std::to_string(error) + ". Record " + std::to_string(k + 1) + ". " +
+                     strerror(error));
+            return error;
+        }
+        if (k % 100 == 0 && TimeToShowProgress()) fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k);
+    }
+    if (fflush(out.get()) != 0 || ferror(out.get())) {
+        const int error = errno ? errno : EIO;
+        WriteLog("File write error " + std::to_string(error) + ". Record " + std::to_string(k) + ". " + strerror(error));
+        return error;
+    }
+    fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld\n", k);
+    ShowTimeTaken(start);
+    WriteLog("Shape file extracted to " + extractPath);
+    if (overlaps != 0) {
+        std::string text = "WARNING. " + std::to_string(overlaps) + " points with overlapping shapes";
+        if (!spec.ShapeFiles.empty() && !spec.ShapeFiles[0].OverlapField.empty()) text += " not resolved";
+        WriteLog(text);
+    }
+    return 0;
+}
+
+int AddCountsToExtract(const ShapeFileToGifSpec& spec, const std::string& extractPath, int& maximumCount) {
+    maximumCount = 0;
+    int n = static_cast<int>(spec.Gif.Fields.size()), c = spec.CountFieldNumber;
+    if (spec.Gif.PrimaryKeyField) {
+        if (n) --n;
+        if (c) --c;
+    }
+    FileMapping mapping;
+    char reason[256] = "";
+    if (int rc = mapping.Open(extractPath.c_str(), nullptr, 0, reason)) {
+        fprintf(stderr, "Error %d in opening mapping to file %s\n%s\n", rc, extractPath.c_str(), reason);
+        return rc;
+    }
+    char* const begin = static_cast<char*>(mapping.GetMemoryPointer());
+    char* const end = begin + mapping.FileSize();
+    // Column c of the line [from, to): its start and end; the count column's start.
+    struct Columns {
+        char* valueBegin = nullptr;
+        char* valueEnd = nullptr;
+        char* count = nullptr;
+    };
+    auto columns = [&](char* from, char* to, Columns& out, bool needCount) {
+        out = Columns();
+        int bars = 0;
+        if (c == 1) out.valueBegin = from;
+        for (char* p = from; p < to; ++p) {
+            if (*p != '|') continue;
+            ++bars;
+            if (bars == c - 1) out.valueBegin = p + 1;
+            if (bars == c) out.valueEnd = p;
+            if (bars == n) out.count = p + 1;
+        }
+        return out.valueBegin && out.valueEnd && (!needCount || out.count);
+    };
+    std::unordered_map<std::string, int> counts;
+    auto pass = [&](const char* title, bool inserting) -> int {
+        fprintf(stderr, "%s          ", title);
+        long i = 0;
+        for (char* from = begin; from < end;) {
+            char* to = static_cast<char*>(memchr(from, '\n', static_cast<size_t>(end - from)));
+            if (!to) to = end;
+            ++i;
+            Columns col;
+            if (!columns(from, to, col, inserting)) {
+                fprintf(stderr, "\nInvalid line %ld in extract file %s\n", i, extractPath.c_str());
+                return ERR_SHAPEEXTRACT_BAD_LINE;
+            }
+            if (i >= 2 && col.valueEnd > col.valueBegin) {
+                const std::string value(col.valueBegin, col.valueEnd);
+                if (!inserting) {
+                    ++counts[value];
+                } else {
+                    auto it = counts.find(value);
+                    if (it == counts.end()) {
+                        fprintf(stderr, "\nField value '%s' not found\n", value.c_str());
+                        return ERR_SHAPEEXTRACT_NO_VALUE;
+                    }
+                    const std::string digits = std::to_string(it->second);
+                    if (col.count + digits.size() > to) {
+                        fprintf(stderr, "\nNumber %s too big for line %ld in extract file %s\n", digits.c_str(), i,
+                                extractPath.c_str());
+                        return -1;
+                    }
+                    memcpy(col.count, digits.data(), digits.size());
+                }
+            }
+            if (i % 1000 == 0 && TimeToShowProgress()) fprintf(stderr, "\b\b\b\b\b\b\b\b\b%8ld ", i);
+            from = to + 1;
+        }
+        fprintf(stderr, "\b\b\b\b\b\b\b\b\b%8ld \n", i);
+        return 0;
+    };
+    if (int rc = pass("Counting:", false)) return rc;
+    for (const auto& [value, count] : counts) maximumCount = std::max(maximumCount, count);
+    if (int rc = pass("Inserting counts:", true)) return rc;
+    mapping.Close();
+    WriteLog("Counts added to " + extractPath);
+    return 0;
+}
