@@ -134,6 +134,11 @@ TEST_F(MatchServerTest, MatchRecordSortsLimitsAndLooksUpRecords) {
         std::string two = Match(ns, "people.spec", kAnn, {{"ResultLimit", "2"},
                                                           {"Spec:File2/FieldsToOutput", "Field4, field1"}});
         EXPECT_EQ(XmlValues(two, "Record"), (std::vector<std::string>{"K3\tPerth", "K1\tPerth"})) << two;
+        // An item longer than the first buffer, and values holding the delimiter.
+        std::string longList = "Field4," + std::string(400, ',') + "Field2";
+        std::string wide = Match(ns, "people.spec", kAnn, {{"ResultLimit", "1"}, {"OutputDelimiter", "A"},
+                                                           {"Spec:File2/FieldsToOutput", longList}});
+        EXPECT_EQ(XmlValues(wide, "Record"), std::vector<std::string>{" nnAPerth"}) << wide;
         std::string none = Match(ns, "people.spec", "Q\tNobody");
         EXPECT_EQ(Code(none), "0 ");
         EXPECT_TRUE(XmlValues(none, "Record").empty());
