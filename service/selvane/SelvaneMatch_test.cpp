@@ -308,6 +308,15 @@ TEST_F(MatchServerTest, RefreshHeartBeatAndToken) {
     EXPECT_EQ(Code(remote.body), "26000 Not allowed to refresh modules");
     client.Connect(server.port);
 
+    // The token endpoints issue no token without a plug-in either.
+    HttpReply oauth = Rest("/rest/auth/token", "grant_type=client_credentials&client_id=alice&client_secret=x",
+                           "application/x-www-form-urlencoded");
+    EXPECT_EQ(oauth.body, R"({"error":"unsupported_grant_type","error_description":"authentication not required"})");
+    for (const char* path : {"/rest/generateToken", "/arcgis/tokens/generateToken"}) {
+        HttpReply form = Rest(path, "username=alice&password=x&f=json", "application/x-www-form-urlencoded");
+        EXPECT_NE(form.body.find("26018"), std::string::npos) << path << form.body;
+        EXPECT_EQ(form.body.find("token\":\""), std::string::npos) << form.body;
+    }
     HttpReply get = Rest("/rest/refresh?module=All", "");
     EXPECT_EQ(get.status, 400);
     EXPECT_EQ(get.body, R"({"error":{"code":26023,"message":"No POSTED data."}})");
