@@ -10,6 +10,7 @@
 #include "builder/frame/Console.h"
 #include "builder/shapes/GeoJsonExport.h"
 #include "builder/shapes/ShapeFileIndex.h"
+#include "builder/shapes/ShapesNotInArf.h"
 #include "builder/shapes/ShapesToGif.h"
 #include "utilities/shapes/GridOnShape.h"
 
@@ -98,7 +99,7 @@ int GifFromShapeFileMenu() {
         if (choice >= 1 && choice <= 6)
             last = ShapeFilesToGif(spec, choice);
         else if (choice == 7)
-            last = NotInThisVersion("Adding fictitious points");
+            last = AddFictitiousPointsFromShapes(spec, true);
     }
     return 0;
 }
