@@ -592,8 +592,8 @@ bool ReadArcGisSoapAddressTable(const std::string& xml, std::vector<ArcGisSoapAd
 }
 
 void InstallArcGisSoap() {
-    gHttpHandlers.arcGisCatalogWsdl = kArcGisCatalogWsdl;
-    gHttpHandlers.arcGisGeocodeServerWsdl = kArcGisGeocodeServerWsdl;
+    gHttpHandlers.arcGisCatalogWsdl = ArcGisCatalogWsdl();
+    gHttpHandlers.arcGisGeocodeServerWsdl = ArcGisGeocodeServerWsdl();
     if (gSoapDispatcher != DispatchArcGisSoap) {
         gPreviousDispatcher = gSoapDispatcher;
         gSoapDispatcher = DispatchArcGisSoap;

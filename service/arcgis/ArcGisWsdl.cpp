@@ -2,9 +2,14 @@
 // port's address element, after its location attribute opens; the server adds
 // the request URL and the closing text when it serves the document.
 
+#include <string>
+
 #include "service/arcgis/ArcGisSoap.h"
 
-const char kArcGisGeocodeServerWsdl[] = R"WSDL(<?xml version="1.0" encoding="UTF-8"?>
+namespace {
+
+// The definitions element and the schema heading of both documents.
+const char kHead[] = R"WSDL(<?xml version="1.0" encoding="UTF-8"?>
 <definitions name="ArcGIS"
   targetNamespace="http://www.esri.com/schemas/ArcGIS/9.0"
   xmlns:tns="http://www.esri.com/schemas/ArcGIS/9.0"
@@ -32,7 +37,12 @@ const char kArcGisGeocodeServerWsdl[] = R"WSDL(<?xml version="1.0" encoding="UTF
     attributeFormDefault="unqualified">
     <import namespace="http://www.w3.org/2004/08/xop/include"/>
     <import namespace="http://schemas.xmlsoap.org/soap/encoding/"/>
-    <simpleType name="esriMergePolicyType">
+)WSDL";
+
+}  // namespace
+
+const char* ArcGisGeocodeServerWsdl() {
+    static const std::string text = std::string(kHead) + R"WSDL(    <simpleType name="esriMergePolicyType">
       <restriction base="xsd:string">
         <enumeration value="esriMPTSumValues"/>
         <enumeration value="esriMPTAreaWeighted"/>
@@ -642,36 +652,11 @@ const char kArcGisGeocodeServerWsdl[] = R"WSDL(<?xml version="1.0" encoding="UTF
   <documentation>ArcGIS SOAP server - Geocode Services</documentation>
   <port name="ArcGISGeocodePort" binding="tns:ArcGISGeocodeBinding">
     <SOAP:address location=")WSDL";
+    return text.c_str();
+}
 
-const char kArcGisCatalogWsdl[] = R"WSDL(<?xml version="1.0" encoding="UTF-8"?>
-<definitions name="ArcGIS"
-  targetNamespace="http://www.esri.com/schemas/ArcGIS/9.0"
-  xmlns:tns="http://www.esri.com/schemas/ArcGIS/9.0"
-  xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
-  xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/"
-  xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
-  xmlns:xsd="http://www.w3.org/2001/XMLSchema"
-  xmlns:xop="http://www.w3.org/2004/08/xop/include"
-  xmlns:ns6="http://www.esri.com/schemas/ArcGIS/9.0"
-  xmlns:SOAP="http://schemas.xmlsoap.org/wsdl/soap/"
-  xmlns:WSDL="http://schemas.xmlsoap.org/wsdl/"
-  xmlns="http://schemas.xmlsoap.org/wsdl/">
-
-<types>
-
-  <schema targetNamespace="http://www.esri.com/schemas/ArcGIS/9.0"
-    xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/"
-    xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/"
-    xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
-    xmlns:xsd="http://www.w3.org/2001/XMLSchema"
-    xmlns:xop="http://www.w3.org/2004/08/xop/include"
-    xmlns:ns6="http://www.esri.com/schemas/ArcGIS/9.0"
-    xmlns="http://www.w3.org/2001/XMLSchema"
-    elementFormDefault="unqualified"
-    attributeFormDefault="unqualified">
-    <import namespace="http://www.w3.org/2004/08/xop/include"/>
-    <import namespace="http://schemas.xmlsoap.org/soap/encoding/"/>
-    <simpleType name="esriServiceCatalogMessageFormat">
+const char* ArcGisCatalogWsdl() {
+    static const std::string text = std::string(kHead) + R"WSDL(    <simpleType name="esriServiceCatalogMessageFormat">
       <restriction base="xsd:string">
         <enumeration value="esriServiceCatalogMessageFormatSoap"/>
         <enumeration value="esriServiceCatalogMessageFormatBin"/>
@@ -964,3 +949,5 @@ const char kArcGisCatalogWsdl[] = R"WSDL(<?xml version="1.0" encoding="UTF-8"?>
   <documentation>ArcGIS SOAP server Catalog service</documentation>
   <port name="ArcGISCatalogPort" binding="tns:ArcGISCatalogBinding">
     <SOAP:address location=")WSDL";
+    return text.c_str();
+}
