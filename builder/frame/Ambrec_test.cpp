@@ -105,7 +105,7 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     r = Ambrec("", "2\n0\n12\n0\n14\n0\n");
     EXPECT_TRUE(Has(r.err, "\nTesting compressed PAF files menu:\n\t 1-Validate CRCs of ARF\n"));
     EXPECT_TRUE(Has(r.err, "\nOther Utilities menu:\n\t 1-Calculate CRC of a file or files"));
-    EXPECT_TRUE(Has(r.err, "Shape file menu is not available in this version"));
+    EXPECT_TRUE(Has(r.err, "\nShape File menu:\n\t 1-View shape file info\n"));
 
     // The international menu and its country tables.
     r = Ambrec("", "5\n5\n0\n0\n0\n");

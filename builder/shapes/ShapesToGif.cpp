@@ -23,7 +23,9 @@
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifTools.h"
 #include "builder/shapes/PointInShapeGrammar.h"
+#include "builder/shapes/ShapeFileMenus.h"
 #include "builder/shapes/ShapeFileIndex.h"
+#include "builder/shapes/ShapesNotInArf.h"
 #include "common/files/QZPath.h"
 #include "utilities/shapes/GridOnShape.h"
 
@@ -328,10 +330,20 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     }
     if (step == 0 || step == 6)
         if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
+    if (spec.ListShapesNotInArf && step == 0) {
+        std::string error;
+        if (int rc = ListShapesNotInArf(specPath, "tmp/" + base + "_NotInArf.txt", false, error)) {
+            WriteLog(error);
+            return rc;
+        }
+    }
     WriteLog("End creating GIF from shape file. " + specPath);
     return 0;
 }
 
 int ShapeFilesToGifJob(int, char** arguments) { return ShapeFilesToGif(arguments[0], 0); }
 
-void RegisterShapeJobs() { RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob); }
+void RegisterShapeJobs() {
+    RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob);
+    RegisterMenuJob(14, [](const char*) { return ShapeFileMenu(); });
+}

@@ -241,3 +241,19 @@ TEST(ShapesToGif, DigitsQuestionWithoutAnswer) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::filesystem::exists("tmp/S_Tmp.ini"));
 }
+
+// The main menu's shape-file menu: the steps one at a time on a chosen spec
+// build the file; 7 to 10 show the menu again.
+TEST(ShapesToGif, StepsFromTheMenus) {
+    BuilderScratch scratch;
+    PrepareSet(scratch.Dir());
+    WriteTextFile("in.txt", "14\n7\n2\nShapes.ini\n1\n3\n4\n5\n6\n0\n0\n0\n");
+    const int status = system((std::string(CORVANE_AMBREC_PATH) + " <in.txt >out.txt 2>err.txt").c_str());
+    const std::string err = TestScratch::ReadAll("err.txt");
+    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << err;
+    EXPECT_EQ(3u, Occurrences(err, "\nShape File menu:\n")) << err;
+    EXPECT_EQ(6u, Occurrences(err, "\nGIF from Shape File menu:\n")) << err;
+    EXPECT_TRUE(std::filesystem::exists("MeshBlock.qzg")) << err;
+    EXPECT_TRUE(std::filesystem::exists("Grammars/PointInShape_Shapes.grm")) << err;
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("out.txt").find("Maximum Count value: 0 (1 digits)\n"));
+}
