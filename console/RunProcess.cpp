@@ -2,12 +2,16 @@
 
 #include "console/RunProcess.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <filesystem>
+#include <thread>
 
 #include "common/text/CharSets.h"
 #include "common/text/DelimitedSplit.h"
 #include "console/RunInput.h"
+#include "console/SoapClient.h"
 #include "console/Tormic.h"
 
 QZMutex gErrorCountMutex(QZMUTEX_DEFER);
@@ -393,4 +397,89 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
     }
     if (output.size() > filled) output.resize(filled);
     return result;
+}
+
+int GetSoapProcessLayouts(const ProjectSettings& project, ProcessLayouts& layouts, std::string& error) {
+    layouts = ProcessLayouts();
+    layouts.layouts.resize(project.processes.size());
+    const SoapServerSettings server = ProjectSoapServer(project, "");
+    for (size_t i = 1; i < project.processes.size(); ++i) {
+        fprintf(stderr, "Using grammar: %s\n", project.processes[i].name.c_str());
+        ProcessLayout& layout = layouts.layouts[i];
+        std::string delimiter;
+        if (!SoapGetGrammarInfo(server, project.processes[i].name, layout.outputNames, layout.outputSizes, delimiter,
+                                error))
+            return ERR_PROCESS_SOAP_GRAMMAR_INFO;
+        layout.outputDelimiter = delimiter.empty() ? 0 : delimiter[0];
+        layout.nulFixed = false;
+        for (int size : layout.outputSizes) layout.recordLength += static_cast<unsigned>(size > 0 ? size : 0) + 1;
+    }
+    return 0;
+}
+
+int StandardiseGroupViaSoap(const ProjectSettings& project, const ProcessLayouts& layouts,
+                            const std::vector<std::vector<std::wstring>>& inputs,
+                            std::vector<std::vector<std::wstring>>& outputs, int first, size_t count,
+                            std::string& error, const std::string& url, bool* commError) {
+    count = std::min({count, inputs.size(), outputs.size()});
+    if (commError) *commError = false;
+    const SoapServerSettings server = ProjectSoapServer(project, url);
+    if (layouts.layouts.size() != project.processes.size()) {
+        error = "Stan process count";
+        return ERR_PROCESS_SOAP_COUNT;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        int code = BuildPassThroughFields(project, layouts, inputs[i], outputs[i], first + static_cast<int>(i), error);
+        if (code) return code;
+    }
+    size_t filled = project.processes[0].inputFields.size();
+    std::vector<std::wstring> lines(count), results;
+    std::vector<std::wstring> fields;
+    for (size_t j = 1; j < project.processes.size(); ++j) {
+        const ProcessSpec& process = project.processes[j];
+        const ProcessLayout& layout = layouts.layouts[j];
+        for (size_t i = 0; i < count; ++i)
+            lines[i] = BuildProcessInput(project, process, layout.fieldSpecs, inputs[i], outputs[i], filled,
+                                         first + static_cast<int>(i));
+        const auto started = std::chrono::steady_clock::now();
+        for (;;) {
+            bool comm = false;
+            results.clear();
+            if (SoapBatchStan(server, process.name, lines, results, error, comm)) break;
+            if (!comm) return ERR_PROCESS_SOAP_BATCH;
+            if (commError) {
+                *commError = true;
+                return ERR_PROCESS_SOAP_BATCH;
+            }
+            if (std::chrono::steady_clock::now() - started > std::chrono::seconds(300)) return ERR_PROCESS_SOAP_BATCH;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const std::wstring result = i < results.size() ? results[i] : std::wstring();
+            if (layout.outputDelimiter) {
+                bool open = false;
+                SplitDelimitedW(result.c_str(), CharAnsiToWide(static_cast<unsigned char>(layout.outputDelimiter)), 0,
+                                fields, open);
+            } else {
+                SplitFixedWidthWide(result, layout.outputSizes, fields);
+            }
+            if (static_cast<int>(j) == layouts.nzProcessIndex && layouts.validFlagColumn >= 1 &&
+                static_cast<size_t>(layouts.validFlagColumn - 1) < fields.size())
+                CountValidFlag(fields[layouts.validFlagColumn - 1]);
+            std::vector<std::wstring>& out = outputs[i];
+            size_t k = filled;
+            for (const ProcessOutputField& field : process.outputFields) {
+                std::wstring value;
+                if (field.index >= 0 && static_cast<size_t>(field.index) < fields.size()) value = fields[field.index];
+                if (k < out.size())
+                    out[k] = value;
+                else
+                    out.push_back(value);
+                ++k;
+            }
+            if (out.size() > k) out.resize(k);
+        }
+        filled += process.outputFields.size();
+    }
+    return 0;
 }
