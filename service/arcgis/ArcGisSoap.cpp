@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -510,6 +511,45 @@ int ValidateAddress(GeocodeRequest& request, const std::string& input, int wkid,
     return 0;
 }
 
+// The input text and ids of each record of an address table: the mapped
+// address parts joined by blanks, a TAB and the mapped locality parts, as the
+// validator reads them; the ids from the ObjectID and ResultID columns when
+// they convert, else the record's position (from 1) and its index.
+std::vector<ArcGisSoapAddressInput> AddressTableInputs(const _ns6__GeocodeAddresses& request) {
+    const std::vector<ns6__Field*>& inputFields = request.AddressTable.Fields.FieldArray.Field;
+    auto column = [&](const std::string& name) -> int {
+        if (name.empty()) return -1;
+        for (size_t i = 0; i < inputFields.size(); ++i)
+            if (inputFields[i] && inputFields[i]->Name && strcasecmp(inputFields[i]->Name->c_str(), name.c_str()) == 0)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int parts[6];
+    static const char* const kKeys[] = {"address", "address2", "address3", "locality", "state", "postcode"};
+    for (int k = 0; k < 6; ++k) parts[k] = column(GetPropertyText(request.AddressFieldMapping, kKeys[k]));
+    int objectIdColumn = column("ObjectID"), resultIdColumn = column("ResultID");
+    const std::vector<ns6__Record*>& records = request.AddressTable.Records.Record;
+    std::vector<ArcGisSoapAddressInput> inputs;
+    inputs.reserve(records.size());
+    for (size_t j = 0; j < records.size(); ++j) {
+        const std::vector<xsd__anyType*>* values = records[j] ? &records[j]->Values.Value : nullptr;
+        auto value = [&](int position) -> const xsd__anyType* {
+            if (!values || position < 0 || static_cast<size_t>(position) >= values->size()) return nullptr;
+            return (*values)[static_cast<size_t>(position)];
+        };
+        auto text = [&](int position) { return ValueToText(value(position)); };
+        ArcGisSoapAddressInput in;
+        in.text = Trim(text(parts[0]) + " " + text(parts[1]) + " " + text(parts[2])) + "\t" +
+                  Trim(text(parts[3]) + " " + text(parts[4]) + " " + text(parts[5]));
+        in.objectId = static_cast<int>(j + 1);
+        in.resultId = static_cast<int>(j);
+        if (const xsd__anyType* id = value(objectIdColumn)) ValueToInt(id, in.objectId);
+        if (const xsd__anyType* id = value(resultIdColumn)) ValueToInt(id, in.resultId);
+        inputs.push_back(in);
+    }
+    return inputs;
+}
+
 }  // namespace
 
 // --- the dispatcher and the WSDL slots ---------------------------------------------
@@ -528,6 +568,27 @@ int DispatchArcGisSoap(struct soap* soap) {
     soap->double_format = doubleFormat;
     soap_set_namespaces(soap, previous);
     return result;
+}
+
+bool ReadArcGisSoapAddressTable(const std::string& xml, std::vector<ArcGisSoapAddressInput>& inputs, int& wkid,
+                                std::string& message) {
+    inputs.clear();
+    std::istringstream stream(xml);
+    struct soap* soap = soap_new1(SOAP_C_UTFSTRING);
+    if (!soap) return false;
+    soap_set_namespaces(soap, arcgis::namespaces);
+    soap->is = &stream;
+    bool read = false;
+    _ns6__GeocodeAddresses request;
+    if (!soap_begin_recv(soap) && !soap_envelope_begin_in(soap) && !soap_recv_header(soap) &&
+        !soap_body_begin_in(soap) && soap_get__ns6__GeocodeAddresses(soap, &request, "ns6:GeocodeAddresses", nullptr)) {
+        read = true;
+        if (CheckOutputSpatialReference(request.PropMods, wkid, message)) inputs = AddressTableInputs(request);
+    }
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+    return read;
 }
 
 void InstallArcGisSoap() {
@@ -701,19 +762,7 @@ int __ns6__GeocodeAddresses(struct soap* soap, _ns6__GeocodeAddresses* request,
     int wkid = kWkidWgs84;
     std::string message;
     if (!CheckOutputSpatialReference(request->PropMods, wkid, message)) return SenderFault(soap, message);
-    // The input columns of the address parts, and the id columns.
-    const std::vector<ns6__Field*>& inputFields = request->AddressTable.Fields.FieldArray.Field;
-    auto column = [&](const std::string& name) -> int {
-        if (name.empty()) return -1;
-        for (size_t i = 0; i < inputFields.size(); ++i)
-            if (inputFields[i] && inputFields[i]->Name && strcasecmp(inputFields[i]->Name->c_str(), name.c_str()) == 0)
-                return static_cast<int>(i);
-        return -1;
-    };
-    int parts[6];
-    static const char* const kKeys[] = {"address", "address2", "address3", "locality", "state", "postcode"};
-    for (int k = 0; k < 6; ++k) parts[k] = column(GetPropertyText(request->AddressFieldMapping, kKeys[k]));
-    int objectIdColumn = column("ObjectID"), resultIdColumn = column("ResultID");
+    std::vector<ArcGisSoapAddressInput> inputs = AddressTableInputs(*request);
     GeocodeRequest frame(soap, "GeocodeAddresses");
     int result = frame.Open(static_cast<unsigned int>(records.size()), true);
     if (result != 0) return result;
@@ -722,21 +771,8 @@ int __ns6__GeocodeAddresses(struct soap* soap, _ns6__GeocodeAddresses* request,
                       "ObjectID,OID,4,0,0,;ResultID,Integer,0,0,0,;Loc_name,,23,0,0,;Shape,Geometry,0,0,0,," +
                           std::to_string(wkid) + ";" + kResultFieldsTail);
     std::string input;
-    for (size_t j = 0; j < records.size(); ++j) {
-        const ns6__Record* in = records[j];
-        const std::vector<xsd__anyType*>* values = in ? &in->Values.Value : nullptr;
-        auto text = [&](int position) -> std::string {
-            if (!values || position < 0 || static_cast<size_t>(position) >= values->size()) return "";
-            return ValueToText((*values)[position]);
-        };
-        // The parts as the validator reads them: the address parts joined by blanks, a TAB, the locality parts.
-        input = Trim(text(parts[0]) + " " + text(parts[1]) + " " + text(parts[2])) + "\t" +
-                Trim(text(parts[3]) + " " + text(parts[4]) + " " + text(parts[5]));
-        int objectId = static_cast<int>(j + 1), resultId = static_cast<int>(j);
-        if (values && objectIdColumn >= 0 && static_cast<size_t>(objectIdColumn) < values->size())
-            ValueToInt((*values)[objectIdColumn], objectId);
-        if (values && resultIdColumn >= 0 && static_cast<size_t>(resultIdColumn) < values->size())
-            ValueToInt((*values)[resultIdColumn], resultId);
+    for (const ArcGisSoapAddressInput& in : inputs) {
+        input = in.text;
         ValidatedAddress v;
         std::string detail;
         int code = ValidateAddress(frame, input, wkid, v, detail);
@@ -751,8 +787,8 @@ int __ns6__GeocodeAddresses(struct soap* soap, _ns6__GeocodeAddresses* request,
         ns6__Record* record = soap_new_ns6__Record(soap);
         if (!record) continue;
         record->Values.Value = {
-            NewIntValue(soap, objectId),
-            NewIntValue(soap, resultId),
+            NewIntValue(soap, in.objectId),
+            NewIntValue(soap, in.resultId),
             NewStringValue(soap, frame.countryCode + "." + addrType),
             NewPointValue(soap, wkid, v.x, v.y),
             NewStringValue(soap, GetMatchStatus(f)),

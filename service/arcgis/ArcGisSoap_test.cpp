@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/TestScratch.h"
 #include "service/arcgis/ArcGisServerTest.h"
+#include "service/arcgis/ArcGisSoap.h"
 
 namespace {
 
@@ -142,6 +144,23 @@ TEST_F(ArcGisSoapTest, Catalog) {
     EXPECT_TRUE(Has(other.body, "xmlns:ns1=\"http://corvane.example/soap/\""));
     EXPECT_FALSE(Has(other.body, "xmlns:ns6="));
     EXPECT_EQ(Call("GetFolders", "", "/soap").status, 500);
+}
+
+TEST_F(ArcGisSoapTest, TokensWhenAuthenticationIsRequired) {
+    Start("Selvane/RequireUserId=True\n");
+    const std::string catalog = "/arcgis/services";
+    EXPECT_TRUE(Has(Ok("RequiresTokens", "", catalog), "<Result>true</Result>"));
+    EXPECT_TRUE(Has(Ok("GetTokenServiceURL", "", catalog),
+                    "<TokenServiceURL>http://127.0.0.1:" + std::to_string(server.port) + "/arcgis/tokens</TokenServiceURL>"));
+    EXPECT_EQ(Call("GetServiceDescriptions", "", catalog).status, 499);
+    EXPECT_EQ(Call("GetServiceDescriptions", "", catalog + "?token=garbage").status, 498);
+    EXPECT_EQ(Call("GetServiceDescriptionsEx", "<FolderName>Other</FolderName>", catalog).status, 200);
+    std::string address = Set("Address", Property("SingleLineInput", "1 Molesworth St")) + Set("PropMods", "");
+    EXPECT_EQ(Call("FindAddressCandidates", address).status, 499);
+    EXPECT_EQ(Fault("FindAddressCandidates", address, std::string(kGeocodePath) + "?token=garbage").substr(0, 10),
+              "Error 498:");
+    // The descriptions ask for no token.
+    EXPECT_EQ(Call("GetAddressFields", "").status, 200);
 }
 
 TEST_F(ArcGisSoapTest, Descriptions) {
@@ -288,6 +307,29 @@ TEST_F(ArcGisSoapTest, GeocodeAddresses) {
     EXPECT_EQ(Count(Ok("GeocodeAddresses", table(0, "") + mapping + Set("PropMods", OutputReference(9999))), "<Field>"), 0);
     std::string thousand = Ok("GeocodeAddresses", table(1000, "") + mapping + Set("PropMods", ""));
     EXPECT_EQ(Count(thousand, "<Record>"), 1000);
+}
+
+TEST(ArcGisSoapTable, ReadsInputsAndIdsOfTheRecords) {
+    std::string dir = std::string(CORVANE_SOURCE_DIR) + "/service/arcgis/testdata/fuzz/ArcGisSoapRequest_fuzz/";
+    std::vector<ArcGisSoapAddressInput> inputs;
+    int wkid = 4326;
+    std::string message;
+    ASSERT_TRUE(ReadArcGisSoapAddressTable(TestScratch::ReadAll(dir + "table.xml"), inputs, wkid, message));
+    EXPECT_EQ(wkid, 2193);
+    ASSERT_EQ(inputs.size(), 2u);
+    // The mapping names columns without case; a double is written by %g; a
+    // record short of values gives empty parts; "12x" converts to 12.
+    EXPECT_EQ(inputs[0].text, "1 Molesworth St\t6011");
+    EXPECT_EQ(inputs[0].objectId, 7);
+    EXPECT_EQ(inputs[0].resultId, 0);
+    EXPECT_EQ(inputs[1].text, "\t");
+    EXPECT_EQ(inputs[1].objectId, 12);
+    EXPECT_EQ(inputs[1].resultId, 1);
+    wkid = 4326;
+    ASSERT_TRUE(ReadArcGisSoapAddressTable(TestScratch::ReadAll(dir + "wkt.xml"), inputs, wkid, message));
+    EXPECT_TRUE(inputs.empty());
+    EXPECT_EQ(message, "Unknown output spatial reference. Please use WKID instead of WKT.");
+    EXPECT_FALSE(ReadArcGisSoapAddressTable("<x/>", inputs, wkid, message));
 }
 
 TEST_F(ArcGisSoapTest, ReverseGeocode) {
