@@ -66,11 +66,10 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_EQ(0, r.status);
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
-    // Jobs of later versions say so and fail.
-    for (const char* job : {"--add-fictitious-points spec.ini"}) {
+    // The shape-file jobs fail on a spec that is not there.
+    for (const char* job : {"--add-fictitious-points spec.ini", "--shapefiles-to-gif spec.ini"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
-        EXPECT_TRUE(Has(r.err, "not available in this version")) << job;
     }
 }
 

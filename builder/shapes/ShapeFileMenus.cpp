@@ -10,15 +10,12 @@
 #include "builder/frame/Console.h"
 #include "builder/shapes/GeoJsonExport.h"
 #include "builder/shapes/ShapeFileIndex.h"
+#include "builder/shapes/ShapeSpecWizard.h"
+#include "builder/shapes/ShapesNotInArf.h"
 #include "builder/shapes/ShapesToGif.h"
 #include "utilities/shapes/GridOnShape.h"
 
 namespace {
-
-int NotInThisVersion(const char* what) {
-    fprintf(stderr, "\n%s is not available in this version of ambrec\n", what);
-    return 0;
-}
 
 // Item 3: the grid index of a chosen shape file with the options asked for.
 int IndexShapeFile(CreateGridOnShapeOptions& options, int last) {
@@ -64,7 +61,7 @@ int ShapeFileMenu() {
             }
             case 2: last = GifFromShapeFileMenu(); break;
             case 3: last = IndexShapeFile(options, last); break;
-            case 4: last = NotInThisVersion("The shape-file spec editor"); break;
+            case 4: last = EditShapeFileToGifSpec(); break;
             case 5: last = ExportShapeFileToGeoJson(); break;
             case 11: {
                 const std::string path = ChooseFile("DBF File", "*.dbf");
@@ -98,7 +95,7 @@ int GifFromShapeFileMenu() {
         if (choice >= 1 && choice <= 6)
             last = ShapeFilesToGif(spec, choice);
         else if (choice == 7)
-            last = NotInThisVersion("Adding fictitious points");
+            last = AddFictitiousPointsFromShapes(spec, true);
     }
     return 0;
 }

@@ -345,5 +345,6 @@ int ShapeFilesToGifJob(int, char** arguments) { return ShapeFilesToGif(arguments
 
 void RegisterShapeJobs() {
     RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob);
+    RegisterCommandLineJob("--add-fictitious-points", AddFictitiousPointsJob);
     RegisterMenuJob(14, [](const char*) { return ShapeFileMenu(); });
 }

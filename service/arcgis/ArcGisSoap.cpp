@@ -35,6 +35,10 @@ namespace arcgis {
 #include "ArcGISGeocode.nsmap"
 }
 
+// The WSDL documents (ArcGisGeocode.wsdl, ArcGisCatalog.wsdl), compiled in.
+extern const char kWsdl_ArcGisGeocode[];
+extern const char kWsdl_ArcGisCatalog[];
+
 using namespace arcgis;
 
 namespace {
@@ -592,8 +596,8 @@ bool ReadArcGisSoapAddressTable(const std::string& xml, std::vector<ArcGisSoapAd
 }
 
 void InstallArcGisSoap() {
-    gHttpHandlers.arcGisCatalogWsdl = kArcGisCatalogWsdl;
-    gHttpHandlers.arcGisGeocodeServerWsdl = kArcGisGeocodeServerWsdl;
+    gHttpHandlers.arcGisCatalogWsdl = kWsdl_ArcGisCatalog;
+    gHttpHandlers.arcGisGeocodeServerWsdl = kWsdl_ArcGisGeocode;
     if (gSoapDispatcher != DispatchArcGisSoap) {
         gPreviousDispatcher = gSoapDispatcher;
         gSoapDispatcher = DispatchArcGisSoap;

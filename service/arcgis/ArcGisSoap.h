@@ -11,9 +11,6 @@
 
 struct soap;
 
-// The WSDL texts, ending inside the port's address element after its location opens.
-extern const char kArcGisGeocodeServerWsdl[];
-extern const char kArcGisCatalogWsdl[];
 
 // Serves a request posted under "/arcgis/services" with the ArcGIS dispatcher;
 // any other request goes to the dispatcher installed before.

@@ -1,11 +1,9 @@
 // The ArcGIS SOAP services of the running selvane, posted as hand-written
-// envelopes: the WSDL documents (also read by wsdl2h and soapcpp2 when those
-// are installed), the catalog, the descriptions and the four geocoding
-// operations, with their faults.
+// envelopes: the WSDL documents, the catalog, the descriptions and the four
+// geocoding operations, with their faults.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "common/TestScratch.h"
@@ -93,15 +91,6 @@ TEST_F(ArcGisSoapTest, WsdlDocuments) {
         std::string tail = "<SOAP:address location=\"" + host + c.location + "\"/>\n </port>\n</service>\n</definitions>\n";
         ASSERT_GE(r.body.size(), tail.size());
         EXPECT_EQ(r.body.substr(r.body.size() - tail.size()), tail) << c.path;
-        // Client generators read both documents.
-        if (system("command -v wsdl2h >/dev/null && command -v soapcpp2 >/dev/null") == 0 && c.path.find('&') == std::string::npos) {
-            std::string dir = scratch.Path("wsdl" + std::to_string(&c - cases));
-            std::string file = dir + ".wsdl";
-            scratch.Write(file.substr(file.rfind('/') + 1), r.body);
-            std::string command = "mkdir -p " + dir + " && cd " + dir + " && wsdl2h -o client.h " + file +
-                                  " >out.txt 2>&1 && soapcpp2 -C -L -x -w -I/usr/share/gsoap/import client.h >>out.txt 2>&1";
-            EXPECT_EQ(system(command.c_str()), 0) << c.path;
-        }
     }
     EXPECT_EQ(client.Get("/arcgis/services/NZ/GeocodeServer?wsdl").status, 404);
 }

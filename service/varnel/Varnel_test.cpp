@@ -318,6 +318,8 @@ TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
         EXPECT_NE(out.find(file), std::string::npos) << file << out;
     EXPECT_EQ(out.find("Input.txt"), std::string::npos) << out;
     EXPECT_EQ(out.find("Report.ini"), std::string::npos) << out;
+    // The batch worked below the configured base, and its folder is gone.
+    EXPECT_TRUE(fs::is_directory(WorkDir()));
     EXPECT_NE(out.find("Name,QZ_address1,QZ_address2,QZ_address3,QZ_locality,QZ_state,QZ_postCode,QZ_bsp,"
                        "QZ_barcode37,QZ_flagString\nAnn Lee,12 SMITH STREET,,,SURRY HILLS,NSW,2010,,,\n"),
               std::string::npos)
