@@ -4,8 +4,10 @@
 #include "console/RunDatabase.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "freetds/testlib/FreeTdsTestSupport.h"
@@ -113,6 +115,7 @@ const char* kTableScript =
 
 class RunDatabase : public ResponderFixture {
   protected:
+    std::string err;
     std::unique_ptr<ProjectSettings> Connected(const std::string& charset, bool prependN) {
         auto p = Project("T", charset, prependN);
         p->OutputServer = responder->Address();
@@ -181,6 +184,44 @@ TEST_F(RunDatabase, FailuresCarryTheirStep) {
         p.OutUpdateByFields = "Name,City";
         EXPECT_EQ(WriteDatabaseRecord(p, connection, kNames, kRecord, error), ERR_UPDATE_ONLY_KEYS);
     }
+}
+
+// A whole run of the program: text input through a process without grammar
+// into the table, one INSERT per record in input order.
+TEST_F(RunDatabase, ProjectRunWritesRows) {
+    TdsResponder& r = Start(std::string(kTableScript) +
+                            "statement INSERT INTO [T] ([Name], [City]) VALUES ('Ann', N'Z\xfcrich')\n"
+                            "statement SELECT * FROM [Narrow] WHERE 1 = 2\ncolumns Name VARCHAR(50)\n");
+    scratch->Write("in.txt", "O'Brien\tM\xc3\xbcller\nAnn\tZ\xc3\xbcrich\n");
+    auto project = [&](const std::string& table) {
+        return "[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Name,City\n"
+               "InputSizes=20,20\nInputDelimiter=9\nInputEncoding=UTF8\nOutputServer=" + r.Address() +
+               "\nOutputServerType=SQLServer\nOutputUser=corvane\nOutputPassword=secret\nOutputDatabase=corvane\n"
+               "OutputSource=" + table + "\nOutputCharset=utf-8\nOutputPrependN=1\n"
+               "[Process1]\nInputField1=Name,20\nInputField2=City,20\nOutputField1=Name,20,Name\n"
+               "OutputField2=City,20,City\n";
+    };
+    auto tormic = [&](const std::string& text, const std::string& args) {
+        std::string path = scratch->Write("p.ist", text);
+        std::string command = "cd '" + scratch->Dir() + "' && timeout 120 " + CORVANE_TORMIC_PATH + " -b '" + path +
+                              "' " + args + " >out.log 2>err.log </dev/null";
+        int status = std::system(command.c_str());
+        err = TestScratch::ReadAll(scratch->Path("err.log"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    };
+    for (const char* args : {"", "-m2"}) {
+        size_t before = r.Statements().size();
+        EXPECT_EQ(tormic(project("T"), args), 0) << err;
+        std::vector<std::string> seen = r.Statements();
+        ASSERT_GE(seen.size(), before + 3) << err;
+        EXPECT_EQ(seen[seen.size() - 3], "SELECT * FROM [T] WHERE 1 = 2");
+        EXPECT_EQ(seen[seen.size() - 2], "INSERT INTO [T] ([Name], [City]) VALUES ('O''Brien', N'M\xfcller')");
+        EXPECT_EQ(seen[seen.size() - 1], "INSERT INTO [T] ([Name], [City]) VALUES ('Ann', N'Z\xfcrich')");
+    }
+    // An output field the table lacks stops the run before any record.
+    EXPECT_EQ(tormic(project("Narrow"), ""), 256 - 18) << err;
+    EXPECT_NE(err.find("Field 'City' not found in output table:\n Narrow\n"), std::string::npos) << err;
+    EXPECT_EQ(r.Statements().back(), "SELECT * FROM [Narrow] WHERE 1 = 2");
 }
 
 }  // namespace

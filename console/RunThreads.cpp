@@ -10,6 +10,7 @@
 #include "common/text/CharSets.h"
 #include "console/AfterRun.h"
 #include "console/ReportRuns.h"
+#include "console/RunDatabase.h"
 #include "console/RunStart.h"
 #include "console/Tormic.h"
 
@@ -288,6 +289,13 @@ int RunProject(ProjectSettings& project) {
         return code;
     }
     CollectOutputFieldNames(project, run.outputNames);
+    std::wstring missing;
+    if (!run.output.columns.empty() && !FindFirstMissing(run.output.columns, run.outputNames, missing)) {
+        fprintf(stderr, "Field '%s' not found in output table:\n %s\n", WideToUtf8(missing).c_str(),
+                project.OutputSource.c_str());
+        closeAll(false);
+        return ERR_RUN_OUTPUT_TABLE_FIELD;
+    }
     if (project.threadCount > 0 || project.soaMode) gErrorCountMutex.Init(0);
     gSoaProcessedCount = gSoaValidUniqueCount = gSoaValidBaseCount = 0;
     gCustomReports.clear();
