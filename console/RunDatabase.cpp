@@ -1,6 +1,10 @@
 #include "console/RunDatabase.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 
 #include "common/text/CharSets.h"
 #include "console/AfterRun.h"
@@ -220,4 +224,103 @@ int WriteDatabaseRecord(const ProjectSettings& project, FreeTdsConnection& conne
         return Send(connection, BuildProcedureStatement(project, names, record, utf8), error);
     if (project.OutUpdate) return UpdateOutputRecord(connection, project, names, record, utf8, error);
     return InsertOutputRecord(connection, project, names, record, utf8, error);
+}
+
+namespace {
+
+bool InputUtf8(const ProjectSettings& project) {
+    return strcasecmp(project.InputCharset.c_str(), "UTF-8") == 0;
+}
+
+}  // namespace
+
+int OpenDatabaseInput(const ProjectSettings& project, FreeTdsConnection& connection,
+                      std::vector<std::string>& names, std::vector<int>& sizes, std::string& error) {
+    bool utf8 = InputUtf8(project);
+    connection.SetClientCharset(utf8 ? "UTF-8" : "CP1252");
+    std::string text;
+    int rc = connection.OpenConnection(project.InputUser, project.InputPassword, project.InputServer,
+                                       project.InputDatabase, project.InputServerType, text);
+    if (rc != 0) {
+        error = "FreeTDS open connection. " + text;
+        return rc;
+    }
+    // The project's own command is run as written; a table name is bracketed.
+    std::wstring command = project.InputCommand.empty()
+                               ? L"SELECT * FROM " + BracketName(ProjectTextToWide(project, project.InputSource))
+                               : ProjectTextToWide(project, project.InputCommand);
+    rc = connection.ExecuteCommand(ToStatementCharset(command, utf8), text);
+    if (rc != 0) {
+        error = "FreeTDS query. " + text;
+        connection.CloseConnection();
+        return rc;
+    }
+    rc = connection.NextResultSet(text);
+    if (rc != 0) {
+        error = "FreeTDS NextResultSet. " + text;
+        connection.CloseConnection();
+        return rc;
+    }
+    names = connection.GetFieldNames();
+    sizes = connection.GetFieldSizes();
+    return 0;
+}
+
+int ReadDatabaseRecord(const ProjectSettings& project, FreeTdsConnection& connection,
+                       std::vector<std::wstring>& record, bool& endOfInput, std::string& error) {
+    std::vector<std::string> row;
+    int rc = connection.ReadNextRow(row, error);
+    if (rc != 0) return rc;
+    endOfInput = connection.Eof();
+    bool utf8 = InputUtf8(project);
+    record.resize(row.size());
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (utf8)
+            ReadUtf8StringTolerant(record[i], row[i].c_str());
+        else
+            record[i] = AnsiToWide(row[i]);
+    }
+    return 0;
+}
+
+RunMonitor gRunMonitor;
+
+void RunMonitor::Start(int readTimeoutSeconds, int writeTimeoutSeconds) {
+    Stop();
+    iReadTimeout = readTimeoutSeconds > 0 ? readTimeoutSeconds : 0;
+    iWriteTimeout = writeTimeoutSeconds > 0 ? writeTimeoutSeconds : 0;
+    bReading = bWriting = bReadTick = bWriteTick = false;
+    if (!iReadTimeout && !iWriteTimeout) return;
+    bStop = false;
+    oThread = std::thread(&RunMonitor::Loop, this);
+}
+
+void RunMonitor::Stop() {
+    if (!oThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(oMutex);
+        bStop = true;
+    }
+    oWake.notify_all();
+    oThread.join();
+}
+
+void RunMonitor::Loop() {
+    int readSeconds = 0, writeSeconds = 0;
+    auto watch = [](int timeout, std::atomic<bool>& busy, std::atomic<bool>& tick, int& seconds, const char* text) {
+        if (!timeout) return;
+        if (!busy || tick.exchange(false)) {
+            seconds = 0;
+        } else if (++seconds > timeout) {
+            // A hung read or write cannot be interrupted: the process ends.
+            fprintf(stderr, "\n%s timed out. Aborting!!\n", text);
+            fflush(stderr);
+            _exit(1);
+        }
+    };
+    std::unique_lock<std::mutex> lock(oMutex);
+    while (!oWake.wait_for(lock, std::chrono::seconds(1), [this] { return bStop; })) {
+        watch(iReadTimeout, bReading, bReadTick, readSeconds, "Reading");
+        watch(iWriteTimeout, bWriting, bWriteTick, writeSeconds, "Writing");
+    }
 }

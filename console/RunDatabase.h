@@ -6,7 +6,11 @@
 // always quoted literals ('...' or N'...'; a numeric key value may go bare),
 // so no record value or project name can change what a statement does.
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/ProjectSettings.h"
@@ -35,6 +39,16 @@ int UpdateOutputRecord(FreeTdsConnection& connection, const ProjectSettings& pro
                        const std::vector<std::wstring>& names, const std::vector<std::wstring>& record, bool utf8,
                        std::string& error);
 
+// Database input: runs InputCommand, or reads the table InputSource whole;
+// the names and sizes come from the result set. 0, or the connection's code
+// with error prefixed by the step.
+int OpenDatabaseInput(const ProjectSettings& project, FreeTdsConnection& connection,
+                      std::vector<std::string>& names, std::vector<int>& sizes, std::string& error);
+// One row as wide values (UTF-8 when InputCharset is, else Windows-1252; NULL
+// is empty), or endOfInput after the last.
+int ReadDatabaseRecord(const ProjectSettings& project, FreeTdsConnection& connection,
+                       std::vector<std::wstring>& record, bool& endOfInput, std::string& error);
+
 // The statements, in the character set they are sent in (UTF-8, or
 // Windows-1252 with "?" for what it lacks).
 std::string BuildSelectColumnsStatement(const ProjectSettings& project, bool utf8);
@@ -55,3 +69,33 @@ bool HasNonAscii(const std::wstring& text);
 // Optional leading blanks, then a decimal number: optional sign, digits with at
 // most one decimal point, an optional exponent (E or e, optional sign, digits).
 bool IsNumberText(const std::wstring& text);
+
+// Watches the database reads and writes of a run: once a second it checks
+// that a read (or write) in progress has finished since the last look, and
+// ends the process with status 1 when one has lasted past its time-out
+// ("Reading timed out. Aborting!!"). A time-out of 0 is not watched; with
+// neither set no thread starts.
+class RunMonitor {
+  public:
+    ~RunMonitor() { Stop(); }
+    void Start(int readTimeoutSeconds, int writeTimeoutSeconds);
+    void Stop();
+    void Reading(bool busy) { Mark(busy, bReading, bReadTick); }
+    void Writing(bool busy) { Mark(busy, bWriting, bWriteTick); }
+
+  private:
+    static void Mark(bool busy, std::atomic<bool>& flag, std::atomic<bool>& tick) {
+        flag = busy;
+        if (!busy) tick = true;
+    }
+    void Loop();
+    std::atomic<bool> bReading{false}, bWriting{false}, bReadTick{false}, bWriteTick{false};
+    int iReadTimeout = 0, iWriteTimeout = 0;
+    bool bStop = false;
+    std::mutex oMutex;
+    std::condition_variable oWake;
+    std::thread oThread;
+};
+
+// The monitor of the current run.
+extern RunMonitor gRunMonitor;

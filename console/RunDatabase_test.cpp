@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -115,6 +116,15 @@ const char* kTableScript =
 
 class RunDatabase : public ResponderFixture {
   protected:
+    // Runs tormic -b on the project text: the exit status, standard error in err.
+    int Tormic(const std::string& text, const std::string& args) {
+        std::string path = scratch->Write("p.ist", text);
+        std::string command = "cd '" + scratch->Dir() + "' && timeout 120 " + CORVANE_TORMIC_PATH + " -b '" + path +
+                              "' " + args + " >out.log 2>err.log </dev/null";
+        int status = std::system(command.c_str());
+        err = TestScratch::ReadAll(scratch->Path("err.log"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    }
     std::string err;
     std::unique_ptr<ProjectSettings> Connected(const std::string& charset, bool prependN) {
         auto p = Project("T", charset, prependN);
@@ -201,17 +211,9 @@ TEST_F(RunDatabase, ProjectRunWritesRows) {
                "[Process1]\nInputField1=Name,20\nInputField2=City,20\nOutputField1=Name,20,Name\n"
                "OutputField2=City,20,City\n";
     };
-    auto tormic = [&](const std::string& text, const std::string& args) {
-        std::string path = scratch->Write("p.ist", text);
-        std::string command = "cd '" + scratch->Dir() + "' && timeout 120 " + CORVANE_TORMIC_PATH + " -b '" + path +
-                              "' " + args + " >out.log 2>err.log </dev/null";
-        int status = std::system(command.c_str());
-        err = TestScratch::ReadAll(scratch->Path("err.log"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-    };
     for (const char* args : {"", "-m2"}) {
         size_t before = r.Statements().size();
-        EXPECT_EQ(tormic(project("T"), args), 0) << err;
+        EXPECT_EQ(Tormic(project("T"), args), 0) << err;
         std::vector<std::string> seen = r.Statements();
         ASSERT_GE(seen.size(), before + 3) << err;
         EXPECT_EQ(seen[seen.size() - 3], "SELECT * FROM [T] WHERE 1 = 2");
@@ -219,9 +221,39 @@ TEST_F(RunDatabase, ProjectRunWritesRows) {
         EXPECT_EQ(seen[seen.size() - 1], "INSERT INTO [T] ([Name], [City]) VALUES ('Ann', N'Z\xfcrich')");
     }
     // An output field the table lacks stops the run before any record.
-    EXPECT_EQ(tormic(project("Narrow"), ""), 256 - 18) << err;
+    EXPECT_EQ(Tormic(project("Narrow"), ""), 256 - 18) << err;
     EXPECT_NE(err.find("Field 'City' not found in output table:\n Narrow\n"), std::string::npos) << err;
     EXPECT_EQ(r.Statements().back(), "SELECT * FROM [Narrow] WHERE 1 = 2");
+}
+
+// Records from a table or a command, through a process into a text file; a
+// fetch that stalls ends the run by its time-out.
+TEST_F(RunDatabase, ProjectRunReadsRows) {
+    TdsResponder& r = Start(
+        "statement SELECT * FROM [Addr]]ess]\ncolumns Id INT\tStreet NVARCHAR(30)\n"
+        "row 1\tHigh St\nrow 2\t\\N\nrow 3\tM\xfchlweg\n"
+        "statement SELECT Id, Street FROM Slow\ncolumns Id INT\tStreet VARCHAR(40)\ngenerate 3000\nfault silent\n");
+    auto project = [&](const std::string& source, const std::string& extra) {
+        return "[QZStandardiser]\nInputServer=" + r.Address() + "\nInputServerType=SQLServer\nInputUser=u\n"
+               "InputPassword=p\nInputDatabase=master\n" + source + "\nInputCharset=UTF-8\nInputCommandTimeout=5\n" + extra +
+               "OutputTextFile=out.txt\nOutputTextFileRelative=1\nOutputTextDelimiter=44\nOutputEncoding=UTF8\n"
+               "[Process1]\nInputField1=Street,40\nInputField2=Id,5\nOutputField1=S,40,Street\n"
+               "OutputField2=I,5,Id\n";
+    };
+    for (const char* args : {"", "-m3"}) {
+        EXPECT_EQ(Tormic(project("InputSource=Addr]ess", ""), args), 0) << err;
+        EXPECT_EQ(TestScratch::ReadAll(scratch->Path("out.txt")), "High St,1\n,2\nM\xc3\xbchlweg,3\n") << err;
+    }
+    // The responder sends the first rows and then nothing more.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Tormic(project("InputCommand=SELECT Id, Street FROM Slow", ""), "-m2"), 1) << err;
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_NE(err.find("\nReading timed out. Aborting!!\n"), std::string::npos) << err;
+    EXPECT_GE(seconds, 5);
+    EXPECT_LE(seconds, 10);
+    // The earlier output stays as it was.
+    EXPECT_EQ(TestScratch::ReadAll(scratch->Path("out.txt")), "High St,1\n,2\nM\xc3\xbchlweg,3\n");
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ long ReaderProc3(ReaderArgs* args) {
     for (;;) {
         bool end = false;
         std::string error;
+        gRunMonitor.Reading(true);
         rc = ReadInputRecord(*run.project, run.input, record.fields, end, error);
+        gRunMonitor.Reading(false);
         if (rc) {
             ++number;
             if (HandleReadError(*run.project, rc, error, number)) continue;
@@ -132,7 +134,9 @@ long WriterProc3(RunContext* run) {
     const int interval = run->project->progressInterval;
     while (gRecordBuffer.GetForWriter(record)) {
         std::string error;
+        gRunMonitor.Writing(true);
         int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
+        gRunMonitor.Writing(false);
         if (rc) {
             LogRunError("Writing error " + std::to_string(rc) + ". " + error +
                             ". Output record: " + JoinedAnsi(record.fields),
@@ -205,7 +209,9 @@ int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
     for (;; ++i) {
         bool end = false;
         std::string error;
+        gRunMonitor.Reading(true);
         int rc = ReadInputRecord(project, run.input, in, end, error);
+        gRunMonitor.Reading(false);
         if (rc) {
             if (HandleReadError(project, rc, error, i + 1)) continue;
             outcome.stopped = true;
@@ -220,7 +226,9 @@ int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
                         false, project);
             ++gErrorCount;
         } else {
+            gRunMonitor.Writing(true);
             rc = WriteOutputRecord(project, run.output, run.outputNames, out, error);
+            gRunMonitor.Writing(false);
             if (rc) {
                 LogRunError("Writing error " + std::to_string(rc) + ". " + error + ". Input record " +
                                 std::to_string(i + 1) + ": " + JoinedAnsi(in),
@@ -303,7 +311,11 @@ int RunProject(ProjectSettings& project) {
     gOutputRecordCounts.assign(run.output.files.size(), 0);
 
     RunOutcome outcome;
+    // Database reads and writes are watched when the project gives them a time-out.
+    gRunMonitor.Start(project.InputServer.empty() ? 0 : project.InputCommandTimeout,
+                      project.OutputServer.empty() ? 0 : project.OutputCommandTimeout);
     int processing = project.threadCount > 0 ? RunThreads(run, outcome) : RunSingleLocal(run, outcome);
+    gRunMonitor.Stop();
 
     const long elapsed = static_cast<long>(time(nullptr) - start);
     fprintf(stderr, "\nTime taken: %d:%.2d:%.2d\n", static_cast<int>(elapsed / 3600),
