@@ -1,0 +1,160 @@
+// A group of real selvane servers on loopback ports: a master, participants
+// that join it at start-up and leave it at shutdown, and the server list by
+// grammar checksums that any member answers.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using selvanetest::Field;
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Properties;
+using selvanetest::Selvane;
+using selvanetest::SoapRequest;
+using selvanetest::XmlValue;
+using selvanetest::XmlValues;
+
+const std::string kGrammars = std::string(CORVANE_SOURCE_DIR) + "/grammars";
+
+class GroupTest : public testing::Test {
+  protected:
+    // A member in folder name on a port chosen here, so that its URL can
+    // stand in the settings; extra settings appended.
+    Selvane& Member(const std::string& name, const std::string& extra, int port = 0,
+                    const std::string& program = SELVANE_PATH) {
+        std::string dir = scratch.Path(name);
+        std::filesystem::create_directories(dir);
+        servers.push_back(std::make_unique<Selvane>(dir));
+        Selvane& s = *servers.back();
+        s.port = port ? port : selvanetest::FreePort();
+        s.Config("StanRt/GrammarPath=" + scratch.Path("grammars") + "\nSelvane/Grammars/1=au_address.grm\n"
+                 "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" + Url(s) + "\n" + extra);
+        EXPECT_TRUE(s.process.Spawn(program, "selvane", {std::to_string(s.port)}, dir, "selvane", dir));
+        EXPECT_TRUE(WaitUntil([&] { return s.process.Exited() || selvanetest::Accepts(s.port); })) << s.Err();
+        return s;
+    }
+    static std::string Url(const Selvane& s) { return "http://127.0.0.1:" + std::to_string(s.port); }
+
+    void SetUp() override {
+        scratch.Write("grammars/au_address.grm", TestScratch::ReadAll(kGrammars + "/au_address.grm"));
+        scratch.Write("grammars/au_address_tables.txt", TestScratch::ReadAll(kGrammars + "/au_address_tables.txt"));
+        scratch.Write("grammars/echo.grm",
+                      "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
+    }
+
+    static std::string Call(const Selvane& s, const std::string& operation, const std::string& fields) {
+        HttpClient client(s.port);
+        return client.Post("/soap", SoapRequest("ns2", operation, fields)).body;
+    }
+    static std::string ServerList(const Selvane& s, const std::vector<std::string>& grammars) {
+        std::string items;
+        for (const std::string& g : grammars) items += Field("ns2", "item", g);
+        return Call(s, "GetServerList", Field("ns2", "GrammarList", items));
+    }
+    static std::vector<std::string> Urls(const Selvane& s, const std::vector<std::string>& grammars = {}) {
+        return XmlValues(ServerList(s, grammars), "item");
+    }
+
+    TestScratch scratch;
+    std::vector<std::unique_ptr<Selvane>> servers;
+};
+
+using List = std::vector<std::string>;
+
+TEST_F(GroupTest, OneServerListsItselfAndChecksGrammars) {
+    Selvane& s = Member("alone", "Selvane/Distributed/MyExternalUrl=http://public.example/\n");
+    EXPECT_EQ(Urls(s), List{"http://public.example/"});
+    EXPECT_EQ(Urls(s, {"au_address.grm", "echo.grm"}), List{"http://public.example/"});
+    std::string refused = ServerList(s, {"au_address.grm", "other.grm"});
+    EXPECT_EQ(XmlValue(refused, "ErrorString"), "Grammar not available: other.grm") << refused;
+    EXPECT_TRUE(XmlValues(refused, "item").empty());
+    std::string missing = ServerList(s, {"../au_address.grm"});
+    EXPECT_EQ(XmlValue(missing, "ErrorString"), "Grammar not available: ../au_address.grm") << missing;
+}
+
+TEST_F(GroupTest, MembersJoinAreListedByChecksumAndLeave) {
+    // The members' ports are taken before the master starts, so that it can list one of them.
+    int listed = selvanetest::FreePort();
+    int unlisted = selvanetest::FreePort();
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(listed) + "\n");
+    std::string join = "Selvane/Distributed/MasterServer=" + Url(master) + "\n";
+    Selvane& one = Member("one", join, listed);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
+    EXPECT_EQ(Urls(one), (List{Url(one), Url(master)}));
+    EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), (List{Url(master), Url(one)})) << master.Err();
+    EXPECT_EQ(Urls(one, {"au_address.grm"}), (List{Url(one), Url(master)})) << one.Err();
+
+    // A server the master does not list is refused and tells why.
+    Selvane& other = Member("other", join, unlisted);
+    std::string refusal = "Server rejected participation request: Server '" + Url(other) + "' is not a listed member";
+    EXPECT_TRUE(WaitUntil([&] { return other.Err().find(refusal) != std::string::npos; })) << other.Err();
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
+
+    // At shutdown a member leaves the list of the others.
+    one.process.Signal(SIGTERM);
+    EXPECT_EQ(one.process.Wait(), 0) << one.Err();
+    EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+TEST_F(GroupTest, ForgedRequestsChangeNothing) {
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://192.0.2.1:5\n");
+    auto participate = [&](const std::string& url, bool thirdParty, bool remove) {
+        return Call(master, "ServerParticipateRequest",
+                    Field("ns2", "Urls", Field("ns2", "Url", url)) + Field("ns2", "VersionInformation", "x") +
+                        Field("ns2", "ThirdParty", thirdParty ? "true" : "false") +
+                        Field("ns2", "Remove", remove ? "true" : "false"));
+    };
+    struct Case {
+        std::string url;
+        bool thirdParty, remove;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9", false, false, "Server 'http://127.0.0.1:9' is not a listed member"},
+        {"http://127.0.0.1:9", true, false, "Forwarded participation request not from the master"},
+        {"http://192.0.2.1:5", true, false, "Forwarded participation request not from the master"},
+        {"http://192.0.2.1:5", false, true, "Leaving request not from the server itself"},
+        {"", false, false, "No server URL given"},
+        // Listed, but its report is not the master's.
+        {"http://192.0.2.1:5", false, false, "'x' instead of 'Selvane version'"},
+    };
+    for (const Case& c : cases) {
+        std::string reply = participate(c.url, c.thirdParty, c.remove);
+        EXPECT_EQ(XmlValue(reply, "ErrorString"), c.error) << c.url << reply;
+        EXPECT_TRUE(XmlValues(reply, "Url").empty()) << reply;
+    }
+    EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+// Members whose reference files differ: the master offers one, the newcomer two.
+TEST_F(GroupTest, ParticipantWithAnExtraReferenceFileIsRefused) {
+    std::string testlib = std::string(CORVANE_BINARY_DIR) + "/testlib";
+    std::string program = selvanetest::PortableSelvane(
+        scratch.Path("bin"), {{"libwendle.so", testlib + "/wendle/libwendle.so"},
+                              {"libnorrow.so", testlib + "/wendleplugins/libnorrow.so"},
+                              {"libmarrel.so", std::string(CORVANE_LIB_DIR) + "/libmarrel.so"}});
+    std::string arf = scratch.Path("arf");
+    scratch.Write("arf/PAF.ver", "DatabaseName=AU.test\n");
+    std::string files = "PafDir=" + arf + "\nARF/AU/test=" + arf + "\n";
+    int port = selvanetest::FreePort();
+    Selvane& master =
+        Member("master", files + "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n", 0,
+               program);
+    Selvane& extra = Member("extra", files + "ARF/AU/other=" + arf + "\nSelvane/Distributed/MasterServer=" +
+                                         Url(master) + "\n", port, program);
+    std::string refusal = "Server rejected participation request: Extra ARF 'AU.other'";
+    EXPECT_TRUE(WaitUntil([&] { return extra.Err().find(refusal) != std::string::npos; })) << extra.Err();
+    EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+}  // namespace
