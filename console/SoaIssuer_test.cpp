@@ -17,30 +17,14 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "common/testlib/OwnConfigFile.h"
 
 namespace {
 
 class SoaIssuerTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldCwd = buf;
-        const char* old = getenv("CORVANE_CONFIG_FILE");
-        hadConfig = old != nullptr;
-        if (old) oldConfig = old;
-        scratch.Write("cwd/.keep", "");
-        scratch.Write("soa/.keep", "");
-        ASSERT_EQ(chdir(scratch.Path("cwd").c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        if (hadConfig) setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
-        else unsetenv("CORVANE_CONFIG_FILE");
-    }
-    void Config(const std::string& text) {
-        setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", text).c_str(), 1);
-    }
+    void SetUp() override { scratch.Write("soa/.keep", ""); }
+    void Config(const std::string& text) { config.Write(text); }
     // A complete installation: directory, customer and company.
     void ReadyConfig(const std::string& extra = "") {
         Config("MervishDir=" + scratch.Path("soa") +
@@ -62,9 +46,8 @@ class SoaIssuerTest : public testing::Test {
     std::vector<std::string> SoaFiles() { return FolderNames(scratch.Path("soa")); }
 
     TestScratch scratch;
+    OwnConfigFile config{scratch};
     SoapServerSettings noSoap;
-    std::string oldCwd, oldConfig;
-    bool hadConfig = false;
 };
 
 TEST(SoaFormat, CountsAreGroupedOnceOrTwice) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/TestScratch.h"
+#include "common/testlib/OwnConfigFile.h"
 #include "common/sealing/Tea.h"
 #include "console/SoapSettings.h"
 
@@ -19,25 +20,7 @@ const char kDatabaseKey[] = "00000001000000020000000300000004";
 // Each test reads its own configuration file from an empty working folder.
 class SoapSettingsTest : public testing::Test {
   protected:
-    void SetUp() override {
-        char buf[4096];
-        ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
-        oldCwd = buf;
-        const char* old = getenv("CORVANE_CONFIG_FILE");
-        hadConfig = old != nullptr;
-        if (old) oldConfig = old;
-        scratch.Write("cwd/.keep", "");
-        ASSERT_EQ(chdir(scratch.Path("cwd").c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        if (hadConfig) setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
-        else unsetenv("CORVANE_CONFIG_FILE");
-    }
-    void Config(const std::string& section) {
-        std::string path = scratch.Write("corvane.cfg", section);
-        setenv("CORVANE_CONFIG_FILE", path.c_str(), 1);
-    }
+    void Config(const std::string& section) { config.Write(section); }
     static std::string Sealed(const char* keyText, const char* password) {
         unsigned int key[4];
         EXPECT_TRUE(ParseSealKey(keyText, key));
@@ -48,8 +31,7 @@ class SoapSettingsTest : public testing::Test {
                kDatabaseKey + "\n";
     }
     TestScratch scratch;
-    std::string oldCwd, oldConfig;
-    bool hadConfig = false;
+    OwnConfigFile config{scratch};
 };
 
 TEST_F(SoapSettingsTest, ClientSettingsTable) {

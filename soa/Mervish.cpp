@@ -67,8 +67,8 @@ bool ScanLineReader::Open(const std::string& path) {
     return true;
 }
 
-bool ScanLineReader::Next(std::string_view& line) {
-    size_t searched = nBegin;
+bool ScanLineReader::Refill(std::string_view& line) {
+    size_t searched = nEnd;  // the part held has no line feed
     for (;;) {
         const char* base = vBuffer.data();
         const void* lf = memchr(base + searched, '\n', nEnd - searched);

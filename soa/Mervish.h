@@ -5,6 +5,7 @@
 // fixed-width) and hands the counts to the statement-of-accuracy module.
 // A line is read whole however long it is: one line is one record.
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,23 @@ class ScanLineReader {
     // False with errno set when the file cannot be opened.
     bool Open(const std::string& path);
     // False at the end of the file or on a read error (Failed tells).
-    bool Next(std::string_view& line);
+    bool Next(std::string_view& line) {
+        // The usual case, a whole line in the buffer, without a call.
+        const char* base = vBuffer.data();
+        const void* lf = nEnd > nBegin ? memchr(base + nBegin, '\n', nEnd - nBegin) : nullptr;
+        if (!lf) return Refill(line);
+        size_t end = static_cast<size_t>(static_cast<const char*>(lf) - base);
+        size_t n = end - nBegin;
+        if (n > 0 && base[end - 1] == '\r') --n;
+        line = std::string_view(base + nBegin, n);
+        nBegin = end + 1;
+        return true;
+    }
     bool Failed() const { return bFailed; }
 
   private:
+    bool Refill(std::string_view& line);
+
     int iFd = -1;
     std::vector<char> vBuffer;
     size_t nBegin = 0, nEnd = 0;

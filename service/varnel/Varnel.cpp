@@ -43,12 +43,19 @@ struct BodyCapture {
     std::string bytes;
     size_t (*previous)(struct soap*, char*, size_t) = nullptr;
     bool tooBig = false;
+    // Body bytes not yet received when the length is known, else -1: the
+    // MIME reader would wait past the end of a body that never closes.
+    long long remaining = -1;
 };
 thread_local BodyCapture* tCapture = nullptr;
 
 size_t CapturingRecv(struct soap* soap, char* buffer, size_t size) {
     BodyCapture* capture = tCapture;
+    if (capture && capture->remaining == 0) return 0;
+    if (capture && capture->remaining > 0 && size > static_cast<unsigned long long>(capture->remaining))
+        size = static_cast<size_t>(capture->remaining);
     size_t n = capture && capture->previous ? capture->previous(soap, buffer, size) : 0;
+    if (capture && capture->remaining > 0) capture->remaining -= static_cast<long long>(n);
     if (capture && n > 0) {
         if (capture->bytes.size() + n > giMaxUploadBytes + 65536) {
             capture->tooBig = true;
@@ -62,6 +69,11 @@ size_t CapturingRecv(struct soap* soap, char* buffer, size_t size) {
 // Reads every MIME part; 0, gSOAP's error, or 413 when the body is too large.
 int ReadParts(struct soap* soap, BodyCapture& capture) {
     capture.bytes.assign(soap->buf, soap->buflen);
+    if ((soap->imode & SOAP_IO) != SOAP_IO_CHUNK) {
+        long long buffered = static_cast<long long>(soap->buflen - soap->bufidx);
+        long long length = static_cast<long long>(soap->length);
+        capture.remaining = length > buffered ? length - buffered : 0;
+    }
     capture.previous = soap->frecv;
     tCapture = &capture;
     soap->frecv = CapturingRecv;

@@ -280,6 +280,13 @@ TEST_F(VarnelServerTest, MalformedUploadsAreRefusedAndLeaveNoWorkDirectory) {
     HttpReply r = client.Post("/rest/varnel", "{\"file\":\"x\"}", "application/json");
     ExpectError(r, 400, 26023, "Expecting multipart/form-data POST body");
     ExpectError(Upload({{"resultFormat", "zip", "", ""}}), 400, 26023, "No input file provided");
+    // A body that never opens or closes a part is answered, not waited on.
+    for (const char* body : {"garbage without a boundary line", "------WebKitFormBoundary7MA4YWxkTrZu0gW\r\n"}) {
+        r = client.Request("POST", "/rest/varnel", body, std::string("multipart/form-data; boundary=") + kBoundary,
+                           {}, 10);
+        EXPECT_EQ(r.status, 400) << body;
+        if (r.closed || r.status == 0) client.Connect(server.port);
+    }
     std::string empty("PK\x05\x06", 4);
     empty += std::string(18, '\0');
     ExpectError(Upload({File(empty, "a.zip")}), 400, 26023, "The uploaded zip file contains no files");
