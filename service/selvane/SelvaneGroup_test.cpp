@@ -3,14 +3,18 @@
 // grammar checksums that any member answers.
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/TestScratch.h"
 #include "service/testlib/SelvaneTestSupport.h"
+#include "service/testlib/TestCertificates.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ class GroupTest : public testing::Test {
     // A member in folder name on a port chosen here, so that its URL can
     // stand in the settings; extra settings appended.
     Selvane& Member(const std::string& name, const std::string& extra, int port = 0,
-                    const std::string& program = SELVANE_PATH) {
+                    const std::string& program = SELVANE_PATH, int tlsPort = 0) {
         std::string dir = scratch.Path(name);
         std::filesystem::create_directories(dir);
         servers.push_back(std::make_unique<Selvane>(dir));
@@ -38,8 +42,14 @@ class GroupTest : public testing::Test {
         s.port = port ? port : selvanetest::FreePort();
         s.Config("StanRt/GrammarPath=" + scratch.Path("grammars") + "\nSelvane/Grammars/1=au_address.grm\n"
                  "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" + Url(s) + "\n" + extra);
-        EXPECT_TRUE(s.process.Spawn(program, "selvane", {std::to_string(s.port)}, dir, "selvane", dir));
-        EXPECT_TRUE(WaitUntil([&] { return s.process.Exited() || selvanetest::Accepts(s.port); })) << s.Err();
+        s.tlsPort = tlsPort;
+        std::vector<std::string> args{std::to_string(s.port)};
+        if (tlsPort) args.insert(args.end(), {"-e", std::to_string(tlsPort)});
+        EXPECT_TRUE(s.process.Spawn(program, "selvane", args, dir, "selvane", dir));
+        EXPECT_TRUE(WaitUntil([&] {
+            return s.process.Exited() ||
+                   (selvanetest::Accepts(s.port) && (!tlsPort || selvanetest::Accepts(tlsPort)));
+        })) << s.Err();
         return s;
     }
     static std::string Url(const Selvane& s) { return "http://127.0.0.1:" + std::to_string(s.port); }
@@ -70,6 +80,30 @@ class GroupTest : public testing::Test {
 
 using List = std::vector<std::string>;
 
+// A SOAP request of the second namespace over TLS (the server not verified): the reply.
+std::string TlsCall(int port, const std::string& operation, const std::string& fields) {
+    std::string body = SoapRequest("ns2", operation, fields);
+    std::string request = "POST /soap HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+                          "Content-Type: text/xml\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    int s = selvanetest::ConnectTcp(port);
+    std::string reply;
+    if (s >= 0) {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, s);
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
+            char block[4096];
+            int n;
+            while ((n = SSL_read(ssl, block, sizeof block)) > 0) reply.append(block, static_cast<size_t>(n));
+        }
+        SSL_free(ssl);
+        close(s);
+    }
+    SSL_CTX_free(ctx);
+    return reply;
+}
+
 TEST_F(GroupTest, OneServerListsItselfAndChecksGrammars) {
     Selvane& s = Member("alone", "Selvane/Distributed/MyExternalUrl=http://public.example/\n");
     EXPECT_EQ(Urls(s), List{"http://public.example/"});
@@ -81,29 +115,37 @@ TEST_F(GroupTest, OneServerListsItselfAndChecksGrammars) {
     EXPECT_EQ(XmlValue(missing, "ErrorString"), "Grammar not available: ../au_address.grm") << missing;
 }
 
-TEST_F(GroupTest, MembersJoinAreListedByChecksumAndLeave) {
-    // The members' ports are taken before the master starts, so that it can list one of them.
-    int listed = selvanetest::FreePort();
-    int unlisted = selvanetest::FreePort();
-    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(listed) + "\n");
+TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
+    // The members' ports are taken before the master starts, so that it can list them.
+    int p1 = selvanetest::FreePort(), p2 = selvanetest::FreePort(), unlisted = selvanetest::FreePort();
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(p1) +
+                                           "\nSelvane/Distributed/Members/2=HTTP://127.0.0.1:" + std::to_string(p2) +
+                                           "\n");
     std::string join = "Selvane/Distributed/MasterServer=" + Url(master) + "\n";
-    Selvane& one = Member("one", join, listed);
+    Selvane& one = Member("one", join, p1);
     ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
     EXPECT_EQ(Urls(one), (List{Url(one), Url(master)}));
     EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), (List{Url(master), Url(one)})) << master.Err();
     EXPECT_EQ(Urls(one, {"au_address.grm"}), (List{Url(one), Url(master)})) << one.Err();
 
-    // A server the master does not list is refused and tells why.
+    // A server the master does not list is refused and told why.
     Selvane& other = Member("other", join, unlisted);
     std::string refusal = "Server rejected participation request: Server '" + Url(other) + "' is not a listed member";
     EXPECT_TRUE(WaitUntil([&] { return other.Err().find(refusal) != std::string::npos; })) << other.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
 
-    // At shutdown a member leaves the list of the others.
+    // A second member is forwarded to the first.
+    Selvane& two = Member("two", join, p2);
+    EXPECT_TRUE(WaitUntil([&] { return Urls(one).size() == 3; })) << one.Err() << master.Err();
+    EXPECT_EQ(Urls(one), (List{Url(one), Url(master), Url(two)}));
+    EXPECT_EQ(Urls(two), (List{Url(two), Url(master), Url(one)}));
+
+    // At shutdown a member leaves the lists of the others.
     one.process.Signal(SIGTERM);
     EXPECT_EQ(one.process.Wait(), 0) << one.Err();
-    EXPECT_EQ(Urls(master), List{Url(master)});
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(two)}));
+    EXPECT_EQ(Urls(two), (List{Url(two), Url(master)}));
 }
 
 TEST_F(GroupTest, ForgedRequestsChangeNothing) {
@@ -134,6 +176,35 @@ TEST_F(GroupTest, ForgedRequestsChangeNothing) {
         EXPECT_TRUE(XmlValues(reply, "Url").empty()) << reply;
     }
     EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+// A group over TLS: the member reaches a master named "HTTPS:" over verified
+// TLS with the group's credentials, and the list over TLS gives the TLS URLs.
+TEST_F(GroupTest, MembersMeetOverVerifiedTls) {
+    std::string certs = scratch.Path("certs");
+    ASSERT_TRUE(selvanetest::MakeTestCertificates(certs, "localhost"));
+    std::string tls = "Selvane/SSL/KeyFile=" + certs + "/server.pem\nSelvane/SSL/CACertFile=" + certs +
+                      "/cacerts.pem\nSelvane/Distributed/UserId=group\nSelvane/Distributed/Password=secret\n";
+    int port = selvanetest::FreePort(), tlsPort = selvanetest::FreePort();
+    int masterTls = selvanetest::FreePort();
+    auto https = [](int p) { return "https://localhost:" + std::to_string(p); };
+    Selvane& master = Member("master",
+                             tls + "Selvane/Distributed/MyUrlSSL=" + https(masterTls) +
+                                 "\nSelvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) +
+                                 "\nSelvane/Distributed/Members/2=" + https(tlsPort) + "\n",
+                             0, SELVANE_PATH, masterTls);
+    std::string join = tls + "Selvane/Distributed/MasterServer=HTTPS://localhost:" + std::to_string(masterTls) + "\n";
+    Selvane& one = Member("one", join + "Selvane/Distributed/MyUrlSSL=" + https(tlsPort) + "\n", port, SELVANE_PATH,
+                          tlsPort);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    std::string reply = TlsCall(masterTls, "GetServerList",
+                                Field("ns2", "GrammarList", Field("ns2", "item", "au_address.grm")));
+    EXPECT_EQ(XmlValues(reply, "item"), (List{https(masterTls), https(tlsPort)})) << reply << master.Err();
+
+    // Credentials never go where the certificate's host is not checked.
+    Selvane& unchecked = Member("unchecked", join + "Selvane/Distributed/SSLAuthentication=3\n");
+    EXPECT_TRUE(WaitUntil([&] { return unchecked.Err().find("Credentials go only over verified TLS") != std::string::npos; }))
+        << unchecked.Err();
 }
 
 // Members whose reference files differ: the master offers one, the newcomer two.

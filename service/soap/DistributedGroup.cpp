@@ -17,6 +17,7 @@
 #include "common/threads/QZMutex.h"
 #include "common/threads/QZThread.h"
 #include "service/auth/Authenticate.h"
+#include "service/core/DistributedReport.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/core/ServiceVersion.h"
 #include "service/http/ArfAccess.h"
@@ -40,24 +41,6 @@ std::string gsServerReportError;
 
 bool SameText(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::vector<std::string> SplitText(const std::string& text, char at, bool trim) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(at, start);
-        if (end == std::string::npos) end = text.size();
-        std::string part = text.substr(start, end - start);
-        if (trim) {
-            size_t b = part.find_first_not_of(" \t\r");
-            size_t e = part.find_last_not_of(" \t\r");
-            part = b == std::string::npos ? "" : part.substr(b, e - b + 1);
-        }
-        if (!part.empty()) parts.push_back(part);
-        start = end + 1;
-    }
-    return parts;
 }
 
 // A 128-bit key from 32 hex digits; false when the text is not that.
@@ -103,7 +86,13 @@ void BuildServerReport() {
     std::string arfs = ListAllowedArfs();
     report += "\nARFs=" + arfs;
     std::string error;
-    for (const std::string& name : SplitText(arfs, ';', false)) {
+    std::vector<std::string> names;
+    for (size_t start = 0, end; start <= arfs.size(); start = end + 1) {
+        end = arfs.find(';', start);
+        if (end == std::string::npos) end = arfs.size();
+        if (end > start) names.push_back(arfs.substr(start, end - start));
+    }
+    for (const std::string& name : names) {
         int id = 0;
         int code = gSoapsvr_PafLib.pafOpenArfId ? gSoapsvr_PafLib.pafOpenArfId(&id, 0, name.c_str()) : -1;
         if (code != 0) {
@@ -318,38 +307,6 @@ std::string ServerReport() {
 std::string ServerReportError() {
     QZScopedLock lock(gDistributedMutex, true);
     return gsServerReportError;
-}
-
-std::string CompareServerReports(const std::string& own, const std::string& theirs) {
-    auto lines = [](const std::string& text) {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (const std::string& line : SplitText(text, '\n', false)) {
-            size_t eq = line.find('=');
-            out.emplace_back(line.substr(0, eq), eq == std::string::npos ? "" : line.substr(eq + 1));
-        }
-        return out;
-    };
-    auto mine = lines(own);
-    auto other = lines(theirs);
-    size_t i = 0;
-    for (; i < mine.size(); ++i) {
-        if (i >= other.size()) return "Missing '" + mine[i].first + "'";
-        if (mine[i].first != other[i].first) return "'" + other[i].first + "' instead of '" + mine[i].first + "'";
-        if (mine[i].second == other[i].second) continue;
-        if (mine[i].first != "ARFs")
-            return "'" + mine[i].first + "' doesn't match. '" + other[i].second + "' vs. '" + mine[i].second + "'";
-        std::vector<std::string> a = SplitText(mine[i].second, ';', true);
-        std::vector<std::string> b = SplitText(other[i].second, ';', true);
-        size_t k = 0;
-        for (; k < a.size(); ++k) {
-            if (k >= b.size() || a[k] < b[k]) return "Missing ARF '" + a[k] + "'";
-            if (a[k] > b[k]) return "Extra ARF '" + b[k] + "'";
-        }
-        if (k < b.size()) return "Extra ARF '" + b[k] + "'";
-        return "";
-    }
-    if (i < other.size()) return "Extra '" + other[i].first + "'";
-    return "";
 }
 
 ServerUrls MyServerUrls() {

@@ -46,8 +46,6 @@ void ReadDistributedSettings();
 bool CheckServerReport();
 std::string ServerReport();
 std::string ServerReportError();
-// The first difference of their report from ours, "" when none.
-std::string CompareServerReports(const std::string& own, const std::string& theirs);
 ServerUrls MyServerUrls();
 // A copy of the server list, taken under the group's mutex.
 std::vector<ServerUrls> CopyServerList();
