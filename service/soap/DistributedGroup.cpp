@@ -31,9 +31,6 @@ DistributedSettings gDistributed;
 
 namespace {
 
-// The SOAP action of the calls to other members: the second namespace's URI.
-const char kGroupAction[] = "http://corvane.example/soap2/";
-
 QZMutex gDistributedMutex;
 std::vector<ServerUrls> gServerList;
 std::string gsServerReport;
@@ -350,6 +347,17 @@ bool SetupClientTls(struct soap* soap, std::string& error) {
     return false;
 }
 
+GroupCredentials::GroupCredentials() {
+    pairs[0].Name = const_cast<char*>("UserId");
+    pairs[0].Value = const_cast<char*>(gDistributed.userId.c_str());
+    pairs[1].Name = const_cast<char*>("Password");
+    pairs[1].Value = const_cast<char*>(gDistributed.password.c_str());
+    if (!gDistributed.userId.empty()) {
+        list.__sizeitem = 2;
+        list.item = pairs;
+    }
+}
+
 bool MayCarryCredentials(bool tls) {
     int bits = gDistributed.sslAuthentication;
     if (tls) return (bits & 1) && !(bits & 2) && !(bits & 4);
@@ -380,20 +388,11 @@ bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announ
             ns2__ServerUrls urls{};
             ToSoap(soap, announced, urls);
             std::string report = ServerReport();
-            ns2__NameValuePair pairs[2] = {};
-            pairs[0].Name = const_cast<char*>("UserId");
-            pairs[0].Value = const_cast<char*>(gDistributed.userId.c_str());
-            pairs[1].Name = const_cast<char*>("Password");
-            pairs[1].Value = const_cast<char*>(gDistributed.password.c_str());
-            ns2__NameValueArray properties{};
-            if (credentials) {
-                properties.__sizeitem = 2;
-                properties.item = pairs;
-            }
+            GroupCredentials properties;
             ns2__ServerParticipateResult result{};
             if (soap_call_ns2__ServerParticipateRequest(soap, endpoint.c_str(), kGroupAction, &urls,
                                                         const_cast<char*>(report.c_str()), thirdParty, remove,
-                                                        &properties, result) != SOAP_OK) {
+                                                        &properties.list, result) != SOAP_OK) {
                 message = "Error in sending server participation request: " + SoapFaultText(soap, 255);
             } else if (result.ErrorString && result.ErrorString[0]) {
                 message = std::string("Server rejected participation request: ") + result.ErrorString;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-struct soap;
+#include "soapH.h"
+
+// The SOAP action of the calls to other members: the second namespace's URI.
+inline constexpr const char* kGroupAction = "http://corvane.example/soap2/";
 
 struct ServerUrls {
     std::string Url;             // internal plain-HTTP URL
@@ -56,6 +59,16 @@ bool SetupClientTls(struct soap* soap, std::string& error);
 // Whether credentials may go out over the connection: verified TLS, or plain
 // HTTP with AllowPlainCredentials.
 bool MayCarryCredentials(bool tls);
+
+// The group's credentials as request properties, "UserId" and "Password",
+// or no pairs without a UserId (pointing into gDistributed).
+struct GroupCredentials {
+    GroupCredentials();
+    GroupCredentials(const GroupCredentials&) = delete;
+    GroupCredentials& operator=(const GroupCredentials&) = delete;
+    ns2__NameValuePair pairs[2] = {};
+    ns2__NameValueArray list = {};
+};
 
 bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announced, std::vector<ServerUrls>& list,
                               bool thirdParty, bool remove);

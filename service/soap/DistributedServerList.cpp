@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kGroupAction[] = "http://corvane.example/soap2/";
-
 std::string StanMessage(int code) {
     char text[1024] = "";
     if (gSoapsvr_StanLib.stanGetErrorMessage && gSoapsvr_StanLib.stanGetErrorMessage(code, text) == 0 && text[0])
@@ -68,19 +66,10 @@ bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::strin
     soap->recv_timeout = 10;
     bool ok = false;
     if (!tls || SetupClientTls(soap, error)) {
-        ns2__NameValuePair pairs[2] = {};
-        pairs[0].Name = const_cast<char*>("UserId");
-        pairs[0].Value = const_cast<char*>(gDistributed.userId.c_str());
-        pairs[1].Name = const_cast<char*>("Password");
-        pairs[1].Value = const_cast<char*>(gDistributed.password.c_str());
-        ns2__NameValueArray properties{};
-        if (credentials) {
-            properties.__sizeitem = 2;
-            properties.item = pairs;
-        }
+        GroupCredentials properties;
         ns2__GrammarPropertyResult result{};
         if (soap_call_ns2__GetGrammarProperty(soap, url.c_str(), kGroupAction, const_cast<char*>(grammar.c_str()),
-                                              const_cast<char*>("CheckSum"), &properties, result) != SOAP_OK) {
+                                              const_cast<char*>("CheckSum"), &properties.list, result) != SOAP_OK) {
             error = SoapFaultText(soap, 255);
         } else if (result.ErrorString && result.ErrorString[0]) {
             error = result.ErrorString;
