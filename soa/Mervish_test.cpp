@@ -125,6 +125,12 @@ TEST_F(ScanTest, LongLinesAndOddBytesAreOneRecordEach) {
     EXPECT_EQ(c.processed, 4);
     EXPECT_EQ(c.validUnique, 1);
     EXPECT_EQ(c.validBase, 1);
+    // A line longer than the reader's buffer is still one record.
+    std::string huge = std::string(3 << 20, 'x') + ",VALID_B\r\n";
+    ScanCounts h = Scan("a,VALID_U\n" + huge + huge + "b,VALID_U", Delimited(2));
+    EXPECT_EQ(h.processed, 4);
+    EXPECT_EQ(h.validBase, 2);
+    EXPECT_EQ(h.validUnique, 2);
     // Large files are read across many blocks.
     std::string many;
     for (int i = 0; i < 200000; ++i) many += i % 2 ? "a,VALID_U\n" : "bb,VALID_B,\n";

@@ -66,11 +66,10 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_EQ(0, r.status);
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
 
-    // Jobs of later versions say so and fail.
-    for (const char* job : {"--add-fictitious-points spec.ini"}) {
+    // The shape-file jobs fail on a spec that is not there.
+    for (const char* job : {"--add-fictitious-points spec.ini", "--shapefiles-to-gif spec.ini"}) {
         r = Ambrec(job, "");
         EXPECT_NE(0, r.status) << job;
-        EXPECT_TRUE(Has(r.err, "not available in this version")) << job;
     }
 }
 
@@ -105,7 +104,7 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     r = Ambrec("", "2\n0\n12\n0\n14\n0\n");
     EXPECT_TRUE(Has(r.err, "\nTesting compressed PAF files menu:\n\t 1-Validate CRCs of ARF\n"));
     EXPECT_TRUE(Has(r.err, "\nOther Utilities menu:\n\t 1-Calculate CRC of a file or files"));
-    EXPECT_TRUE(Has(r.err, "Shape file menu is not available in this version"));
+    EXPECT_TRUE(Has(r.err, "\nShape File menu:\n\t 1-View shape file info\n"));
 
     // The international menu and its country tables.
     r = Ambrec("", "5\n5\n0\n0\n0\n");

@@ -73,7 +73,13 @@ int GenerateRawGif(const RawGifGenOptions& options, RawGifValues* counts, std::s
                 phones += (k ? "|" : "") + std::string("0") + std::to_string(200000000 + random() % 700000000);
             const long sa1 = 10000 + static_cast<long>(r / 7);
             char buffer[512];
-            snprintf(buffer, sizeof buffer, "%llu,%s,%s,%d,%011llu,\"%s\",%s,%ld,%d,%s", point.Dpid,
+            // Points of a generic set carry their identifier as text.
+            const std::string key = point.Dpid ? std::to_string(point.Dpid) : std::string(point.AddressId);
+            if (key.empty()) {
+                ++c.Missing;
+                continue;
+            }
+            snprintf(buffer, sizeof buffer, "%s,%s,%s,%d,%011llu,\"%s\",%s,%ld,%d,%s", key.c_str(),
                      Fixed(latitude, 6).c_str(), Fixed(longitude, 6).c_str(), reliability,
                      static_cast<unsigned long long>(random() % 100000000000ULL), boundary, phones.c_str(), sa1,
                      50 + static_cast<int>(random() % 51), kNotes[random() % 6]);

@@ -26,3 +26,15 @@ int ListShapesNotInArf(const std::string& specPath, const std::string& listPath,
 
 // Deletes the set's kept coordinate file of the spec: 0 or a code.
 int DeleteExtractedLatLongFile(const std::string& specPath);
+
+// Appends one fictitious point per line of the list ("name\tlat\tlon") to the
+// set in arfDirectory (empty: the current one), skipping names that already
+// have one, and rebuilds its "LatLong" geocode file, that file's index and
+// "PAF.ver"; the set changes only when every step succeeded. 0, or a code
+// with the reason in error.
+int AppendFictitiousPoints(const std::string& arfDirectory, const std::string& listPath, std::string& error);
+// The listing, the points and the shapes-to-GIF run again: 0 or a code.
+// Interactive: a menu of the steps, and the field of the listing asked for.
+int AddFictitiousPointsFromShapes(const std::string& specPath, bool interactive);
+// The command-line job "--add-fictitious-points".
+int AddFictitiousPointsJob(int count, char** arguments);

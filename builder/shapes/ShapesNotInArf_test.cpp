@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <map>
@@ -12,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "common/text/TextUtil.h"
@@ -123,4 +128,121 @@ TEST(ShapesNotInArf, RunListsShapesWithoutPoints) {
     EXPECT_EQ(2, nulls);
     EXPECT_GE(without, 2);
     EXPECT_EQ(static_cast<size_t>(without), listed.size());
+
+    // One square over every point: every shape is in the set, and adding
+    // fictitious points changes nothing.
+    ASSERT_TRUE(shapewriter::WritePolygons(
+        "cover", {{{shapewriter::Rectangle(90, -60, 180, 0)}}},
+        {{"MB_CODE", 11}, {"MB_NAME", 30}, {"STATE", 3}, {"POP", 8}, {"RANK", 4}}, {{"1", "All", "AU", "1", "1"}}));
+    std::string one = spec.substr(0, spec.find("Path1="));
+    one += "Path1=cover.shp\n" + spec.substr(spec.find("[CorrelationFile1]"));
+    WriteTextFile("Cover.ini", one);
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif Cover.ini")) << TestScratch::ReadAll("err.txt");
+    const std::string built = TestScratch::ReadAll("MeshBlock.qzg"), version = TestScratch::ReadAll("PAF.ver");
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_AMBREC_PATH) + " --add-fictitious-points Cover.ini"));
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("All shapes already in the ARF\n"));
+    EXPECT_EQ(built, TestScratch::ReadAll("MeshBlock.qzg"));
+    EXPECT_EQ(version, TestScratch::ReadAll("PAF.ver"));
+}
+
+// Fictitious points on a generic set: appended after the streets' points with
+// the LatLong file grown to match; a second run adds nothing; a run whose
+// last step fails leaves the set as it was.
+TEST(ShapesNotInArf, FictitiousPointsAreAtomic) {
+    BuilderScratch scratch;
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_RAWNZGEN_PATH) + " -n 2000 -s 3 ."));
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_AMBREC_PATH) + " -a Nz.ini")) << TestScratch::ReadAll("err.txt");
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 5 --arf . raw.txt"));
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_AMBREC_PATH) + " -g Spec.ini"));
+    long before = 0;
+    {
+        ArfSet set;
+        ASSERT_EQ(0, set.Open("."));
+        before = set.PointCount();
+    }
+    WriteTextFile("list.txt", "Fict A\t-41.25\t174.75\t1.0\nFict B\t\t\t0\n" + std::string(50, 'L') + "\t-40\t175\n");
+    const std::string points = TestScratch::ReadAll("GnafPoint.db"), gif = TestScratch::ReadAll("LatLong.qzg");
+    const std::string version = TestScratch::ReadAll("PAF.ver");
+
+    // A step after the points fails (an unreadable index of the geocode file): nothing changes.
+    WriteTextFile("LatLong_Latitude+Longitude.hin", "not an index");
+    std::string error;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(0, AppendFictitiousPoints("", "list.txt", error));
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, error.find("re-indexing")) << error;
+    EXPECT_EQ(points, TestScratch::ReadAll("GnafPoint.db"));
+    EXPECT_EQ(gif, TestScratch::ReadAll("LatLong.qzg"));
+    EXPECT_EQ(version, TestScratch::ReadAll("PAF.ver"));
+    EXPECT_FALSE(std::filesystem::exists("tmp/FictitiousStage"));
+    std::filesystem::remove("LatLong_Latitude+Longitude.hin");
+
+    for (int run = 0; run < 2; ++run) {
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, AppendFictitiousPoints("", "list.txt", error)) << error;
+        testing::internal::GetCapturedStderr();
+        ArfSet set;
+        ASSERT_EQ(0, set.Open("."));
+        ASSERT_EQ(before + 3, set.PointCount()) << run;
+        const char* names[] = {"FICT A", "FICT B", "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL"};
+        for (int i = 0; i < 3; ++i) {
+            PointRec point;
+            ASSERT_EQ(0, set.ReadPointRec(before + 1 + i, point));
+            EXPECT_EQ('F', point.PrimaryPointFlag);
+            EXPECT_STREQ(names[i], point.BuildingName1);
+        }
+        GifFile latLong;
+        char message[256] = "";
+        ASSERT_EQ(0, latLong.Open("LatLong", message, sizeof message, OpenPafType_Disk, false)) << message;
+        ASSERT_EQ(static_cast<unsigned>(before + 3), latLong.RecordCount());
+        const GifField& lat = latLong.GetField("Latitude");
+        const GifField& lon = latLong.GetField("Longitude");
+        EXPECT_EQ(-41.25, atof(latLong.Value(static_cast<unsigned>(before + 1), lat).c_str()));
+        EXPECT_EQ(174.75, atof(latLong.Value(static_cast<unsigned>(before + 1), lon).c_str()));
+        EXPECT_EQ("", latLong.Value(static_cast<unsigned>(before + 2), lat));
+        EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("Points=" + std::to_string(before + 3) + "\n"));
+    }
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find("0 fictitious points added to ARF"));
+
+    // The command over shapes generated on the set: a run killed part way
+    // leaves the set whole (old or new), a whole run grows it.
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_RAWSHAPEGEN_PATH) + " -s 3 --arf . --shapes 40 shp"));
+    std::string spec = TestScratch::ReadAll("Shapes.ini");
+    spec.insert(spec.find("[ShapeFile]\n") + 12, "IndexCreationPrecision=1\n");
+    WriteTextFile("Shapes.ini", spec + "[CreateGifIndex1]\nField=MB_CODE\n");
+    ASSERT_EQ(0, RunProgram(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif Shapes.ini")) << TestScratch::ReadAll("err.txt");
+    auto consistent = [](long& count) {
+        ArfSet set;
+        ASSERT_EQ(0, set.Open("."));
+        count = set.PointCount();
+        GifFile latLong;
+        ASSERT_EQ(0, latLong.Open("LatLong", nullptr, 0, OpenPafType_Disk, false));
+        EXPECT_EQ(static_cast<unsigned>(count), latLong.RecordCount());
+        EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("Points=" + std::to_string(count) + "\n"));
+    };
+    const std::string command = std::string(CORVANE_AMBREC_PATH) + " --add-fictitious-points Shapes.ini";
+    for (int delay : {200, 500}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl(CORVANE_AMBREC_PATH, "ambrec", "--add-fictitious-points", "Shapes.ini", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(delay) * 1000);
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        long count = 0;
+        consistent(count);
+    }
+    long grown = 0;
+    ASSERT_EQ(0, RunProgram(command)) << TestScratch::ReadAll("err.txt");
+    consistent(grown);
+    EXPECT_GT(grown, before + 3);
+    EXPECT_NE(std::string::npos,
+              TestScratch::ReadAll("tmp/FormatArf.log").find("WARNING. All other GIFs (boundaries) need to be rebuilt for this ARF"));
+    GifFile blocks;
+    ASSERT_EQ(0, blocks.Open("MeshBlock", nullptr, 0, OpenPafType_Disk, false));
+    EXPECT_EQ(static_cast<unsigned>(grown), blocks.RecordCount());
 }

@@ -23,6 +23,7 @@
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifTools.h"
 #include "builder/shapes/PointInShapeGrammar.h"
+#include "builder/shapes/ShapeFileMenus.h"
 #include "builder/shapes/ShapeFileIndex.h"
 #include "builder/shapes/ShapesNotInArf.h"
 #include "common/files/QZPath.h"
@@ -342,4 +343,8 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
 
 int ShapeFilesToGifJob(int, char** arguments) { return ShapeFilesToGif(arguments[0], 0); }
 
-void RegisterShapeJobs() { RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob); }
+void RegisterShapeJobs() {
+    RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob);
+    RegisterCommandLineJob("--add-fictitious-points", AddFictitiousPointsJob);
+    RegisterMenuJob(14, [](const char*) { return ShapeFileMenu(); });
+}

@@ -241,3 +241,46 @@ TEST(ShapesToGif, DigitsQuestionWithoutAnswer) {
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::filesystem::exists("tmp/S_Tmp.ini"));
 }
+
+// The main menu's shape-file menu: the steps one at a time on a chosen spec
+// build the file; 7 to 10 show the menu again.
+TEST(ShapesToGif, StepsFromTheMenus) {
+    BuilderScratch scratch;
+    PrepareSet(scratch.Dir());
+    WriteTextFile("in.txt", "14\n7\n2\nShapes.ini\n1\n3\n4\n5\n6\n0\n0\n0\n");
+    const int status = system((std::string(CORVANE_AMBREC_PATH) + " <in.txt >out.txt 2>err.txt").c_str());
+    const std::string err = TestScratch::ReadAll("err.txt");
+    EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << err;
+    EXPECT_EQ(3u, Occurrences(err, "\nShape File menu:\n")) << err;
+    EXPECT_EQ(6u, Occurrences(err, "\nGIF from Shape File menu:\n")) << err;
+    EXPECT_TRUE(std::filesystem::exists("MeshBlock.qzg")) << err;
+    EXPECT_TRUE(std::filesystem::exists("Grammars/PointInShape_Shapes.grm")) << err;
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("out.txt").find("Maximum Count value: 0 (1 digits)\n"));
+}
+
+// The spec editor of the shape file menu: fields chosen by number (others
+// ignored), a set of two files, a type asked again after a bad answer; the
+// spec written runs. An empty first answer writes nothing.
+TEST(ShapesToGif, SpecWizardWritesASpecThatRuns) {
+    BuilderScratch scratch;
+    PrepareSet(scratch.Dir());
+    const std::string ambrec = std::string(CORVANE_AMBREC_PATH) + " <in.txt >out.txt 2>err.txt";
+    WriteTextFile("in.txt", "14\n4\nEmpty.ini\n\n0\n0\n");
+    EXPECT_EQ(0, system(ambrec.c_str()));
+    EXPECT_FALSE(std::filesystem::exists("Empty.ini"));
+    std::string answers = "14\n4\nW.ini\nshp/NSW.shp\n2,x,9,1\n1\n\n\n\n\nshp/VIC.shp\n\n\n\nOut\n\n\n\nx\n\ni\ny\n";
+    answers += std::string(12, '\n') + "0\n0\n";
+    WriteTextFile("in.txt", answers);
+    EXPECT_EQ(0, system(ambrec.c_str()));
+    const std::string err = TestScratch::ReadAll("err.txt");
+    EXPECT_NE(std::string::npos, err.find(" 1.MB_CODE, 2.MB_NAME, 3.STATE, 4.POP, 5.RANK\n")) << err;
+    EXPECT_EQ(1u, Occurrences(err, "INVALID field type. Try again\n")) << err;
+    const std::string spec = TestScratch::ReadAll("W.ini");
+    EXPECT_NE(std::string::npos, spec.find("\nFieldNames=MB_NAME,MB_CODE\n")) << spec;
+    EXPECT_NE(std::string::npos, spec.find("\nFieldTypes=Char,SignedInt\n")) << spec;
+    EXPECT_NE(std::string::npos, spec.find("Path1=shp/NSW.shp\nPath2=shp/VIC.shp\nIndexCreationPrecision=1\n")) << spec;
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("out.txt").find("Changes saved to file: W.ini\n"));
+    const ProgramRun run = Program(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif W.ini");
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_TRUE(std::filesystem::exists("Out.qzg"));
+}

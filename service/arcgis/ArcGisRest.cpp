@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "service/arcgis/ArcGisInfo.h"
+#include "service/arcgis/ArcGisSoap.h"
 #include "service/arcgis/ArcGisOperations.h"
 #include "service/arcgis/Locators.h"
 #include "service/auth/AuthenToken.h"
@@ -166,4 +167,5 @@ int TakeSoapPathToken(struct soap* soap, UserInfo& user) {
 
 void InstallArcGisHandlers() {
     gHttpHandlers.replyToArcGisRest = ReplyToArcGisRestRequest;
+    InstallArcGisSoap();
 }

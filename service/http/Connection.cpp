@@ -26,6 +26,7 @@
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/ServerSettings.h"
+#include "service/http/ServiceSettings.h"
 #include "service/interface/WsdlTexts.h"
 #include "soapH.h"
 
@@ -345,16 +346,17 @@ bool IsHostAndPort(const char* host) {
 
 }  // namespace
 
-int ServeWsdl(struct soap* soap, const char* wsdl) {
+int ServeWsdl(struct soap* soap, const char* wsdl, bool exposedSecure) {
     const char* host = FindHttpHeader(soap, "Host");
-    std::string scheme = soap->ssl ? "https://" : "http://";
-    std::string authority;
-    if (IsHostAndPort(host)) {
-        authority = host;
+    std::string base = soap->ssl ? "https://" : "http://";
+    if (exposedSecure && !gsExposedSecureUrl.empty()) {
+        base = gsExposedSecureUrl;
+    } else if (IsHostAndPort(host)) {
+        base += host;
     } else {
-        authority = gsListenHost + ":" + std::to_string(soap->ssl ? giPortSSL : giPort);
+        base += gsListenHost + ":" + std::to_string(soap->ssl ? giPortSSL : giPort);
     }
-    std::string address = scheme + authority + (soap->path[0] ? soap->path : "/");
+    std::string address = base + (soap->path[0] ? soap->path : "/");
     size_t question = address.rfind('?');
     if (question != std::string::npos) {
         address.erase(question);
@@ -457,10 +459,10 @@ extern "C" int qz_http_get(struct soap* soap) {
         if (StartsWithNoCase(path, "/arcgis/rest") && (path[12] == '/' || path[12] == '?' || path[12] == '\0'))
             return gHttpHandlers.replyToArcGisRest ? gHttpHandlers.replyToArcGisRest(soap, path + 12) : 404;
         if (strcasecmp(path, "/arcgis/services?wsdl") == 0 || strcasecmp(path, "/arcgis/services/?wsdl") == 0)
-            return gHttpHandlers.arcGisCatalogWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisCatalogWsdl) : 404;
+            return gHttpHandlers.arcGisCatalogWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisCatalogWsdl, true) : 404;
         if (StartsWithNoCase(path, "/arcgis/services/Locators/") &&
             (EndsWithNoCase(path, "GeocodeServer/?wsdl") || EndsWithNoCase(path, "GeocodeServer?wsdl")))
-            return gHttpHandlers.arcGisGeocodeServerWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisGeocodeServerWsdl) : 404;
+            return gHttpHandlers.arcGisGeocodeServerWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisGeocodeServerWsdl, true) : 404;
         return 404;
     }
     const char* question = strchr(path, '?');

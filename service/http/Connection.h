@@ -64,8 +64,9 @@ wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text);
 // body read and dropped) when it is longer.
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
 
-// Sends a WSDL text with the request's own service address and its closing text.
-int ServeWsdl(struct soap* soap, const char* wsdl);
+// Sends a WSDL text with the request's own service address and its closing text;
+// with exposedSecure the address begins with ExposedSecureUrl when that is set.
+int ServeWsdl(struct soap* soap, const char* wsdl, bool exposedSecure = false);
 // Sends a file of the static directory: 0, or 404.
 int ServeStaticFile(struct soap* soap, const std::string& directory, const std::string& path);
 // True for a request path that may name a static file.

@@ -14,10 +14,24 @@
 
 namespace {
 
+// A plain socket that takes the whole write at once needs no wait for room
+// first; the runtime's own send (with its wait and time-out) takes what is left.
+int SendAtOnce(struct soap* soap, const char* data, size_t n, int (*runtimeSend)(struct soap*, const char*, size_t)) {
+    if (n > 0 && !soap->ssl && !soap->os && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP)) {
+        ssize_t sent = send(soap->socket, data, n, soap->socket_flags | MSG_DONTWAIT);
+        if (sent == static_cast<ssize_t>(n)) return SOAP_OK;
+        if (sent > 0) {
+            data += sent;
+            n -= static_cast<size_t>(sent);
+        }
+    }
+    return runtimeSend(soap, data, n);
+}
+
 int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (state && state->tracing) state->sent.append(data, n);
-    return state && state->previousSend ? state->previousSend(soap, data, n) : SOAP_OK;
+    return state && state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
 }
 
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {

@@ -28,6 +28,9 @@ struct KeptHandle {
 
 QZMutex gKeptMutex;
 std::vector<KeptHandle> gKept;
+// Held through a whole closing, so that the closing at shutdown waits for the
+// idle closer's before the libraries go.
+QZMutex gClosingMutex;
 bool gbIdleCloserStarted = false;
 
 void CloseHandle(KeptKind kind, int value) {
@@ -45,6 +48,7 @@ int KeepSeconds() {
 // Takes out the handles that match, closing them outside the lock.
 template <class Match>
 void CloseWhere(Match match) {
+    QZScopedLock closingLock(gClosingMutex, true);
     std::vector<KeptHandle> closing;
     {
         QZScopedLock lock(gKeptMutex, true);

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -364,7 +365,13 @@ struct SearchOneOpenJob {
     QZMutex lock;
 };
 
+std::atomic<int> giOpenersRunning{0};
+
 }  // namespace
+
+int SearchOneOpenersRunning() {
+    return giOpenersRunning;
+}
 
 extern "C" void* SearchOneOpen2(void* argument) {
     auto* job = static_cast<SearchOneOpenJob*>(argument);
@@ -387,10 +394,12 @@ extern "C" void* SearchOneOpen2(void* argument) {
         // Nobody waits for this handle any more.
         if (job->handle) so.qzsoClose(job->handle);
         delete job;
+        --giOpenersRunning;
         return nullptr;
     }
     job->done = true;
     job->lock.Unlock();
+    --giOpenersRunning;
     return nullptr;
 }
 
@@ -401,7 +410,10 @@ int OpenSearchOneDataset(const std::wstring& name, int& handle, std::string& err
     if (!job) return ERR_MATCH_OUT_OF_MEMORY;
     job->name = name;
     QZThread opener;
+    // Counted before it starts; the opener itself counts its end.
+    ++giOpenersRunning;
     if (int code = opener.CreateNewThread(SearchOneOpen2, job)) {
+        --giOpenersRunning;
         delete job;
         error = "Thread creation error";
         return code;

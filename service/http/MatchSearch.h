@@ -80,5 +80,8 @@ int DoRefreshModules(const char* module, std::string& error);
 // until one is open.
 int OpenSearchOneDataset(const std::wstring& name, int& handle, std::string& error);
 extern "C" void* SearchOneOpen2(void* job);
+// Openers that outlived their request and still run inside the library: the
+// library must stay loaded while there are any.
+int SearchOneOpenersRunning();
 // Every property but the credentials goes to the handle.
 int ApplySearchOneProperties(int handle, const WPropertyList& properties);

@@ -23,6 +23,7 @@
 #include "service/http/ConnectionState.h"
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
+#include "service/http/MatchSearch.h"
 #include "service/http/KeptHandles.h"
 #include "service/http/ServerSettings.h"
 #include "service/http/ServiceSettings.h"
@@ -72,7 +73,8 @@ void UnloadLibraries() {
     gSoapsvr_StanLib.Unload();
     gSoapsvr_PafLib.Unload();
     gSoapsvr_MatchLib.Unload();
-    gSoapsvr_SearchOneLib.Unload();
+    // An opener still inside the search library keeps it loaded to the end.
+    if (SearchOneOpenersRunning() == 0) gSoapsvr_SearchOneLib.Unload();
 }
 
 void AutoloadArfs() {

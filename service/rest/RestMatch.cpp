@@ -30,6 +30,17 @@ int ClampLimit(long limit) {
     return static_cast<int>(limit);
 }
 
+// A JSON body must be an object; its credentials go into the frame. False
+// once the refusal was sent.
+bool ReadJsonBody(RestRequest& r, const std::string& text, JsonDocument& doc) {
+    if (!doc.Parse(text) || !doc.value.IsObject()) {
+        r.Error(ERR_REST_BAD_INPUT, "Invalid input. Not a valid JSON object.", 400);
+        return false;
+    }
+    r.AddJsonCredentials(doc.value);
+    return true;
+}
+
 std::string ScalarText(const JsonValue& v) {
     return v.IsObject() || v.IsArray() || v.IsNull() ? std::string() : v.AsString();
 }
@@ -67,12 +78,11 @@ int RestMatcher(struct soap* soap, const std::string& text, bool fromBody) {
     std::string delimiterText;
     long limit = 0;
     std::vector<std::pair<std::string, std::string>> overrides;
-    if (LooksLikeJson(text)) {
-        JsonDocument doc;
-        if (!doc.Parse(text) || !doc.value.IsObject())
-            return r.Error(ERR_REST_BAD_INPUT, "Invalid input. Not a valid JSON object.", 400);
+    JsonDocument doc;
+    bool json = LooksLikeJson(text);
+    if (json && !ReadJsonBody(r, text, doc)) return 0;
+    if (json) {
         const JsonValue& body = doc.value;
-        r.AddJsonCredentials(body);
         const JsonValue& one = body["inputRecord"];
         if (one.IsString()) {
             single = true;
@@ -190,12 +200,11 @@ int RestSearchOne(struct soap* soap, const std::string& text, bool fromBody) {
     long limit = 0;
     bool allFields = true, phonetic = true;
     ParameterList properties;
-    if (LooksLikeJson(text)) {
-        JsonDocument doc;
-        if (!doc.Parse(text) || !doc.value.IsObject())
-            return r.Error(ERR_REST_BAD_INPUT, "Invalid input. Not a valid JSON object.", 400);
+    JsonDocument doc;
+    bool json = LooksLikeJson(text);
+    if (json && !ReadJsonBody(r, text, doc)) return 0;
+    if (json) {
         const JsonValue& body = doc.value;
-        r.AddJsonCredentials(body);
         data = ScalarText(body["referenceData"]);
         search = ScalarText(body["searchString"]);
         if (body["resultLimit"].IsNumber()) limit = body["resultLimit"].AsInt();

@@ -134,6 +134,11 @@ TEST_F(MatchServerTest, MatchRecordSortsLimitsAndLooksUpRecords) {
         std::string two = Match(ns, "people.spec", kAnn, {{"ResultLimit", "2"},
                                                           {"Spec:File2/FieldsToOutput", "Field4, field1"}});
         EXPECT_EQ(XmlValues(two, "Record"), (std::vector<std::string>{"K3\tPerth", "K1\tPerth"})) << two;
+        // An item longer than the first buffer, and values holding the delimiter.
+        std::string longList = "Field4," + std::string(400, ',') + "Field2";
+        std::string wide = Match(ns, "people.spec", kAnn, {{"ResultLimit", "1"}, {"OutputDelimiter", "A"},
+                                                           {"Spec:File2/FieldsToOutput", longList}});
+        EXPECT_EQ(XmlValues(wide, "Record"), std::vector<std::string>{" nnAPerth"}) << wide;
         std::string none = Match(ns, "people.spec", "Q\tNobody");
         EXPECT_EQ(Code(none), "0 ");
         EXPECT_TRUE(XmlValues(none, "Record").empty());
@@ -303,6 +308,15 @@ TEST_F(MatchServerTest, RefreshHeartBeatAndToken) {
     EXPECT_EQ(Code(remote.body), "26000 Not allowed to refresh modules");
     client.Connect(server.port);
 
+    // The token endpoints issue no token without a plug-in either.
+    HttpReply oauth = Rest("/rest/auth/token", "grant_type=client_credentials&client_id=alice&client_secret=x",
+                           "application/x-www-form-urlencoded");
+    EXPECT_EQ(oauth.body, R"({"error":"unsupported_grant_type","error_description":"authentication not required"})");
+    for (const char* path : {"/rest/generateToken", "/arcgis/tokens/generateToken"}) {
+        HttpReply form = Rest(path, "username=alice&password=x&f=json", "application/x-www-form-urlencoded");
+        EXPECT_NE(form.body.find("26018"), std::string::npos) << path << form.body;
+        EXPECT_EQ(form.body.find("token\":\""), std::string::npos) << form.body;
+    }
     HttpReply get = Rest("/rest/refresh?module=All", "");
     EXPECT_EQ(get.status, 400);
     EXPECT_EQ(get.body, R"({"error":{"code":26023,"message":"No POSTED data."}})");

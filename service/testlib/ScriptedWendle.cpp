@@ -24,7 +24,8 @@
 // (pafBeginAddressSearch), Polygon (pafBeginPolygonSearch), Concordance
 // (rows "field\tvalue\tproportion"). A record that does not fit the caller's
 // buffer gives 601 and is kept for "LastResultLength" and "LastResult". The
-// calls that begin a list or validate are appended to "scripted_calls.txt".
+// calls that begin a list or validate, and the setting of the search range
+// "LatLongSearchRange", are appended to "scripted_calls.txt".
 
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +207,7 @@ int pafGetPropertiesId(int idNumber, const char* nameText, char* value, int size
 int pafSetPropertiesId(int idNumber, const char* name, const char* value) {
     SCRIPTED_ID(id);
     id->properties[name ? name : ""] = value ? value : "";
+    if (name && strcmp(name, "LatLongSearchRange") == 0) LogCall(std::string("SetProperty|") + name + "|" + (value ? value : ""));
     return 0;
 }
 int pafGetErrorDescription(char* text, int code, int size) {

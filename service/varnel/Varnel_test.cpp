@@ -295,6 +295,8 @@ TEST_F(VarnelServerTest, MalformedUploadsAreRefusedAndLeaveNoWorkDirectory) {
     ExpectError(Upload({File(MakeZip(scratch, "z.writestr('a.csv','x')"), "book.XLSX")}), 400, 26023,
                 "Only delimited text file can be processed");
     ExpectError(Upload({File("just one line without fields\n")}), 400, 26209, "Cannot determine address fields");
+    // Credentials are read from the query and the form alike.
+    ExpectError(Upload({File(kCsv), {"token", "t", "", ""}}, "?userid=u"), 400, 26024, "Both token and userid provided");
     r = Upload({File(std::string(20001, 'x'))});
     EXPECT_EQ(r.status, 413);
     EXPECT_EQ(WorkDirectories(), 0u);
@@ -316,6 +318,8 @@ TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
         EXPECT_NE(out.find(file), std::string::npos) << file << out;
     EXPECT_EQ(out.find("Input.txt"), std::string::npos) << out;
     EXPECT_EQ(out.find("Report.ini"), std::string::npos) << out;
+    // The batch worked below the configured base, and its folder is gone.
+    EXPECT_TRUE(fs::is_directory(WorkDir()));
     EXPECT_NE(out.find("Name,QZ_address1,QZ_address2,QZ_address3,QZ_locality,QZ_state,QZ_postCode,QZ_bsp,"
                        "QZ_barcode37,QZ_flagString\nAnn Lee,12 SMITH STREET,,,SURRY HILLS,NSW,2010,,,\n"),
               std::string::npos)
@@ -325,13 +329,15 @@ TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
     // The zip reply, read by zipfile; UTF-8 input gives UTF-8 output with its mark.
     std::string utf8 = std::string("\xEF\xBB\xBF") + kCsv;
     utf8.replace(utf8.find("Ann"), 3, "Zo\xC3\xAB");
+    // A name in UTF-8 stays as written (not read as Windows-1252 and encoded again).
+    utf8.replace(utf8.find("Name"), 4, "N\xC3\xA4me");
     r = Upload({File(utf8)}, "?resultFormat=zip");
     ASSERT_EQ(r.status, 200) << r.body;
     EXPECT_EQ(r.Header("content-type"), "application/zip");
     EXPECT_EQ(r.Header("x-record-count"), "5");
     out = Python(r.body, "z = zipfile.ZipFile(io.BytesIO(data))\nprint(sorted(z.namelist()))\n"
                          "print(z.read('Output.txt')[:30])\n");
-    EXPECT_NE(out.find("b'\\xef\\xbb\\xbfName,QZ_address1,QZ_addr"), std::string::npos) << out;
+    EXPECT_NE(out.find("b'\\xef\\xbb\\xbfN\\xc3\\xa4me,QZ_address1,QZ_a"), std::string::npos) << out;
     EXPECT_EQ(out.find("Input.txt"), std::string::npos) << out;
 }
 

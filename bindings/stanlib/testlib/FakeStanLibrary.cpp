@@ -485,9 +485,10 @@ int stanGet_Properties(const char* name, char* value, int size) {
         memcpy(value, text.c_str(), text.size() + 1);
         return 0;
     }
+    // Cut to the buffer, whose last byte holds the end of the text.
     if (size > 0) {
-        memcpy(value, text.c_str(), static_cast<size_t>(size));
-        value[size] = '\0';
+        memcpy(value, text.c_str(), static_cast<size_t>(size - 1));
+        value[size - 1] = '\0';
     }
     return static_cast<int>(text.size());
 }
