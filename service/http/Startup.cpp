@@ -148,6 +148,7 @@ int BindPort(struct soap* soap, int port) {
 
 int AcceptLoop(struct soap* master, bool secure) {
     for (;;) {
+        if (gbStopRequested) return 0;
         SOAP_SOCKET s = soap_accept(master);
         if (!soap_valid_socket(s)) {
             if (gbStopped || gbStopRequested) return 0;

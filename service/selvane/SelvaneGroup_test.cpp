@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/TestScratch.h"
+#include "common/sealing/Tea.h"
 #include "service/testlib/SelvaneTestSupport.h"
 #include "service/testlib/TestCertificates.h"
 
@@ -205,6 +206,52 @@ TEST_F(GroupTest, MembersMeetOverVerifiedTls) {
     Selvane& unchecked = Member("unchecked", join + "Selvane/Distributed/SSLAuthentication=3\n");
     EXPECT_TRUE(WaitUntil([&] { return unchecked.Err().find("Credentials go only over verified TLS") != std::string::npos; }))
         << unchecked.Err();
+}
+
+// A master that authenticates: the group's password opens only under the
+// configured key, and goes over plain HTTP only when allowed.
+TEST_F(GroupTest, GroupCredentialsAreUnsealedWithTheConfiguredKey) {
+    const unsigned int key[4] = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
+    std::string sealed = TeaEncryptText(key, "secret");
+    std::string credentials = "Selvane/Distributed/UserId=carol\nSelvane/Distributed/Pwd=" + sealed + "\n";
+    const std::string rightKey = "Selvane/Distributed/PwdKey=0123456789ABCDEFfedcba9876543210\n";
+    const std::string plain = "Selvane/Distributed/AllowPlainCredentials=True\n";
+    struct Case {
+        std::string settings, logged;
+    };
+    const Case cases[] = {
+        {credentials + rightKey + plain, ""},
+        {credentials + "Selvane/Distributed/PwdKey=00000000000000000000000000000000\n" + plain,
+         "Server rejected participation request: "},
+        {credentials + plain, "Pwd needs PwdKey"},
+        {credentials + rightKey, "Credentials go only over verified TLS"},
+    };
+    std::vector<int> ports;
+    std::string members;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ports.push_back(selvanetest::FreePort());
+        members += "Selvane/Distributed/Members/" + std::to_string(i) + "=http://127.0.0.1:" +
+                   std::to_string(ports.back()) + "\n";
+    }
+    Selvane& master = Member("master", members + "Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
+                                           "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n");
+    auto listed = [&] {
+        return XmlValues(Call(master, "GetServerList",
+                              Properties("ns2", {{"UserId", "carol"}, {"Password", "secret"}})),
+                         "item");
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Selvane& member = Member("member" + std::to_string(i),
+                                 "Selvane/Distributed/MasterServer=" + Url(master) + "\n" + cases[i].settings, ports[i]);
+        if (cases[i].logged.empty()) {
+            EXPECT_TRUE(WaitUntil([&] { return listed().size() == 2; })) << member.Err() << master.Err();
+            EXPECT_EQ(listed(), (List{Url(master), Url(member)}));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return member.Err().find(cases[i].logged) != std::string::npos; }))
+                << i << member.Err();
+        }
+    }
+    EXPECT_EQ(listed().size(), 2u);
 }
 
 // Members whose reference files differ: the master offers one, the newcomer two.
