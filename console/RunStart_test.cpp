@@ -68,8 +68,8 @@ TEST_F(RunStartTest, ProgramExitsWithTheProjectsCode) {
         {CORVANE_TORMIC_PATH, "[QZStandardiser]\nSoapServerUseDefault=True\n", 223,
          "Error. Default SOAP server not set.\n"},
         {CORVANE_TORMIC_PATH, file1 + "[Process1]\n", 225, "Field 'Street' not found. Output file 1. Field 1\n"},
-        {CORVANE_TORMIC_PATH, "[QZStandardiser]\n[Process1]\n", 255,
-         "Project runs are not available in this version of tormic"},
+        {CORVANE_TORMIC_PATH, "[QZStandardiser]\n[Process1]\n", 242,
+         "Error -14: Input file or connection not specified"},
         // Without the standardiser library: a project error comes first.
         {CORVANE_TORMIC_NOLIB_PATH, file1 + "Condition=Valid_Flag = 1\n[Process1]\n", 216,
          "Invalid condition operator: _Flag = 1\n"},
@@ -78,14 +78,14 @@ TEST_F(RunStartTest, ProgramExitsWithTheProjectsCode) {
         {CORVANE_TORMIC_NOLIB_PATH,
          "[QZStandardiser]\nSoapServerUrl=http://127.0.0.1:" + std::to_string(selvanetest::FreePort()) +
              "/\n[Process1]\n",
-         255, "Project runs are not available in this version of tormic"},
+         255, "SOAP project runs are not available in this version of tormic"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tormic(c.program, c.project), c.status) << c.project;
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
     }
-    EXPECT_EQ(Tormic(CORVANE_TORMIC_PATH, "[QZStandardiser]\n[Process1]\n", {"--distributed", "-m3"}), 255);
-    EXPECT_NE(err.find("Project runs are not available"), std::string::npos) << err;
+    EXPECT_EQ(Tormic(CORVANE_TORMIC_PATH, "[QZStandardiser]\n[Process1]\n", {"--distributed", "-m3"}), 242);
+    EXPECT_NE(err.find("Input file or connection not specified"), std::string::npos) << err;
 }
 
 // Answers a property request with the value, or nothing useful.

@@ -139,11 +139,9 @@ TEST_F(TormicProcessTest, HelpScreens) {
 }
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
-    Write("p.ist", "[QZStandardiser]\n[Process1]\n");
-    for (std::vector<std::string> args : {std::vector<std::string>{"-b", "p.ist"}}) {
-        EXPECT_EQ(Run(args), Status(-1)) << args[0];
-        EXPECT_NE(err.find("not available in this version of tormic"), std::string::npos) << args[0];
-    }
+    Write("p.ist", "[QZStandardiser]\nSoapServerUrl=http://127.0.0.1:1/\n[Process1]\n");
+    EXPECT_EQ(Run({"-b", "p.ist"}), Status(-1));
+    EXPECT_NE(err.find("SOAP project runs are not available in this version of tormic"), std::string::npos) << err;
     EXPECT_EQ(Run({"--mervish", "g.grm"}), Status(-1));
     EXPECT_NE(err.find("mervish only supported with project files"), std::string::npos);
 }

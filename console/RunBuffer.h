@@ -1,0 +1,171 @@
+#pragma once
+// The bounded ring between the reader, the workers and the writer of a
+// threaded project run. The reader fills slots in input order, any free worker
+// takes the next filled slot, and the writer empties processed slots strictly
+// in input order, so the output keeps the input's order however the workers
+// overtake one another. One mutex guards the ring; the reader, the workers and
+// the writer each wait on a condition of their own.
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/threads/QZMutex.h"
+#include "console/QZCondition.h"
+
+// One record: its field values and its zero-based position in the input.
+struct RecordForBuffer {
+    std::vector<std::wstring> fields;
+    int recordNumber = 0;
+};
+
+// A group of records (one BatchStan request) and the input position of its first.
+struct RecordsForBuffer {
+    std::vector<std::vector<std::wstring>> records;
+    int firstRecordNumber = 0;
+};
+
+enum RunSlotState : int {
+    SlotEmpty = 0,
+    SlotRead = 1,
+    SlotProcessing = 2,
+    SlotProcessed = 3,
+    SlotEndOfInput = 4,
+};
+
+template <class T>
+class ReaderWorkerWriterBuffer {
+  public:
+    ReaderWorkerWriterBuffer() : mutex(0) {}
+    ReaderWorkerWriterBuffer(const ReaderWorkerWriterBuffer&) = delete;
+    ReaderWorkerWriterBuffer& operator=(const ReaderWorkerWriterBuffer&) = delete;
+
+    // Frees the slots and makes n new empty ones; false (size 0) when they
+    // cannot be allocated. 0 leaves the buffer without slots.
+    bool SetSize(unsigned n) {
+        QZScopedLock lock(mutex, true);
+        slots.reset();
+        slotStates.reset();
+        size = 0;
+        if (n == 0) {
+            ResetLocked();
+            return true;
+        }
+        slotStates.reset(new (std::nothrow) int[n]);
+        if (!slotStates) return false;
+        try {
+            slots.reset(new T[n]);
+        } catch (const std::bad_alloc&) {
+            slotStates.reset();
+            return false;
+        }
+        size = n;
+        ResetLocked();
+        return true;
+    }
+
+    void Reset() {
+        QZScopedLock lock(mutex, true);
+        ResetLocked();
+    }
+
+    // False when the buffer was aborted.
+    bool PutFromReader(const T& record) {
+        QZScopedLock lock(mutex, true);
+        while (!aborted && slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+        if (aborted) return false;
+        slots[readIndex] = record;
+        slotStates[readIndex] = SlotRead;
+        readIndex = Next(readIndex);
+        slotFilled.Signal();
+        return true;
+    }
+
+    // Places the end marker at the reader's slot; false when aborted.
+    bool EndOfInput() {
+        QZScopedLock lock(mutex, true);
+        while (!aborted && slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+        if (aborted) return false;
+        slotStates[readIndex] = SlotEndOfInput;
+        slotFilled.Broadcast();
+        // A writer that has written everything waits on this very slot.
+        slotProcessed.Signal();
+        readerFinished = true;
+        return true;
+    }
+
+    // The next filled slot; false at the end marker (left in place for the
+    // other workers) or when aborted. slotIndex is set in both cases.
+    bool GetForWorker(T& record, int& slotIndex) {
+        QZScopedLock lock(mutex, true);
+        while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput)
+            slotFilled.Wait(lock);
+        slotIndex = static_cast<int>(workIndex);
+        if (aborted || slotStates[workIndex] != SlotRead) return false;
+        record = slots[workIndex];
+        slotStates[workIndex] = SlotProcessing;
+        workIndex = Next(workIndex);
+        return true;
+    }
+
+    // Stores the worker's result in its slot (the slot is the worker's alone
+    // while processing) and hands it to the writer.
+    void PutFromWorker(const T& record, int slotIndex) {
+        slots[slotIndex] = record;
+        QZScopedLock lock(mutex, true);
+        slotStates[slotIndex] = SlotProcessed;
+        slotProcessed.Signal();
+    }
+
+    // The next slot in input order once processed; false at the end marker or when aborted.
+    bool GetForWriter(T& record) {
+        QZScopedLock lock(mutex, true);
+        while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput)
+            slotProcessed.Wait(lock);
+        if (aborted) return false;
+        if (slotStates[writeIndex] != SlotProcessed) {
+            writerFinished = true;
+            return false;
+        }
+        record = slots[writeIndex];
+        slotStates[writeIndex] = SlotEmpty;
+        writeIndex = Next(writeIndex);
+        slotFree.Signal();
+        return true;
+    }
+
+    // Frees every waiting thread; true for the call that aborted.
+    bool Abort() {
+        QZScopedLock lock(mutex, true);
+        if (aborted) return false;
+        aborted = true;
+        slotFree.Signal();
+        slotFilled.Broadcast();
+        slotProcessed.Signal();
+        return true;
+    }
+
+    // Read without the lock by polling workers; a late answer costs one poll.
+    bool WriterFinished() const { return writerFinished; }
+    bool Aborted() const { return aborted; }
+    unsigned Size() const { return size; }
+
+  private:
+    unsigned Next(unsigned i) const { return i + 1 >= size ? 0 : i + 1; }
+    void ResetLocked() {
+        readIndex = workIndex = writeIndex = 0;
+        readerFinished = writerFinished = aborted = false;
+        for (unsigned i = 0; i < size; ++i) slotStates[i] = SlotEmpty;
+    }
+
+    unsigned readIndex = 0, workIndex = 0, writeIndex = 0;
+    bool readerFinished = false;
+    std::atomic<bool> writerFinished{false}, aborted{false};
+    unsigned size = 0;
+    std::unique_ptr<int[]> slotStates;
+    std::unique_ptr<T[]> slots;
+    QZCondition slotFree, slotFilled, slotProcessed;
+    QZMutex mutex;
+};

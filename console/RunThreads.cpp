@@ -1,0 +1,344 @@
+// The batch run of a project.
+
+#include "console/RunThreads.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "common/text/CharSets.h"
+#include "console/AfterRun.h"
+#include "console/ReportRuns.h"
+#include "console/RunStart.h"
+#include "console/Tormic.h"
+
+int gErrorCount = 0;
+std::string gStopReason;
+ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
+
+namespace {
+
+void AddError() {
+    bool locked = gErrorCountMutex.IsInitialised();
+    if (locked) gErrorCountMutex.Lock();
+    ++gErrorCount;
+    if (locked) gErrorCountMutex.Unlock();
+}
+
+int ErrorCount() {
+    bool locked = gErrorCountMutex.IsInitialised();
+    if (locked) gErrorCountMutex.Lock();
+    int n = gErrorCount;
+    if (locked) gErrorCountMutex.Unlock();
+    return n;
+}
+
+std::string JoinedAnsi(const std::vector<std::wstring>& fields) {
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) out += ',';
+        out += WideToAnsi(fields[i], '?');
+    }
+    return out;
+}
+
+const char kBackspaces[] = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+
+void ProgressHeader() {
+    fprintf(stderr, "\n Processed,     Errors\n%22s", "");
+}
+
+void Progress(int handled, bool final) {
+    fprintf(stderr, final ? "%s%10d, %10d\n" : "%s%10d, %10d", kBackspaces, handled, ErrorCount());
+    fflush(stderr);
+}
+
+// Logs a read failure; true when reading goes on (a failure of one record).
+bool HandleReadError(const ProjectSettings& project, int code, const std::string& text, int recordNumber) {
+    LogRunError("Reading error " + std::to_string(code) + " on record number " + std::to_string(recordNumber) +
+                    ". " + text,
+                true, project);
+    if (InputRecordError(code)) {
+        AddError();
+        return true;
+    }
+    return false;
+}
+
+struct ReaderArgs {
+    RunContext* run;
+    RunOutcome* outcome;
+};
+
+long ReaderProc3(ReaderArgs* args) {
+    RunContext& run = *args->run;
+    RecordForBuffer record;
+    int rc = 0;
+    int number = 0;  // records consumed, failed ones included
+    for (;;) {
+        bool end = false;
+        std::string error;
+        rc = ReadInputRecord(*run.project, run.input, record.fields, end, error);
+        if (rc) {
+            ++number;
+            if (HandleReadError(*run.project, rc, error, number)) continue;
+            args->outcome->stopped = true;
+            break;
+        }
+        if (end) break;
+        record.recordNumber = number++;
+        ++args->outcome->read;
+        if (!gRecordBuffer.PutFromReader(record)) {
+            args->outcome->stopped = true;
+            break;
+        }
+    }
+    gRecordBuffer.EndOfInput();
+    return rc;
+}
+
+struct WorkerArgs {
+    RunContext* run;
+    const std::vector<int>* handles;
+};
+
+long ProcessingProc3(WorkerArgs* args) {
+    RunContext& run = *args->run;
+    RecordForBuffer in, out;
+    int slot = 0;
+    while (gRecordBuffer.GetForWorker(in, slot)) {
+        std::string error;
+        int rc = StandardiseRecord(*run.project, run.layouts, *args->handles, in.fields, out.fields, in.recordNumber,
+                                   error);
+        if (rc) {
+            LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input record " +
+                            std::to_string(in.recordNumber + 1) + ": " + JoinedAnsi(in.fields),
+                        false, *run.project);
+            AddError();
+        }
+        out.recordNumber = in.recordNumber;
+        gRecordBuffer.PutFromWorker(out, slot);
+    }
+    return 0;
+}
+
+long WriterProc3(RunContext* run) {
+    ProgressHeader();
+    RecordForBuffer record;
+    int handled = 0;
+    clock_t last = clock();
+    const int interval = run->project->progressInterval;
+    while (gRecordBuffer.GetForWriter(record)) {
+        std::string error;
+        int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
+        if (rc) {
+            LogRunError("Writing error " + std::to_string(rc) + ". " + error +
+                            ". Output record: " + JoinedAnsi(record.fields),
+                        false, *run->project);
+            AddError();
+        }
+        ++handled;
+        if (interval > 0) {
+            if (handled % interval == 0) Progress(handled, false);
+        } else if (handled % 20 == 0 && clock() - last > 250000) {
+            last = clock();
+            Progress(handled, false);
+        }
+    }
+    Progress(handled, true);
+    return 0;
+}
+
+}  // namespace
+
+int RunThreads(RunContext& run, RunOutcome& outcome) {
+    const unsigned workers = static_cast<unsigned>(run.project->threadCount);
+    gErrorCount = 0;
+    gStopReason.clear();
+    if (!gRecordBuffer.SetSize(workers * 10)) {
+        fprintf(stderr, "Out of memory\n");
+        outcome.stopped = true;
+        return ERR_RUN_OUT_OF_MEMORY;
+    }
+    ReaderArgs readerArgs{&run, &outcome};
+    std::vector<WorkerArgs> workerArgs;
+    for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, &run.handles[k]});
+    std::thread reader, writer;
+    std::vector<std::thread> pool;
+    try {
+        reader = std::thread(ReaderProc3, &readerArgs);
+    } catch (const std::system_error& e) {
+        fprintf(stderr, "Error %d in creating thread\n", e.code().value());
+        exit(e.code().value());
+    }
+    for (unsigned k = 0; k < workers; ++k) {
+        try {
+            pool.emplace_back(ProcessingProc3, &workerArgs[k]);
+        } catch (const std::system_error& e) {
+            fprintf(stderr, "Error %d in creating thread %u\n", e.code().value(), k + 1);
+            exit(e.code().value());
+        }
+    }
+    try {
+        writer = std::thread(WriterProc3, &run);
+    } catch (const std::system_error& e) {
+        fprintf(stderr, "Error %d in creating last thread\n", e.code().value());
+        exit(e.code().value());
+    }
+    writer.join();
+    reader.join();
+    for (std::thread& t : pool) t.join();
+    if (gRecordBuffer.Aborted()) outcome.stopped = true;
+    gRecordBuffer.SetSize(0);
+    return 0;
+}
+
+int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
+    ProjectSettings& project = *run.project;
+    gErrorCount = 0;
+    ProgressHeader();
+    std::vector<std::wstring> in, out;
+    clock_t last = clock();
+    int i = 0;
+    for (;; ++i) {
+        bool end = false;
+        std::string error;
+        int rc = ReadInputRecord(project, run.input, in, end, error);
+        if (rc) {
+            if (HandleReadError(project, rc, error, i + 1)) continue;
+            outcome.stopped = true;
+            break;
+        }
+        if (end) break;
+        ++outcome.read;
+        rc = StandardiseRecord(project, run.layouts, run.handles[0], in, out, i, error);
+        if (rc) {
+            LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input record " +
+                            std::to_string(i + 1) + ": " + JoinedAnsi(in),
+                        false, project);
+            ++gErrorCount;
+        } else {
+            rc = WriteOutputRecord(project, run.output, run.outputNames, out, error);
+            if (rc) {
+                LogRunError("Writing error " + std::to_string(rc) + ". " + error + ". Input record " +
+                                std::to_string(i + 1) + ": " + JoinedAnsi(in),
+                            false, project);
+                ++gErrorCount;
+            }
+        }
+        if (project.progressInterval > 0) {
+            if (i % project.progressInterval == 0) Progress(i, false);
+        } else if (i % 10 == 0 && clock() - last > 250000) {
+            last = clock();
+            Progress(i, false);
+        }
+    }
+    Progress(i, true);
+    return 0;
+}
+
+int RunProject(ProjectSettings& project) {
+    if (!project.SoapServerUrl.empty()) return NotAvailable("SOAP project runs are");
+    if (!gTormi_StanLib.IsLoaded()) {
+        fprintf(stderr, "Stan Library not loaded\n");
+        return ERR_RUN_NO_LIBRARY;
+    }
+    const std::string projectPath = project.projectPath.String();
+    DeleteRunLogs(projectPath);
+    const time_t start = time(nullptr);
+
+    RunContext run;
+    run.project = &project;
+    std::vector<std::string> inputNames;
+    std::vector<int> inputSizes;
+    std::string error;
+    int code = OpenBatchInput(project, run.input, inputNames, inputSizes, error);
+    if (code == 0) code = OpenBatchOutput(project, run.output, error);
+    const unsigned instances = project.threadCount > 0 ? static_cast<unsigned>(project.threadCount) : 1;
+    run.handles.resize(instances);
+    auto closeAll = [&](bool commit) {
+        std::string closeError;
+        bool ok = CloseBatchOutput(run.output, commit, closeError);
+        if (!ok) fprintf(stderr, "%s\n", closeError.c_str());
+        CloseBatchInput(run.input);
+        for (std::vector<int>& handles : run.handles) CloseProcessGrammars(handles);
+        return ok;
+    };
+    for (unsigned i = 0; code == 0 && i < instances; ++i) {
+        ProcessLayouts layouts;
+        code = OpenProcessGrammars(project, run.handles[i], layouts, error);
+        if (code == 0) code = MapInputFields(project, inputNames, layouts, error);
+        if (code == 0 && i == 0) run.layouts = layouts;
+        if (code == 0 && i > 0 && !(layouts == run.layouts)) {
+            code = ERR_PROCESS_INSTANCES_DIFFER;
+            error = "Different instances of same Grammar differ";
+        }
+    }
+    if (code) {
+        LogRunError("Error " + std::to_string(code) + ": " + error, true, project);
+        closeAll(false);
+        return code;
+    }
+    bool hasDeliveryPoint = false;
+    code = CheckProcessOutputs(project, run.layouts, project.soaMode, hasDeliveryPoint, error);
+    if (code) {
+        fprintf(stderr, "Error %d: %s\n", code, error.c_str());
+        closeAll(false);
+        return code;
+    }
+    CollectOutputFieldNames(project, run.outputNames);
+    if (project.threadCount > 0 || project.soaMode) gErrorCountMutex.Init(0);
+    gSoaProcessedCount = gSoaValidUniqueCount = gSoaValidBaseCount = 0;
+    gCustomReports.clear();
+    BuildCustomReports(project, run.outputNames, gCustomReports);
+    gOutputRecordCounts.assign(run.output.files.size(), 0);
+
+    RunOutcome outcome;
+    int processing = project.threadCount > 0 ? RunThreads(run, outcome) : RunSingleLocal(run, outcome);
+
+    const long elapsed = static_cast<long>(time(nullptr) - start);
+    fprintf(stderr, "\nTime taken: %d:%.2d:%.2d\n", static_cast<int>(elapsed / 3600),
+            static_cast<int>(elapsed % 3600 / 60), static_cast<int>(elapsed % 60));
+    const int errors = gErrorCount;
+    gErrorCountMutex.Delete();
+    // A run that stopped early keeps the earlier output files as they were.
+    const bool complete = processing == 0 && !outcome.stopped;
+    const bool written = closeAll(complete);
+
+    if (project.soaMode)
+        IssueSoaAfterRun(project, project.soaMode, gSoaProcessedCount, gSoaValidUniqueCount, gSoaValidBaseCount);
+    bool changed = false;
+    if (hasDeliveryPoint) {
+        SaveReportAuValues(project);
+        changed = true;
+    }
+    if (!gCustomReports.empty()) {
+        StoreCustomReportSections(project, gCustomReports);
+        WriteCustomReportCounts(project, gCustomReports);
+        changed = true;
+    }
+    if (changed) {
+        std::string writeError;
+        int rc = WriteProjectFileBack(project, writeError);
+        if (rc) {
+            fprintf(stderr, "%s\n", writeError.c_str());
+            return rc;
+        }
+    }
+    if (complete && written) {
+        if (project.ReportAuAutoCreate) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            CreateAusPostReports(projectPath);
+        }
+        if (project.SortAuto && !project.SortByFields.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::string sortError;
+            if (SortOutputFile(project, sortError)) fprintf(stderr, "Error in sorting output file. %s\n", sortError.c_str());
+        }
+    }
+    // Records lost or failed make the run fail after its counts.
+    if (processing) return processing;
+    if (!complete || !written || errors > 0) return TORMIC_FAILED;
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The batch run of a prepared project: input, process preparation, the
+// single-thread loop or reader, worker and writer threads, closing and the
+// after-run steps.
+
+#include <string>
+#include <vector>
+
+#include "console/ProjectSettings.h"
+#include "console/RunBuffer.h"
+#include "console/RunInput.h"
+#include "console/RunOutput.h"
+#include "console/RunProcess.h"
+
+constexpr int ERR_RUN_NO_LIBRARY = -27;
+constexpr int ERR_RUN_OUT_OF_MEMORY = -10;
+constexpr int ERR_RUN_OUTPUT_TABLE_FIELD = -18;
+
+// Records that failed to read, standardise or write in the current run.
+extern int gErrorCount;
+extern std::string gStopReason;
+extern ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
+
+// What a processing loop reports back: records read, and whether the input
+// stopped early (a read error or an aborted buffer), so that records were lost.
+struct RunOutcome {
+    int read = 0;
+    bool stopped = false;
+};
+
+struct RunContext {
+    ProjectSettings* project = nullptr;
+    BatchInput input;
+    BatchOutput output;
+    ProcessLayouts layouts;
+    std::vector<std::vector<int>> handles;  // grammar handles of each instance
+    std::vector<std::wstring> outputNames;
+};
+
+int RunThreads(RunContext& run, RunOutcome& outcome);
+int RunSingleLocal(RunContext& run, RunOutcome& outcome);
