@@ -41,7 +41,7 @@ class GroupTest : public testing::Test {
         servers.push_back(std::make_unique<Selvane>(dir));
         Selvane& s = *servers.back();
         s.port = port ? port : selvanetest::FreePort();
-        s.Config("StanRt/GrammarPath=" + scratch.Path("grammars") + "\nSelvane/Grammars/1=au_address.grm\n"
+        s.Config("StanRt/GrammarPath=" + scratch.Path(grammarFolder) + "\nSelvane/Grammars/1=au_address.grm\n"
                  "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" + Url(s) + "\n" + extra);
         s.tlsPort = tlsPort;
         std::vector<std::string> args{std::to_string(s.port)};
@@ -76,6 +76,7 @@ class GroupTest : public testing::Test {
     }
 
     TestScratch scratch;
+    std::string grammarFolder = "grammars";
     std::vector<std::unique_ptr<Selvane>> servers;
 };
 
@@ -147,6 +148,24 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
     EXPECT_EQ(one.process.Wait(), 0) << one.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(two)}));
     EXPECT_EQ(Urls(two), (List{Url(two), Url(master)}));
+}
+
+// A member whose grammar differs is left out of the list for that grammar only.
+TEST_F(GroupTest, MembersWithAnotherChecksumAreLeftOut) {
+    int port = selvanetest::FreePort();
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
+    scratch.Write("other/au_address.grm", TestScratch::ReadAll(scratch.Path("grammars/au_address.grm")));
+    scratch.Write("other/au_address_tables.txt", TestScratch::ReadAll(scratch.Path("grammars/au_address_tables.txt")));
+    scratch.Write("other/echo.grm",
+                  "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n2000 ALL everything\n100 EXTRA extra\n"
+                  "\\POST_PARSE {\n  ALL = INPUT\n}\n");
+    grammarFolder = "other";
+    Selvane& one = Member("one", "Selvane/Distributed/MasterServer=" + Url(master) + "\n", port);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    EXPECT_EQ(Urls(master, {"au_address.grm"}), (List{Url(master), Url(one)}));
+    EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), List{Url(master)});
+    EXPECT_NE(master.Err().find("Checksum for grammar echo.grm different on server " + Url(one)), std::string::npos)
+        << master.Err();
 }
 
 TEST_F(GroupTest, ForgedRequestsChangeNothing) {
