@@ -44,10 +44,12 @@ std::string CompareServerReports(const std::string& own, const std::string& thei
     size_t i = 0;
     for (; i < mine.size(); ++i) {
         if (i >= other.size()) return "Missing '" + mine[i].first + "'";
-        if (mine[i].first != other[i].first) return "'" + other[i].first + "' instead of '" + mine[i].first + "'";
+        if (mine[i].first != other[i].first)
+            return "'" + other[i].first + "' instead of '" + mine[i].first + "'";
         if (mine[i].second == other[i].second) continue;
         if (mine[i].first != "ARFs")
-            return "'" + mine[i].first + "' doesn't match. '" + other[i].second + "' vs. '" + mine[i].second + "'";
+            return "'" + mine[i].first + "' doesn't match. '" + other[i].second + "' vs. '" + mine[i].second +
+                   "'";
         // The reference files in order: the first one missing or extra; nothing after this line counts.
         std::vector<std::string> a = Parts(mine[i].second, ';', true);
         std::vector<std::string> b = Parts(other[i].second, ';', true);

@@ -41,8 +41,10 @@ class GroupTest : public testing::Test {
         servers.push_back(std::make_unique<Selvane>(dir));
         Selvane& s = *servers.back();
         s.port = port ? port : selvanetest::FreePort();
-        s.Config("StanRt/GrammarPath=" + scratch.Path(grammarFolder) + "\nSelvane/Grammars/1=au_address.grm\n"
-                 "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" + Url(s) + "\n" + extra);
+        s.Config("StanRt/GrammarPath=" + scratch.Path(grammarFolder) +
+                 "\nSelvane/Grammars/1=au_address.grm\n"
+                 "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" +
+                 Url(s) + "\n" + extra);
         s.tlsPort = tlsPort;
         std::vector<std::string> args{std::to_string(s.port)};
         if (tlsPort) args.insert(args.end(), {"-e", std::to_string(tlsPort)});
@@ -57,9 +59,11 @@ class GroupTest : public testing::Test {
 
     void SetUp() override {
         scratch.Write("grammars/au_address.grm", TestScratch::ReadAll(kGrammars + "/au_address.grm"));
-        scratch.Write("grammars/au_address_tables.txt", TestScratch::ReadAll(kGrammars + "/au_address_tables.txt"));
-        scratch.Write("grammars/echo.grm",
-                      "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
+        scratch.Write("grammars/au_address_tables.txt",
+                      TestScratch::ReadAll(kGrammars + "/au_address_tables.txt"));
+        scratch.Write(
+            "grammars/echo.grm",
+            "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
     }
 
     static std::string Call(const Selvane& s, const std::string& operation, const std::string& fields) {
@@ -85,9 +89,10 @@ using List = std::vector<std::string>;
 // A SOAP request of the second namespace over TLS (the server not verified): the reply.
 std::string TlsCall(int port, const std::string& operation, const std::string& fields) {
     std::string body = SoapRequest("ns2", operation, fields);
-    std::string request = "POST /soap HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
-                          "Content-Type: text/xml\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string request =
+        "POST /soap HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+        "Content-Type: text/xml\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     int s = selvanetest::ConnectTcp(port);
     std::string reply;
@@ -120,9 +125,9 @@ TEST_F(GroupTest, OneServerListsItselfAndChecksGrammars) {
 TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
     // The members' ports are taken before the master starts, so that it can list them.
     int p1 = selvanetest::FreePort(), p2 = selvanetest::FreePort(), unlisted = selvanetest::FreePort();
-    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(p1) +
-                                           "\nSelvane/Distributed/Members/2=HTTP://127.0.0.1:" + std::to_string(p2) +
-                                           "\n");
+    Selvane& master =
+        Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(p1) +
+                             "\nSelvane/Distributed/Members/2=HTTP://127.0.0.1:" + std::to_string(p2) + "\n");
     std::string join = "Selvane/Distributed/MasterServer=" + Url(master) + "\n";
     Selvane& one = Member("one", join, p1);
     ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
@@ -133,7 +138,8 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
 
     // A server the master does not list is refused and told why.
     Selvane& other = Member("other", join, unlisted);
-    std::string refusal = "Server rejected participation request: Server '" + Url(other) + "' is not a listed member";
+    std::string refusal =
+        "Server rejected participation request: Server '" + Url(other) + "' is not a listed member";
     EXPECT_TRUE(WaitUntil([&] { return other.Err().find(refusal) != std::string::npos; })) << other.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
 
@@ -153,9 +159,11 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
 // A member whose grammar differs is left out of the list for that grammar only.
 TEST_F(GroupTest, MembersWithAnotherChecksumAreLeftOut) {
     int port = selvanetest::FreePort();
-    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
+    Selvane& master =
+        Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
     scratch.Write("other/au_address.grm", TestScratch::ReadAll(scratch.Path("grammars/au_address.grm")));
-    scratch.Write("other/au_address_tables.txt", TestScratch::ReadAll(scratch.Path("grammars/au_address_tables.txt")));
+    scratch.Write("other/au_address_tables.txt",
+                  TestScratch::ReadAll(scratch.Path("grammars/au_address_tables.txt")));
     scratch.Write("other/echo.grm",
                   "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n2000 ALL everything\n100 EXTRA extra\n"
                   "\\POST_PARSE {\n  ALL = INPUT\n}\n");
@@ -164,7 +172,8 @@ TEST_F(GroupTest, MembersWithAnotherChecksumAreLeftOut) {
     ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
     EXPECT_EQ(Urls(master, {"au_address.grm"}), (List{Url(master), Url(one)}));
     EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), List{Url(master)});
-    EXPECT_NE(master.Err().find("Checksum for grammar echo.grm different on server " + Url(one)), std::string::npos)
+    EXPECT_NE(master.Err().find("Checksum for grammar echo.grm different on server " + Url(one)),
+              std::string::npos)
         << master.Err();
 }
 
@@ -213,9 +222,10 @@ TEST_F(GroupTest, MembersMeetOverVerifiedTls) {
                                  "\nSelvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) +
                                  "\nSelvane/Distributed/Members/2=" + https(tlsPort) + "\n",
                              0, SELVANE_PATH, masterTls);
-    std::string join = tls + "Selvane/Distributed/MasterServer=HTTPS://localhost:" + std::to_string(masterTls) + "\n";
-    Selvane& one = Member("one", join + "Selvane/Distributed/MyUrlSSL=" + https(tlsPort) + "\n", port, SELVANE_PATH,
-                          tlsPort);
+    std::string join =
+        tls + "Selvane/Distributed/MasterServer=HTTPS://localhost:" + std::to_string(masterTls) + "\n";
+    Selvane& one = Member("one", join + "Selvane/Distributed/MyUrlSSL=" + https(tlsPort) + "\n", port,
+                          SELVANE_PATH, tlsPort);
     ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
     std::string reply = TlsCall(masterTls, "GetServerList",
                                 Field("ns2", "GrammarList", Field("ns2", "item", "au_address.grm")));
@@ -223,8 +233,9 @@ TEST_F(GroupTest, MembersMeetOverVerifiedTls) {
 
     // Credentials never go where the certificate's host is not checked.
     Selvane& unchecked = Member("unchecked", join + "Selvane/Distributed/SSLAuthentication=3\n");
-    EXPECT_TRUE(WaitUntil([&] { return unchecked.Err().find("Credentials go only over verified TLS") != std::string::npos; }))
-        << unchecked.Err();
+    EXPECT_TRUE(WaitUntil([&] {
+        return unchecked.Err().find("Credentials go only over verified TLS") != std::string::npos;
+    })) << unchecked.Err();
 }
 
 // A master that authenticates: the group's password opens only under the
@@ -249,19 +260,21 @@ TEST_F(GroupTest, GroupCredentialsAreUnsealedWithTheConfiguredKey) {
     std::string members;
     for (size_t i = 0; i < std::size(cases); ++i) {
         ports.push_back(selvanetest::FreePort());
-        members += "Selvane/Distributed/Members/" + std::to_string(i) + "=http://127.0.0.1:" +
-                   std::to_string(ports.back()) + "\n";
+        members += "Selvane/Distributed/Members/" + std::to_string(i) +
+                   "=http://127.0.0.1:" + std::to_string(ports.back()) + "\n";
     }
-    Selvane& master = Member("master", members + "Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
-                                           "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n");
+    Selvane& master =
+        Member("master", members + "Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
+                             "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n");
     auto listed = [&] {
-        return XmlValues(Call(master, "GetServerList",
-                              Properties("ns2", {{"UserId", "carol"}, {"Password", "secret"}})),
-                         "item");
+        return XmlValues(
+            Call(master, "GetServerList", Properties("ns2", {{"UserId", "carol"}, {"Password", "secret"}})),
+            "item");
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        Selvane& member = Member("member" + std::to_string(i),
-                                 "Selvane/Distributed/MasterServer=" + Url(master) + "\n" + cases[i].settings, ports[i]);
+        Selvane& member =
+            Member("member" + std::to_string(i),
+                   "Selvane/Distributed/MasterServer=" + Url(master) + "\n" + cases[i].settings, ports[i]);
         if (cases[i].logged.empty()) {
             EXPECT_TRUE(WaitUntil([&] { return listed().size() == 2; })) << member.Err() << master.Err();
             EXPECT_EQ(listed(), (List{Url(master), Url(member)}));
@@ -284,11 +297,12 @@ TEST_F(GroupTest, ParticipantWithAnExtraReferenceFileIsRefused) {
     scratch.Write("arf/PAF.ver", "DatabaseName=AU.test\n");
     std::string files = "PafDir=" + arf + "\nARF/AU/test=" + arf + "\n";
     int port = selvanetest::FreePort();
-    Selvane& master =
-        Member("master", files + "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n", 0,
-               program);
-    Selvane& extra = Member("extra", files + "ARF/AU/other=" + arf + "\nSelvane/Distributed/MasterServer=" +
-                                         Url(master) + "\n", port, program);
+    Selvane& master = Member(
+        "master", files + "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n", 0,
+        program);
+    Selvane& extra = Member(
+        "extra", files + "ARF/AU/other=" + arf + "\nSelvane/Distributed/MasterServer=" + Url(master) + "\n",
+        port, program);
     std::string refusal = "Server rejected participation request: Extra ARF 'AU.other'";
     EXPECT_TRUE(WaitUntil([&] { return extra.Err().find(refusal) != std::string::npos; })) << extra.Err();
     EXPECT_EQ(Urls(master), List{Url(master)});

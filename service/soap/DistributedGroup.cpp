@@ -46,7 +46,10 @@ bool ParseKey(const std::string& hex, unsigned int key[4]) {
     for (int i = 0; i < 4; ++i) key[i] = 0;
     for (size_t i = 0; i < 32; ++i) {
         char c = hex[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (d < 0) return false;
         key[i / 8] = (key[i / 8] << 4) | static_cast<unsigned int>(d);
     }
@@ -66,7 +69,8 @@ void BuildServerReport() {
     std::string report = "Selvane version=" + std::to_string(major) + "." + std::to_string(minor) + "." +
                          std::to_string(release) + "." + std::to_string(build);
     char text[1024] = "";
-    if (!gSoapsvr_StanLib.stanGet_Properties || gSoapsvr_StanLib.stanGet_Properties("StanVersion", text, 255) != 0)
+    if (!gSoapsvr_StanLib.stanGet_Properties ||
+        gSoapsvr_StanLib.stanGet_Properties("StanVersion", text, 255) != 0)
         text[0] = 0;
     report += "\nStanLib version=" + std::string(text);
     report += "\nArfLib version=" + Property(0, "ArfLibVersion");
@@ -76,7 +80,8 @@ void BuildServerReport() {
     report += "\nHestrel version=" + Property(0, "ArfLibVersionUk");
     report += "\nVarley version=" + Property(0, "GifProperty::VarleyVersion");
     text[0] = 0;
-    if (!gSoapsvr_MatchLib.qzmGetProperties || gSoapsvr_MatchLib.qzmGetProperties(0, "MatchVersion", text, 256) != 0)
+    if (!gSoapsvr_MatchLib.qzmGetProperties ||
+        gSoapsvr_MatchLib.qzmGetProperties(0, "MatchVersion", text, 256) != 0)
         text[0] = 0;
     text[256] = 0;
     report += "\nMatchLib version=" + std::string(text);
@@ -158,7 +163,8 @@ std::string CheckParticipant(struct soap* soap, const ServerUrls& who, bool thir
     }
     if (thirdParty) return fromMaster ? "" : "Forwarded participation request not from the master";
     for (const std::string& url : {who.Url, who.UrlSSL})
-        if (!url.empty() && !Listed(gDistributed.members, url)) return "Server '" + url + "' is not a listed member";
+        if (!url.empty() && !Listed(gDistributed.members, url))
+            return "Server '" + url + "' is not a listed member";
     return "";
 }
 
@@ -215,7 +221,8 @@ void* BroadcastServer_Proc(void* argument) {
 
 void* SendParticipationRequest_Proc(void*) {
     ServerUrls master;
-    if (gDistributed.masterServer.size() >= 6 && strncasecmp(gDistributed.masterServer.c_str(), "https:", 6) == 0)
+    if (gDistributed.masterServer.size() >= 6 &&
+        strncasecmp(gDistributed.masterServer.c_str(), "https:", 6) == 0)
         master.UrlSSL = gDistributed.masterServer;
     else
         master.Url = gDistributed.masterServer;
@@ -291,7 +298,8 @@ bool CheckServerReport() {
     QZScopedLock lock(gDistributedMutex, true);
     if (gsServerReport.empty() && gsServerReportError.empty()) {
         BuildServerReport();
-        if (gsServerReport.empty() && gsServerReportError.empty()) gsServerReportError = "Unknown version error";
+        if (gsServerReport.empty() && gsServerReportError.empty())
+            gsServerReportError = "Unknown version error";
     }
     return gsServerReportError.empty();
 }
@@ -316,8 +324,9 @@ ServerUrls MyServerUrls() {
         s.ExternalUrl = gDistributed.myExternalUrl;
     }
     if (giPortSSL) {
-        s.UrlSSL = gDistributed.myUrlSSL.empty() ? "https://" + std::string(host) + ":" + std::to_string(giPortSSL)
-                                                 : gDistributed.myUrlSSL;
+        s.UrlSSL = gDistributed.myUrlSSL.empty()
+                       ? "https://" + std::string(host) + ":" + std::to_string(giPortSSL)
+                       : gDistributed.myUrlSSL;
         s.ExternalUrlSSL = gDistributed.myExternalUrlSSL;
     }
     return s;
@@ -364,8 +373,8 @@ bool MayCarryCredentials(bool tls) {
     return gDistributed.allowPlainCredentials;
 }
 
-bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announced, std::vector<ServerUrls>& list,
-                              bool thirdParty, bool remove) {
+bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announced,
+                              std::vector<ServerUrls>& list, bool thirdParty, bool remove) {
     list.clear();
     bool tls = target.Url.empty();
     const std::string& endpoint = tls ? target.UrlSSL : target.Url;
@@ -453,8 +462,8 @@ int ns2__ServerParticipateRequest(struct soap* soap, struct ns2__ServerUrls* Url
               ThirdParty ? "." : "");
     UserInfo user;
     std::string error;
-    int code = AuthenticateRequest(soap, PropertyList(Properties), user, nullptr, "", "ServerParticipateRequest", "",
-                                   0);
+    int code = AuthenticateRequest(soap, PropertyList(Properties), user, nullptr, "",
+                                   "ServerParticipateRequest", "", 0);
     if (code) error = user.Message.empty() ? "Authentication failed" : user.Message;
     if (error.empty()) error = CheckParticipant(soap, participant, ThirdParty, Remove);
     std::vector<ServerUrls> reply;

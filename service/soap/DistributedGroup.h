@@ -70,8 +70,8 @@ struct GroupCredentials {
     ns2__NameValueArray list = {};
 };
 
-bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announced, std::vector<ServerUrls>& list,
-                              bool thirdParty, bool remove);
+bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announced,
+                              std::vector<ServerUrls>& list, bool thirdParty, bool remove);
 int StartParticipation();
 int StartBroadcast(const ServerUrls& member, bool remove);
 void LeaveDistributedGroup();

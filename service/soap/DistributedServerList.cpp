@@ -17,7 +17,8 @@ namespace {
 
 std::string StanMessage(int code) {
     char text[1024] = "";
-    if (gSoapsvr_StanLib.stanGetErrorMessage && gSoapsvr_StanLib.stanGetErrorMessage(code, text) == 0 && text[0])
+    if (gSoapsvr_StanLib.stanGetErrorMessage && gSoapsvr_StanLib.stanGetErrorMessage(code, text) == 0 &&
+        text[0])
         return std::string(" : ") + text;
     return "";
 }
@@ -40,7 +41,8 @@ int GetGrammarChecksum(const std::string& grammar, std::string& checksum, std::s
     char value[256] = "";
     code = gSoapsvr_StanLib.stanGetProperty(handle, "CheckSum", value, 255);
     if (code)
-        error = "Error " + std::to_string(code) + " in retrieving checksum for grammar " + grammar + StanMessage(code);
+        error = "Error " + std::to_string(code) + " in retrieving checksum for grammar " + grammar +
+                StanMessage(code);
     else
         checksum = value;
     gSoapsvr_StanLib.stanClose(handle);
@@ -49,8 +51,8 @@ int GetGrammarChecksum(const std::string& grammar, std::string& checksum, std::s
 
 // The checksum of a grammar on another member. The group's own credentials
 // go with the call (never the caller's), and only where they may travel.
-bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::string& grammar, std::string& checksum,
-                              std::string& error) {
+bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::string& grammar,
+                              std::string& checksum, std::string& error) {
     checksum.clear();
     error.clear();
     bool credentials = !gDistributed.userId.empty();
@@ -68,8 +70,9 @@ bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::strin
     if (!tls || SetupClientTls(soap, error)) {
         GroupCredentials properties;
         ns2__GrammarPropertyResult result{};
-        if (soap_call_ns2__GetGrammarProperty(soap, url.c_str(), kGroupAction, const_cast<char*>(grammar.c_str()),
-                                              const_cast<char*>("CheckSum"), &properties.list, result) != SOAP_OK) {
+        if (soap_call_ns2__GetGrammarProperty(
+                soap, url.c_str(), kGroupAction, const_cast<char*>(grammar.c_str()),
+                const_cast<char*>("CheckSum"), &properties.list, result) != SOAP_OK) {
             error = SoapFaultText(soap, 255);
         } else if (result.ErrorString && result.ErrorString[0]) {
             error = result.ErrorString;
@@ -84,8 +87,8 @@ bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::strin
     return ok;
 }
 
-int ns2__GetServerList(struct soap* soap, struct ns2__StringArray* GrammarList, struct ns2__NameValueArray* Properties,
-                       struct ns2__GetServerListResult& result) {
+int ns2__GetServerList(struct soap* soap, struct ns2__StringArray* GrammarList,
+                       struct ns2__NameValueArray* Properties, struct ns2__GetServerListResult& result) {
     bool tls = soap->ssl != nullptr;
     std::vector<std::string> grammars;
     for (int i = 0; GrammarList && GrammarList->item && i < GrammarList->__sizeitem; ++i)
@@ -108,7 +111,8 @@ int ns2__GetServerList(struct soap* soap, struct ns2__StringArray* GrammarList, 
         const std::string& name = grammars[i];
         std::string checksum;
         if (Authenticate(GetClientIp(soap), fresh, "", "", "GetGrammarProperty", name.c_str(), 0))
-            error = (fresh.Message.empty() ? std::string("Authentication failed") : fresh.Message) + " " + name;
+            error =
+                (fresh.Message.empty() ? std::string("Authentication failed") : fresh.Message) + " " + name;
         else if (!GrammarUsable(name.c_str()))
             error = "Grammar not available: " + name;
         else if (GetGrammarChecksum(name, checksum, error) == 0)
@@ -125,11 +129,13 @@ int ns2__GetServerList(struct soap* soap, struct ns2__StringArray* GrammarList, 
             for (size_t i = 0; same && i < grammars.size(); ++i) {
                 std::string theirs, why;
                 if (!GetRemoteGrammarChecksum(tls, internal, grammars[i], theirs, why)) {
-                    LogServerError(("Error in getting checksum from server " + internal + " : " + why).c_str(), 0);
+                    LogServerError(
+                        ("Error in getting checksum from server " + internal + " : " + why).c_str(), 0);
                     same = false;
                 } else if (theirs != checksums[i]) {
                     LogServerError(
-                        ("Checksum for grammar " + grammars[i] + " different on server " + internal).c_str(), 0);
+                        ("Checksum for grammar " + grammars[i] + " different on server " + internal).c_str(),
+                        0);
                     if (bDebug2) fprintf(stderr, "%s\n%s\n", checksums[i].c_str(), theirs.c_str());
                     same = false;
                 }
@@ -144,7 +150,8 @@ int ns2__GetServerList(struct soap* soap, struct ns2__StringArray* GrammarList, 
         result.ServerList.item = static_cast<char**>(soap_malloc(soap, urls.size() * sizeof(char*)));
         if (result.ServerList.item) {
             result.ServerList.__sizeitem = static_cast<int>(urls.size());
-            for (size_t i = 0; i < urls.size(); ++i) result.ServerList.item[i] = soap_strdup(soap, urls[i].c_str());
+            for (size_t i = 0; i < urls.size(); ++i)
+                result.ServerList.item[i] = soap_strdup(soap, urls[i].c_str());
         }
     }
     if (bDebug2) {
