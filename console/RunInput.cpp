@@ -10,6 +10,7 @@
 #include "common/text/CharSets.h"
 #include "common/text/DelimitedSplit.h"
 #include "console/FieldSplit.h"
+#include "console/RunDatabase.h"
 
 void SplitFixedWidthWide(const std::wstring& line, const std::vector<int>& widths,
                          std::vector<std::wstring>& fields) {
@@ -201,8 +202,8 @@ int OpenBatchInput(const ProjectSettings& project, BatchInput& input, std::vecto
         return ERR_INPUT_NOT_SUPPORTED;
     }
     if (!project.InputServer.empty()) {
-        error = "Database input not available in this version of tormic";
-        return ERR_INPUT_NOT_SUPPORTED;
+        input.database = std::make_unique<FreeTdsConnection>();
+        return OpenDatabaseInput(project, *input.database, names, sizes, error);
     }
     if (project.InputTextFile.empty()) {
         error = "Input file or connection not specified";
@@ -250,6 +251,7 @@ int OpenBatchInput(const ProjectSettings& project, BatchInput& input, std::vecto
 int ReadInputRecord(const ProjectSettings& project, BatchInput& input, std::vector<std::wstring>& record,
                     bool& endOfInput, std::string& error) {
     endOfInput = false;
+    if (input.database) return ReadDatabaseRecord(project, *input.database, record, endOfInput, error);
     if (!input.file) {
         endOfInput = true;
         return 0;
@@ -262,4 +264,6 @@ int ReadInputRecord(const ProjectSettings& project, BatchInput& input, std::vect
 void CloseBatchInput(BatchInput& input) {
     if (input.file) fclose(input.file);
     input.file = nullptr;
+    if (input.database) input.database->CloseConnection();
+    input.database.reset();
 }

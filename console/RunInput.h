@@ -4,10 +4,12 @@
 // closing it.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/ProjectSettings.h"
+#include "freetds/dblib/FreeTdsConnection.h"
 
 constexpr int ERR_INPUT_NAMES_SIZES = -13;
 constexpr int ERR_INPUT_NOT_SPECIFIED = -14;
@@ -25,6 +27,7 @@ constexpr int kMaxInputLine = 4096;
 
 struct BatchInput {
     FILE* file = nullptr;
+    std::unique_ptr<FreeTdsConnection> database;  // database input
 };
 
 // True for read failures that concern one record only: reading goes on.

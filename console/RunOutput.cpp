@@ -12,6 +12,7 @@
 
 #include "common/text/CharSets.h"
 #include "console/FieldSplit.h"
+#include "console/RunDatabase.h"
 #include "console/RunInput.h"
 
 std::vector<int> gOutputRecordCounts;
@@ -217,8 +218,8 @@ int OpenBatchOutput(const ProjectSettings& project, BatchOutput& output, std::st
         return ERR_OUTPUT_NOT_SUPPORTED;
     }
     if (!project.OutputServer.empty()) {
-        error = "Database output not available in this version of tormic";
-        return ERR_OUTPUT_NOT_SUPPORTED;
+        output.database = std::make_unique<FreeTdsConnection>();
+        return OpenDatabaseOutput(project, *output.database, output.columns, error);
     }
     if (!project.OutputTextFile.empty()) return OpenOutputTextFile(project, output, -1, error);
     for (size_t i = 0; i < project.outputFiles.size(); ++i) {
@@ -239,7 +240,10 @@ int WriteOutputRecord(const ProjectSettings& project, BatchOutput& output, const
         error = "OLE DB not supported";
         return ERR_OUTPUT_NOT_SUPPORTED;
     }
-    if (!output.streams.empty()) {
+    if (output.database) {
+        int code = WriteDatabaseRecord(project, *output.database, names, record, error);
+        if (code) return code;
+    } else if (!output.streams.empty()) {
         if (project.OutputTextFile.empty()) {
             int code = WriteOutputFiles(project, output, record);
             if (code) return code;
@@ -275,6 +279,9 @@ bool CloseBatchOutput(BatchOutput& output, bool commit, std::string& error) {
     }
     output.files.clear();
     output.streams.clear();
+    if (output.database) output.database->CloseConnection();
+    output.database.reset();
+    output.columns.clear();
     return ok;
 }
 

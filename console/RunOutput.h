@@ -14,6 +14,7 @@
 #include "common/files/ReplacingFile.h"
 #include "console/AfterRun.h"
 #include "console/ProjectSettings.h"
+#include "freetds/dblib/FreeTdsConnection.h"
 
 constexpr int ERR_OUTPUT_OPEN = -8;
 constexpr int ERR_OUTPUT_NOT_SUPPORTED = -15;
@@ -25,6 +26,10 @@ constexpr int ERR_OUTPUT_FILES = -38;
 struct BatchOutput {
     std::vector<std::unique_ptr<ReplacingFile>> files;
     std::vector<FILE*> streams;
+    // Database output: the connection, and the table's columns (plain INSERT
+    // output only; the run requires every output field among them).
+    std::unique_ptr<FreeTdsConnection> database;
+    std::vector<std::wstring> columns;
 };
 
 // Per output file: rows written in this run. Zeroed by the run driver.

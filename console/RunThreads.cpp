@@ -10,6 +10,7 @@
 #include "common/text/CharSets.h"
 #include "console/AfterRun.h"
 #include "console/ReportRuns.h"
+#include "console/RunDatabase.h"
 #include "console/RunStart.h"
 #include "console/SoapSettings.h"
 #include "console/Tormic.h"
@@ -80,7 +81,9 @@ long ReaderProc3(ReaderArgs* args) {
     for (;;) {
         bool end = false;
         std::string error;
+        gRunMonitor.Reading(true);
         rc = ReadInputRecord(*run.project, run.input, record.fields, end, error);
+        gRunMonitor.Reading(false);
         if (rc) {
             ++number;
             if (HandleReadError(*run.project, rc, error, number)) continue;
@@ -132,7 +135,9 @@ long WriterProc3(RunContext* run) {
     const int interval = run->project->progressInterval;
     while (gRecordBuffer.GetForWriter(record)) {
         std::string error;
+        gRunMonitor.Writing(true);
         int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
+        gRunMonitor.Writing(false);
         if (rc) {
             LogRunError("Writing error " + std::to_string(rc) + ". " + error +
                             ". Output record: " + JoinedAnsi(record.fields),
@@ -205,7 +210,9 @@ int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
     for (;; ++i) {
         bool end = false;
         std::string error;
+        gRunMonitor.Reading(true);
         int rc = ReadInputRecord(project, run.input, in, end, error);
+        gRunMonitor.Reading(false);
         if (rc) {
             if (HandleReadError(project, rc, error, i + 1)) continue;
             outcome.stopped = true;
@@ -220,7 +227,9 @@ int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
                         false, project);
             ++gErrorCount;
         } else {
+            gRunMonitor.Writing(true);
             rc = WriteOutputRecord(project, run.output, run.outputNames, out, error);
+            gRunMonitor.Writing(false);
             if (rc) {
                 LogRunError("Writing error " + std::to_string(rc) + ". " + error + ". Input record " +
                                 std::to_string(i + 1) + ": " + JoinedAnsi(in),
@@ -349,6 +358,13 @@ int RunProject(ProjectSettings& project) {
         return code;
     }
     CollectOutputFieldNames(project, run.outputNames);
+    std::wstring missing;
+    if (!run.output.columns.empty() && !FindFirstMissing(run.output.columns, run.outputNames, missing)) {
+        fprintf(stderr, "Field '%s' not found in output table:\n %s\n", WideToUtf8(missing).c_str(),
+                project.OutputSource.c_str());
+        closeAll(false);
+        return ERR_RUN_OUTPUT_TABLE_FIELD;
+    }
     if ((project.threadCount > 0 && !soap) || project.soaMode) gErrorCountMutex.Init(0);
     gSoaProcessedCount = gSoaValidUniqueCount = gSoaValidBaseCount = 0;
     gCustomReports.clear();
@@ -357,10 +373,14 @@ int RunProject(ProjectSettings& project) {
 
     RunOutcome outcome;
     // A SOAP project runs on one connection: the workers of several SOAP
-    // connections are not in this version.
+    // connections are not in this version. Database reads and writes are
+    // watched when the project gives them a time-out.
+    gRunMonitor.Start(project.InputServer.empty() ? 0 : project.InputCommandTimeout,
+                      project.OutputServer.empty() ? 0 : project.OutputCommandTimeout);
     int processing = soap                      ? RunSingleSoap(run, outcome)
                      : project.threadCount > 0 ? RunThreads(run, outcome)
                                                : RunSingleLocal(run, outcome);
+    gRunMonitor.Stop();
 
     const long elapsed = static_cast<long>(time(nullptr) - start);
     fprintf(stderr, "\nTime taken: %d:%.2d:%.2d\n", static_cast<int>(elapsed / 3600),

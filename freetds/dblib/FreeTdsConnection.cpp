@@ -100,6 +100,7 @@ int FreeTdsConnection::OpenConnection(const std::string& user, const std::string
     w.dbsetlname(login, user.c_str(), DBSETUSER);
     w.dbsetlname(login, password.c_str(), DBSETPWD);
     w.dbsetlname(login, "Ostrel", DBSETAPP);
+    if (!sClientCharset.empty()) w.dbsetlname(login, sClientCharset.c_str(), DBSETCHARSET);
     std::string address = server;
     if (strncasecmp(serverType.c_str(), "SQLServer", 9) == 0) {
         // TDS 7.4, so that the login (and its password) can travel under TLS.

@@ -73,6 +73,9 @@ class FreeTdsConnection {
                             const std::vector<unsigned short>& outputSizes = {});
     void CloseConnection();
     static std::string GetVersion() { return "supported"; }
+    // The character set the client's statements and rows are in (e.g.
+    // "UTF-8"), given to the library at the next login; "" leaves its default.
+    void SetClientCharset(const std::string& charset) { sClientCharset = charset; }
 
   private:
     // Discards what the last command left unread: 0 when a command may be sent.
@@ -89,6 +92,7 @@ class FreeTdsConnection {
     bool bNoMoreResults = false;
     bool bEndOfRows = false;
     int iState = 0;  // 0 closed, 1 open, 2 command sent, 3 result set bound
+    std::string sClientCharset;
 };
 
 // The name of a DB-Library type code ("type" and the number for others).
