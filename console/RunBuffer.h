@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <pthread.h>
@@ -138,8 +139,9 @@ class ReaderWorkerWriterBuffer {
         return true;
     }
 
-    // The next filled slot; false at the end marker (left in place for the
-    // other workers) or when aborted. slotIndex is set in both cases.
+    // The next filled slot, swapped into record (whose old content the slot
+    // keeps until it is filled again); false at the end marker (left in place
+    // for the other workers) or when aborted. slotIndex is set in both cases.
     bool GetForWorker(T& record, int& slotIndex) {
         Lock lock(mutex);
         while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput) {
@@ -149,7 +151,9 @@ class ReaderWorkerWriterBuffer {
         }
         slotIndex = static_cast<int>(workIndex);
         if (aborted || slotStates[workIndex] != SlotRead) return false;
-        record = slots[workIndex];
+        // A swap, not a copy: the lock is held for a few pointer moves, and
+        // the slot keeps the caller's old buffers for the next record.
+        std::swap(record, slots[workIndex]);
         slotStates[workIndex] = SlotProcessing;
         workIndex = Next(workIndex);
         return true;
@@ -169,7 +173,8 @@ class ReaderWorkerWriterBuffer {
             slotProcessed.Signal();
     }
 
-    // The next slot in input order once processed; false at the end marker or when aborted.
+    // The next slot in input order once processed, swapped into record like
+    // GetForWorker; false at the end marker or when aborted.
     bool GetForWriter(T& record) {
         Lock lock(mutex);
         while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
@@ -184,7 +189,7 @@ class ReaderWorkerWriterBuffer {
             writerFinished = true;
             return false;
         }
-        record = slots[writeIndex];
+        std::swap(record, slots[writeIndex]);
         slotStates[writeIndex] = SlotEmpty;
         writeIndex = Next(writeIndex);
         --used;

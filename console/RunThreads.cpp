@@ -21,6 +21,8 @@ ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
 
 namespace {
 
+constexpr unsigned kSlotsPerWorker = 64;
+
 void AddError() {
     bool locked = gErrorCountMutex.IsInitialised();
     if (locked) gErrorCountMutex.Lock();
@@ -162,7 +164,10 @@ int RunThreads(RunContext& run, RunOutcome& outcome) {
     const unsigned workers = static_cast<unsigned>(run.project->threadCount);
     gErrorCount = 0;
     gStopReason.clear();
-    if (!gRecordBuffer.SetSize(workers * 10)) {
+    // 64 slots per worker: a ring this deep lets the reader and the writer
+    // sleep through a whole batch of records on a loaded machine without the
+    // workers running dry; a record's slot costs a few hundred bytes.
+    if (!gRecordBuffer.SetSize(workers * kSlotsPerWorker)) {
         fprintf(stderr, "Out of memory\n");
         outcome.stopped = true;
         return ERR_RUN_OUT_OF_MEMORY;
