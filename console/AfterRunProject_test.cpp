@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/ProjectTestSupport.h"
 
@@ -22,18 +24,18 @@ std::string ReadAll(const std::string& path) {
 
 class AfterRunProjectTest : public ProjectFileTestBase {
   protected:
-    // Runs tormic -b on the project text in the scratch folder, over the test
+    // Runs tormic -b on the project text (with the settings of Config) in the scratch folder, over the test
     // double of the standardiser library. The sort library is found through a
     // link in a folder of its own, which holds no other library.
-    int Tormic(const std::string& project) {
+    int Tormic(const std::string& project, const std::string& args = "") {
         const std::string path = scratch.Write("p.ist", project);
         const std::string libs = scratch.Dir() + "/libs";
-        std::filesystem::create_directories(libs);
-        std::filesystem::create_symlink(std::string(CORVANE_LIB_DIR) + "/libsarvo.so", libs + "/libsarvo.so");
-        std::string command = "cd '" + scratch.Dir() + "' && env -u CORVANE_CONFIG_FILE HOME='" + scratch.Dir() +
+        if (std::filesystem::create_directories(libs))
+            std::filesystem::create_symlink(std::string(CORVANE_LIB_DIR) + "/libsarvo.so", libs + "/libsarvo.so");
+        std::string command = "cd '" + scratch.Dir() + "' && env HOME='" + scratch.Dir() +
                               "' LD_LIBRARY_PATH='" + libs +
-                              "' timeout 120 '" CORVANE_TORMIC_PATH "' -b '" + path +
-                              "' > out.log 2> err.log < /dev/null";
+                              "' timeout 120 '" CORVANE_TORMIC_PATH "' -b '" + path + "' " + args +
+                              " > out.log 2> err.log < /dev/null";
         int status = std::system(command.c_str());
         err = ReadAll(scratch.Dir() + "/err.log");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -73,6 +75,41 @@ TEST_F(AfterRunProjectTest, CustomCountsAndSortAfterARun) {
     EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"),
               "Id,W1\n1,ROAD\n2,ROAD\n4,ROAD\n5,ROAD\n7,ROAD\n8,ROAD\n3,LANE\n6,LANE\n9,LANE\n")
         << err;
+}
+
+// The valid flags of the NZ grammar's records are counted through the run, in
+// one thread and in several, and the statement is issued from those counts.
+TEST_F(AfterRunProjectTest, StatementFromTheCountsOfARun) {
+    const std::string soa = scratch.Dir() + "/soa";
+    std::filesystem::create_directories(soa);
+    Config("MervishDir=" + soa + "\nMervish/CustomerName=Kiwi Mail Ltd\nMervish/CustomerNZP=NZP123\n"
+           "Mervish/CustomerAddress1=1 Queen Street\nMervish/CompanyName=Corvane Test Installation\n");
+    scratch.Write("nzpost.grm", "fake grammar\nNames=Street,validFlag\nSize=7\n");
+    std::string input = "Id\tAddress\n";
+    for (int i = 1; i <= 9; ++i) input += std::to_string(i) + "\tx " + (i % 3 ? "valid_u" : "invalid") + "\n";
+    input += "10\tx valid_b\n11\tx other\n";
+    scratch.Write("in.txt", input);
+    const std::string project =
+        "[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Id,Address\n"
+        "InputSizes=5,40\nInputDelimiter=9\nInputNamesFirst=1\nOutputTextFile=out.txt\n"
+        "OutputTextFileRelative=1\nOutputTextDelimiter=44\n"
+        "[Process1]\nInputField1=Id,5\nOutputField1=Id,5,Id\n"
+        "[Process2]\nName=" + scratch.Dir() + "/nzpost\nInputField1=Address,40\nOutputField1=Flag,7,validFlag\n";
+    ASSERT_EQ(Tormic(project, "--mervish"), 0) << err;
+    ASSERT_EQ(Tormic(project, "--mervish -m4"), 0) << err;
+
+    // 10 processed (the unknown flag is not), 6 valid and unique, 1 valid base: 70.0 %.
+    std::vector<std::string> certificates;
+    for (const auto& entry : std::filesystem::directory_iterator(soa)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("0700_", 0) == 0 && name.ends_with(".txt")) certificates.push_back(name);
+    }
+    ASSERT_EQ(certificates.size(), 2u) << err;
+    EXPECT_NE(ReadAll(soa + "/" + certificates[0]).find("70.0 %"), std::string::npos);
+    const std::string log = ReadAll(soa + "/Log.txt");
+    size_t at = 0, lines = 0;
+    while ((at = log.find("|10|6|1|7|70.0\n", at)) != std::string::npos) ++lines, ++at;
+    EXPECT_EQ(lines, 2u) << log;
 }
 
 }  // namespace
