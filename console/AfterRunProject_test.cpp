@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -110,6 +111,33 @@ TEST_F(AfterRunProjectTest, StatementFromTheCountsOfARun) {
     size_t at = 0, lines = 0;
     while ((at = log.find("|10|6|1|7|70.0\n", at)) != std::string::npos) ++lines, ++at;
     EXPECT_EQ(lines, 2u) << log;
+}
+
+// A grammar with delivery point identifiers: the run writes the Australian
+// report values into the project and keeps the rest of it.
+TEST_F(AfterRunProjectTest, ReportValuesWrittenBackAfterARun) {
+    scratch.Write("au.grm", "fake grammar\nNames=Street,Dpid\nSize=4\n");
+    scratch.Write("in.txt", "1\t1 main st\n2\t2 high st\n");
+    const std::string project =
+        "[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Id,Address\n"
+        "InputSizes=5,40\nInputDelimiter=9\nOutputTextFile=out.txt\nOutputTextFileRelative=1\n"
+        "OutputTextDelimiter=9\nReportAuPafVersion=2019.01\nReportAuListOwner=Owner\n"
+        "[Process1]\nInputField1=Id,5\nOutputField1=Id,5,Id\n"
+        "[Process2]\nName=" + scratch.Dir() + "/au\nInputField1=Address,40\nOutputField1=Dpid,20,Dpid\n";
+    ASSERT_EQ(Tormic(project), 0) << err;
+    ProjectSettings p;
+    ASSERT_EQ(ReadProjectFile(p, scratch.Dir() + "/p.ist"), 0);
+    EXPECT_EQ(p.projectIni.GetString("QZStandardiser", "ReportAuPafVersion", ""), "2023.04");
+    EXPECT_EQ(p.projectIni.GetString("QZStandardiser", "ReportAuCertifiedDate", ""), "01/02/2023");
+    char today[16];
+    time_t now = time(nullptr);
+    struct tm tm {};
+    strftime(today, sizeof today, "%d/%m/%Y", localtime_r(&now, &tm));
+    EXPECT_EQ(p.projectIni.GetString("QZStandardiser", "ReportAuProcessDate", ""), today);
+    EXPECT_EQ(p.projectIni.GetString("QZStandardiser", "ReportAuListOwner", ""), "Owner");
+    EXPECT_EQ(p.InputTextFile, "in.txt");
+    EXPECT_EQ(p.processes.size(), 2u);
+    EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), "1\tMAIN\n2\tHIGH\n");
 }
 
 }  // namespace

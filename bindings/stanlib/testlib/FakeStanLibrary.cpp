@@ -496,6 +496,11 @@ int stanGet_Properties(const char* name, char* value, int size) {
         text = "Valid";
     else if (strcasecmp(n.c_str(), "MervishIdPrefix") == 0)
         text = "FAKE01";
+    // And of an Australian set, for the report values of a run.
+    else if (strcasecmp(n.c_str(), "PAF:ArfVersion:PAF") == 0)
+        text = "PAF V2023.04";
+    else if (strcasecmp(n.c_str(), "AmasCertifiedDate") == 0)
+        text = "01/02/2023";
     if (!value) return static_cast<int>(text.size());
     if (static_cast<int>(text.size()) < size) {
         memcpy(value, text.c_str(), text.size() + 1);
