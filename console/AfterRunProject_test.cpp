@@ -1,5 +1,6 @@
 // The steps after a whole project run of the program: custom report results
-// written into the project, their count files, and the automatic output sort.
+// written into the project, their count files, the automatic output sort, the
+// statement of accuracy from the run's counts and the report values.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,27 +8,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/TestScratch.h"
 #include "console/ProjectTestSupport.h"
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class AfterRunProjectTest : public ProjectFileTestBase {
   protected:
-    // Runs tormic -b on the project text (with the settings of Config) in the scratch folder, over the test
-    // double of the standardiser library. The sort library is found through a
-    // link in a folder of its own, which holds no other library.
+    // Runs tormic -b on the project text in the scratch folder, with the
+    // settings of Config, over the test double of the standardiser library.
+    // The sort library is found through a link in a folder of its own.
     int Tormic(const std::string& project, const std::string& args = "") {
         const std::string path = scratch.Write("p.ist", project);
         const std::string libs = scratch.Dir() + "/libs";
@@ -38,7 +31,7 @@ class AfterRunProjectTest : public ProjectFileTestBase {
                               "' timeout 120 '" CORVANE_TORMIC_PATH "' -b '" + path + "' " + args +
                               " > out.log 2> err.log < /dev/null";
         int status = std::system(command.c_str());
-        err = ReadAll(scratch.Dir() + "/err.log");
+        err = TestScratch::ReadAll(scratch.Dir() + "/err.log");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
     }
 };
@@ -70,10 +63,10 @@ TEST_F(AfterRunProjectTest, CustomCountsAndSortAfterARun) {
     EXPECT_EQ(p.projectIni.GetString("ReportResults1", "V2", ""), "ROAD");
     EXPECT_EQ(p.projectIni.GetString("ReportResults1", "C2", ""), "6");
     EXPECT_EQ(p.projectIni.GetString("ReportResults1", "V3", "<none>"), "<none>");
-    EXPECT_EQ(ReadAll(scratch.Dir() + "/counts.txt"), "Count_\tW1\n3\tLANE\n6\tROAD\n");
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Dir() + "/counts.txt"), "Count_\tW1\n3\tLANE\n6\tROAD\n");
 
     // The output was sorted after the run: W1 descending, then Id; every line once.
-    EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"),
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Dir() + "/out.txt"),
               "Id,W1\n1,ROAD\n2,ROAD\n4,ROAD\n5,ROAD\n7,ROAD\n8,ROAD\n3,LANE\n6,LANE\n9,LANE\n")
         << err;
 }
@@ -106,8 +99,8 @@ TEST_F(AfterRunProjectTest, StatementFromTheCountsOfARun) {
         if (name.rfind("0700_", 0) == 0 && name.ends_with(".txt")) certificates.push_back(name);
     }
     ASSERT_EQ(certificates.size(), 2u) << err;
-    EXPECT_NE(ReadAll(soa + "/" + certificates[0]).find("70.0 %"), std::string::npos);
-    const std::string log = ReadAll(soa + "/Log.txt");
+    EXPECT_NE(TestScratch::ReadAll(soa + "/" + certificates[0]).find("70.0 %"), std::string::npos);
+    const std::string log = TestScratch::ReadAll(soa + "/Log.txt");
     size_t at = 0, lines = 0;
     while ((at = log.find("|10|6|1|7|70.0\n", at)) != std::string::npos) ++lines, ++at;
     EXPECT_EQ(lines, 2u) << log;
@@ -137,7 +130,7 @@ TEST_F(AfterRunProjectTest, ReportValuesWrittenBackAfterARun) {
     EXPECT_EQ(p.projectIni.GetString("QZStandardiser", "ReportAuListOwner", ""), "Owner");
     EXPECT_EQ(p.InputTextFile, "in.txt");
     EXPECT_EQ(p.processes.size(), 2u);
-    EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), "1\tMAIN\n2\tHIGH\n");
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Dir() + "/out.txt"), "1\tMAIN\n2\tHIGH\n");
 }
 
 }  // namespace
