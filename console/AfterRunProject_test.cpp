@@ -71,6 +71,35 @@ TEST_F(AfterRunProjectTest, CustomCountsAndSortAfterARun) {
         << err;
 }
 
+// Values holding "," and ";" take "|" between the fields of a report; a report
+// that reaches 1000 distinct values keeps no values and its count file only
+// its header.
+TEST_F(AfterRunProjectTest, CustomCountsOfManyAndDelimitedValues) {
+    scratch.Write("g.grm", "fake grammar\nSize=5\n");
+    std::string input;
+    for (int i = 1; i <= 1000; ++i) input += std::to_string(i) + "\t" + (i % 4 ? "a,b;c vwxyz" : "d;e,f zyxwv") + "\n";
+    scratch.Write("in.txt", input);
+    const std::string project =
+        "[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Id,Address\n"
+        "InputSizes=5,40\nInputDelimiter=9\nOutputTextFile=out.txt\nOutputTextFileRelative=1\n"
+        "OutputTextDelimiter=9\n"
+        "[ReportSpec1]\nReportName=Pairs\nFieldNames=W1,W2\n"
+        "[ReportSpec2]\nReportName=Ids\nFieldNames=Id\nExportFile=ids.txt\n"
+        "[Process1]\nInputField1=Id,5\nOutputField1=Id,5,Id\n"
+        "[Process2]\nName=" + scratch.Dir() + "/g\nInputField1=Address,40\nOutputField1=W1,5,Word1\n"
+        "OutputField2=W2,5,Word2\n";
+    ASSERT_EQ(Tormic(project), 0) << err;
+    ProjectSettings p;
+    ASSERT_EQ(ReadProjectFile(p, scratch.Dir() + "/p.ist"), 0);
+    EXPECT_EQ(p.projectIni.GetString("ReportResults1", "Delimiter", ""), "124");
+    EXPECT_EQ(p.projectIni.GetString("ReportResults1", "V1", ""), "A,B;C|VWXYZ");
+    EXPECT_EQ(p.projectIni.GetString("ReportResults1", "C1", ""), "750");
+    EXPECT_EQ(p.projectIni.GetString("ReportResults1", "V2", ""), "D;E,F|ZYXWV");
+    EXPECT_EQ(p.projectIni.GetString("ReportResults2", "MaxValuesReached", ""), "1000");
+    EXPECT_EQ(p.projectIni.GetString("ReportResults2", "V1", "<none>"), "<none>");
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Dir() + "/ids.txt"), "Count_\tId\n");
+}
+
 // The valid flags of the NZ grammar's records are counted through the run, in
 // one thread and in several, and the statement is issued from those counts.
 TEST_F(AfterRunProjectTest, StatementFromTheCountsOfARun) {
