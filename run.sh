@@ -31,6 +31,26 @@ paste -d '\n' <(head -n 5 "$input") <(head -n 5 "$output" |
     for (i = 1; i <= NF; i++) if ($i != "") s = s n[i] "=" $i "  "
     print "    -> " s }') | sed 's/^/  /'
 
+# The same addresses as a project run (tormic -b): an id and the address line in,
+# the id and seven grammar fields out, on four worker threads.
+proj="$build/au_project"
+rm -rf "$proj" && mkdir -p "$proj"
+awk '{ print NR "\t" $0 }' "$input" >"$proj/in.txt"
+{
+  printf '[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Id,Address\n'
+  printf 'InputSizes=10,200\nInputDelimiter=9\nOutputTextFile=out.txt\nOutputTextFileRelative=1\n'
+  printf 'OutputTextDelimiter=9\nOutputNamesFirst=1\n[Process1]\nInputField1=Id,10\nOutputField1=Id,10,Id\n'
+  printf '[Process2]\nName=%s\nInputField1=Address,200\n' "$PWD/${grammar%.grm}"
+  printf 'OutputField1=Flat,6,FLAT_NUMBER\nOutputField2=Number,5,HOUSE_NUMBER_1\nOutputField3=Street,60,STREET_NAME\n'
+  printf 'OutputField4=Type,4,STREET_TYPE\nOutputField5=Locality,46,LOCALITY\nOutputField6=State,3,STATE\n'
+  printf 'OutputField7=Postcode,4,POSTCODE\n'
+} >"$proj/au.ist"
+echo
+echo "Project run of the same addresses ($proj/au.ist):"
+"$build/bin/tormic" -b "$proj/au.ist" -m4 -c100
+echo "$(($(wc -l <"$proj/out.txt") - 1)) records written to $proj/out.txt; the first three:"
+head -n 4 "$proj/out.txt" | sed 's/^/  /'
+
 # The builder: a sample raw PAF release of 10,000 points (fixed seed) formatted
 # into a reference-file set by ambrec's Format PAF batch.
 raw="$build/paf_raw"
@@ -134,3 +154,9 @@ echo "Benchmark of mervish's scan:"
 echo
 echo "Benchmark of the pipeline on 100,000 generated address lines:"
 "$build/bin/tormic_bench" "$grammar" 100000 "$build" | sed 's/^/  /'
+
+# Whole project runs of 200,000 generated records on 1, 2, 4 and all processors,
+# each beside the library alone on as many threads; the last line is the summary.
+echo
+echo "Benchmark of project runs on 200,000 generated records:"
+"$build/bin/tormic_project_bench" "$grammar" 200000 "$build" | sed 's/^/  /'

@@ -74,19 +74,20 @@ class ReaderWorkerWriterBuffer {
     // False when the buffer was aborted.
     bool PutFromReader(const T& record) {
         QZScopedLock lock(mutex, true);
-        while (!aborted && slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+        WaitForFreeSlot(lock);
         if (aborted) return false;
         slots[readIndex] = record;
         slotStates[readIndex] = SlotRead;
         readIndex = Next(readIndex);
-        slotFilled.Signal();
+        ++used;
+        if (workersWaiting) slotFilled.Signal();
         return true;
     }
 
     // Places the end marker at the reader's slot; false when aborted.
     bool EndOfInput() {
         QZScopedLock lock(mutex, true);
-        while (!aborted && slotStates[readIndex] != SlotEmpty) slotFree.Wait(lock);
+        WaitForFreeSlot(lock);
         if (aborted) return false;
         slotStates[readIndex] = SlotEndOfInput;
         slotFilled.Broadcast();
@@ -100,8 +101,11 @@ class ReaderWorkerWriterBuffer {
     // other workers) or when aborted. slotIndex is set in both cases.
     bool GetForWorker(T& record, int& slotIndex) {
         QZScopedLock lock(mutex, true);
-        while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput)
+        while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput) {
+            ++workersWaiting;
             slotFilled.Wait(lock);
+            --workersWaiting;
+        }
         slotIndex = static_cast<int>(workIndex);
         if (aborted || slotStates[workIndex] != SlotRead) return false;
         record = slots[workIndex];
@@ -116,14 +120,24 @@ class ReaderWorkerWriterBuffer {
         slots[slotIndex] = record;
         QZScopedLock lock(mutex, true);
         slotStates[slotIndex] = SlotProcessed;
-        slotProcessed.Signal();
+        // The writer waits only for the slot at its index, and is woken once
+        // half of the ring lies processed before it (or the input has ended),
+        // not for every record.
+        if (writerWaiting && slotStates[writeIndex] == SlotProcessed &&
+            (readerFinished || ProcessedRun() >= (size + 1) / 2))
+            slotProcessed.Signal();
     }
 
     // The next slot in input order once processed; false at the end marker or when aborted.
     bool GetForWriter(T& record) {
         QZScopedLock lock(mutex, true);
-        while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput)
+        while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
+            // Before waiting, a waiting reader gets the slots already emptied.
+            if (readerWaiting) slotFree.Signal();
+            writerWaiting = true;
             slotProcessed.Wait(lock);
+            writerWaiting = false;
+        }
         if (aborted) return false;
         if (slotStates[writeIndex] != SlotProcessed) {
             writerFinished = true;
@@ -132,7 +146,11 @@ class ReaderWorkerWriterBuffer {
         record = slots[writeIndex];
         slotStates[writeIndex] = SlotEmpty;
         writeIndex = Next(writeIndex);
-        slotFree.Signal();
+        --used;
+        // A reader waiting on a full ring is woken once half of it is free
+        // (or when the writer must wait itself), not for every slot: far
+        // fewer thread switches for small records.
+        if (readerWaiting && used <= size / 2) slotFree.Signal();
         return true;
     }
 
@@ -154,14 +172,32 @@ class ReaderWorkerWriterBuffer {
 
   private:
     unsigned Next(unsigned i) const { return i + 1 >= size ? 0 : i + 1; }
+    // Processed slots in a row from the writer's index.
+    unsigned ProcessedRun() const {
+        unsigned n = 0;
+        for (unsigned i = writeIndex; n < size && slotStates[i] == SlotProcessed; i = Next(i)) ++n;
+        return n;
+    }
+    void WaitForFreeSlot(QZScopedLock& lock) {
+        while (!aborted && slotStates[readIndex] != SlotEmpty) {
+            readerWaiting = true;
+            slotFree.Wait(lock);
+            readerWaiting = false;
+        }
+    }
     void ResetLocked() {
-        readIndex = workIndex = writeIndex = 0;
+        readIndex = workIndex = writeIndex = used = 0;
+        readerWaiting = writerWaiting = false;
+        workersWaiting = 0;
         readerFinished = writerFinished = aborted = false;
         for (unsigned i = 0; i < size; ++i) slotStates[i] = SlotEmpty;
     }
 
     unsigned readIndex = 0, workIndex = 0, writeIndex = 0;
     bool readerFinished = false;
+    unsigned used = 0;  // slots the reader filled and the writer has not yet emptied
+    bool readerWaiting = false, writerWaiting = false;
+    int workersWaiting = 0;
     std::atomic<bool> writerFinished{false}, aborted{false};
     unsigned size = 0;
     std::unique_ptr<int[]> slotStates;

@@ -12,8 +12,6 @@
 #include "console/FieldSplit.h"
 #include "console/RunDatabase.h"
 
-namespace {
-
 void SplitFixedWidthWide(const std::wstring& line, const std::vector<int>& widths,
                          std::vector<std::wstring>& fields) {
     fields.assign(widths.size(), std::wstring());
@@ -28,6 +26,13 @@ void SplitFixedWidthWide(const std::wstring& line, const std::vector<int>& width
     }
 }
 
+std::wstring LowerWide(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return s;
+}
+
+namespace {
+
 std::wstring AnsiWide(const std::string& text) {
     std::wstring out;
     out.reserve(text.size());
@@ -35,9 +40,52 @@ std::wstring AnsiWide(const std::string& text) {
     return out;
 }
 
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
+// One record of the line type Str: a line, and while a qualified field is
+// left open, the next lines joined with LF (up to the longest line).
+// readLine(line, eof, truncated) reads a line; split(text, fields, open)
+// splits delimited text and gives whether it split whole.
+template <class Str, class Fields, class ReadLine, class Split, class SplitFixed>
+int ReadRecordLines(const ProjectSettings& project, Fields& fields, bool& endOfInput, std::string& error,
+                    ReadLine readLine, Split split, SplitFixed splitFixed) {
+    Str line;
+    bool truncated = false;
+    readLine(line, endOfInput, truncated);
+    if (endOfInput) return 0;
+    if (truncated) {
+        error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
+        return ERR_INPUT_LINE_TOO_LONG;
+    }
+    if (!project.InputDelimiter) {
+        splitFixed(line, fields);
+        return 0;
+    }
+    bool open = false;
+    bool whole = split(line, fields, open);
+    while (!whole && open) {
+        if (line.size() > static_cast<size_t>(kMaxInputLine - 1)) {
+            error = "Qualified field longer than " + std::to_string(kMaxInputLine) + " characters";
+            return ERR_INPUT_MALFORMED_LINE;
+        }
+        Str next;
+        bool eof = false;
+        readLine(next, eof, truncated);
+        if (eof) {
+            error = "Input file ends inside a qualified field";
+            return ERR_INPUT_MALFORMED_LINE;
+        }
+        if (truncated) {
+            error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
+            return ERR_INPUT_LINE_TOO_LONG;
+        }
+        line += '\n';
+        line += next;
+        whole = split(line, fields, open);
+    }
+    if (!whole) {
+        error = "Malformed delimited line";
+        return ERR_INPUT_MALFORMED_LINE;
+    }
+    return 0;
 }
 
 // ANSI input: the line's fields widened from Windows-1252.
@@ -47,47 +95,19 @@ int ReadAnsiRecord(const ProjectSettings& project, FILE* file, std::vector<std::
         error = "Unicode delimiter incompatible with non-Unicode file";
         return ERR_INPUT_UNICODE_DELIMITER;
     }
-    std::string line;
-    bool truncated = false;
-    ReadInputLine(file, ' ', line, endOfInput, truncated);
-    if (endOfInput) return 0;
-    if (truncated) {
-        error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
-        return ERR_INPUT_LINE_TOO_LONG;
-    }
+    const char delimiter = static_cast<char>(project.InputDelimiter);
+    const char qualifier = static_cast<char>(project.InputQualifier);
     std::vector<std::string> fields;
-    if (project.InputDelimiter) {
-        const char delimiter = static_cast<char>(project.InputDelimiter);
-        const char qualifier = static_cast<char>(project.InputQualifier);
-        bool open = false;
-        int whole = SplitDelimited(line.c_str(), delimiter, qualifier, fields, open);
-        while (!whole && open) {
-            if (line.size() > static_cast<size_t>(kMaxInputLine - 1)) {
-                error = "Qualified field longer than " + std::to_string(kMaxInputLine) + " bytes";
-                return ERR_INPUT_MALFORMED_LINE;
-            }
-            std::string next;
-            bool eof = false;
-            ReadInputLine(file, ' ', next, eof, truncated);
-            if (eof) {
-                error = "Input file ends inside a qualified field";
-                return ERR_INPUT_MALFORMED_LINE;
-            }
-            if (truncated) {
-                error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
-                return ERR_INPUT_LINE_TOO_LONG;
-            }
-            line += '\n';
-            line += next;
-            whole = SplitDelimited(line.c_str(), delimiter, qualifier, fields, open);
-        }
-        if (!whole) {
-            error = "Malformed delimited line";
-            return ERR_INPUT_MALFORMED_LINE;
-        }
-    } else {
-        SplitFixedWidth(line.c_str(), project.InputSizes, fields);
-    }
+    int code = ReadRecordLines<std::string>(
+        project, fields, endOfInput, error,
+        [&](std::string& line, bool& eof, bool& truncated) { ReadInputLine(file, ' ', line, eof, truncated); },
+        [&](const std::string& line, std::vector<std::string>& out, bool& open) {
+            return SplitDelimited(line.c_str(), delimiter, qualifier, out, open) == 1;
+        },
+        [&](const std::string& line, std::vector<std::string>& out) {
+            SplitFixedWidth(line.c_str(), project.InputSizes, out);
+        });
+    if (code || endOfInput) return code;
     record.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) record[i] = AnsiWide(fields[i]);
     return 0;
@@ -95,48 +115,19 @@ int ReadAnsiRecord(const ProjectSettings& project, FILE* file, std::vector<std::
 
 int ReadWideRecord(const ProjectSettings& project, FILE* file, std::vector<std::wstring>& record, bool& endOfInput,
                    std::string& error) {
-    const int encoding = project.InputEncoding;
-    std::wstring line;
-    bool truncated = false;
-    ReadInputLineW(file, encoding, line, endOfInput, truncated);
-    if (endOfInput) return 0;
-    if (truncated) {
-        error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
-        return ERR_INPUT_LINE_TOO_LONG;
-    }
-    if (!project.InputDelimiter) {
-        SplitFixedWidthWide(line, project.InputSizes, record);
-        return 0;
-    }
     const wchar_t delimiter = static_cast<wchar_t>(project.InputDelimiter);
     const wchar_t qualifier = static_cast<wchar_t>(project.InputQualifier);
-    bool open = false;
-    int whole = SplitDelimitedW(line.c_str(), delimiter, qualifier, record, open);
-    while (!whole && open) {
-        if (line.size() > static_cast<size_t>(kMaxInputLine - 1)) {
-            error = "Qualified field longer than " + std::to_string(kMaxInputLine) + " characters";
-            return ERR_INPUT_MALFORMED_LINE;
-        }
-        std::wstring next;
-        bool eof = false;
-        ReadInputLineW(file, encoding, next, eof, truncated);
-        if (eof) {
-            error = "Input file ends inside a qualified field";
-            return ERR_INPUT_MALFORMED_LINE;
-        }
-        if (truncated) {
-            error = "Input line longer than " + std::to_string(kMaxInputLine) + " bytes";
-            return ERR_INPUT_LINE_TOO_LONG;
-        }
-        line += L'\n';
-        line += next;
-        whole = SplitDelimitedW(line.c_str(), delimiter, qualifier, record, open);
-    }
-    if (!whole) {
-        error = "Malformed delimited line";
-        return ERR_INPUT_MALFORMED_LINE;
-    }
-    return 0;
+    return ReadRecordLines<std::wstring>(
+        project, record, endOfInput, error,
+        [&](std::wstring& line, bool& eof, bool& truncated) {
+            ReadInputLineW(file, project.InputEncoding, line, eof, truncated);
+        },
+        [&](const std::wstring& line, std::vector<std::wstring>& out, bool& open) {
+            return SplitDelimitedW(line.c_str(), delimiter, qualifier, out, open) == 1;
+        },
+        [&](const std::wstring& line, std::vector<std::wstring>& out) {
+            SplitFixedWidthWide(line, project.InputSizes, out);
+        });
 }
 
 }  // namespace
@@ -151,7 +142,7 @@ void ReadInputLine(FILE* file, char nulReplacement, std::string& line, bool& end
     truncated = false;
     int read = 0;
     for (;;) {
-        int c = getc(file);
+        int c = getc_unlocked(file);
         if (c == EOF) {
             if (read == 0) endOfFile = true;
             return;
@@ -164,7 +155,7 @@ void ReadInputLine(FILE* file, char nulReplacement, std::string& line, bool& end
         if (read > kMaxInputLine) {
             // Drop the rest of the line up to its LF.
             truncated = true;
-            while (c != EOF && c != '\n') c = getc(file);
+            while (c != EOF && c != '\n') c = getc_unlocked(file);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             return;
         }
@@ -247,7 +238,7 @@ int OpenBatchInput(const ProjectSettings& project, BatchInput& input, std::vecto
             return ERR_INPUT_NAMES_LINE;
         }
         for (size_t i = 0; i < first.size(); ++i) {
-            if (Lower(first[i]) != Lower(ProjectTextToWide(project, project.InputFields[i]))) {
+            if (LowerWide(first[i]) != LowerWide(ProjectTextToWide(project, project.InputFields[i]))) {
                 error = "Input file field " + std::to_string(i + 1) + " is '" + WideToUtf8(first[i]) +
                         "' but expecting '" + project.InputFields[i] + "'";
                 return ERR_INPUT_NAMES_LINE;

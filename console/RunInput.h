@@ -45,3 +45,9 @@ void CloseBatchInput(BatchInput& input);
 void ReadInputLine(FILE* file, char nulReplacement, std::string& line, bool& endOfFile, bool& truncated);
 void ReadInputLineW(FILE* file, int encoding, std::wstring& line, bool& endOfFile, bool& truncated);
 void SkipByteOrderMark(int encoding, FILE* file);
+
+// One value per width, in order, each without its trailing blanks; values
+// past the end of the line are empty.
+void SplitFixedWidthWide(const std::wstring& line, const std::vector<int>& widths, std::vector<std::wstring>& fields);
+// Code points in lower case, for names compared without regard to case.
+std::wstring LowerWide(std::wstring text);

@@ -13,6 +13,7 @@
 #include "common/text/CharSets.h"
 #include "console/FieldSplit.h"
 #include "console/RunDatabase.h"
+#include "console/RunInput.h"
 
 std::vector<int> gOutputRecordCounts;
 std::vector<CustomReportInfo> gCustomReports;
@@ -21,11 +22,6 @@ namespace {
 
 wchar_t Replacement(int delimiter) {
     return delimiter == ' ' ? L'_' : L' ';
-}
-
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
 }
 
 std::string ByteOrderMark(int encoding) {
@@ -172,7 +168,7 @@ int WriteOutputFiles(const ProjectSettings& project, BatchOutput& output, const 
     for (size_t i = 0; i < count; ++i) {
         const OutputFileSpec& spec = project.outputFiles[i];
         if (spec.conditionFieldIndex >= 0 && static_cast<size_t>(spec.conditionFieldIndex) < record.size()) {
-            bool equal = Lower(spec.conditionValue) == Lower(record[spec.conditionFieldIndex]);
+            bool equal = LowerWide(spec.conditionValue) == LowerWide(record[spec.conditionFieldIndex]);
             if ((spec.conditionOperator == 0) != equal) continue;
         }
         const unsigned rows = spec.recordsPerInput ? spec.recordsPerInput : 1;

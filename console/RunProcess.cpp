@@ -2,11 +2,16 @@
 
 #include "console/RunProcess.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cwctype>
 #include <filesystem>
+#include <thread>
 
 #include "common/text/CharSets.h"
 #include "common/text/DelimitedSplit.h"
+#include "console/RunInput.h"
+#include "console/SoapClient.h"
 #include "console/Tormic.h"
 
 QZMutex gErrorCountMutex(QZMUTEX_DEFER);
@@ -14,13 +19,8 @@ int gSoaProcessedCount = 0, gSoaValidUniqueCount = 0, gSoaValidBaseCount = 0;
 
 namespace {
 
-std::wstring Lower(std::wstring s) {
-    for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
-}
-
 bool SameNoCase(const std::string& a, const std::string& b) {
-    return Lower(Utf8ToWide(a)) == Lower(Utf8ToWide(b));
+    return LowerWide(Utf8ToWide(a)) == LowerWide(Utf8ToWide(b));
 }
 
 std::wstring FormattedNow(const std::string& format) {
@@ -33,18 +33,6 @@ std::wstring FormattedNow(const std::string& format) {
     return out;
 }
 
-void SplitFixedWide(const std::wstring& text, const std::vector<int>& sizes, std::vector<std::wstring>& fields) {
-    fields.assign(sizes.size(), std::wstring());
-    size_t pos = 0;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        if (sizes[i] < 1 || pos >= text.size()) continue;
-        std::wstring value = text.substr(pos, static_cast<size_t>(sizes[i]));
-        pos += value.size();
-        size_t end = value.find_last_not_of(L' ');
-        value.erase(end == std::wstring::npos ? 0 : end + 1);
-        fields[i] = value;
-    }
-}
 
 void CountValidFlag(const std::wstring& flag) {
     bool locked = gErrorCountMutex.IsInitialised();
@@ -121,7 +109,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                    ProcessLayouts& layouts, std::string& error) {
     if (layouts.layouts.size() < project.processes.size()) layouts.layouts.resize(project.processes.size());
     std::vector<std::wstring> inputs, earlier;
-    for (const std::string& name : inputNames) inputs.push_back(Lower(ProjectTextToWide(project, name)));
+    for (const std::string& name : inputNames) inputs.push_back(LowerWide(ProjectTextToWide(project, name)));
     for (size_t p = 0; p < project.processes.size(); ++p) {
         const ProcessSpec& process = project.processes[p];
         std::vector<FieldSpec>& specs = layouts.layouts[p].fieldSpecs;
@@ -139,7 +127,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                 spec.type = 5;
                 spec.value = DateFormatToStrftime(name.size() >= 7 ? name.substr(6) : "dd/mm/yyyy");
             } else if (!name.empty() && name.back() == '*') {
-                std::wstring wanted = Lower(ProjectTextToWide(project, name.substr(0, name.size() - 1)));
+                std::wstring wanted = LowerWide(ProjectTextToWide(project, name.substr(0, name.size() - 1)));
                 for (size_t i = 0; i < earlier.size(); ++i)
                     if (earlier[i] == wanted) {
                         spec.type = 2;
@@ -147,7 +135,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
                         break;
                     }
             } else {
-                std::wstring wanted = Lower(ProjectTextToWide(project, name));
+                std::wstring wanted = LowerWide(ProjectTextToWide(project, name));
                 for (size_t i = 0; i < inputs.size(); ++i)
                     if (inputs[i] == wanted) {
                         spec.type = 1;
@@ -161,7 +149,7 @@ int MapInputFields(const ProjectSettings& project, const std::vector<std::string
             }
         }
         for (const ProcessOutputField& field : process.outputFields)
-            earlier.push_back(Lower(ProjectTextToWide(project, field.name)));
+            earlier.push_back(LowerWide(ProjectTextToWide(project, field.name)));
     }
     return 0;
 }
@@ -391,7 +379,7 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
                             grammarFields, open);
         } else {
             buffer[size] = L'\0';
-            SplitFixedWide(std::wstring(buffer.data()), layout.outputSizes, grammarFields);
+            SplitFixedWidthWide(std::wstring(buffer.data()), layout.outputSizes, grammarFields);
         }
         if (static_cast<int>(i) == layouts.nzProcessIndex && layouts.validFlagColumn >= 1 &&
             static_cast<size_t>(layouts.validFlagColumn - 1) < grammarFields.size())
@@ -409,4 +397,89 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
     }
     if (output.size() > filled) output.resize(filled);
     return result;
+}
+
+int GetSoapProcessLayouts(const ProjectSettings& project, ProcessLayouts& layouts, std::string& error) {
+    layouts = ProcessLayouts();
+    layouts.layouts.resize(project.processes.size());
+    const SoapServerSettings server = ProjectSoapServer(project, "");
+    for (size_t i = 1; i < project.processes.size(); ++i) {
+        fprintf(stderr, "Using grammar: %s\n", project.processes[i].name.c_str());
+        ProcessLayout& layout = layouts.layouts[i];
+        std::string delimiter;
+        if (!SoapGetGrammarInfo(server, project.processes[i].name, layout.outputNames, layout.outputSizes, delimiter,
+                                error))
+            return ERR_PROCESS_SOAP_GRAMMAR_INFO;
+        layout.outputDelimiter = delimiter.empty() ? 0 : delimiter[0];
+        layout.nulFixed = false;
+        for (int size : layout.outputSizes) layout.recordLength += static_cast<unsigned>(size > 0 ? size : 0) + 1;
+    }
+    return 0;
+}
+
+int StandardiseGroupViaSoap(const ProjectSettings& project, const ProcessLayouts& layouts,
+                            const std::vector<std::vector<std::wstring>>& inputs,
+                            std::vector<std::vector<std::wstring>>& outputs, int first, size_t count,
+                            std::string& error, const std::string& url, bool* commError) {
+    count = std::min({count, inputs.size(), outputs.size()});
+    if (commError) *commError = false;
+    const SoapServerSettings server = ProjectSoapServer(project, url);
+    if (layouts.layouts.size() != project.processes.size()) {
+        error = "Stan process count";
+        return ERR_PROCESS_SOAP_COUNT;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        int code = BuildPassThroughFields(project, layouts, inputs[i], outputs[i], first + static_cast<int>(i), error);
+        if (code) return code;
+    }
+    size_t filled = project.processes[0].inputFields.size();
+    std::vector<std::wstring> lines(count), results;
+    std::vector<std::wstring> fields;
+    for (size_t j = 1; j < project.processes.size(); ++j) {
+        const ProcessSpec& process = project.processes[j];
+        const ProcessLayout& layout = layouts.layouts[j];
+        for (size_t i = 0; i < count; ++i)
+            lines[i] = BuildProcessInput(project, process, layout.fieldSpecs, inputs[i], outputs[i], filled,
+                                         first + static_cast<int>(i));
+        const auto started = std::chrono::steady_clock::now();
+        for (;;) {
+            bool comm = false;
+            results.clear();
+            if (SoapBatchStan(server, process.name, lines, results, error, comm)) break;
+            if (!comm) return ERR_PROCESS_SOAP_BATCH;
+            if (commError) {
+                *commError = true;
+                return ERR_PROCESS_SOAP_BATCH;
+            }
+            if (std::chrono::steady_clock::now() - started > std::chrono::seconds(300)) return ERR_PROCESS_SOAP_BATCH;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const std::wstring result = i < results.size() ? results[i] : std::wstring();
+            if (layout.outputDelimiter) {
+                bool open = false;
+                SplitDelimitedW(result.c_str(), CharAnsiToWide(static_cast<unsigned char>(layout.outputDelimiter)), 0,
+                                fields, open);
+            } else {
+                SplitFixedWidthWide(result, layout.outputSizes, fields);
+            }
+            if (static_cast<int>(j) == layouts.nzProcessIndex && layouts.validFlagColumn >= 1 &&
+                static_cast<size_t>(layouts.validFlagColumn - 1) < fields.size())
+                CountValidFlag(fields[layouts.validFlagColumn - 1]);
+            std::vector<std::wstring>& out = outputs[i];
+            size_t k = filled;
+            for (const ProcessOutputField& field : process.outputFields) {
+                std::wstring value;
+                if (field.index >= 0 && static_cast<size_t>(field.index) < fields.size()) value = fields[field.index];
+                if (k < out.size())
+                    out[k] = value;
+                else
+                    out.push_back(value);
+                ++k;
+            }
+            if (out.size() > k) out.resize(k);
+        }
+        filled += process.outputFields.size();
+    }
+    return 0;
 }

@@ -14,6 +14,9 @@ constexpr int ERR_PROCESS_FIELD_NOT_IN_INPUT = -11;
 constexpr int ERR_PROCESS_INSTANCES_DIFFER = -17;
 constexpr int ERR_PROCESS_NO_NOPROCESS = -21;
 constexpr int ERR_PROCESS_NOPROCESS_FIELDS = -22;
+constexpr int ERR_PROCESS_SOAP_COUNT = -23;
+constexpr int ERR_PROCESS_SOAP_BATCH = -25;
+constexpr int ERR_PROCESS_SOAP_GRAMMAR_INFO = -26;
 constexpr int ERR_PROCESS_LAYOUT_COUNT = -30;
 constexpr int ERR_PROCESS_OUTPUT_FIELD = -31;
 constexpr int ERR_PROCESS_NO_SOA_GRAMMAR = -32;
@@ -76,3 +79,14 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
                       const std::vector<std::wstring>& input, std::vector<std::wstring>& output, int recordNumber,
                       std::string& error);
 struct tm CurrentLocalTime();
+
+// The output layout of every grammar, from the project's SOAP server.
+int GetSoapProcessLayouts(const ProjectSettings& project, ProcessLayouts& layouts, std::string& error);
+// count records through every process on a SOAP server (url, or the
+// project's when empty), one BatchStan request a process. Without commError
+// an unreachable server is tried again for 300 s; with it, the flag is set
+// and the call returns at once.
+int StandardiseGroupViaSoap(const ProjectSettings& project, const ProcessLayouts& layouts,
+                            const std::vector<std::vector<std::wstring>>& inputs,
+                            std::vector<std::vector<std::wstring>>& outputs, int first, size_t count,
+                            std::string& error, const std::string& url, bool* commError);

@@ -261,6 +261,11 @@ TEST_F(RunProjectTest, WholeRunOverTheTestLibrary) {
     const std::string clean = ReadAll(scratch.Dir() + "/out.txt");
     EXPECT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {"-m4"}), 0) << err;
     EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), clean);
+
+    // A statement of accuracy needs an NZ grammar; the output stays as it was.
+    EXPECT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {"--mervish"}), 224) << err;
+    EXPECT_NE(err.find("Error -32: No NZ grammar in project. Cannot produce SOA"), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), clean);
 }
 
 // The real standardiser library and the sample grammar: one thread and four

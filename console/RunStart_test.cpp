@@ -78,7 +78,7 @@ TEST_F(RunStartTest, ProgramExitsWithTheProjectsCode) {
         {CORVANE_TORMIC_NOLIB_PATH,
          "[QZStandardiser]\nSoapServerUrl=http://127.0.0.1:" + std::to_string(selvanetest::FreePort()) +
              "/\n[Process1]\n",
-         255, "SOAP project runs are not available in this version of tormic"},
+         242, "Error -14: Input file or connection not specified"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Tormic(c.program, c.project), c.status) << c.project;

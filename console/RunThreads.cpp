@@ -12,6 +12,7 @@
 #include "console/ReportRuns.h"
 #include "console/RunDatabase.h"
 #include "console/RunStart.h"
+#include "console/SoapSettings.h"
 #include "console/Tormic.h"
 
 int gErrorCount = 0;
@@ -247,9 +248,65 @@ int RunSingleLocal(RunContext& run, RunOutcome& outcome) {
     return 0;
 }
 
+int RunSingleSoap(RunContext& run, RunOutcome& outcome) {
+    ProjectSettings& project = *run.project;
+    const size_t groupSize =
+        static_cast<size_t>(project.SoapBatchSize > 0 ? project.SoapBatchSize : GetSoapBatchSize());
+    std::vector<std::vector<std::wstring>> in(groupSize), out(groupSize);
+    gErrorCount = 0;
+    ProgressHeader();
+    int total = 0, shown = 0, consumed = 0;
+    bool end = false;
+    while (!end) {
+        size_t n = 0;
+        const int first = consumed;
+        while (n < groupSize) {
+            std::string error;
+            int rc = ReadInputRecord(project, run.input, in[n], end, error);
+            if (rc) {
+                ++consumed;
+                if (HandleReadError(project, rc, error, consumed)) continue;
+                outcome.stopped = true;
+                end = true;
+                break;
+            }
+            if (end) break;
+            ++consumed;
+            ++n;
+        }
+        if (n == 0) continue;
+        outcome.read += static_cast<int>(n);
+        std::string error;
+        int rc = StandardiseGroupViaSoap(project, run.layouts, in, out, first, n, error, "", nullptr);
+        if (rc) {
+            LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input records " +
+                            std::to_string(first + 1) + " - " + std::to_string(first + static_cast<int>(n)),
+                        false, project);
+            outcome.stopped = true;
+            break;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            rc = WriteOutputRecord(project, run.output, run.outputNames, out[i], error);
+            if (rc) {
+                LogRunError("Writing error " + std::to_string(rc) + ". " + error + ". Input Record " +
+                                std::to_string(first + static_cast<int>(i) + 1) + ": " + JoinedAnsi(out[i]),
+                            false, project);
+                ++gErrorCount;
+            }
+        }
+        total += static_cast<int>(n);
+        if (project.progressInterval <= 0 || total - shown >= project.progressInterval) {
+            Progress(total, false);
+            shown = total;
+        }
+    }
+    fprintf(stderr, "\n");
+    return 0;
+}
+
 int RunProject(ProjectSettings& project) {
-    if (!project.SoapServerUrl.empty()) return NotAvailable("SOAP project runs are");
-    if (!gTormi_StanLib.IsLoaded()) {
+    const bool soap = !project.SoapServerUrl.empty();
+    if (!soap && !gTormi_StanLib.IsLoaded()) {
         fprintf(stderr, "Stan Library not loaded\n");
         return ERR_RUN_NO_LIBRARY;
     }
@@ -274,7 +331,11 @@ int RunProject(ProjectSettings& project) {
         for (std::vector<int>& handles : run.handles) CloseProcessGrammars(handles);
         return ok;
     };
-    for (unsigned i = 0; code == 0 && i < instances; ++i) {
+    if (soap) {
+        if (code == 0) code = GetSoapProcessLayouts(project, run.layouts, error);
+        if (code == 0) code = MapInputFields(project, inputNames, run.layouts, error);
+    }
+    for (unsigned i = 0; !soap && code == 0 && i < instances; ++i) {
         ProcessLayouts layouts;
         code = OpenProcessGrammars(project, run.handles[i], layouts, error);
         if (code == 0) code = MapInputFields(project, inputNames, layouts, error);
@@ -304,17 +365,21 @@ int RunProject(ProjectSettings& project) {
         closeAll(false);
         return ERR_RUN_OUTPUT_TABLE_FIELD;
     }
-    if (project.threadCount > 0 || project.soaMode) gErrorCountMutex.Init(0);
+    if ((project.threadCount > 0 && !soap) || project.soaMode) gErrorCountMutex.Init(0);
     gSoaProcessedCount = gSoaValidUniqueCount = gSoaValidBaseCount = 0;
     gCustomReports.clear();
     BuildCustomReports(project, run.outputNames, gCustomReports);
     gOutputRecordCounts.assign(run.output.files.size(), 0);
 
     RunOutcome outcome;
-    // Database reads and writes are watched when the project gives them a time-out.
+    // A SOAP project runs on one connection: the workers of several SOAP
+    // connections are not in this version. Database reads and writes are
+    // watched when the project gives them a time-out.
     gRunMonitor.Start(project.InputServer.empty() ? 0 : project.InputCommandTimeout,
                       project.OutputServer.empty() ? 0 : project.OutputCommandTimeout);
-    int processing = project.threadCount > 0 ? RunThreads(run, outcome) : RunSingleLocal(run, outcome);
+    int processing = soap                      ? RunSingleSoap(run, outcome)
+                     : project.threadCount > 0 ? RunThreads(run, outcome)
+                                               : RunSingleLocal(run, outcome);
     gRunMonitor.Stop();
 
     const long elapsed = static_cast<long>(time(nullptr) - start);

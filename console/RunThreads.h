@@ -39,3 +39,4 @@ struct RunContext {
 
 int RunThreads(RunContext& run, RunOutcome& outcome);
 int RunSingleLocal(RunContext& run, RunOutcome& outcome);
+int RunSingleSoap(RunContext& run, RunOutcome& outcome);

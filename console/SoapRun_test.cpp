@@ -109,6 +109,40 @@ TEST_F(SoapRunTest, FileGoesThroughTheServiceInGroupsOf500) {
     EXPECT_EQ(remote, TestScratch::ReadAll(scratch.Path("local.txt")));
 }
 
+// A project with a SOAP server: its records go in groups of 500 and come back
+// as the same project run through the library in this process gives them.
+TEST_F(SoapRunTest, ProjectRunsThroughTheServiceInGroupsOf500) {
+    StartService();
+    int port = service.port;
+    SoapStubServer relay([port](const StubRequest& r) { return SoapStubServer::Forward(port, r); });
+    std::string lines = Lines(1200), input;
+    for (size_t at = 0, n = 1; at < lines.size(); ++n) {
+        size_t lf = lines.find('\n', at);
+        input += std::to_string(n) + "\t" + lines.substr(at, lf + 1 - at);
+        at = lf + 1;
+    }
+    scratch.Write("run/in.txt", input);
+    auto project = [&](const std::string& server, const std::string& grammar) {
+        return "[QZStandardiser]\nSoapServerUrl=" + server + "\nInputTextFile=in.txt\nInputTextFileRelative=1\n"
+               "InputFields=Id,Address\nInputSizes=5,200\nInputDelimiter=9\nOutputTextFile=out.txt\n"
+               "OutputTextFileRelative=1\nOutputTextDelimiter=9\n[Process1]\nInputField1=Id,5\n"
+               "OutputField1=Id,5,Id\n[Process2]\nName=" + grammar + "\nInputField1=Address,200\n"
+               "OutputField1=Street,60,STREET_NAME\nOutputField2=Postcode,4,POSTCODE\n";
+    };
+    scratch.Write("run/remote.ist", project(relay.Url(), "au_address"));
+    ASSERT_EQ(Tormic(scratch, {"-b", "remote.ist", "-c500"}), 0) << Err(scratch);
+    std::vector<StubRequest> batches = relay.Requests("BatchStan");
+    ASSERT_EQ(batches.size(), 3u);
+    const int sizes[] = {500, 500, 200};
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Records(batches[i]), sizes[i]);
+    const std::string remote = TestScratch::ReadAll(scratch.Path("run/out.txt"));
+    EXPECT_EQ(std::count(remote.begin(), remote.end(), '\n'), 1200);
+
+    scratch.Write("run/local.ist", project("", kGrammars + "/au_address"));
+    ASSERT_EQ(Tormic(scratch, {"-b", "local.ist", "-m2"}), 0) << Err(scratch);
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/out.txt")), remote);
+}
+
 TEST_F(SoapRunTest, PasswordReadFromInputAndTheLastLineWithoutLineFeed) {
     StartService();
     int port = service.port;

@@ -140,8 +140,8 @@ TEST_F(TormicProcessTest, HelpScreens) {
 
 TEST_F(TormicProcessTest, ModesOfLaterVersionsAnswerClearly) {
     Write("p.ist", "[QZStandardiser]\nSoapServerUrl=http://127.0.0.1:1/\n[Process1]\n");
-    EXPECT_EQ(Run({"-b", "p.ist"}), Status(-1));
-    EXPECT_NE(err.find("SOAP project runs are not available in this version of tormic"), std::string::npos) << err;
+    EXPECT_EQ(Run({"-b", "p.ist"}), Status(-14));
+    EXPECT_NE(err.find("Error -14: Input file or connection not specified"), std::string::npos) << err;
     EXPECT_EQ(Run({"--mervish", "g.grm"}), Status(-1));
     EXPECT_NE(err.find("mervish only supported with project files"), std::string::npos);
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "common/ByteOrder.h"
+#include "datafiles/Huffman.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -115,6 +118,43 @@ inline ChildRun BestChildRun(int runs, const std::string& folder, const std::fun
         best.peakKb = peak;
     }
     return best;
+}
+
+// A job run in a child process with its standard error appended to a log:
+// whether it succeeded, its time and its peak memory.
+struct LoggedRun {
+    bool ok = false;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+inline LoggedRun RunLogged(const std::string& directory, const std::string& log, const std::function<int()>& job) {
+    fflush(stdout);
+    auto start = Clock::now();
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(directory.c_str()) != 0 || !freopen(log.c_str(), "a", stderr)) _exit(2);
+        HuffmanInitialiseCompress();
+        _exit(job() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    LoggedRun run;
+    run.seconds = Seconds(start);
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// The number of points of a built set (0 when it has none).
+inline long PointsOfSet(const std::string& arf) {
+    FILE* f = fopen((arf + "/Point.cdb").c_str(), "rb");
+    if (!f) return 0;
+    unsigned char count[4] = {};
+    const bool read = fread(count, 1, 4, f) == 4;
+    fclose(f);
+    return read ? static_cast<long>(ReadLittleEndian32(count)) : 0;
 }
 
 // The ratio of a build to its floor and the build's peak memory.

@@ -46,41 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-struct ChildRun {
-    bool ok = false;
-    double seconds = 0;
-    long peakKb = 0;
-};
-
-// Runs job in a child process in directory, its standard error to log.
-template <class Job>
-ChildRun InChild(const std::string& directory, const std::string& log, Job job) {
-    fflush(stdout);
-    auto start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0 || !freopen(log.c_str(), "w", stderr)) _exit(2);
-        HuffmanInitialiseCompress();
-        _exit(job() == 0 ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    ChildRun run;
-    run.seconds = Seconds(start);
-    run.peakKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
-
-long PointsOfSet(const std::string& arf) {
-    FILE* f = fopen((arf + "/Point.cdb").c_str(), "rb");
-    if (!f) return 0;
-    unsigned char count[4] = {};
-    const bool read = fread(count, 1, 4, f) == 4;
-    fclose(f);
-    return read ? static_cast<long>(ReadLittleEndian32(count)) : 0;
-}
+using ChildRun = bench::LoggedRun;
 
 // The floor: every line through the builder's reader, the primary keys
 // sorted once by the external sort the build uses (32 MiB of memory).
@@ -140,10 +106,10 @@ template <class Job>
 Figure Measure(const std::string& arf, const std::string& log, const std::vector<std::string>& fields, Job job) {
     Figure figure;
     for (int run = 0; run < 2; ++run) {
-        ChildRun f = InChild(arf, log, [&] { return ReadFloor("LatLong", fields) < 0 ? 1 : 0; });
+        ChildRun f = bench::RunLogged(arf, log, [&] { return ReadFloor("LatLong", fields) < 0 ? 1 : 0; });
         figure.ok = figure.ok && f.ok;
         figure.floor = std::min(figure.floor, f.seconds);
-        ChildRun j = InChild(arf, log, job);
+        ChildRun j = bench::RunLogged(arf, log, job);
         figure.ok = figure.ok && j.ok;
         figure.seconds = std::min(figure.seconds, j.seconds);
         figure.peakKb = std::max(figure.peakKb, j.peakKb);
@@ -170,7 +136,7 @@ int main(int argc, char** argv) {
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string raw = dir + "/raw", arf = dir + "/arf";
-    if (PointsOfSet(arf) != points) {
+    if (bench::PointsOfSet(arf) != points) {
         printf("Building a set of %ld points in %s ...\n", points, arf.c_str());
         std::filesystem::remove_all(raw);
         std::filesystem::remove_all(arf);
@@ -185,12 +151,12 @@ int main(int argc, char** argv) {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        ChildRun set = InChild(arf, dir + "/paf.log", [&] {
+        ChildRun set = bench::RunLogged(arf, dir + "/paf.log", [&] {
             std::string answers = "2010\n1\nn\ny\ny\n";
             SetConsoleInput(fmemopen(answers.data(), answers.size(), "r"));
             return FormatPafBatch(raw.c_str());
         });
-        if (!set.ok || PointsOfSet(arf) != points) {
+        if (!set.ok || bench::PointsOfSet(arf) != points) {
             fprintf(stderr, "The set was not built: see %s/paf.log\n", dir.c_str());
             return 1;
         }
@@ -216,7 +182,7 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 2; ++run) {
         printf("Floor run %d ...\n", run + 1);
         fflush(stdout);
-        ChildRun f = InChild(arf, dir + "/floor.log", [&] {
+        ChildRun f = bench::RunLogged(arf, dir + "/floor.log", [&] {
             double seconds = Floor(arf, dir, lines);
             return seconds < 0 ? 1 : 0;
         });
@@ -231,7 +197,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int run = 0; run < 2; ++run) {
         printf("Build run %d (ambrec -g Spec.ini; its messages in %s/gif.log) ...\n", run + 1, dir.c_str());
-        ChildRun b = InChild(arf, dir + "/gif.log", [&] {
+        ChildRun b = bench::RunLogged(arf, dir + "/gif.log", [&] {
             char spec[] = "Spec.ini";
             char* specs[] = {spec};
             return BuildGifBatch(1, specs);

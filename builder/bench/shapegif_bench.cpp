@@ -44,45 +44,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-struct Child {
-    bool ok = false;
-    double seconds = 0;
-    long peakKb = 0;
-};
-
-// Runs job in a child process in directory, its standard error to log.
-template <class Job>
-Child InChild(const std::string& directory, const std::string& log, Job job) {
-    fflush(stdout);
-    auto start = Clock::now();
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(directory.c_str()) != 0 || !freopen(log.c_str(), "a", stderr)) _exit(2);
-        HuffmanInitialiseCompress();
-        _exit(job() == 0 ? 0 : 1);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(child, &status, 0, &usage);
-    Child run;
-    run.seconds = Seconds(start);
-    run.peakKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
-
-long PointsOfSet(const std::string& arf) {
-    FILE* f = fopen((arf + "/Point.cdb").c_str(), "rb");
-    if (!f) return 0;
-    unsigned char count[4] = {};
-    const bool read = fread(count, 1, 4, f) == 4;
-    fclose(f);
-    return read ? static_cast<long>(ReadLittleEndian32(count)) : 0;
-}
+using Child = bench::LoggedRun;
 
 void Step(const char* text) {
     printf("%s\n", text);
@@ -136,7 +98,7 @@ int main(int argc, char** argv) {
     std::string dir = bench::WorkFolder(argc > 3 ? argv[3] : nullptr, "shapegif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string raw = dir + "/raw", arf = dir + "/arf";
-    if (PointsOfSet(arf) != points || !std::filesystem::exists(arf + "/LatLong.qzg")) {
+    if (bench::PointsOfSet(arf) != points || !std::filesystem::exists(arf + "/LatLong.qzg")) {
         printf("Building a set of %ld points in %s ...\n", points, arf.c_str());
         std::filesystem::remove_all(raw);
         std::filesystem::remove_all(arf);
@@ -151,12 +113,12 @@ int main(int argc, char** argv) {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        Child set = InChild(arf, dir + "/paf.log", [&] {
+        Child set = bench::RunLogged(arf, dir + "/paf.log", [&] {
             std::string answers = "2010\n1\nn\ny\ny\n";
             SetConsoleInput(fmemopen(answers.data(), answers.size(), "r"));
             return FormatPafBatch(raw.c_str());
         });
-        if (!set.ok || PointsOfSet(arf) != points) {
+        if (!set.ok || bench::PointsOfSet(arf) != points) {
             fprintf(stderr, "The set was not built: see %s/paf.log\n", dir.c_str());
             return 1;
         }
@@ -171,7 +133,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        Child latLong = InChild(arf, dir + "/latlong.log", [] {
+        Child latLong = bench::RunLogged(arf, dir + "/latlong.log", [] {
             char spec[] = "Spec.ini";
             char* specs[] = {spec};
             return BuildGifBatch(1, specs);
@@ -220,7 +182,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         printf("Floor run %d (read every coordinate and shape, sort the point keys) ...\n", run + 1);
-        Child f = InChild(arf, dir + "/floor.log", [&] { return Floor(paths, dir); });
+        Child f = bench::RunLogged(arf, dir + "/floor.log", [&] { return Floor(paths, dir); });
         if (!f.ok) {
             fprintf(stdout, "The floor run failed\n");
             return 1;
@@ -229,7 +191,7 @@ int main(int argc, char** argv) {
         printf("Whole run %d (ambrec --shapefiles-to-gif Shapes.ini; its messages in %s/shapes.log) ...\n", run + 1,
                dir.c_str());
         std::filesystem::remove(arf + "/ExtractedLatLong6.bin");
-        Child w = InChild(arf, dir + "/shapes.log", [] { return ShapeFilesToGif("Shapes.ini", 0); });
+        Child w = bench::RunLogged(arf, dir + "/shapes.log", [] { return ShapeFilesToGif("Shapes.ini", 0); });
         ok = ok && w.ok;
         whole = std::min(whole, w.seconds);
         peak = std::max(peak, w.peakKb);

@@ -74,12 +74,16 @@ int GenerateRawGif(const RawGifGenOptions& options, RawGifValues* counts, std::s
             const long sa1 = 10000 + static_cast<long>(r / 7);
             char buffer[512];
             // Points of a generic set carry their identifier as text.
-            const std::string key = point.Dpid ? std::to_string(point.Dpid) : std::string(point.AddressId);
-            if (key.empty()) {
+            char key[64];
+            if (point.Dpid)
+                snprintf(key, sizeof key, "%llu", static_cast<unsigned long long>(point.Dpid));
+            else
+                snprintf(key, sizeof key, "%s", point.AddressId);
+            if (!key[0]) {
                 ++c.Missing;
                 continue;
             }
-            snprintf(buffer, sizeof buffer, "%s,%s,%s,%d,%011llu,\"%s\",%s,%ld,%d,%s", key.c_str(),
+            snprintf(buffer, sizeof buffer, "%s,%s,%s,%d,%011llu,\"%s\",%s,%ld,%d,%s", key,
                      Fixed(latitude, 6).c_str(), Fixed(longitude, 6).c_str(), reliability,
                      static_cast<unsigned long long>(random() % 100000000000ULL), boundary, phones.c_str(), sa1,
                      50 + static_cast<int>(random() % 51), kNotes[random() % 6]);

@@ -19,6 +19,8 @@
 
 namespace {
 
+int (*gShapeFilesMenu)() = nullptr;
+
 int NotInThisVersion(const char* what) {
     fprintf(stderr, "\n%s is not available in this version of ambrec\n", what);
     return 0;
@@ -64,7 +66,7 @@ int GifMenu() {
             case 10: rc = ExtractGifInteractive(); break;
             case 11: rc = ShowHinIndexInfo(); break;
             case 12: rc = CountNonNullValues(); break;
-            case 13: rc = NotInThisVersion("Creating a GIF from shape files"); break;
+            case 13: rc = gShapeFilesMenu ? gShapeFilesMenu() : NotInThisVersion("Creating a GIF from shape files"); break;
             case 14: rc = CreateGifGrammarFromSpec(); break;
             case 15: rc = DeriveGif(true, "", GifDerive_LocalityFromPoint, nullptr, nullptr, 0); break;
             case 16: rc = AddAddressCountField(); break;
@@ -80,6 +82,8 @@ int GifMenu() {
         }
     }
 }
+
+void SetGifFromShapeFilesMenu(int (*menu)()) { gShapeFilesMenu = menu; }
 
 void RegisterGifJobs() {
     RegisterCommandLineJob("-g", GifBatchJob);

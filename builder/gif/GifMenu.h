@@ -8,3 +8,6 @@ int GifMenu();
 // "-g", "--derive-gif", "--extract-gif", "--extract-gif-binary",
 // "--extract-latlong-binary[-merge]", "--index-gif" and main-menu item 7.
 void RegisterGifJobs();
+// The menu that item 13 opens (creating a GIF from shape files), set by the
+// program that has it; without one the item says it is not available.
+void SetGifFromShapeFilesMenu(int (*menu)());

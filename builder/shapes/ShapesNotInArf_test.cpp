@@ -18,6 +18,7 @@
 
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/frame/testlib/BuilderPrograms.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "common/text/TextUtil.h"
 #include "datafiles/geocode/GifFile.h"
@@ -245,4 +246,17 @@ TEST(ShapesNotInArf, FictitiousPointsAreAtomic) {
     GifFile blocks;
     ASSERT_EQ(0, blocks.Open("MeshBlock", nullptr, 0, OpenPafType_Disk, false));
     EXPECT_EQ(static_cast<unsigned>(grown), blocks.RecordCount());
+
+    // The grown set opens through the address library.
+    setenv("CORVANE_CONFIG_FILE",
+           scratch.Write("corvane.cfg", "StanRt/GrammarPath=" + std::string(CORVANE_SOURCE_DIR) +
+                                            "/grammars/anz\nStanRt/LogFile=" + scratch.Path("marrel.log") + "\n")
+               .c_str(),
+           1);
+    char why[256] = "";
+    ASSERT_EQ(0, WendleLib().Load(why)) << why;
+    int id = 0;
+    EXPECT_EQ(0, WendleLib().pafOpenArfId(&id, 1, ("NZ." + scratch.Dir()).c_str()));
+    EXPECT_EQ(0, WendleLib().pafClosePafId(id));
+    unsetenv("CORVANE_CONFIG_FILE");
 }

@@ -21,6 +21,7 @@
 #include "builder/frame/IniFile.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/GifExtract.h"
+#include "builder/gif/GifMenu.h"
 #include "builder/gif/GifTools.h"
 #include "builder/shapes/PointInShapeGrammar.h"
 #include "builder/shapes/ShapeFileMenus.h"
@@ -347,4 +348,5 @@ void RegisterShapeJobs() {
     RegisterCommandLineJob("--shapefiles-to-gif", ShapeFilesToGifJob);
     RegisterCommandLineJob("--add-fictitious-points", AddFictitiousPointsJob);
     RegisterMenuJob(14, [](const char*) { return ShapeFileMenu(); });
+    SetGifFromShapeFilesMenu(GifFromShapeFileMenu);
 }

@@ -256,6 +256,11 @@ TEST(ShapesToGif, StepsFromTheMenus) {
     EXPECT_TRUE(std::filesystem::exists("MeshBlock.qzg")) << err;
     EXPECT_TRUE(std::filesystem::exists("Grammars/PointInShape_Shapes.grm")) << err;
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("out.txt").find("Maximum Count value: 0 (1 digits)\n"));
+
+    // The GIF menu's item 13 opens the same menu.
+    WriteTextFile("in.txt", "7\n13\nShapes.ini\n0\n0\n0\n");
+    EXPECT_EQ(0, system((std::string(CORVANE_AMBREC_PATH) + " <in.txt >out.txt 2>err.txt").c_str()));
+    EXPECT_EQ(1u, Occurrences(TestScratch::ReadAll("err.txt"), "\nGIF from Shape File menu:\n"));
 }
 
 // The spec editor of the shape file menu: fields chosen by number (others

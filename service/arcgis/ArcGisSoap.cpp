@@ -332,7 +332,7 @@ void SetDescribedFields(struct soap* soap, ns6__Fields& fields, const ns6__Prope
 
 // The locator named by the request path; "" when the path names none or it is not allowed.
 std::string LocatorOfPath(struct soap* soap) {
-    std::string path = soap->path ? soap->path : "";
+    std::string path = soap->path;
     path = path.substr(0, path.find('?'));
     if (path.size() <= strlen(kLocatorsPrefix) || strncasecmp(path.c_str(), kLocatorsPrefix, strlen(kLocatorsPrefix)) != 0)
         return "";
@@ -559,7 +559,7 @@ std::vector<ArcGisSoapAddressInput> AddressTableInputs(const _ns6__GeocodeAddres
 // --- the dispatcher and the WSDL slots ---------------------------------------------
 
 int DispatchArcGisSoap(struct soap* soap) {
-    if (!soap->path || strncasecmp(soap->path, "/arcgis/services", 16) != 0)
+    if (strncasecmp(soap->path, "/arcgis/services", 16) != 0)
         return gPreviousDispatcher ? gPreviousDispatcher(soap) : (soap->error = SOAP_NO_METHOD);
     const struct Namespace* previous = soap->namespaces;
     const char* doubleFormat = soap->double_format;

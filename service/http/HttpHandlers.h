@@ -28,6 +28,10 @@ struct HttpHandlers {
     const char* namfWsdl = nullptr;
     // Set-up calls of the faces, run at start-up after the settings are read.
     std::vector<void (*)()> startup;
+    // Calls run once the ports are known, before they are bound.
+    std::vector<void (*)()> portsSet;
+    // Calls run after the accept loops end, before the libraries are unloaded.
+    std::vector<void (*)()> shutdown;
 };
 
 extern HttpHandlers gHttpHandlers;

@@ -6,6 +6,7 @@
 #include <openssl/opensslv.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,6 +107,16 @@ void AutoloadArfs() {
     }
 }
 
+// SIGTERM and SIGINT end the accept loops, so that the orderly shutdown runs:
+// the listening sockets are shut down, which wakes both loops.
+volatile sig_atomic_t gbStopRequested = 0;
+
+void StopSignalHandler(int) {
+    gbStopRequested = 1;
+    for (struct soap* ctx : {&gSoapContext, &gSoapContextSsl})
+        if (soap_valid_socket(ctx->master)) shutdown(ctx->master, SHUT_RDWR);
+}
+
 bool SetupTls() {
     std::string message;
     if (TlsFlagsOf(gTls.minTls, giTlsFlags, message)) return true;
@@ -137,9 +148,10 @@ int BindPort(struct soap* soap, int port) {
 
 int AcceptLoop(struct soap* master, bool secure) {
     for (;;) {
+        if (gbStopRequested) return 0;
         SOAP_SOCKET s = soap_accept(master);
         if (!soap_valid_socket(s)) {
-            if (gbStopped) return 0;
+            if (gbStopped || gbStopRequested) return 0;
             if (master->errnum) return PrintSoapFault(master);
             if (gbDebug) fprintf(stderr, "%s server timed out\n", gsProgramName);
             return 0;
@@ -260,6 +272,8 @@ int StartDaemon(int port, int tlsPort) {
     for (void (*setup)() : gHttpHandlers.startup) setup();
     if (tlsPort && !SetupTls()) return -1;
     signal(SIGPIPE, sigpipe_handle);
+    signal(SIGTERM, StopSignalHandler);
+    signal(SIGINT, StopSignalHandler);
     if (int code = LoadLibraries()) return code;
     SetDaemonErrorLog(LogServerError);
     if (gbDaemon) Daemonize(gsProgramName, gsLockFile.c_str(), false, GetShutdownCallback());
@@ -289,6 +303,7 @@ int StartDaemon(int port, int tlsPort) {
         CallDllInitFunction();
         giPort = port;
         giPortSSL = tlsPort;
+        for (void (*call)() : gHttpHandlers.portsSet) call();
         AutoloadArfs();
         if (port) result = BindPort(&gSoapContext, port);
         if (result == 0 && tlsPort) result = BindPort(&gSoapContextSsl, tlsPort);
@@ -315,6 +330,7 @@ int StartDaemon(int port, int tlsPort) {
         } else {
             result = AcceptLoop(&gSoapContextSsl, true);
         }
+        for (void (*call)() : gHttpHandlers.shutdown) call();
         if (bDebug2) fprintf(stderr, "%s: unloading ARFs\n", gsProgramName);
         for (int i = 0; i < giAutoloadedArfCount; ++i)
             if (gAutoloadedArfIds[i]) gSoapsvr_PafLib.pafClosePafId(gAutoloadedArfIds[i]);

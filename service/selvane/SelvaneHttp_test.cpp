@@ -130,11 +130,11 @@ TEST_F(SelvaneHttpTest, SoapBodiesThatNameNoOperationGetAFault) {
     EXPECT_NE(r.body.find("Fault"), std::string::npos) << r.body;
     EXPECT_NE(r.body.find("NoSuchOperation"), std::string::npos) << r.body;
 
-    // An operation this build does not offer answers a reply, not a fault.
+    // An operation with every element absent answers a reply, not a fault.
     client.Connect(server.port);
-    HttpReply notBuilt = client.Post("/soap", selvanetest::SoapRequest("ns2", "GetServerList", ""));
-    EXPECT_EQ(notBuilt.status, 200) << notBuilt.body;
-    EXPECT_EQ(selvanetest::XmlValue(notBuilt.body, "ErrorString"), "Functionality not implemented");
+    HttpReply empty = client.Post("/soap", selvanetest::SoapRequest("ns2", "GetServerList", ""));
+    EXPECT_EQ(empty.status, 200) << empty.body;
+    EXPECT_EQ(selvanetest::XmlValues(empty.body, "item").size(), 1u) << empty.body;
 
     // A body that ends inside the envelope gets an HTTP error, not a hang.
     client.Connect(server.port);

@@ -7,6 +7,7 @@
 #include "service/http/Startup.h"
 #include "service/interface/WsdlTexts.h"
 #include "service/rest/RestDispatch.h"
+#include "service/soap/DistributedGroup.h"
 #include "service/ui/UiServer.h"
 #include "service/varnel/Varnel.h"
 #include "soapH.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
     InstallArcGisHandlers();
     InstallUiHandlers();
     InstallVarnelHandlers();
+    InstallDistributedHandlers();
     return SelvaneMain(argc, argv);
 }

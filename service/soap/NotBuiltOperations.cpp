@@ -7,6 +7,4 @@
 
 // clang-format off
 
-int ns2__ServerParticipateRequest(struct soap* soap, struct ns2__ServerUrls*, char*, bool, bool, struct ns2__NameValueArray*, struct ns2__ServerParticipateResult& result) { return AnswerNotBuilt(soap, result); }
-int ns2__GetServerList(struct soap* soap, struct ns2__StringArray*, struct ns2__NameValueArray*, struct ns2__GetServerListResult& result) { return AnswerNotBuilt(soap, result); }
 // clang-format on

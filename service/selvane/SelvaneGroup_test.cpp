@@ -1,0 +1,311 @@
+// A group of real selvane servers on loopback ports: a master, participants
+// that join it at start-up and leave it at shutdown, and the server list by
+// grammar checksums that any member answers.
+
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "common/sealing/Tea.h"
+#include "service/testlib/SelvaneTestSupport.h"
+#include "service/testlib/TestCertificates.h"
+
+namespace {
+
+using selvanetest::Field;
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Properties;
+using selvanetest::Selvane;
+using selvanetest::SoapRequest;
+using selvanetest::XmlValue;
+using selvanetest::XmlValues;
+
+const std::string kGrammars = std::string(CORVANE_SOURCE_DIR) + "/grammars";
+
+class GroupTest : public testing::Test {
+  protected:
+    // A member in folder name on a port chosen here, so that its URL can
+    // stand in the settings; extra settings appended.
+    Selvane& Member(const std::string& name, const std::string& extra, int port = 0,
+                    const std::string& program = SELVANE_PATH, int tlsPort = 0) {
+        std::string dir = scratch.Path(name);
+        std::filesystem::create_directories(dir);
+        servers.push_back(std::make_unique<Selvane>(dir));
+        Selvane& s = *servers.back();
+        s.port = port ? port : selvanetest::FreePort();
+        s.Config("StanRt/GrammarPath=" + scratch.Path(grammarFolder) +
+                 "\nSelvane/Grammars/1=au_address.grm\n"
+                 "Selvane/Grammars/2=echo.grm\nSelvane/Distributed/MyUrl=" +
+                 Url(s) + "\n" + extra);
+        s.tlsPort = tlsPort;
+        std::vector<std::string> args{std::to_string(s.port)};
+        if (tlsPort) args.insert(args.end(), {"-e", std::to_string(tlsPort)});
+        EXPECT_TRUE(s.process.Spawn(program, "selvane", args, dir, "selvane", dir));
+        EXPECT_TRUE(WaitUntil([&] {
+            return s.process.Exited() ||
+                   (selvanetest::Accepts(s.port) && (!tlsPort || selvanetest::Accepts(tlsPort)));
+        })) << s.Err();
+        return s;
+    }
+    static std::string Url(const Selvane& s) { return "http://127.0.0.1:" + std::to_string(s.port); }
+
+    void SetUp() override {
+        scratch.Write("grammars/au_address.grm", TestScratch::ReadAll(kGrammars + "/au_address.grm"));
+        scratch.Write("grammars/au_address_tables.txt",
+                      TestScratch::ReadAll(kGrammars + "/au_address_tables.txt"));
+        scratch.Write(
+            "grammars/echo.grm",
+            "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
+    }
+
+    static std::string Call(const Selvane& s, const std::string& operation, const std::string& fields) {
+        HttpClient client(s.port);
+        return client.Post("/soap", SoapRequest("ns2", operation, fields)).body;
+    }
+    static std::string ServerList(const Selvane& s, const std::vector<std::string>& grammars) {
+        std::string items;
+        for (const std::string& g : grammars) items += Field("ns2", "item", g);
+        return Call(s, "GetServerList", Field("ns2", "GrammarList", items));
+    }
+    static std::vector<std::string> Urls(const Selvane& s, const std::vector<std::string>& grammars = {}) {
+        return XmlValues(ServerList(s, grammars), "item");
+    }
+
+    TestScratch scratch;
+    std::string grammarFolder = "grammars";
+    std::vector<std::unique_ptr<Selvane>> servers;
+};
+
+using List = std::vector<std::string>;
+
+// A SOAP request of the second namespace over TLS (the server not verified): the reply.
+std::string TlsCall(int port, const std::string& operation, const std::string& fields) {
+    std::string body = SoapRequest("ns2", operation, fields);
+    std::string request =
+        "POST /soap HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+        "Content-Type: text/xml\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    int s = selvanetest::ConnectTcp(port);
+    std::string reply;
+    if (s >= 0) {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, s);
+        if (SSL_connect(ssl) == 1 && SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
+            char block[4096];
+            int n;
+            while ((n = SSL_read(ssl, block, sizeof block)) > 0) reply.append(block, static_cast<size_t>(n));
+        }
+        SSL_free(ssl);
+        close(s);
+    }
+    SSL_CTX_free(ctx);
+    return reply;
+}
+
+TEST_F(GroupTest, OneServerListsItselfAndChecksGrammars) {
+    Selvane& s = Member("alone", "Selvane/Distributed/MyExternalUrl=http://public.example/\n");
+    EXPECT_EQ(Urls(s), List{"http://public.example/"});
+    EXPECT_EQ(Urls(s, {"au_address.grm", "echo.grm"}), List{"http://public.example/"});
+    std::string refused = ServerList(s, {"au_address.grm", "other.grm"});
+    EXPECT_EQ(XmlValue(refused, "ErrorString"), "Grammar not available: other.grm") << refused;
+    EXPECT_TRUE(XmlValues(refused, "item").empty());
+    std::string missing = ServerList(s, {"../au_address.grm"});
+    EXPECT_EQ(XmlValue(missing, "ErrorString"), "Grammar not available: ../au_address.grm") << missing;
+}
+
+TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
+    // The members' ports are taken before the master starts, so that it can list them.
+    int p1 = selvanetest::FreePort(), p2 = selvanetest::FreePort(), unlisted = selvanetest::FreePort();
+    Selvane& master =
+        Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(p1) +
+                             "\nSelvane/Distributed/Members/2=HTTP://127.0.0.1:" + std::to_string(p2) + "\n");
+    std::string join = "Selvane/Distributed/MasterServer=" + Url(master) + "\n";
+    Selvane& one = Member("one", join, p1);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
+    EXPECT_EQ(Urls(one), (List{Url(one), Url(master)}));
+    EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), (List{Url(master), Url(one)})) << master.Err();
+    EXPECT_EQ(Urls(one, {"au_address.grm"}), (List{Url(one), Url(master)})) << one.Err();
+
+    // A server the master does not list is refused and told why.
+    Selvane& other = Member("other", join, unlisted);
+    std::string refusal =
+        "Server rejected participation request: Server '" + Url(other) + "' is not a listed member";
+    EXPECT_TRUE(WaitUntil([&] { return other.Err().find(refusal) != std::string::npos; })) << other.Err();
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
+
+    // A second member is forwarded to the first.
+    Selvane& two = Member("two", join, p2);
+    EXPECT_TRUE(WaitUntil([&] { return Urls(one).size() == 3; })) << one.Err() << master.Err();
+    EXPECT_EQ(Urls(one), (List{Url(one), Url(master), Url(two)}));
+    EXPECT_EQ(Urls(two), (List{Url(two), Url(master), Url(one)}));
+
+    // At shutdown a member leaves the lists of the others.
+    one.process.Signal(SIGTERM);
+    EXPECT_EQ(one.process.Wait(), 0) << one.Err();
+    EXPECT_EQ(Urls(master), (List{Url(master), Url(two)}));
+    EXPECT_EQ(Urls(two), (List{Url(two), Url(master)}));
+}
+
+// A member whose grammar differs is left out of the list for that grammar only.
+TEST_F(GroupTest, MembersWithAnotherChecksumAreLeftOut) {
+    int port = selvanetest::FreePort();
+    Selvane& master =
+        Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
+    scratch.Write("other/au_address.grm", TestScratch::ReadAll(scratch.Path("grammars/au_address.grm")));
+    scratch.Write("other/au_address_tables.txt",
+                  TestScratch::ReadAll(scratch.Path("grammars/au_address_tables.txt")));
+    scratch.Write("other/echo.grm",
+                  "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n2000 ALL everything\n100 EXTRA extra\n"
+                  "\\POST_PARSE {\n  ALL = INPUT\n}\n");
+    grammarFolder = "other";
+    Selvane& one = Member("one", "Selvane/Distributed/MasterServer=" + Url(master) + "\n", port);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    EXPECT_EQ(Urls(master, {"au_address.grm"}), (List{Url(master), Url(one)}));
+    EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), List{Url(master)});
+    EXPECT_NE(master.Err().find("Checksum for grammar echo.grm different on server " + Url(one)),
+              std::string::npos)
+        << master.Err();
+}
+
+TEST_F(GroupTest, ForgedRequestsChangeNothing) {
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://192.0.2.1:5\n");
+    auto participate = [&](const std::string& url, bool thirdParty, bool remove) {
+        return Call(master, "ServerParticipateRequest",
+                    Field("ns2", "Urls", Field("ns2", "Url", url)) + Field("ns2", "VersionInformation", "x") +
+                        Field("ns2", "ThirdParty", thirdParty ? "true" : "false") +
+                        Field("ns2", "Remove", remove ? "true" : "false"));
+    };
+    struct Case {
+        std::string url;
+        bool thirdParty, remove;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9", false, false, "Server 'http://127.0.0.1:9' is not a listed member"},
+        {"http://127.0.0.1:9", true, false, "Forwarded participation request not from the master"},
+        {"http://192.0.2.1:5", true, false, "Forwarded participation request not from the master"},
+        {"http://192.0.2.1:5", false, true, "Leaving request not from the server itself"},
+        {"", false, false, "No server URL given"},
+        // Listed, but its report is not the master's.
+        {"http://192.0.2.1:5", false, false, "'x' instead of 'Selvane version'"},
+    };
+    for (const Case& c : cases) {
+        std::string reply = participate(c.url, c.thirdParty, c.remove);
+        EXPECT_EQ(XmlValue(reply, "ErrorString"), c.error) << c.url << reply;
+        EXPECT_TRUE(XmlValues(reply, "Url").empty()) << reply;
+    }
+    EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+// A group over TLS: the member reaches a master named "HTTPS:" over verified
+// TLS with the group's credentials, and the list over TLS gives the TLS URLs.
+TEST_F(GroupTest, MembersMeetOverVerifiedTls) {
+    std::string certs = scratch.Path("certs");
+    ASSERT_TRUE(selvanetest::MakeTestCertificates(certs, "localhost"));
+    std::string tls = "Selvane/SSL/KeyFile=" + certs + "/server.pem\nSelvane/SSL/CACertFile=" + certs +
+                      "/cacerts.pem\nSelvane/Distributed/UserId=group\nSelvane/Distributed/Password=secret\n";
+    int port = selvanetest::FreePort(), tlsPort = selvanetest::FreePort();
+    int masterTls = selvanetest::FreePort();
+    auto https = [](int p) { return "https://localhost:" + std::to_string(p); };
+    Selvane& master = Member("master",
+                             tls + "Selvane/Distributed/MyUrlSSL=" + https(masterTls) +
+                                 "\nSelvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) +
+                                 "\nSelvane/Distributed/Members/2=" + https(tlsPort) + "\n",
+                             0, SELVANE_PATH, masterTls);
+    std::string join =
+        tls + "Selvane/Distributed/MasterServer=HTTPS://localhost:" + std::to_string(masterTls) + "\n";
+    Selvane& one = Member("one", join + "Selvane/Distributed/MyUrlSSL=" + https(tlsPort) + "\n", port,
+                          SELVANE_PATH, tlsPort);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    std::string reply = TlsCall(masterTls, "GetServerList",
+                                Field("ns2", "GrammarList", Field("ns2", "item", "au_address.grm")));
+    EXPECT_EQ(XmlValues(reply, "item"), (List{https(masterTls), https(tlsPort)})) << reply << master.Err();
+
+    // Credentials never go where the certificate's host is not checked.
+    Selvane& unchecked = Member("unchecked", join + "Selvane/Distributed/SSLAuthentication=3\n");
+    EXPECT_TRUE(WaitUntil([&] {
+        return unchecked.Err().find("Credentials go only over verified TLS") != std::string::npos;
+    })) << unchecked.Err();
+}
+
+// A master that authenticates: the group's password opens only under the
+// configured key, and goes over plain HTTP only when allowed.
+TEST_F(GroupTest, GroupCredentialsAreUnsealedWithTheConfiguredKey) {
+    const unsigned int key[4] = {0x01234567, 0x89abcdef, 0xfedcba98, 0x76543210};
+    std::string sealed = TeaEncryptText(key, "secret");
+    std::string credentials = "Selvane/Distributed/UserId=carol\nSelvane/Distributed/Pwd=" + sealed + "\n";
+    const std::string rightKey = "Selvane/Distributed/PwdKey=0123456789ABCDEFfedcba9876543210\n";
+    const std::string plain = "Selvane/Distributed/AllowPlainCredentials=True\n";
+    struct Case {
+        std::string settings, logged;
+    };
+    const Case cases[] = {
+        {credentials + rightKey + plain, ""},
+        {credentials + "Selvane/Distributed/PwdKey=00000000000000000000000000000000\n" + plain,
+         "Server rejected participation request: "},
+        {credentials + plain, "Pwd needs PwdKey"},
+        {credentials + rightKey, "Credentials go only over verified TLS"},
+    };
+    std::vector<int> ports;
+    std::string members;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ports.push_back(selvanetest::FreePort());
+        members += "Selvane/Distributed/Members/" + std::to_string(i) +
+                   "=http://127.0.0.1:" + std::to_string(ports.back()) + "\n";
+    }
+    Selvane& master =
+        Member("master", members + "Selvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
+                             "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n");
+    auto listed = [&] {
+        return XmlValues(
+            Call(master, "GetServerList", Properties("ns2", {{"UserId", "carol"}, {"Password", "secret"}})),
+            "item");
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Selvane& member =
+            Member("member" + std::to_string(i),
+                   "Selvane/Distributed/MasterServer=" + Url(master) + "\n" + cases[i].settings, ports[i]);
+        if (cases[i].logged.empty()) {
+            EXPECT_TRUE(WaitUntil([&] { return listed().size() == 2; })) << member.Err() << master.Err();
+            EXPECT_EQ(listed(), (List{Url(master), Url(member)}));
+        } else {
+            EXPECT_TRUE(WaitUntil([&] { return member.Err().find(cases[i].logged) != std::string::npos; }))
+                << i << member.Err();
+        }
+    }
+    EXPECT_EQ(listed().size(), 2u);
+}
+
+// Members whose reference files differ: the master offers one, the newcomer two.
+TEST_F(GroupTest, ParticipantWithAnExtraReferenceFileIsRefused) {
+    std::string testlib = std::string(CORVANE_BINARY_DIR) + "/testlib";
+    std::string program = selvanetest::PortableSelvane(
+        scratch.Path("bin"), {{"libwendle.so", testlib + "/wendle/libwendle.so"},
+                              {"libnorrow.so", testlib + "/wendleplugins/libnorrow.so"},
+                              {"libmarrel.so", std::string(CORVANE_LIB_DIR) + "/libmarrel.so"}});
+    std::string arf = scratch.Path("arf");
+    scratch.Write("arf/PAF.ver", "DatabaseName=AU.test\n");
+    std::string files = "PafDir=" + arf + "\nARF/AU/test=" + arf + "\n";
+    int port = selvanetest::FreePort();
+    Selvane& master = Member(
+        "master", files + "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n", 0,
+        program);
+    Selvane& extra = Member(
+        "extra", files + "ARF/AU/other=" + arf + "\nSelvane/Distributed/MasterServer=" + Url(master) + "\n",
+        port, program);
+    std::string refusal = "Server rejected participation request: Extra ARF 'AU.other'";
+    EXPECT_TRUE(WaitUntil([&] { return extra.Err().find(refusal) != std::string::npos; })) << extra.Err();
+    EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+}  // namespace
