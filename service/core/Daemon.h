@@ -40,7 +40,8 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
 // sent (or the holder is not this program).
 int StopDaemon(const char* programName, const char* lockFile);
 
-// The daemon's handler of SIGHUP (and, with a callback, SIGABRT and SIGSEGV).
+// The daemon's handler of SIGHUP (and, with a callback, SIGABRT and SIGSEGV; with
+// a stop request, SIGALRM).
 void SignalHandler(int signalNumber);
 
 // Asks the program to stop in its own orderly way. It runs inside the signal
