@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/threads/QZMutex.h"
-#include "console/QZCondition.h"
+#include <pthread.h>
+
+#include <mutex>
 
 // One record: its field values and its zero-based position in the input.
 struct RecordForBuffer {
@@ -35,17 +36,57 @@ enum RunSlotState : int {
     SlotEndOfInput = 4,
 };
 
+// The ring's lock. It is held only for a copy and a state change, so a thread
+// that finds it taken spins a moment before it sleeps (an adaptive mutex):
+// with many workers this spares most thread switches.
+class RunRingMutex {
+  public:
+    RunRingMutex() {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~RunRingMutex() { pthread_mutex_destroy(&m); }
+    RunRingMutex(const RunRingMutex&) = delete;
+    RunRingMutex& operator=(const RunRingMutex&) = delete;
+    void lock() { pthread_mutex_lock(&m); }
+    void unlock() { pthread_mutex_unlock(&m); }
+    pthread_mutex_t* native() { return &m; }
+
+  private:
+    pthread_mutex_t m;
+};
+
+// A condition waited on with the ring's lock itself.
+class RunRingCondition {
+  public:
+    RunRingCondition() { pthread_cond_init(&c, nullptr); }
+    ~RunRingCondition() { pthread_cond_destroy(&c); }
+    RunRingCondition(const RunRingCondition&) = delete;
+    RunRingCondition& operator=(const RunRingCondition&) = delete;
+    void Wait(std::unique_lock<RunRingMutex>& lock) { pthread_cond_wait(&c, lock.mutex()->native()); }
+    void Signal() { pthread_cond_signal(&c); }
+    void Broadcast() { pthread_cond_broadcast(&c); }
+
+  private:
+    pthread_cond_t c;
+};
+
 template <class T>
 class ReaderWorkerWriterBuffer {
+    using Lock = std::unique_lock<RunRingMutex>;
+
   public:
-    ReaderWorkerWriterBuffer() : mutex(0) {}
+    ReaderWorkerWriterBuffer() = default;
     ReaderWorkerWriterBuffer(const ReaderWorkerWriterBuffer&) = delete;
     ReaderWorkerWriterBuffer& operator=(const ReaderWorkerWriterBuffer&) = delete;
 
     // Frees the slots and makes n new empty ones; false (size 0) when they
     // cannot be allocated. 0 leaves the buffer without slots.
     bool SetSize(unsigned n) {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         slots.reset();
         slotStates.reset();
         size = 0;
@@ -67,13 +108,13 @@ class ReaderWorkerWriterBuffer {
     }
 
     void Reset() {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         ResetLocked();
     }
 
     // False when the buffer was aborted.
     bool PutFromReader(const T& record) {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         WaitForFreeSlot(lock);
         if (aborted) return false;
         slots[readIndex] = record;
@@ -86,7 +127,7 @@ class ReaderWorkerWriterBuffer {
 
     // Places the end marker at the reader's slot; false when aborted.
     bool EndOfInput() {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         WaitForFreeSlot(lock);
         if (aborted) return false;
         slotStates[readIndex] = SlotEndOfInput;
@@ -100,7 +141,7 @@ class ReaderWorkerWriterBuffer {
     // The next filled slot; false at the end marker (left in place for the
     // other workers) or when aborted. slotIndex is set in both cases.
     bool GetForWorker(T& record, int& slotIndex) {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput) {
             ++workersWaiting;
             slotFilled.Wait(lock);
@@ -118,7 +159,7 @@ class ReaderWorkerWriterBuffer {
     // while processing) and hands it to the writer.
     void PutFromWorker(const T& record, int slotIndex) {
         slots[slotIndex] = record;
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         slotStates[slotIndex] = SlotProcessed;
         // The writer waits only for the slot at its index, and is woken once
         // half of the ring lies processed before it (or the input has ended),
@@ -130,7 +171,7 @@ class ReaderWorkerWriterBuffer {
 
     // The next slot in input order once processed; false at the end marker or when aborted.
     bool GetForWriter(T& record) {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
             // Before waiting, a waiting reader gets the slots already emptied.
             if (readerWaiting) slotFree.Signal();
@@ -156,7 +197,7 @@ class ReaderWorkerWriterBuffer {
 
     // Frees every waiting thread; true for the call that aborted.
     bool Abort() {
-        QZScopedLock lock(mutex, true);
+        Lock lock(mutex);
         if (aborted) return false;
         aborted = true;
         slotFree.Signal();
@@ -178,7 +219,7 @@ class ReaderWorkerWriterBuffer {
         for (unsigned i = writeIndex; n < size && slotStates[i] == SlotProcessed; i = Next(i)) ++n;
         return n;
     }
-    void WaitForFreeSlot(QZScopedLock& lock) {
+    void WaitForFreeSlot(Lock& lock) {
         while (!aborted && slotStates[readIndex] != SlotEmpty) {
             readerWaiting = true;
             slotFree.Wait(lock);
@@ -202,6 +243,6 @@ class ReaderWorkerWriterBuffer {
     unsigned size = 0;
     std::unique_ptr<int[]> slotStates;
     std::unique_ptr<T[]> slots;
-    QZCondition slotFree, slotFilled, slotProcessed;
-    QZMutex mutex;
+    RunRingCondition slotFree, slotFilled, slotProcessed;
+    RunRingMutex mutex;
 };
