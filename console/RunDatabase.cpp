@@ -43,6 +43,30 @@ int Send(FreeTdsConnection& connection, const std::string& statement, std::strin
     return connection.ExecuteCommand(statement, error);
 }
 
+// Logs in with the statements' character set.
+int Connect(FreeTdsConnection& connection, bool utf8, const std::string& user, const std::string& password,
+            const std::string& server, const std::string& database, const std::string& serverType,
+            std::string& error) {
+    connection.SetClientCharset(utf8 ? "UTF-8" : "CP1252");
+    std::string text;
+    int rc = connection.OpenConnection(user, password, server, database, serverType, text);
+    if (rc != 0) error = "FreeTDS open connection. " + text;
+    return rc;
+}
+
+// Runs the command and binds its first result set; the connection is closed on failure.
+int QueryFirstResultSet(FreeTdsConnection& connection, const std::string& command, std::string& error) {
+    std::string text;
+    int rc = connection.ExecuteCommand(command, text);
+    if (rc != 0) {
+        error = "FreeTDS query. " + text;
+    } else if ((rc = connection.NextResultSet(text)) != 0) {
+        error = "FreeTDS NextResultSet. " + text;
+    }
+    if (rc != 0) connection.CloseConnection();
+    return rc;
+}
+
 }  // namespace
 
 bool DatabaseOutputUtf8(const ProjectSettings& project) {
@@ -170,27 +194,12 @@ int OpenDatabaseOutput(const ProjectSettings& project, FreeTdsConnection& connec
                        std::vector<std::wstring>& columns, std::string& error) {
     columns.clear();
     bool utf8 = DatabaseOutputUtf8(project);
-    connection.SetClientCharset(utf8 ? "UTF-8" : "CP1252");
-    std::string text;
-    int rc = connection.OpenConnection(project.OutputUser, project.OutputPassword, project.OutputServer,
-                                       project.OutputDatabase, project.OutputServerType, text);
-    if (rc != 0) {
-        error = "FreeTDS open connection. " + text;
-        return rc;
-    }
+    int rc = Connect(connection, utf8, project.OutputUser, project.OutputPassword, project.OutputServer,
+                     project.OutputDatabase, project.OutputServerType, error);
+    if (rc != 0) return rc;
     if (project.OuputStoredProc || project.OutUpdate) return 0;
-    rc = connection.ExecuteCommand(BuildSelectColumnsStatement(project, utf8), text);
-    if (rc != 0) {
-        error = "FreeTDS query. " + text;
-        connection.CloseConnection();
-        return rc;
-    }
-    rc = connection.NextResultSet(text);
-    if (rc != 0) {
-        error = "FreeTDS NextResultSet. " + text;
-        connection.CloseConnection();
-        return rc;
-    }
+    rc = QueryFirstResultSet(connection, BuildSelectColumnsStatement(project, utf8), error);
+    if (rc != 0) return rc;
     for (const std::string& name : connection.GetFieldNames())
         columns.push_back(utf8 ? Utf8ToWide(name) : AnsiToWide(name));
     std::string ignored;
@@ -237,30 +246,15 @@ bool InputUtf8(const ProjectSettings& project) {
 int OpenDatabaseInput(const ProjectSettings& project, FreeTdsConnection& connection,
                       std::vector<std::string>& names, std::vector<int>& sizes, std::string& error) {
     bool utf8 = InputUtf8(project);
-    connection.SetClientCharset(utf8 ? "UTF-8" : "CP1252");
-    std::string text;
-    int rc = connection.OpenConnection(project.InputUser, project.InputPassword, project.InputServer,
-                                       project.InputDatabase, project.InputServerType, text);
-    if (rc != 0) {
-        error = "FreeTDS open connection. " + text;
-        return rc;
-    }
+    int rc = Connect(connection, utf8, project.InputUser, project.InputPassword, project.InputServer,
+                     project.InputDatabase, project.InputServerType, error);
+    if (rc != 0) return rc;
     // The project's own command is run as written; a table name is bracketed.
     std::wstring command = project.InputCommand.empty()
                                ? L"SELECT * FROM " + BracketName(ProjectTextToWide(project, project.InputSource))
                                : ProjectTextToWide(project, project.InputCommand);
-    rc = connection.ExecuteCommand(ToStatementCharset(command, utf8), text);
-    if (rc != 0) {
-        error = "FreeTDS query. " + text;
-        connection.CloseConnection();
-        return rc;
-    }
-    rc = connection.NextResultSet(text);
-    if (rc != 0) {
-        error = "FreeTDS NextResultSet. " + text;
-        connection.CloseConnection();
-        return rc;
-    }
+    rc = QueryFirstResultSet(connection, ToStatementCharset(command, utf8), error);
+    if (rc != 0) return rc;
     names = connection.GetFieldNames();
     sizes = connection.GetFieldSizes();
     return 0;

@@ -162,21 +162,13 @@ TEST_F(RunDatabase, FailuresCarryTheirStep) {
     Start(kTableScript);
     std::vector<std::wstring> columns;
     std::string error;
-    {
+    // A wrong password, then a table the server does not know.
+    for (bool login : {true, false}) {
         auto held = Connected("", false);
-        ProjectSettings& p = *held;
-        p.OutputPassword = "wrong";
+        (login ? held->OutputPassword : held->OutputSource) = "wrong";
         FreeTdsConnection connection;
-        EXPECT_NE(OpenDatabaseOutput(p, connection, columns, error), 0);
-        EXPECT_EQ(error.rfind("FreeTDS open connection. ", 0), 0u) << error;
-    }
-    {
-        auto held = Connected("", false);
-        ProjectSettings& p = *held;
-        p.OutputSource = "Missing";
-        FreeTdsConnection connection;
-        EXPECT_NE(OpenDatabaseOutput(p, connection, columns, error), 0);
-        EXPECT_EQ(error.rfind("FreeTDS query. ", 0), 0u) << error;
+        EXPECT_NE(OpenDatabaseOutput(*held, connection, columns, error), 0);
+        EXPECT_EQ(error.rfind(login ? "FreeTDS open connection. " : "FreeTDS query. ", 0), 0u) << error;
     }
     {
         // UPDATE output learns no columns; a statement the server rejects is

@@ -267,7 +267,9 @@ int RunSingleSoap(RunContext& run, RunOutcome& outcome) {
         const int first = consumed;
         while (n < groupSize) {
             std::string error;
+            gRunMonitor.Reading(true);
             int rc = ReadInputRecord(project, run.input, in[n], end, error);
+            gRunMonitor.Reading(false);
             if (rc) {
                 ++consumed;
                 if (HandleReadError(project, rc, error, consumed)) continue;
@@ -291,7 +293,9 @@ int RunSingleSoap(RunContext& run, RunOutcome& outcome) {
             break;
         }
         for (size_t i = 0; i < n; ++i) {
+            gRunMonitor.Writing(true);
             rc = WriteOutputRecord(project, run.output, run.outputNames, out[i], error);
+            gRunMonitor.Writing(false);
             if (rc) {
                 LogRunError("Writing error " + std::to_string(rc) + ". " + error + ". Input Record " +
                                 std::to_string(first + static_cast<int>(i) + 1) + ": " + JoinedAnsi(out[i]),

@@ -6,6 +6,7 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,20 @@ char gsProgramName[256] = "";
 char gsLockPath[256] = "";
 DaemonShutdownCallback gCallback = nullptr;
 DaemonErrorLog gErrorLog = nullptr;
+DaemonStopRequest gStopRequest = nullptr;
+unsigned giStopGraceSeconds = 5;
+volatile sig_atomic_t gbStopAsked = 0;
+// Set by whichever of the orderly end and the signal path ends the process first.
+std::atomic<bool> gbEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "used inside a signal handler");
+
+// The end on SIGHUP: the log line, the callback, the lock file, status 0.
+[[noreturn]] void EndOnShutdown() {
+    syslog(LOG_INFO, "daemon shutdown");
+    if (gCallback) gCallback("shutdown");
+    if (gsLockPath[0]) unlink(gsLockPath);
+    _exit(0);
+}
 
 void LogError(const char* message, int error) {
     if (gErrorLog) {
@@ -172,6 +187,8 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
         std::perror((failure + "signal").c_str());
         LogError("error setting signal handler", 0);
     }
+    // The bound on an orderly stop.
+    if (gStopRequest) signal(SIGALRM, SignalHandler);
     if (callback) {
         signal(SIGABRT, SignalHandler);
         signal(SIGSEGV, SignalHandler);
@@ -245,10 +262,19 @@ void SignalHandler(int signalNumber) {
     // the destructors that exit runs would pull the libraries' state from under them.
     switch (signalNumber) {
         case SIGHUP:
-            syslog(LOG_INFO, "daemon shutdown");
-            if (gCallback) gCallback("shutdown");
-            if (gsLockPath[0]) unlink(gsLockPath);
-            _exit(0);
+            // The first SIGHUP asks the program to stop in order; the alarm
+            // (or a second SIGHUP) ends it at once if that takes too long.
+            if (gStopRequest && !gbStopAsked) {
+                gbStopAsked = 1;
+                alarm(giStopGraceSeconds ? giStopGraceSeconds : 1);
+                gStopRequest();
+                return;
+            }
+            if (gbEnding.exchange(true)) return;
+            EndOnShutdown();
+        case SIGALRM:
+            if (!gbStopAsked || gbEnding.exchange(true)) return;
+            EndOnShutdown();
         case SIGABRT:
         case SIGSEGV:
             if (gCallback) gCallback("error - shutdown");
@@ -256,4 +282,22 @@ void SignalHandler(int signalNumber) {
         default:
             return;
     }
+}
+
+void SetDaemonStopRequest(DaemonStopRequest request, unsigned graceSeconds) {
+    gStopRequest = request;
+    giStopGraceSeconds = graceSeconds;
+}
+
+bool DaemonStopRequested() {
+    return gbStopAsked != 0;
+}
+
+void EndDaemon() {
+    alarm(0);
+    // The signal path got there first and is ending the process.
+    if (gbEnding.exchange(true))
+        for (;;) pause();
+    std::fflush(nullptr);
+    EndOnShutdown();
 }

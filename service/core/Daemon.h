@@ -40,5 +40,25 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
 // sent (or the holder is not this program).
 int StopDaemon(const char* programName, const char* lockFile);
 
-// The daemon's handler of SIGHUP (and, with a callback, SIGABRT and SIGSEGV).
+// The daemon's handler of SIGHUP (and, with a callback, SIGABRT and SIGSEGV; with
+// a stop request, SIGALRM).
 void SignalHandler(int signalNumber);
+
+// Asks the program to stop in its own orderly way. It runs inside the signal
+// handler, so it may only do what is safe there: set a flag, shut sockets down.
+using DaemonStopRequest = void (*)();
+
+// Set before Daemonize: SIGHUP then calls request instead of ending the
+// process at once, and the program calls EndDaemon when its orderly shutdown
+// is done. When that has not happened within graceSeconds, or when a second
+// SIGHUP comes, the process ends as it does without a request. Null restores
+// the immediate end.
+void SetDaemonStopRequest(DaemonStopRequest request, unsigned graceSeconds);
+
+// True once SIGHUP has asked a daemon with a stop request to stop.
+bool DaemonStopRequested();
+
+// Ends the daemon as SIGHUP does without a stop request: logs "daemon
+// shutdown", calls the shutdown callback with "shutdown", removes the lock
+// file and ends the process with status 0.
+[[noreturn]] void EndDaemon();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -109,6 +110,57 @@ TEST(DaemonTest, StopDaemonSignalsOnlyTheHolderRunningTheProgram) {
             waitpid(holder.pid, &holder.status, 0);
             EXPECT_TRUE(WIFSIGNALED(holder.status) && WTERMSIG(holder.status) == SIGHUP) << c.label;
         }
+    }
+}
+
+// With a stop request, SIGHUP asks for an orderly stop and the program ends
+// by EndDaemon; a program that does not get there within the bound, or a
+// second SIGHUP, ends the process as before.
+int gStopPipe = -1;
+
+TEST(DaemonTest, StopRequestIsBoundedAndASecondSighupEndsAtOnce) {
+    struct Case {
+        const char* label;
+        bool finishes;
+        unsigned grace;
+        bool secondSighup;
+        int minimumMs, maximumMs;
+    } cases[] = {
+        {"orderly", true, 30, false, 0, 10000},
+        {"stuck, bound reached", false, 1, false, 900, 10000},
+        {"stuck, second SIGHUP", false, 30, true, 0, 10000},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            gStopPipe = fds[1];
+            SetDaemonStopRequest([] { (void)!write(gStopPipe, "s", 1); }, c.grace);
+            signal(SIGHUP, SignalHandler);
+            signal(SIGALRM, SignalHandler);
+            (void)!write(fds[1], "r", 1);
+            while (!DaemonStopRequested()) usleep(1000);
+            if (c.finishes) EndDaemon();
+            for (;;) pause();
+        }
+        close(fds[1]);
+        char byte = 0;
+        ASSERT_EQ(read(fds[0], &byte, 1), 1) << c.label;
+        auto asked = std::chrono::steady_clock::now();
+        kill(pid, SIGHUP);
+        EXPECT_EQ(read(fds[0], &byte, 1), 1) << c.label;
+        EXPECT_EQ(byte, 's') << c.label;
+        if (c.secondSighup) kill(pid, SIGHUP);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.label << " " << status;
+        EXPECT_GE(ms, c.minimumMs) << c.label;
+        EXPECT_LT(ms, c.maximumMs) << c.label;
     }
 }
 

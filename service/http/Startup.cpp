@@ -110,6 +110,8 @@ void AutoloadArfs() {
 // SIGTERM and SIGINT end the accept loops, so that the orderly shutdown runs:
 // the listening sockets are shut down, which wakes both loops.
 volatile sig_atomic_t gbStopRequested = 0;
+// How long a daemon stopped by SIGHUP may take to shut down in order.
+const unsigned kStopGraceSeconds = 5;
 
 void StopSignalHandler(int) {
     gbStopRequested = 1;
@@ -276,7 +278,11 @@ int StartDaemon(int port, int tlsPort) {
     signal(SIGINT, StopSignalHandler);
     if (int code = LoadLibraries()) return code;
     SetDaemonErrorLog(LogServerError);
-    if (gbDaemon) Daemonize(gsProgramName, gsLockFile.c_str(), false, GetShutdownCallback());
+    if (gbDaemon) {
+        // SIGHUP (selvane -x) stops the daemon by the same orderly path as SIGTERM.
+        SetDaemonStopRequest([] { StopSignalHandler(SIGHUP); }, kStopGraceSeconds);
+        Daemonize(gsProgramName, gsLockFile.c_str(), false, GetShutdownCallback());
+    }
     if (tlsPort) {
         soap_ssl_init();
         if (ssl_thread_setup()) {
@@ -348,6 +354,9 @@ int StartDaemon(int port, int tlsPort) {
     ssl_thread_cleanup();
     CloseKeptHandles();
     UnloadLibraries();
+    // A daemon stopped by SIGHUP ends as SIGHUP always ended it: the shutdown
+    // callback, the lock file removed, status 0.
+    if (gbDaemon && DaemonStopRequested()) EndDaemon();
     return result;
 }
 

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <filesystem>
 #include <memory>
@@ -306,6 +311,60 @@ TEST_F(GroupTest, ParticipantWithAnExtraReferenceFileIsRefused) {
     std::string refusal = "Server rejected participation request: Extra ARF 'AU.other'";
     EXPECT_TRUE(WaitUntil([&] { return extra.Err().find(refusal) != std::string::npos; })) << extra.Err();
     EXPECT_EQ(Urls(master), List{Url(master)});
+}
+
+// A member running as a daemon, stopped by "selvane -x", leaves the group on
+// its way out, calls the plug-in's final function and removes its lock file.
+TEST_F(GroupTest, DaemonStoppedFromTheCommandLineLeavesTheGroup) {
+    // The daemon, orphaned by its parent, becomes a child of this process, so
+    // that its exit status can be read.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    std::string pluginLog = scratch.Path("plugin.log");
+    setenv("CORVANE_AUTHPLUGIN_LOG", pluginLog.c_str(), 1);
+    int port = selvanetest::FreePort();
+    Selvane& master =
+        Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
+    std::string locks = scratch.Path("locks");
+    std::filesystem::create_directories(locks);
+    std::string lockFile = locks + "/selvane.lock";
+    Selvane& one = *servers.emplace_back(std::make_unique<Selvane>(scratch.Path("one")));
+    std::filesystem::create_directories(one.dir);
+    one.port = port;
+    one.Config("StanRt/GrammarPath=" + scratch.Path(grammarFolder) + "\nSelvane/Grammars/1=echo.grm\n" +
+               "Selvane/Distributed/MyUrl=" + Url(one) + "\nSelvane/Distributed/MasterServer=" + Url(master) +
+               "\nSelvane/TempDir=" + locks + "\nSelvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
+               "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n"
+               "Selvane/DllFinalFunction=PluginFinal\n");
+    // The parent ends at once; the daemon goes on in the background.
+    EXPECT_EQ(one.Run({"-a", std::to_string(port)}), 0) << one.Err();
+    pid_t daemon = 0;
+    // A daemon left running by a failed check is ended here.
+    std::unique_ptr<pid_t, void (*)(pid_t*)> reap(&daemon, [](pid_t* pid) {
+        if (*pid > 0 && kill(*pid, SIGKILL) == 0) waitpid(*pid, nullptr, 0);
+        unsetenv("CORVANE_AUTHPLUGIN_LOG");
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        daemon = std::atoi(TestScratch::ReadAll(lockFile).c_str());
+        return daemon > 0 && selvanetest::Accepts(port);
+    })) << one.Err();
+    EXPECT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err();
+
+    EXPECT_EQ(one.Run({"-x"}), 0) << one.Err();
+    EXPECT_NE(one.Err().find("Shutdown signal sent to selvane"), std::string::npos) << one.Err();
+    int status = 0;
+    auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return waitpid(daemon, &status, WNOHANG) == daemon; }));
+    daemon = 0;
+    // Well within the bound after which it would end without leaving.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Urls(master), List{Url(master)}) << master.Err();
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    EXPECT_NE(TestScratch::ReadAll(pluginLog).find("final|shutdown"), std::string::npos)
+        << TestScratch::ReadAll(pluginLog);
+    // Stopping it again finds no daemon.
+    EXPECT_NE(one.Run({"-x"}), 0);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // grammar file line "Work=N" makes every record busy the caller for N microseconds,
 // as a stand-in for the work of a real grammar in benchmarks. A line "Format=N"
 // sets the grammar's output format type (1, delimited, by default) and
-// "Size=N" the size of every output field (20 by default).
+// "Size=N" the size of every output field (20 by default); "Names=a,b,..." names
+// the first output fields (Word1, Word2, ... otherwise).
 
 #include <atomic>
 #include <cerrno>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +75,7 @@ constexpr int kMaxHandles = 100;
 
 struct FakeHandle {
     std::string grammar;
+    std::vector<std::string> names;  // of the first output fields, from the grammar file
     long workMicroseconds = 0;
     int fieldSize = kFieldSize;
     short formatType = 1;
@@ -271,8 +274,17 @@ int stanDebugOpen(const char* grammarName, int openFlag, int debugCode, int debu
     if (!f) return SetLastError(74, name + ": " + strerror(name.empty() ? ENOENT : errno));
     long work = 0;
     int format = 1, size = kFieldSize;
+    std::vector<std::string> names;
     char line[256];
     while (fgets(line, sizeof line, f)) {
+        if (strncmp(line, "Names=", 6) == 0) {
+            std::string item;
+            for (const char* c = line + 6; *c && *c != '\n' && *c != '\r'; ++c) {
+                if (*c == ',') names.push_back(item), item.clear();
+                else item += *c;
+            }
+            names.push_back(item);
+        }
         if (strncmp(line, "Work=", 5) == 0) work = atol(line + 5);
         if (strncmp(line, "Format=", 7) == 0) format = atoi(line + 7);
         if (strncmp(line, "Size=", 5) == 0) size = atoi(line + 5);
@@ -287,6 +299,7 @@ int stanDebugOpen(const char* grammarName, int openFlag, int debugCode, int debu
     h->workMicroseconds = work;
     h->formatType = static_cast<short>(format);
     h->fieldSize = size;
+    h->names = std::move(names);
     gTable[slot].store(h);
     *handle = slot + 1;
     if (debugCode == kStanDebugCode) {
@@ -405,7 +418,10 @@ int stanGet_OutputFieldNames(int handle, int field, char* name) {
     if (!name) return 1101;
     FAKE_TAKE(handle);
     name[0] = '\0';
-    if (field >= 1 && field <= kFieldCount) snprintf(name, 31, "Word%d", field);
+    if (field >= 1 && static_cast<size_t>(field) <= h->names.size())
+        snprintf(name, 31, "%s", h->names[static_cast<size_t>(field - 1)].c_str());
+    else if (field >= 1 && field <= kFieldCount)
+        snprintf(name, 31, "Word%d", field);
     return 0;
 }
 
@@ -480,6 +496,11 @@ int stanGet_Properties(const char* name, char* value, int size) {
         text = "Valid";
     else if (strcasecmp(n.c_str(), "MervishIdPrefix") == 0)
         text = "FAKE01";
+    // And of an Australian set, for the report values of a run.
+    else if (strcasecmp(n.c_str(), "PAF:ArfVersion:PAF") == 0)
+        text = "PAF V2023.04";
+    else if (strcasecmp(n.c_str(), "AmasCertifiedDate") == 0)
+        text = "01/02/2023";
     if (!value) return static_cast<int>(text.size());
     if (static_cast<int>(text.size()) < size) {
         memcpy(value, text.c_str(), text.size() + 1);
