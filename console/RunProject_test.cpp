@@ -245,7 +245,8 @@ TEST_F(RunProjectTest, WholeRunOverTheTestLibrary) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
 
     EXPECT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {"-m4", "-c100"}), 255) << err;
-    EXPECT_NE(err.find("       200,          1"), std::string::npos) << err;
+    EXPECT_NE(err.find("       200,          1\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\b'), std::string::npos) << "counts are rewritten in place only on a terminal";
     const std::string threaded = ReadAll(scratch.Dir() + "/out.txt");
     // Threads write the failed record as the grammar left it.
     std::string withFailed = single;

@@ -2,6 +2,8 @@
 
 #include "console/RunThreads.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -49,12 +51,22 @@ std::string JoinedAnsi(const std::vector<std::wstring>& fields) {
 
 const char kBackspaces[] = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
+// The counts line is rewritten in place on a terminal; elsewhere (a log
+// file, a pipe) each count is a plain line of its own.
+bool ProgressInPlace() {
+    static const bool inPlace = isatty(STDERR_FILENO) != 0;
+    return inPlace;
+}
+
 void ProgressHeader() {
-    fprintf(stderr, "\n Processed,     Errors\n%22s", "");
+    fprintf(stderr, "\n Processed,     Errors\n%*s", ProgressInPlace() ? 22 : 0, "");
 }
 
 void Progress(int handled, bool final) {
-    fprintf(stderr, final ? "%s%10d, %10d\n" : "%s%10d, %10d", kBackspaces, handled, ErrorCount());
+    if (ProgressInPlace())
+        fprintf(stderr, final ? "%s%10d, %10d\n" : "%s%10d, %10d", kBackspaces, handled, ErrorCount());
+    else
+        fprintf(stderr, "%10d, %10d\n", handled, ErrorCount());
     fflush(stderr);
 }
 

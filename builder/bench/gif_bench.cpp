@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "builder/bench/BenchSupport.h"
+#include "builder/bench/PafBenchSet.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
@@ -135,32 +136,11 @@ int main(int argc, char** argv) {
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();
-    const std::string raw = dir + "/raw", arf = dir + "/arf";
+    const std::string arf = dir + "/arf";
     if (bench::PointsOfSet(arf) != points) {
-        printf("Building a set of %ld points in %s ...\n", points, arf.c_str());
-        std::filesystem::remove_all(raw);
-        std::filesystem::remove_all(arf);
-        std::filesystem::create_directories(raw);
-        std::filesystem::create_directories(arf + "/tmp");
-        RawPafGenOptions options;
-        options.Points = points;
-        options.Seed = 1;
-        options.Directory = raw;
-        std::string error;
-        if (GenerateRawPaf(options, nullptr, &error) != 0) {
-            fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        ChildRun set = bench::RunLogged(arf, dir + "/paf.log", [&] {
-            std::string answers = "2010\n1\nn\ny\ny\n";
-            SetConsoleInput(fmemopen(answers.data(), answers.size(), "r"));
-            return FormatPafBatch(raw.c_str());
-        });
-        if (!set.ok || bench::PointsOfSet(arf) != points) {
-            fprintf(stderr, "The set was not built: see %s/paf.log\n", dir.c_str());
-            return 1;
-        }
-        printf("Set built in %.1f s\n", set.seconds);
+        double seconds = 0;
+        if (!bench::BuildPafSet(dir, points, seconds)) return 1;
+        printf("Set built in %.1f s\n", seconds);
     }
     printf("Generating the raw geocode input ...\n");
     fflush(stdout);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "builder/bench/BenchSupport.h"
+#include "builder/bench/PafBenchSet.h"
 #include "builder/frame/Console.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gen/RawPafGenerator.h"
@@ -97,38 +98,18 @@ int main(int argc, char** argv) {
     const int shapes = argc > 2 ? atoi(argv[2]) : 10000;
     std::string dir = bench::WorkFolder(argc > 3 ? argv[3] : nullptr, "shapegif_bench");
     dir = std::filesystem::absolute(dir).string();
-    const std::string raw = dir + "/raw", arf = dir + "/arf";
+    const std::string arf = dir + "/arf";
     if (bench::PointsOfSet(arf) != points || !std::filesystem::exists(arf + "/LatLong.qzg")) {
-        printf("Building a set of %ld points in %s ...\n", points, arf.c_str());
-        std::filesystem::remove_all(raw);
-        std::filesystem::remove_all(arf);
-        std::filesystem::create_directories(raw);
-        std::filesystem::create_directories(arf + "/tmp");
-        RawPafGenOptions options;
-        options.Points = points;
-        options.Seed = 1;
-        options.Directory = raw;
-        std::string error;
-        if (GenerateRawPaf(options, nullptr, &error) != 0) {
-            fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        Child set = bench::RunLogged(arf, dir + "/paf.log", [&] {
-            std::string answers = "2010\n1\nn\ny\ny\n";
-            SetConsoleInput(fmemopen(answers.data(), answers.size(), "r"));
-            return FormatPafBatch(raw.c_str());
-        });
-        if (!set.ok || bench::PointsOfSet(arf) != points) {
-            fprintf(stderr, "The set was not built: see %s/paf.log\n", dir.c_str());
-            return 1;
-        }
-        printf("Set built in %.1f s; generating its coordinates ...\n", set.seconds);
+        double seconds = 0;
+        if (!bench::BuildPafSet(dir, points, seconds)) return 1;
+        printf("Set built in %.1f s; generating its coordinates ...\n", seconds);
         fflush(stdout);
         RawGifGenOptions gen;
         gen.Seed = 1;
         gen.ArfDirectory = arf;
         gen.Output = arf + "/raw.txt";
         HuffmanInitialiseCompress();
+        std::string error;
         if (GenerateRawGif(gen, nullptr, &error) != 0) {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
