@@ -13,6 +13,7 @@
 #include "console/AfterRun.h"
 #include "console/ReportRuns.h"
 #include "console/RunDatabase.h"
+#include "console/RunDistributed.h"
 #include "console/RunStart.h"
 #include "console/SoapSettings.h"
 #include "console/Tormic.h"
@@ -171,6 +172,13 @@ long WriterProc3(RunContext* run) {
 }
 
 }  // namespace
+
+void RunProgressHeader() { ProgressHeader(); }
+void RunProgress(int handled, bool final) { Progress(handled, final); }
+void RunAddError() { AddError(); }
+bool RunReadError(const ProjectSettings& project, int code, const std::string& text, int recordNumber) {
+    return HandleReadError(project, code, text, recordNumber);
+}
 
 int RunThreads(RunContext& run, RunOutcome& outcome) {
     const unsigned workers = static_cast<unsigned>(run.project->threadCount);
@@ -386,21 +394,22 @@ int RunProject(ProjectSettings& project) {
         closeAll(false);
         return ERR_RUN_OUTPUT_TABLE_FIELD;
     }
-    if ((project.threadCount > 0 && !soap) || project.soaMode) gErrorCountMutex.Init(0);
+    if (project.threadCount > 0 || project.soaMode) gErrorCountMutex.Init(0);
     gSoaProcessedCount = gSoaValidUniqueCount = gSoaValidBaseCount = 0;
     gCustomReports.clear();
     BuildCustomReports(project, run.outputNames, gCustomReports);
     gOutputRecordCounts.assign(run.output.files.size(), 0);
 
     RunOutcome outcome;
-    // A SOAP project runs on one connection: the workers of several SOAP
-    // connections are not in this version. Database reads and writes are
+    // A SOAP project with workers sends groups on several connections, in a
+    // distributed run to several servers. Database reads and writes are
     // watched when the project gives them a time-out.
     gRunMonitor.Start(project.InputServer.empty() ? 0 : project.InputCommandTimeout,
                       project.OutputServer.empty() ? 0 : project.OutputCommandTimeout);
-    int processing = soap                      ? RunSingleSoap(run, outcome)
-                     : project.threadCount > 0 ? RunThreads(run, outcome)
-                                               : RunSingleLocal(run, outcome);
+    int processing = soap && project.threadCount > 0 ? RunSoapThreads(run, outcome)
+                     : soap                          ? RunSingleSoap(run, outcome)
+                     : project.threadCount > 0       ? RunThreads(run, outcome)
+                                                     : RunSingleLocal(run, outcome);
     gRunMonitor.Stop();
 
     const long elapsed = static_cast<long>(time(nullptr) - start);

@@ -40,3 +40,10 @@ struct RunContext {
 int RunThreads(RunContext& run, RunOutcome& outcome);
 int RunSingleLocal(RunContext& run, RunOutcome& outcome);
 int RunSingleSoap(RunContext& run, RunOutcome& outcome);
+
+// Shared by the loops of a run: the progress header and counts line, a
+// failed record counted, and a read failure logged (true when reading goes on).
+void RunProgressHeader();
+void RunProgress(int handled, bool final);
+void RunAddError();
+bool RunReadError(const ProjectSettings& project, int code, const std::string& text, int recordNumber);
