@@ -189,4 +189,41 @@ TEST_F(DistributedRunTest, AllServersDownStopsTheRun) {
     EXPECT_FALSE(b.Requests("BatchStan").empty());
 }
 
+
+// A server that fails one group and then answers again: the group goes to the
+// other server, and after its wait the worker finds its server answering
+// "PAF:Name" and sends it further groups.
+TEST_F(DistributedRunTest, AServerThatAnswersAgainIsUsedAgain) {
+    Selvane service{scratch.Path("service")};
+    StartService(service, "service", 2);
+    const int port = service.port;
+    SoapStubServer relay1([port](const StubRequest& r) {
+        if (IsBatch(r)) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return SoapStubServer::Forward(port, r);
+    });
+    std::atomic<bool> failed{false};
+    SoapStubServer relay2([&](const StubRequest& r) {
+        if (r.body.find("SuggestedMaximumConnections") != std::string::npos) return PropertyReply("1");
+        if (IsBatch(r) && !failed.exchange(true)) return std::string();
+        return SoapStubServer::Forward(port, r);
+    });
+    const std::vector<std::string> listed = {relay1.Url(), relay2.Url()};
+    SoapStubServer main([&](const StubRequest& r) {
+        if (r.body.find("GetServerList") != std::string::npos) return ServerList(listed);
+        return SoapStubServer::Forward(port, r);
+    });
+    scratch.Write("run/remote.ist", "[QZStandardiser]\nSoapBatchSize=100\n" + Project(main.Url(), "au_address").substr(16));
+    setenv("TORMIC_SOAP_GIVE_UP_SECONDS", "4", 1);
+    ASSERT_EQ(Tormic({"-b", "remote.ist", "--distributed"}), 0) << err;
+    EXPECT_TRUE(failed);
+    EXPECT_GE(relay2.Requests("BatchStan").size(), 2u);
+    bool asked = false;
+    for (const StubRequest& r : relay2.Requests("GetProperties")) asked |= r.body.find(">Name<") != std::string::npos;
+    EXPECT_TRUE(asked);
+    const std::string remote = TestScratch::ReadAll(scratch.Path("run/out.txt"));
+    scratch.Write("run/local.ist", Project("", kGrammars + "/au_address"));
+    ASSERT_EQ(Tormic({"-b", "local.ist"}), 0) << err;
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("run/out.txt")), remote);
+}
+
 }  // namespace
