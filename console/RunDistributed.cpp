@@ -339,31 +339,9 @@ int RunSoapThreads(RunContext& run, RunOutcome& outcome) {
     std::vector<WorkerArgs> workerArgs;
     for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, urls[k]});
     ReaderArgs readerArgs{&run, &outcome};
-    std::thread reader, writer;
-    std::vector<std::thread> pool;
-    try {
-        reader = std::thread(ReaderProc3v, &readerArgs);
-    } catch (const std::system_error& e) {
-        fprintf(stderr, "Error %d in creating thread\n", e.code().value());
-        exit(e.code().value());
-    }
-    for (unsigned k = 0; k < workers; ++k) {
-        try {
-            pool.emplace_back(ProcessingProc3v, &workerArgs[k]);
-        } catch (const std::system_error& e) {
-            fprintf(stderr, "Error %d in creating thread %u\n", e.code().value(), k + 1);
-            exit(e.code().value());
-        }
-    }
-    try {
-        writer = std::thread(WriterProc3v, &run);
-    } catch (const std::system_error& e) {
-        fprintf(stderr, "Error %d in creating last thread\n", e.code().value());
-        exit(e.code().value());
-    }
-    writer.join();
-    reader.join();
-    for (std::thread& t : pool) t.join();
+    std::vector<std::function<void()>> pool;
+    for (unsigned k = 0; k < workers; ++k) pool.push_back([&workerArgs, k] { ProcessingProc3v(&workerArgs[k]); });
+    RunAndJoinThreads([&readerArgs] { ReaderProc3v(&readerArgs); }, pool, [&run] { WriterProc3v(&run); });
     if (gRecordsBuffer.Aborted()) outcome.stopped = true;
     gRecordsBuffer.SetSize(0);
     SetSoapServers({});

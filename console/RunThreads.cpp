@@ -173,6 +173,35 @@ long WriterProc3(RunContext* run) {
 
 }  // namespace
 
+void RunAndJoinThreads(const std::function<void()>& reader, const std::vector<std::function<void()>>& workers,
+                       const std::function<void()>& writer) {
+    std::thread readerThread, writerThread;
+    std::vector<std::thread> pool;
+    try {
+        readerThread = std::thread(reader);
+    } catch (const std::system_error& e) {
+        fprintf(stderr, "Error %d in creating thread\n", e.code().value());
+        exit(e.code().value());
+    }
+    for (size_t k = 0; k < workers.size(); ++k) {
+        try {
+            pool.emplace_back(workers[k]);
+        } catch (const std::system_error& e) {
+            fprintf(stderr, "Error %d in creating thread %zu\n", e.code().value(), k + 1);
+            exit(e.code().value());
+        }
+    }
+    try {
+        writerThread = std::thread(writer);
+    } catch (const std::system_error& e) {
+        fprintf(stderr, "Error %d in creating last thread\n", e.code().value());
+        exit(e.code().value());
+    }
+    writerThread.join();
+    readerThread.join();
+    for (std::thread& t : pool) t.join();
+}
+
 void RunProgressHeader() { ProgressHeader(); }
 void RunProgress(int handled, bool final) { Progress(handled, final); }
 void RunAddError() { AddError(); }
@@ -195,31 +224,9 @@ int RunThreads(RunContext& run, RunOutcome& outcome) {
     ReaderArgs readerArgs{&run, &outcome};
     std::vector<WorkerArgs> workerArgs;
     for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, &run.handles[k]});
-    std::thread reader, writer;
-    std::vector<std::thread> pool;
-    try {
-        reader = std::thread(ReaderProc3, &readerArgs);
-    } catch (const std::system_error& e) {
-        fprintf(stderr, "Error %d in creating thread\n", e.code().value());
-        exit(e.code().value());
-    }
-    for (unsigned k = 0; k < workers; ++k) {
-        try {
-            pool.emplace_back(ProcessingProc3, &workerArgs[k]);
-        } catch (const std::system_error& e) {
-            fprintf(stderr, "Error %d in creating thread %u\n", e.code().value(), k + 1);
-            exit(e.code().value());
-        }
-    }
-    try {
-        writer = std::thread(WriterProc3, &run);
-    } catch (const std::system_error& e) {
-        fprintf(stderr, "Error %d in creating last thread\n", e.code().value());
-        exit(e.code().value());
-    }
-    writer.join();
-    reader.join();
-    for (std::thread& t : pool) t.join();
+    std::vector<std::function<void()>> pool;
+    for (unsigned k = 0; k < workers; ++k) pool.push_back([&workerArgs, k] { ProcessingProc3(&workerArgs[k]); });
+    RunAndJoinThreads([&readerArgs] { ReaderProc3(&readerArgs); }, pool, [&run] { WriterProc3(&run); });
     if (gRecordBuffer.Aborted()) outcome.stopped = true;
     gRecordBuffer.SetSize(0);
     return 0;

@@ -3,6 +3,7 @@
 // single-thread loop or reader, worker and writer threads, closing and the
 // after-run steps.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,8 @@ void RunProgressHeader();
 void RunProgress(int handled, bool final);
 void RunAddError();
 bool RunReadError(const ProjectSettings& project, int code, const std::string& text, int recordNumber);
+// Starts the reader, the workers and the writer (a thread that cannot be
+// started ends the process with its error number), then joins the writer, the
+// reader and the workers.
+void RunAndJoinThreads(const std::function<void()>& reader, const std::vector<std::function<void()>>& workers,
+                       const std::function<void()>& writer);
