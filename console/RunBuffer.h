@@ -80,6 +80,9 @@ class ReaderWorkerWriterBuffer {
     using Lock = std::unique_lock<RunRingMutex>;
 
   public:
+    // The most slots a worker takes at once in the batched calls.
+    static constexpr unsigned kWorkerBatch = 4;
+
     ReaderWorkerWriterBuffer() = default;
     ReaderWorkerWriterBuffer(const ReaderWorkerWriterBuffer&) = delete;
     ReaderWorkerWriterBuffer& operator=(const ReaderWorkerWriterBuffer&) = delete;
@@ -200,6 +203,89 @@ class ReaderWorkerWriterBuffer {
         return true;
     }
 
+    // Batched forms of the calls above: one lock for several slots, so the
+    // reader, the writer and many workers meet on the lock far less often.
+
+    // Swaps records[0..n) into free slots in order (the caller gets the
+    // slots' old buffers back to read into); false when aborted.
+    bool PutManyFromReader(T* records, unsigned n) {
+        Lock lock(mutex);
+        unsigned done = 0;
+        while (done < n) {
+            WaitForFreeSlot(lock);
+            if (aborted) return false;
+            unsigned placed = 0;
+            while (done < n && slotStates[readIndex] == SlotEmpty) {
+                std::swap(slots[readIndex], records[done++]);
+                slotStates[readIndex] = SlotRead;
+                readIndex = Next(readIndex);
+                ++used;
+                ++placed;
+            }
+            WakeWorkers(placed);
+        }
+        return true;
+    }
+
+    // Up to max filled slots in a row, swapped into records with their slot
+    // indexes; 0 at the end marker (left in place) or when aborted.
+    unsigned GetManyForWorker(T* records, int* slotIndexes, unsigned max) {
+        Lock lock(mutex);
+        while (!aborted && slotStates[workIndex] != SlotRead && slotStates[workIndex] != SlotEndOfInput) {
+            ++workersWaiting;
+            slotFilled.Wait(lock);
+            --workersWaiting;
+        }
+        if (aborted) return 0;
+        unsigned n = 0;
+        while (n < max && slotStates[workIndex] == SlotRead) {
+            std::swap(records[n], slots[workIndex]);
+            slotIndexes[n++] = static_cast<int>(workIndex);
+            slotStates[workIndex] = SlotProcessing;
+            workIndex = Next(workIndex);
+        }
+        // More filled slots left: a waiting worker takes them.
+        if (n && workersWaiting && slotStates[workIndex] == SlotRead) slotFilled.Signal();
+        return n;
+    }
+
+    // Swaps the workers' results into their slots and hands all n to the
+    // writer under one lock.
+    void PutManyFromWorker(T* records, const int* slotIndexes, unsigned n) {
+        for (unsigned k = 0; k < n; ++k) std::swap(slots[slotIndexes[k]], records[k]);
+        Lock lock(mutex);
+        for (unsigned k = 0; k < n; ++k) slotStates[slotIndexes[k]] = SlotProcessed;
+        if (writerWaiting && slotStates[writeIndex] == SlotProcessed &&
+            (readerFinished || ProcessedRun() >= (size + 1) / 2))
+            slotProcessed.Signal();
+    }
+
+    // Up to max processed slots in input order, swapped into records; 0 at
+    // the end marker or when aborted.
+    unsigned GetManyForWriter(T* records, unsigned max) {
+        Lock lock(mutex);
+        while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
+            if (readerWaiting) slotFree.Signal();
+            writerWaiting = true;
+            slotProcessed.Wait(lock);
+            writerWaiting = false;
+        }
+        if (aborted) return 0;
+        if (slotStates[writeIndex] != SlotProcessed) {
+            writerFinished = true;
+            return 0;
+        }
+        unsigned n = 0;
+        while (n < max && slotStates[writeIndex] == SlotProcessed) {
+            std::swap(records[n++], slots[writeIndex]);
+            slotStates[writeIndex] = SlotEmpty;
+            writeIndex = Next(writeIndex);
+            --used;
+        }
+        if (readerWaiting && used <= size / 2) slotFree.Signal();
+        return n;
+    }
+
     // Frees every waiting thread; true for the call that aborted.
     bool Abort() {
         Lock lock(mutex);
@@ -223,6 +309,13 @@ class ReaderWorkerWriterBuffer {
         unsigned n = 0;
         for (unsigned i = writeIndex; n < size && slotStates[i] == SlotProcessed; i = Next(i)) ++n;
         return n;
+    }
+    // Wakes one waiting worker per few slots filled.
+    void WakeWorkers(unsigned filled) {
+        for (unsigned w = 0; filled && static_cast<int>(w) < workersWaiting; ++w) {
+            slotFilled.Signal();
+            filled = filled > kWorkerBatch ? filled - kWorkerBatch : 0;
+        }
     }
     void WaitForFreeSlot(Lock& lock) {
         while (!aborted && slotStates[readIndex] != SlotEmpty) {

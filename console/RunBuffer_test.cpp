@@ -84,6 +84,63 @@ TEST(RunBuffer, SlowSlotIsWrittenFirstAndOrderHolds) {
     }
 }
 
+// The batched calls: reader batches larger than the ring and a short last
+// batch, workers taking several slots at once and finishing out of order, a
+// writer taking several: every record once, in input order, and the end
+// marker ends every thread.
+TEST(RunBuffer, BatchedCallsKeepOrder) {
+    for (unsigned ringSize : {3u, 16u}) {
+        ReaderWorkerWriterBuffer<RecordForBuffer> buffer;
+        ASSERT_TRUE(buffer.SetSize(ringSize));
+        const int count = 301;
+        const unsigned readerBatch = 7;
+        std::thread reader([&] {
+            std::vector<RecordForBuffer> batch(readerBatch);
+            unsigned n = 0;
+            for (int i = 0; i < count; ++i) {
+                batch[n++] = Rec(i);
+                if (n == readerBatch) {
+                    ASSERT_TRUE(buffer.PutManyFromReader(batch.data(), n));
+                    n = 0;
+                }
+            }
+            ASSERT_TRUE(buffer.PutManyFromReader(batch.data(), n));
+            ASSERT_TRUE(buffer.EndOfInput());
+        });
+        std::vector<std::thread> pool;
+        for (int w = 0; w < 3; ++w)
+            pool.emplace_back([&] {
+                constexpr unsigned max = ReaderWorkerWriterBuffer<RecordForBuffer>::kWorkerBatch;
+                RecordForBuffer r[max];
+                int slots[max];
+                unsigned n;
+                while ((n = buffer.GetManyForWorker(r, slots, max)) > 0) {
+                    for (unsigned k = 0; k < n; ++k) {
+                        if (r[k].recordNumber % 41 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        r[k].fields.push_back(L"done");
+                    }
+                    buffer.PutManyFromWorker(r, slots, n);
+                }
+            });
+        std::vector<int> written;
+        std::vector<RecordForBuffer> out(5);
+        unsigned n;
+        while ((n = buffer.GetManyForWriter(out.data(), 5)) > 0)
+            for (unsigned k = 0; k < n; ++k) {
+                EXPECT_EQ(out[k].fields.size(), 2u);
+                written.push_back(out[k].recordNumber);
+            }
+        reader.join();
+        for (auto& t : pool) t.join();
+        ASSERT_EQ(written.size(), static_cast<size_t>(count)) << ringSize;
+        for (int i = 0; i < count; ++i) ASSERT_EQ(written[i], i) << ringSize;
+        EXPECT_TRUE(buffer.WriterFinished());
+        RecordForBuffer r[2];
+        int slots[2];
+        EXPECT_EQ(buffer.GetManyForWorker(r, slots, 2), 0u);
+    }
+}
+
 // A reader blocked on a full ring and a writer blocked on an unfinished slot
 // both come back false after Abort; a second Abort is false.
 TEST(RunBuffer, AbortFreesBlockedReaderAndWriter) {
@@ -117,6 +174,36 @@ TEST(RunBuffer, AbortFreesBlockedReaderAndWriter) {
     buffer.PutFromWorker(taken, 0);  // still stored, never written
     RecordsForBuffer out;
     EXPECT_FALSE(buffer.GetForWriter(out));
+    // The batched calls say the same.
+    RecordsForBuffer many[2];
+    int slots[2];
+    EXPECT_FALSE(buffer.PutManyFromReader(many, 2));
+    EXPECT_EQ(buffer.GetManyForWorker(many, slots, 2), 0u);
+    EXPECT_EQ(buffer.GetManyForWriter(many, 2), 0u);
+}
+
+// A reader blocked in a batch larger than the free slots and a writer
+// waiting for a batch both come back after Abort.
+TEST(RunBuffer, AbortFreesBatchedReaderAndWriter) {
+    ReaderWorkerWriterBuffer<RecordForBuffer> buffer;
+    ASSERT_TRUE(buffer.SetSize(2));
+    std::atomic<int> readerResult{-1}, writerResult{-1};
+    std::thread reader([&] {
+        RecordForBuffer batch[3] = {Rec(0), Rec(1), Rec(2)};
+        readerResult = buffer.PutManyFromReader(batch, 3) ? 1 : 0;
+    });
+    std::thread writer([&] {
+        RecordForBuffer out[2];
+        writerResult = static_cast<int>(buffer.GetManyForWriter(out, 2));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readerResult, -1);
+    EXPECT_EQ(writerResult, -1);
+    EXPECT_TRUE(buffer.Abort());
+    reader.join();
+    writer.join();
+    EXPECT_EQ(readerResult, 0);
+    EXPECT_EQ(writerResult, 0);
 }
 
 }  // namespace

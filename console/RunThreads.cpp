@@ -25,6 +25,8 @@ ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
 namespace {
 
 constexpr unsigned kSlotsPerWorker = 64;
+constexpr unsigned kReaderBatch = 16;
+constexpr unsigned kWriterBatch = 32;
 
 void AddError() {
     bool locked = gErrorCountMutex.IsInitialised();
@@ -90,10 +92,15 @@ struct ReaderArgs {
 
 long ReaderProc3(ReaderArgs* args) {
     RunContext& run = *args->run;
-    RecordForBuffer record;
+    // Records go to the ring a few at a time, under one lock; the ring hands
+    // back its slots' old buffers, which the next records are read into.
+    std::vector<RecordForBuffer> pending(kReaderBatch);
+    unsigned count = 0;
     int rc = 0;
     int number = 0;  // records consumed, failed ones included
+    bool aborted = false;
     for (;;) {
+        RecordForBuffer& record = pending[count];
         bool end = false;
         std::string error;
         gRunMonitor.Reading(true);
@@ -108,11 +115,19 @@ long ReaderProc3(ReaderArgs* args) {
         if (end) break;
         record.recordNumber = number++;
         ++args->outcome->read;
-        if (!gRecordBuffer.PutFromReader(record)) {
-            args->outcome->stopped = true;
-            break;
+        if (++count == kReaderBatch) {
+            count = 0;
+            if (!gRecordBuffer.PutManyFromReader(pending.data(), kReaderBatch)) {
+                args->outcome->stopped = true;
+                aborted = true;
+                break;
+            }
         }
     }
+    // Records read before the end (or a read failure that stops the run) are
+    // still processed and written.
+    if (!aborted && count && !gRecordBuffer.PutManyFromReader(pending.data(), count))
+        args->outcome->stopped = true;
     gRecordBuffer.EndOfInput();
     return rc;
 }
@@ -124,47 +139,57 @@ struct WorkerArgs {
 
 long ProcessingProc3(WorkerArgs* args) {
     RunContext& run = *args->run;
-    RecordForBuffer in, out;
-    int slot = 0;
-    while (gRecordBuffer.GetForWorker(in, slot)) {
-        std::string error;
-        int rc = StandardiseRecord(*run.project, run.layouts, *args->handles, in.fields, out.fields, in.recordNumber,
-                                   error);
-        if (rc) {
-            LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input record " +
-                            std::to_string(in.recordNumber + 1) + ": " + JoinedAnsi(in.fields),
-                        false, *run.project);
-            AddError();
+    // A few records taken and handed back per lock.
+    constexpr unsigned batch = ReaderWorkerWriterBuffer<RecordForBuffer>::kWorkerBatch;
+    RecordForBuffer in[batch], out[batch];
+    int slots[batch];
+    unsigned n;
+    while ((n = gRecordBuffer.GetManyForWorker(in, slots, batch)) > 0) {
+        for (unsigned k = 0; k < n; ++k) {
+            std::string error;
+            int rc = StandardiseRecord(*run.project, run.layouts, *args->handles, in[k].fields, out[k].fields,
+                                       in[k].recordNumber, error);
+            if (rc) {
+                LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input record " +
+                                std::to_string(in[k].recordNumber + 1) + ": " + JoinedAnsi(in[k].fields),
+                            false, *run.project);
+                AddError();
+            }
+            out[k].recordNumber = in[k].recordNumber;
         }
-        out.recordNumber = in.recordNumber;
-        gRecordBuffer.PutFromWorker(out, slot);
+        gRecordBuffer.PutManyFromWorker(out, slots, n);
     }
     return 0;
 }
 
 long WriterProc3(RunContext* run) {
     ProgressHeader();
-    RecordForBuffer record;
+    // Several records taken in input order per lock, then written.
+    std::vector<RecordForBuffer> records(kWriterBatch);
     int handled = 0;
     clock_t last = clock();
     const int interval = run->project->progressInterval;
-    while (gRecordBuffer.GetForWriter(record)) {
-        std::string error;
-        gRunMonitor.Writing(true);
-        int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
-        gRunMonitor.Writing(false);
-        if (rc) {
-            LogRunError("Writing error " + std::to_string(rc) + ". " + error +
-                            ". Output record: " + JoinedAnsi(record.fields),
-                        false, *run->project);
-            AddError();
-        }
-        ++handled;
-        if (interval > 0) {
-            if (handled % interval == 0) Progress(handled, false);
-        } else if (handled % 20 == 0 && clock() - last > 250000) {
-            last = clock();
-            Progress(handled, false);
+    unsigned n;
+    while ((n = gRecordBuffer.GetManyForWriter(records.data(), kWriterBatch)) > 0) {
+        for (unsigned k = 0; k < n; ++k) {
+            const RecordForBuffer& record = records[k];
+            std::string error;
+            gRunMonitor.Writing(true);
+            int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
+            gRunMonitor.Writing(false);
+            if (rc) {
+                LogRunError("Writing error " + std::to_string(rc) + ". " + error +
+                                ". Output record: " + JoinedAnsi(record.fields),
+                            false, *run->project);
+                AddError();
+            }
+            ++handled;
+            if (interval > 0) {
+                if (handled % interval == 0) Progress(handled, false);
+            } else if (handled % 20 == 0 && clock() - last > 250000) {
+                last = clock();
+                Progress(handled, false);
+            }
         }
     }
     Progress(handled, true);
