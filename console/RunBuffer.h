@@ -168,40 +168,12 @@ class ReaderWorkerWriterBuffer {
         slots[slotIndex] = record;
         Lock lock(mutex);
         slotStates[slotIndex] = SlotProcessed;
-        // The writer waits only for the slot at its index, and is woken once
-        // half of the ring lies processed before it (or the input has ended),
-        // not for every record.
-        if (writerWaiting && slotStates[writeIndex] == SlotProcessed &&
-            (readerFinished || ProcessedRun() >= (size + 1) / 2))
-            slotProcessed.Signal();
+        WakeWriter();
     }
 
     // The next slot in input order once processed, swapped into record like
     // GetForWorker; false at the end marker or when aborted.
-    bool GetForWriter(T& record) {
-        Lock lock(mutex);
-        while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
-            // Before waiting, a waiting reader gets the slots already emptied.
-            if (readerWaiting) slotFree.Signal();
-            writerWaiting = true;
-            slotProcessed.Wait(lock);
-            writerWaiting = false;
-        }
-        if (aborted) return false;
-        if (slotStates[writeIndex] != SlotProcessed) {
-            writerFinished = true;
-            return false;
-        }
-        std::swap(record, slots[writeIndex]);
-        slotStates[writeIndex] = SlotEmpty;
-        writeIndex = Next(writeIndex);
-        --used;
-        // A reader waiting on a full ring is woken once half of it is free
-        // (or when the writer must wait itself), not for every slot: far
-        // fewer thread switches for small records.
-        if (readerWaiting && used <= size / 2) slotFree.Signal();
-        return true;
-    }
+    bool GetForWriter(T& record) { return GetManyForWriter(&record, 1) > 0; }
 
     // Batched forms of the calls above: one lock for several slots, so the
     // reader, the writer and many workers meet on the lock far less often.
@@ -255,9 +227,7 @@ class ReaderWorkerWriterBuffer {
         for (unsigned k = 0; k < n; ++k) std::swap(slots[slotIndexes[k]], records[k]);
         Lock lock(mutex);
         for (unsigned k = 0; k < n; ++k) slotStates[slotIndexes[k]] = SlotProcessed;
-        if (writerWaiting && slotStates[writeIndex] == SlotProcessed &&
-            (readerFinished || ProcessedRun() >= (size + 1) / 2))
-            slotProcessed.Signal();
+        WakeWriter();
     }
 
     // Up to max processed slots in input order, swapped into records; 0 at
@@ -265,6 +235,7 @@ class ReaderWorkerWriterBuffer {
     unsigned GetManyForWriter(T* records, unsigned max) {
         Lock lock(mutex);
         while (!aborted && slotStates[writeIndex] != SlotProcessed && slotStates[writeIndex] != SlotEndOfInput) {
+            // Before waiting, a waiting reader gets the slots already emptied.
             if (readerWaiting) slotFree.Signal();
             writerWaiting = true;
             slotProcessed.Wait(lock);
@@ -282,6 +253,9 @@ class ReaderWorkerWriterBuffer {
             writeIndex = Next(writeIndex);
             --used;
         }
+        // A reader waiting on a full ring is woken once half of it is free
+        // (or when the writer must wait itself), not for every slot: far
+        // fewer thread switches for small records.
         if (readerWaiting && used <= size / 2) slotFree.Signal();
         return n;
     }
@@ -309,6 +283,14 @@ class ReaderWorkerWriterBuffer {
         unsigned n = 0;
         for (unsigned i = writeIndex; n < size && slotStates[i] == SlotProcessed; i = Next(i)) ++n;
         return n;
+    }
+    // The writer waits only for the slot at its index, and is woken once half
+    // of the ring lies processed before it (or the input has ended), not for
+    // every record.
+    void WakeWriter() {
+        if (writerWaiting && slotStates[writeIndex] == SlotProcessed &&
+            (readerFinished || ProcessedRun() >= (size + 1) / 2))
+            slotProcessed.Signal();
     }
     // Wakes one waiting worker per few slots filled.
     void WakeWorkers(unsigned filled) {
