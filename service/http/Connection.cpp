@@ -97,6 +97,8 @@ HttpRequestInfo* GetHttpRequestInfo(struct soap* soap) {
 }
 
 void SetAttachmentFile(struct soap* soap, const char* path, FILE* handle) {
+    // An attachment streams from its file: the reply is not kept whole in memory.
+    if ((soap->omode & SOAP_IO) == SOAP_IO_STORE) soap->omode = (soap->omode & ~SOAP_IO) | SOAP_IO_BUFFER;
     HttpRequestInfo* info = GetHttpRequestInfo(soap);
     if (!info || !path) return;
     info->attachmentFile = path;
@@ -160,14 +162,15 @@ void AddHttpHeader(struct soap* soap, const char* name, const char* value) {
         unsigned char u = static_cast<unsigned char>(c);
         if ((u >= 1 && u <= 8) || u == 11 || u == 12 || (u >= 14 && u <= 31)) c = ' ';
     }
-    info->headers.insert(info->headers.begin(), {name, cleaned});
+    info->headers.emplace_back(name, std::move(cleaned));
 }
 
 const char* FindHttpHeader(struct soap* soap, const char* name) {
     HttpRequestInfo* info = GetHttpRequestInfo(soap);
     if (!info) return nullptr;
-    for (const auto& h : info->headers)
-        if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
+    // The newest header of the name.
+    for (auto h = info->headers.rbegin(); h != info->headers.rend(); ++h)
+        if (strcasecmp(h->first.c_str(), name) == 0) return h->second.c_str();
     return nullptr;
 }
 
@@ -306,6 +309,8 @@ int CloseAfterCollected(struct soap* soap, SOAP_SOCKET socket) {
 }  // namespace
 
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
+    // The reply is collected here, not held by the connection.
+    if (ConnectionState* state = StateOf(soap)) state->ReleaseReply(soap);
     soap->http_content = contentType;
     soap->length = body.size();
     Collector collector{std::string(), soap->fsend, soap->fshutdownsocket, soap->fclosesocket};
@@ -584,8 +589,10 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
     bool hideOrigin = strcasecmp(name, "Origin") == 0 && (!state || state->corsAllowOrigin.empty());
     soap->error = hideOrigin ? SOAP_OK : data->previousParser(soap, name, value);
     if (soap->error) return soap->error;
-    bool form = IsFormRoute(soap->msgbuf);
-    if (strcasecmp(name, "Host") == 0 && form) {
+    bool host = strcasecmp(name, "Host") == 0, contentLength = !host && strcasecmp(name, "Content-Length") == 0;
+    // Only these two headers depend on the route of the request line.
+    bool form = (host || contentLength) && IsFormRoute(soap->msgbuf);
+    if (host && form) {
         // The runtime hands such a request to its form handler, not to the dispatcher.
         soap->fform = HandleHttpPost;
         soap->error = SOAP_FORM;
@@ -595,7 +602,7 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
         SetBearerToken(soap, value + 7);
     }
     // A SOAP body above its bound is refused before it is read.
-    if (strcasecmp(name, "Content-Length") == 0 && !form && StartsWith(soap->msgbuf, "POST ")) {
+    if (contentLength && !form && StartsWith(soap->msgbuf, "POST ")) {
         long long length = strtoll(value, nullptr, 10);
         if (length > giMaxSoapBytes) {
             soap->keep_alive = 0;
@@ -712,16 +719,32 @@ class ConcurrencyBound {
     bool locked = false;
 };
 
+// Frees what a request of a kept-alive connection left in the context: its
+// objects and its data. The runtime's own tables of the request are cleared
+// when the next request begins (and by soap_end when the connection ends), so
+// they are not cleared here a second time.
+void EndRequestData(struct soap* soap) {
+    soap_destroy(soap);
+    soap_dealloc(soap, nullptr);
+}
+
 void ServeConnection(struct soap* soap) {
     soap->keep_alive = soap->max_keep_alive + 1;
     // A reply that carried a DIME attachment changed the output mode.
-    const soap_mode outputMode = soap->omode;
+    soap_mode outputMode = soap->omode;
+    // A buffered reply is kept whole and sent with its length: the runtime
+    // then writes it once instead of twice (once only to count its bytes).
+    // A reply that streams an attachment goes back to buffered output.
+    if ((outputMode & SOAP_IO) == SOAP_IO_FLUSH || (outputMode & SOAP_IO) == SOAP_IO_BUFFER)
+        outputMode = (outputMode & ~SOAP_IO) | SOAP_IO_STORE;
     do {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
         if (ConnectionState* state = StateOf(soap)) state->NewRequest();
         if (soap_begin_serve(soap)) {
             ConnectionState* state = StateOf(soap);
+            // A reply written by a hook (a GET or form handler) leaves now.
+            if (state) state->ReleaseReply(soap);
             // The input ended inside a request: the runtime has closed its side
             // without an answer, so the answer goes through the connection's copy.
             // A request the runtime could not take whole (its input ended inside
@@ -740,8 +763,7 @@ void ServeConnection(struct soap* soap) {
                 break;
             }
             if (soap->error >= SOAP_STOP) {
-                soap_destroy(soap);
-                soap_end(soap);
+                EndRequestData(soap);
                 continue;
             }
             // A request that could not be read (a malformed header, a line too
@@ -754,13 +776,21 @@ void ServeConnection(struct soap* soap) {
             soap_send_fault(soap);
             break;
         }
-        if ((gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
-            soap->error < SOAP_STOP) {
+        bool failed = (gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
+                      soap->error < SOAP_STOP;
+        if (ConnectionState* state = StateOf(soap)) {
+            int sent = state->ReleaseReply(soap);
+            if (sent != SOAP_OK && !failed) {
+                // The client did not take the reply: the connection ends.
+                soap->error = sent;
+                break;
+            }
+        }
+        if (failed) {
             soap_send_fault(soap);
             break;
         }
-        soap_destroy(soap);
-        soap_end(soap);
+        EndRequestData(soap);
     } while (soap->keep_alive);
 }
 
@@ -772,7 +802,10 @@ extern "C" void* qz_process_request(void* argument) {
     if (!gbThreadingSingle) pthread_detach(pthread_self());
     while (gbMatchLibraryReloading) sleep(1);
     std::unique_ptr<ConnectionState> state(StateOf(soap));
-    if (state && !soap->ssl) state->rawSocket = dup(soap->socket);
+    if (state && !soap->ssl) {
+        state->rawSocket = dup(soap->socket);
+        UseBlockingReceive(soap);
+    }
     clock_t serving = start;
     try {
         // A connection counts as active only once it holds the bound: a

@@ -24,7 +24,7 @@ struct HttpRequestInfo {
     bool hasAttachmentFile = false, hasBearerToken = false, hasWwwAuthenticate = false, hasForwardedIp = false;
     // The open attachment file until the reply has streamed it.
     FILE* attachmentHandle = nullptr;
-    // Every header received, newest first.
+    // Every header received, in the order received.
     std::vector<std::pair<std::string, std::string>> headers;
 };
 

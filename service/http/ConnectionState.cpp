@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "service/http/ErrorLog.h"
@@ -28,15 +30,67 @@ int SendAtOnce(struct soap* soap, const char* data, size_t n, int (*runtimeSend)
     return runtimeSend(soap, data, n);
 }
 
+// The most of a reply that is held before it is sent.
+constexpr size_t kHeldReplyLimit = 65536;
+
 int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    if (state && state->tracing) state->sent.append(data, n);
-    return state && state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+    if (!state) return SOAP_OK;
+    if (state->tracing) state->sent.append(data, n);
+    if (state->holdingReply) {
+        if (state->heldReply.size() + n <= kHeldReplyLimit) {
+            state->heldReply.append(data, n);
+            return SOAP_OK;
+        }
+        if (int rc = state->ReleaseReply(soap)) return rc;
+    }
+    return state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+}
+
+// The request has been read whole: the reply's writes are held from here.
+// Not over TLS, whose shutdown the runtime writes before the socket's.
+int HoldReply(struct soap* soap) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state) return SOAP_OK;
+    state->holdingReply = !soap->ssl;
+    return state->previousFinalRecv ? state->previousFinalRecv(soap) : SOAP_OK;
+}
+
+// What is held leaves before the connection is shut down or closed.
+int ShutdownAfterReply(struct soap* soap, SOAP_SOCKET socket, int how) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state) return SOAP_OK;
+    state->ReleaseReply(soap);
+    return state->previousShutdown ? state->previousShutdown(soap, socket, how) : SOAP_OK;
+}
+
+int CloseAfterReply(struct soap* soap, SOAP_SOCKET socket) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state) return SOAP_OK;
+    state->ReleaseReply(soap);
+    return state->previousClose ? state->previousClose(soap, socket) : SOAP_OK;
+}
+
+// A read of a blocking plain socket; a time-out reads as the end of input,
+// as the runtime's own read has it.
+size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
+    for (;;) {
+        ssize_t got = recv(soap->socket, data, n, soap->socket_flags);
+        if (got >= 0) return static_cast<size_t>(got);
+        int error = errno;
+        if (error == EINTR) continue;
+        soap->errnum = error == EAGAIN || error == EWOULDBLOCK ? 0 : error;
+        return 0;
+    }
 }
 
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    size_t got = state && state->previousRecv ? state->previousRecv(soap, data, n) : 0;
+    size_t got = 0;
+    if (state && state->blockingReceive && !soap->ssl && soap_valid_socket(soap->socket))
+        got = ReceiveBlocking(soap, data, n);
+    else if (state && state->previousRecv)
+        got = state->previousRecv(soap, data, n);
     if (state) {
         state->requestBytes += got;
         if (state->tracing) state->received.append(data, got);
@@ -80,6 +134,14 @@ void ConnectionState::SendRawError(int status, const char* text) {
     (void)ignored;
 }
 
+int ConnectionState::ReleaseReply(struct soap* soap) {
+    holdingReply = false;
+    if (heldReply.empty()) return SOAP_OK;
+    int rc = previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend) : SOAP_OK;
+    heldReply.clear();
+    return rc;
+}
+
 void ConnectionState::FlushTrace() {
     if (sent.empty() && received.empty()) return;
     std::string in = RedactTrace(received), out = RedactTrace(sent);
@@ -93,6 +155,37 @@ void ConnectionState::FlushTrace() {
     QZScopedLock lock(gLogMutex, true);
     Append(receivedPath, in);
     Append(sentPath, out);
+}
+
+namespace {
+
+// A time-out of the runtime (seconds, or microseconds when negative).
+timeval TimeoutOf(int timeout) {
+    timeval t{};
+    if (timeout > 0) {
+        t.tv_sec = timeout;
+    } else {
+        t.tv_sec = -timeout / 1000000;
+        t.tv_usec = -timeout % 1000000;
+    }
+    return t;
+}
+
+}  // namespace
+
+void UseBlockingReceive(struct soap* soap) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state || soap->ssl || !soap_valid_socket(soap->socket) || soap->recv_timeout == 0) return;
+    int flags = fcntl(soap->socket, F_GETFL);
+    if (flags < 0) return;
+    timeval receive = TimeoutOf(soap->recv_timeout);
+    if (setsockopt(soap->socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0) return;
+    if (soap->send_timeout != 0) {
+        timeval send = TimeoutOf(soap->send_timeout);
+        if (setsockopt(soap->socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0) return;
+    }
+    if ((flags & O_NONBLOCK) && fcntl(soap->socket, F_SETFL, flags & ~O_NONBLOCK) != 0) return;
+    state->blockingReceive = true;
 }
 
 ConnectionState* AttachConnectionState(struct soap* soap) {
@@ -117,8 +210,14 @@ void SetTraceFiles(struct soap* soap) {
     soap->cors_allow = origin.empty() ? nullptr : state->corsAllowOrigin.c_str();
     state->previousSend = soap->fsend;
     state->previousRecv = soap->frecv;
+    state->previousShutdown = soap->fshutdownsocket;
+    state->previousClose = soap->fclosesocket;
+    state->previousFinalRecv = soap->fpreparefinalrecv;
     soap->fsend = TraceSend;
     soap->frecv = TraceRecv;
+    soap->fshutdownsocket = ShutdownAfterReply;
+    soap->fclosesocket = CloseAfterReply;
+    soap->fpreparefinalrecv = HoldReply;
     if (directory.empty()) return;
     if (directory.back() != '/') directory += '/';
     state->sentPath = directory + "QZSoapSent.txt";

@@ -17,6 +17,17 @@ struct ConnectionState {
     bool tracing = false;
     int (*previousSend)(struct soap*, const char*, size_t) = nullptr;
     size_t (*previousRecv)(struct soap*, char*, size_t) = nullptr;
+    int (*previousShutdown)(struct soap*, SOAP_SOCKET, int) = nullptr;
+    int (*previousClose)(struct soap*, SOAP_SOCKET) = nullptr;
+    int (*previousFinalRecv)(struct soap*) = nullptr;
+    // Once a SOAP request has been read whole, the writes of its reply are
+    // held (up to a bound) and leave together, so that the client is woken
+    // once; what the bound does not hold streams as it comes.
+    bool holdingReply = false;
+    std::string heldReply;
+    // A plain socket made blocking, with the context's time-outs as its own:
+    // a read waits inside recv.
+    bool blockingReceive = false;
     // Bytes received for the request being served.
     size_t requestBytes = 0;
     // A copy of a plain connection's socket, for an answer after the runtime
@@ -31,10 +42,17 @@ struct ConnectionState {
     void FlushTrace();
     // "HTTP/1.1 <status> <text>" with no body, through the copy of the socket.
     void SendRawError(int status, const char* text);
+    // Sends what was held of the reply and stops holding: SOAP_OK or the
+    // runtime's error.
+    int ReleaseReply(struct soap* soap);
 };
 
 // The connection's state is created by the accept loop, handed over with the
 // context and freed when the connection ends.
 ConnectionState* AttachConnectionState(struct soap* soap);
+// Makes a plain connection's socket wait for input inside recv, with the
+// context's time-outs set on the socket: a read is then one call instead of
+// a wait for input and a read. Nothing changes when a setting fails.
+void UseBlockingReceive(struct soap* soap);
 // The header writer hook, installed once on each master context.
 void InstallHeaderWriter(struct soap* soap);

@@ -142,6 +142,16 @@ int PrintSoapFault(struct soap* soap) {
     return -1;
 }
 
+namespace {
+
+// True when a request record may reach a log: the time and the client
+// address are worked out only then.
+bool AnyRequestLog() {
+    return !gsLogFile.empty() || gAuthPlugin.log || !gsLogErrorFile.empty() || gLogErrorStream;
+}
+
+}  // namespace
+
 RequestLog::RequestLog(UserInfo* user, std::string function, std::string arf, std::string state, bool finalAddress,
                        std::string gifs, std::string input, std::string grammar, int count, std::string outputSet,
                        struct soap* soap, int code, const char* message)
@@ -157,8 +167,8 @@ RequestLog::RequestLog(UserInfo* user, std::string function, std::string arf, st
       outputSet(std::move(outputSet)),
       code(code),
       message(message ? message : ""),
-      time(FormatLogTime()),
-      clientIp(soap ? GetClientIp(soap) : std::string()) {}
+      time(AnyRequestLog() ? FormatLogTime() : std::string()),
+      clientIp(soap && AnyRequestLog() ? GetClientIp(soap) : std::string()) {}
 
 RequestLog::RequestLog(UserInfo* user, std::string function, std::string input, int count, const std::string& clientIp,
                        int code, const char* message)
@@ -169,7 +179,7 @@ RequestLog::RequestLog(UserInfo* user, std::string function, std::string input, 
       count(count),
       code(code),
       message(message ? message : ""),
-      time(FormatLogTime()),
+      time(AnyRequestLog() ? FormatLogTime() : std::string()),
       clientIp(clientIp) {}
 
 namespace {

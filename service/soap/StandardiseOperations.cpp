@@ -76,7 +76,9 @@ void Standardise(struct soap* soap, const char* grammarField, const char* inputF
             if (pieces && n > 0) {
                 if (AllocSoapArray(soap, pairs, n)) {
                     for (int i = 0; i < n && pieces[i]; ++i) {
-                        char name[1024] = "";
+                        // Only the terminator is set: the buffer is filled per field.
+                        char name[1024];
+                        name[0] = '\0';
                         Stan().stanGet_OutputFieldNames(h.value, i + 1, name);
                         SetNameValue(soap, pairs, i, name, pieces[i]);
                     }
@@ -147,7 +149,8 @@ void BatchStan(struct soap* soap, const char* grammarField, Records* records, co
         int m = 0;
         if (code == 0) code = Stan().stanGet_OutputFieldCount(h.value, &m);
         for (int i = 1; code == 0 && i <= m; ++i) {
-            char name[1024] = "";
+            char name[1024];
+            name[0] = '\0';
             code = Stan().stanGet_OutputFieldNames(h.value, i, name);
             if (code) break;
             if (i > 1) names += delimiter ? delimiter : '\t';
