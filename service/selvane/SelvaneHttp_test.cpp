@@ -147,6 +147,38 @@ TEST_F(SelvaneHttpTest, SoapBodiesThatNameNoOperationGetAFault) {
     EXPECT_GE(truncated.status, 400);
 }
 
+// A kept-alive connection: a request that arrives in pieces, SOAP and GET
+// requests in turn and the last request the connection takes are each
+// answered whole, and the connection ends after the last.
+TEST_F(SelvaneHttpTest, KeptAliveRepliesArriveWholeAndInOrder) {
+    std::string body = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    std::string request = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    auto answered = [](const HttpReply& r) {
+        return r.status == 200 && selvanetest::XmlValues(r.body, "item").size() == 1 &&
+               r.body.find("</SOAP-ENV:Envelope>") != std::string::npos;
+    };
+    ASSERT_TRUE(client.Send(request.substr(0, 40)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(client.Send(request.substr(40, 100)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(client.Send(request.substr(140)));
+    HttpReply split = client.ReadReply();
+    EXPECT_TRUE(answered(split)) << split.body;
+    EXPECT_FALSE(split.closed);
+    // A GET between SOAP requests.
+    EXPECT_TRUE(answered(client.Post("/soap", body)));
+    EXPECT_NE(client.Get("/ostrel.wsdl").body.find("</definitions>"), std::string::npos);
+    EXPECT_TRUE(answered(client.Post("/soap", body)));
+    // A connection takes 100 requests; the last reply says it ends and
+    // arrives whole before the close.
+    for (int i = 4; i < 100; ++i) ASSERT_TRUE(answered(client.Post("/soap", body))) << i;
+    HttpReply last = client.Post("/soap", body);
+    EXPECT_TRUE(answered(last)) << last.body;
+    EXPECT_TRUE(last.closed);
+    EXPECT_TRUE(client.ClosedByServer());
+}
+
 TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
     TestScratch scratch;
     std::string traces = scratch.Path("traces");
