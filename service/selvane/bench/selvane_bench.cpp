@@ -11,7 +11,8 @@
 // (the generated set) requests in turn. The in-process baseline makes the
 // same calls on as many threads. Each row gives both rates, their ratio and
 // the 50th and 99th percentile latency through the service and the exchanges
-// that brought no answer of the operation, and the processor time of a
+// that brought no answer of the operation or one with an error code (each
+// reply is checked, as each in-process call is), and the processor time of a
 // request in the server and of a call in process; then the server's resident
 // memory after warm-up and after MEMORY_REQUESTS requests. The in-process
 // calls are those the service makes for a request: the same inputs, options
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -86,54 +89,85 @@ int Run(const std::vector<std::string>& args, const std::string& cwd, const std:
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A kept-alive SOAP client: one request and its whole reply at a time.
+// A kept-alive client: one request and its whole reply at a time, read into
+// one buffer that every exchange reuses, so that the client takes as little
+// of the processors the server needs as it can.
 class Client {
   public:
-    explicit Client(int port) : port(port) { sock = selvanetest::ConnectTcp(port); }
+    explicit Client(int port) : port(port), buffer(65536) { sock = selvanetest::ConnectTcp(port); }
     ~Client() {
         if (sock >= 0) close(sock);
     }
-    // The reply body to the whole request, or "" when the exchange failed (the
-    // connection is then renewed).
-    std::string Exchange(const std::string& request) {
+    // The reply body to the whole request (valid until the next exchange), or
+    // an empty view when the exchange failed (the connection is then renewed).
+    std::string_view Exchange(const std::string& request) {
         if (sock < 0) sock = selvanetest::ConnectTcp(port);
+        if (sock < 0) return {};
+        // What the previous reply left in the buffer is kept; none is usual.
+        if (begin == end) begin = end = 0;
         if (send(sock, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
             return Renew();
-        size_t headerEnd;
-        while ((headerEnd = pending.find("\r\n\r\n")) == std::string::npos)
+        size_t headerEnd;  // from begin
+        size_t searched = 0;
+        while ((headerEnd = Pending().find("\r\n\r\n", searched)) == std::string_view::npos) {
+            searched = end - begin > 3 ? end - begin - 3 : 0;
             if (!Fill()) return Renew();
-        std::string head = pending.substr(0, headerEnd);
-        pending.erase(0, headerEnd + 4);
+        }
+        std::string_view head = Pending().substr(0, headerEnd);
         size_t at = head.find("Content-Length: ");
-        if (at == std::string::npos) at = head.find("content-length: ");
-        if (at == std::string::npos) return Renew();
-        size_t length = strtoul(head.c_str() + at + 16, nullptr, 10);
-        while (pending.size() < length)
+        if (at == std::string_view::npos) at = head.find("content-length: ");
+        if (at == std::string_view::npos) return Renew();
+        size_t length = 0;
+        if (std::from_chars(head.data() + at + 16, head.data() + head.size(), length).ec != std::errc()) return Renew();
+        bool closing = head.find("Connection: close") != std::string_view::npos;
+        size_t bodyStart = headerEnd + 4;
+        while (end - begin < bodyStart + length)
             if (!Fill()) return Renew();
-        std::string reply = pending.substr(0, length);
-        pending.erase(0, length);
-        if (head.find("Connection: close") != std::string::npos) Renew();
+        std::string_view reply(buffer.data() + begin + bodyStart, length);
+        begin += bodyStart + length;
+        if (closing) {
+            // The view stays readable: the buffer is only written again by the next exchange.
+            close(sock);
+            sock = selvanetest::ConnectTcp(port);
+            begin = end = 0;
+        }
         return reply;
     }
 
   private:
+    std::string_view Pending() const { return std::string_view(buffer.data() + begin, end - begin); }
     bool Fill() {
-        char block[65536];
-        ssize_t n = recv(sock, block, sizeof block, 0);
+        if (end == buffer.size()) {
+            if (begin > 0) {
+                memmove(buffer.data(), buffer.data() + begin, end - begin);
+                end -= begin;
+                begin = 0;
+            } else {
+                buffer.resize(buffer.size() * 2);
+            }
+        }
+        ssize_t n = recv(sock, buffer.data() + end, buffer.size() - end, 0);
         if (n <= 0) return false;
-        pending.append(block, static_cast<size_t>(n));
+        end += static_cast<size_t>(n);
         return true;
     }
-    std::string Renew() {
+    std::string_view Renew() {
         if (sock >= 0) close(sock);
         sock = selvanetest::ConnectTcp(port);
-        pending.clear();
-        return "";
+        begin = end = 0;
+        return {};
     }
     int port;
     int sock = -1;
-    std::string pending;
+    std::vector<char> buffer;
+    size_t begin = 0, end = 0;  // the bytes read and not yet taken
 };
+
+// True for a reply of the operation that answers code 0.
+bool Succeeded(std::string_view reply, bool rest) {
+    if (rest) return reply.substr(0, 2) == "{\"" && reply.find("\"error\"") == std::string_view::npos;
+    return reply.find("<ns2:ErrorCode>0</ns2:ErrorCode>") != std::string_view::npos;
+}
 
 std::string Envelope(const std::string& operation, const std::string& fields) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
@@ -187,15 +221,15 @@ Result DriveService(int port, int connections, long requestsEach, const Work& wo
         threads.emplace_back([&, c] {
             Client client(port);
             Result& r = each[static_cast<size_t>(c)];
+            r.latencies.reserve(static_cast<size_t>(requestsEach));
             for (long i = 0; i < requestsEach; ++i) {
                 const std::string& body = work.requests[static_cast<size_t>(i + c) % work.requests.size()];
                 auto t0 = Clock::now();
-                std::string reply = client.Exchange(body);
+                std::string_view reply = client.Exchange(body);
                 auto t1 = Clock::now();
                 r.latencies.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-                // An answer of the operation (whatever its code) or a failed exchange.
-                bool answered = work.rest ? reply.rfind("{\"", 0) == 0 : reply.find("<ns2:ErrorCode>") != std::string::npos;
-                if (!answered) ++r.failures;
+                // Every reply is checked as the in-process calls are: code 0.
+                if (!Succeeded(reply, work.rest)) ++r.failures;
             }
         });
     }
@@ -440,10 +474,8 @@ bool Prepare(const std::string& dir, const std::string& grammar) {
 bool RepliesSucceed(int port, const Work& work) {
     Client client(port);
     for (size_t i = 0; i < 2 && i < work.requests.size(); ++i) {
-        std::string reply = client.Exchange(work.requests[i]);
-        bool ok = work.rest ? reply.rfind("{\"", 0) == 0 && reply.find("\"error\"") == std::string::npos
-                            : reply.find("<ns2:ErrorCode>0</ns2:ErrorCode>") != std::string::npos;
-        if (!ok) {
+        std::string reply(client.Exchange(work.requests[i]));
+        if (!Succeeded(reply, work.rest)) {
             fprintf(stderr, "selvane_bench: the %s request was not served:\n%s\n", i == 0 ? "standardise" : "validation",
                     reply.empty() ? "(no reply)" : reply.c_str());
             return false;
@@ -565,10 +597,11 @@ int main(int argc, char** argv) {
         if (cores > 0 && std::find(counts.begin(), counts.end(), cores) == counts.end()) counts.push_back(cores);
     }
     printf("processors: %d, idle before the run: %.1f\n", cores, IdleProcessors());
-    // The processor time of a request in the server and of a call in process:
-    // the cost of the service itself, whatever else the machine runs.
-    printf("%11s %12s %12s %7s %9s %9s %9s %11s %11s\n", "connections", work.rest ? "rest req/s" : "soap req/s",
-           "in-process", "ratio", "p50 ms", "p99 ms", "failures", "server us", "in-proc us");
+    // The processor time of a request in the server and in its clients (this
+    // program, the system's work for its sockets included), and of a call in
+    // process: the cost of the service itself, whatever else the machine runs.
+    printf("%11s %12s %12s %7s %9s %9s %9s %11s %11s %11s\n", "connections", work.rest ? "rest req/s" : "soap req/s",
+           "in-process", "ratio", "p50 ms", "p99 ms", "failures", "server us", "client us", "in-proc us");
     double ratioAt8 = -1;
     for (int n : counts) {
         Server server;
@@ -578,9 +611,10 @@ int main(int argc, char** argv) {
         }
         if (!RepliesSucceed(server.port, work)) return 1;
         DriveService(server.port, n, 50, work);  // warm-up
-        double serverCpu = CpuSeconds(server.pid);
+        double serverCpu = CpuSeconds(server.pid), clientCpu = CpuSeconds(getpid());
         Result service = DriveService(server.port, n, requestsEach, work);
         serverCpu = CpuSeconds(server.pid) - serverCpu;
+        clientCpu = CpuSeconds(getpid()) - clientCpu;
         std::atomic<long> localFailures{0};
         double localCpu = 0;
         double local = DriveInProcess(stan, paf, grammarName, n, requestsEach, work, localFailures, localCpu);
@@ -591,9 +625,9 @@ int main(int argc, char** argv) {
         double ratio = local > 0 ? service.perSecond / local : 0;
         if (n == 8) ratioAt8 = ratio;
         double calls = static_cast<double>(requestsEach) * n;
-        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld %11.1f %11.1f\n", n, service.perSecond, local, ratio * 100,
-               Percentile(service.latencies, 0.5), Percentile(service.latencies, 0.99), service.failures,
-               serverCpu / calls * 1e6, localCpu / calls * 1e6);
+        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld %11.1f %11.1f %11.1f\n", n, service.perSecond, local,
+               ratio * 100, Percentile(service.latencies, 0.5), Percentile(service.latencies, 0.99), service.failures,
+               serverCpu / calls * 1e6, clientCpu / calls * 1e6, localCpu / calls * 1e6);
         fflush(stdout);
     }
 
