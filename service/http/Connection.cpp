@@ -728,6 +728,32 @@ void EndRequestData(struct soap* soap) {
     soap_dealloc(soap, nullptr);
 }
 
+// What soap_begin_serve does, without the clearing of the runtime's tables
+// of a message (1999 ids, 4096 pointers) that soap_begin makes just before
+// soap_begin_recv makes it again: a good part of a small request's cost.
+// The fields soap_begin resets are reset here as it resets them.
+int BeginServe(struct soap* soap) {
+    static const char kNoEncodingStyle[] = "";
+    soap->error = SOAP_OK;
+    if (!soap->keep_alive) {
+        soap->buflen = 0;
+        soap->bufidx = 0;
+    }
+    soap->mode = 0;
+    soap->encoding = 0;
+    soap->part = SOAP_END;
+    soap->peeked = 0;
+    soap->ahead = 0;
+    soap->level = 0;
+    soap->encodingStyle = kNoEncodingStyle;
+    if (soap_begin_recv(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) ||
+        soap_body_begin_in(soap)) {
+        if (soap->error < SOAP_STOP) return soap_send_fault(soap);
+        return soap_closesock(soap);
+    }
+    return SOAP_OK;
+}
+
 void ServeConnection(struct soap* soap) {
     soap->keep_alive = soap->max_keep_alive + 1;
     // A reply that carried a DIME attachment changed the output mode.
@@ -741,7 +767,7 @@ void ServeConnection(struct soap* soap) {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
         if (ConnectionState* state = StateOf(soap)) state->NewRequest();
-        if (soap_begin_serve(soap)) {
+        if (BeginServe(soap)) {
             ConnectionState* state = StateOf(soap);
             // A reply written by a hook (a GET or form handler) leaves now.
             if (state) state->ReleaseReply(soap);
