@@ -97,11 +97,21 @@ struct PointHit {
     size_t Pool = 0;  // the thread that searched
     size_t MatchesAt = 0;
     size_t Matches = 0;
+    const ShapeText* Text = nullptr;  // the text of the shape chosen
 };
 
 using Searchers = std::vector<std::vector<std::unique_ptr<ShapeFileSearcher>>>;
 
 constexpr size_t kPointsPerBlock = 1 << 16;
+
+// work(t) for t from 0 to threads - 1, work(0) in the calling thread.
+template <typename Work>
+void RunThreads(size_t threads, Work& work) {
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back([&work, t] { work(t); });
+    work(0);
+    for (std::thread& worker : workers) worker.join();
+}
 
 }  // namespace
 
@@ -273,7 +283,6 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     std::vector<std::vector<ShapeTexts>> texts(spec.ShapeFiles.size());
     for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
         for (auto& searcher : main[s]) texts[s].emplace_back(spec, static_cast<int>(s), *searcher, fields[s], correlations);
-    std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
 
     fprintf(stderr, "Processing record           ");
     // Blocks of points: the threads search a block's points side by side,
@@ -284,7 +293,7 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     std::vector<PointHit> hits(kPointsPerBlock * sections);
     std::vector<std::vector<int>> overlapping(threads);
     long k = 0;
-    std::string line;
+    std::vector<std::string> lines(threads);
     std::vector<int> matches;
     for (;;) {
         size_t have = 0;
@@ -328,59 +337,86 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                     if (hit.Code) break;
                 }
         };
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < threads; ++t) workers.emplace_back(search, t);
-        search(0);
-        for (std::thread& worker : workers) worker.join();
+        RunThreads(threads, search);
 
-        for (size_t i = 0; i < points; ++i, ++k) {
+        // In point order: the errors, the overlaps and the texts of the shapes found.
+        size_t done = points;
+        int failure = 0;
+        for (size_t i = 0; i < points && !failure; ++i) {
             const double lat = lats[i], lon = lons[i];
-            line.clear();
             for (size_t s = 0; s < sections; ++s) {
-                const PointHit& hit = hits[i * sections + s];
+                PointHit& hit = hits[i * sections + s];
                 if (hit.Code) {
                     fprintf(stderr, "Search error %d. ShapeFile: %s\nLatitide: %f; Longitude: %f\n", hit.Code,
                             main[s][static_cast<size_t>(hit.File)]->SearcherFileName(), lat, lon);
-                    return hit.Code;
+                    failure = hit.Code;
+                    break;
                 }
-                if (hit.File < 0) {
-                    line.append(fields[s].size(), '|');
-                    continue;
-                }
+                if (hit.File < 0) continue;
                 const size_t found = static_cast<size_t>(hit.File);
-                int shape = hit.Shape;
                 if (hit.Matches >= 2) {
                     const std::vector<int>& pool = overlapping[hit.Pool];
                     matches.assign(pool.begin() + static_cast<std::ptrdiff_t>(hit.MatchesAt),
                                    pool.begin() + static_cast<std::ptrdiff_t>(hit.MatchesAt + hit.Matches));
-                    if (int rc = ResolveOverlap(*main[s][found], spec.ShapeFiles[s].OverlapField, matches, shape, lat,
-                                                lon, overlaps))
-                        return rc;
+                    if ((failure = ResolveOverlap(*main[s][found], spec.ShapeFiles[s].OverlapField, matches,
+                                                  hit.Shape, lat, lon, overlaps)) != 0)
+                        break;
                 }
-                const ShapeText* text = nullptr;
-                if (int rc = texts[s][found].Get(shape, text)) return rc;
-                line += text->Attributes;
-                for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
-                    if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s)) joined[c] = text->Joined[c];
+                if ((failure = texts[s][found].Get(hit.Shape, hit.Text)) != 0) break;
             }
-            for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
-                if (joined[c])
-                    for (const std::string& v : *joined[c]) line += "|" + v;
-                else
-                    line.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
-                joined[c] = nullptr;
+            if (failure) {
+                done = i;
+                break;
             }
-            line += placeholder;
-            if (!line.empty()) line.erase(0, 1);
-            line += '\n';
-            if (fwrite(line.data(), 1, line.size(), out.get()) != line.size()) {
+            if ((k + static_cast<long>(i)) % 100 == 0 && TimeToShowProgress())
+                fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k + static_cast<long>(i));
+        }
+
+        // The lines, thread t making those of points [done t / threads, done (t + 1) / threads).
+        auto format = [&](size_t t) {
+            std::string& block = lines[t];
+            block.clear();
+            std::string text;
+            std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
+            for (size_t i = done * t / threads; i < done * (t + 1) / threads; ++i) {
+                text.clear();
+                for (size_t s = 0; s < sections; ++s) {
+                    const PointHit& hit = hits[i * sections + s];
+                    if (hit.File < 0) {
+                        text.append(fields[s].size(), '|');
+                        continue;
+                    }
+                    text += hit.Text->Attributes;
+                    for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
+                        if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s))
+                            joined[c] = hit.Text->Joined[c];
+                }
+                for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
+                    if (joined[c]) {
+                        for (const std::string& v : *joined[c]) {
+                            text += '|';
+                            text += v;
+                        }
+                    } else {
+                        text.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
+                    }
+                    joined[c] = nullptr;
+                }
+                text += placeholder;
+                if (!text.empty()) block.append(text, 1, std::string::npos);
+                block += '\n';
+            }
+        };
+        RunThreads(threads, format);
+        for (size_t t = 0; t < threads; ++t)
+            if (fwrite(lines[t].data(), 1, lines[t].size(), out.get()) != lines[t].size()) {
                 const int error = errno ? errno : EIO;
-                WriteLog("File write error " + std::to_string(error) + ". Record " + std::to_string(k + 1) + ". " +
-                         strerror(error));
+                WriteLog("File write error " + std::to_string(error) + ". Record " +
+                         std::to_string(k + static_cast<long>(done * t / threads) + 1) + ". " + strerror(error));
                 return error;
             }
-            if (k % 100 == 0 && TimeToShowProgress()) fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k);
-        }
+        k += static_cast<long>(done);
+        if (failure) return failure;
         if (points * kBinaryCoordinateRecord < block.size()) break;
     }
     if (fflush(out.get()) != 0 || ferror(out.get())) {
