@@ -220,6 +220,17 @@ char* SoapStrDup(struct soap* soap, const std::string& text) {
     return SoapStrDup(soap, text.c_str());
 }
 
+char* SoapStrDupJoined(struct soap* soap, const std::string& joined) {
+    char* copy = static_cast<char*>(soap_malloc(soap, joined.size() + 1));
+    if (!copy) return nullptr;
+    for (size_t i = 0; i < joined.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(joined[i]);
+        copy[i] = IsControl(c) ? ' ' : static_cast<char>(c);
+    }
+    copy[joined.size()] = '\0';
+    return copy;
+}
+
 wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text) {
     return SoapStrDup(soap, text.c_str());
 }

@@ -58,6 +58,9 @@ std::string GetClientIp(struct soap* soap);
 char* SoapStrDup(struct soap* soap, const char* text);
 wchar_t* SoapStrDup(struct soap* soap, const wchar_t* text);
 char* SoapStrDup(struct soap* soap, const std::string& text);
+// Copies texts joined by their terminators ("a\0b\0") into one block of the
+// context, cleaned as SoapStrDup cleans; null when memory runs out.
+char* SoapStrDupJoined(struct soap* soap, const std::string& joined);
 wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text);
 
 // The request body, read up to the limit; tooBig set (and the rest of the

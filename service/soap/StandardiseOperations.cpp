@@ -75,12 +75,25 @@ void Standardise(struct soap* soap, const char* grammarField, const char* inputF
             char** pieces = Split_(output.data(), delimiter);
             if (pieces && n > 0) {
                 if (AllocSoapArray(soap, pairs, n)) {
-                    for (int i = 0; i < n && pieces[i]; ++i) {
+                    // The names and values go into one block of the context.
+                    std::string joined;
+                    int filled = 0;
+                    for (; filled < n && pieces[filled]; ++filled) {
                         // Only the terminator is set: the buffer is filled per field.
                         char name[1024];
                         name[0] = '\0';
-                        Stan().stanGet_OutputFieldNames(h.value, i + 1, name);
-                        SetNameValue(soap, pairs, i, name, pieces[i]);
+                        Stan().stanGet_OutputFieldNames(h.value, filled + 1, name);
+                        joined.append(name).push_back('\0');
+                        joined.append(pieces[filled]).push_back('\0');
+                    }
+                    if (char* text = SoapStrDupJoined(soap, joined)) {
+                        for (int i = 0; i < filled; ++i) {
+                            auto& item = SoapArrayItems(pairs)[i];
+                            item.Name = text;
+                            text += strlen(text) + 1;
+                            item.Value = text;
+                            text += strlen(text) + 1;
+                        }
                     }
                 } else {
                     EmptySoapArray(pairs);
