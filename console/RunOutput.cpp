@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -58,7 +59,11 @@ void AppendEncodedLine(const std::wstring& line, int encoding, std::string& out)
         out.reserve(out.size() + line.size() + 1);
         for (wchar_t w : line) {
             char c;
-            out += CharWideToAnsi(c, w) ? c : '?';
+            if (static_cast<std::uint32_t>(w) < 0x80)
+                c = static_cast<char>(w);  // ASCII is its own byte
+            else if (!CharWideToAnsi(c, w))
+                c = '?';
+            out += c;
         }
         out += '\n';
     }
