@@ -29,6 +29,7 @@ class GifRawLines;
 struct PointRec;
 struct GroupRec;
 struct LocalityRec;
+struct GifFieldDef;
 
 inline constexpr const char* kGifTempDir = "tmp";
 inline constexpr const char* kGifSortIndexBase = "tmp/TempGif";
@@ -128,3 +129,7 @@ int RenameFile(const std::string& from, const std::string& to);
 bool ProbeArfPointFile(bool& compressed, const std::string& directory, bool mentionArfKey);
 bool IsIntegerText(const char* text);
 bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals);
+// Whether a stored Int, SignedInt, FixedFloat or SignedFixedFloat value
+// decodes (GifFile::DecodeFixedValue) to exactly the text. True only when
+// certain: false leaves the caller to decode and compare.
+bool StoredNumberIsText(const GifFieldDef& def, const unsigned char* stored, size_t width, const char* text);

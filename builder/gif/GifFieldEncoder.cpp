@@ -14,6 +14,7 @@
 #include "builder/gif/GifBuilder.h"
 #include "datafiles/Huffman.h"
 #include "datafiles/geocode/GifCodecs.h"
+#include "datafiles/geocode/GifFile.h"
 
 namespace {
 
@@ -173,6 +174,45 @@ bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals)
     double scale = 1;
     for (int i = 0; i < decimals; ++i) scale *= 10;
     return std::round(y * scale) == std::round(x * scale);
+}
+
+bool StoredNumberIsText(const GifFieldDef& def, const unsigned char* stored, size_t width, const char* text) {
+    const bool isSigned = def.Type == GifFieldType_SignedInt || def.Type == GifFieldType_SignedFixedFloat;
+    const bool fixed = def.Type == GifFieldType_FixedFloat || def.Type == GifFieldType_SignedFixedFloat;
+    if (!isSigned && !fixed && def.Type != GifFieldType_Int) return false;
+    if (width != def.Width || width < 1 || width > 8) return false;
+    const int precision = fixed ? def.Precision : 0;
+    if (precision < 0 || precision > 17) return false;
+    // The text in the one form a decoded value takes: "-"?, an integer part
+    // without leading zeros ("0" before a point), exactly precision decimals.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t magnitude = 0;
+    int digits = 0;
+    const char* integer = p;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    const long integerDigits = p - integer;
+    if (integerDigits == 0 || (integer[0] == '0' && (integerDigits > 1 || precision == 0))) return false;
+    if (precision > 0) {
+        if (*p++ != '.') return false;
+        for (int i = 0; i < precision; ++i, ++p, ++digits) {
+            if (*p < '0' || *p > '9') return false;
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        }
+    }
+    if (*p != 0 || digits > 18 || magnitude == 0) return false;
+    // The stored number as the decoder reads it.
+    uint64_t raw = 0;
+    for (size_t i = 0; i < width; ++i) raw = raw << 8 | stored[i];
+    if (raw == 0) return false;
+    if (!isSigned) return !negative && !(def.NullValue != 0 && raw == static_cast<uint64_t>(def.NullValue)) &&
+                          raw == magnitude;
+    const int shift = static_cast<int>(64 - 8 * width);
+    const int64_t value = static_cast<int64_t>(raw << shift) >> shift;
+    if (def.NullValue != 0 && value == def.NullValue) return false;
+    const uint64_t storedMagnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return (value < 0) == negative && storedMagnitude == magnitude;
 }
 
 std::string GifBuilder::TempGifName(const GifSpec& spec, int field) {

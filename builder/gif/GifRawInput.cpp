@@ -590,9 +590,10 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                     if (spec.KeepInputOrder) WriteBigEndian32(key + width, static_cast<uint32_t>(m));
                     if ((rc = sort->AddRec(key, offset)) != 0) return finish(rc);
                     decoded[0] = 0;
-                    if (GifFile::DecodeFixedValue(decoders[static_cast<size_t>(field)], key, width, decoded,
-                                                  sizeof decoded) != 0 ||
-                        strcmp(decoded, value) != 0) {
+                    const GifFieldDef& decoder = decoders[static_cast<size_t>(field)];
+                    if (!StoredNumberIsText(decoder, key, width, value) &&
+                        (GifFile::DecodeFixedValue(decoder, key, width, decoded, sizeof decoded) != 0 ||
+                         strcmp(decoded, value) != 0)) {
                         fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, field).c_str(), value, decoded);
                         ++discrepancies;
                     }
@@ -627,17 +628,21 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 }
                 const char* value = reader.GetField(static_cast<int>(i));
                 const char* decodedText = decoded;
+                bool exact = false;  // the stored value known to decode to the text
                 if (const GifValueMemo::Entry* known = memo.Find(i, value)) {
                     memcpy(stored, known->Stored.data(), width);
                     decodedText = known->Decoded.c_str();
                 } else {
                     if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0)
                         return finish(rc);
-                    if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
-                        decoded[0] = 0;
-                    memo.Add(i, value, stored, width, decoded);
+                    exact = StoredNumberIsText(decoders[i], stored, width, value);
+                    if (!exact) {
+                        if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
+                            decoded[0] = 0;
+                        memo.Add(i, value, stored, width, decoded);
+                    }
                 }
-                if (strcmp(decodedText, value) != 0) {
+                if (!exact && strcmp(decodedText, value) != 0) {
                     bool same = false;
                     if (f.Type == GifFieldType_Int || f.Type == GifFieldType_SignedInt)
                         same = IsIntegerText(value) && atoll(decodedText) == atoll(value);
