@@ -84,11 +84,11 @@ int CopyTableFile(FILE* f, const std::string& path, GifTableRef& table, const ch
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
         if (fwrite(buffer, 1, n, f) != n) {
-            fclose(in);
+            CloseBuffered(in);
             return -80;
         }
     const bool readError = ferror(in) != 0;
-    fclose(in);
+    CloseBuffered(in);
     remove(path.c_str());
     if (readError) return -95;
     return EndTableBlock(f, table, block, field, start);
@@ -172,12 +172,12 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         FILE* out = OpenBuffered(spec.BuildFile.c_str(), "wb");
         if (!out) {
             perror(spec.BuildFile.c_str());
-            fclose(in);
+            CloseBuffered(in);
             return -65;
         }
         auto fail = [&](int code) {
-            fclose(in);
-            fclose(out);
+            CloseBuffered(in);
+            CloseBuffered(out);
             remove(untrimmed.c_str());
             return code;
         };
@@ -225,8 +225,8 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
             }
             progress.Final(j - 1);
         }
-        fclose(in);
-        const bool bad = fclose(out) != 0;
+        CloseBuffered(in);
+        const bool bad = CloseBuffered(out) != 0;
         remove(untrimmed.c_str());
         if (bad) return -80;
     }
@@ -389,7 +389,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     if (!in) return -68;
     unsigned char start[8];
     if (fread(start, 1, 8, in) != 8 || fseek(in, ReadBigEndian16(start + 6), SEEK_SET) != 0) {
-        fclose(in);
+        CloseBuffered(in);
         WriteErrorLog("Error in reading header from " + spec.BuildFile);
         return -95;
     }
@@ -397,10 +397,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     std::vector<std::string> created;
     std::vector<std::unique_ptr<DbIndex>> indexes(grouped.size() + 1);
     auto cleanup = [&](int code) {
-        if (in) fclose(in);
+        if (in) CloseBuffered(in);
         in = nullptr;
         for (FILE* f : opened)
-            if (f) fclose(f);
+            if (f) CloseBuffered(f);
         opened.clear();
         for (const std::string& name : created) remove(name.c_str());
         for (auto& index : indexes)
@@ -541,10 +541,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         }
         progress.Final(N);
     }
-    fclose(in);
+    CloseBuffered(in);
     in = nullptr;
     for (FILE*& f : opened)
-        if (f && fclose(f) != 0) rc = -80;
+        if (f && CloseBuffered(f) != 0) rc = -80;
     opened.clear();
     if (rc) return cleanup(rc);
 
@@ -599,7 +599,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     }
     if (fseek(out, 0, SEEK_SET) != 0 || (rc = WriteHeader(spec, out, headerLength)) != 0) return cleanup(rc ? rc : -80);
     opened.clear();
-    if (fclose(out) != 0) {
+    if (CloseBuffered(out) != 0) {
         perror(spec.FinalFile.c_str());
         return cleanup(-80);
     }

@@ -43,7 +43,7 @@ int PhoneListRoom(const std::string& value, char delimiter) {
 int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values,
                             int& phoneDiscrepancies, std::vector<FILE*>& tables, std::vector<uint64_t>& offsets,
                             bool first, std::vector<std::vector<unsigned char>>& previous, FILE* output,
-                            GifValueMemo* memo) {
+                            GifValueMemo* memo, const unsigned char* fixedValues) {
     unsigned char record[kGifMaxRecordLength] = {};
     size_t at = 0;
     bool allRepeated = true;
@@ -90,6 +90,8 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                     WriteErrorLog(StringPrintf("GIF value compressed size too long: '%s' (%zd>%zd)", value.c_str(),
                                                length, work.size()));
                 }
+            } else if (fixedValues) {
+                memcpy(record + at, fixedValues + at, width);
             } else if (const GifValueMemo::Entry* known = memo ? memo->Find(i, value.c_str()) : nullptr) {
                 memcpy(record + at, known->Stored.data(), width);
             } else if (int rc = CompressField(spec, static_cast<int>(i), value.c_str(), record + at,
@@ -174,10 +176,10 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     }
     std::vector<FILE*> tables(n, nullptr);
     auto closeAll = [&]() {
-        if (output) fclose(output);
+        if (output) CloseBuffered(output);
         output = nullptr;
         for (FILE*& t : tables)
-            if (t) fclose(t), t = nullptr;
+            if (t) CloseBuffered(t), t = nullptr;
     };
     for (size_t i = 0; i < n; ++i) {
         if (!spec.Fields[i].Grouping || !IsVariableLengthType(spec.Fields[i].Type)) continue;
@@ -189,7 +191,9 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         }
     }
     GifRawFinder finder(spec, *lines);
+    GifLineValues lineValues;
     if (!spec.FileAlreadySorted) {
+        lineValues.Open(static_cast<size_t>(spec.RecordLength));
         std::string error;
         if ((rc = finder.OpenIndex(error)) != 0) {
             fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
@@ -219,6 +223,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         for (int r = 1; r <= records; ++r) {
             bool has = false;
             const std::vector<std::string>* source = &values;
+            const unsigned char* fixedValues = nullptr;  // of the record's one line, as indexed
             if (sorted) {
                 rc = sorted->ReadRecord();
                 if (rc == ERR_DATASOURCE_BAD_LINE) {
@@ -246,12 +251,16 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 }
                 if (found) {
                     has = true;
+                    const uint64_t lineOffset = lines->Offset();
                     if (!spec.AllowDuplicates) {
                         for (size_t i = 0; i < n; ++i) values[i] = lines->Field(static_cast<int>(i));
+                        fixedValues = lineValues.Find(lineOffset);
                     } else {
                         for (std::string& a : accumulated) a.clear();
                         bool firstLine = true;
+                        int linesOfRecord = 0;
                         while (found) {
+                            ++linesOfRecord;
                             for (size_t i = 0; i < n; ++i) {
                                 const GifSpecField& f = spec.Fields[i];
                                 if (!f.Grouping) continue;
@@ -284,6 +293,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                             }
                         }
                         source = &accumulated;
+                        // One line: the record's values are the line's own.
+                        if (linesOfRecord == 1) fixedValues = lineValues.Find(lineOffset);
                     }
                 }
             }
@@ -302,7 +313,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 }
             }
             if ((rc = WriteRecord(spec, has, *source, phoneDiscrepancies, tables, offsets, r == 1, previous, output,
-                                  &memo)) != 0) {
+                                  &memo, fixedValues)) != 0) {
                 closeAll();
                 return rc;
             }

@@ -6,7 +6,10 @@
 
 #include "builder/gif/GifRawInput.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,9 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
+#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
@@ -109,6 +115,12 @@ private:
     std::vector<Slot> vSlots;
 };
 
+bool IsAllZero(const unsigned char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
 void PutOffset(unsigned char* value, uint64_t offset) { WriteBigEndian64(value, offset); }
 uint64_t GetOffset(const unsigned char* value) { return ReadBigEndian64(value); }
 
@@ -127,10 +139,37 @@ void AppendTruncatedValue(const std::string& text) {
     }
 }
 
+namespace {
+
+// The buffers of the files OpenBuffered opened: the C library takes a size
+// only with a buffer of the caller's, which must outlive the stream.
+std::mutex gBuffersMutex;
+std::unordered_map<FILE*, std::unique_ptr<char[]>> gBuffers;
+
+}  // namespace
+
 FILE* OpenBuffered(const char* path, const char* mode) {
+    constexpr size_t kBuffer = size_t{1} << 20;
     FILE* f = fopen(path, mode);
-    if (f) setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    if (!f) return f;
+    auto buffer = std::make_unique<char[]>(kBuffer);
+    if (setvbuf(f, buffer.get(), _IOFBF, kBuffer) == 0) {
+        std::lock_guard<std::mutex> lock(gBuffersMutex);
+        gBuffers[f] = std::move(buffer);  // a stale entry of a closed stream at the address goes
+    }
     return f;
+}
+
+void ReleaseBuffer(FILE* closed) {
+    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    gBuffers.erase(closed);
+}
+
+int CloseBuffered(FILE* f) {
+    if (!f) return 0;
+    const int rc = fclose(f);
+    ReleaseBuffer(f);
+    return rc;
 }
 
 int RenameFile(const std::string& from, const std::string& to) {
@@ -210,6 +249,7 @@ int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
 
 int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     found = false;
+    iOffset = offset;
     if (oMapping.FileIsOpen()) {
         const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
         const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
@@ -243,6 +283,47 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
 const char* GifRawLines::Field(int i) const {
     const size_t at = static_cast<size_t>(i) + 1;
     return i >= 0 && at < vFields.size() && vFields[at] ? vFields[at] : "";
+}
+
+// ---------------------------------------------------------------------------
+// The stored values of the lines
+
+GifLineValues::~GifLineValues() {
+    if (pImage) munmap(const_cast<unsigned char*>(pImage), iSize);
+}
+
+void GifLineValues::Open(size_t recordLength) {
+    const int fd = open(kGifLineValuesPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    const size_t stride = recordLength + 9;
+    if (fstat(fd, &status) == 0 && status.st_size > 0 && static_cast<uint64_t>(status.st_size) % stride == 0) {
+        void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (image != MAP_FAILED) {
+            pImage = static_cast<const unsigned char*>(image);
+            iSize = static_cast<size_t>(status.st_size);
+            iStride = stride;
+            iCount = iSize / stride;
+            madvise(image, iSize, MADV_RANDOM);
+        }
+    }
+    close(fd);
+}
+
+const unsigned char* GifLineValues::Find(uint64_t offset) const {
+    // The lines are listed in input order: by increasing offset.
+    size_t low = 0, high = iCount;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const unsigned char* entry = pImage + middle * iStride;
+        const uint64_t at = ReadLittleEndian64(entry);
+        if (at == offset) return entry[8] == 1 ? entry + 9 : nullptr;
+        if (at < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -510,9 +591,14 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     }
     fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
     long discrepancies = 0, numericNotes = 0;
+    // The stored values of each line for Create (with a sort index only).
+    FILE* lineValues = nullptr;
+    remove(kGifLineValuesPath);
     auto finish = [&](int code) {
         fclose(report);
         if (discrepancies == 0) remove(reportPath.c_str());
+        if (lineValues && (CloseBuffered(lineValues) != 0 || code != 0)) remove(kGifLineValuesPath);
+        lineValues = nullptr;
         return code;
     };
 
@@ -559,6 +645,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
+    if (sort) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
     // The values added to each distinct-value index: a value added already is
     // not added again (the index drops it anyway).
     std::vector<AddedValues> lastAdded(values.size());
@@ -617,6 +704,10 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 }
             }
             size_t at = 0;
+            // Whether Create may take the line's values as stored here: not
+            // when a number was refused (logged, stored as zeros) or a text
+            // is long enough to be cut when lines are combined.
+            bool asStored = true;
             for (size_t i = 0; i < n; ++i) {
                 const GifSpecField& f = spec.Fields[i];
                 if (!f.Grouping) continue;
@@ -659,11 +750,26 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
                     (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
                     return finish(rc);
+                if (IsNumericFieldType(f.Type) &&
+                    ((*value && IsAllZero(stored, width)) ||
+                     strnlen(value, static_cast<size_t>(kGifMaxAccumulated) + 1) > static_cast<size_t>(kGifMaxAccumulated)))
+                    asStored = false;
                 memcpy(image.data() + at, stored, width);
                 at += width;
             }
             if (values[0] && lastAdded[0].Add(image.data(), at) && (rc = values[0]->AddRec(image.data(), nullptr)) != 0)
                 return finish(rc);
+            if (lineValues) {
+                unsigned char head[9];
+                WriteLittleEndian64(head, reader.LineOffset());
+                head[8] = asStored ? 1 : 0;
+                if (at != static_cast<size_t>(spec.RecordLength) || fwrite_unlocked(head, 1, 9, lineValues) != 9 ||
+                    fwrite_unlocked(image.data(), 1, at, lineValues) != at) {
+                    CloseBuffered(lineValues);
+                    lineValues = nullptr;
+                    remove(kGifLineValuesPath);
+                }
+            }
         }
         progress.Final(lines);
     }

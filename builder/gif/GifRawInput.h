@@ -33,6 +33,8 @@ class GifRawLines {
     int ReadAt(uint64_t offset, bool& found);
     // Field i (0-based) of the line read.
     const char* Field(int i) const;
+    // The offset of the line read last.
+    uint64_t Offset() const { return iOffset; }
 
   private:
     int SplitLine(const char* line, size_t length, bool& found);
@@ -44,6 +46,28 @@ class GifRawLines {
     size_t iLineRoom = 0;
     std::vector<char> vLine;
     std::vector<char*> vFields;
+    uint64_t iOffset = 0;
+};
+
+// The stored fixed-width values of the input lines (kGifLineValuesPath),
+// found by line offset.
+class GifLineValues {
+  public:
+    GifLineValues() = default;
+    ~GifLineValues();
+    GifLineValues(const GifLineValues&) = delete;
+    GifLineValues& operator=(const GifLineValues&) = delete;
+
+    // Maps the file when it is whole for records of the given length; else
+    // every Find gives null.
+    void Open(size_t recordLength);
+    // The stored values of the line at the offset, or null when the line is
+    // not listed or its values are not to be taken as stored.
+    const unsigned char* Find(uint64_t offset) const;
+
+  private:
+    const unsigned char* pImage = nullptr;
+    size_t iSize = 0, iStride = 0, iCount = 0;
 };
 
 // The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
