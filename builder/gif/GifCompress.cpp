@@ -147,6 +147,9 @@ std::string ToBase36(int value) {
     return (negative ? "-" : "") + digits;
 }
 
+// The heap positions of variable-length fields narrowed to the bytes their
+// heaps need. The provisional file keeps its records as written:
+// FurtherCompress drops the spare leading bytes as it reads them.
 int GifBuilder::TrimRecords(GifSpec& spec) {
     const std::vector<size_t> grouped = GroupedFields(spec);
     std::vector<int> widths, skips;
@@ -160,76 +163,8 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         any = any || skips.back() != 0;
         newLength += width;
     }
-    if (any) {
-        const std::string untrimmed = spec.BuildFile + ".untrimmed";
-        int rc = RenameFile(spec.BuildFile, untrimmed);
-        if (rc) return rc;
-        FILE* in = OpenBuffered(untrimmed.c_str(), "rb");
-        if (!in) {
-            perror(untrimmed.c_str());
-            return -68;
-        }
-        FILE* out = OpenBuffered(spec.BuildFile.c_str(), "wb");
-        if (!out) {
-            perror(spec.BuildFile.c_str());
-            CloseBuffered(in);
-            return -65;
-        }
-        auto fail = [&](int code) {
-            CloseBuffered(in);
-            CloseBuffered(out);
-            remove(untrimmed.c_str());
-            return code;
-        };
-        unsigned char start[8];
-        if (fread(start, 1, 8, in) != 8) {
-            WriteErrorLog("Error in reading header from " + untrimmed);
-            return fail(-95);
-        }
-        std::vector<unsigned char> header(ReadBigEndian16(start + 6));
-        if (header.size() < 8 || fseek(in, 0, SEEK_SET) != 0 || fread(header.data(), 1, header.size(), in) != header.size() ||
-            fwrite(header.data(), 1, header.size(), out) != header.size()) {
-            WriteErrorLog("Error in reading header from " + untrimmed);
-            return fail(-95);
-        }
-        std::vector<unsigned char> record(static_cast<size_t>(std::max(8, spec.RecordLength))),
-            trimmed(static_cast<size_t>(newLength) + 1);
-        int j = 0;
-        {
-            ProgressDisplay progress("Trimming records:         ");
-            for (j = 1; j <= spec.ArfRecordCount; ++j) {
-                const size_t got = fread_unlocked(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
-                if (got != static_cast<size_t>(spec.RecordLength)) {
-                    if (ferror(in)) {
-                        perror("fread");
-                        WriteErrorLog(StringPrintf("Error in reading record %d from %s", j, untrimmed.c_str()));
-                    } else {
-                        WriteErrorLog(StringPrintf("There were only %d records in %s", j - 1, untrimmed.c_str()));
-                    }
-                    return fail(-95);
-                }
-                size_t from = 0, to = 0;
-                for (size_t k = 0; k < grouped.size(); ++k) {
-                    const int oldWidth = spec.Fields[grouped[k]].Width;
-                    memcpy(trimmed.data() + to, record.data() + from + static_cast<size_t>(skips[k]),
-                           static_cast<size_t>(widths[k]));
-                    from += static_cast<size_t>(oldWidth);
-                    to += static_cast<size_t>(widths[k]);
-                }
-                if (newLength && fwrite_unlocked(trimmed.data(), 1, static_cast<size_t>(newLength), out) !=
-                                     static_cast<size_t>(newLength)) {
-                    perror("fwrite");
-                    return fail(-80);
-                }
-                progress.Show(j);
-            }
-            progress.Final(j - 1);
-        }
-        CloseBuffered(in);
-        const bool bad = CloseBuffered(out) != 0;
-        remove(untrimmed.c_str());
-        if (bad) return -80;
-    }
+    spec.UntrimmedLength = any ? spec.RecordLength : 0;
+    spec.TrimSkips = any ? skips : std::vector<int>();
     for (size_t k = 0; k < grouped.size(); ++k) spec.Fields[grouped[k]].Width = widths[k];
     spec.RecordLength = newLength;
     return 0;
@@ -446,6 +381,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     }
 
     std::vector<unsigned char> record(std::max<size_t>(L, 1)), previous(std::max<size_t>(L, 1)), row, key(L + 8);
+    // Records as Create wrote them, narrowed here when TrimRecords asked.
+    const bool trim = spec.UntrimmedLength > 0 && spec.TrimSkips.size() == grouped.size();
+    const size_t stored = trim ? static_cast<size_t>(spec.UntrimmedLength) : L;
+    std::vector<unsigned char> untrimmed(std::max<size_t>(stored, 1));
     std::vector<std::vector<unsigned char>> previousField(grouped.size());
     for (size_t k = 0; k < grouped.size(); ++k) previousField[k].assign(static_cast<size_t>(spec.Fields[grouped[k]].Width), 0);
     auto lookup = [&](DbIndex& index, const unsigned char* value, size_t width, int l, uint64_t& code) {
@@ -471,7 +410,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     {
         ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
         for (l = 1; l <= N; ++l) {
-            if (L && fread_unlocked(record.data(), 1, L, in) != L) {
+            if (stored && fread_unlocked(trim ? untrimmed.data() : record.data(), 1, stored, in) != stored) {
                 if (ferror(in)) {
                     perror("fread");
                     WriteErrorLog(StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str()));
@@ -479,6 +418,16 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                     WriteErrorLog(StringPrintf("There were only %d records in %s", l - 1, spec.BuildFile.c_str()));
                 }
                 return cleanup(-95);
+            }
+            if (trim) {
+                size_t from = 0, to = 0;
+                for (size_t k = 0; k < grouped.size(); ++k) {
+                    const size_t width = static_cast<size_t>(spec.Fields[grouped[k]].Width);
+                    const size_t skip = static_cast<size_t>(spec.TrimSkips[k]);
+                    memcpy(record.data() + to, untrimmed.data() + from + skip, width);
+                    from += skip + width;
+                    to += width;
+                }
             }
             if (spec.RecordRecnoTable.Present()) {
                 if (l > 1 && memcmp(record.data(), previous.data(), L) == 0) continue;
