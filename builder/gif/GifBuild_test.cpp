@@ -404,3 +404,29 @@ TEST(GifBuild, ListsAndShortPhoneNumbers) {
     EXPECT_EQ(gif.Value(2, gif.GetField("Names")), "C");
     EXPECT_EQ(gif.Value(3, gif.GetField("Names")), "");
 }
+
+// Line ends of either kind, empty lines and a last line without an end give
+// the same file as plain lines: each line is found again at its offset.
+TEST(GifBuild, LineEndsAndEmptyLinesGiveTheSameFile) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    ASSERT_EQ(RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 3 --arf . raw.txt"), "0:");
+    BuildRun run = Build({"Spec.ini"});
+    ASSERT_EQ(run.code, 0) << run.messages;
+    const std::string plain = TestScratch::ReadAll("LatLong.qzg");
+    ASSERT_FALSE(plain.empty());
+    std::string mixed;
+    int n = 0;
+    ForEachFileLine("raw.txt", [&](const std::string& line) {
+        if (n > 0 && n % 7 == 0) mixed += n % 2 ? "\r\n" : "\n";
+        mixed += line + (n % 3 ? "\r\n" : "\n");
+        ++n;
+    });
+    ASSERT_GT(n, 100);
+    mixed.resize(mixed.size() - (mixed.compare(mixed.size() - 2, 2, "\r\n") == 0 ? 2 : 1));
+    WriteTextFile("raw.txt", mixed);
+    run = Build({"Spec.ini"});
+    ASSERT_EQ(run.code, 0) << run.messages;
+    EXPECT_EQ(TestScratch::ReadAll("LatLong.qzg"), plain);
+    EXPECT_TRUE(TempGifFiles().empty());
+}

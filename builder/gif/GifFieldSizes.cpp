@@ -124,15 +124,13 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
     std::vector<unsigned char> work(256);
     {
         ProgressDisplay progress(Heading("Scanning", spec).c_str());
-        for (;;) {
-            int rc = reader.ReadRecord();
-            if (rc) return rc;
-            if (reader.AtEnd()) break;
+        // The lines are read and split a few thousand ahead on a second thread.
+        const int rc = ReadRecordsAhead(reader, [&](const DataSourceReader& record) {
             progress.Show(++lines);
-            if (!reader.HasRecord()) continue;
+            if (!record.HasRecord()) return 0;
             for (size_t i = 0; i < n; ++i) {
                 const GifSpecField& f = spec.Fields[i];
-                const char* value = reader.GetField(static_cast<int>(i));
+                const char* value = record.GetField(static_cast<int>(i));
                 const size_t length = strlen(value);
                 scan.Longest[i] = std::max(scan.Longest[i], static_cast<long>(length));
                 if (f.Type == GifFieldType_AlphaNum || f.Type == GifFieldType_NumAlpha) {
@@ -153,7 +151,9 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
                     }
                 }
             }
-        }
+            return 0;
+        });
+        if (rc) return rc;
         progress.Final(lines);
     }
     if (int rc = ForEachCurrentValue(spec, [&](size_t i, const std::string& value) {

@@ -564,6 +564,72 @@ int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool&
 }
 
 // ---------------------------------------------------------------------------
+// The offsets of the input's records
+
+namespace {
+
+// Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
+// "\r" before it is no part of the line, empty lines of a source of several
+// fields are passed over, the line of names is skipped) to give each
+// record's offset in turn.
+class GifLineStarts {
+  public:
+    explicit GifLineStarts(const GifSpec& spec) : oSpec(spec) {}
+    ~GifLineStarts() {
+        if (pImage) munmap(const_cast<char*>(pImage), iSize);
+    }
+    GifLineStarts(const GifLineStarts&) = delete;
+    GifLineStarts& operator=(const GifLineStarts&) = delete;
+
+    // False when the file cannot be mapped.
+    bool Open() {
+        const int fd = open(oSpec.Path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat status {};
+        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+            void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (image != MAP_FAILED) {
+                pImage = static_cast<const char*>(image);
+                iSize = static_cast<size_t>(status.st_size);
+                madvise(image, iSize, MADV_SEQUENTIAL);
+            }
+        }
+        close(fd);
+        if (!pImage) return false;
+        size_t length = 0;
+        if (oSpec.FieldNamesOnFirstLine) NextLine(length);
+        return true;
+    }
+    // The offset of the next record, which must be length bytes long.
+    bool Next(size_t length, uint64_t& offset) {
+        for (;;) {
+            if (iAt >= iSize) return false;
+            offset = iAt;
+            size_t found = 0;
+            NextLine(found);
+            if (found > 0 || oSpec.FieldCount <= 1) return found == length;
+        }
+    }
+
+  private:
+    void NextLine(size_t& length) {
+        const char* start = pImage + iAt;
+        const char* end = pImage + iSize;
+        const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+        const char* stop = lf ? lf : end;
+        iAt = lf ? static_cast<size_t>(lf - pImage) + 1 : iSize;
+        if (stop > start && stop[-1] == '\r') --stop;
+        length = static_cast<size_t>(stop - start);
+    }
+
+    const GifSpec& oSpec;
+    const char* pImage = nullptr;
+    size_t iSize = 0, iAt = 0;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // The pass
 
 int GifBuilder::IndexRawInput(GifSpec& spec) {
@@ -655,27 +721,26 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     long lines = 0;
     {
         ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
-        for (;;) {
-            if ((rc = reader.ReadRecord()) != 0) return finish(rc);
-            if (reader.AtEnd()) break;
+        // One line of the input at its offset: 0 or a code.
+        auto index = [&](const DataSourceReader& record, uint64_t lineOffset) -> int {
             const long m = ++lines;
             progress.Show(m);
-            PutOffset(offset, reader.LineOffset());
+            PutOffset(offset, lineOffset);
             if (sort) {
                 if (spec.PrimaryKeyField) {
                     const int field = spec.PrimaryKeyField - 1;
-                    const char* value = reader.GetField(field);
+                    const char* value = record.GetField(field);
                     if (!*value) {
                         WriteErrorLog(StringPrintf("Line %lld of file '%s' has no %s",
-                                                   static_cast<long long>(reader.LineNumber()), spec.Path,
+                                                   static_cast<long long>(record.LineNumber()), spec.Path,
                                                    FieldName(spec, field).c_str()));
-                        return finish(ERR_DATASOURCE_BAD_LINE);
+                        return ERR_DATASOURCE_BAD_LINE;
                     }
                     if ((rc = CompressField(spec, field, value, key, sizeof key, true)) != 0)
-                        return finish(rc);
+                        return rc;
                     const unsigned width = static_cast<unsigned>(spec.Fields[static_cast<size_t>(field)].Width);
                     if (spec.KeepInputOrder) WriteBigEndian32(key + width, static_cast<uint32_t>(m));
-                    if ((rc = sort->AddRec(key, offset)) != 0) return finish(rc);
+                    if ((rc = sort->AddRec(key, offset)) != 0) return rc;
                     decoded[0] = 0;
                     const GifFieldDef& decoder = decoders[static_cast<size_t>(field)];
                     if (!StoredNumberIsText(decoder, key, width, value) &&
@@ -685,22 +750,22 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                         ++discrepancies;
                     }
                 } else {
-                    const char* locality = spec.LocalityField ? reader.GetField(spec.LocalityField - 1) : "";
+                    const char* locality = spec.LocalityField ? record.GetField(spec.LocalityField - 1) : "";
                     if (!*locality) {
                         WriteErrorLog(StringPrintf("Line %lld of file '%s' has no locality name",
-                                                   static_cast<long long>(reader.LineNumber()), spec.Path));
-                        return finish(ERR_DATASOURCE_BAD_LINE);
+                                                   static_cast<long long>(record.LineNumber()), spec.Path));
+                        return ERR_DATASOURCE_BAD_LINE;
                     }
                     unsigned char localityKey[18];
                     LocalityKeyOfLine(spec, locality,
-                                      spec.StreetNameField ? reader.GetField(spec.StreetNameField - 1) : "",
+                                      spec.StreetNameField ? record.GetField(spec.StreetNameField - 1) : "",
                                       localityKey);
                     const unsigned length = spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
-                    int postcode = spec.PostcodeField ? atoi(reader.GetField(spec.PostcodeField - 1)) : 0;
+                    int postcode = spec.PostcodeField ? atoi(record.GetField(spec.PostcodeField - 1)) : 0;
                     uint16_t low = static_cast<uint16_t>(postcode);
                     if (low == 0) low = 0xFFFF;
                     WriteLittleEndian16(localityKey + length, low);
-                    if ((rc = sort->AddRec(localityKey, offset)) != 0) return finish(rc);
+                    if ((rc = sort->AddRec(localityKey, offset)) != 0) return rc;
                 }
             }
             size_t at = 0;
@@ -717,7 +782,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                     at += width;
                     continue;
                 }
-                const char* value = reader.GetField(static_cast<int>(i));
+                const char* value = record.GetField(static_cast<int>(i));
                 const char* decodedText = decoded;
                 bool exact = false;  // the stored value known to decode to the text
                 if (const GifValueMemo::Entry* known = memo.Find(i, value)) {
@@ -725,7 +790,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                     decodedText = known->Decoded.c_str();
                 } else {
                     if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0)
-                        return finish(rc);
+                        return rc;
                     exact = StoredNumberIsText(decoders[i], stored, width, value);
                     if (!exact) {
                         if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
@@ -749,7 +814,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 }
                 if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
                     (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
-                    return finish(rc);
+                    return rc;
                 if (IsNumericFieldType(f.Type) &&
                     ((*value && IsAllZero(stored, width)) ||
                      strnlen(value, static_cast<size_t>(kGifMaxAccumulated) + 1) > static_cast<size_t>(kGifMaxAccumulated)))
@@ -758,10 +823,10 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 at += width;
             }
             if (values[0] && lastAdded[0].Add(image.data(), at) && (rc = values[0]->AddRec(image.data(), nullptr)) != 0)
-                return finish(rc);
+                return rc;
             if (lineValues) {
                 unsigned char head[9];
-                WriteLittleEndian64(head, reader.LineOffset());
+                WriteLittleEndian64(head, lineOffset);
                 head[8] = asStored ? 1 : 0;
                 if (at != static_cast<size_t>(spec.RecordLength) || fwrite_unlocked(head, 1, 9, lineValues) != 9 ||
                     fwrite_unlocked(image.data(), 1, at, lineValues) != at) {
@@ -769,6 +834,28 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                     lineValues = nullptr;
                     remove(kGifLineValuesPath);
                 }
+            }
+            return 0;
+        };
+        // The lines are read and split ahead on a second thread; their
+        // offsets are found here in the mapped file.
+        GifLineStarts starts(spec);
+        if (starts.Open()) {
+            rc = ReadRecordsAhead(reader, [&](const DataSourceReader& record) {
+                uint64_t at = 0;
+                if (!starts.Next(record.RawLine().size(), at)) {
+                    WriteErrorLog(StringPrintf("System error. Line %lld of file '%s' not found at its offset",
+                                               static_cast<long long>(record.LineNumber()), spec.Path));
+                    return -974;
+                }
+                return index(record, at);
+            });
+            if (rc) return finish(rc);
+        } else {
+            for (;;) {
+                if ((rc = reader.ReadRecord()) != 0) return finish(rc);
+                if (reader.AtEnd()) break;
+                if ((rc = index(reader, reader.LineOffset())) != 0) return finish(rc);
             }
         }
         progress.Final(lines);
