@@ -25,8 +25,10 @@ constexpr size_t kLongFault = 2047;
 constexpr size_t kShortFault = 511;
 
 // Credentials sent in the clear to another machine: said once a run.
+std::atomic<bool> warnedOfCredentials{false};
+
 void WarnOfCredentialsInTheClear(const SoapServerSettings& s) {
-    static std::atomic<bool> warned{false};
+    std::atomic<bool>& warned = warnedOfCredentials;
     if (s.userId.empty() || IsHttpsUrl(s.url) || IsLoopbackUrl(s.url)) return;
     if (!warned.exchange(true))
         fprintf(stderr, "Warning: the user id and password go to %s unencrypted (plain HTTP)\n", s.url.c_str());
@@ -83,6 +85,8 @@ std::wstring FromWindows1252(const char* bytes, size_t n) {
 }
 
 }  // namespace
+
+void ResetCredentialWarning() { warnedOfCredentials = false; }
 
 SoapClient::SoapClient(int timeout, bool ignoreCertificateErrors, bool ignoreCertificateErrorsOption)
     : pSoap(NewSoapClientContext(timeout)),

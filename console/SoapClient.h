@@ -52,6 +52,9 @@ bool GetSoapServerProperty(const SoapServerSettings& settings, std::string& name
 bool GetSoapServerList(const SoapServerSettings& settings, const std::vector<std::string>& grammars,
                        std::vector<std::string>& servers, std::string& error);
 
+// Starts a new run's "credentials in the clear" warning (said once a run).
+void ResetCredentialWarning();
+
 // Greets the server with the console's version ("PAF:Hello:Tormic v...").
 bool SendServerGreeting(const SoapServerSettings& settings);
 

@@ -187,6 +187,7 @@ TEST_F(SoapRunTest, ALongLineIsOneRecord) {
     SoapServerSettings remote("http://192.0.2.1:9/", "u", "p", false);
     remote.timeout = 1;
     std::string name = "X", value, error;
+    ResetCredentialWarning();
     testing::internal::CaptureStderr();
     GetSoapServerProperty(remote, name, value, error);
     GetSoapServerProperty(remote, name, value, error);
