@@ -106,6 +106,13 @@ int WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& v
 
 }  // namespace GifBuilder
 
+// Error-log lines of a thread that works ahead of the one writing: while
+// lines are given (DeferGifErrorLog returns the setting it replaces),
+// GifErrorLog keeps the thread's lines there, to be written in their turn;
+// otherwise it writes them (WriteErrorLog).
+std::vector<std::string>* DeferGifErrorLog(std::vector<std::string>* lines);
+void GifErrorLog(const std::string& message);
+
 // With MergeWithCurrentGif, the values of every record of the current file by
 // input field (empty where it has no such field): the build's codes, sizes and
 // lookup tables hold the values it may carry over.

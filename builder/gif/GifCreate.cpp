@@ -4,8 +4,13 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
@@ -36,6 +41,88 @@ int PhoneListRoom(const std::string& value, char delimiter) {
     for (char c : value)
         if (c == delimiter) ++elements;
     return static_cast<int>(std::max(value.size() + elements, 10 + 11 * (elements - 1)));
+}
+
+// The values of one record as found, and the error-log lines of finding them.
+struct GifFoundRecord {
+    bool Has = false;
+    std::vector<std::string> Values;  // by input field
+    const unsigned char* FixedValues = nullptr;
+    std::vector<std::string> Logs;
+    int Code = 0;  // finding failed: the record is not written
+};
+
+// Calls find for records 1 to count on a second thread, a few batches ahead,
+// and take with each in order on this one: 0, or the first code of either
+// (find's in its turn, after the log lines of its record).
+int FindRecordsAhead(int count, size_t fields, const std::function<int(int, GifFoundRecord&)>& find,
+                     const std::function<int(int, const GifFoundRecord&)>& take) {
+    constexpr size_t kBatch = 512, kAhead = 4;
+    struct Batch {
+        int First = 0;
+        std::vector<GifFoundRecord> Records;
+        size_t Used = 0;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::unique_ptr<Batch>> ready, spent;
+    bool stop = false;
+    std::thread finder([&] {
+        int r = 1;
+        while (r <= count) {
+            std::unique_ptr<Batch> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || ready.size() < kAhead; });
+                if (stop) return;
+                if (!spent.empty()) {
+                    batch = std::move(spent.front());
+                    spent.pop_front();
+                }
+            }
+            if (!batch) {
+                batch = std::make_unique<Batch>();
+                batch->Records.resize(kBatch);
+                for (GifFoundRecord& record : batch->Records) record.Values.resize(fields);
+            }
+            batch->First = r;
+            batch->Used = 0;
+            bool failed = false;
+            while (batch->Used < kBatch && r <= count && !failed) {
+                GifFoundRecord& record = batch->Records[batch->Used++];
+                record.Logs.clear();
+                std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
+                record.Code = find(r++, record);
+                DeferGifErrorLog(before);
+                failed = record.Code != 0;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ready.push_back(std::move(batch));
+            changed.notify_all();
+            if (failed) return;
+        }
+    });
+    int rc = 0;
+    for (int r = 1; r <= count && rc == 0;) {
+        std::unique_ptr<Batch> batch;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty(); });
+            batch = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        for (size_t k = 0; k < batch->Used && rc == 0; ++k, ++r) rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
+        std::lock_guard<std::mutex> lock(mutex);
+        spent.push_back(std::move(batch));
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    finder.join();
+    return rc;
 }
 
 }  // namespace
@@ -208,7 +295,6 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         return rc;
     }
 
-    std::vector<std::string> values(n), accumulated(n);
     std::vector<std::vector<unsigned char>> previous(n);
     for (size_t i = 0; i < n; ++i) previous[i].assign(static_cast<size_t>(std::max(spec.Fields[i].Width, 1)), 0);
     std::vector<uint64_t> offsets(n, 0);
@@ -218,107 +304,113 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     PointRec point;
     GroupRec group;
     LocalityRec locality;
-    {
-        ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
-        for (int r = 1; r <= records; ++r) {
-            bool has = false;
-            const std::vector<std::string>* source = &values;
-            const unsigned char* fixedValues = nullptr;  // of the record's one line, as indexed
-            if (sorted) {
-                rc = sorted->ReadRecord();
-                if (rc == ERR_DATASOURCE_BAD_LINE) {
-                    WriteErrorLog(StringPrintf("Invalid line (%s):%s", spec.Path, sorted->LineError().c_str()));
-                    closeAll();
-                    return rc;
-                }
-                if (rc || sorted->AtEnd()) {
-                    WriteErrorLog(StringPrintf("fgets error at record %d in file %s", r, spec.Path));
-                    closeAll();
-                    return -56;
-                }
-                has = sorted->HasRecord();
-                for (size_t i = 0; has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
-            } else {
-                if ((rc = arf.Read(r, point, group, locality)) != 0) {
-                    closeAll();
-                    return rc;
-                }
-                bool found = false;
-                if ((rc = finder.First(point, group, locality, compressedPoints, found)) != 0) {
-                    fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
-                    closeAll();
-                    return rc;
-                }
-                if (found) {
-                    has = true;
-                    const uint64_t lineOffset = lines->Offset();
-                    if (!spec.AllowDuplicates) {
-                        for (size_t i = 0; i < n; ++i) values[i] = lines->Field(static_cast<int>(i));
-                        fixedValues = lineValues.Find(lineOffset);
-                    } else {
-                        for (std::string& a : accumulated) a.clear();
-                        bool firstLine = true;
-                        int linesOfRecord = 0;
-                        while (found) {
-                            ++linesOfRecord;
-                            for (size_t i = 0; i < n; ++i) {
-                                const GifSpecField& f = spec.Fields[i];
-                                if (!f.Grouping) continue;
-                                const char* value = lines->Field(static_cast<int>(i));
-                                std::string& a = accumulated[i];
-                                if (f.CreateList) {
-                                    if (!firstLine) a += spec.ListDelimiter;
-                                    a += value;
-                                } else if (a.empty()) {
-                                    a = value;
-                                } else if (*value && a != value) {
-                                    WriteErrorLog("Different values for field: " + a + " " + value);
-                                }
-                            }
-                            firstLine = false;
-                            if ((rc = finder.Next(group, locality, found)) != 0) {
-                                fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
-                                closeAll();
-                                return rc;
-                            }
-                            if (found) ++duplicates;
-                        }
-                        for (size_t i = 0; i < n; ++i) {
-                            std::string& a = accumulated[i];
-                            if (static_cast<long>(a.size()) > kGifMaxAccumulated) {
-                                WriteErrorLog(StringPrintf("Gif value truncated. Length=%zd", a.size()));
-                                AppendTruncatedValue(a);
-                                size_t cut = a.rfind(spec.ListDelimiter, kGifMaxAccumulated + 1);
-                                a.resize(cut == std::string::npos || !spec.ListDelimiter ? 0 : cut);
-                            }
-                        }
-                        source = &accumulated;
-                        // One line: the record's values are the line's own.
-                        if (linesOfRecord == 1) fixedValues = lineValues.Find(lineOffset);
-                    }
-                }
-            }
-            if (!has && spec.MergeWithCurrentGif) {
-                for (size_t i = 0; i < n; ++i) {
-                    values[i].clear();
-                    if (!currentFields[i]) continue;
-                    int code = 0;
-                    values[i] = current.Value(static_cast<unsigned>(r), *currentFields[i], &code);
-                    if (code && code != ERR_GIF_RECORD_RANGE) {
-                        WriteErrorLog(StringPrintf("Error in reading record %d from current GIF", r));
-                        closeAll();
-                        return code;
-                    }
-                    if (!values[i].empty()) has = true;
-                }
-            }
-            if ((rc = WriteRecord(spec, has, *source, phoneDiscrepancies, tables, offsets, r == 1, previous, output,
-                                  &memo, fixedValues)) != 0) {
-                closeAll();
+
+    // Finds the values of record r (reading the input, the sort index, the
+    // reference file and the current file): 0 or a code. Its error-log lines
+    // are kept with the record, to be written in turn.
+    auto find = [&](int r, GifFoundRecord& out) -> int {
+        out.Has = false;
+        out.FixedValues = nullptr;
+        std::vector<std::string>& values = out.Values;
+        if (sorted) {
+            int rc = sorted->ReadRecord();
+            if (rc == ERR_DATASOURCE_BAD_LINE) {
+                GifErrorLog(StringPrintf("Invalid line (%s):%s", spec.Path, sorted->LineError().c_str()));
                 return rc;
             }
-            if (has) ++withValues;
+            if (rc || sorted->AtEnd()) {
+                GifErrorLog(StringPrintf("fgets error at record %d in file %s", r, spec.Path));
+                return -56;
+            }
+            out.Has = sorted->HasRecord();
+            for (size_t i = 0; out.Has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
+        } else {
+            int rc = arf.Read(r, point, group, locality);
+            if (rc) return rc;
+            bool found = false;
+            if ((rc = finder.First(point, group, locality, compressedPoints, found)) != 0) {
+                fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                return rc;
+            }
+            if (found) {
+                out.Has = true;
+                const uint64_t lineOffset = lines->Offset();
+                if (!spec.AllowDuplicates) {
+                    for (size_t i = 0; i < n; ++i) values[i] = lines->Field(static_cast<int>(i));
+                    out.FixedValues = lineValues.Find(lineOffset);
+                } else {
+                    for (std::string& a : values) a.clear();
+                    bool firstLine = true;
+                    int linesOfRecord = 0;
+                    while (found) {
+                        ++linesOfRecord;
+                        for (size_t i = 0; i < n; ++i) {
+                            const GifSpecField& f = spec.Fields[i];
+                            if (!f.Grouping) continue;
+                            const char* value = lines->Field(static_cast<int>(i));
+                            std::string& a = values[i];
+                            if (f.CreateList) {
+                                if (!firstLine) a += spec.ListDelimiter;
+                                a += value;
+                            } else if (a.empty()) {
+                                a = value;
+                            } else if (*value && a != value) {
+                                GifErrorLog("Different values for field: " + a + " " + value);
+                            }
+                        }
+                        firstLine = false;
+                        if ((rc = finder.Next(group, locality, found)) != 0) {
+                            fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                            return rc;
+                        }
+                        if (found) ++duplicates;
+                    }
+                    for (size_t i = 0; i < n; ++i) {
+                        std::string& a = values[i];
+                        if (static_cast<long>(a.size()) > kGifMaxAccumulated) {
+                            GifErrorLog(StringPrintf("Gif value truncated. Length=%zd", a.size()));
+                            AppendTruncatedValue(a);
+                            size_t cut = a.rfind(spec.ListDelimiter, kGifMaxAccumulated + 1);
+                            a.resize(cut == std::string::npos || !spec.ListDelimiter ? 0 : cut);
+                        }
+                    }
+                    // One line: the record's values are the line's own.
+                    if (linesOfRecord == 1) out.FixedValues = lineValues.Find(lineOffset);
+                }
+            }
+        }
+        if (!out.Has && spec.MergeWithCurrentGif) {
+            for (size_t i = 0; i < n; ++i) {
+                values[i].clear();
+                if (!currentFields[i]) continue;
+                int code = 0;
+                values[i] = current.Value(static_cast<unsigned>(r), *currentFields[i], &code);
+                if (code && code != ERR_GIF_RECORD_RANGE) {
+                    GifErrorLog(StringPrintf("Error in reading record %d from current GIF", r));
+                    return code;
+                }
+                if (!values[i].empty()) out.Has = true;
+            }
+        }
+        return 0;
+    };
+    {
+        ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
+        // The records are found on a second thread, ahead of this one, which
+        // stores and writes them in order.
+        rc = FindRecordsAhead(records, n, find, [&](int r, const GifFoundRecord& record) {
+            for (const std::string& line : record.Logs) WriteErrorLog(line);
+            if (record.Code) return record.Code;
+            if (int code = WriteRecord(spec, record.Has, record.Values, phoneDiscrepancies, tables, offsets, r == 1,
+                                       previous, output, &memo, record.FixedValues))
+                return code;
+            if (record.Has) ++withValues;
             progress.Show(r);
+            return 0;
+        });
+        if (rc) {
+            closeAll();
+            return rc;
         }
         progress.Final(records);
     }

@@ -39,8 +39,8 @@ int LengthCheck(const GifSpec& spec, int field, const char* text, size_t length,
     const int size = SizeOf(spec, field);
     if (static_cast<long>(length) <= size) return 0;
     if (report) {
-        WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", FieldName(spec, field).c_str(), size,
-                                   text));
+        GifErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", FieldName(spec, field).c_str(), size,
+                                 text));
         fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
     }
     return -92;
@@ -54,6 +54,8 @@ int64_t ParseInteger(const char* text) {
     if (*p == 0 && p != text && p - text <= 18) return value;
     return strtoll(text, nullptr, 10);
 }
+
+thread_local std::vector<std::string>* tDeferredLog = nullptr;
 
 struct TextHash {
     using is_transparent = void;
@@ -93,6 +95,19 @@ void GifValueMemo::Add(size_t field, const char* text, const unsigned char* stor
         return;
     }
     f.Values.emplace(text, Entry{std::string(reinterpret_cast<const char*>(stored), width), decoded});
+}
+
+std::vector<std::string>* DeferGifErrorLog(std::vector<std::string>* lines) {
+    std::vector<std::string>* previous = tDeferredLog;
+    tDeferredLog = lines;
+    return previous;
+}
+
+void GifErrorLog(const std::string& message) {
+    if (tDeferredLog)
+        tDeferredLog->push_back(message);
+    else
+        WriteErrorLog(message);
 }
 
 int64_t ScaleDecimalText(const char* text, int decimals) {
@@ -250,7 +265,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             uint64_t bits = static_cast<uint64_t>(value);
             if (spec.DistinguishNullFromZero) {
                 if (value == f.NullValue && value != 0) {
-                    WriteErrorLog(StringPrintf("Number just too big in '%s' Field: %s", name.c_str(), text));
+                    GifErrorLog(StringPrintf("Number just too big in '%s' Field: %s", name.c_str(), text));
                     return 0;
                 }
                 if (value == 0) bits = static_cast<uint64_t>(f.NullValue);
@@ -272,7 +287,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
                 const char* reason = !isSigned && above == allOnes ? "Negative number in '"
                                      : isSigned && above == allOnes ? "Number too Big in '"
                                                                     : "Number too big in '";
-                WriteErrorLog(StringPrintf("%s%s' Field: %s", reason, name.c_str(), text));
+                GifErrorLog(StringPrintf("%s%s' Field: %s", reason, name.c_str(), text));
                 std::memset(out, 0, width);
                 return 0;
             }
@@ -285,7 +300,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             const int size = SizeOf(spec, field);
             if (digits > size) {
                 if (report) {
-                    WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", name.c_str(), size, text));
+                    GifErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", name.c_str(), size, text));
                     fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
                 }
                 return -92;

@@ -240,7 +240,7 @@ int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
     memcpy(vLine.data(), line, length);
     vLine[length] = 0;
     if (!oSpec.SplitLine(vLine.data(), vFields.data(), false, true)) {
-        WriteErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
+        GifErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
         return 0;
     }
     found = true;
@@ -254,7 +254,7 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
         const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
         const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
         if (offset >= size) {
-            WriteErrorLog(StringPrintf("fgets error at position %llu in file %s",
+            GifErrorLog(StringPrintf("fgets error at position %llu in file %s",
                                        static_cast<unsigned long long>(offset), oSpec.Path));
             return 200;
         }
@@ -266,14 +266,14 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     }
     if (fseeko(pFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
         perror("fseek");
-        WriteErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
+        GifErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
                                    oSpec.Path));
         return 201;
     }
     ssize_t n = getline(&pLine, &iLineRoom, pFile);
     if (n < 0) {
         perror("fgets");
-        WriteErrorLog(StringPrintf("fgets error at position %llu in file %s", static_cast<unsigned long long>(offset),
+        GifErrorLog(StringPrintf("fgets error at position %llu in file %s", static_cast<unsigned long long>(offset),
                                    oSpec.Path));
         return 200;
     }
@@ -311,14 +311,37 @@ void GifLineValues::Open(size_t recordLength) {
 }
 
 const unsigned char* GifLineValues::Find(uint64_t offset) const {
-    // The lines are listed in input order: by increasing offset.
+    // The lines are listed in input order, by increasing offset; records are
+    // mostly asked for in much the same order: the search starts with the
+    // entries after the one found last, in steps that double.
+    auto at = [&](size_t entry) {
+        uint64_t value = 0;
+        for (int b = 7; b >= 0; --b) value = value << 8 | pImage[entry * iStride + static_cast<size_t>(b)];
+        return value;
+    };
     size_t low = 0, high = iCount;
+    if (iNext < iCount) {
+        if (at(iNext) <= offset) {
+            low = iNext;
+            size_t step = 1;
+            while (low + step < iCount && at(low + step) <= offset) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(iCount, low + step);
+        } else {
+            high = iNext;
+        }
+    }
     while (low < high) {
         const size_t middle = low + (high - low) / 2;
         const unsigned char* entry = pImage + middle * iStride;
-        const uint64_t at = ReadLittleEndian64(entry);
-        if (at == offset) return entry[8] == 1 ? entry + 9 : nullptr;
-        if (at < offset)
+        const uint64_t found = at(middle);
+        if (found == offset) {
+            iNext = middle + 1;
+            return entry[8] == 1 ? entry + 9 : nullptr;
+        }
+        if (found < offset)
             low = middle + 1;
         else
             high = middle;

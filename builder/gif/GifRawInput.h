@@ -68,6 +68,7 @@ class GifLineValues {
   private:
     const unsigned char* pImage = nullptr;
     size_t iSize = 0, iStride = 0, iCount = 0;
+    mutable size_t iNext = 0;  // the entry after the one found last
 };
 
 // The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
