@@ -335,18 +335,34 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             if (found) {
                 out.Has = true;
                 const uint64_t lineOffset = lines->Offset();
+                // The line's fixed-width values as indexing stored them: their
+                // texts are not needed while the record has no other line.
+                const unsigned char* stored = lineValues.Find(lineOffset);
+                auto textNeeded = [&](const GifSpecField& f) { return !stored || IsVariableLengthType(f.Type); };
                 if (!spec.AllowDuplicates) {
-                    for (size_t i = 0; i < n; ++i) values[i] = lines->Field(static_cast<int>(i));
-                    out.FixedValues = lineValues.Find(lineOffset);
+                    for (size_t i = 0; i < n; ++i)
+                        if (textNeeded(spec.Fields[i])) values[i] = lines->Field(static_cast<int>(i));
+                    out.FixedValues = stored;
                 } else {
                     for (std::string& a : values) a.clear();
                     bool firstLine = true;
                     int linesOfRecord = 0;
                     while (found) {
                         ++linesOfRecord;
+                        if (linesOfRecord == 2 && stored) {
+                            // A second line: the first one's texts are needed after all.
+                            const uint64_t second = lines->Offset();
+                            bool again = false;
+                            if ((rc = lines->ReadAt(lineOffset, again)) != 0) return rc;
+                            for (size_t i = 0; i < n; ++i)
+                                if (spec.Fields[i].Grouping && !textNeeded(spec.Fields[i]))
+                                    values[i] = lines->Field(static_cast<int>(i));
+                            if ((rc = lines->ReadAt(second, again)) != 0) return rc;
+                            stored = nullptr;
+                        }
                         for (size_t i = 0; i < n; ++i) {
                             const GifSpecField& f = spec.Fields[i];
-                            if (!f.Grouping) continue;
+                            if (!f.Grouping || !textNeeded(f)) continue;
                             const char* value = lines->Field(static_cast<int>(i));
                             std::string& a = values[i];
                             if (f.CreateList) {
@@ -375,7 +391,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                         }
                     }
                     // One line: the record's values are the line's own.
-                    if (linesOfRecord == 1) out.FixedValues = lineValues.Find(lineOffset);
+                    if (linesOfRecord == 1) out.FixedValues = stored;
                 }
             }
         }
