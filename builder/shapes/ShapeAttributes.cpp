@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "builder/frame/BuilderLog.h"
@@ -86,7 +87,38 @@ class ShapeTexts {
     std::vector<ShapeText> vTexts;
 };
 
+// The shapes found for one point in one section: the file (-1 none), the
+// shape, and where more than one shape holds it, the matches in the thread's
+// pool; or the search's error code.
+struct PointHit {
+    int Code = 0;
+    int File = -1;
+    int Shape = -1;
+    size_t Pool = 0;  // the thread that searched
+    size_t MatchesAt = 0;
+    size_t Matches = 0;
+    const ShapeText* Text = nullptr;  // the text of the shape chosen
+};
+
+using Searchers = std::vector<std::vector<std::unique_ptr<ShapeFileSearcher>>>;
+
+constexpr size_t kPointsPerBlock = 1 << 16;
+
+// work(t) for t from 0 to threads - 1, work(0) in the calling thread.
+template <typename Work>
+void RunThreads(size_t threads, Work& work) {
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) workers.emplace_back([&work, t] { work(t); });
+    work(0);
+    for (std::thread& worker : workers) worker.join();
+}
+
 }  // namespace
+
+size_t SearchThreads() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp<size_t>(processors / 2, 1, 4);
+}
 
 double DecodeBinaryCoordinateDegrees(const unsigned char* bytes) {
     const int64_t units = DecodeBinaryCoordinate(bytes);
@@ -202,18 +234,22 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
         placeholder = "|" + std::string(std::to_string(static_cast<long long>(size)).size(), ' ');
     }
 
-    // One searcher per shape file, all open for the whole pass.
-    std::vector<std::vector<std::unique_ptr<ShapeFileSearcher>>> searchers(spec.ShapeFiles.size());
-    for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
-        for (const std::string& path : spec.ShapeFiles[s].Paths) {
-            auto searcher = std::make_unique<ShapeFileSearcher>();
-            std::string error;
-            if (int rc = searcher->Open(path, OpenPafType_Mapped, error, 0)) {
-                fprintf(stderr, "%s\n", error.c_str());
-                return rc;
+    // One searcher per shape file and thread, all open for the whole pass.
+    const size_t threads = SearchThreads();
+    std::vector<Searchers> searchers(threads);
+    for (Searchers& set : searchers) set.resize(spec.ShapeFiles.size());
+    for (Searchers& set : searchers)
+        for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
+            for (const std::string& path : spec.ShapeFiles[s].Paths) {
+                auto searcher = std::make_unique<ShapeFileSearcher>();
+                std::string error;
+                if (int rc = searcher->Open(path, OpenPafType_Mapped, error, 0)) {
+                    fprintf(stderr, "%s\n", error.c_str());
+                    return rc;
+                }
+                set[s].push_back(std::move(searcher));
             }
-            searchers[s].push_back(std::move(searcher));
-        }
+    Searchers& main = searchers[0];
 
     // Attribute numbers per section, the same in each of its files.
     std::vector<std::vector<int>> fields(spec.ShapeFiles.size());
@@ -221,8 +257,8 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
         const ShapeFileSpec& section = spec.ShapeFiles[s];
         for (const std::string& name : section.FieldNames) {
             int kept = -1;
-            for (size_t p = 0; p < searchers[s].size(); ++p) {
-                const int number = searchers[s][p]->FieldNameToNumber(name.c_str());
+            for (size_t p = 0; p < main[s].size(); ++p) {
+                const int number = main[s][p]->FieldNameToNumber(name.c_str());
                 if (number < 0) {
                     fprintf(stderr, "\nError. Attribute '%s' not found in shape file '%s'\n", name.c_str(),
                             section.Paths[p].c_str());
@@ -246,69 +282,142 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     // Each shape's part of the line and its correlation lines, made once.
     std::vector<std::vector<ShapeTexts>> texts(spec.ShapeFiles.size());
     for (size_t s = 0; s < spec.ShapeFiles.size(); ++s)
-        for (auto& searcher : searchers[s]) texts[s].emplace_back(spec, static_cast<int>(s), *searcher, fields[s], correlations);
-    std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
+        for (auto& searcher : main[s]) texts[s].emplace_back(spec, static_cast<int>(s), *searcher, fields[s], correlations);
 
     fprintf(stderr, "Processing record           ");
-    unsigned char block[128 * kBinaryCoordinateRecord];
-    size_t have = 0, at = 0;
+    // Blocks of points: the threads search a block's points side by side,
+    // then its lines are written in point order.
+    const size_t sections = spec.ShapeFiles.size();
+    std::vector<unsigned char> block(kPointsPerBlock * kBinaryCoordinateRecord);
+    std::vector<double> lats(kPointsPerBlock), lons(kPointsPerBlock);
+    std::vector<PointHit> hits(kPointsPerBlock * sections);
+    std::vector<std::vector<int>> overlapping(threads);
     long k = 0;
-    std::string line;
+    std::vector<std::string> lines(threads);
     std::vector<int> matches;
-    for (;; ++k) {
-        if (at + kBinaryCoordinateRecord > have) {
-            have = fread(block, 1, sizeof block, in.get());
-            at = 0;
-            if (have < kBinaryCoordinateRecord) break;
+    for (;;) {
+        size_t have = 0;
+        while (have < block.size()) {
+            const size_t read = fread(block.data() + have, 1, block.size() - have, in.get());
+            if (read == 0) break;
+            have += read;
         }
-        const double lat = DecodeBinaryCoordinateDegrees(block + at);
-        const double lon = DecodeBinaryCoordinateDegrees(block + at + 6);
-        at += kBinaryCoordinateRecord;
-        line.clear();
-        for (size_t s = 0; s < spec.ShapeFiles.size(); ++s) {
-            size_t found = searchers[s].size();
-            int shape = -1;
-            for (size_t p = 0; p < searchers[s].size(); ++p) {
-                ShapeFileSearcher& searcher = *searchers[s][p];
-                if (int rc = searcher.Search(shape, &matches, lat, lon)) {
-                    fprintf(stderr, "Search error %d. ShapeFile: %s\nLatitide: %f; Longitude: %f\n", rc,
-                            searcher.SearcherFileName(), lat, lon);
-                    return rc;
+        const size_t points = have / kBinaryCoordinateRecord;
+        if (points == 0) break;
+        for (size_t i = 0; i < points; ++i) {
+            lats[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord);
+            lons[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord + 6);
+        }
+        // Thread t searches points [points t / threads, points (t + 1) / threads).
+        auto search = [&](size_t t) {
+            std::vector<int>& pool = overlapping[t];
+            pool.clear();
+            std::vector<int> found;
+            for (size_t i = points * t / threads; i < points * (t + 1) / threads; ++i)
+                for (size_t s = 0; s < sections; ++s) {
+                    PointHit& hit = hits[i * sections + s];
+                    hit = PointHit();
+                    for (size_t p = 0; p < searchers[t][s].size(); ++p) {
+                        int shape = -1;
+                        if ((hit.Code = searchers[t][s][p]->Search(shape, &found, lats[i], lons[i])) != 0) {
+                            hit.File = static_cast<int>(p);
+                            break;
+                        }
+                        if (shape < 0) continue;
+                        hit.File = static_cast<int>(p);
+                        hit.Shape = shape;
+                        if (found.size() >= 2) {
+                            hit.Pool = t;
+                            hit.MatchesAt = pool.size();
+                            hit.Matches = found.size();
+                            pool.insert(pool.end(), found.begin(), found.end());
+                        }
+                        break;
+                    }
+                    if (hit.Code) break;
                 }
-                if (shape < 0) continue;
-                found = p;
-                if (matches.size() >= 2)
-                    if (int rc = ResolveOverlap(searcher, spec.ShapeFiles[s].OverlapField, matches, shape, lat, lon, overlaps))
-                        return rc;
+        };
+        RunThreads(threads, search);
+
+        // In point order: the errors, the overlaps and the texts of the shapes found.
+        size_t done = points;
+        int failure = 0;
+        for (size_t i = 0; i < points && !failure; ++i) {
+            const double lat = lats[i], lon = lons[i];
+            for (size_t s = 0; s < sections; ++s) {
+                PointHit& hit = hits[i * sections + s];
+                if (hit.Code) {
+                    fprintf(stderr, "Search error %d. ShapeFile: %s\nLatitide: %f; Longitude: %f\n", hit.Code,
+                            main[s][static_cast<size_t>(hit.File)]->SearcherFileName(), lat, lon);
+                    failure = hit.Code;
+                    break;
+                }
+                if (hit.File < 0) continue;
+                const size_t found = static_cast<size_t>(hit.File);
+                if (hit.Matches >= 2) {
+                    const std::vector<int>& pool = overlapping[hit.Pool];
+                    matches.assign(pool.begin() + static_cast<std::ptrdiff_t>(hit.MatchesAt),
+                                   pool.begin() + static_cast<std::ptrdiff_t>(hit.MatchesAt + hit.Matches));
+                    if ((failure = ResolveOverlap(*main[s][found], spec.ShapeFiles[s].OverlapField, matches,
+                                                  hit.Shape, lat, lon, overlaps)) != 0)
+                        break;
+                }
+                if ((failure = texts[s][found].Get(hit.Shape, hit.Text)) != 0) break;
+            }
+            if (failure) {
+                done = i;
                 break;
             }
-            if (found == searchers[s].size()) {
-                line.append(fields[s].size(), '|');
-                continue;
+            if ((k + static_cast<long>(i)) % 100 == 0 && TimeToShowProgress())
+                fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k + static_cast<long>(i));
+        }
+
+        // The lines, thread t making those of points [done t / threads, done (t + 1) / threads).
+        auto format = [&](size_t t) {
+            std::string& block = lines[t];
+            block.clear();
+            std::string text;
+            std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
+            for (size_t i = done * t / threads; i < done * (t + 1) / threads; ++i) {
+                text.clear();
+                for (size_t s = 0; s < sections; ++s) {
+                    const PointHit& hit = hits[i * sections + s];
+                    if (hit.File < 0) {
+                        text.append(fields[s].size(), '|');
+                        continue;
+                    }
+                    text += hit.Text->Attributes;
+                    for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
+                        if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s))
+                            joined[c] = hit.Text->Joined[c];
+                }
+                for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
+                    if (joined[c]) {
+                        for (const std::string& v : *joined[c]) {
+                            text += '|';
+                            text += v;
+                        }
+                    } else {
+                        text.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
+                    }
+                    joined[c] = nullptr;
+                }
+                text += placeholder;
+                if (!text.empty()) block.append(text, 1, std::string::npos);
+                block += '\n';
             }
-            const ShapeText* text = nullptr;
-            if (int rc = texts[s][found].Get(shape, text)) return rc;
-            line += text->Attributes;
-            for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c)
-                if (spec.CorrelationFiles[c].JoinShapeFileNumber == static_cast<int>(s)) joined[c] = text->Joined[c];
-        }
-        for (size_t c = 0; c < spec.CorrelationFiles.size(); ++c) {
-            if (joined[c])
-                for (const std::string& v : *joined[c]) line += "|" + v;
-            else
-                line.append(spec.CorrelationFiles[c].FieldNumbersToUse.size(), '|');
-            joined[c] = nullptr;
-        }
-        line += placeholder;
-        if (!line.empty()) line.erase(0, 1);
-        line += '\n';
-        if (fwrite(line.data(), 1, line.size(), out.get()) != line.size()) {
-            const int error = errno ? errno : EIO;
-            WriteLog("File write error " + std::to_string(error) + ". Record " + std::to_string(k + 1) + ". " +
-                     strerror(error));
-            return error;
-        }
-        if (k % 100 == 0 && TimeToShowProgress()) fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k);
+        };
+        RunThreads(threads, format);
+        for (size_t t = 0; t < threads; ++t)
+            if (fwrite(lines[t].data(), 1, lines[t].size(), out.get()) != lines[t].size()) {
+                const int error = errno ? errno : EIO;
+                WriteLog("File write error " + std::to_string(error) + ". Record " +
+                         std::to_string(k + static_cast<long>(done * t / threads) + 1) + ". " + strerror(error));
+                return error;
+            }
+        k += static_cast<long>(done);
+        if (failure) return failure;
+        if (points * kBinaryCoordinateRecord < block.size()) break;
     }
     if (fflush(out.get()) != 0 || ferror(out.get())) {
         const int error = errno ? errno : EIO;

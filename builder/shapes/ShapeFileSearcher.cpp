@@ -10,6 +10,9 @@
 
 namespace {
 
+// The bytes of decoded shapes one searcher keeps.
+constexpr size_t kKeptShapeBytes = size_t{64} << 20;
+
 bool Readable(const std::string& path) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -30,6 +33,9 @@ int ShapeFileSearcher::Open(const std::string& path, OpenPafType type, std::stri
     const std::string base = QZ_Path(path).RemoveExtension().String();
     const std::string hinPath = base + ".hin", gosPath = base + ".gos";
     sFileName = path;
+    oGridCache.Clear();
+    vKept.clear();
+    iKeptBytes = 0;
     if (int rc = ShapeFileReader::Open(path, error, type)) return rc;
     if (hashOnly != 1 && Readable(gosPath)) {
         if (int rc = oGrid.Open(gosPath.c_str(), error, OpenPafType_Mapped)) return rc;
@@ -52,6 +58,9 @@ int ShapeFileSearcher::Open(const std::string& path, OpenPafType type, std::stri
 }
 
 void ShapeFileSearcher::Close() {
+    oGridCache.Clear();
+    vKept.clear();
+    iKeptBytes = 0;
     oHashIndexFile.Close();
     ShapeFileReader::Close();
 }
@@ -88,7 +97,7 @@ int ShapeFileSearcher::SearchHashIndex(int& shape, std::vector<int>* allMatches,
         if (value < 1 || value > static_cast<unsigned long long>(RecordCount())) return 0;
         const int n = static_cast<int>(value) - 1;
         const ShapeFileShape* candidate = nullptr;
-        if (int rc = ReadShape(n, oShapeCache, candidate)) return rc;
+        if (int rc = Shape(n, candidate)) return rc;
         if (searcher.NeedToCheck()) searcher.SetMatched(candidate->IsPointInBounds(lat, lon));
         // A shape whose attribute record is deleted is no polygon of the file.
         if (!searcher.Matched() || IsDeleted(n) || !candidate->IsPointInShape(lat, lon)) continue;
@@ -106,8 +115,8 @@ int ShapeFileSearcher::SearchGrid(int& shape, std::vector<int>* allMatches, doub
     if (allMatches) allMatches->clear();
     if (!InFileBox(lat, lon)) return 0;
     int inside = 0;
-    std::vector<int> candidates;
-    if (int rc = oGrid.Search(lat, lon, inside, candidates)) return rc;
+    std::vector<int>& candidates = vCandidates;
+    if (int rc = oGridCache.Search(oGrid, lat, lon, inside, candidates)) return rc;
     if (inside != 0) {
         shape = inside - 1;
         if (allMatches) allMatches->push_back(shape);
@@ -115,7 +124,7 @@ int ShapeFileSearcher::SearchGrid(int& shape, std::vector<int>* allMatches, doub
     }
     for (int c : candidates) {
         const ShapeFileShape* candidate = nullptr;
-        if (int rc = ReadShape(c - 1, oShapeCache, candidate)) return rc;
+        if (int rc = Shape(c - 1, candidate)) return rc;
         if (IsDeleted(c - 1) || !candidate->IsPointInShape(lat, lon)) continue;
         if (!allMatches) {
             shape = c - 1;
@@ -125,6 +134,31 @@ int ShapeFileSearcher::SearchGrid(int& shape, std::vector<int>* allMatches, doub
         if (shape == -1) shape = c - 1;
     }
     return 0;
+}
+
+int ShapeFileSearcher::Shape(int n, const ShapeFileShape*& shape) {
+    if (n >= 0 && n < RecordCount()) {
+        if (vKept.size() != static_cast<size_t>(RecordCount())) {
+            vKept.clear();
+            vKept.resize(static_cast<size_t>(RecordCount()));
+        }
+        std::unique_ptr<ShapeFileShape>& kept = vKept[static_cast<size_t>(n)];
+        if (kept) {
+            shape = kept.get();
+            return 0;
+        }
+        if (iKeptBytes < kKeptShapeBytes) {
+            auto decoded = std::make_unique<ShapeFileShape>();
+            if (int rc = ReadShape(n, *decoded, false)) return rc;
+            iKeptBytes += sizeof(ShapeFileShape) + decoded->vPoints.size() * sizeof(ShapeFilePoint) +
+                          (decoded->vPartStarts.size() + decoded->vPartTypes.size()) * sizeof(int) +
+                          (decoded->vZ.size() + decoded->vM.size()) * sizeof(double);
+            kept = std::move(decoded);
+            shape = kept.get();
+            return 0;
+        }
+    }
+    return ReadShape(n, oShapeCache, shape);
 }
 
 int ShapeFileSearcher::ReadCachedAttribute(int shape, int field, const std::string*& text) const {

@@ -5,6 +5,7 @@
 // index (".hin"); every candidate is confirmed by the exact point-in-polygon
 // test. Shape numbers count from 0; -1 is none.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "utilities/shapes/GridOnShape.h"
 #include "utilities/shapes/ShapeFile.h"
 
+// One searcher serves one thread: it keeps caches of decoded shapes and grid
+// columns.
 class ShapeFileSearcher : public ShapeFileReader {
   public:
     ShapeFileSearcher();
@@ -41,11 +44,18 @@ class ShapeFileSearcher : public ShapeFileReader {
     bool InFileBox(double lat, double lon) const;
     int SearchHashIndex(int& shape, std::vector<int>* allMatches, double lat, double lon);
     int SearchGrid(int& shape, std::vector<int>* allMatches, double lat, double lon);
+    // Shape n decoded: kept while the kept shapes stay within a budget, else
+    // through the cache of recent shapes.
+    int Shape(int n, const ShapeFileShape*& shape);
 
     ShapeCache oShapeCache;
+    std::vector<std::unique_ptr<ShapeFileShape>> vKept;
+    size_t iKeptBytes = 0;
     mutable DbfFileReader::ShapeAttributeCache oAttributeCache;
     std::string sFileName;
     GridOnShapeFile oGrid;
+    GridSearchCache oGridCache;
+    std::vector<int> vCandidates;
     HashIndex oHashIndex;
     MTFile oHashIndexFile;
     int iPrecision = 0;

@@ -284,7 +284,7 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
         const std::string gif = spec.Gif.Arf + "LatLong";
         const char* group = "Latitude+Longitude+Reliability";
         const int rc = spec.DumpCodeLatLong ? ExtractGifBinaryMerged(gif, group, latLong)
-                                            : ExtractGifBinary(gif, group, latLong);
+                                            : ExtractPointCoordinates(gif, group, latLong);
         if (rc) return rc;
         if (rename(latLong.c_str(), kept.c_str()) == 0) {
             WriteLog("Extracted file move to " + kept);

@@ -68,6 +68,13 @@ int IndexCorrelationFile(const CorrelationFileSpec& correlation, CorrelationInde
 // The same over an open stream; name is the file named in messages.
 int IndexCorrelationFile(FILE* file, const char* name, const CorrelationFileSpec& correlation, CorrelationIndex& index);
 
+// Step 1: the binary coordinate file of the group (Latitude, Longitude, ...)
+// of every record of a geocode file, as the GIF tools' binary export writes
+// it, read by a few threads: 0 or a code.
+int ExtractPointCoordinates(const std::string& gifPath, const std::string& groupName, const std::string& outputPath);
+// The threads that read coordinates and search points: half the processors, 1 to 4.
+size_t SearchThreads();
+
 // One pass over the coordinate file: the extract file, one line per point.
 int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& latLongPath,
                            const std::string& extractPath);

@@ -17,6 +17,7 @@
 
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/gif/BinaryCoordinates.h"
+#include "builder/gif/GifExtract.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "datafiles/geocode/GifFile.h"
 #include "utilities/shapes/ShapeFile.h"
@@ -164,6 +165,12 @@ TEST(ShapesToGif, GridModeMatchesBruteForce) {
     for (const std::string& p : paths)
         EXPECT_TRUE(std::filesystem::exists(p.substr(0, p.size() - 4) + ".gos")) << p;
     CheckAgainstBruteForce(paths, Overlap::Lowest, false);
+    // The run's coordinate file is the binary export of the GIF tools, and
+    // both refuse a group they cannot export alike.
+    ASSERT_EQ(0, ExtractGifBinary("LatLong", "Latitude+Longitude+Reliability", "tmp/Export.bin"));
+    EXPECT_EQ(TestScratch::ReadAll("tmp/Export.bin"), TestScratch::ReadAll("ExtractedLatLong6.bin"));
+    EXPECT_EQ(ERR_GIFEXTRACT_GROUP, ExtractPointCoordinates("LatLong", "Nothing", "tmp/Refused.bin"));
+    EXPECT_FALSE(std::filesystem::exists("tmp/Refused.bin"));
 
     run = Program(ambrec);
     ASSERT_EQ(0, run.code) << run.err;

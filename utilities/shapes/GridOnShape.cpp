@@ -533,6 +533,142 @@ int GridOnShapeFile::ReadColumn(int column, std::vector<unsigned char>& entries,
     return 0;
 }
 
+bool GridOnShapeFile::SquareOf(double lat, double lon, int& column, int& row) const {
+    double c = std::floor(dScale * lon) - iFirstColumn;
+    if (!(c >= 0 && c < iColumnCount)) return false;
+    double r = std::floor(dScale * lat);
+    if (!(r >= INT_MIN && r <= INT_MAX)) return false;
+    column = (int)c;
+    row = (int)r;
+    return true;
+}
+
+void GridOnShapeFile::DecodeColumn(int column, GridColumn& out) const {
+    out = GridColumn();
+    std::vector<unsigned char> entries;
+    int count = 0;
+    if ((out.iCode = ReadColumn(column, entries, count)) != 0) return;
+    const int R = iBytesPerRow, S = iBytesPerShape;
+    const long long listStart = (long long)vColumns[(size_t)column] + 4 + (long long)iEntrySize * count;
+    // A list read once however many runs name it.
+    std::vector<std::pair<unsigned, size_t>> decoded;  // (value, range holding it)
+    out.vRanges.resize((size_t)count);
+    out.bOrdered = true;
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* e = entries.data() + (size_t)i * iEntrySize;
+        GridColumn::Range& range = out.vRanges[(size_t)i];
+        range.iFrom = ReadBigEndianS(e, R);
+        range.iTo = ReadBigEndianS(e + R, R);
+        range.iValue = ReadBigEndian(e + 2 * R, S);
+        range.cKind = (char)e[2 * R + S];
+        if (range.iFrom > range.iTo || (i > 0 && out.vRanges[(size_t)i - 1].iTo >= range.iFrom)) out.bOrdered = false;
+        switch (range.cKind) {
+            case 'I':
+            case 'P':
+            case ' ':
+                break;
+            case 'L': {
+                auto known = std::find_if(decoded.begin(), decoded.end(),
+                                          [&](const auto& d) { return d.first == range.iValue; });
+                if (known != decoded.end()) {
+                    const GridColumn::Range& same = out.vRanges[known->second];
+                    range.iCode = same.iCode;
+                    range.iList = same.iList;
+                    range.iListLength = same.iListLength;
+                    break;
+                }
+                decoded.emplace_back(range.iValue, (size_t)i);
+                range.iList = out.vShapes.size();
+                long long at = listStart + (long long)S * range.iValue;
+                for (bool ended = false; !ended && range.iCode == 0;) {
+                    unsigned char block[8 * 4];
+                    if (at >= oFile.FileSize() || at > INT_MAX) {
+                        range.iCode = ERR_GRIDSHAPE_LIST_BEYOND_END;
+                        break;
+                    }
+                    int numbers = (int)std::min<long long>(8, (oFile.FileSize() - at) / S);
+                    if (numbers == 0) {
+                        range.iCode = ERR_GRIDSHAPE_LIST_BEYOND_END;
+                        break;
+                    }
+                    if (oFile.Read(block, (int)at, numbers * S) != 0) {
+                        range.iCode = ERR_GRIDSHAPE_READ_COLUMN;
+                        break;
+                    }
+                    for (int k = 0; k < numbers && !ended; ++k) {
+                        unsigned int shape = ReadBigEndian(block + k * S, S);
+                        if (shape == 0)
+                            ended = true;
+                        else
+                            out.vShapes.push_back((int)shape);
+                    }
+                    at += (long long)numbers * S;
+                }
+                range.iListLength = out.vShapes.size() - range.iList;
+                break;
+            }
+            default:
+                range.iCode = ERR_GRIDSHAPE_RANGE_KIND;
+                break;
+        }
+    }
+}
+
+int GridColumn::Search(int row, int& inside, std::vector<int>& candidates) const {
+    inside = 0;
+    candidates.clear();
+    if (iCode != 0) return iCode;
+    size_t first = 0, last = vRanges.size();
+    if (bOrdered) {
+        // The one run that can hold the row: the last that starts at or before it.
+        auto after = std::upper_bound(vRanges.begin(), vRanges.end(), row,
+                                      [](int r, const Range& range) { return r < range.iFrom; });
+        if (after == vRanges.begin()) return 0;
+        first = (size_t)(after - vRanges.begin()) - 1;
+        last = first + 1;
+    }
+    for (size_t i = first; i < last; ++i) {
+        const Range& range = vRanges[i];
+        if (range.iFrom > row) break;
+        if (range.iTo < row) continue;
+        if (range.iCode != 0) return range.iCode;
+        switch (range.cKind) {
+            case 'I':
+                inside = (int)range.iValue;
+                break;
+            case 'P':
+                candidates.push_back((int)range.iValue);
+                break;
+            case 'L':
+                candidates.insert(candidates.end(), vShapes.begin() + (std::ptrdiff_t)range.iList,
+                                  vShapes.begin() + (std::ptrdiff_t)(range.iList + range.iListLength));
+                break;
+            default:
+                break;
+        }
+    }
+    return 0;
+}
+
+int GridSearchCache::Search(const GridOnShapeFile& grid, double lat, double lon, int& inside,
+                            std::vector<int>& candidates) {
+    inside = 0;
+    candidates.clear();
+    if (!grid.IsOpen()) return ERR_SHAPEFILE_NOT_OPEN;
+    int column = 0, row = 0;
+    if (!grid.SquareOf(lat, lon, column, row)) return 0;
+    if (vColumns.size() != (size_t)grid.ColumnCount()) {
+        vColumns.clear();
+        vColumns.resize((size_t)grid.ColumnCount());
+    }
+    std::unique_ptr<GridColumn>& decoded = vColumns[(size_t)column];
+    if (!decoded) {
+        decoded = std::make_unique<GridColumn>();
+        grid.DecodeColumn(column, *decoded);
+    }
+    return decoded->Search(row, inside, candidates);
+}
+
 int GridOnShapeFile::Search(double lat, double lon, int& inside, std::vector<int>& candidates) const {
     inside = 0;
     candidates.clear();

@@ -20,6 +20,7 @@
 //     S-byte units from the start of the list area.
 
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -116,6 +117,41 @@ std::vector<RangeMarking> MakeRanges(const std::vector<PerSquareMarking>& square
 // with a 0 at the end.
 size_t FindOrAddList(std::vector<int>& area, const std::vector<int>& list);
 
+// One column of a grid index decoded: its runs in file order with their
+// lists of shapes, so that searching it reads nothing.
+struct GridColumn {
+    struct Range {
+        int iFrom = 0;
+        int iTo = 0;
+        char cKind = ' ';
+        int iCode = 0;        // the code a search that reaches the run gives (a bad kind or list)
+        unsigned iValue = 0;  // 'I', 'P': the shape number
+        size_t iList = 0;     // 'L': the run's shapes in vShapes
+        size_t iListLength = 0;
+    };
+    int iCode = 0;         // the code every search of the column gives (the column unreadable)
+    bool bOrdered = false; // runs ascending and apart: at most one holds a row
+    std::vector<Range> vRanges;
+    std::vector<int> vShapes;
+
+    // What GridOnShapeFile::Search gives for a point of the column in row.
+    int Search(int row, int& inside, std::vector<int>& candidates) const;
+};
+
+class GridOnShapeFile;
+
+// The columns of one grid index, each decoded when first searched: the
+// searches give what GridOnShapeFile::Search gives. One per thread.
+class GridSearchCache {
+  public:
+    int Search(const GridOnShapeFile& grid, double lat, double lon, int& inside, std::vector<int>& candidates);
+    // Forgets every column (for another index).
+    void Clear() { vColumns.clear(); }
+
+  private:
+    std::vector<std::unique_ptr<GridColumn>> vColumns;
+};
+
 class GridOnShapeFile : private QZNonCopyable {
   public:
     GridOnShapeFile() = default;
@@ -128,6 +164,11 @@ class GridOnShapeFile : private QZNonCopyable {
     // inside: the shape that surely holds the point (0 when none);
     // candidates: shapes to test, in file order. Safe from several threads.
     int Search(double lat, double lon, int& inside, std::vector<int>& candidates) const;
+    // The column and row of the square that holds the point: false when no
+    // column of the index holds it.
+    bool SquareOf(double lat, double lon, int& column, int& row) const;
+    // Decodes column (0 to ColumnCount() - 1); errors are kept in the result.
+    void DecodeColumn(int column, GridColumn& out) const;
     // Whether the index covers exactly the columns of the reader's header box.
     bool CoversShapeFile(const ShapeFileReader& reader) const;
     int ShowInfo(std::ostream& out, bool unused) const;

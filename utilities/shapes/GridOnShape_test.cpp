@@ -23,9 +23,25 @@ struct Found {
     std::vector<int> candidates;
 };
 
+// The search of the file and the search through decoded columns: the same
+// code, shape and candidates.
+int BothSearches(const GridOnShapeFile& grid, double lat, double lon, int& inside, std::vector<int>& candidates) {
+    const int rc = grid.Search(lat, lon, inside, candidates);
+    GridSearchCache cache;
+    int cachedInside = -1;
+    std::vector<int> cached{-1};
+    for (int pass = 0; pass < 2; ++pass) {  // the column decoded, then reused
+        EXPECT_EQ(cache.Search(grid, lat, lon, cachedInside, cached), rc) << lat << "," << lon;
+        if (rc != 0) continue;
+        EXPECT_EQ(cachedInside, inside) << lat << "," << lon;
+        EXPECT_EQ(cached, candidates) << lat << "," << lon;
+    }
+    return rc;
+}
+
 Found Search(const GridOnShapeFile& grid, double lat, double lon) {
     Found f;
-    EXPECT_EQ(grid.Search(lat, lon, f.inside, f.candidates), 0) << lat << "," << lon;
+    EXPECT_EQ(BothSearches(grid, lat, lon, f.inside, f.candidates), 0) << lat << "," << lon;
     return f;
 }
 
@@ -296,7 +312,7 @@ TEST(GridOnShape, DamagedIndexFilesGiveTheirCodes) {
         if (rc != 0) continue;
         int inside;
         std::vector<int> candidates;
-        EXPECT_EQ(grid.Search(-33.0, 151.85, inside, candidates), c.searchCode) << c.what;
+        EXPECT_EQ(BothSearches(grid, -33.0, 151.85, inside, candidates), c.searchCode) << c.what;
     }
     // An unknown kind of range, and a list position past the end of the file.
     int count = (unsigned char)good[column18 + 3];
@@ -307,7 +323,7 @@ TEST(GridOnShape, DamagedIndexFilesGiveTheirCodes) {
         ASSERT_EQ(grid.Open(path.c_str(), error, OpenPafType_Disk), 0);
         int inside;
         std::vector<int> candidates;
-        EXPECT_EQ(grid.Search(-33.0, 151.85, inside, candidates), ERR_GRIDSHAPE_RANGE_KIND);
+        EXPECT_EQ(BothSearches(grid, -33.0, 151.85, inside, candidates), ERR_GRIDSHAPE_RANGE_KIND);
     }
     WriteBytes(path, good);
     {
@@ -317,6 +333,14 @@ TEST(GridOnShape, DamagedIndexFilesGiveTheirCodes) {
         std::vector<int> candidates;
         ASSERT_EQ(grid.Search(-33.0, 151.85, inside, candidates), 0);
     }
+    // A first run that reaches over the others: every run that holds the row counts.
+    Patch(path, entries18 + 2, std::string("\x7F\xFF", 2));
+    {
+        GridOnShapeFile grid;
+        ASSERT_EQ(grid.Open(path.c_str(), error, OpenPafType_Disk), 0);
+        for (double lat = -34.05; lat < -32.0; lat += 0.1) Search(grid, lat, 151.85);
+    }
+    WriteBytes(path, good);
     for (int i = 0; i < count; ++i) {
         long e = entries18 + 6 * i;
         if (good[e + 5] == 'L') Patch(path, e + 4, "\xF0");
@@ -325,7 +349,7 @@ TEST(GridOnShape, DamagedIndexFilesGiveTheirCodes) {
     ASSERT_EQ(grid.Open(path.c_str(), error, OpenPafType_Disk), 0);
     int inside;
     std::vector<int> candidates;
-    EXPECT_EQ(grid.Search(-33.0, 151.85, inside, candidates), ERR_GRIDSHAPE_LIST_BEYOND_END);
+    EXPECT_EQ(BothSearches(grid, -33.0, 151.85, inside, candidates), ERR_GRIDSHAPE_LIST_BEYOND_END);
     // Too short to hold a header.
     WriteBytes(path, good.substr(0, 43));
     EXPECT_EQ(grid.Open(path.c_str(), error, OpenPafType_Disk), ERR_GRIDSHAPE_FILE_SIZE);

@@ -1,0 +1,144 @@
+// Step 1 of the shapes-to-GIF run: the binary coordinate file of every point
+// of the set, from the set's LatLong geocode file. The records are read in
+// blocks by a few threads, each with its own reader of the geocode file, and
+// written in record order: the file is the one the GIF tools' binary export
+// writes, with its checks, messages and log line.
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "builder/frame/ArfSet.h"
+#include "builder/frame/BuilderLog.h"
+#include "builder/gif/BinaryCoordinates.h"
+#include "builder/gif/GifBuilder.h"
+#include "builder/gif/GifExtract.h"
+#include "builder/gif/GifTools.h"
+#include "builder/gif/StagedOutput.h"
+#include "builder/shapes/ShapesToGif.h"
+#include "datafiles/geocode/GifFile.h"
+#include "utilities/Progress.h"
+
+namespace {
+
+constexpr long kRecordsPerBlock = 1 << 16;
+
+int OpenGif(GifFile& gif, const std::string& path) {
+    char error[256] = "";
+    int rc = gif.Open(path.c_str(), error, sizeof error, OpenPafType_Mapped, false);
+    if (rc) fprintf(stderr, "Error %d: %s\n", rc, error);
+    return rc;
+}
+
+// Records [from, to) of the group into out (12 bytes each): 0, or the code
+// of the first record that cannot be read, with that record in failed.
+int EncodeRecords(GifFile& gif, const std::vector<const GifField*>& fields, long from, long to, unsigned char* out,
+                  long& failed) {
+    std::vector<std::vector<char>> values(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) values[i].resize(static_cast<size_t>(GifFile::ValueRoom(*fields[i])));
+    for (long r = from; r < to; ++r, out += kBinaryCoordinateRecord) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (int rc = gif.GetFieldValue(static_cast<unsigned>(r), *fields[i], values[i].data(),
+                                           static_cast<int>(values[i].size()))) {
+                failed = r;
+                return rc;
+            }
+        EncodeBinaryCoordinate(values[0].data(), out);
+        EncodeBinaryCoordinate(values[1].data(), out + 6);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ExtractPointCoordinates(const std::string& gifPath, const std::string& groupName, const std::string& outputPath) {
+    const size_t slash = gifPath.rfind('/');
+    const std::string arf = slash == std::string::npos ? std::string() : gifPath.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? gifPath : gifPath.substr(slash + 1);
+    bool compressed = false;
+    if (!ProbeArfPointFile(compressed, arf, false)) return -60;
+    int localityWidth = 2;
+    unsigned char nz = 0;
+    GetArfCompressionFormat(localityWidth, nz, arf.c_str());
+    const size_t threads = SearchThreads();
+    std::vector<std::unique_ptr<GifFile>> readers;
+    for (size_t t = 0; t < threads; ++t) {
+        readers.push_back(std::make_unique<GifFile>());
+        if (int rc = OpenGif(*readers.back(), gifPath)) return rc;
+    }
+    GifFile& gif = *readers[0];
+    const int level = GifNameLevel(base);
+    long arfCount = 0;
+    {
+        ArfDatabases db(localityWidth, nz != 0, arf);
+        const int which = level == 1 ? ArfDatabases::Localities : level == 2 ? ArfDatabases::Groups : ArfDatabases::Points;
+        if (int rc = db.Open(which)) {
+            fprintf(stderr, "Error in opening %s%s.db/p\n", arf.c_str(),
+                    level == 1 ? "Locality" : level == 2 ? "Group" : "Point");
+            return rc;
+        }
+        arfCount = level == 1 ? db.LocalityCount() : level == 2 ? db.GroupCount() : db.PointCount();
+    }
+    const long gifCount = static_cast<long>(gif.RecordCount());
+    if (arfCount != gifCount) {
+        fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%ld)\n", arfCount, gifCount);
+        return ERR_GIFEXTRACT_COUNTS;
+    }
+    const GifFieldGroup& group = gif.GetFieldGroup(groupName.c_str());
+    if (&group == &GifFile::emptyGifGroup || group.Fields.empty()) {
+        fprintf(stderr, "Unknown GIF field group: %s\n", groupName.c_str());
+        return ERR_GIFEXTRACT_GROUP;
+    }
+    if (group.Fields.size() < 2 ||
+        strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[0])).Name.c_str(), "Latitude") != 0 ||
+        strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[1])).Name.c_str(), "Longitude") != 0) {
+        fprintf(stderr, "Currently only available for Latitude+Longitude\n");
+        return ERR_GIFEXTRACT_LATLONG;
+    }
+    // Every field of the group is read, as the export reads them.
+    std::vector<std::vector<const GifField*>> fields(threads);
+    for (size_t t = 0; t < threads; ++t)
+        for (int f : group.Fields) fields[t].push_back(&readers[t]->GetField(static_cast<unsigned>(f)));
+
+    StagedOutput staged(outputPath);
+    FILE* out = staged.Open("wb");
+    if (!out) return -65;
+    const std::string back(15, '\b');
+    fprintf(stderr, "\nRecord:                        ");
+    std::vector<unsigned char> block(static_cast<size_t>(kRecordsPerBlock) * kBinaryCoordinateRecord);
+    std::vector<int> codes(threads);
+    std::vector<long> failed(threads);
+    for (long first = 1; first <= gifCount; first += kRecordsPerBlock) {
+        const long count = std::min(kRecordsPerBlock, gifCount - first + 1);
+        // Thread t encodes records [first + count t / threads, first + count (t + 1) / threads).
+        auto encode = [&](size_t t) {
+            const long from = count * static_cast<long>(t) / static_cast<long>(threads);
+            const long to = count * static_cast<long>(t + 1) / static_cast<long>(threads);
+            codes[t] = EncodeRecords(*readers[t], fields[t], first + from, first + to,
+                                     block.data() + static_cast<size_t>(from) * kBinaryCoordinateRecord, failed[t]);
+        };
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t) workers.emplace_back(encode, t);
+        encode(0);
+        for (std::thread& worker : workers) worker.join();
+        for (size_t t = 0; t < threads; ++t)
+            if (codes[t]) {
+                fprintf(stderr, "Error %d in reading GIF field. Recno: %u.\n", codes[t],
+                        static_cast<unsigned>(failed[t]));
+                return codes[t];
+            }
+        fwrite(block.data(), 1, static_cast<size_t>(count) * kBinaryCoordinateRecord, out);
+        const long last = first + count - 1;
+        if (TimeToShowProgress())
+            fprintf(stderr, "%s%8ld (%3.f%%)", back.c_str(), last,
+                    100.0 * static_cast<double>(last) / static_cast<double>(gifCount));
+    }
+    fprintf(stderr, "%s%8ld (%3.f%%)\n", back.c_str(), gifCount, 100.0);
+    if (int rc = staged.Finish()) return rc;
+    WriteLog(groupName + " from " + gifPath + " extracted to " + outputPath);
+    return 0;
+}
