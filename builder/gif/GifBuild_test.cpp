@@ -14,6 +14,7 @@
 
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
@@ -428,5 +429,26 @@ TEST(GifBuild, LineEndsAndEmptyLinesGiveTheSameFile) {
     run = Build({"Spec.ini"});
     ASSERT_EQ(run.code, 0) << run.messages;
     EXPECT_EQ(TestScratch::ReadAll("LatLong.qzg"), plain);
+    EXPECT_TRUE(TempGifFiles().empty());
+}
+
+// Lines are worked on side by side but reported in their order: a refused
+// number's message comes before that of a cut line after it, and the build
+// fails at the cut line.
+TEST(GifBuild, MessagesKeepTheOrderOfTheLines) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    const std::vector<unsigned long long> dpids = SampleGifDpids();
+    std::string raw = "Dpid,A,B\n";
+    for (size_t i = 0; i < 3000; ++i) raw += std::to_string(dpids[i % dpids.size()]) + ",X,P\n";
+    raw += "-5,Y,Q\n" + std::to_string(dpids[1]) + ",Z\n";
+    WriteTextFile("raw.txt", raw);
+    BuildRun run = BuildSpec(std::string(kPointSpec) + "AllowDuplicates=True\n");
+    EXPECT_EQ(run.code, ERR_DATASOURCE_BAD_LINE) << run.messages;
+    const size_t negative = run.log.find("Negative number in 'Dpid' Field: -5");
+    const size_t cut = run.log.find("Line 3003 of file 'raw.txt' has 2 of its 3 fields");
+    ASSERT_NE(negative, std::string::npos) << run.log;
+    ASSERT_NE(cut, std::string::npos) << run.log;
+    EXPECT_LT(negative, cut);
     EXPECT_TRUE(TempGifFiles().empty());
 }
