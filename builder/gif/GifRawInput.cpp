@@ -599,85 +599,76 @@ int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool&
 // ---------------------------------------------------------------------------
 // The offsets of the input's records
 
-namespace {
+GifLineStarts::~GifLineStarts() {
+    if (pImage) munmap(const_cast<char*>(pImage), iSize);
+}
 
-// Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
-// "\r" before it is no part of the line, empty lines of a source of several
-// fields are passed over, the line of names is skipped) to give each
-// record's offset in turn.
-class GifLineStarts {
-  public:
-    explicit GifLineStarts(const GifSpec& spec) : oSpec(spec) {}
-    ~GifLineStarts() {
-        if (pImage) munmap(const_cast<char*>(pImage), iSize);
-    }
-    GifLineStarts(const GifLineStarts&) = delete;
-    GifLineStarts& operator=(const GifLineStarts&) = delete;
-
-    // False when the file cannot be mapped.
-    bool Open() {
-        const int fd = open(oSpec.Path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        struct stat status {};
-        if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-            void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (image != MAP_FAILED) {
-                pImage = static_cast<const char*>(image);
-                iSize = static_cast<size_t>(status.st_size);
-                madvise(image, iSize, MADV_SEQUENTIAL);
-            }
-        }
-        close(fd);
-        if (!pImage) return false;
-        size_t length = 0;
-        if (oSpec.FieldNamesOnFirstLine) {
-            NextLine(length);
-            ++iLine;
-        }
-        return true;
-    }
-    // The next record: its offset, length (without its line end) and line
-    // number (from 1, the line of names and empty lines counted); false at
-    // the end.
-    bool NextRecord(uint64_t& offset, const char*& text, size_t& length, int64_t& lineNumber) {
-        for (;;) {
-            if (iAt >= iSize) return false;
-            offset = iAt;
-            text = pImage + iAt;
-            NextLine(length);
-            lineNumber = ++iLine;
-            if (length > 0 || oSpec.FieldCount <= 1) return true;
+bool GifLineStarts::Open() {
+    const int fd = open(oSpec.Path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (image != MAP_FAILED) {
+            pImage = static_cast<const char*>(image);
+            iSize = static_cast<size_t>(status.st_size);
+            madvise(image, iSize, MADV_SEQUENTIAL);
         }
     }
-    // The offset of the next record, which must be length bytes long.
-    bool Next(size_t length, uint64_t& offset) {
-        for (;;) {
-            if (iAt >= iSize) return false;
-            offset = iAt;
-            size_t found = 0;
-            NextLine(found);
-            if (found > 0 || oSpec.FieldCount <= 1) return found == length;
-        }
+    close(fd);
+    if (!pImage) return false;
+    size_t length = 0;
+    if (oSpec.FieldNamesOnFirstLine) {
+        NextLine(length);
+        ++iLine;
     }
+    return true;
+}
 
-  private:
-    void NextLine(size_t& length) {
-        const char* start = pImage + iAt;
-        const char* end = pImage + iSize;
-        const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
-        const char* stop = lf ? lf : end;
-        iAt = lf ? static_cast<size_t>(lf - pImage) + 1 : iSize;
-        if (stop > start && stop[-1] == '\r') --stop;
-        length = static_cast<size_t>(stop - start);
+bool GifLineStarts::NextRecord(uint64_t& offset, const char*& text, size_t& length, int64_t& lineNumber) {
+    for (;;) {
+        if (iAt >= iSize) return false;
+        offset = iAt;
+        text = pImage + iAt;
+        NextLine(length);
+        lineNumber = ++iLine;
+        if (length > 0 || oSpec.FieldCount <= 1) return true;
     }
+}
 
-    const GifSpec& oSpec;
-    const char* pImage = nullptr;
-    size_t iSize = 0, iAt = 0;
-    int64_t iLine = 0;
-};
+bool GifLineStarts::Next(size_t length, uint64_t& offset) {
+    for (;;) {
+        if (iAt >= iSize) return false;
+        offset = iAt;
+        size_t found = 0;
+        NextLine(found);
+        if (found > 0 || oSpec.FieldCount <= 1) return found == length;
+    }
+}
 
-}  // namespace
+void GifLineStarts::NextLine(size_t& length) {
+    const char* start = pImage + iAt;
+    const char* end = pImage + iSize;
+    const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+    const char* stop = lf ? lf : end;
+    iAt = lf ? static_cast<size_t>(lf - pImage) + 1 : iSize;
+    if (stop > start && stop[-1] == '\r') --stop;
+    length = static_cast<size_t>(stop - start);
+}
+
+std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, int64_t lineNumber, std::string& text,
+                         std::vector<char*>& fields) {
+    text.assign(raw, length);
+    text.append(static_cast<size_t>(spec.FieldCount) + 2, '\0');
+    fields.assign(static_cast<size_t>(spec.FieldCount) + 1, nullptr);
+    int present = 0;
+    if (!spec.SplitLine(text.data(), fields.data(), false, true, &present))
+        return StringPrintf("Line %lld of file '%s' badly formatted", static_cast<long long>(lineNumber), spec.Path);
+    if (spec.Delimiter && present < spec.FieldCount)
+        return StringPrintf("Line %lld of file '%s' has %d of its %d fields", static_cast<long long>(lineNumber),
+                            spec.Path, present, spec.FieldCount);
+    return std::string();
+}
 
 // ---------------------------------------------------------------------------
 // Lines worked on side by side
@@ -944,21 +935,10 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     // the error-log lines of all that (kept to be written in turn).
     // The fields of a line given raw, as DataSourceReader splits them.
     auto split = [&](IndexedLine& line) {
-        line.Refused = false;
-        line.Text.assign(line.Raw, line.RawLength);
-        line.Text.append(static_cast<size_t>(spec.FieldCount) + 2, '\0');
-        std::vector<char*> fields(static_cast<size_t>(spec.FieldCount) + 1, nullptr);
-        int present = 0;
-        const bool whole = spec.SplitLine(line.Text.data(), fields.data(), false, true, &present);
-        if (!whole || (spec.Delimiter && present < spec.FieldCount)) {
-            line.Refused = true;
-            line.Reason = whole ? StringPrintf("Line %lld of file '%s' has %d of its %d fields",
-                                               static_cast<long long>(line.LineNumber), spec.Path, present,
-                                               spec.FieldCount)
-                                : StringPrintf("Line %lld of file '%s' badly formatted",
-                                               static_cast<long long>(line.LineNumber), spec.Path);
-            return;
-        }
+        thread_local std::vector<char*> fields;
+        line.Reason = SplitRawLine(spec, line.Raw, line.RawLength, line.LineNumber, line.Text, fields);
+        line.Refused = !line.Reason.empty();
+        if (line.Refused) return;
         line.Starts.assign(n, std::string::npos);
         for (size_t i = 0; i < n; ++i)
             if (i + 1 < fields.size() && fields[i + 1]) line.Starts[i] = static_cast<size_t>(fields[i + 1] - line.Text.data());

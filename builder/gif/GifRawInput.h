@@ -71,6 +71,39 @@ class GifLineValues {
     mutable size_t iNext = 0;  // the entry after the one found last
 };
 
+// Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
+// "\r" before it is no part of the line, empty lines of a source of several
+// fields are passed over, the line of names is skipped).
+class GifLineStarts {
+  public:
+    explicit GifLineStarts(const GifSpec& spec) : oSpec(spec) {}
+    ~GifLineStarts();
+    GifLineStarts(const GifLineStarts&) = delete;
+    GifLineStarts& operator=(const GifLineStarts&) = delete;
+
+    // False when the file cannot be mapped.
+    bool Open();
+    // The next record: its offset, text and length (without its line end)
+    // and line number (from 1, the line of names and empty lines counted);
+    // false at the end.
+    bool NextRecord(uint64_t& offset, const char*& text, size_t& length, int64_t& lineNumber);
+    // The offset of the next record, which must be length bytes long.
+    bool Next(size_t length, uint64_t& offset);
+
+  private:
+    void NextLine(size_t& length);
+
+    const GifSpec& oSpec;
+    const char* pImage = nullptr;
+    size_t iSize = 0, iAt = 0;
+    int64_t iLine = 0;
+};
+
+// Splits a raw line into text as DataSourceReader does (fields[i + 1] is
+// field i, or null): empty, or the reason it refuses the line.
+std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, int64_t lineNumber, std::string& text,
+                         std::vector<char*>& fields);
+
 // The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
 // the first characters of the locality (and street) name.
 std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec);
