@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -52,76 +53,83 @@ struct GifFoundRecord {
     int Code = 0;  // finding failed: the record is not written
 };
 
-// Calls find for records 1 to count on a second thread, a few batches ahead,
-// and take with each in order on this one: 0, or the first code of either
+// Calls find for records 1 to count on threads of their own (producer p of
+// producers finds batches p, p + producers, ...), a few batches ahead, and
+// take with each in order on this one: 0, or the first code of either
 // (find's in its turn, after the log lines of its record).
-int FindRecordsAhead(int count, size_t fields, const std::function<int(int, GifFoundRecord&)>& find,
+int FindRecordsAhead(int count, size_t fields, size_t producers,
+                     const std::function<int(size_t, int, GifFoundRecord&)>& find,
                      const std::function<int(int, const GifFoundRecord&)>& take) {
-    constexpr size_t kBatch = 512, kAhead = 4;
+    constexpr int kBatch = 512, kAhead = 8;
     struct Batch {
         int First = 0;
         std::vector<GifFoundRecord> Records;
         size_t Used = 0;
     };
+    const int batches = (count + kBatch - 1) / kBatch;
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<std::unique_ptr<Batch>> ready, spent;
+    std::map<int, std::unique_ptr<Batch>> done;
+    std::vector<std::unique_ptr<Batch>> spent;
+    int next = 0;  // the batch taken next
     bool stop = false;
-    std::thread finder([&] {
-        int r = 1;
-        while (r <= count) {
-            std::unique_ptr<Batch> batch;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stop || ready.size() < kAhead; });
-                if (stop) return;
-                if (!spent.empty()) {
-                    batch = std::move(spent.front());
-                    spent.pop_front();
+    std::vector<std::thread> finders;
+    for (size_t p = 0; p < producers; ++p)
+        finders.emplace_back([&, p] {
+            for (int b = static_cast<int>(p); b < batches; b += static_cast<int>(producers)) {
+                std::unique_ptr<Batch> batch;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || b - next < kAhead; });
+                    if (stop) return;
+                    if (!spent.empty()) {
+                        batch = std::move(spent.back());
+                        spent.pop_back();
+                    }
                 }
+                if (!batch) {
+                    batch = std::make_unique<Batch>();
+                    batch->Records.resize(kBatch);
+                    for (GifFoundRecord& record : batch->Records) record.Values.resize(fields);
+                }
+                batch->First = b * kBatch + 1;
+                batch->Used = 0;
+                bool failed = false;
+                for (int r = batch->First; r <= count && batch->Used < static_cast<size_t>(kBatch) && !failed; ++r) {
+                    GifFoundRecord& record = batch->Records[batch->Used++];
+                    record.Logs.clear();
+                    std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
+                    record.Code = find(p, r, record);
+                    DeferGifErrorLog(before);
+                    failed = record.Code != 0;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                done[b] = std::move(batch);
+                changed.notify_all();
+                if (failed) return;
             }
-            if (!batch) {
-                batch = std::make_unique<Batch>();
-                batch->Records.resize(kBatch);
-                for (GifFoundRecord& record : batch->Records) record.Values.resize(fields);
-            }
-            batch->First = r;
-            batch->Used = 0;
-            bool failed = false;
-            while (batch->Used < kBatch && r <= count && !failed) {
-                GifFoundRecord& record = batch->Records[batch->Used++];
-                record.Logs.clear();
-                std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
-                record.Code = find(r++, record);
-                DeferGifErrorLog(before);
-                failed = record.Code != 0;
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            ready.push_back(std::move(batch));
-            changed.notify_all();
-            if (failed) return;
-        }
-    });
+        });
     int rc = 0;
-    for (int r = 1; r <= count && rc == 0;) {
+    for (int b = 0; b < batches && rc == 0; ++b) {
         std::unique_ptr<Batch> batch;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait(lock, [&] { return !ready.empty(); });
-            batch = std::move(ready.front());
-            ready.pop_front();
-            changed.notify_all();
+            changed.wait(lock, [&] { return done.count(b) != 0; });
+            batch = std::move(done[b]);
+            done.erase(b);
         }
-        for (size_t k = 0; k < batch->Used && rc == 0; ++k, ++r) rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
+        for (size_t k = 0; k < batch->Used && rc == 0; ++k) rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
         std::lock_guard<std::mutex> lock(mutex);
+        next = b + 1;
         spent.push_back(std::move(batch));
+        changed.notify_all();
     }
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;
         changed.notify_all();
     }
-    finder.join();
+    for (std::thread& finder : finders) finder.join();
     return rc;
 }
 
@@ -279,6 +287,25 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     }
     GifRawFinder finder(spec, *lines);
     GifLineValues lineValues;
+    // What each thread that finds records reads with: the first one these,
+    // others (not for a sorted input or a merge) their own.
+    struct FindContext {
+        GifArfRecords* Arf = nullptr;
+        GifRawLines* Lines = nullptr;
+        GifRawFinder* Finder = nullptr;
+        std::unique_ptr<GifArfRecords> OwnArf;
+        std::unique_ptr<GifRawLines> OwnLines;
+        std::unique_ptr<GifRawFinder> OwnFinder;
+        PointRec Point;
+        GroupRec Group;
+        LocalityRec Locality;
+        long Duplicates = 0;
+    };
+    std::vector<std::unique_ptr<FindContext>> contexts;
+    contexts.push_back(std::make_unique<FindContext>());
+    contexts[0]->Arf = &arf;
+    contexts[0]->Lines = lines.get();
+    contexts[0]->Finder = &finder;
     if (!spec.FileAlreadySorted) {
         lineValues.Open(static_cast<size_t>(spec.RecordLength));
         std::string error;
@@ -286,6 +313,24 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
             closeAll();
             return rc;
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0 : 1;
+        for (size_t k = 0; k < more; ++k) {
+            auto c = std::make_unique<FindContext>();
+            c->OwnArf = std::make_unique<GifArfRecords>(spec, compressedPoints, localityWidth, nzLayout);
+            c->OwnLines = std::make_unique<GifRawLines>(spec);
+            c->OwnFinder = std::make_unique<GifRawFinder>(spec, *c->OwnLines);
+            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0)) != 0 || (rc = c->OwnLines->Open()) != 0 ||
+                (rc = c->OwnFinder->OpenIndex(error)) != 0) {
+                fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
+                closeAll();
+                return rc;
+            }
+            c->Arf = c->OwnArf.get();
+            c->Lines = c->OwnLines.get();
+            c->Finder = c->OwnFinder.get();
+            contexts.push_back(std::move(c));
         }
     }
     spec.FormatVersion = 1;
@@ -301,14 +346,12 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     int phoneDiscrepancies = 0;
     long withValues = 0, duplicates = 0;
     GifValueMemo memo(spec);
-    PointRec point;
-    GroupRec group;
-    LocalityRec locality;
 
     // Finds the values of record r (reading the input, the sort index, the
     // reference file and the current file): 0 or a code. Its error-log lines
     // are kept with the record, to be written in turn.
-    auto find = [&](int r, GifFoundRecord& out) -> int {
+    auto find = [&](size_t producer, int r, GifFoundRecord& out) -> int {
+        FindContext& c = *contexts[producer];
         out.Has = false;
         out.FixedValues = nullptr;
         std::vector<std::string>& values = out.Values;
@@ -325,23 +368,23 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             out.Has = sorted->HasRecord();
             for (size_t i = 0; out.Has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
         } else {
-            int rc = arf.Read(r, point, group, locality);
+            int rc = c.Arf->Read(r, c.Point, c.Group, c.Locality);
             if (rc) return rc;
             bool found = false;
-            if ((rc = finder.First(point, group, locality, compressedPoints, found)) != 0) {
+            if ((rc = c.Finder->First(c.Point, c.Group, c.Locality, compressedPoints, found)) != 0) {
                 fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
                 return rc;
             }
             if (found) {
                 out.Has = true;
-                const uint64_t lineOffset = lines->Offset();
+                const uint64_t lineOffset = c.Lines->Offset();
                 // The line's fixed-width values as indexing stored them: their
                 // texts are not needed while the record has no other line.
                 const unsigned char* stored = lineValues.Find(lineOffset);
                 auto textNeeded = [&](const GifSpecField& f) { return !stored || IsVariableLengthType(f.Type); };
                 if (!spec.AllowDuplicates) {
                     for (size_t i = 0; i < n; ++i)
-                        if (textNeeded(spec.Fields[i])) values[i] = lines->Field(static_cast<int>(i));
+                        if (textNeeded(spec.Fields[i])) values[i] = c.Lines->Field(static_cast<int>(i));
                     out.FixedValues = stored;
                 } else {
                     for (std::string& a : values) a.clear();
@@ -351,19 +394,19 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                         ++linesOfRecord;
                         if (linesOfRecord == 2 && stored) {
                             // A second line: the first one's texts are needed after all.
-                            const uint64_t second = lines->Offset();
+                            const uint64_t second = c.Lines->Offset();
                             bool again = false;
-                            if ((rc = lines->ReadAt(lineOffset, again)) != 0) return rc;
+                            if ((rc = c.Lines->ReadAt(lineOffset, again)) != 0) return rc;
                             for (size_t i = 0; i < n; ++i)
                                 if (spec.Fields[i].Grouping && !textNeeded(spec.Fields[i]))
-                                    values[i] = lines->Field(static_cast<int>(i));
-                            if ((rc = lines->ReadAt(second, again)) != 0) return rc;
+                                    values[i] = c.Lines->Field(static_cast<int>(i));
+                            if ((rc = c.Lines->ReadAt(second, again)) != 0) return rc;
                             stored = nullptr;
                         }
                         for (size_t i = 0; i < n; ++i) {
                             const GifSpecField& f = spec.Fields[i];
                             if (!f.Grouping || !textNeeded(f)) continue;
-                            const char* value = lines->Field(static_cast<int>(i));
+                            const char* value = c.Lines->Field(static_cast<int>(i));
                             std::string& a = values[i];
                             if (f.CreateList) {
                                 if (!firstLine) a += spec.ListDelimiter;
@@ -375,11 +418,11 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                             }
                         }
                         firstLine = false;
-                        if ((rc = finder.Next(group, locality, found)) != 0) {
+                        if ((rc = c.Finder->Next(c.Group, c.Locality, found)) != 0) {
                             fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
                             return rc;
                         }
-                        if (found) ++duplicates;
+                        if (found) ++c.Duplicates;
                     }
                     for (size_t i = 0; i < n; ++i) {
                         std::string& a = values[i];
@@ -414,7 +457,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
         // The records are found on a second thread, ahead of this one, which
         // stores and writes them in order.
-        rc = FindRecordsAhead(records, n, find, [&](int r, const GifFoundRecord& record) {
+        rc = FindRecordsAhead(records, n, contexts.size(), find, [&](int r, const GifFoundRecord& record) {
             for (const std::string& line : record.Logs) WriteErrorLog(line);
             if (record.Code) return record.Code;
             if (int code = WriteRecord(spec, record.Has, record.Values, phoneDiscrepancies, tables, offsets, r == 1,
@@ -430,6 +473,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         }
         progress.Final(records);
     }
+    for (const auto& c : contexts) duplicates += c->Duplicates;
     const bool writeError = ferror(output) != 0;
     closeAll();
     if (writeError) {
