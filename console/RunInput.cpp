@@ -33,13 +33,6 @@ std::wstring LowerWide(std::wstring s) {
 
 namespace {
 
-std::wstring AnsiWide(const std::string& text) {
-    std::wstring out;
-    out.reserve(text.size());
-    for (unsigned char c : text) out += CharAnsiToWide(c);
-    return out;
-}
-
 // One record of the line type Str: a line, and while a qualified field is
 // left open, the next lines joined with LF (up to the longest line).
 // readLine(line, eof, truncated) reads a line; split(text, fields, open)
@@ -47,7 +40,8 @@ std::wstring AnsiWide(const std::string& text) {
 template <class Str, class Fields, class ReadLine, class Split, class SplitFixed>
 int ReadRecordLines(const ProjectSettings& project, Fields& fields, bool& endOfInput, std::string& error,
                     ReadLine readLine, Split split, SplitFixed splitFixed) {
-    Str line;
+    // The line buffer of the calling thread, kept for its next record.
+    thread_local Str line;
     bool truncated = false;
     readLine(line, endOfInput, truncated);
     if (endOfInput) return 0;
@@ -97,7 +91,7 @@ int ReadAnsiRecord(const ProjectSettings& project, FILE* file, std::vector<std::
     }
     const char delimiter = static_cast<char>(project.InputDelimiter);
     const char qualifier = static_cast<char>(project.InputQualifier);
-    std::vector<std::string> fields;
+    thread_local std::vector<std::string> fields;
     int code = ReadRecordLines<std::string>(
         project, fields, endOfInput, error,
         [&](std::string& line, bool& eof, bool& truncated) { ReadInputLine(file, ' ', line, eof, truncated); },
@@ -108,8 +102,15 @@ int ReadAnsiRecord(const ProjectSettings& project, FILE* file, std::vector<std::
             SplitFixedWidth(line.c_str(), project.InputSizes, out);
         });
     if (code || endOfInput) return code;
+    // Widened into the record's own strings, which keep their room for the
+    // next record read into them.
     record.resize(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) record[i] = AnsiWide(fields[i]);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        std::wstring& value = record[i];
+        value.resize(fields[i].size());
+        for (size_t k = 0; k < fields[i].size(); ++k)
+            value[k] = CharAnsiToWide(static_cast<unsigned char>(fields[i][k]));
+    }
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 
@@ -33,11 +34,10 @@ std::string ByteOrderMark(int encoding) {
     }
 }
 
-// The line and its LF in the output encoding.
-std::string EncodeLine(const std::wstring& line, int encoding) {
-    std::string out;
+// Appends the line and its LF in the output encoding to out.
+void AppendEncodedLine(const std::wstring& line, int encoding, std::string& out) {
     if (encoding == ProjectEncoding_Ucs2Le || encoding == ProjectEncoding_Ucs2Be) {
-        out.reserve(line.size() * 2 + 2);
+        out.reserve(out.size() + line.size() * 2 + 2);
         auto put = [&](wchar_t c) {
             unsigned u = static_cast<unsigned>(c) & 0xFFFF;
             char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
@@ -52,22 +52,50 @@ std::string EncodeLine(const std::wstring& line, int encoding) {
         for (wchar_t c : line) put(c);
         put(L'\n');
     } else if (encoding == ProjectEncoding_Utf8 || encoding == ProjectEncoding_Utf8Bom) {
-        out = WideToUtf8(line);
+        out += WideToUtf8(line);
         out += '\n';
     } else {
-        out = WideToAnsi(line, '?');
+        // Windows-1252, '?' where it lacks the character.
+        out.reserve(out.size() + line.size() + 1);
+        for (wchar_t w : line) {
+            char c;
+            if (static_cast<std::uint32_t>(w) < 0x80)
+                c = static_cast<char>(w);  // ASCII is its own byte
+            else if (!CharWideToAnsi(c, w))
+                c = '?';
+            out += c;
+        }
         out += '\n';
     }
+}
+
+// The line and its LF in the output encoding.
+std::string EncodeLine(const std::wstring& line, int encoding) {
+    std::string out;
+    AppendEncodedLine(line, encoding, out);
     return out;
 }
 
-std::wstring DelimitedValue(const ProjectSettings& project, const std::wstring& value) {
-    if (project.OutputTextQualifier)
-        return QuoteValue(value, static_cast<wchar_t>(project.OutputTextQualifier), false);
-    std::wstring out = value;
+// Appends the value as a delimited output field: qualified when the project
+// has a qualifier, else with the delimiter and line breaks replaced.
+void AppendDelimitedValue(const ProjectSettings& project, const std::wstring& value, std::wstring& line) {
+    if (project.OutputTextQualifier) {
+        line += QuoteValue(value, static_cast<wchar_t>(project.OutputTextQualifier), false);
+        return;
+    }
     const wchar_t delimiter = static_cast<wchar_t>(project.OutputTextDelimiter);
-    for (wchar_t& c : out)
-        if (c == delimiter || c == L'\n' || c == L'\r') c = Replacement(project.OutputTextDelimiter);
+    const wchar_t replacement = Replacement(project.OutputTextDelimiter);
+    const size_t start = line.size();
+    line += value;
+    for (size_t i = start; i < line.size(); ++i) {
+        wchar_t& c = line[i];
+        if (c == delimiter || c == L'\n' || c == L'\r') c = replacement;
+    }
+}
+
+std::wstring DelimitedValue(const ProjectSettings& project, const std::wstring& value) {
+    std::wstring out;
+    AppendDelimitedValue(project, value, out);
     return out;
 }
 
@@ -139,26 +167,41 @@ std::string OutputHeaderLine(const ProjectSettings& project, int position) {
     return mark + EncodeLine(line, project.OutputEncoding);
 }
 
-void WriteTextRecord(const ProjectSettings& project, FILE* file, const std::vector<std::wstring>& record,
-                     size_t fieldCount) {
-    std::wstring line;
+void FormatTextRecord(const ProjectSettings& project, const std::vector<std::wstring>& record, size_t fieldCount,
+                      std::string& out) {
+    // The line is built in a buffer of the calling thread, kept for its next record.
+    thread_local std::wstring line;
+    line.clear();
     if (project.OutputTextDelimiter) {
         for (size_t i = 0; i < fieldCount; ++i) {
             if (i > 0) line += static_cast<wchar_t>(project.OutputTextDelimiter);
-            if (i < record.size()) line += DelimitedValue(project, record[i]);
+            if (i < record.size()) AppendDelimitedValue(project, record[i], line);
         }
     } else {
         size_t i = 0;
         for (const ProcessSpec& process : project.processes)
             for (const ProcessOutputField& field : process.outputFields) {
-                std::wstring value = i < fieldCount && i < record.size() ? record[i] : std::wstring();
-                value.resize(static_cast<size_t>(field.size > 0 ? field.size : 0), L' ');
-                line += value;
+                const size_t size = static_cast<size_t>(field.size > 0 ? field.size : 0);
+                const size_t start = line.size();
+                if (i < fieldCount && i < record.size()) line.append(record[i], 0, size);
+                line.resize(start + size, L' ');
                 ++i;
             }
     }
-    const std::string bytes = EncodeLine(line, project.OutputEncoding);
+    AppendEncodedLine(line, project.OutputEncoding, out);
+}
+
+void WriteTextRecord(const ProjectSettings& project, FILE* file, const std::vector<std::wstring>& record,
+                     size_t fieldCount) {
+    thread_local std::string bytes;
+    bytes.clear();
+    FormatTextRecord(project, record, fieldCount, bytes);
     fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+bool SingleTextOutput(const ProjectSettings& project, const BatchOutput& output) {
+    return !project.OutputToInput && project.OutputProvider.empty() && !output.database && !output.streams.empty() &&
+           !project.OutputTextFile.empty();
 }
 
 int WriteOutputFiles(const ProjectSettings& project, BatchOutput& output, const std::vector<std::wstring>& record) {
@@ -251,6 +294,11 @@ int WriteOutputRecord(const ProjectSettings& project, BatchOutput& output, const
             WriteTextRecord(project, output.streams[0], record, names.size());
         }
     }
+    CountCustomReports(names, record);
+    return 0;
+}
+
+void CountCustomReports(const std::vector<std::wstring>& names, const std::vector<std::wstring>& record) {
     for (CustomReportInfo& report : gCustomReports) {
         if (report.values.size() >= static_cast<size_t>(kCustomReportMaxValues)) continue;
         std::string key;
@@ -262,7 +310,6 @@ int WriteOutputRecord(const ProjectSettings& project, BatchOutput& output, const
         }
         ++report.values[key];
     }
-    return 0;
 }
 
 bool CloseBatchOutput(BatchOutput& output, bool commit, std::string& error) {

@@ -47,6 +47,17 @@ bool CloseBatchOutput(BatchOutput& output, bool commit, std::string& error);
 std::string OutputHeaderLine(const ProjectSettings& project, int position);
 void WriteTextRecord(const ProjectSettings& project, FILE* file, const std::vector<std::wstring>& record,
                      size_t fieldCount);
+// Appends to out the bytes WriteTextRecord writes for the record (its line
+// and LF in the output encoding).
+void FormatTextRecord(const ProjectSettings& project, const std::vector<std::wstring>& record, size_t fieldCount,
+                      std::string& out);
+// True when every record goes as one line to the single output text file
+// (WriteOutputRecord then only writes FormatTextRecord's bytes and counts the
+// custom reports), so lines can be formatted apart from their writing.
+bool SingleTextOutput(const ProjectSettings& project, const BatchOutput& output);
+// Counts the record in the run's custom reports (WriteOutputRecord does it
+// for every record it writes).
+void CountCustomReports(const std::vector<std::wstring>& names, const std::vector<std::wstring>& record);
 int WriteOutputFiles(const ProjectSettings& project, BatchOutput& output, const std::vector<std::wstring>& record);
 
 // The run log: "<project file>.log" beside the project; when that cannot be

@@ -277,7 +277,9 @@ int BuildPassThroughFields(const ProjectSettings& project, const ProcessLayouts&
             return ERR_PROCESS_NOPROCESS_FIELDS;
         }
         const FieldSpec& spec = specs[j];
-        std::wstring value;
+        // Assigned in place: the output's strings keep their room for the next record.
+        std::wstring& value = output[j];
+        value.clear();
         switch (spec.type) {
             case 1:
                 if (spec.number >= 1 && static_cast<size_t>(spec.number) <= input.size()) value = input[spec.number - 1];
@@ -289,41 +291,46 @@ int BuildPassThroughFields(const ProjectSettings& project, const ProcessLayouts&
             case 5: value = FormattedNow(spec.value); break;
             default: break;
         }
-        output[j] = value;
     }
     return 0;
+}
+
+void AppendProcessInput(const ProjectSettings& project, const ProcessSpec& process,
+                        const std::vector<FieldSpec>& specs, const std::vector<std::wstring>& input,
+                        const std::vector<std::wstring>& output, size_t filled, int recordNumber, std::wstring& line) {
+    for (size_t k = 0; k < specs.size(); ++k) {
+        if (k > 0 && process.inputDelimiter)
+            line += CharAnsiToWide(static_cast<unsigned char>(process.inputDelimiter));
+        const FieldSpec& spec = specs[k];
+        // The value goes straight onto the line; start is where it begins.
+        const size_t start = line.size();
+        switch (spec.type) {
+            case 1:
+                if (spec.number >= 1 && static_cast<size_t>(spec.number) <= input.size()) line += input[spec.number - 1];
+                break;
+            case 2:
+                if (spec.number >= 1 && static_cast<size_t>(spec.number - 1) < filled &&
+                    static_cast<size_t>(spec.number) <= output.size())
+                    line += output[spec.number - 1];
+                break;
+            case 3: line += std::to_wstring(static_cast<long long>(spec.number) + recordNumber); break;
+            case 4: line += ProjectTextToWide(project, spec.value); break;
+            case 5: line += FormattedNow(spec.value); break;
+            default: break;
+        }
+        if (process.replaceNewlineWith)
+            ReplaceNewlines(line, start, CharAnsiToWide(static_cast<unsigned char>(process.replaceNewlineWith)));
+        if (process.pad && k < process.inputFields.size() &&
+            line.size() - start < static_cast<size_t>(process.inputFields[k].size > 0 ? process.inputFields[k].size : 0))
+            line.resize(start + static_cast<size_t>(process.inputFields[k].size), L' ');
+    }
 }
 
 std::wstring BuildProcessInput(const ProjectSettings& project, const ProcessSpec& process,
                                const std::vector<FieldSpec>& specs, const std::vector<std::wstring>& input,
                                const std::vector<std::wstring>& output, size_t filled, int recordNumber) {
     std::wstring line;
-    for (size_t k = 0; k < specs.size(); ++k) {
-        if (k > 0 && process.inputDelimiter)
-            line += CharAnsiToWide(static_cast<unsigned char>(process.inputDelimiter));
-        const FieldSpec& spec = specs[k];
-        std::wstring value;
-        switch (spec.type) {
-            case 1:
-                if (spec.number >= 1 && static_cast<size_t>(spec.number) <= input.size()) value = input[spec.number - 1];
-                break;
-            case 2:
-                if (spec.number >= 1 && static_cast<size_t>(spec.number - 1) < filled &&
-                    static_cast<size_t>(spec.number) <= output.size())
-                    value = output[spec.number - 1];
-                break;
-            case 3: value = std::to_wstring(static_cast<long long>(spec.number) + recordNumber); break;
-            case 4: value = ProjectTextToWide(project, spec.value); break;
-            case 5: value = FormattedNow(spec.value); break;
-            default: break;
-        }
-        if (process.replaceNewlineWith)
-            ReplaceNewlines(value, 0, CharAnsiToWide(static_cast<unsigned char>(process.replaceNewlineWith)));
-        if (process.pad && k < process.inputFields.size() &&
-            value.size() < static_cast<size_t>(process.inputFields[k].size > 0 ? process.inputFields[k].size : 0))
-            value.resize(static_cast<size_t>(process.inputFields[k].size), L' ');
-        line += value;
-    }
+    AppendProcessInput(project, process, specs, input, output, filled, recordNumber, line);
     return line;
 }
 
@@ -352,13 +359,15 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
     size_t filled = project.processes[0].inputFields.size();
     thread_local std::vector<wchar_t> buffer;
     thread_local std::vector<std::wstring> grammarFields;
+    thread_local std::wstring line;
     if (buffer.size() < 4096) buffer.assign(4096, L'\0');
     int result = 0;
     for (size_t i = 1; i < project.processes.size() && i < layouts.layouts.size(); ++i) {
         const ProcessSpec& process = project.processes[i];
         const ProcessLayout& layout = layouts.layouts[i];
         if (layout.recordLength >= buffer.size()) buffer.assign(layout.recordLength + 1, L'\0');
-        std::wstring line = BuildProcessInput(project, process, layout.fieldSpecs, input, output, filled, recordNumber);
+        line.clear();
+        AppendProcessInput(project, process, layout.fieldSpecs, input, output, filled, recordNumber, line);
         const int handle = i < handles.size() ? handles[i] : 0;
         const int size = static_cast<int>(buffer.size()) - 1;
         buffer[0] = L'\0';
@@ -385,13 +394,12 @@ int StandardiseRecord(const ProjectSettings& project, const ProcessLayouts& layo
             static_cast<size_t>(layouts.validFlagColumn - 1) < grammarFields.size())
             CountValidFlag(grammarFields[layouts.validFlagColumn - 1]);
         for (const ProcessOutputField& field : process.outputFields) {
-            std::wstring value;
+            if (filled >= output.size()) output.emplace_back();
+            std::wstring& value = output[filled];
             if (field.index >= 0 && static_cast<size_t>(field.index) < grammarFields.size())
                 value = grammarFields[field.index];
-            if (filled < output.size())
-                output[filled] = value;
             else
-                output.push_back(value);
+                value.clear();
             ++filled;
         }
     }

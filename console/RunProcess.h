@@ -70,6 +70,10 @@ int BuildPassThroughFields(const ProjectSettings& project, const ProcessLayouts&
 std::wstring BuildProcessInput(const ProjectSettings& project, const ProcessSpec& process,
                                const std::vector<FieldSpec>& specs, const std::vector<std::wstring>& input,
                                const std::vector<std::wstring>& output, size_t filled, int recordNumber);
+// BuildProcessInput's line appended to line.
+void AppendProcessInput(const ProjectSettings& project, const ProcessSpec& process,
+                        const std::vector<FieldSpec>& specs, const std::vector<std::wstring>& input,
+                        const std::vector<std::wstring>& output, size_t filled, int recordNumber, std::wstring& line);
 void SplitNulDelimitedFixed(const wchar_t* buffer, size_t bufferSize, const std::vector<int>& sizes,
                             std::vector<std::wstring>& fields);
 // One record through every process. A grammar that fails leaves its fields

@@ -269,6 +269,49 @@ TEST_F(RunProjectTest, WholeRunOverTheTestLibrary) {
     EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), clean);
 }
 
+// Threaded runs format their output lines on the workers: the same bytes as
+// the single loop in each layout and encoding, for values holding the
+// delimiter, the qualifier and characters Windows-1252 lacks.
+TEST_F(RunProjectTest, ThreadedRunsWriteTheSingleLoopsBytes) {
+    scratch.Write("g.grm", "fake grammar\nFormat=3\nSize=8\n");
+    const std::string grammar = scratch.Dir() + "/g";
+    const char* ids[] = {"a,b", "q\"x", "\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD", "x y", ""};
+    std::string input;
+    for (int i = 0; i < 300; ++i) input += std::string(ids[i % 5]) + "\troad " + std::to_string(i) + "\n";
+    scratch.Write("in.txt", input);
+    auto ucs2le = [](const std::string& ascii) {
+        std::string out;
+        for (char c : ascii) out += std::string(1, c) + '\0';
+        return out;
+    };
+    struct Case {
+        const char* output;
+        std::string firstLines;
+    } cases[] = {
+        {"OutputTextDelimiter=44\nOutputEncoding=ANSI\n",
+         "a b,ROAD    \nq\"x,ROAD    \n\xE9\x80?,ROAD    \nx y,ROAD    \n,ROAD    \n"},
+        {"OutputTextDelimiter=44\nOutputTextQualifier=34\nOutputEncoding=UTF8\n",
+         "\"a,b\",\"ROAD    \"\n\"q\"\"x\",\"ROAD    \"\n\"\xC3\xA9\xE2\x82\xAC\xE4\xB8\xAD\",\"ROAD    \"\n"},
+        {"OutputTextDelimiter=32\nOutputEncoding=UTF8BOM\nOutputNamesFirst=1\n",
+         "\xEF\xBB\xBFId W1\na,b ROAD____\nq\"x ROAD____\n"},
+        {"OutputTextDelimiter=0\nOutputEncoding=UCS2LE\n", "\xFF\xFE" + ucs2le("a,b  ROAD    \nq\"x  ROAD    \n")},
+    };
+    for (const Case& c : cases) {
+        const std::string project =
+            "[QZStandardiser]\nInputTextFile=in.txt\nInputTextFileRelative=1\nInputFields=Id,Address\n"
+            "InputSizes=20,40\nInputDelimiter=9\nInputEncoding=UTF8\nOutputTextFile=out.txt\n"
+            "OutputTextFileRelative=1\n" + std::string(c.output) +
+            "[Process1]\nInputField1=Id,5\nOutputField1=Id,5,Id\n"
+            "[Process2]\nName=" + grammar + "\nInputField1=Address,40\nOutputField1=W1,8,Word1\n";
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(Tormic(CORVANE_TORMIC_PATH, project), 0) << err;
+        const std::string single = ReadAll(scratch.Dir() + "/out.txt");
+        EXPECT_EQ(single.substr(0, c.firstLines.size()), c.firstLines);
+        ASSERT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {"-m3"}), 0) << err;
+        EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), single);
+    }
+}
+
 // The real standardiser library and the sample grammar: one thread and four
 // give the same output.
 TEST_F(RunProjectTest, WholeRunOverTheRealLibrary) {

@@ -20,7 +20,7 @@
 
 int gErrorCount = 0;
 std::string gStopReason;
-ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
+ReaderWorkerWriterBuffer<RunRecord> gRecordBuffer;
 
 namespace {
 
@@ -94,17 +94,17 @@ long ReaderProc3(ReaderArgs* args) {
     RunContext& run = *args->run;
     // Records go to the ring a few at a time, under one lock; the ring hands
     // back its slots' old buffers, which the next records are read into.
-    std::vector<RecordForBuffer> pending(kReaderBatch);
+    std::vector<RunRecord> pending(kReaderBatch);
     unsigned count = 0;
     int rc = 0;
     int number = 0;  // records consumed, failed ones included
     bool aborted = false;
     for (;;) {
-        RecordForBuffer& record = pending[count];
+        RunRecord& record = pending[count];
         bool end = false;
         std::string error;
         gRunMonitor.Reading(true);
-        rc = ReadInputRecord(*run.project, run.input, record.fields, end, error);
+        rc = ReadInputRecord(*run.project, run.input, record.input, end, error);
         gRunMonitor.Reading(false);
         if (rc) {
             ++number;
@@ -135,53 +135,72 @@ long ReaderProc3(ReaderArgs* args) {
 struct WorkerArgs {
     RunContext* run;
     const std::vector<int>* handles;
+    bool formatText;  // the worker formats the output line (SingleTextOutput)
 };
 
 long ProcessingProc3(WorkerArgs* args) {
     RunContext& run = *args->run;
-    // A few records taken and handed back per lock.
-    constexpr unsigned batch = ReaderWorkerWriterBuffer<RecordForBuffer>::kWorkerBatch;
-    RecordForBuffer in[batch], out[batch];
+    // A few records taken and handed back per lock; each is standardised in
+    // place, and the slot it came from gets the worker's spare buffers.
+    constexpr unsigned batch = ReaderWorkerWriterBuffer<RunRecord>::kWorkerBatch;
+    RunRecord records[batch];
     int slots[batch];
     unsigned n;
-    while ((n = gRecordBuffer.GetManyForWorker(in, slots, batch)) > 0) {
+    while ((n = gRecordBuffer.GetManyForWorker(records, slots, batch)) > 0) {
         for (unsigned k = 0; k < n; ++k) {
+            RunRecord& record = records[k];
             std::string error;
-            int rc = StandardiseRecord(*run.project, run.layouts, *args->handles, in[k].fields, out[k].fields,
-                                       in[k].recordNumber, error);
+            int rc = StandardiseRecord(*run.project, run.layouts, *args->handles, record.input, record.output,
+                                       record.recordNumber, error);
             if (rc) {
                 LogRunError("Standardising error " + std::to_string(rc) + ". " + error + ". Input record " +
-                                std::to_string(in[k].recordNumber + 1) + ": " + JoinedAnsi(in[k].fields),
+                                std::to_string(record.recordNumber + 1) + ": " + JoinedAnsi(record.input),
                             false, *run.project);
                 AddError();
             }
-            out[k].recordNumber = in[k].recordNumber;
+            if (args->formatText) {
+                record.text.clear();
+                FormatTextRecord(*run.project, record.output, run.outputNames.size(), record.text);
+            }
         }
-        gRecordBuffer.PutManyFromWorker(out, slots, n);
+        gRecordBuffer.PutManyFromWorker(records, slots, n);
     }
     return 0;
 }
 
-long WriterProc3(RunContext* run) {
+long WriterProc3(RunContext* run, bool formatted) {
     ProgressHeader();
-    // Several records taken in input order per lock, then written.
-    std::vector<RecordForBuffer> records(kWriterBatch);
+    // Several records taken in input order per lock, then written; lines the
+    // workers formatted go out in one write per batch.
+    std::vector<RunRecord> records(kWriterBatch);
+    std::string lines;
     int handled = 0;
     clock_t last = clock();
     const int interval = run->project->progressInterval;
     unsigned n;
     while ((n = gRecordBuffer.GetManyForWriter(records.data(), kWriterBatch)) > 0) {
-        for (unsigned k = 0; k < n; ++k) {
-            const RecordForBuffer& record = records[k];
-            std::string error;
+        if (formatted) {
+            lines.clear();
+            for (unsigned k = 0; k < n; ++k) lines += records[k].text;
             gRunMonitor.Writing(true);
-            int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.fields, error);
+            fwrite(lines.data(), 1, lines.size(), run->output.streams[0]);
             gRunMonitor.Writing(false);
-            if (rc) {
-                LogRunError("Writing error " + std::to_string(rc) + ". " + error +
-                                ". Output record: " + JoinedAnsi(record.fields),
-                            false, *run->project);
-                AddError();
+        }
+        for (unsigned k = 0; k < n; ++k) {
+            const RunRecord& record = records[k];
+            if (formatted) {
+                if (!gCustomReports.empty()) CountCustomReports(run->outputNames, record.output);
+            } else {
+                std::string error;
+                gRunMonitor.Writing(true);
+                int rc = WriteOutputRecord(*run->project, run->output, run->outputNames, record.output, error);
+                gRunMonitor.Writing(false);
+                if (rc) {
+                    LogRunError("Writing error " + std::to_string(rc) + ". " + error +
+                                    ". Output record: " + JoinedAnsi(record.output),
+                                false, *run->project);
+                    AddError();
+                }
             }
             ++handled;
             if (interval > 0) {
@@ -248,10 +267,11 @@ int RunThreads(RunContext& run, RunOutcome& outcome) {
     }
     ReaderArgs readerArgs{&run, &outcome};
     std::vector<WorkerArgs> workerArgs;
-    for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, &run.handles[k]});
+    const bool formatText = SingleTextOutput(*run.project, run.output);
+    for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, &run.handles[k], formatText});
     std::vector<std::function<void()>> pool;
     for (unsigned k = 0; k < workers; ++k) pool.push_back([&workerArgs, k] { ProcessingProc3(&workerArgs[k]); });
-    RunAndJoinThreads([&readerArgs] { ReaderProc3(&readerArgs); }, pool, [&run] { WriterProc3(&run); });
+    RunAndJoinThreads([&readerArgs] { ReaderProc3(&readerArgs); }, pool, [&run, formatText] { WriterProc3(&run, formatText); });
     if (gRecordBuffer.Aborted()) outcome.stopped = true;
     gRecordBuffer.SetSize(0);
     return 0;

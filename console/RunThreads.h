@@ -20,7 +20,16 @@ constexpr int ERR_RUN_OUTPUT_TABLE_FIELD = -18;
 // Records that failed to read, standardise or write in the current run.
 extern int gErrorCount;
 extern std::string gStopReason;
-extern ReaderWorkerWriterBuffer<RecordForBuffer> gRecordBuffer;
+// One record of a threaded run as it passes the ring: read into input,
+// standardised into output, and when the output is a single text file also
+// formatted into text by the worker, so the writer only writes. A slot keeps
+// the buffers of all three, and the next record reuses them.
+struct RunRecord {
+    std::vector<std::wstring> input, output;
+    std::string text;
+    int recordNumber = 0;
+};
+extern ReaderWorkerWriterBuffer<RunRecord> gRecordBuffer;
 
 // What a processing loop reports back: records read, and whether the input
 // stopped early (a read error or an aborted buffer), so that records were lost.

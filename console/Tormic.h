@@ -59,8 +59,10 @@ std::string TormicErrorText(int code);
 template <class Call>
 int StanRetryingWhileBusy(Call call) {
     constexpr int kBusy = 1112;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int code = call();
+    if (code != kBusy) return code;
+    // The clock is read only once the handle was found busy.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (code == kBusy && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         code = call();

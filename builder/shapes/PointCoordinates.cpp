@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
@@ -110,26 +109,22 @@ int ExtractPointCoordinates(const std::string& gifPath, const std::string& group
     const std::string back(15, '\b');
     fprintf(stderr, "\nRecord:                        ");
     std::vector<unsigned char> block(static_cast<size_t>(kRecordsPerBlock) * kBinaryCoordinateRecord);
-    std::vector<int> codes(threads);
-    std::vector<long> failed(threads);
+    constexpr long kChunk = 4096;
+    std::vector<int> codes(static_cast<size_t>(kRecordsPerBlock / kChunk));
+    std::vector<long> failed(codes.size());
     for (long first = 1; first <= gifCount; first += kRecordsPerBlock) {
         const long count = std::min(kRecordsPerBlock, gifCount - first + 1);
-        // Thread t encodes records [first + count t / threads, first + count (t + 1) / threads).
-        auto encode = [&](size_t t) {
-            const long from = count * static_cast<long>(t) / static_cast<long>(threads);
-            const long to = count * static_cast<long>(t + 1) / static_cast<long>(threads);
-            codes[t] = EncodeRecords(*readers[t], fields[t], first + from, first + to,
-                                     block.data() + static_cast<size_t>(from) * kBinaryCoordinateRecord, failed[t]);
-        };
-        std::vector<std::thread> workers;
-        for (size_t t = 1; t < threads; ++t) workers.emplace_back(encode, t);
-        encode(0);
-        for (std::thread& worker : workers) worker.join();
-        for (size_t t = 0; t < threads; ++t)
-            if (codes[t]) {
-                fprintf(stderr, "Error %d in reading GIF field. Recno: %u.\n", codes[t],
-                        static_cast<unsigned>(failed[t]));
-                return codes[t];
+        ForEachChunk(threads, static_cast<size_t>(count), kChunk, [&](size_t t, size_t from, size_t to) {
+            const size_t c = from / kChunk;
+            codes[c] = EncodeRecords(*readers[t], fields[t], first + static_cast<long>(from),
+                                     first + static_cast<long>(to), block.data() + from * kBinaryCoordinateRecord,
+                                     failed[c]);
+        });
+        for (size_t c = 0; static_cast<long>(c) * kChunk < count; ++c)
+            if (codes[c]) {
+                fprintf(stderr, "Error %d in reading GIF field. Recno: %u.\n", codes[c],
+                        static_cast<unsigned>(failed[c]));
+                return codes[c];
             }
         fwrite(block.data(), 1, static_cast<size_t>(count) * kBinaryCoordinateRecord, out);
         const long last = first + count - 1;

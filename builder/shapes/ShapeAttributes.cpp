@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -104,20 +105,26 @@ using Searchers = std::vector<std::vector<std::unique_ptr<ShapeFileSearcher>>>;
 
 constexpr size_t kPointsPerBlock = 1 << 16;
 
-// work(t) for t from 0 to threads - 1, work(0) in the calling thread.
-template <typename Work>
-void RunThreads(size_t threads, Work& work) {
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads; ++t) workers.emplace_back([&work, t] { work(t); });
-    work(0);
-    for (std::thread& worker : workers) worker.join();
-}
+// Points that one thread takes at a time.
+constexpr size_t kPointsPerChunk = 2048;
 
 }  // namespace
 
 size_t SearchThreads() {
     const unsigned processors = std::thread::hardware_concurrency();
     return std::clamp<size_t>(processors / 2, 1, 4);
+}
+
+void ForEachChunk(size_t threads, size_t count, size_t chunk,
+                  const std::function<void(size_t thread, size_t from, size_t to)>& work) {
+    std::atomic<size_t> next{0};
+    auto run = [&](size_t t) {
+        for (size_t from; (from = next.fetch_add(chunk)) < count;) work(t, from, std::min(count, from + chunk));
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads && t * chunk < count; ++t) workers.emplace_back(run, t);
+    run(0);
+    for (std::thread& worker : workers) worker.join();
 }
 
 double DecodeBinaryCoordinateDegrees(const unsigned char* bytes) {
@@ -293,7 +300,8 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     std::vector<PointHit> hits(kPointsPerBlock * sections);
     std::vector<std::vector<int>> overlapping(threads);
     long k = 0;
-    std::vector<std::string> lines(threads);
+    std::vector<std::string> lines(kPointsPerBlock / kPointsPerChunk);
+    std::vector<std::vector<int>> scratch(threads);
     std::vector<int> matches;
     for (;;) {
         size_t have = 0;
@@ -308,12 +316,11 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
             lats[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord);
             lons[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord + 6);
         }
-        // Thread t searches points [points t / threads, points (t + 1) / threads).
-        auto search = [&](size_t t) {
+        for (std::vector<int>& pool : overlapping) pool.clear();
+        auto search = [&](size_t t, size_t from, size_t to) {
             std::vector<int>& pool = overlapping[t];
-            pool.clear();
-            std::vector<int> found;
-            for (size_t i = points * t / threads; i < points * (t + 1) / threads; ++i)
+            std::vector<int>& found = scratch[t];
+            for (size_t i = from; i < to; ++i)
                 for (size_t s = 0; s < sections; ++s) {
                     PointHit& hit = hits[i * sections + s];
                     hit = PointHit();
@@ -337,7 +344,7 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                     if (hit.Code) break;
                 }
         };
-        RunThreads(threads, search);
+        ForEachChunk(threads, points, kPointsPerChunk, search);
 
         // In point order: the errors, the overlaps and the texts of the shapes found.
         size_t done = points;
@@ -372,13 +379,13 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                 fprintf(stderr, "\b\b\b\b\b\b\b\b\b\b%10ld", k + static_cast<long>(i));
         }
 
-        // The lines, thread t making those of points [done t / threads, done (t + 1) / threads).
-        auto format = [&](size_t t) {
-            std::string& block = lines[t];
+        // The lines of each chunk of points.
+        auto format = [&](size_t, size_t from, size_t to) {
+            std::string& block = lines[from / kPointsPerChunk];
             block.clear();
             std::string text;
             std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
-            for (size_t i = done * t / threads; i < done * (t + 1) / threads; ++i) {
+            for (size_t i = from; i < to; ++i) {
                 text.clear();
                 for (size_t s = 0; s < sections; ++s) {
                     const PointHit& hit = hits[i * sections + s];
@@ -407,12 +414,12 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                 block += '\n';
             }
         };
-        RunThreads(threads, format);
-        for (size_t t = 0; t < threads; ++t)
-            if (fwrite(lines[t].data(), 1, lines[t].size(), out.get()) != lines[t].size()) {
+        ForEachChunk(threads, done, kPointsPerChunk, format);
+        for (size_t c = 0; c * kPointsPerChunk < done; ++c)
+            if (fwrite(lines[c].data(), 1, lines[c].size(), out.get()) != lines[c].size()) {
                 const int error = errno ? errno : EIO;
                 WriteLog("File write error " + std::to_string(error) + ". Record " +
-                         std::to_string(k + static_cast<long>(done * t / threads) + 1) + ". " + strerror(error));
+                         std::to_string(k + static_cast<long>(c * kPointsPerChunk) + 1) + ". " + strerror(error));
                 return error;
             }
         k += static_cast<long>(done);

@@ -10,8 +10,9 @@
 
 namespace {
 
-// The bytes of decoded shapes one searcher keeps.
-constexpr size_t kKeptShapeBytes = size_t{64} << 20;
+// The bytes of decoded shapes one searcher keeps (a run holds one searcher
+// per thread and file).
+constexpr size_t kKeptShapeBytes = size_t{16} << 20;
 
 bool Readable(const std::string& path) {
     FILE* f = fopen(path.c_str(), "rb");

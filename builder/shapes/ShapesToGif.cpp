@@ -8,11 +8,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "builder/frame/Ambrec.h"
 #include "builder/frame/BuilderLog.h"
@@ -35,6 +37,26 @@ namespace {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+// The grid indexes of the files, the first alone (a bad filter is reported
+// once), the others by a few threads: 0, or the code of the first file in
+// order that failed.
+int CreateGridIndexes(const std::vector<std::string>& paths, const CreateGridOnShapeOptions& options) {
+    if (paths.empty()) return 0;
+    if (int rc = CreateGridOnShape(paths[0], options)) return rc;
+    std::vector<int> codes(paths.size(), 0);
+    std::atomic<size_t> next{1};
+    auto build = [&] {
+        for (size_t i; (i = next++) < paths.size();) codes[i] = CreateGridOnShape(paths[i], options);
+    };
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < std::min(SearchThreads(), paths.size() - 1); ++t) workers.emplace_back(build);
+    build();
+    for (std::thread& worker : workers) worker.join();
+    for (int rc : codes)
+        if (rc) return rc;
+    return 0;
 }
 
 }  // namespace
@@ -302,6 +324,7 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
             options.bOneMoreByte = s.MoreBytesPerShape;
             options.sFilter = s.GridFilter;
             if (int rc = CollectCorrelationFilterValues(spec, static_cast<int>(i), options)) return rc;
+            std::vector<std::string> grids;
             for (const std::string& path : s.Paths) {
                 if (s.HashIndex) {
                     if (int rc = CreateShapeFileHashIndexForFile(path)) return rc;
@@ -311,8 +334,9 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
                 const std::string gos = stem + ".gos", shp = stem + ".shp";
                 if (s.Reindex || !FileExists(gos) ||
                     GetFileModificationTime(gos.c_str()) < GetFileModificationTime(shp.c_str()))
-                    if (int rc = CreateGridOnShape(path, options)) return rc;
+                    grids.push_back(path);
             }
+            if (int rc = CreateGridIndexes(grids, options)) return rc;
         }
     }
     if (step == 0 || step == 4) {

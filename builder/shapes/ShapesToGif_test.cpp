@@ -21,6 +21,7 @@
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "datafiles/geocode/GifFile.h"
 #include "utilities/shapes/ShapeFile.h"
+#include "utilities/shapes/ShapeFileErrors.h"
 
 namespace {
 
@@ -212,6 +213,23 @@ TEST(ShapesToGif, PipeInAttributeIsRefused) {
     const ProgramRun run = Program(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif Shapes.ini");
     EXPECT_NE(0, run.code);
     EXPECT_NE(std::string::npos, run.err.find("BadPipe.shp, record ")) << run.err;
+    EXPECT_FALSE(std::filesystem::exists("MeshBlock.qzg"));
+}
+
+// A grid filter that only the first file's shapes pass: the other files'
+// indexes fail (built side by side) and the run fails with nothing built.
+TEST(ShapesToGif, GridIndexFailureFailsTheRun) {
+    BuilderScratch scratch;
+    PrepareSet(scratch.Dir());
+    std::string spec = TestScratch::ReadAll("Shapes.ini");
+    const std::vector<std::string> paths = SpecPaths(spec);
+    ASSERT_GE(paths.size(), 2u);
+    const std::string state = std::filesystem::path(paths[0]).stem().string();
+    ReplaceOnce(spec, "[ShapeFile]\n", "[ShapeFile]\nFilter=STATE=" + state + "\n");
+    WriteTextFile("Shapes.ini", spec);
+    const ProgramRun run = Program(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif Shapes.ini");
+    EXPECT_EQ(ERR_GRIDSHAPE_NOTHING_PASSED % 256, run.code) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(paths[0].substr(0, paths[0].size() - 4) + ".gos"));
     EXPECT_FALSE(std::filesystem::exists("MeshBlock.qzg"));
 }
 

@@ -2,7 +2,8 @@
 // online processors, each beside a baseline measured in the same run: the
 // standardiser library called in process (stanStanW) on as many threads over
 // the same lines held in memory, with no reading, mapping or writing. The
-// ratio is what the project run keeps of the library's own speed.
+// ratio is what the project run keeps of the library's own speed. Each figure
+// is the median of three rounds taken in turn with its baseline.
 //
 //   tormic_project_bench GrammarFile [Records] [WorkDir]
 //
@@ -117,26 +118,37 @@ int main(int argc, char** argv) {
     std::vector<long> counts;
     for (long n : {1L, 2L, 4L, cores})
         if (n <= cores && std::find(counts.begin(), counts.end(), n) == counts.end()) counts.push_back(n);
+    // Three rounds per thread count, the library and the project run taking
+    // turns, so both meet the same moments of a busy machine; medians compared.
+    constexpr int kRounds = 3;
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::string summary;
     for (long threads : counts) {
-        double baseline = LibraryRate(grammarFile, lines, static_cast<int>(threads));
-        ProjectRunOptions options;
-        options.threads = static_cast<int>(threads);
-        fflush(stderr);
-        int savedStderr = dup(2);
-        int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) dup2(devNull, 2);
-        auto start = std::chrono::steady_clock::now();
-        code = RunProjectFile(project, options);
-        double seconds = Seconds(start);
-        fflush(stderr);
-        if (savedStderr >= 0) dup2(savedStderr, 2), close(savedStderr);
-        if (devNull >= 0) close(devNull);
-        if (code) {
-            printf("project run failed with %d\n", code);
-            return 1;
+        std::vector<double> baselines, rates;
+        for (int round = 0; round < kRounds; ++round) {
+            baselines.push_back(LibraryRate(grammarFile, lines, static_cast<int>(threads)));
+            ProjectRunOptions options;
+            options.threads = static_cast<int>(threads);
+            fflush(stderr);
+            int savedStderr = dup(2);
+            int devNull = open("/dev/null", O_WRONLY);
+            if (devNull >= 0) dup2(devNull, 2);
+            auto start = std::chrono::steady_clock::now();
+            code = RunProjectFile(project, options);
+            rates.push_back(records / Seconds(start));
+            fflush(stderr);
+            if (savedStderr >= 0) dup2(savedStderr, 2), close(savedStderr);
+            if (devNull >= 0) close(devNull);
+            if (code) {
+                printf("project run failed with %d\n", code);
+                return 1;
+            }
         }
-        double rate = records / seconds;
+        double baseline = median(baselines);
+        double rate = median(rates);
         double ratio = baseline > 0 ? 100.0 * rate / baseline : 0;
         printf("%2ld thread%s: project %.0f records per second, library alone %.0f, %.1f%%\n", threads,
                threads == 1 ? " " : "s", rate, baseline, ratio);
