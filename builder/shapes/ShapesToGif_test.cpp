@@ -207,6 +207,7 @@ TEST(ShapesToGif, PipeInAttributeIsRefused) {
     PrepareSet(scratch.Dir());
     std::string spec = TestScratch::ReadAll("Shapes.ini");
     const std::vector<std::string> paths = SpecPaths(spec);
+    ASSERT_FALSE(paths.empty());
     const std::string dir = paths[0].substr(0, paths[0].find_last_of('/') + 1);
     ReplaceOnce(spec, "\nPath1=" + paths[0] + "\n", "\nPath1=" + dir + "BadPipe.shp\n");
     WriteTextFile("Shapes.ini", spec);
