@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -84,17 +85,44 @@ size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
     }
 }
 
+// Up to n bytes of the connection in their order: those kept from an
+// earlier read first, then the socket's.
+size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
+    if (state.followingAt < state.following.size()) {
+        size_t got = std::min(n, state.following.size() - state.followingAt);
+        memcpy(data, state.following.data() + state.followingAt, got);
+        state.followingAt += got;
+        if (state.followingAt == state.following.size()) {
+            state.following.clear();
+            state.followingAt = 0;
+        }
+        return got;
+    }
+    if (state.blockingReceive && !soap->ssl && soap_valid_socket(soap->socket)) return ReceiveBlocking(soap, data, n);
+    return state.previousRecv ? state.previousRecv(soap, data, n) : 0;
+}
+
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    size_t got = 0;
-    if (state && state->blockingReceive && !soap->ssl && soap_valid_socket(soap->socket))
-        got = ReceiveBlocking(soap, data, n);
-    else if (state && state->previousRecv)
-        got = state->previousRecv(soap, data, n);
-    if (state) {
-        state->requestBytes += got;
-        if (state->tracing) state->received.append(data, got);
+    if (!state) return 0;
+    // What the previous request left of its body is not the next request's.
+    while (state->unreadBody > 0) {
+        size_t dropped = Take(soap, *state, data, static_cast<size_t>(std::min<unsigned long long>(n, state->unreadBody)));
+        if (dropped == 0) return 0;
+        state->unreadBody -= dropped;
     }
+    if (state->framed) {
+        // The body ends here: what follows belongs to the next request.
+        if (state->bodyLeft == 0) {
+            soap->errnum = 0;
+            return 0;
+        }
+        if (n > state->bodyLeft) n = static_cast<size_t>(state->bodyLeft);
+    }
+    size_t got = Take(soap, *state, data, n);
+    if (state->framed) state->bodyLeft -= got;
+    state->requestBytes += got;
+    if (state->tracing) state->received.append(data, got);
     return got;
 }
 
@@ -124,6 +152,30 @@ void ConnectionState::NewRequest() {
     DiscardAttachmentFile(request);
     request = HttpRequestInfo();
     requestBytes = 0;
+    unreadBody = framed ? bodyLeft : 0;
+    framed = false;
+    bodyLeft = 0;
+}
+
+void ConnectionState::FrameBody(struct soap* soap) {
+    framed = false;
+    bodyLeft = 0;
+    // A chunked or compressed body ends where the runtime finds its end.
+    if (!KnownLength(soap) || soap->bufidx > soap->buflen) return;
+    framed = true;
+    size_t buffered = soap->buflen - soap->bufidx;
+    if (soap->length >= buffered) {
+        bodyLeft = soap->length - buffered;
+        return;
+    }
+    size_t end = soap->bufidx + static_cast<size_t>(soap->length), beyond = soap->buflen - end;
+    // Ahead of what is still kept from earlier reads: these came first.
+    following.replace(0, followingAt, soap->buf + end, beyond);
+    followingAt = 0;
+    soap->buflen = end;
+    // They count, and are traced, with the request they begin.
+    requestBytes -= std::min(requestBytes, beyond);
+    if (tracing) received.resize(received.size() - std::min(received.size(), beyond));
 }
 
 void ConnectionState::SendRawError(int status, const char* text) {
