@@ -85,10 +85,11 @@ size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
     }
 }
 
-// Up to n bytes of the connection in their order: those kept from an
+// Up to n bytes of the connection in their order: those set aside from an
 // earlier read first, then the socket's.
 size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
-    if (state.followingAt < state.following.size()) {
+    state.tookFollowing = state.followingAt < state.following.size();
+    if (state.tookFollowing) {
         size_t got = std::min(n, state.following.size() - state.followingAt);
         memcpy(data, state.following.data() + state.followingAt, got);
         state.followingAt += got;
@@ -111,19 +112,34 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         if (dropped == 0) return 0;
         state->unreadBody -= dropped;
     }
-    if (state->framed) {
-        // The body ends here: what follows belongs to the next request.
-        if (state->bodyLeft == 0) {
-            soap->errnum = 0;
-            return 0;
-        }
-        if (n > state->bodyLeft) n = static_cast<size_t>(state->bodyLeft);
+    // The body has ended: the runtime reads nothing of the next request.
+    if (state->framed && state->bodyLeft == 0) {
+        soap->errnum = 0;
+        return 0;
     }
     size_t got = Take(soap, *state, data, n);
-    if (state->framed) state->bodyLeft -= got;
     state->requestBytes += got;
     if (state->tracing) state->received.append(data, got);
+    if (state->framed) {
+        if (got > state->bodyLeft) {
+            size_t body = static_cast<size_t>(state->bodyLeft);
+            state->SetAside(data + body, got - body);
+            got = body;
+        }
+        state->bodyLeft -= got;
+    }
     return got;
+}
+
+// Where the next request begins in bytes received beyond a request: at its
+// method, after any empty lines; n when they begin none (bytes a client sent
+// after a request without counting them), which are dropped.
+size_t RequestStart(const char* bytes, size_t n) {
+    size_t i = 0;
+    while (i < n && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    size_t start = i;
+    while (i < n && bytes[i] >= 'A' && bytes[i] <= 'Z') ++i;
+    return i > start && (i == n || bytes[i] == ' ') ? start : n;
 }
 
 // Appends to a trace file, created owner-only.
@@ -168,14 +184,20 @@ void ConnectionState::FrameBody(struct soap* soap) {
         bodyLeft = soap->length - buffered;
         return;
     }
-    size_t end = soap->bufidx + static_cast<size_t>(soap->length), beyond = soap->buflen - end;
-    // Ahead of what is still kept from earlier reads: these came first.
-    following.replace(0, followingAt, soap->buf + end, beyond);
-    followingAt = 0;
+    size_t end = soap->bufidx + static_cast<size_t>(soap->length);
+    SetAside(soap->buf + end, soap->buflen - end);
     soap->buflen = end;
+}
+
+void ConnectionState::SetAside(const char* bytes, size_t n) {
+    size_t start = tookFollowing ? 0 : RequestStart(bytes, n), kept = n - start;
+    if (kept == 0) return;
+    // Ahead of what is left of earlier ones: these came first.
+    following.replace(0, followingAt, bytes + start, kept);
+    followingAt = 0;
     // They count, and are traced, with the request they begin.
-    requestBytes -= std::min(requestBytes, beyond);
-    if (tracing) received.resize(received.size() - std::min(received.size(), beyond));
+    requestBytes -= std::min(requestBytes, kept);
+    if (tracing) received.resize(received.size() - std::min(received.size(), kept));
 }
 
 void ConnectionState::SendRawError(int status, const char* text) {
