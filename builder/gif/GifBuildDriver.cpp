@@ -33,6 +33,7 @@ void RemoveWorkFiles(const GifSpec& spec) {
     }
     remove("tmp/RecordRecnoTable.tmp");
     remove("tmp/RecordTable.tmp");
+    remove(kGifLineValuesPath);
 }
 
 int RunPasses(GifSpec& spec, bool compressed, int localityWidth, bool nzLayout) {
@@ -46,6 +47,7 @@ int RunPasses(GifSpec& spec, bool compressed, int localityWidth, bool nzLayout) 
     if ((rc = GifBuilder::IndexRawInput(spec)) != 0) return rc;
     if ((rc = GifBuilder::Create(spec, compressed, localityWidth, nzLayout)) != 0) return rc;
     if (!spec.FileAlreadySorted) remove((std::string(kGifSortIndexBase) + ".in9").c_str());
+    remove(kGifLineValuesPath);
     if ((rc = GifBuilder::TrimRecords(spec)) != 0) return rc;
     if ((rc = GifBuilder::ChooseCompressionMethod(spec)) != 0) return rc;
     return GifBuilder::FurtherCompress(spec);

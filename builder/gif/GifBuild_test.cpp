@@ -14,6 +14,7 @@
 
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
+#include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
@@ -403,4 +404,51 @@ TEST(GifBuild, ListsAndShortPhoneNumbers) {
     EXPECT_EQ(gif.Value(2, gif.GetField("Phones")), "0298765432|05");
     EXPECT_EQ(gif.Value(2, gif.GetField("Names")), "C");
     EXPECT_EQ(gif.Value(3, gif.GetField("Names")), "");
+}
+
+// Line ends of either kind, empty lines and a last line without an end give
+// the same file as plain lines: each line is found again at its offset.
+TEST(GifBuild, LineEndsAndEmptyLinesGiveTheSameFile) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    ASSERT_EQ(RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 3 --arf . raw.txt"), "0:");
+    BuildRun run = Build({"Spec.ini"});
+    ASSERT_EQ(run.code, 0) << run.messages;
+    const std::string plain = TestScratch::ReadAll("LatLong.qzg");
+    ASSERT_FALSE(plain.empty());
+    std::string mixed;
+    int n = 0;
+    ForEachFileLine("raw.txt", [&](const std::string& line) {
+        if (n > 0 && n % 7 == 0) mixed += n % 2 ? "\r\n" : "\n";
+        mixed += line + (n % 3 ? "\r\n" : "\n");
+        ++n;
+    });
+    ASSERT_GT(n, 100);
+    mixed.resize(mixed.size() - (mixed.compare(mixed.size() - 2, 2, "\r\n") == 0 ? 2 : 1));
+    WriteTextFile("raw.txt", mixed);
+    run = Build({"Spec.ini"});
+    ASSERT_EQ(run.code, 0) << run.messages;
+    EXPECT_EQ(TestScratch::ReadAll("LatLong.qzg"), plain);
+    EXPECT_TRUE(TempGifFiles().empty());
+}
+
+// Lines are worked on side by side but reported in their order: a refused
+// number's message comes before that of a cut line after it, and the build
+// fails at the cut line.
+TEST(GifBuild, MessagesKeepTheOrderOfTheLines) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    const std::vector<unsigned long long> dpids = SampleGifDpids();
+    std::string raw = "Dpid,A,B\n";
+    for (size_t i = 0; i < 3000; ++i) raw += std::to_string(dpids[i % dpids.size()]) + ",X,P\n";
+    raw += "-5,Y,Q\n" + std::to_string(dpids[1]) + ",Z\n";
+    WriteTextFile("raw.txt", raw);
+    BuildRun run = BuildSpec(std::string(kPointSpec) + "AllowDuplicates=True\n");
+    EXPECT_EQ(run.code, ERR_DATASOURCE_BAD_LINE) << run.messages;
+    const size_t negative = run.log.find("Negative number in 'Dpid' Field: -5");
+    const size_t cut = run.log.find("Line 3003 of file 'raw.txt' has 2 of its 3 fields");
+    ASSERT_NE(negative, std::string::npos) << run.log;
+    ASSERT_NE(cut, std::string::npos) << run.log;
+    EXPECT_LT(negative, cut);
+    EXPECT_TRUE(TempGifFiles().empty());
 }

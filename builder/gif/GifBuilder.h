@@ -29,11 +29,17 @@ class GifRawLines;
 struct PointRec;
 struct GroupRec;
 struct LocalityRec;
+struct GifFieldDef;
 
 inline constexpr const char* kGifTempDir = "tmp";
 inline constexpr const char* kGifSortIndexBase = "tmp/TempGif";
 inline constexpr unsigned kGifSortIndexNumber = 9;
 inline constexpr const char* kGifValueIndexBase = "tmp/TempGifs";
+// The stored forms of the fixed-width values of every input line, in input
+// order, written while indexing for Create: a line's 8-byte offset, a byte
+// that is 1 when its values may be taken as stored, and its RecordLength
+// bytes of fixed-width values (zeros for variable-length fields).
+inline constexpr const char* kGifLineValuesPath = "tmp/TempGifLines.tmp";
 inline constexpr int kGifMaxGroupedFields = 39;
 inline constexpr int kGifMaxRecordLength = 256;
 inline constexpr int kGifMaxPrimaryKeySize = 128;
@@ -90,12 +96,22 @@ int CompressField(GifSpec& spec, int field, const char* text, unsigned char* out
 // "tmp/<base>.qzg.tmp<field + 1>": the values of a variable-length field.
 std::string TempGifName(const GifSpec& spec, int field);
 
-// Writes one record of the provisional file (values by input field, or none).
+// Writes one record of the provisional file (values by input field, or none);
+// fixedValues, when given, holds the stored forms of its fixed-width fields
+// (as kGifLineValuesPath keeps them), taken instead of their texts.
 int WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values, int& phoneDiscrepancies,
                 std::vector<FILE*>& tables, std::vector<uint64_t>& offsets, bool first,
-                std::vector<std::vector<unsigned char>>& previous, FILE* output, GifValueMemo* memo = nullptr);
+                std::vector<std::vector<unsigned char>>& previous, FILE* output, GifValueMemo* memo = nullptr,
+                const unsigned char* fixedValues = nullptr);
 
 }  // namespace GifBuilder
+
+// Error-log lines of a thread that works ahead of the one writing: while
+// lines are given (DeferGifErrorLog returns the setting it replaces),
+// GifErrorLog keeps the thread's lines there, to be written in their turn;
+// otherwise it writes them (WriteErrorLog).
+std::vector<std::string>* DeferGifErrorLog(std::vector<std::string>* lines);
+void GifErrorLog(const std::string& message);
 
 // With MergeWithCurrentGif, the values of every record of the current file by
 // input field (empty where it has no such field): the build's codes, sizes and
@@ -121,10 +137,18 @@ std::string GifDiscrepancyReportPath(int level);
 // Appends the text and a line end to "tmp/TruncatedValues.txt".
 void AppendTruncatedValue(const std::string& text);
 // fopen with a large buffer: the build's files are read and written in order.
+// Such a file is closed with CloseBuffered (fclose's code), or its buffer
+// released with ReleaseBuffer once it is closed otherwise.
 FILE* OpenBuffered(const char* path, const char* mode);
+int CloseBuffered(FILE* file);
+void ReleaseBuffer(FILE* closed);
 // 0, or -72 after reporting.
 int RenameFile(const std::string& from, const std::string& to);
 // Whether the ARF's points are in Point.cdb (compressed) or GnafPoint.
 bool ProbeArfPointFile(bool& compressed, const std::string& directory, bool mentionArfKey);
 bool IsIntegerText(const char* text);
 bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals);
+// Whether a stored Int, SignedInt, FixedFloat or SignedFixedFloat value
+// decodes (GifFile::DecodeFixedValue) to exactly the text. True only when
+// certain: false leaves the caller to decode and compare.
+bool StoredNumberIsText(const GifFieldDef& def, const unsigned char* stored, size_t width, const char* text);

@@ -84,11 +84,11 @@ int CopyTableFile(FILE* f, const std::string& path, GifTableRef& table, const ch
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, in)) > 0)
         if (fwrite(buffer, 1, n, f) != n) {
-            fclose(in);
+            CloseBuffered(in);
             return -80;
         }
     const bool readError = ferror(in) != 0;
-    fclose(in);
+    CloseBuffered(in);
     remove(path.c_str());
     if (readError) return -95;
     return EndTableBlock(f, table, block, field, start);
@@ -147,6 +147,9 @@ std::string ToBase36(int value) {
     return (negative ? "-" : "") + digits;
 }
 
+// The heap positions of variable-length fields narrowed to the bytes their
+// heaps need. The provisional file keeps its records as written:
+// FurtherCompress drops the spare leading bytes as it reads them.
 int GifBuilder::TrimRecords(GifSpec& spec) {
     const std::vector<size_t> grouped = GroupedFields(spec);
     std::vector<int> widths, skips;
@@ -160,76 +163,8 @@ int GifBuilder::TrimRecords(GifSpec& spec) {
         any = any || skips.back() != 0;
         newLength += width;
     }
-    if (any) {
-        const std::string untrimmed = spec.BuildFile + ".untrimmed";
-        int rc = RenameFile(spec.BuildFile, untrimmed);
-        if (rc) return rc;
-        FILE* in = OpenBuffered(untrimmed.c_str(), "rb");
-        if (!in) {
-            perror(untrimmed.c_str());
-            return -68;
-        }
-        FILE* out = OpenBuffered(spec.BuildFile.c_str(), "wb");
-        if (!out) {
-            perror(spec.BuildFile.c_str());
-            fclose(in);
-            return -65;
-        }
-        auto fail = [&](int code) {
-            fclose(in);
-            fclose(out);
-            remove(untrimmed.c_str());
-            return code;
-        };
-        unsigned char start[8];
-        if (fread(start, 1, 8, in) != 8) {
-            WriteErrorLog("Error in reading header from " + untrimmed);
-            return fail(-95);
-        }
-        std::vector<unsigned char> header(ReadBigEndian16(start + 6));
-        if (header.size() < 8 || fseek(in, 0, SEEK_SET) != 0 || fread(header.data(), 1, header.size(), in) != header.size() ||
-            fwrite(header.data(), 1, header.size(), out) != header.size()) {
-            WriteErrorLog("Error in reading header from " + untrimmed);
-            return fail(-95);
-        }
-        std::vector<unsigned char> record(static_cast<size_t>(std::max(8, spec.RecordLength))),
-            trimmed(static_cast<size_t>(newLength) + 1);
-        int j = 0;
-        {
-            ProgressDisplay progress("Trimming records:         ");
-            for (j = 1; j <= spec.ArfRecordCount; ++j) {
-                const size_t got = fread_unlocked(record.data(), 1, static_cast<size_t>(spec.RecordLength), in);
-                if (got != static_cast<size_t>(spec.RecordLength)) {
-                    if (ferror(in)) {
-                        perror("fread");
-                        WriteErrorLog(StringPrintf("Error in reading record %d from %s", j, untrimmed.c_str()));
-                    } else {
-                        WriteErrorLog(StringPrintf("There were only %d records in %s", j - 1, untrimmed.c_str()));
-                    }
-                    return fail(-95);
-                }
-                size_t from = 0, to = 0;
-                for (size_t k = 0; k < grouped.size(); ++k) {
-                    const int oldWidth = spec.Fields[grouped[k]].Width;
-                    memcpy(trimmed.data() + to, record.data() + from + static_cast<size_t>(skips[k]),
-                           static_cast<size_t>(widths[k]));
-                    from += static_cast<size_t>(oldWidth);
-                    to += static_cast<size_t>(widths[k]);
-                }
-                if (newLength && fwrite_unlocked(trimmed.data(), 1, static_cast<size_t>(newLength), out) !=
-                                     static_cast<size_t>(newLength)) {
-                    perror("fwrite");
-                    return fail(-80);
-                }
-                progress.Show(j);
-            }
-            progress.Final(j - 1);
-        }
-        fclose(in);
-        const bool bad = fclose(out) != 0;
-        remove(untrimmed.c_str());
-        if (bad) return -80;
-    }
+    spec.UntrimmedLength = any ? spec.RecordLength : 0;
+    spec.TrimSkips = any ? skips : std::vector<int>();
     for (size_t k = 0; k < grouped.size(); ++k) spec.Fields[grouped[k]].Width = widths[k];
     spec.RecordLength = newLength;
     return 0;
@@ -389,7 +324,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     if (!in) return -68;
     unsigned char start[8];
     if (fread(start, 1, 8, in) != 8 || fseek(in, ReadBigEndian16(start + 6), SEEK_SET) != 0) {
-        fclose(in);
+        CloseBuffered(in);
         WriteErrorLog("Error in reading header from " + spec.BuildFile);
         return -95;
     }
@@ -397,10 +332,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     std::vector<std::string> created;
     std::vector<std::unique_ptr<DbIndex>> indexes(grouped.size() + 1);
     auto cleanup = [&](int code) {
-        if (in) fclose(in);
+        if (in) CloseBuffered(in);
         in = nullptr;
         for (FILE* f : opened)
-            if (f) fclose(f);
+            if (f) CloseBuffered(f);
         opened.clear();
         for (const std::string& name : created) remove(name.c_str());
         for (auto& index : indexes)
@@ -446,6 +381,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     }
 
     std::vector<unsigned char> record(std::max<size_t>(L, 1)), previous(std::max<size_t>(L, 1)), row, key(L + 8);
+    // Records as Create wrote them, narrowed here when TrimRecords asked.
+    const bool trim = spec.UntrimmedLength > 0 && spec.TrimSkips.size() == grouped.size();
+    const size_t stored = trim ? static_cast<size_t>(spec.UntrimmedLength) : L;
+    std::vector<unsigned char> untrimmed(std::max<size_t>(stored, 1));
     std::vector<std::vector<unsigned char>> previousField(grouped.size());
     for (size_t k = 0; k < grouped.size(); ++k) previousField[k].assign(static_cast<size_t>(spec.Fields[grouped[k]].Width), 0);
     auto lookup = [&](DbIndex& index, const unsigned char* value, size_t width, int l, uint64_t& code) {
@@ -471,7 +410,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     {
         ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
         for (l = 1; l <= N; ++l) {
-            if (L && fread_unlocked(record.data(), 1, L, in) != L) {
+            if (stored && fread_unlocked(trim ? untrimmed.data() : record.data(), 1, stored, in) != stored) {
                 if (ferror(in)) {
                     perror("fread");
                     WriteErrorLog(StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str()));
@@ -479,6 +418,16 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                     WriteErrorLog(StringPrintf("There were only %d records in %s", l - 1, spec.BuildFile.c_str()));
                 }
                 return cleanup(-95);
+            }
+            if (trim) {
+                size_t from = 0, to = 0;
+                for (size_t k = 0; k < grouped.size(); ++k) {
+                    const size_t width = static_cast<size_t>(spec.Fields[grouped[k]].Width);
+                    const size_t skip = static_cast<size_t>(spec.TrimSkips[k]);
+                    memcpy(record.data() + to, untrimmed.data() + from + skip, width);
+                    from += skip + width;
+                    to += width;
+                }
             }
             if (spec.RecordRecnoTable.Present()) {
                 if (l > 1 && memcmp(record.data(), previous.data(), L) == 0) continue;
@@ -541,10 +490,10 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         }
         progress.Final(N);
     }
-    fclose(in);
+    CloseBuffered(in);
     in = nullptr;
     for (FILE*& f : opened)
-        if (f && fclose(f) != 0) rc = -80;
+        if (f && CloseBuffered(f) != 0) rc = -80;
     opened.clear();
     if (rc) return cleanup(rc);
 
@@ -599,7 +548,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     }
     if (fseek(out, 0, SEEK_SET) != 0 || (rc = WriteHeader(spec, out, headerLength)) != 0) return cleanup(rc ? rc : -80);
     opened.clear();
-    if (fclose(out) != 0) {
+    if (CloseBuffered(out) != 0) {
         perror(spec.FinalFile.c_str());
         return cleanup(-80);
     }

@@ -4,8 +4,14 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
@@ -38,12 +44,101 @@ int PhoneListRoom(const std::string& value, char delimiter) {
     return static_cast<int>(std::max(value.size() + elements, 10 + 11 * (elements - 1)));
 }
 
+// The values of one record as found, and the error-log lines of finding them.
+struct GifFoundRecord {
+    bool Has = false;
+    std::vector<std::string> Values;  // by input field
+    const unsigned char* FixedValues = nullptr;
+    std::vector<std::string> Logs;
+    int Code = 0;  // finding failed: the record is not written
+};
+
+// Calls find for records 1 to count on threads of their own (producer p of
+// producers finds batches p, p + producers, ...), a few batches ahead, and
+// take with each in order on this one: 0, or the first code of either
+// (find's in its turn, after the log lines of its record).
+int FindRecordsAhead(int count, size_t fields, size_t producers,
+                     const std::function<int(size_t, int, GifFoundRecord&)>& find,
+                     const std::function<int(int, const GifFoundRecord&)>& take) {
+    constexpr int kBatch = 512, kAhead = 8;
+    struct Batch {
+        int First = 0;
+        std::vector<GifFoundRecord> Records;
+        size_t Used = 0;
+    };
+    const int batches = (count + kBatch - 1) / kBatch;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<int, std::unique_ptr<Batch>> done;
+    std::vector<std::unique_ptr<Batch>> spent;
+    int next = 0;  // the batch taken next
+    bool stop = false;
+    std::vector<std::thread> finders;
+    for (size_t p = 0; p < producers; ++p)
+        finders.emplace_back([&, p] {
+            for (int b = static_cast<int>(p); b < batches; b += static_cast<int>(producers)) {
+                std::unique_ptr<Batch> batch;
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || b - next < kAhead; });
+                    if (stop) return;
+                    if (!spent.empty()) {
+                        batch = std::move(spent.back());
+                        spent.pop_back();
+                    }
+                }
+                if (!batch) {
+                    batch = std::make_unique<Batch>();
+                    batch->Records.resize(kBatch);
+                    for (GifFoundRecord& record : batch->Records) record.Values.resize(fields);
+                }
+                batch->First = b * kBatch + 1;
+                batch->Used = 0;
+                bool failed = false;
+                for (int r = batch->First; r <= count && batch->Used < static_cast<size_t>(kBatch) && !failed; ++r) {
+                    GifFoundRecord& record = batch->Records[batch->Used++];
+                    record.Logs.clear();
+                    std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
+                    record.Code = find(p, r, record);
+                    DeferGifErrorLog(before);
+                    failed = record.Code != 0;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                done[b] = std::move(batch);
+                changed.notify_all();
+                if (failed) return;
+            }
+        });
+    int rc = 0;
+    for (int b = 0; b < batches && rc == 0; ++b) {
+        std::unique_ptr<Batch> batch;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return done.count(b) != 0; });
+            batch = std::move(done[b]);
+            done.erase(b);
+        }
+        for (size_t k = 0; k < batch->Used && rc == 0; ++k) rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
+        std::lock_guard<std::mutex> lock(mutex);
+        next = b + 1;
+        spent.push_back(std::move(batch));
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    for (std::thread& finder : finders) finder.join();
+    return rc;
+}
+
 }  // namespace
 
 int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std::string>& values,
                             int& phoneDiscrepancies, std::vector<FILE*>& tables, std::vector<uint64_t>& offsets,
                             bool first, std::vector<std::vector<unsigned char>>& previous, FILE* output,
-                            GifValueMemo* memo) {
+                            GifValueMemo* memo, const unsigned char* fixedValues) {
     unsigned char record[kGifMaxRecordLength] = {};
     size_t at = 0;
     bool allRepeated = true;
@@ -90,6 +185,8 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                     WriteErrorLog(StringPrintf("GIF value compressed size too long: '%s' (%zd>%zd)", value.c_str(),
                                                length, work.size()));
                 }
+            } else if (fixedValues) {
+                memcpy(record + at, fixedValues + at, width);
             } else if (const GifValueMemo::Entry* known = memo ? memo->Find(i, value.c_str()) : nullptr) {
                 memcpy(record + at, known->Stored.data(), width);
             } else if (int rc = CompressField(spec, static_cast<int>(i), value.c_str(), record + at,
@@ -174,10 +271,10 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     }
     std::vector<FILE*> tables(n, nullptr);
     auto closeAll = [&]() {
-        if (output) fclose(output);
+        if (output) CloseBuffered(output);
         output = nullptr;
         for (FILE*& t : tables)
-            if (t) fclose(t), t = nullptr;
+            if (t) CloseBuffered(t), t = nullptr;
     };
     for (size_t i = 0; i < n; ++i) {
         if (!spec.Fields[i].Grouping || !IsVariableLengthType(spec.Fields[i].Type)) continue;
@@ -189,12 +286,51 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         }
     }
     GifRawFinder finder(spec, *lines);
+    GifLineValues lineValues;
+    // What each thread that finds records reads with: the first one these,
+    // others (not for a sorted input or a merge) their own.
+    struct FindContext {
+        GifArfRecords* Arf = nullptr;
+        GifRawLines* Lines = nullptr;
+        GifRawFinder* Finder = nullptr;
+        std::unique_ptr<GifArfRecords> OwnArf;
+        std::unique_ptr<GifRawLines> OwnLines;
+        std::unique_ptr<GifRawFinder> OwnFinder;
+        PointRec Point;
+        GroupRec Group;
+        LocalityRec Locality;
+        long Duplicates = 0;
+    };
+    std::vector<std::unique_ptr<FindContext>> contexts;
+    contexts.push_back(std::make_unique<FindContext>());
+    contexts[0]->Arf = &arf;
+    contexts[0]->Lines = lines.get();
+    contexts[0]->Finder = &finder;
     if (!spec.FileAlreadySorted) {
+        lineValues.Open(static_cast<size_t>(spec.RecordLength));
         std::string error;
         if ((rc = finder.OpenIndex(error)) != 0) {
             fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
             closeAll();
             return rc;
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0 : 1;
+        for (size_t k = 0; k < more; ++k) {
+            auto c = std::make_unique<FindContext>();
+            c->OwnArf = std::make_unique<GifArfRecords>(spec, compressedPoints, localityWidth, nzLayout);
+            c->OwnLines = std::make_unique<GifRawLines>(spec);
+            c->OwnFinder = std::make_unique<GifRawFinder>(spec, *c->OwnLines);
+            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0)) != 0 || (rc = c->OwnLines->Open()) != 0 ||
+                (rc = c->OwnFinder->OpenIndex(error)) != 0) {
+                fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
+                closeAll();
+                return rc;
+            }
+            c->Arf = c->OwnArf.get();
+            c->Lines = c->OwnLines.get();
+            c->Finder = c->OwnFinder.get();
+            contexts.push_back(std::move(c));
         }
     }
     spec.FormatVersion = 1;
@@ -204,113 +340,140 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         return rc;
     }
 
-    std::vector<std::string> values(n), accumulated(n);
     std::vector<std::vector<unsigned char>> previous(n);
     for (size_t i = 0; i < n; ++i) previous[i].assign(static_cast<size_t>(std::max(spec.Fields[i].Width, 1)), 0);
     std::vector<uint64_t> offsets(n, 0);
     int phoneDiscrepancies = 0;
     long withValues = 0, duplicates = 0;
     GifValueMemo memo(spec);
-    PointRec point;
-    GroupRec group;
-    LocalityRec locality;
-    {
-        ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
-        for (int r = 1; r <= records; ++r) {
-            bool has = false;
-            const std::vector<std::string>* source = &values;
-            if (sorted) {
-                rc = sorted->ReadRecord();
-                if (rc == ERR_DATASOURCE_BAD_LINE) {
-                    WriteErrorLog(StringPrintf("Invalid line (%s):%s", spec.Path, sorted->LineError().c_str()));
-                    closeAll();
-                    return rc;
-                }
-                if (rc || sorted->AtEnd()) {
-                    WriteErrorLog(StringPrintf("fgets error at record %d in file %s", r, spec.Path));
-                    closeAll();
-                    return -56;
-                }
-                has = sorted->HasRecord();
-                for (size_t i = 0; has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
-            } else {
-                if ((rc = arf.Read(r, point, group, locality)) != 0) {
-                    closeAll();
-                    return rc;
-                }
-                bool found = false;
-                if ((rc = finder.First(point, group, locality, compressedPoints, found)) != 0) {
-                    fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
-                    closeAll();
-                    return rc;
-                }
-                if (found) {
-                    has = true;
-                    if (!spec.AllowDuplicates) {
-                        for (size_t i = 0; i < n; ++i) values[i] = lines->Field(static_cast<int>(i));
-                    } else {
-                        for (std::string& a : accumulated) a.clear();
-                        bool firstLine = true;
-                        while (found) {
-                            for (size_t i = 0; i < n; ++i) {
-                                const GifSpecField& f = spec.Fields[i];
-                                if (!f.Grouping) continue;
-                                const char* value = lines->Field(static_cast<int>(i));
-                                std::string& a = accumulated[i];
-                                if (f.CreateList) {
-                                    if (!firstLine) a += spec.ListDelimiter;
-                                    a += value;
-                                } else if (a.empty()) {
-                                    a = value;
-                                } else if (*value && a != value) {
-                                    WriteErrorLog("Different values for field: " + a + " " + value);
-                                }
-                            }
-                            firstLine = false;
-                            if ((rc = finder.Next(group, locality, found)) != 0) {
-                                fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
-                                closeAll();
-                                return rc;
-                            }
-                            if (found) ++duplicates;
-                        }
-                        for (size_t i = 0; i < n; ++i) {
-                            std::string& a = accumulated[i];
-                            if (static_cast<long>(a.size()) > kGifMaxAccumulated) {
-                                WriteErrorLog(StringPrintf("Gif value truncated. Length=%zd", a.size()));
-                                AppendTruncatedValue(a);
-                                size_t cut = a.rfind(spec.ListDelimiter, kGifMaxAccumulated + 1);
-                                a.resize(cut == std::string::npos || !spec.ListDelimiter ? 0 : cut);
-                            }
-                        }
-                        source = &accumulated;
-                    }
-                }
-            }
-            if (!has && spec.MergeWithCurrentGif) {
-                for (size_t i = 0; i < n; ++i) {
-                    values[i].clear();
-                    if (!currentFields[i]) continue;
-                    int code = 0;
-                    values[i] = current.Value(static_cast<unsigned>(r), *currentFields[i], &code);
-                    if (code && code != ERR_GIF_RECORD_RANGE) {
-                        WriteErrorLog(StringPrintf("Error in reading record %d from current GIF", r));
-                        closeAll();
-                        return code;
-                    }
-                    if (!values[i].empty()) has = true;
-                }
-            }
-            if ((rc = WriteRecord(spec, has, *source, phoneDiscrepancies, tables, offsets, r == 1, previous, output,
-                                  &memo)) != 0) {
-                closeAll();
+
+    // Finds the values of record r (reading the input, the sort index, the
+    // reference file and the current file): 0 or a code. Its error-log lines
+    // are kept with the record, to be written in turn.
+    auto find = [&](size_t producer, int r, GifFoundRecord& out) -> int {
+        FindContext& c = *contexts[producer];
+        out.Has = false;
+        out.FixedValues = nullptr;
+        std::vector<std::string>& values = out.Values;
+        if (sorted) {
+            int rc = sorted->ReadRecord();
+            if (rc == ERR_DATASOURCE_BAD_LINE) {
+                GifErrorLog(StringPrintf("Invalid line (%s):%s", spec.Path, sorted->LineError().c_str()));
                 return rc;
             }
-            if (has) ++withValues;
+            if (rc || sorted->AtEnd()) {
+                GifErrorLog(StringPrintf("fgets error at record %d in file %s", r, spec.Path));
+                return -56;
+            }
+            out.Has = sorted->HasRecord();
+            for (size_t i = 0; out.Has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
+        } else {
+            int rc = c.Arf->Read(r, c.Point, c.Group, c.Locality);
+            if (rc) return rc;
+            bool found = false;
+            if ((rc = c.Finder->First(c.Point, c.Group, c.Locality, compressedPoints, found)) != 0) {
+                fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                return rc;
+            }
+            if (found) {
+                out.Has = true;
+                const uint64_t lineOffset = c.Lines->Offset();
+                // The line's fixed-width values as indexing stored them: their
+                // texts are not needed while the record has no other line.
+                const unsigned char* stored = lineValues.Find(lineOffset);
+                auto textNeeded = [&](const GifSpecField& f) { return !stored || IsVariableLengthType(f.Type); };
+                if (!spec.AllowDuplicates) {
+                    for (size_t i = 0; i < n; ++i)
+                        if (textNeeded(spec.Fields[i])) values[i] = c.Lines->Field(static_cast<int>(i));
+                    out.FixedValues = stored;
+                } else {
+                    for (std::string& a : values) a.clear();
+                    bool firstLine = true;
+                    int linesOfRecord = 0;
+                    while (found) {
+                        ++linesOfRecord;
+                        if (linesOfRecord == 2 && stored) {
+                            // A second line: the first one's texts are needed after all.
+                            const uint64_t second = c.Lines->Offset();
+                            bool again = false;
+                            if ((rc = c.Lines->ReadAt(lineOffset, again)) != 0) return rc;
+                            for (size_t i = 0; i < n; ++i)
+                                if (spec.Fields[i].Grouping && !textNeeded(spec.Fields[i]))
+                                    values[i] = c.Lines->Field(static_cast<int>(i));
+                            if ((rc = c.Lines->ReadAt(second, again)) != 0) return rc;
+                            stored = nullptr;
+                        }
+                        for (size_t i = 0; i < n; ++i) {
+                            const GifSpecField& f = spec.Fields[i];
+                            if (!f.Grouping || !textNeeded(f)) continue;
+                            const char* value = c.Lines->Field(static_cast<int>(i));
+                            std::string& a = values[i];
+                            if (f.CreateList) {
+                                if (!firstLine) a += spec.ListDelimiter;
+                                a += value;
+                            } else if (a.empty()) {
+                                a = value;
+                            } else if (*value && a != value) {
+                                GifErrorLog("Different values for field: " + a + " " + value);
+                            }
+                        }
+                        firstLine = false;
+                        if ((rc = c.Finder->Next(c.Group, c.Locality, found)) != 0) {
+                            fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                            return rc;
+                        }
+                        if (found) ++c.Duplicates;
+                    }
+                    for (size_t i = 0; i < n; ++i) {
+                        std::string& a = values[i];
+                        if (static_cast<long>(a.size()) > kGifMaxAccumulated) {
+                            GifErrorLog(StringPrintf("Gif value truncated. Length=%zd", a.size()));
+                            AppendTruncatedValue(a);
+                            size_t cut = a.rfind(spec.ListDelimiter, kGifMaxAccumulated + 1);
+                            a.resize(cut == std::string::npos || !spec.ListDelimiter ? 0 : cut);
+                        }
+                    }
+                    // One line: the record's values are the line's own.
+                    if (linesOfRecord == 1) out.FixedValues = stored;
+                }
+            }
+        }
+        if (!out.Has && spec.MergeWithCurrentGif) {
+            for (size_t i = 0; i < n; ++i) {
+                values[i].clear();
+                if (!currentFields[i]) continue;
+                int code = 0;
+                values[i] = current.Value(static_cast<unsigned>(r), *currentFields[i], &code);
+                if (code && code != ERR_GIF_RECORD_RANGE) {
+                    GifErrorLog(StringPrintf("Error in reading record %d from current GIF", r));
+                    return code;
+                }
+                if (!values[i].empty()) out.Has = true;
+            }
+        }
+        return 0;
+    };
+    {
+        ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
+        // The records are found on a second thread, ahead of this one, which
+        // stores and writes them in order.
+        rc = FindRecordsAhead(records, n, contexts.size(), find, [&](int r, const GifFoundRecord& record) {
+            for (const std::string& line : record.Logs) WriteErrorLog(line);
+            if (record.Code) return record.Code;
+            if (int code = WriteRecord(spec, record.Has, record.Values, phoneDiscrepancies, tables, offsets, r == 1,
+                                       previous, output, &memo, record.FixedValues))
+                return code;
+            if (record.Has) ++withValues;
             progress.Show(r);
+            return 0;
+        });
+        if (rc) {
+            closeAll();
+            return rc;
         }
         progress.Final(records);
     }
+    for (const auto& c : contexts) duplicates += c->Duplicates;
     const bool writeError = ferror(output) != 0;
     closeAll();
     if (writeError) {

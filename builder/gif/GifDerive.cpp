@@ -518,14 +518,14 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
         uint32_t first = 0, end = 0;
         if ((rc = SourceRange(db, kind, j, first, end)) != 0) {
             WriteErrorLog(StringPrintf("Error %d in reading %s record %ld", rc, street ? "Group" : "Locality", j));
-            fclose(out);
+            CloseBuffered(out);
             return rc;
         }
         const long span = end > first ? static_cast<long>(end - first) : 0;
         for (Aggregator& a : run->fields) a.Reset(span);
         for (uint32_t l = first; l < end; ++l)
             if ((rc = AddSourceRecord(*run, l, l == first)) != 0) {
-                fclose(out);
+                CloseBuffered(out);
                 return rc;
             }
         FinishRecord(*run);
@@ -538,7 +538,10 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
         ShowProgress(j, kind == GifDerive_LocalityFromPoint ? 10 : 100);
     }
     fprintf(stderr, "\b\b\b\b\b\b\b\b%8ld\n", records);
-    if ((rc = CloseOutput(out)) != 0) return rc;
+    FILE* closing = out;
+    rc = CloseOutput(out);
+    ReleaseBuffer(closing);
+    if (rc != 0) return rc;
     run.reset();
     return BuildGif(kDerivedGifSpec);
 }
@@ -598,7 +601,7 @@ int DeriveGifBySearch(const std::string& arfGiven, bool locality, const char* gi
         uint32_t first = 0, end = 0;
         if ((rc = SourceRange(db, locality ? GifDerive_LocalityFromStreet : GifDerive_StreetFromPoint, j, first,
                               end)) != 0) {
-            fclose(out);
+            CloseBuffered(out);
             return rc;
         }
         list.clear();
@@ -611,7 +614,7 @@ int DeriveGifBySearch(const std::string& arfGiven, bool locality, const char* gi
             result.assign(static_cast<size_t>(group.Size) + 1, '\0');
             if ((rc = varley.qzgSearchGeocodeFile(source.c_str(), group.Name.c_str(), list.data(),
                                                   result.data())) != 0) {
-                fclose(out);
+                CloseBuffered(out);
                 return rc;
             }
             if (group.Fields.size() == 1) {
@@ -632,7 +635,10 @@ int DeriveGifBySearch(const std::string& arfGiven, bool locality, const char* gi
         ShowProgress(j, 100);
     }
     fprintf(stderr, "\b\b\b\b\b\b\b\b%8ld\n", records);
-    if ((rc = CloseOutput(out)) != 0) return rc;
+    FILE* closing = out;
+    rc = CloseOutput(out);
+    ReleaseBuffer(closing);
+    if (rc != 0) return rc;
     gif.Close();
     return BuildGif(kDerivedGifSpec);
 }

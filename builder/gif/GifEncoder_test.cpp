@@ -8,6 +8,7 @@
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/gif/GifBuilder.h"
 #include "datafiles/Db3File.h"
+#include "datafiles/geocode/GifFile.h"
 
 namespace {
 
@@ -116,4 +117,52 @@ TEST(GifEncoder, DecimalTextsAndEstimates) {
     EXPECT_FALSE(IsIntegerText("7.5"));
     EXPECT_TRUE(SameNumberAtPrecision("2.5", "2.50", 1));
     EXPECT_FALSE(SameNumberAtPrecision("2.5", "2.5x", 1));
+}
+
+// The quick check of a stored number against its text agrees with a full
+// decode: never true where the decoded text differs, and true for every
+// value that decodes to its own text (zero aside, which it leaves to the decode).
+TEST(GifEncoder, StoredNumberIsTextAgreesWithTheDecode) {
+    BuilderScratch scratch;
+    const struct {
+        int type, width, precision;
+    } fields[] = {{GifFieldType_Int, 1, 0},         {GifFieldType_Int, 4, 0},
+                  {GifFieldType_Int, 8, 0},         {GifFieldType_SignedInt, 1, 0},
+                  {GifFieldType_SignedInt, 4, 0},   {GifFieldType_SignedInt, 8, 0},
+                  {GifFieldType_FixedFloat, 4, 2},  {GifFieldType_SignedFixedFloat, 4, 6},
+                  {GifFieldType_SignedFixedFloat, 3, 0}};
+    const char* texts[] = {"5", "-5", "0", "-0", "00", "007", "+5", " 5", "5 ", "", "1e3", "x", "12.", ".5", "-.5",
+                           "1.0", "1.5", "1.50", "1.500000", "0.05", "0.000001", "-0.000001", "0.000000",
+                           "-38.998568", "38.9985680", "38.99856", "138.99856", "00.05", "-00.000001", "254", "255",
+                           "256", "-128", "-129", "127", "2147483647", "-2147483648", "4294967295",
+                           "123456789012", "-12345.678901", "1234.5"};
+    int quick = 0;
+    for (const bool nulls : {false, true})
+        for (const auto& fd : fields) {
+            GifSpec spec = OneField(fd.type, fd.width, fd.precision, 30);
+            spec.DistinguishNullFromZero = nulls;
+            if (!nulls) spec.Fields[0].NullValue = 0;
+            GifFieldDef def;
+            def.Type = fd.type;
+            def.Width = static_cast<uint32_t>(fd.width);
+            def.Precision = fd.precision;
+            def.NullValue = spec.Fields[0].NullValue;
+            for (const char* text : texts) {
+                unsigned char stored[16] = {};
+                testing::internal::CaptureStderr();
+                const int rc = GifBuilder::CompressField(spec, 0, text, stored, sizeof stored, false);
+                testing::internal::GetCapturedStderr();
+                char decoded[300] = "";
+                const bool same = rc == 0 &&
+                                  GifFile::DecodeFixedValue(def, stored, static_cast<size_t>(fd.width), decoded,
+                                                            sizeof decoded) == 0 &&
+                                  strcmp(decoded, text) == 0;
+                const bool fast = StoredNumberIsText(def, stored, static_cast<size_t>(fd.width), text);
+                const bool zero = strtod(text, nullptr) == 0;
+                EXPECT_EQ(fast, same && !zero) << fd.type << "/" << fd.width << "/" << nulls << " '" << text
+                                               << "' decoded '" << decoded << "'";
+                quick += fast;
+            }
+        }
+    EXPECT_GT(quick, 40);
 }

@@ -14,6 +14,7 @@
 #include "builder/gif/GifBuilder.h"
 #include "datafiles/Huffman.h"
 #include "datafiles/geocode/GifCodecs.h"
+#include "datafiles/geocode/GifFile.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ int LengthCheck(const GifSpec& spec, int field, const char* text, size_t length,
     const int size = SizeOf(spec, field);
     if (static_cast<long>(length) <= size) return 0;
     if (report) {
-        WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", FieldName(spec, field).c_str(), size,
-                                   text));
+        GifErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", FieldName(spec, field).c_str(), size,
+                                 text));
         fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
     }
     return -92;
@@ -53,6 +54,8 @@ int64_t ParseInteger(const char* text) {
     if (*p == 0 && p != text && p - text <= 18) return value;
     return strtoll(text, nullptr, 10);
 }
+
+thread_local std::vector<std::string>* tDeferredLog = nullptr;
 
 struct TextHash {
     using is_transparent = void;
@@ -92,6 +95,19 @@ void GifValueMemo::Add(size_t field, const char* text, const unsigned char* stor
         return;
     }
     f.Values.emplace(text, Entry{std::string(reinterpret_cast<const char*>(stored), width), decoded});
+}
+
+std::vector<std::string>* DeferGifErrorLog(std::vector<std::string>* lines) {
+    std::vector<std::string>* previous = tDeferredLog;
+    tDeferredLog = lines;
+    return previous;
+}
+
+void GifErrorLog(const std::string& message) {
+    if (tDeferredLog)
+        tDeferredLog->push_back(message);
+    else
+        WriteErrorLog(message);
 }
 
 int64_t ScaleDecimalText(const char* text, int decimals) {
@@ -175,6 +191,45 @@ bool SameNumberAtPrecision(const char* decoded, const char* input, int decimals)
     return std::round(y * scale) == std::round(x * scale);
 }
 
+bool StoredNumberIsText(const GifFieldDef& def, const unsigned char* stored, size_t width, const char* text) {
+    const bool isSigned = def.Type == GifFieldType_SignedInt || def.Type == GifFieldType_SignedFixedFloat;
+    const bool fixed = def.Type == GifFieldType_FixedFloat || def.Type == GifFieldType_SignedFixedFloat;
+    if (!isSigned && !fixed && def.Type != GifFieldType_Int) return false;
+    if (width != def.Width || width < 1 || width > 8) return false;
+    const int precision = fixed ? def.Precision : 0;
+    if (precision < 0 || precision > 17) return false;
+    // The text in the one form a decoded value takes: "-"?, an integer part
+    // without leading zeros ("0" before a point), exactly precision decimals.
+    const char* p = text;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    uint64_t magnitude = 0;
+    int digits = 0;
+    const char* integer = p;
+    for (; *p >= '0' && *p <= '9'; ++p, ++digits) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+    const long integerDigits = p - integer;
+    if (integerDigits == 0 || (integer[0] == '0' && (integerDigits > 1 || precision == 0))) return false;
+    if (precision > 0) {
+        if (*p++ != '.') return false;
+        for (int i = 0; i < precision; ++i, ++p, ++digits) {
+            if (*p < '0' || *p > '9') return false;
+            magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
+        }
+    }
+    if (*p != 0 || digits > 18 || magnitude == 0) return false;
+    // The stored number as the decoder reads it.
+    uint64_t raw = 0;
+    for (size_t i = 0; i < width; ++i) raw = raw << 8 | stored[i];
+    if (raw == 0) return false;
+    if (!isSigned) return !negative && !(def.NullValue != 0 && raw == static_cast<uint64_t>(def.NullValue)) &&
+                          raw == magnitude;
+    const int shift = static_cast<int>(64 - 8 * width);
+    const int64_t value = static_cast<int64_t>(raw << shift) >> shift;
+    if (def.NullValue != 0 && value == def.NullValue) return false;
+    const uint64_t storedMagnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    return (value < 0) == negative && storedMagnitude == magnitude;
+}
+
 std::string GifBuilder::TempGifName(const GifSpec& spec, int field) {
     return std::string(kGifTempDir) + "/" + spec.BaseName() + ".qzg.tmp" + std::to_string(field + 1);
 }
@@ -210,7 +265,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             uint64_t bits = static_cast<uint64_t>(value);
             if (spec.DistinguishNullFromZero) {
                 if (value == f.NullValue && value != 0) {
-                    WriteErrorLog(StringPrintf("Number just too big in '%s' Field: %s", name.c_str(), text));
+                    GifErrorLog(StringPrintf("Number just too big in '%s' Field: %s", name.c_str(), text));
                     return 0;
                 }
                 if (value == 0) bits = static_cast<uint64_t>(f.NullValue);
@@ -232,7 +287,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
                 const char* reason = !isSigned && above == allOnes ? "Negative number in '"
                                      : isSigned && above == allOnes ? "Number too Big in '"
                                                                     : "Number too big in '";
-                WriteErrorLog(StringPrintf("%s%s' Field: %s", reason, name.c_str(), text));
+                GifErrorLog(StringPrintf("%s%s' Field: %s", reason, name.c_str(), text));
                 std::memset(out, 0, width);
                 return 0;
             }
@@ -245,7 +300,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             const int size = SizeOf(spec, field);
             if (digits > size) {
                 if (report) {
-                    WriteErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", name.c_str(), size, text));
+                    GifErrorLog(StringPrintf("Value in field '%s' is longer than %d: '%s'", name.c_str(), size, text));
                     fprintf(stderr, "Remove FieldSizes, or adjust it accordingly.\n");
                 }
                 return -92;

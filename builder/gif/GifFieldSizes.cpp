@@ -3,8 +3,15 @@
 // reference-file records of the file's level, and the storage estimates.
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "builder/columndb/Db3WriterField.h"
@@ -12,6 +19,7 @@
 #include "builder/frame/DataSourceReader.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/gif/GifBuilder.h"
+#include "builder/gif/GifRawInput.h"
 #include "common/ByteOrder.h"
 #include "datafiles/Db3File.h"
 #include "datafiles/DbIndex.h"
@@ -22,6 +30,54 @@
 namespace {
 
 std::string Heading(const char* verb, const GifSpec& spec) { return StringPrintf("%s %s:          ", verb, spec.Path); }
+
+// The Char values a scan remembers (for the sizes pass) while they take
+// no more than this.
+constexpr size_t kCharValuesBytes = size_t{64} << 20;
+
+// What scanning a share of the input gathers: per input field the longest
+// value, the longest built-in coded value (AlphaNum, NumAlpha), the byte
+// frequencies and count of the values of fields with their own code, and the
+// distinct values of Char fields.
+struct ScanPart {
+    std::vector<long> Longest, Coded, Counts;
+    std::vector<std::array<uint64_t, 256>> Frequencies;
+    std::vector<std::set<std::string>> CharValues;
+    size_t CharBytes = 0;
+    bool CharValuesWhole = true;
+    std::vector<unsigned char> Work;
+
+    explicit ScanPart(size_t n) : Longest(n, 0), Coded(n, 0), Counts(n, 0), Frequencies(n), CharValues(n), Work(256) {
+        for (auto& f : Frequencies) f.fill(0);
+    }
+    // The values of one record (field(i) for input field i).
+    template <class FieldText>
+    void Take(const GifSpec& spec, FieldText field) {
+        for (size_t i = 0; i < Longest.size(); ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            const char* value = field(i);
+            const size_t length = strlen(value);
+            Longest[i] = std::max(Longest[i], static_cast<long>(length));
+            if (f.Type == GifFieldType_AlphaNum || f.Type == GifFieldType_NumAlpha) {
+                if (Work.size() < 2 * length + 2) Work.resize(2 * length + 2);
+                bool all = true;
+                const long bytes = static_cast<long>(
+                    HuffmanCompress(Work.data(), value, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - Work.data());
+                Coded[i] = std::max(Coded[i], bytes);
+            }
+            if (!HasOwnCodeTableType(f.Type) || !*value) continue;
+            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) ++Frequencies[i][*p];
+            ++Counts[i];
+            if (f.Type == GifFieldType_Char && CharValuesWhole && CharValues[i].insert(value).second) {
+                CharBytes += length + 48;
+                if (CharBytes > kCharValuesBytes) {
+                    CharValuesWhole = false;
+                    for (auto& values : CharValues) values.clear();
+                }
+            }
+        }
+    }
+};
 
 // Opens the raw input for one of the first passes, whose bad lines are passed
 // over (the indexing pass reports them).
@@ -117,44 +173,109 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
     GifSpec::InputScan& scan = spec.Scanned;
     scan = GifSpec::InputScan();
     const size_t n = spec.Fields.size();
+    std::vector<std::unique_ptr<ScanPart>> parts;
+    {
+        ProgressDisplay progress(Heading("Scanning", spec).c_str());
+        GifLineStarts starts(spec);
+        int rc = 0;
+        if (starts.Open()) {
+            // The lines are split and scanned in batches on threads of their
+            // own, each gathering its part.
+            const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+            const unsigned threads = std::min(3u, cores > 2 ? cores - 2 : 1u);
+            for (unsigned t = 0; t < threads; ++t) parts.push_back(std::make_unique<ScanPart>(n));
+            struct Line {
+                const char* Text;
+                size_t Length;
+                int64_t Number;
+            };
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<std::vector<Line>> todo;
+            bool done = false;
+            std::vector<std::thread> workers;
+            for (unsigned t = 0; t < threads; ++t)
+                workers.emplace_back([&, t] {
+                    ScanPart& part = *parts[t];
+                    std::string text;
+                    std::vector<char*> fields;
+                    for (;;) {
+                        std::vector<Line> batch;
+                        {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            changed.wait(lock, [&] { return done || !todo.empty(); });
+                            if (todo.empty()) return;
+                            batch = std::move(todo.front());
+                            todo.pop_front();
+                            changed.notify_all();
+                        }
+                        for (const Line& line : batch) {
+                            // A line that is refused is passed over here (the indexing pass reports it).
+                            if (!SplitRawLine(spec, line.Text, line.Length, line.Number, text, fields).empty()) continue;
+                            part.Take(spec, [&](size_t i) { return i + 1 < fields.size() && fields[i + 1] ? fields[i + 1] : ""; });
+                        }
+                    }
+                });
+            constexpr size_t kBatch = 4096, kAhead = 16;
+            std::vector<Line> batch;
+            uint64_t offset = 0;
+            Line line{};
+            while (starts.NextRecord(offset, line.Text, line.Length, line.Number)) {
+                progress.Show(++lines);
+                batch.push_back(line);
+                if (batch.size() < kBatch) continue;
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return todo.size() < kAhead; });
+                todo.push_back(std::move(batch));
+                batch.clear();
+                changed.notify_all();
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!batch.empty()) todo.push_back(std::move(batch));
+                done = true;
+                changed.notify_all();
+            }
+            for (std::thread& worker : workers) worker.join();
+        } else {
+            parts.push_back(std::make_unique<ScanPart>(n));
+            ScanPart& part = *parts.back();
+            // The lines are read and split a few thousand ahead on a second thread.
+            rc = ReadRecordsAhead(reader, [&](const DataSourceReader& record) {
+                progress.Show(++lines);
+                if (!record.HasRecord()) return 0;
+                part.Take(spec, [&](size_t i) { return record.GetField(static_cast<int>(i)); });
+                return 0;
+            });
+        }
+        if (rc) return rc;
+        progress.Final(lines);
+    }
+    // The parts together.
     scan.Longest.assign(n, 0);
     scan.Coded.assign(n, 0);
     scan.CharValues.resize(n);
     size_t charBytes = 0;
-    std::vector<unsigned char> work(256);
-    {
-        ProgressDisplay progress(Heading("Scanning", spec).c_str());
-        for (;;) {
-            int rc = reader.ReadRecord();
-            if (rc) return rc;
-            if (reader.AtEnd()) break;
-            progress.Show(++lines);
-            if (!reader.HasRecord()) continue;
-            for (size_t i = 0; i < n; ++i) {
-                const GifSpecField& f = spec.Fields[i];
-                const char* value = reader.GetField(static_cast<int>(i));
-                const size_t length = strlen(value);
-                scan.Longest[i] = std::max(scan.Longest[i], static_cast<long>(length));
-                if (f.Type == GifFieldType_AlphaNum || f.Type == GifFieldType_NumAlpha) {
-                    if (work.size() < 2 * length + 2) work.resize(2 * length + 2);
-                    bool all = true;
-                    const long bytes = static_cast<long>(
-                        HuffmanCompress(work.data(), value, all, f.Type == GifFieldType_NumAlpha ? 1 : 0) - work.data());
-                    scan.Coded[i] = std::max(scan.Coded[i], bytes);
+    for (const auto& part : parts) {
+        scan.CharValuesWhole = scan.CharValuesWhole && part->CharValuesWhole;
+        for (size_t i = 0; i < n; ++i) {
+            scan.Longest[i] = std::max(scan.Longest[i], part->Longest[i]);
+            scan.Coded[i] = std::max(scan.Coded[i], part->Coded[i]);
+            counts[i] += part->Counts[i];
+            for (unsigned b = 1; b < 256; ++b)
+                for (uint64_t left = part->Frequencies[i][b]; left > 0;) {
+                    const unsigned take = static_cast<unsigned>(std::min<uint64_t>(left, 0xFFFFFFFFu));
+                    spec.Fields[i].Coder.AddFrequency(static_cast<char>(b), take);
+                    left -= take;
                 }
-                if (!HasOwnCodeTableType(f.Type) || !*value) continue;
-                spec.Fields[i].Coder.AddFrequency(value, false);
-                ++counts[i];
-                if (f.Type == GifFieldType_Char && scan.CharValuesWhole && scan.CharValues[i].insert(value).second) {
-                    charBytes += length + 48;
-                    if (charBytes > (64u << 20)) {
-                        scan.CharValuesWhole = false;
-                        for (auto& values : scan.CharValues) values.clear();
-                    }
-                }
-            }
+            if (scan.CharValuesWhole)
+                for (const std::string& value : part->CharValues[i])
+                    if (scan.CharValues[i].insert(value).second) charBytes += value.size() + 48;
         }
-        progress.Final(lines);
+    }
+    if (!scan.CharValuesWhole || charBytes > kCharValuesBytes) {
+        scan.CharValuesWhole = false;
+        for (auto& values : scan.CharValues) values.clear();
     }
     if (int rc = ForEachCurrentValue(spec, [&](size_t i, const std::string& value) {
             if (!HasOwnCodeTableType(spec.Fields[i].Type)) return;

@@ -6,7 +6,10 @@
 
 #include "builder/gif/GifRawInput.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,12 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <unordered_map>
+#include <mutex>
+#include <memory>
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
@@ -109,6 +118,12 @@ private:
     std::vector<Slot> vSlots;
 };
 
+bool IsAllZero(const unsigned char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i]) return false;
+    return true;
+}
+
 void PutOffset(unsigned char* value, uint64_t offset) { WriteBigEndian64(value, offset); }
 uint64_t GetOffset(const unsigned char* value) { return ReadBigEndian64(value); }
 
@@ -127,10 +142,44 @@ void AppendTruncatedValue(const std::string& text) {
     }
 }
 
+namespace {
+
+// The buffers of the files OpenBuffered opened: the C library takes a size
+// only with a buffer of the caller's, which must outlive the stream.
+std::mutex gBuffersMutex;
+std::unordered_map<FILE*, std::unique_ptr<char[]>> gBuffers;
+
+}  // namespace
+
 FILE* OpenBuffered(const char* path, const char* mode) {
+    constexpr size_t kBuffer = size_t{1} << 20;
     FILE* f = fopen(path, mode);
-    if (f) setvbuf(f, nullptr, _IOFBF, 1 << 20);
+    if (!f) return f;
+    auto buffer = std::make_unique<char[]>(kBuffer);
+    if (setvbuf(f, buffer.get(), _IOFBF, kBuffer) == 0) {
+        std::lock_guard<std::mutex> lock(gBuffersMutex);
+        gBuffers[f] = std::move(buffer);  // a stale entry of a closed stream at the address goes
+    }
     return f;
+}
+
+void ReleaseBuffer(FILE* closed) {
+    std::lock_guard<std::mutex> lock(gBuffersMutex);
+    gBuffers.erase(closed);
+}
+
+int CloseBuffered(FILE* f) {
+    if (!f) return 0;
+    std::unique_ptr<char[]> buffer;
+    {
+        std::lock_guard<std::mutex> lock(gBuffersMutex);
+        auto found = gBuffers.find(f);
+        if (found != gBuffers.end()) {
+            buffer = std::move(found->second);
+            gBuffers.erase(found);
+        }
+    }
+    return fclose(f);  // before the buffer goes
 }
 
 int RenameFile(const std::string& from, const std::string& to) {
@@ -201,7 +250,7 @@ int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
     memcpy(vLine.data(), line, length);
     vLine[length] = 0;
     if (!oSpec.SplitLine(vLine.data(), vFields.data(), false, true)) {
-        WriteErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
+        GifErrorLog(StringPrintf("Invalid line (%s):%.*s", oSpec.Path, static_cast<int>(length), line));
         return 0;
     }
     found = true;
@@ -210,11 +259,12 @@ int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
 
 int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     found = false;
+    iOffset = offset;
     if (oMapping.FileIsOpen()) {
         const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
         const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
         if (offset >= size) {
-            WriteErrorLog(StringPrintf("fgets error at position %llu in file %s",
+            GifErrorLog(StringPrintf("fgets error at position %llu in file %s",
                                        static_cast<unsigned long long>(offset), oSpec.Path));
             return 200;
         }
@@ -226,14 +276,14 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     }
     if (fseeko(pFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
         perror("fseek");
-        WriteErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
+        GifErrorLog(StringPrintf("fseek error at position %llu in file %s", static_cast<unsigned long long>(offset),
                                    oSpec.Path));
         return 201;
     }
     ssize_t n = getline(&pLine, &iLineRoom, pFile);
     if (n < 0) {
         perror("fgets");
-        WriteErrorLog(StringPrintf("fgets error at position %llu in file %s", static_cast<unsigned long long>(offset),
+        GifErrorLog(StringPrintf("fgets error at position %llu in file %s", static_cast<unsigned long long>(offset),
                                    oSpec.Path));
         return 200;
     }
@@ -243,6 +293,71 @@ int GifRawLines::ReadAt(uint64_t offset, bool& found) {
 const char* GifRawLines::Field(int i) const {
     const size_t at = static_cast<size_t>(i) + 1;
     return i >= 0 && at < vFields.size() && vFields[at] ? vFields[at] : "";
+}
+
+// ---------------------------------------------------------------------------
+// The stored values of the lines
+
+GifLineValues::~GifLineValues() {
+    if (pImage) munmap(const_cast<unsigned char*>(pImage), iSize);
+}
+
+void GifLineValues::Open(size_t recordLength) {
+    const int fd = open(kGifLineValuesPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    const size_t stride = recordLength + 9;
+    if (fstat(fd, &status) == 0 && status.st_size > 0 && static_cast<uint64_t>(status.st_size) % stride == 0) {
+        void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (image != MAP_FAILED) {
+            pImage = static_cast<const unsigned char*>(image);
+            iSize = static_cast<size_t>(status.st_size);
+            iStride = stride;
+            iCount = iSize / stride;
+            madvise(image, iSize, MADV_RANDOM);
+        }
+    }
+    close(fd);
+}
+
+const unsigned char* GifLineValues::Find(uint64_t offset) const {
+    // The lines are listed in input order, by increasing offset; records are
+    // mostly asked for in much the same order: the search starts with the
+    // entries after the one found last, in steps that double.
+    auto at = [&](size_t entry) {
+        uint64_t value = 0;
+        for (int b = 7; b >= 0; --b) value = value << 8 | pImage[entry * iStride + static_cast<size_t>(b)];
+        return value;
+    };
+    size_t low = 0, high = iCount;
+    const size_t next = iNext.load(std::memory_order_relaxed);
+    if (next < iCount) {
+        if (at(next) <= offset) {
+            low = next;
+            size_t step = 1;
+            while (low + step < iCount && at(low + step) <= offset) {
+                low += step;
+                step *= 2;
+            }
+            high = std::min(iCount, low + step);
+        } else {
+            high = next;
+        }
+    }
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        const unsigned char* entry = pImage + middle * iStride;
+        const uint64_t found = at(middle);
+        if (found == offset) {
+            iNext.store(middle + 1, std::memory_order_relaxed);
+            return entry[8] == 1 ? entry + 9 : nullptr;
+        }
+        if (found < offset)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -483,6 +598,247 @@ int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool&
 }
 
 // ---------------------------------------------------------------------------
+// The offsets of the input's records
+
+GifLineStarts::~GifLineStarts() {
+    if (pImage) munmap(const_cast<char*>(pImage), iSize);
+}
+
+bool GifLineStarts::Open() {
+    const int fd = open(oSpec.Path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        void* image = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (image != MAP_FAILED) {
+            pImage = static_cast<const char*>(image);
+            iSize = static_cast<size_t>(status.st_size);
+            madvise(image, iSize, MADV_SEQUENTIAL);
+        }
+    }
+    close(fd);
+    if (!pImage) return false;
+    size_t length = 0;
+    if (oSpec.FieldNamesOnFirstLine) {
+        NextLine(length);
+        ++iLine;
+    }
+    return true;
+}
+
+bool GifLineStarts::NextRecord(uint64_t& offset, const char*& text, size_t& length, int64_t& lineNumber) {
+    for (;;) {
+        if (iAt >= iSize) return false;
+        offset = iAt;
+        text = pImage + iAt;
+        NextLine(length);
+        lineNumber = ++iLine;
+        if (length > 0 || oSpec.FieldCount <= 1) return true;
+    }
+}
+
+bool GifLineStarts::Next(size_t length, uint64_t& offset) {
+    for (;;) {
+        if (iAt >= iSize) return false;
+        offset = iAt;
+        size_t found = 0;
+        NextLine(found);
+        if (found > 0 || oSpec.FieldCount <= 1) return found == length;
+    }
+}
+
+void GifLineStarts::NextLine(size_t& length) {
+    const char* start = pImage + iAt;
+    const char* end = pImage + iSize;
+    const char* lf = static_cast<const char*>(memchr(start, '\n', static_cast<size_t>(end - start)));
+    const char* stop = lf ? lf : end;
+    iAt = lf ? static_cast<size_t>(lf - pImage) + 1 : iSize;
+    if (stop > start && stop[-1] == '\r') --stop;
+    length = static_cast<size_t>(stop - start);
+}
+
+std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, int64_t lineNumber, std::string& text,
+                         std::vector<char*>& fields) {
+    text.assign(raw, length);
+    text.append(static_cast<size_t>(spec.FieldCount) + 2, '\0');
+    fields.assign(static_cast<size_t>(spec.FieldCount) + 1, nullptr);
+    int present = 0;
+    if (!spec.SplitLine(text.data(), fields.data(), false, true, &present))
+        return StringPrintf("Line %lld of file '%s' badly formatted", static_cast<long long>(lineNumber), spec.Path);
+    if (spec.Delimiter && present < spec.FieldCount)
+        return StringPrintf("Line %lld of file '%s' has %d of its %d fields", static_cast<long long>(lineNumber),
+                            spec.Path, present, spec.FieldCount);
+    return std::string();
+}
+
+// ---------------------------------------------------------------------------
+// Lines worked on side by side
+
+namespace {
+
+// One input line of the indexing pass: its fields, and what is worked out
+// from them alone.
+struct IndexedLine {
+    const char* Raw = nullptr;  // the line in the mapped input, when given so
+    size_t RawLength = 0;
+    bool Refused = false;  // the line does not split, or lacks fields
+    std::string Reason;
+    std::string Text;            // the fields, each ended by a zero
+    std::vector<size_t> Starts;  // of each field in Text
+    long Number = 0;             // from 1 among the records
+    int64_t LineNumber = 0;      // in the file
+    uint64_t Offset = 0;
+    int Code = 0;
+    bool NoKey = false;  // the key field is empty
+    unsigned char Key[kGifMaxPrimaryKeySize + 8] = {};
+    std::vector<unsigned char> Image;  // the stored fixed-width values
+    size_t ImageLength = 0;
+    bool AsStored = true;
+    std::string Report;  // lines of the discrepancy report
+    long Discrepancies = 0, Notes = 0;
+    std::vector<std::string> Logs;
+
+    const char* Field(int i) const {
+        return i >= 0 && static_cast<size_t>(i) < Starts.size() && Starts[static_cast<size_t>(i)] != std::string::npos
+                   ? Text.data() + Starts[static_cast<size_t>(i)]
+                   : "";
+    }
+};
+
+// Takes the records in turn, works on them in batches on threads of their
+// own (compute, with a memo for each thread) and hands them back in order
+// (apply) on the thread that adds them.
+class GifLineWorkers {
+  public:
+    using Compute = std::function<void(IndexedLine&, GifValueMemo&)>;
+    using Apply = std::function<int(const IndexedLine&)>;
+
+    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Apply apply, const GifSpec& spec)
+        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fApply(std::move(apply)) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
+        for (unsigned t = 0; t < count; ++t)
+            vThreads.emplace_back([this, &spec] {
+                GifValueMemo memo(spec);
+                for (;;) {
+                    Batch* batch = nullptr;
+                    {
+                        std::unique_lock<std::mutex> lock(oMutex);
+                        oChanged.wait(lock, [&] { return bQuit || !vTodo.empty(); });
+                        if (bQuit) return;
+                        batch = vTodo.front();
+                        vTodo.pop_front();
+                    }
+                    for (size_t k = 0; k < batch->Count; ++k) fCompute(batch->Lines[k], memo);
+                    std::lock_guard<std::mutex> lock(oMutex);
+                    batch->Done = true;
+                    oChanged.notify_all();
+                }
+            });
+    }
+    ~GifLineWorkers() { Stop(); }
+    GifLineWorkers(const GifLineWorkers&) = delete;
+    GifLineWorkers& operator=(const GifLineWorkers&) = delete;
+
+    // Takes the line (split by the threads); a full batch goes to the
+    // threads, and the batches done by then are applied. 0 or the code of apply.
+    int Add(const char* raw, size_t length, long number, int64_t lineNumber, uint64_t offset) {
+        if (!pFilling) {
+            pFilling = Spare();
+            pFilling->Count = 0;
+            pFilling->Done = false;
+        }
+        IndexedLine& line = pFilling->Lines[pFilling->Count++];
+        line.Raw = raw;
+        line.RawLength = length;
+        line.Number = number;
+        line.LineNumber = lineNumber;
+        line.Offset = offset;
+        if (pFilling->Count < kBatch) return 0;
+        Submit();
+        return Drain(false);
+    }
+    // Applies every record given so far: 0 or the code of apply.
+    int Flush() {
+        if (pFilling && pFilling->Count) Submit();
+        return Drain(true);
+    }
+    int Finish() {
+        const int rc = Flush();
+        Stop();
+        return rc;
+    }
+
+  private:
+    static constexpr size_t kBatch = 1024, kPending = 6;
+    struct Batch {
+        std::vector<IndexedLine> Lines;
+        size_t Count = 0;
+        bool Done = false;
+    };
+
+    std::unique_ptr<Batch> Spare() {
+        if (!vSpare.empty()) {
+            std::unique_ptr<Batch> batch = std::move(vSpare.back());
+            vSpare.pop_back();
+            return batch;
+        }
+        auto batch = std::make_unique<Batch>();
+        batch->Lines.resize(kBatch);
+        for (IndexedLine& line : batch->Lines) line.Image.assign(iImageRoom, 0);
+        return batch;
+    }
+    void Submit() {
+        std::lock_guard<std::mutex> lock(oMutex);
+        vTodo.push_back(pFilling.get());
+        vInOrder.push_back(std::move(pFilling));
+        oChanged.notify_all();
+    }
+    // Applies the batches done at the front; all of them when wait is set,
+    // or while too many are pending.
+    int Drain(bool wait) {
+        while (!vInOrder.empty()) {
+            {
+                std::unique_lock<std::mutex> lock(oMutex);
+                if (!vInOrder.front()->Done) {
+                    if (!wait && vInOrder.size() < kPending) return 0;
+                    oChanged.wait(lock, [&] { return vInOrder.front()->Done; });
+                }
+            }
+            std::unique_ptr<Batch> batch = std::move(vInOrder.front());
+            vInOrder.pop_front();
+            for (size_t k = 0; k < batch->Count; ++k)
+                if (int rc = fApply(batch->Lines[k])) return rc;
+            vSpare.push_back(std::move(batch));
+        }
+        return 0;
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(oMutex);
+            bQuit = true;
+            oChanged.notify_all();
+        }
+        for (std::thread& t : vThreads) t.join();
+        vThreads.clear();
+    }
+
+    size_t iFields, iImageRoom;
+    Compute fCompute;
+    Apply fApply;
+    std::mutex oMutex;
+    std::condition_variable oChanged;
+    std::vector<std::thread> vThreads;
+    std::deque<Batch*> vTodo;
+    std::deque<std::unique_ptr<Batch>> vInOrder;
+    std::vector<std::unique_ptr<Batch>> vSpare;
+    std::unique_ptr<Batch> pFilling;
+    bool bQuit = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
 // The pass
 
 int GifBuilder::IndexRawInput(GifSpec& spec) {
@@ -510,9 +866,14 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     }
     fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
     long discrepancies = 0, numericNotes = 0;
+    // The stored values of each line for Create (with a sort index only).
+    FILE* lineValues = nullptr;
+    remove(kGifLineValuesPath);
     auto finish = [&](int code) {
         fclose(report);
         if (discrepancies == 0) remove(reportPath.c_str());
+        if (lineValues && (CloseBuffered(lineValues) != 0 || code != 0)) remove(kGifLineValuesPath);
+        lineValues = nullptr;
         return code;
     };
 
@@ -559,60 +920,75 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
+    if (sort) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
     // The values added to each distinct-value index: a value added already is
     // not added again (the index drops it anyway).
     std::vector<AddedValues> lastAdded(values.size());
-    unsigned char key[kGifMaxPrimaryKeySize + 8], stored[264], offset[8];
-    char decoded[300] = "";
-    GifValueMemo memo(spec);
+    unsigned char offset[8];
     long lines = 0;
-    {
-        ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
-        for (;;) {
-            if ((rc = reader.ReadRecord()) != 0) return finish(rc);
-            if (reader.AtEnd()) break;
-            const long m = ++lines;
-            progress.Show(m);
-            PutOffset(offset, reader.LineOffset());
+    const int keyField = spec.PrimaryKeyField - 1;
+    const unsigned keyLength =
+        spec.PrimaryKeyField ? static_cast<unsigned>(spec.Fields[static_cast<size_t>(keyField)].Width)
+                             : (spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
+
+    // What a line gives that does not depend on the lines before it: its
+    // sort key, the stored form of its fixed-width values, their checks, and
+    // the error-log lines of all that (kept to be written in turn).
+    // The fields of a line given raw, as DataSourceReader splits them.
+    auto split = [&](IndexedLine& line) {
+        thread_local std::vector<char*> fields;
+        line.Reason = SplitRawLine(spec, line.Raw, line.RawLength, line.LineNumber, line.Text, fields);
+        line.Refused = !line.Reason.empty();
+        if (line.Refused) return;
+        line.Starts.assign(n, std::string::npos);
+        for (size_t i = 0; i < n; ++i)
+            if (i + 1 < fields.size() && fields[i + 1]) line.Starts[i] = static_cast<size_t>(fields[i + 1] - line.Text.data());
+    };
+    auto compute = [&](IndexedLine& line, GifValueMemo& memo) {
+        if (line.Raw) {
+            split(line);
+            if (line.Refused) return;
+        }
+        line.Code = 0;
+        line.NoKey = false;
+        line.Report.clear();
+        line.Discrepancies = line.Notes = 0;
+        line.AsStored = true;
+        line.Logs.clear();
+        std::vector<std::string>* before = DeferGifErrorLog(&line.Logs);
+        line.Code = [&]() -> int {
+            char decoded[300] = "";
+            unsigned char stored[264];
+            unsigned char* key = line.Key;
             if (sort) {
                 if (spec.PrimaryKeyField) {
-                    const int field = spec.PrimaryKeyField - 1;
-                    const char* value = reader.GetField(field);
+                    const char* value = line.Field(keyField);
                     if (!*value) {
-                        WriteErrorLog(StringPrintf("Line %lld of file '%s' has no %s",
-                                                   static_cast<long long>(reader.LineNumber()), spec.Path,
-                                                   FieldName(spec, field).c_str()));
-                        return finish(ERR_DATASOURCE_BAD_LINE);
+                        line.NoKey = true;
+                        return 0;
                     }
-                    if ((rc = CompressField(spec, field, value, key, sizeof key, true)) != 0)
-                        return finish(rc);
-                    const unsigned width = static_cast<unsigned>(spec.Fields[static_cast<size_t>(field)].Width);
-                    if (spec.KeepInputOrder) WriteBigEndian32(key + width, static_cast<uint32_t>(m));
-                    if ((rc = sort->AddRec(key, offset)) != 0) return finish(rc);
-                    decoded[0] = 0;
-                    if (GifFile::DecodeFixedValue(decoders[static_cast<size_t>(field)], key, width, decoded,
-                                                  sizeof decoded) != 0 ||
-                        strcmp(decoded, value) != 0) {
-                        fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, field).c_str(), value, decoded);
-                        ++discrepancies;
+                    if (int rc = CompressField(spec, keyField, value, key, kGifMaxPrimaryKeySize + 8, true)) return rc;
+                    if (spec.KeepInputOrder) WriteBigEndian32(key + keyLength, static_cast<uint32_t>(line.Number));
+                    const GifFieldDef& decoder = decoders[static_cast<size_t>(keyField)];
+                    if (!StoredNumberIsText(decoder, key, keyLength, value) &&
+                        (GifFile::DecodeFixedValue(decoder, key, keyLength, decoded, sizeof decoded) != 0 ||
+                         strcmp(decoded, value) != 0)) {
+                        line.Report += StringPrintf("%ld\t%s\t%s\t%s\n", line.Number, FieldName(spec, keyField).c_str(),
+                                                    value, decoded);
+                        ++line.Discrepancies;
                     }
                 } else {
-                    const char* locality = spec.LocalityField ? reader.GetField(spec.LocalityField - 1) : "";
+                    const char* locality = spec.LocalityField ? line.Field(spec.LocalityField - 1) : "";
                     if (!*locality) {
-                        WriteErrorLog(StringPrintf("Line %lld of file '%s' has no locality name",
-                                                   static_cast<long long>(reader.LineNumber()), spec.Path));
-                        return finish(ERR_DATASOURCE_BAD_LINE);
+                        line.NoKey = true;
+                        return 0;
                     }
-                    unsigned char localityKey[18];
-                    LocalityKeyOfLine(spec, locality,
-                                      spec.StreetNameField ? reader.GetField(spec.StreetNameField - 1) : "",
-                                      localityKey);
-                    const unsigned length = spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
-                    int postcode = spec.PostcodeField ? atoi(reader.GetField(spec.PostcodeField - 1)) : 0;
+                    LocalityKeyOfLine(spec, locality, spec.StreetNameField ? line.Field(spec.StreetNameField - 1) : "",
+                                      key);
+                    int postcode = spec.PostcodeField ? atoi(line.Field(spec.PostcodeField - 1)) : 0;
                     uint16_t low = static_cast<uint16_t>(postcode);
                     if (low == 0) low = 0xFFFF;
-                    WriteLittleEndian16(localityKey + length, low);
-                    if ((rc = sort->AddRec(localityKey, offset)) != 0) return finish(rc);
+                    WriteLittleEndian16(key + keyLength, low);
                 }
             }
             size_t at = 0;
@@ -621,44 +997,147 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 if (!f.Grouping) continue;
                 const size_t width = static_cast<size_t>(f.Width);
                 if (IsVariableLengthType(f.Type)) {
-                    memset(image.data() + at, 0, width);
+                    memset(line.Image.data() + at, 0, width);
                     at += width;
                     continue;
                 }
-                const char* value = reader.GetField(static_cast<int>(i));
+                const char* value = line.Field(static_cast<int>(i));
                 const char* decodedText = decoded;
+                bool exact = false;  // the stored value known to decode to the text
                 if (const GifValueMemo::Entry* known = memo.Find(i, value)) {
                     memcpy(stored, known->Stored.data(), width);
                     decodedText = known->Decoded.c_str();
                 } else {
-                    if ((rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) != 0)
-                        return finish(rc);
-                    if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
-                        decoded[0] = 0;
-                    memo.Add(i, value, stored, width, decoded);
+                    if (int rc = CompressField(spec, static_cast<int>(i), value, stored, 260, true)) return rc;
+                    exact = StoredNumberIsText(decoders[i], stored, width, value);
+                    if (!exact) {
+                        if (GifFile::DecodeFixedValue(decoders[i], stored, width, decoded, sizeof decoded) != 0)
+                            decoded[0] = 0;
+                        memo.Add(i, value, stored, width, decoded);
+                    }
                 }
-                if (strcmp(decodedText, value) != 0) {
+                if (!exact && strcmp(decodedText, value) != 0) {
                     bool same = false;
                     if (f.Type == GifFieldType_Int || f.Type == GifFieldType_SignedInt)
                         same = IsIntegerText(value) && atoll(decodedText) == atoll(value);
                     else if (f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat)
                         same = SameNumberAtPrecision(decodedText, value, f.Precision);
                     if (same) {
-                        ++numericNotes;
+                        ++line.Notes;
                     } else {
-                        fprintf(report, "%ld\t%s\t%s\t%s\n", m, FieldName(spec, static_cast<int>(i)).c_str(), value,
-                                decodedText);
-                        ++discrepancies;
+                        line.Report += StringPrintf("%ld\t%s\t%s\t%s\n", line.Number,
+                                                    FieldName(spec, static_cast<int>(i)).c_str(), value, decodedText);
+                        ++line.Discrepancies;
                     }
                 }
-                if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
-                    (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
-                    return finish(rc);
-                memcpy(image.data() + at, stored, width);
+                // Create may take the line's values as stored here: not when
+                // a number was refused (logged, stored as zeros) or a text is
+                // long enough to be cut when lines are combined.
+                if (IsNumericFieldType(f.Type) &&
+                    ((*value && IsAllZero(stored, width)) ||
+                     strnlen(value, static_cast<size_t>(kGifMaxAccumulated) + 1) > static_cast<size_t>(kGifMaxAccumulated)))
+                    line.AsStored = false;
+                memcpy(line.Image.data() + at, stored, width);
                 at += width;
             }
-            if (values[0] && lastAdded[0].Add(image.data(), at) && (rc = values[0]->AddRec(image.data(), nullptr)) != 0)
-                return finish(rc);
+            line.ImageLength = at;
+            return 0;
+        }();
+        DeferGifErrorLog(before);
+    };
+    // The rest, in line order: the messages, the report, the sort and value
+    // indexes and the stored values for Create. 0 or a code.
+    auto apply = [&](const IndexedLine& line, ProgressDisplay& progress) -> int {
+        if (line.Refused) {
+            WriteErrorLog(line.Reason);
+            return ERR_DATASOURCE_BAD_LINE;
+        }
+        progress.Show(line.Number);
+        if (line.NoKey) {
+            if (spec.PrimaryKeyField)
+                WriteErrorLog(StringPrintf("Line %lld of file '%s' has no %s", static_cast<long long>(line.LineNumber),
+                                           spec.Path, FieldName(spec, keyField).c_str()));
+            else
+                WriteErrorLog(StringPrintf("Line %lld of file '%s' has no locality name",
+                                           static_cast<long long>(line.LineNumber), spec.Path));
+            return ERR_DATASOURCE_BAD_LINE;
+        }
+        for (const std::string& message : line.Logs) WriteErrorLog(message);
+        if (!line.Report.empty()) fwrite(line.Report.data(), 1, line.Report.size(), report);
+        discrepancies += line.Discrepancies;
+        numericNotes += line.Notes;
+        if (line.Code) return line.Code;
+        PutOffset(offset, line.Offset);
+        int rc = 0;
+        if (sort && (rc = sort->AddRec(line.Key, offset)) != 0) return rc;
+        size_t at = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            if (!f.Grouping) continue;
+            const size_t width = static_cast<size_t>(f.Width);
+            const unsigned char* stored = line.Image.data() + at;
+            at += width;
+            if (IsVariableLengthType(f.Type)) continue;
+            if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
+                (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
+                return rc;
+        }
+        if (values[0] && lastAdded[0].Add(line.Image.data(), at) &&
+            (rc = values[0]->AddRec(line.Image.data(), nullptr)) != 0)
+            return rc;
+        if (lineValues) {
+            unsigned char head[9];
+            WriteLittleEndian64(head, line.Offset);
+            head[8] = line.AsStored ? 1 : 0;
+            if (at != static_cast<size_t>(spec.RecordLength) || fwrite_unlocked(head, 1, 9, lineValues) != 9 ||
+                fwrite_unlocked(line.Image.data(), 1, at, lineValues) != at) {
+                CloseBuffered(lineValues);
+                lineValues = nullptr;
+                remove(kGifLineValuesPath);
+            }
+        }
+        return 0;
+    };
+    {
+        ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
+        const size_t imageRoom = static_cast<size_t>(spec.RecordLength) + 8;
+        // The lines are read and split ahead on a second thread, worked on
+        // in batches by others, and finished here in order; their offsets
+        // are found here in the mapped file.
+        GifLineStarts starts(spec);
+        if (starts.Open()) {
+            GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, GifValueMemo& memo) { compute(line, memo); },
+                                   [&](const IndexedLine& line) { return apply(line, progress); }, spec);
+            // The lines are split by the threads: a refused one is reported
+            // in its turn.
+            uint64_t at = 0;
+            const char* text = nullptr;
+            size_t length = 0;
+            int64_t lineNumber = 0;
+            while (rc == 0 && starts.NextRecord(at, text, length, lineNumber))
+                rc = workers.Add(text, length, lines + 1, lineNumber, at), ++lines;
+            if (rc == 0) rc = workers.Finish();
+            if (rc) return finish(rc);
+        } else {
+            GifValueMemo memo(spec);
+            IndexedLine line;
+            line.Image.assign(imageRoom, 0);
+            for (;;) {
+                if ((rc = reader.ReadRecord()) != 0) return finish(rc);
+                if (reader.AtEnd()) break;
+                line.Text.clear();
+                line.Starts.clear();
+                for (size_t i = 0; i < n; ++i) {
+                    line.Starts.push_back(line.Text.size());
+                    line.Text.append(reader.GetField(static_cast<int>(i)));
+                    line.Text.push_back(0);
+                }
+                line.Number = ++lines;
+                line.LineNumber = reader.LineNumber();
+                line.Offset = reader.LineOffset();
+                compute(line, memo);
+                if ((rc = apply(line, progress)) != 0) return finish(rc);
+            }
         }
         progress.Final(lines);
     }

@@ -4,6 +4,7 @@
 // index that ties its lines to reference-file records, and the records of
 // the reference file at the build's level.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,6 +34,8 @@ class GifRawLines {
     int ReadAt(uint64_t offset, bool& found);
     // Field i (0-based) of the line read.
     const char* Field(int i) const;
+    // The offset of the line read last.
+    uint64_t Offset() const { return iOffset; }
 
   private:
     int SplitLine(const char* line, size_t length, bool& found);
@@ -44,7 +47,65 @@ class GifRawLines {
     size_t iLineRoom = 0;
     std::vector<char> vLine;
     std::vector<char*> vFields;
+    uint64_t iOffset = 0;
 };
+
+// The stored fixed-width values of the input lines (kGifLineValuesPath),
+// found by line offset.
+class GifLineValues {
+  public:
+    GifLineValues() = default;
+    ~GifLineValues();
+    GifLineValues(const GifLineValues&) = delete;
+    GifLineValues& operator=(const GifLineValues&) = delete;
+
+    // Maps the file when it is whole for records of the given length; else
+    // every Find gives null.
+    void Open(size_t recordLength);
+    // The stored values of the line at the offset, or null when the line is
+    // not listed or its values are not to be taken as stored.
+    const unsigned char* Find(uint64_t offset) const;
+
+  private:
+    const unsigned char* pImage = nullptr;
+    size_t iSize = 0, iStride = 0, iCount = 0;
+    // The entry after the one found last: a hint shared by the finding
+    // threads, any value of which gives the same answers.
+    mutable std::atomic<size_t> iNext{0};
+};
+
+// Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
+// "\r" before it is no part of the line, empty lines of a source of several
+// fields are passed over, the line of names is skipped).
+class GifLineStarts {
+  public:
+    explicit GifLineStarts(const GifSpec& spec) : oSpec(spec) {}
+    ~GifLineStarts();
+    GifLineStarts(const GifLineStarts&) = delete;
+    GifLineStarts& operator=(const GifLineStarts&) = delete;
+
+    // False when the file cannot be mapped.
+    bool Open();
+    // The next record: its offset, text and length (without its line end)
+    // and line number (from 1, the line of names and empty lines counted);
+    // false at the end.
+    bool NextRecord(uint64_t& offset, const char*& text, size_t& length, int64_t& lineNumber);
+    // The offset of the next record, which must be length bytes long.
+    bool Next(size_t length, uint64_t& offset);
+
+  private:
+    void NextLine(size_t& length);
+
+    const GifSpec& oSpec;
+    const char* pImage = nullptr;
+    size_t iSize = 0, iAt = 0;
+    int64_t iLine = 0;
+};
+
+// Splits a raw line into text as DataSourceReader does (fields[i + 1] is
+// field i, or null): empty, or the reason it refuses the line.
+std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, int64_t lineNumber, std::string& text,
+                         std::vector<char*>& fields);
 
 // The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
 // the first characters of the locality (and street) name.

@@ -150,6 +150,11 @@ class GifSpec : public DataSourceSpec {
         std::vector<long> Longest, Coded;
         std::vector<std::set<std::string>> CharValues;
     } Scanned;
+    // The provisional file's records as Create wrote them, when TrimRecords
+    // narrowed the heap positions since: their length, and the leading bytes
+    // each grouped field drops (FurtherCompress narrows them as it reads).
+    int UntrimmedLength = 0;
+    std::vector<int> TrimSkips;
     std::string BuildFile;  // the provisional file of Create and TrimRecords
     std::string FinalFile;  // where FurtherCompress writes the finished file
 
