@@ -753,8 +753,10 @@ int BeginServe(struct soap* soap) {
     soap->level = 0;
     soap->encodingStyle = kNoEncodingStyle;
     bool failed = soap_begin_recv(soap) != SOAP_OK;
-    // A SOAP body; one of MIME parts or DIME records has been begun already.
-    if (!failed && !(soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME)))
+    // A SOAP body of a declared length. The runtime reads one without a
+    // length up to the end of the input, and has begun one of MIME parts or
+    // DIME records already.
+    if (!failed && !(soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME)) && FindHttpHeader(soap, "Content-Length"))
         if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     if (failed || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap)) {
         if (soap->error < SOAP_STOP) return soap_send_fault(soap);

@@ -184,14 +184,16 @@ TEST_F(SelvaneHttpTest, KeptAliveRepliesArriveWholeAndInOrder) {
 // are answered when sent one at a time on a connection: SOAP, REST and file
 // requests, bodies larger than the runtime's buffer, a pipeline that arrives
 // in two writes split inside a body. A request cut short at the end still
-// gets its 400, and none after a "Connection: close" is answered.
+// gets its 400, a SOAP body without a length still ends with the input, and
+// no request after a "Connection: close" is answered.
 TEST_F(SelvaneHttpTest, PipelinedRequestsAreAnsweredInOrder) {
     auto post = [](const std::string& path, const std::string& body, const std::string& type) {
         return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     };
     auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
-    const std::string soap = post("/soap", selvanetest::SoapRequest("ns2", "GetServerList", ""), "text/xml");
+    const std::string envelope = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    const std::string soap = post("/soap", envelope, "text/xml");
     const std::string restGet = get("/rest/stan/info");
     const std::string restPost = post("/rest/stan/standardise?grammar=none&f=xml",
                                       "grammar=au_address&input=1+MAIN+ST", "application/x-www-form-urlencoded");
@@ -242,6 +244,12 @@ TEST_F(SelvaneHttpTest, PipelinedRequestsAreAnsweredInOrder) {
     shutdown(cut.sock, SHUT_WR);
     EXPECT_EQ(cut.ReadReply().status, 200);
     EXPECT_EQ(cut.ReadReply().status, 400);
+
+    // A SOAP body without a length is read to the end of the input.
+    HttpClient unsized(server.port);
+    ASSERT_TRUE(unsized.Send("POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n\r\n" + envelope));
+    shutdown(unsized.sock, SHUT_WR);
+    EXPECT_EQ(unsized.ReadReply().status, 200);
 
     std::string closing = restGet;
     closing.insert(closing.size() - 2, "Connection: close\r\n");
