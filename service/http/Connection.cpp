@@ -237,16 +237,9 @@ wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text) {
 
 // --- bodies and replies ------------------------------------------------------------
 
-namespace {
-
-// True when the body's length is the declared content length. A request that
-// is neither chunked nor compressed has exactly that many bytes: none when it
-// declares 0 or no length at all, so that nothing waits for bytes that never come.
 bool KnownLength(struct soap* soap) {
     return !(soap->imode & SOAP_IO_CHUNK) && !soap->zlib_in;
 }
-
-}  // namespace
 
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     std::string body;
@@ -458,6 +451,7 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
 // --- the GET hook -----------------------------------------------------------------
 
 extern "C" int qz_http_get(struct soap* soap) {
+    if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     std::string directory;
     const char* binding;
     {
@@ -583,6 +577,7 @@ int RoutePost(struct soap* soap) {
 }  // namespace
 
 int HandleHttpPost(struct soap* soap) {
+    if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     int status = RoutePost(soap);
     if (status == SOAP_STOP) return SOAP_STOP;
     // A refusal is answered here, and the connection ends after it.
@@ -746,10 +741,10 @@ void EndRequestData(struct soap* soap) {
 int BeginServe(struct soap* soap) {
     static const char kNoEncodingStyle[] = "";
     soap->error = SOAP_OK;
-    if (!soap->keep_alive) {
-        soap->buflen = 0;
-        soap->bufidx = 0;
-    }
+    // The previous reply was written into the buffer: what was received
+    // beyond the previous request is kept by the connection, not here.
+    soap->buflen = 0;
+    soap->bufidx = 0;
     soap->mode = 0;
     soap->encoding = 0;
     soap->part = SOAP_END;
@@ -757,8 +752,13 @@ int BeginServe(struct soap* soap) {
     soap->ahead = 0;
     soap->level = 0;
     soap->encodingStyle = kNoEncodingStyle;
-    if (soap_begin_recv(soap) || soap_envelope_begin_in(soap) || soap_recv_header(soap) ||
-        soap_body_begin_in(soap)) {
+    bool failed = soap_begin_recv(soap) != SOAP_OK;
+    // A SOAP body of a declared length. The runtime reads one without a
+    // length up to the end of the input, and has begun one of MIME parts or
+    // DIME records already.
+    if (!failed && !(soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME)) && FindHttpHeader(soap, "Content-Length"))
+        if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
+    if (failed || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap)) {
         if (soap->error < SOAP_STOP) return soap_send_fault(soap);
         return soap_closesock(soap);
     }

@@ -63,6 +63,11 @@ char* SoapStrDup(struct soap* soap, const std::string& text);
 char* SoapStrDupJoined(struct soap* soap, const std::string& joined);
 wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text);
 
+// True when the body's length is the declared content length. A request that
+// is neither chunked nor compressed has exactly that many bytes: none when it
+// declares 0 or no length at all, so that nothing waits for bytes that never come.
+bool KnownLength(struct soap* soap);
+
 // The request body, read up to the limit; tooBig set (and the rest of the
 // body read and dropped) when it is longer.
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -84,18 +85,61 @@ size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
     }
 }
 
+// Up to n bytes of the connection in their order: those set aside from an
+// earlier read first, then the socket's.
+size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
+    state.tookFollowing = state.followingAt < state.following.size();
+    if (state.tookFollowing) {
+        size_t got = std::min(n, state.following.size() - state.followingAt);
+        memcpy(data, state.following.data() + state.followingAt, got);
+        state.followingAt += got;
+        if (state.followingAt == state.following.size()) {
+            state.following.clear();
+            state.followingAt = 0;
+        }
+        return got;
+    }
+    if (state.blockingReceive && !soap->ssl && soap_valid_socket(soap->socket)) return ReceiveBlocking(soap, data, n);
+    return state.previousRecv ? state.previousRecv(soap, data, n) : 0;
+}
+
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    size_t got = 0;
-    if (state && state->blockingReceive && !soap->ssl && soap_valid_socket(soap->socket))
-        got = ReceiveBlocking(soap, data, n);
-    else if (state && state->previousRecv)
-        got = state->previousRecv(soap, data, n);
-    if (state) {
-        state->requestBytes += got;
-        if (state->tracing) state->received.append(data, got);
+    if (!state) return 0;
+    // What the previous request left of its body is not the next request's.
+    while (state->unreadBody > 0) {
+        size_t dropped = Take(soap, *state, data, static_cast<size_t>(std::min<unsigned long long>(n, state->unreadBody)));
+        if (dropped == 0) return 0;
+        state->unreadBody -= dropped;
+    }
+    // The body has ended: the runtime reads nothing of the next request.
+    if (state->framed && state->bodyLeft == 0) {
+        soap->errnum = 0;
+        return 0;
+    }
+    size_t got = Take(soap, *state, data, n);
+    state->requestBytes += got;
+    if (state->tracing) state->received.append(data, got);
+    if (state->framed) {
+        if (got > state->bodyLeft) {
+            size_t body = static_cast<size_t>(state->bodyLeft);
+            state->SetAside(data + body, got - body);
+            got = body;
+        }
+        state->bodyLeft -= got;
     }
     return got;
+}
+
+// Where the next request begins in bytes received beyond a request: at its
+// method, after any empty lines; n when they begin none (bytes a client sent
+// after a request without counting them), which are dropped.
+size_t RequestStart(const char* bytes, size_t n) {
+    size_t i = 0;
+    while (i < n && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    size_t start = i;
+    while (i < n && bytes[i] >= 'A' && bytes[i] <= 'Z') ++i;
+    return i > start && (i == n || bytes[i] == ' ') ? start : n;
 }
 
 // Appends to a trace file, created owner-only.
@@ -124,6 +168,36 @@ void ConnectionState::NewRequest() {
     DiscardAttachmentFile(request);
     request = HttpRequestInfo();
     requestBytes = 0;
+    unreadBody = framed ? bodyLeft : 0;
+    framed = false;
+    bodyLeft = 0;
+}
+
+void ConnectionState::FrameBody(struct soap* soap) {
+    framed = false;
+    bodyLeft = 0;
+    // A chunked or compressed body ends where the runtime finds its end.
+    if (!KnownLength(soap) || soap->bufidx > soap->buflen) return;
+    framed = true;
+    size_t buffered = soap->buflen - soap->bufidx;
+    if (soap->length >= buffered) {
+        bodyLeft = soap->length - buffered;
+        return;
+    }
+    size_t end = soap->bufidx + static_cast<size_t>(soap->length);
+    SetAside(soap->buf + end, soap->buflen - end);
+    soap->buflen = end;
+}
+
+void ConnectionState::SetAside(const char* bytes, size_t n) {
+    size_t start = tookFollowing ? 0 : RequestStart(bytes, n), kept = n - start;
+    if (kept == 0) return;
+    // Ahead of what is left of earlier ones: these came first.
+    following.replace(0, followingAt, bytes + start, kept);
+    followingAt = 0;
+    // They count, and are traced, with the request they begin.
+    requestBytes -= std::min(requestBytes, kept);
+    if (tracing) received.resize(received.size() - std::min(received.size(), kept));
 }
 
 void ConnectionState::SendRawError(int status, const char* text) {

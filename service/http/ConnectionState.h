@@ -33,12 +33,32 @@ struct ConnectionState {
     // A copy of a plain connection's socket, for an answer after the runtime
     // has closed its own (-1: none).
     int rawSocket = -1;
+    // Bytes received beyond the request being served: requests the client
+    // sent ahead (pipelined). The runtime writes a reply into the buffer it
+    // reads from, so they are kept here, and the receive hook hands them to
+    // the runtime before reading the socket again.
+    std::string following;
+    size_t followingAt = 0;
+    bool tookFollowing = false;  // the last read was of them
+    // A body of a declared length: its bytes not yet received; the runtime
+    // reads no further than its end. What a request left of its body unread
+    // is dropped before the next request.
+    bool framed = false;
+    unsigned long long bodyLeft = 0, unreadBody = 0;
 
     ~ConnectionState();
 
     // Starts the next request of the connection: the trace of the previous
     // one is written and its record emptied.
     void NewRequest();
+    // The request's header has been read (the runtime's buffer is at its
+    // body): a body of a declared length ends the request there, and what
+    // was received beyond it is kept for the next request.
+    void FrameBody(struct soap* soap);
+    // Keeps bytes read beyond the request (the tail of the last read) for the
+    // next one. Those from the socket are kept from where a request begins;
+    // what begins none is dropped, as the runtime's next reply overwrites it.
+    void SetAside(const char* bytes, size_t n);
     void FlushTrace();
     // "HTTP/1.1 <status> <text>" with no body, through the copy of the socket.
     void SendRawError(int status, const char* text);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/TestScratch.h"
 #include "service/testlib/SelvaneTestSupport.h"
@@ -177,6 +178,89 @@ TEST_F(SelvaneHttpTest, KeptAliveRepliesArriveWholeAndInOrder) {
     EXPECT_TRUE(answered(last)) << last.body;
     EXPECT_TRUE(last.closed);
     EXPECT_TRUE(client.ClosedByServer());
+}
+
+// Requests sent together (pipelined) are each answered, in order, as they
+// are answered when sent one at a time on a connection: SOAP, REST and file
+// requests, bodies larger than the runtime's buffer, a pipeline that arrives
+// in two writes split inside a body. A request cut short at the end still
+// gets its 400, a SOAP body without a length still ends with the input, and
+// no request after a "Connection: close" is answered.
+TEST_F(SelvaneHttpTest, PipelinedRequestsAreAnsweredInOrder) {
+    auto post = [](const std::string& path, const std::string& body, const std::string& type) {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto get = [](const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+    const std::string envelope = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    const std::string soap = post("/soap", envelope, "text/xml");
+    const std::string restGet = get("/rest/stan/info");
+    const std::string restPost = post("/rest/stan/standardise?grammar=none&f=xml",
+                                      "grammar=au_address&input=1+MAIN+ST", "application/x-www-form-urlencoded");
+    const std::string bigPost = post("/rest/stan/standardise?f=xml", "grammar=x&input=" + std::string(100000, 'A'),
+                                     "application/x-www-form-urlencoded");
+    const std::string page = get("/index.html");
+    auto same = [](const HttpReply& piped, const HttpReply& alone) {
+        auto headers = [](HttpReply r) {
+            r.headers.erase("date");
+            return r.headers;
+        };
+        return piped.status == alone.status && piped.body == alone.body && headers(piped) == headers(alone);
+    };
+    const std::vector<std::string> pipelines[] = {
+        {soap, soap, soap}, {restGet, restGet, restGet}, {restPost, restPost, restPost},
+        {soap, restGet, restPost, page, soap}, {bigPost, soap, bigPost, restGet}};
+    for (const auto& requests : pipelines) {
+        std::vector<HttpReply> alone;
+        HttpClient one(server.port);
+        for (const std::string& r : requests) {
+            ASSERT_TRUE(one.Send(r));
+            alone.push_back(one.ReadReply());
+            ASSERT_EQ(alone.back().status, 200) << r.substr(0, 60);
+        }
+        std::string all;
+        for (const std::string& r : requests) all += r;
+        // In one write, and in two split inside the second request's body.
+        size_t split = requests[0].size() + requests[1].size() - 3;
+        for (bool twoWrites : {false, true}) {
+            HttpClient piped(server.port);
+            if (twoWrites) {
+                ASSERT_TRUE(piped.Send(all.substr(0, split)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ASSERT_TRUE(piped.Send(all.substr(split)));
+            } else {
+                ASSERT_TRUE(piped.Send(all));
+            }
+            for (size_t i = 0; i < requests.size(); ++i) {
+                HttpReply r = piped.ReadReply(20);
+                EXPECT_TRUE(same(r, alone[i])) << i << " " << twoWrites << " " << requests[i].substr(0, 60) << "\n"
+                                               << r.status << " " << r.body.substr(0, 200);
+            }
+        }
+    }
+
+    HttpClient cut(server.port);
+    ASSERT_TRUE(cut.Send(soap + soap.substr(0, soap.size() - 100)));
+    shutdown(cut.sock, SHUT_WR);
+    EXPECT_EQ(cut.ReadReply().status, 200);
+    EXPECT_EQ(cut.ReadReply().status, 400);
+
+    // A SOAP body without a length is read to the end of the input.
+    HttpClient unsized(server.port);
+    ASSERT_TRUE(unsized.Send("POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n\r\n" + envelope));
+    shutdown(unsized.sock, SHUT_WR);
+    EXPECT_EQ(unsized.ReadReply().status, 200);
+
+    std::string closing = restGet;
+    closing.insert(closing.size() - 2, "Connection: close\r\n");
+    HttpClient closed(server.port);
+    ASSERT_TRUE(closed.Send(restGet + closing + soap));
+    EXPECT_EQ(closed.ReadReply().status, 200);
+    HttpReply last = closed.ReadReply();
+    EXPECT_EQ(last.status, 200);
+    EXPECT_TRUE(last.closed);
+    EXPECT_TRUE(closed.ClosedByServer());
+    EXPECT_TRUE(closed.pending.empty());
 }
 
 TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
