@@ -39,10 +39,45 @@ bool PlainDecimalUnits(const char* text, int64_t& units) {
     return true;
 }
 
+// The units of a plain decimal text within -180 to 180 with no digit cut
+// off, without strtod: the same units and the same range test as below
+// (such a text is exact in units, and 180 and the nearest values either side
+// are apart as doubles). False for any other text.
+bool QuickPlainUnits(const char* text, int64_t& units) {
+    const char* p = text;
+    while (*p == ' ') ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    int64_t value = 0;
+    int digits = 0, decimals = -1;
+    for (;; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (decimals >= kScale || ++digits > 17) return false;
+            value = value * 10 + (*p - '0');
+            if (decimals >= 0)
+                ++decimals;
+            else if (value > 180)
+                return false;
+        } else if (*p == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    while (*p == ' ') ++p;
+    if (*p || digits == 0) return false;
+    for (int d = decimals < 0 ? 0 : decimals; d < kScale; ++d) value *= 10;
+    constexpr int64_t kLimit = 18000000000000LL;  // 180 in units
+    units = value > kLimit ? kBinaryCoordinateNoValue : negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 int64_t BinaryCoordinateUnits(const char* text) {
     if (!text || !*text) return kBinaryCoordinateNoValue;
+    int64_t quick = 0;
+    if (QuickPlainUnits(text, quick)) return quick;
     char* end = nullptr;
     const double v = strtod(text, &end);
     while (end && *end == ' ') ++end;
