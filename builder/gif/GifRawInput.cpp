@@ -330,9 +330,10 @@ const unsigned char* GifLineValues::Find(uint64_t offset) const {
         return value;
     };
     size_t low = 0, high = iCount;
-    if (iNext < iCount) {
-        if (at(iNext) <= offset) {
-            low = iNext;
+    const size_t next = iNext.load(std::memory_order_relaxed);
+    if (next < iCount) {
+        if (at(next) <= offset) {
+            low = next;
             size_t step = 1;
             while (low + step < iCount && at(low + step) <= offset) {
                 low += step;
@@ -340,7 +341,7 @@ const unsigned char* GifLineValues::Find(uint64_t offset) const {
             }
             high = std::min(iCount, low + step);
         } else {
-            high = iNext;
+            high = next;
         }
     }
     while (low < high) {
@@ -348,7 +349,7 @@ const unsigned char* GifLineValues::Find(uint64_t offset) const {
         const unsigned char* entry = pImage + middle * iStride;
         const uint64_t found = at(middle);
         if (found == offset) {
-            iNext = middle + 1;
+            iNext.store(middle + 1, std::memory_order_relaxed);
             return entry[8] == 1 ? entry + 9 : nullptr;
         }
         if (found < offset)

@@ -4,6 +4,7 @@
 // index that ties its lines to reference-file records, and the records of
 // the reference file at the build's level.
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -68,7 +69,9 @@ class GifLineValues {
   private:
     const unsigned char* pImage = nullptr;
     size_t iSize = 0, iStride = 0, iCount = 0;
-    mutable size_t iNext = 0;  // the entry after the one found last
+    // The entry after the one found last: a hint shared by the finding
+    // threads, any value of which gives the same answers.
+    mutable std::atomic<size_t> iNext{0};
 };
 
 // Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
