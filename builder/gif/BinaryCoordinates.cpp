@@ -12,25 +12,30 @@ namespace {
 constexpr uint64_t kLow48 = 0xFFFFFFFFFFFFULL;
 constexpr int kScale = 11;
 
-// The exact units of a plain decimal text ("-33.8688"): false when the text
-// has another form.
-bool PlainDecimalUnits(const char* text, int64_t& units) {
+// The exact units of a plain decimal text ("-33.8688"), digits past 10^-11
+// cut off (cut tells): false when the text has another form or an integer
+// part above 180.
+bool PlainDecimalUnits(const char* text, int64_t& units, bool& cut) {
     const char* p = text;
     while (*p == ' ') ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
     int64_t value = 0;
     int digits = 0, decimals = -1;
+    cut = false;
     for (; *p; ++p) {
         if (*p == '.' && decimals < 0) {
             decimals = 0;
             continue;
         }
         if (!isdigit(static_cast<unsigned char>(*p))) break;
-        if (decimals >= kScale) continue;  // truncated
+        if (decimals >= kScale) {
+            cut = true;
+            continue;
+        }
         if (decimals >= 0) ++decimals;
         value = value * 10 + (*p - '0');
-        if (++digits > 17) return false;
+        if (++digits > 17 || (decimals < 0 && value > 180)) return false;
     }
     while (*p == ' ') ++p;
     if (*p || digits == 0) return false;
@@ -43,12 +48,19 @@ bool PlainDecimalUnits(const char* text, int64_t& units) {
 
 int64_t BinaryCoordinateUnits(const char* text) {
     if (!text || !*text) return kBinaryCoordinateNoValue;
+    int64_t units = 0;
+    bool cut = false;
+    const bool plain = PlainDecimalUnits(text, units, cut);
+    // With no digit cut off the units are exact, and the range test on them
+    // is strtod's below (180 and the nearest such values either side differ
+    // as doubles).
+    constexpr int64_t kLimit = 18000000000000LL;  // 180 in units
+    if (plain && !cut) return units > kLimit || units < -kLimit ? kBinaryCoordinateNoValue : units;
     char* end = nullptr;
     const double v = strtod(text, &end);
     while (end && *end == ' ') ++end;
     if (end == text || (end && *end) || !std::isfinite(v) || v > 180 || v < -180) return kBinaryCoordinateNoValue;
-    int64_t units = 0;
-    if (PlainDecimalUnits(text, units)) return units;
+    if (plain) return units;
     return static_cast<int64_t>(v * 1e11);
 }
 

@@ -118,7 +118,8 @@ void GifErrorLog(const std::string& message);
 // lookup tables hold the values it may carry over.
 int ForEachCurrentGifRecord(const GifSpec& spec, const std::function<int(const std::vector<std::string>&)>& take);
 // The text times 10^decimals, rounded half away from zero on the first dropped digit.
-int64_t ScaleDecimalText(const char* text, int decimals);
+// A value beyond 64 bits gives 0 and sets *overflow (false otherwise).
+int64_t ScaleDecimalText(const char* text, int decimals, bool* overflow = nullptr);
 // The stored form of a PhoneNumList value (EncodeNumberList) and its check.
 size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity, char delimiter);
 bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter);

@@ -94,10 +94,16 @@ int CopyTableFile(FILE* f, const std::string& path, GifTableRef& table, const ch
     return EndTableBlock(f, table, block, field, start);
 }
 
-int WriteLookupTable(FILE* f, DbIndex& index, unsigned keyLength, GifTableRef& table, const std::string& field) {
+// The index's values in order; from memory when they were read before (inMemory, of keyLength bytes each).
+int WriteLookupTable(FILE* f, DbIndex& index, unsigned keyLength, GifTableRef& table, const std::string& field,
+                     const std::vector<unsigned char>& inMemory) {
     long start = 0;
     int rc = BeginTableBlock(f, table, "LookupTable", field, start);
     if (rc) return rc;
+    if (!inMemory.empty()) {
+        if (fwrite_unlocked(inMemory.data(), 1, inMemory.size(), f) != inMemory.size()) return -80;
+        return EndTableBlock(f, table, "LookupTable", field, start);
+    }
     std::vector<unsigned char> key(keyLength + 1);
     for (int64_t p = 0; p < index.RecordCount(); ++p) {
         if ((rc = index.FindByPos(p, key.data(), nullptr)) != 0) {
@@ -387,14 +393,54 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     std::vector<unsigned char> untrimmed(std::max<size_t>(stored, 1));
     std::vector<std::vector<unsigned char>> previousField(grouped.size());
     for (size_t k = 0; k < grouped.size(); ++k) previousField[k].assign(static_cast<size_t>(spec.Fields[grouped[k]].Width), 0);
-    auto lookup = [&](DbIndex& index, const unsigned char* value, size_t width, int l, uint64_t& code) {
+    // A lookup table's values in memory, in index order, when they fit and
+    // that order is the bytes' order: a value is then found by a binary
+    // search instead of a search of the index file.
+    struct Loaded {
+        std::vector<unsigned char> values;
+        size_t count = 0;
+    };
+    std::vector<Loaded> loaded(indexes.size());
+    size_t room = size_t{512} << 20;  // bytes for all of them
+    for (size_t slot = 0; slot < indexes.size(); ++slot) {
+        if (!indexes[slot]) continue;
+        const size_t width = slot == 0 ? L : static_cast<size_t>(spec.Fields[grouped[slot - 1]].Width);
+        const int64_t count = indexes[slot]->RecordCount();
+        if (width == 0 || count <= 0 || static_cast<uint64_t>(count) > room / width) continue;
+        room -= static_cast<size_t>(count) * width;
+        std::vector<unsigned char> values(static_cast<size_t>(count) * width), one(width + 1);
+        bool ordered = true;
+        for (int64_t p = 0; ordered && p < count; ++p) {
+            unsigned char* at = values.data() + static_cast<size_t>(p) * width;
+            ordered = indexes[slot]->FindByPos(p, one.data(), nullptr) == 0;
+            memcpy(at, one.data(), width);
+            if (ordered && p > 0) ordered = memcmp(at - width, at, width) < 0;
+        }
+        if (ordered) loaded[slot] = {std::move(values), static_cast<size_t>(count)};
+    }
+    auto lookup = [&](size_t slot, const unsigned char* value, size_t width, int l, uint64_t& code) {
         if (IsAllZero(value, width)) {
             code = 0;
             return 0;
         }
-        memcpy(key.data(), value, width);
         int64_t position = 0;
-        int found = index.Find(key.data(), static_cast<void*>(nullptr), position, DbIndex::find_exact);
+        int found = 0;
+        if (const Loaded& table = loaded[slot]; table.count) {
+            size_t low = 0, high = table.count;  // the first value not below this one
+            while (low < high) {
+                const size_t middle = low + (high - low) / 2;
+                if (memcmp(table.values.data() + middle * width, value, width) < 0)
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            position = static_cast<int64_t>(low);
+            if (low == table.count || memcmp(table.values.data() + low * width, value, width) != 0)
+                found = DBINDEX_NOT_FOUND;
+        } else {
+            memcpy(key.data(), value, width);
+            found = indexes[slot]->Find(key.data(), static_cast<void*>(nullptr), position, DbIndex::find_exact);
+        }
         if (found == DBINDEX_NOT_FOUND) {
             WriteErrorLog(StringPrintf("Field in record %d not found in lookup table", l));
             return found;
@@ -436,7 +482,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
             }
             if (spec.RecordLookupTable.Present()) {
                 uint64_t code = 0;
-                if ((rc = lookup(*indexes[0], record.data(), L, l, code)) != 0) return cleanup(rc);
+                if ((rc = lookup(0, record.data(), L, l, code)) != 0) return cleanup(rc);
                 if (!WriteNumberBigEndian(recordRows, code, static_cast<int>(spec.RecordsTable.Width))) return cleanup(-80);
             } else {
                 row.clear();
@@ -461,7 +507,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                     if (repeats) continue;
                     if (f.LookupTable.Present()) {
                         uint64_t code = 0;
-                        if ((rc = lookup(*indexes[k + 1], value, W, l, code)) != 0) return cleanup(rc);
+                        if ((rc = lookup(k + 1, value, W, l, code)) != 0) return cleanup(rc);
                         for (int b = 0; b < f.LookupIndexWidth; ++b)
                             coded[b] = static_cast<unsigned char>(code >> (8 * (f.LookupIndexWidth - 1 - b)));
                         out = coded;
@@ -530,13 +576,14 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
             return cleanup(rc);
     }
     if (spec.RecordLookupIndexWidth &&
-        (rc = WriteLookupTable(out, *indexes[0], static_cast<unsigned>(L), spec.RecordLookupTable, "")) != 0)
+        (rc = WriteLookupTable(out, *indexes[0], static_cast<unsigned>(L), spec.RecordLookupTable, "", loaded[0].values)) !=
+            0)
         return cleanup(rc);
     for (size_t k = 0; k < grouped.size(); ++k) {
         GifSpecField& f = spec.Fields[grouped[k]];
         if (f.LookupIndexWidth &&
             (rc = WriteLookupTable(out, *indexes[k + 1], static_cast<unsigned>(f.Width), f.LookupTable,
-                                   FieldName(spec, grouped[k]))) != 0)
+                                   FieldName(spec, grouped[k]), loaded[k + 1].values)) != 0)
             return cleanup(rc);
     }
     for (size_t k = 0; k < grouped.size(); ++k) {

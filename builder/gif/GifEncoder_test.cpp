@@ -65,6 +65,12 @@ TEST(GifEncoder, NumbersAndTheirLimits) {
         {GifFieldType_FixedFloat, 2, 2, 8, "0.05", 0, "00 05", nullptr},
         {GifFieldType_FixedFloat, 3, 2, 5, "123.45", -92, "00 30 39", "is longer than 5: '123.45'"},
         {GifFieldType_FixedFloat, 3, 2, 6, "123.45", 0, "00 30 39", nullptr},
+        // Beyond 64 bits once scaled: refused, never wrapped into a stored value.
+        {GifFieldType_SignedFixedFloat, 8, 2, 40, "-123456789012345678901234567890.5", 0, "00 00 00 00 00 00 00 00",
+         "Number too big in 'F' Field: -123456789012345678901234567890.5"},
+        {GifFieldType_FixedFloat, 8, 5, 40, "92233720368547.75808", 0, "00 00 00 00 00 00 00 00",
+         "Number too big in 'F' Field: 92233720368547.75808"},
+        {GifFieldType_SignedFixedFloat, 8, 5, 40, "92233720368547.75807", 0, "7F FF FF FF FF FF FF FF", nullptr},
         {GifFieldType_Char, 4, 0, 4, "ABCD", 0, "41 42 43 44", nullptr},
         {GifFieldType_Char, 4, 0, 5, "ABCDE", -66, "00 00 00 00", nullptr},
         {GifFieldType_Float, 4, 0, 5, "1", -64, nullptr, nullptr},
@@ -101,7 +107,18 @@ TEST(GifEncoder, DecimalTextsAndEstimates) {
         long long value;
     } scaled[] = {{"12.345", 2, 1235}, {"12.3", 2, 1230}, {"12", 2, 1200}, {"12.7", 0, 13},
                   {"-12.35", 1, -124}, {"+5", 2, 0},     {" 5", 2, 0},    {"0.005", 2, 1}};
-    for (const auto& s : scaled) EXPECT_EQ(ScaleDecimalText(s.text, s.decimals), s.value) << s.text;
+    for (const auto& s : scaled) {
+        bool overflow = true;
+        EXPECT_EQ(ScaleDecimalText(s.text, s.decimals, &overflow), s.value) << s.text;
+        EXPECT_FALSE(overflow) << s.text;
+    }
+    const std::pair<const char*, int> beyond[] = {
+        {"123456789012345678901234567890", 0}, {"9223372036854775807.5", 0}, {"92233720368547758.1", 2}};
+    for (const auto& [text, decimals] : beyond) {
+        bool overflow = false;
+        EXPECT_EQ(ScaleDecimalText(text, decimals, &overflow), 0) << text;
+        EXPECT_TRUE(overflow) << text;
+    }
     int width = -1;
     EXPECT_EQ(EstimateTableCostOrPlain(300, 4, 1000, &width), 3520u);
     EXPECT_EQ(width, 2);

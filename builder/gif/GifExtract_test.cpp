@@ -92,7 +92,15 @@ TEST(GifExtract, EncodedCoordinates) {
     };
     const Case cases[] = {{"-33.8688", -3386880000000LL}, {"151.2093", 15120930000000LL}, {"180", 18000000000000LL},
                           {"-0.000000000019", -1},        {"181", kBinaryCoordinateNoValue}, {"-181", kBinaryCoordinateNoValue},
-                          {"", kBinaryCoordinateNoValue}, {"abc", kBinaryCoordinateNoValue}, {"12x", kBinaryCoordinateNoValue}};
+                          {"", kBinaryCoordinateNoValue}, {"abc", kBinaryCoordinateNoValue}, {"12x", kBinaryCoordinateNoValue},
+                          // At the edge of the range, with and without digits past 10^-11.
+                          {"180.00000000001", kBinaryCoordinateNoValue}, {"180.000000000001", kBinaryCoordinateNoValue},
+                          {"-180.000000000000", -18000000000000LL}, {"-180.00000000000", -18000000000000LL},
+                          {"179.99999999999", 17999999999999LL}, {"0180", 18000000000000LL},
+                          // Other forms a number may take.
+                          {" +.5 ", 50000000000LL}, {"5.", 500000000000LL}, {"1e2", 10000000000000LL},
+                          {"000000000000000001", 100000000000LL}, {"12345678901234567", kBinaryCoordinateNoValue},
+                          {"1.2.3", kBinaryCoordinateNoValue}, {"-", kBinaryCoordinateNoValue}, {".", kBinaryCoordinateNoValue}};
     for (const Case& c : cases) {
         EXPECT_EQ(BinaryCoordinateUnits(c.text), c.units) << c.text;
         unsigned char bytes[6];

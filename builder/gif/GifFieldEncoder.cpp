@@ -110,7 +110,7 @@ void GifErrorLog(const std::string& message) {
         WriteErrorLog(message);
 }
 
-int64_t ScaleDecimalText(const char* text, int decimals) {
+int64_t ScaleDecimalText(const char* text, int decimals, bool* overflow) {
     const char* p = text;
     bool negative = false;
     if (*p == '-') {
@@ -119,11 +119,11 @@ int64_t ScaleDecimalText(const char* text, int decimals) {
     }
     int64_t value = 0;
     int taken = 0;
-    bool point = false, roundUp = false, dropped = false;
+    bool point = false, roundUp = false, dropped = false, over = false;
     for (;; ++p) {
         if (*p >= '0' && *p <= '9') {
             if (!point || taken < decimals) {
-                value = value * 10 + (*p - '0');
+                over = over || __builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, *p - '0', &value);
                 if (point) ++taken;
             } else if (!dropped) {
                 dropped = true;
@@ -135,8 +135,10 @@ int64_t ScaleDecimalText(const char* text, int decimals) {
             break;
         }
     }
-    if (roundUp) ++value;
-    for (; taken < decimals; ++taken) value *= 10;
+    if (roundUp) over = over || __builtin_add_overflow(value, 1, &value);
+    for (; taken < decimals; ++taken) over = over || __builtin_mul_overflow(value, 10, &value);
+    if (overflow) *overflow = over;
+    if (over) return 0;
     return negative ? -value : value;
 }
 
@@ -261,7 +263,13 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             if (!*text) return 0;
             const bool fixed = f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat;
             const bool isSigned = f.Type == GifFieldType_SignedInt || f.Type == GifFieldType_SignedFixedFloat;
-            int64_t value = fixed ? ScaleDecimalText(text, f.Precision) : ParseInteger(text);
+            bool overflow = false;
+            int64_t value = fixed ? ScaleDecimalText(text, f.Precision, &overflow) : ParseInteger(text);
+            if (overflow) {
+                // Beyond any stored width: refused as a number too big.
+                GifErrorLog(StringPrintf("Number too big in '%s' Field: %s", name.c_str(), text));
+                return 0;
+            }
             uint64_t bits = static_cast<uint64_t>(value);
             if (spec.DistinguishNullFromZero) {
                 if (value == f.NullValue && value != 0) {

@@ -957,7 +957,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         line.Logs.clear();
         std::vector<std::string>* before = DeferGifErrorLog(&line.Logs);
         line.Code = [&]() -> int {
-            char decoded[300] = "";
+            char decoded[300];  // a failed decode leaves it as it was
+            decoded[0] = 0;
             unsigned char stored[264];
             unsigned char* key = line.Key;
             if (sort) {
