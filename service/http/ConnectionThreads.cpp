@@ -2,6 +2,7 @@
 
 #include "service/http/ConnectionThreads.h"
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,9 +28,13 @@ std::condition_variable gEnded;
 std::list<LiveConnection> gConnections;
 bool gbStopping = false;
 
-// Called with the mutex held.
+// Called with the mutex held. Bytes that have arrived but are not read yet
+// begin a request that the client sent before the stop: such a connection is
+// left to read and answer it.
 void Wake(LiveConnection& connection) {
     if (connection.woken) return;
+    int pending = 0;
+    if (ioctl(connection.socket, FIONREAD, &pending) == 0 && pending > 0) return;
     connection.woken = true;
     shutdown(connection.socket, SHUT_RD);
 }
