@@ -87,8 +87,3 @@ size_t StopConnectionThreads(unsigned seconds) {
     gEnded.wait_for(lock, std::chrono::seconds(seconds), [] { return gConnections.empty(); });
     return gConnections.size();
 }
-
-size_t LiveConnectionThreads() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gConnections.size();
-}

@@ -27,5 +27,3 @@ void ResetConnectionThreads();
 // request in progress, and waits up to the given seconds for all threads to
 // end: the number of threads still alive.
 size_t StopConnectionThreads(unsigned seconds);
-// Threads alive now.
-size_t LiveConnectionThreads();
