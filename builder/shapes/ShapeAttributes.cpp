@@ -301,6 +301,37 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
     std::vector<std::vector<int>> overlapping(threads);
     long k = 0;
     std::vector<std::string> lines(kPointsPerBlock / kPointsPerChunk);
+    // A block's lines are written by a thread of their own while the next
+    // block is searched: the lines being written, their first record and
+    // the write's error.
+    std::vector<std::string> writing(lines.size());
+    size_t writingChunks = 0;
+    long writingFirst = 0;
+    int writeError = 0;
+    long writeFailedAt = 0;
+    std::thread writer;
+    auto write = [&] {
+        for (size_t c = 0; c < writingChunks; ++c)
+            if (fwrite(writing[c].data(), 1, writing[c].size(), out.get()) != writing[c].size()) {
+                writeError = errno ? errno : EIO;
+                writeFailedAt = writingFirst + static_cast<long>(c * kPointsPerChunk) + 1;
+                return;
+            }
+    };
+    // 0, or the error of the last write, logged.
+    auto finishWrite = [&]() -> int {
+        if (writer.joinable()) writer.join();
+        if (writeError)
+            WriteLog("File write error " + std::to_string(writeError) + ". Record " + std::to_string(writeFailedAt) +
+                     ". " + strerror(writeError));
+        return writeError;
+    };
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{writer};
     std::vector<std::vector<int>> scratch(threads);
     std::vector<int> matches;
     for (;;) {
@@ -415,17 +446,19 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
             }
         };
         ForEachChunk(threads, done, kPointsPerChunk, format);
-        for (size_t c = 0; c * kPointsPerChunk < done; ++c)
-            if (fwrite(lines[c].data(), 1, lines[c].size(), out.get()) != lines[c].size()) {
-                const int error = errno ? errno : EIO;
-                WriteLog("File write error " + std::to_string(error) + ". Record " +
-                         std::to_string(k + static_cast<long>(c * kPointsPerChunk) + 1) + ". " + strerror(error));
-                return error;
-            }
+        if (int rc = finishWrite()) return rc;
+        lines.swap(writing);
+        writingChunks = (done + kPointsPerChunk - 1) / kPointsPerChunk;
+        writingFirst = k;
+        writer = std::thread(write);
         k += static_cast<long>(done);
-        if (failure) return failure;
+        if (failure) {
+            if (int rc = finishWrite()) return rc;
+            return failure;
+        }
         if (points * kBinaryCoordinateRecord < block.size()) break;
     }
+    if (int rc = finishWrite()) return rc;
     if (fflush(out.get()) != 0 || ferror(out.get())) {
         const int error = errno ? errno : EIO;
         WriteLog("File write error " + std::to_string(error) + ". Record " + std::to_string(k) + ". " + strerror(error));

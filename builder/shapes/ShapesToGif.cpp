@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -302,43 +303,71 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     const bool extracted = FileExists(kept);
     std::string latLong = extracted ? kept : "tmp/" + name;
 
-    if ((step == 0 || step == 1) && !extracted) {
+    // Steps 2 and 3 (the correlation files as text, the shape indexes) need
+    // nothing of step 1: in a whole run they go side by side with it when
+    // they write nothing to the console (no square index is built). The
+    // extract and the temporary spec of an earlier run, rewritten by this
+    // one, are removed meanwhile: truncating them later would wait for their
+    // pages still being written out.
+    auto indexes = [&]() -> int {
+        if (step == 0 || step == 2)
+            for (const CorrelationFileSpec& c : spec.CorrelationFiles)
+                if (int rc = ExtractDbfCorrelationFile(c)) return rc;
+        if (step == 0 || step == 3) {
+            for (size_t i = 0; i < spec.ShapeFiles.size(); ++i) {
+                const ShapeFileSpec& s = spec.ShapeFiles[i];
+                CreateGridOnShapeOptions options;
+                options.iPrecision = static_cast<int>(s.IndexCreationPrecision);
+                options.bOneMoreByte = s.MoreBytesPerShape;
+                options.sFilter = s.GridFilter;
+                if (int rc = CollectCorrelationFilterValues(spec, static_cast<int>(i), options)) return rc;
+                std::vector<std::string> grids;
+                for (const std::string& path : s.Paths) {
+                    if (s.HashIndex) {
+                        if (int rc = CreateShapeFileHashIndexForFile(path)) return rc;
+                        continue;
+                    }
+                    const std::string stem = QZ_Path(path).RemoveExtension().String();
+                    const std::string gos = stem + ".gos", shp = stem + ".shp";
+                    if (s.Reindex || !FileExists(gos) ||
+                        GetFileModificationTime(gos.c_str()) < GetFileModificationTime(shp.c_str()))
+                        grids.push_back(path);
+                }
+                if (int rc = CreateGridIndexes(grids, options)) return rc;
+            }
+        }
+        return 0;
+    };
+    const bool extracting = (step == 0 || step == 1) && !extracted;
+    bool quiet = true;
+    for (const ShapeFileSpec& s : spec.ShapeFiles) quiet = quiet && !s.HashIndex;
+    int indexed = 0;
+    std::thread beside;
+    if (extracting && step == 0 && quiet) beside = std::thread([&] {
+            indexed = indexes();
+            std::remove(extract.c_str());
+            std::remove(tempSpec.c_str());
+        });
+    if (extracting) {
         const std::string gif = spec.Gif.Arf + "LatLong";
         const char* group = "Latitude+Longitude+Reliability";
         const int rc = spec.DumpCodeLatLong ? ExtractGifBinaryMerged(gif, group, latLong)
                                             : ExtractPointCoordinates(gif, group, latLong);
-        if (rc) return rc;
+        if (rc) {
+            if (beside.joinable()) beside.join();
+            return rc;
+        }
         if (rename(latLong.c_str(), kept.c_str()) == 0) {
             WriteLog("Extracted file move to " + kept);
             latLong = kept;
         }
     }
-    if (step == 0 || step == 2)
-        for (const CorrelationFileSpec& c : spec.CorrelationFiles)
-            if (int rc = ExtractDbfCorrelationFile(c)) return rc;
-    if (step == 0 || step == 3) {
-        for (size_t i = 0; i < spec.ShapeFiles.size(); ++i) {
-            const ShapeFileSpec& s = spec.ShapeFiles[i];
-            CreateGridOnShapeOptions options;
-            options.iPrecision = static_cast<int>(s.IndexCreationPrecision);
-            options.bOneMoreByte = s.MoreBytesPerShape;
-            options.sFilter = s.GridFilter;
-            if (int rc = CollectCorrelationFilterValues(spec, static_cast<int>(i), options)) return rc;
-            std::vector<std::string> grids;
-            for (const std::string& path : s.Paths) {
-                if (s.HashIndex) {
-                    if (int rc = CreateShapeFileHashIndexForFile(path)) return rc;
-                    continue;
-                }
-                const std::string stem = QZ_Path(path).RemoveExtension().String();
-                const std::string gos = stem + ".gos", shp = stem + ".shp";
-                if (s.Reindex || !FileExists(gos) ||
-                    GetFileModificationTime(gos.c_str()) < GetFileModificationTime(shp.c_str()))
-                    grids.push_back(path);
-            }
-            if (int rc = CreateGridIndexes(grids, options)) return rc;
-        }
+    if (beside.joinable()) {
+        beside.join();
+    } else {
+        indexed = indexes();
     }
+    if (indexed) return indexed;
     if (step == 0 || step == 4) {
         if (int rc = ExtractShapeAttributes(spec, latLong, extract)) return rc;
         if (spec.CountFieldNumber != 0)
