@@ -889,7 +889,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     }
     fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
     long discrepancies = 0, numericNotes = 0;
-    // The stored values of each line for Create (with a sort index only).
+    // The stored values of each line for Create.
     FILE* lineValues = nullptr;
     remove(kGifLineValuesPath);
     auto finish = [&](int code) {
@@ -943,7 +943,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
-    if (sort) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
+    if (sort || spec.FileAlreadySorted) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
     // The values added to each distinct-value index: a value added already is
     // not added again (the index drops it anyway).
     std::vector<AddedValues> lastAdded(values.size());
