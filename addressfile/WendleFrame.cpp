@@ -17,7 +17,7 @@
 #include "common/strings/NumberText.h"
 
 int initStatus = ERR_PAF_NOT_INITIALISED;
-int remoteMode = 0;
+std::atomic<int> remoteMode{0};
 
 namespace {
 

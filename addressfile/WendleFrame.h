@@ -78,7 +78,7 @@ void InitialiseLibrary();
 void ClearThreadData();
 
 // Remote mode: 0 undecided, 1 remote, 2 local.
-extern int remoteMode;
+extern std::atomic<int> remoteMode;
 bool IsRemoteMode();
 int ReconnectIfBroken(PafInfo* info);
 void RememberProperty(std::vector<std::string>& list, const char* name, const char* value);
