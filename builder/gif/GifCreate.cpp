@@ -366,9 +366,12 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 return -56;
             }
             out.Has = sorted->HasRecord();
-            for (size_t i = 0; out.Has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
-            // The line's fixed-width values as indexing stored them.
+            // The line's fixed-width values as indexing stored them: their
+            // texts are not needed then.
             if (out.Has) out.FixedValues = lineValues.Find(sorted->LineOffset());
+            for (size_t i = 0; out.Has && i < n; ++i)
+                if (!out.FixedValues || IsVariableLengthType(spec.Fields[i].Type))
+                    values[i] = sorted->GetField(static_cast<int>(i));
         } else {
             int rc = c.Arf->Read(r, c.Point, c.Group, c.Locality);
             if (rc) return rc;
