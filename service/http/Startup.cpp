@@ -181,6 +181,9 @@ int AcceptLoop(struct soap* master, bool secure) {
         auto release = [&] {
             delete state;
             copy->user = nullptr;
+            // A failed hand-shake leaves its fault in the context.
+            soap_destroy(copy);
+            soap_end(copy);
             soap_free(copy);
         };
         if (secure && soap_ssl_accept(copy)) {

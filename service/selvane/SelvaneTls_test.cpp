@@ -8,7 +8,9 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
 
 #include "common/TestScratch.h"
@@ -84,6 +86,29 @@ TEST(SelvaneTlsTest, ServesTls12AndRefusesOlderClients) {
     // The plain port is served beside it.
     selvanetest::HttpClient plain(server.port);
     EXPECT_EQ(plain.Get("/ostrel.wsdl").status, 200);
+}
+
+// A secure connection that waits for its first request does not hold a stop.
+TEST(SelvaneTlsTest, AnIdleSecureConnectionDoesNotHoldTheStop) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch);
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/SSL/KeyFile=" + key + "\n");
+    ASSERT_TRUE(server.Start({}, true)) << server.Err();
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    int s = selvanetest::ConnectTcp(server.tlsPort);
+    ASSERT_GE(s, 0);
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, s);
+    EXPECT_EQ(SSL_connect(ssl), 1);
+    auto stopped = std::chrono::steady_clock::now();
+    server.process.Signal(SIGTERM);
+    EXPECT_EQ(server.process.Wait(), 0) << server.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    SSL_free(ssl);
+    close(s);
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
 }
 
 TEST(SelvaneTlsTest, MinTlsValuesThatStopStartUp) {
