@@ -306,8 +306,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     contexts[0]->Arf = &arf;
     contexts[0]->Lines = lines.get();
     contexts[0]->Finder = &finder;
+    lineValues.Open(static_cast<size_t>(spec.RecordLength));
     if (!spec.FileAlreadySorted) {
-        lineValues.Open(static_cast<size_t>(spec.RecordLength));
         std::string error;
         if ((rc = finder.OpenIndex(error)) != 0) {
             fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
@@ -366,7 +366,12 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 return -56;
             }
             out.Has = sorted->HasRecord();
-            for (size_t i = 0; out.Has && i < n; ++i) values[i] = sorted->GetField(static_cast<int>(i));
+            // The line's fixed-width values as indexing stored them: their
+            // texts are not needed then.
+            if (out.Has) out.FixedValues = lineValues.Find(sorted->LineOffset());
+            for (size_t i = 0; out.Has && i < n; ++i)
+                if (!out.FixedValues || IsVariableLengthType(spec.Fields[i].Type))
+                    values[i] = sorted->GetField(static_cast<int>(i));
         } else {
             int rc = c.Arf->Read(r, c.Point, c.Group, c.Locality);
             if (rc) return rc;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "builder/columndb/Db3WriterField.h"
@@ -42,8 +43,9 @@ constexpr size_t kCharValuesBytes = size_t{64} << 20;
 struct ScanPart {
     std::vector<long> Longest, Coded, Counts;
     std::vector<std::array<uint64_t, 256>> Frequencies;
-    std::vector<std::set<std::string>> CharValues;
+    std::vector<std::unordered_set<std::string>> CharValues;  // put in order when the parts are joined
     size_t CharBytes = 0;
+    std::string Probe;
     bool CharValuesWhole = true;
     std::vector<unsigned char> Work;
 
@@ -68,7 +70,9 @@ struct ScanPart {
             if (!HasOwnCodeTableType(f.Type) || !*value) continue;
             for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) ++Frequencies[i][*p];
             ++Counts[i];
-            if (f.Type == GifFieldType_Char && CharValuesWhole && CharValues[i].insert(value).second) {
+            if (f.Type == GifFieldType_Char && CharValuesWhole &&
+                (Probe.assign(value, length), CharValues[i].find(Probe) == CharValues[i].end())) {
+                CharValues[i].insert(Probe);
                 CharBytes += length + 48;
                 if (CharBytes > kCharValuesBytes) {
                     CharValuesWhole = false;
@@ -98,7 +102,8 @@ void SetFieldSizes(GifSpec& spec, const std::vector<long>& longest) {
         if (f.Type == GifFieldType_FixedFloat) size = std::max(size, f.WidthParam + 1);
         if (f.Type == GifFieldType_SignedFixedFloat) size = std::max(size, f.WidthParam + 2);
         spec.FieldSizes[i] = size;
-        text += (i ? "," : "") + std::to_string(size);
+        if (i) text += ',';
+        text += std::to_string(size);
     }
     WriteLog("FieldSizes=" + text);
 }

@@ -74,48 +74,70 @@ std::vector<int> FinishIndexes(const std::vector<DbIndex*>& indexes) {
     return codes;
 }
 
-// The values given to a distinct-value index. While a field of up to 8
-// bytes has few distinct values each is remembered, and most of its lines add
-// nothing to sort; past kMax values (and for wider fields) only the last one.
+// A hash of a stored value, worked out where the line is computed.
+uint64_t HashStoredValue(const unsigned char* value, size_t width) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ width;
+    for (; width >= 8; value += 8, width -= 8) {
+        uint64_t word;
+        memcpy(&word, value, 8);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    if (width) {
+        uint64_t word = 0;
+        memcpy(&word, value, width);
+        h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 29);
+}
+
+// The values given to a distinct-value index. While a field has few distinct
+// values each is remembered, and most of its lines add nothing to sort; past
+// kMax values only the last one.
 class AddedValues {
 public:
     static constexpr size_t kMax = 4096;
-    // Whether the value is new (to be added).
-    bool Add(const unsigned char* value, size_t width) {
-        const std::string_view text(reinterpret_cast<const char*>(value), width);
-        if (bHasLast && text == sLast) return false;
-        sLast.assign(text);
+    // Whether the value (of the index's one width, with its hash) is new (to
+    // be added).
+    bool Add(const unsigned char* value, size_t width, uint64_t hash) {
+        if (bHasLast && hash == iLastHash && memcmp(vLast.data(), value, width) == 0) return false;
+        vLast.assign(value, value + width);
+        iLastHash = hash;
         bHasLast = true;
-        if (bMany || width > 8) return true;
-        uint64_t key = 0;
-        memcpy(&key, value, width);
-        size_t slot = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 51);  // 13 bits
+        if (bMany) return true;
         if (vSlots.empty()) vSlots.assign(kSlots, Slot{});
-        for (;; slot = (slot + 1) & (kSlots - 1)) {
+        for (size_t slot = static_cast<size_t>(hash >> 51);; slot = (slot + 1) & (kSlots - 1)) {  // 13 bits
             Slot& s = vSlots[slot];
             if (!s.Used) {
-                s = {key, true};
+                s = {hash, vValues.size(), true};
+                vValues.insert(vValues.end(), value, value + width);
                 if (++iCount >= kMax) {
                     bMany = true;
                     vSlots = {};
+                    vValues = {};
                 }
                 return true;
             }
-            if (s.Key == key) return false;
+            if (s.Hash == hash && memcmp(vValues.data() + s.At, value, width) == 0) return false;
         }
     }
 
 private:
     static constexpr size_t kSlots = 8192;  // twice kMax: the table never fills
     struct Slot {
-        uint64_t Key = 0;
+        uint64_t Hash = 0;
+        size_t At = 0;  // of the value in vValues
         bool Used = false;
     };
-    std::string sLast;
+    std::vector<unsigned char> vLast;
+    uint64_t iLastHash = 0;
     bool bHasLast = false;
     bool bMany = false;
     size_t iCount = 0;
     std::vector<Slot> vSlots;
+    std::vector<unsigned char> vValues;
 };
 
 bool IsAllZero(const unsigned char* bytes, size_t length) {
@@ -693,6 +715,7 @@ struct IndexedLine {
     unsigned char Key[kGifMaxPrimaryKeySize + 8] = {};
     std::vector<unsigned char> Image;  // the stored fixed-width values
     size_t ImageLength = 0;
+    std::vector<uint64_t> Hashes;  // of the values each distinct-value index takes
     bool AsStored = true;
     std::string Report;  // lines of the discrepancy report
     long Discrepancies = 0, Notes = 0;
@@ -866,7 +889,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
     }
     fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
     long discrepancies = 0, numericNotes = 0;
-    // The stored values of each line for Create (with a sort index only).
+    // The stored values of each line for Create.
     FILE* lineValues = nullptr;
     remove(kGifLineValuesPath);
     auto finish = [&](int code) {
@@ -920,7 +943,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
-    if (sort) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
+    if (sort || spec.FileAlreadySorted) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
     // The values added to each distinct-value index: a value added already is
     // not added again (the index drops it anyway).
     std::vector<AddedValues> lastAdded(values.size());
@@ -1042,6 +1065,17 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 at += width;
             }
             line.ImageLength = at;
+            line.Hashes.assign(values.size(), 0);
+            at = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const GifSpecField& f = spec.Fields[i];
+                if (!f.Grouping) continue;
+                const size_t width = static_cast<size_t>(f.Width);
+                if (valueIndexOf[i] >= 0)
+                    line.Hashes[static_cast<size_t>(valueIndexOf[i])] = HashStoredValue(line.Image.data() + at, width);
+                at += width;
+            }
+            if (values[0]) line.Hashes[0] = HashStoredValue(line.Image.data(), at);
             return 0;
         }();
         DeferGifErrorLog(before);
@@ -1079,11 +1113,12 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
             const unsigned char* stored = line.Image.data() + at;
             at += width;
             if (IsVariableLengthType(f.Type)) continue;
-            if (lastAdded[static_cast<size_t>(valueIndexOf[i])].Add(stored, width) &&
+            const size_t v = static_cast<size_t>(valueIndexOf[i]);
+            if (lastAdded[v].Add(stored, width, line.Hashes[v]) &&
                 (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
                 return rc;
         }
-        if (values[0] && lastAdded[0].Add(line.Image.data(), at) &&
+        if (values[0] && lastAdded[0].Add(line.Image.data(), at, line.Hashes[0]) &&
             (rc = values[0]->AddRec(line.Image.data(), nullptr)) != 0)
             return rc;
         if (lineValues) {

@@ -23,6 +23,7 @@
 #include "service/core/RequestStrings.h"
 #include "service/core/ThreadHelpers.h"
 #include "service/http/ConnectionState.h"
+#include "service/http/ConnectionThreads.h"
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/ServerSettings.h"
@@ -777,7 +778,10 @@ void ServeConnection(struct soap* soap) {
     do {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
-        if (ConnectionState* state = StateOf(soap)) state->NewRequest();
+        if (ConnectionState* state = StateOf(soap)) {
+            state->NewRequest();
+            ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
+        }
         if (BeginServe(soap)) {
             ConnectionState* state = StateOf(soap);
             // A reply written by a hook (a GET or form handler) leaves now.
@@ -835,6 +839,12 @@ void ServeConnection(struct soap* soap) {
 
 extern "C" void* qz_process_request(void* argument) {
     struct soap* soap = static_cast<struct soap*>(argument);
+    // The connection leaves the count of live threads last of all, once it
+    // has let go of the concurrency bound and of everything it used.
+    struct CountedThread {
+        LiveConnection* live;
+        ~CountedThread() { ConnectionThreadEnded(live); }
+    } counted{StateOf(soap) ? StateOf(soap)->live : nullptr};
     clock_t start = gbDebugTime ? clock() : 0;
     if (!gbThreadingSingle) pthread_detach(pthread_self());
     while (gbMatchLibraryReloading) sleep(1);

@@ -1,6 +1,7 @@
 // The per-connection state and the trace files of data sent and received.
 
 #include "service/http/ConnectionState.h"
+#include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -118,6 +119,7 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         return 0;
     }
     size_t got = Take(soap, *state, data, n);
+    if (got > 0 && state->requestBytes == 0) ConnectionRequestBegins(state->live);
     state->requestBytes += got;
     if (state->tracing) state->received.append(data, got);
     if (state->framed) {

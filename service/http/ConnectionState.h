@@ -9,6 +9,8 @@
 
 #include "service/http/Connection.h"
 
+struct LiveConnection;
+
 struct ConnectionState {
     HttpRequestInfo request;
     std::string corsAllowOrigin;
@@ -33,6 +35,8 @@ struct ConnectionState {
     // A copy of a plain connection's socket, for an answer after the runtime
     // has closed its own (-1: none).
     int rawSocket = -1;
+    // The connection in the count of live threads (null: not counted).
+    LiveConnection* live = nullptr;
     // Bytes received beyond the request being served: requests the client
     // sent ahead (pipelined). The runtime writes a reply into the buffer it
     // reads from, so they are kept here, and the receive hook hands them to

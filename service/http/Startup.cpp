@@ -21,6 +21,7 @@
 #include "service/core/ServiceVersion.h"
 #include "service/http/Connection.h"
 #include "service/http/ConnectionState.h"
+#include "service/http/ConnectionThreads.h"
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/MatchSearch.h"
@@ -110,8 +111,11 @@ void AutoloadArfs() {
 // SIGTERM and SIGINT end the accept loops, so that the orderly shutdown runs:
 // the listening sockets are shut down, which wakes both loops.
 volatile sig_atomic_t gbStopRequested = 0;
-// How long a daemon stopped by SIGHUP may take to shut down in order.
-const unsigned kStopGraceSeconds = 5;
+// How long a stopping server waits for its connection threads to end.
+const unsigned kConnectionStopSeconds = 10;
+// How long a daemon stopped by SIGHUP may take to shut down in order: the
+// wait for the connection threads, and the rest.
+const unsigned kStopGraceSeconds = kConnectionStopSeconds + 5;
 
 void StopSignalHandler(int) {
     gbStopRequested = 1;
@@ -202,11 +206,13 @@ int AcceptLoop(struct soap* master, bool secure) {
             release();
             continue;
         }
+        state->live = ConnectionThreadStarting(copy->socket);
         pthread_t thread;
         rc = pthread_create(&thread, &attributes, qz_process_request, copy);
         pthread_attr_destroy(&attributes);
         if (rc) {
             LogServerError("pthread_create", rc);
+            ConnectionThreadEnded(state->live);
             release();
         }
     }
@@ -291,6 +297,7 @@ int StartDaemon(int port, int tlsPort) {
         }
     }
     gbStopped = false;
+    ResetConnectionThreads();
     InitContext(&gSoapContext);
     InitContext(&gSoapContextSsl);
     int result = 0;
@@ -335,6 +342,12 @@ int StartDaemon(int port, int tlsPort) {
             result = AcceptLoop(&gSoapContext, false);
         } else {
             result = AcceptLoop(&gSoapContextSsl, true);
+        }
+        // No connection is accepted any more: the idle ones end, the requests
+        // in progress finish, and only then is what they use torn down.
+        if (size_t left = StopConnectionThreads(kConnectionStopSeconds)) {
+            std::string message = std::to_string(left) + " connection(s) still running at shutdown";
+            LogServerError(message.c_str(), 0);
         }
         for (void (*call)() : gHttpHandlers.shutdown) call();
         if (bDebug2) fprintf(stderr, "%s: unloading ARFs\n", gsProgramName);

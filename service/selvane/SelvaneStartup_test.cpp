@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <openssl/opensslv.h>
+#include <signal.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/TestScratch.h"
@@ -111,6 +114,39 @@ TEST(SelvaneStartupTest, ListensOnLoopbackUnlessToldOtherwise) {
     all.Config("Selvane/ListenHost=0.0.0.0\n");
     ASSERT_TRUE(all.Start()) << all.Err();
     EXPECT_TRUE(selvanetest::Accepts(all.port, "127.0.0.2"));
+}
+
+// A stop lets a request in progress finish with its whole reply, while a
+// kept-alive connection that waits for its next request ends at once.
+TEST(SelvaneStopTest, RequestInProgressFinishesAndIdleConnectionsDoNotHoldTheStop) {
+    using namespace std::chrono;
+    TestScratch scratch;
+    Selvane s(scratch.Dir());
+    ASSERT_TRUE(s.Start()) << s.Err();
+    const std::string body = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    selvanetest::HttpClient idle(s.port), busy(s.port);
+    // Both connections have been served once and wait for their next request.
+    ASSERT_EQ(idle.Post("/soap", body).status, 200);
+    selvanetest::HttpReply first = busy.Post("/soap", body);
+    ASSERT_EQ(first.status, 200);
+    // The next request arrives in two parts with the stop between them; its
+    // first part may still wait to be read when the stop comes.
+    std::string head = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                       "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    ASSERT_TRUE(busy.Send(head + body.substr(0, body.size() / 2)));
+    auto stopped = steady_clock::now();
+    s.process.Signal(SIGTERM);
+    EXPECT_TRUE(idle.ClosedByServer(5000));
+    EXPECT_LT(steady_clock::now() - stopped, seconds(2));
+    // The program waits for the request in progress.
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_FALSE(s.process.Exited()) << s.Err();
+    ASSERT_TRUE(busy.Send(body.substr(body.size() / 2)));
+    selvanetest::HttpReply second = busy.ReadReply(20);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, first.body);
+    EXPECT_EQ(s.process.Wait(), 0) << s.Err();
+    EXPECT_TRUE(busy.ClosedByServer());
 }
 
 }  // namespace
