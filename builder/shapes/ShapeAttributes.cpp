@@ -343,14 +343,14 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
         }
         const size_t points = have / kBinaryCoordinateRecord;
         if (points == 0) break;
-        for (size_t i = 0; i < points; ++i) {
-            lats[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord);
-            lons[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord + 6);
-        }
         for (std::vector<int>& pool : overlapping) pool.clear();
         auto search = [&](size_t t, size_t from, size_t to) {
             std::vector<int>& pool = overlapping[t];
             std::vector<int>& found = scratch[t];
+            for (size_t i = from; i < to; ++i) {
+                lats[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord);
+                lons[i] = DecodeBinaryCoordinateDegrees(block.data() + i * kBinaryCoordinateRecord + 6);
+            }
             for (size_t i = from; i < to; ++i)
                 for (size_t s = 0; s < sections; ++s) {
                     PointHit& hit = hits[i * sections + s];
@@ -412,12 +412,12 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
 
         // The lines of each chunk of points.
         auto format = [&](size_t, size_t from, size_t to) {
-            std::string& block = lines[from / kPointsPerChunk];
-            block.clear();
-            std::string text;
+            std::string& text = lines[from / kPointsPerChunk];
+            text.clear();
             std::vector<const std::vector<std::string>*> joined(spec.CorrelationFiles.size(), nullptr);
             for (size_t i = from; i < to; ++i) {
-                text.clear();
+                // The line is made in place; the "|" it begins with is dropped once made.
+                const size_t start = text.size();
                 for (size_t s = 0; s < sections; ++s) {
                     const PointHit& hit = hits[i * sections + s];
                     if (hit.File < 0) {
@@ -441,8 +441,8 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                     joined[c] = nullptr;
                 }
                 text += placeholder;
-                if (!text.empty()) block.append(text, 1, std::string::npos);
-                block += '\n';
+                if (text.size() > start) text.erase(start, 1);
+                text += '\n';
             }
         };
         ForEachChunk(threads, done, kPointsPerChunk, format);
