@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -109,8 +110,10 @@ void AutoloadArfs() {
 }
 
 // SIGTERM and SIGINT end the accept loops, so that the orderly shutdown runs:
-// the listening sockets are shut down, which wakes both loops.
-volatile sig_atomic_t gbStopRequested = 0;
+// the listening sockets are shut down, which wakes both loops. A lock-free
+// atomic: set in a signal handler, read by the other listening thread.
+std::atomic<int> gbStopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 // How long a stopping server waits for its connection threads to end.
 const unsigned kConnectionStopSeconds = 10;
 // How long a daemon stopped by SIGHUP may take to shut down in order: the
