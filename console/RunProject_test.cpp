@@ -307,8 +307,11 @@ TEST_F(RunProjectTest, ThreadedRunsWriteTheSingleLoopsBytes) {
         ASSERT_EQ(Tormic(CORVANE_TORMIC_PATH, project), 0) << err;
         const std::string single = ReadAll(scratch.Dir() + "/out.txt");
         EXPECT_EQ(single.substr(0, c.firstLines.size()), c.firstLines);
-        ASSERT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {"-m3"}), 0) << err;
-        EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), single);
+        // Three workers format their lines; one worker leaves them to the writer.
+        for (const char* threads : {"-m3", "-m1"}) {
+            ASSERT_EQ(Tormic(CORVANE_TORMIC_PATH, project, {threads}), 0) << err;
+            EXPECT_EQ(ReadAll(scratch.Dir() + "/out.txt"), single) << threads;
+        }
     }
 }
 

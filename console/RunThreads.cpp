@@ -267,7 +267,9 @@ int RunThreads(RunContext& run, RunOutcome& outcome) {
     }
     ReaderArgs readerArgs{&run, &outcome};
     std::vector<WorkerArgs> workerArgs;
-    const bool formatText = SingleTextOutput(*run.project, run.output);
+    // One worker leaves the writer's processor idle: the writer formats then,
+    // beside the worker's library calls; several workers format their own.
+    const bool formatText = workers > 1 && SingleTextOutput(*run.project, run.output);
     for (unsigned k = 0; k < workers; ++k) workerArgs.push_back({&run, &run.handles[k], formatText});
     std::vector<std::function<void()>> pool;
     for (unsigned k = 0; k < workers; ++k) pool.push_back([&workerArgs, k] { ProcessingProc3(&workerArgs[k]); });
