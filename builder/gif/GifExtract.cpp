@@ -217,14 +217,14 @@ int ExtractGif(const std::string& gifPath, const std::string& groupName, const s
     return 0;
 }
 
-int ExtractGifBinary(const std::string& gifPath, const std::string& groupName, const std::string& outputPath) {
+int OpenBinaryExportSource(const std::string& gifPath, const std::string& groupName, GifFile& gif,
+                           const GifFieldGroup*& group, long& count) {
     const std::string arf = DirectoryOf(gifPath);
     bool compressed = false;
     if (!ProbeArfPointFile(compressed, arf, false)) return -60;
     int localityWidth = 2;
     unsigned char nz = 0;
     GetArfCompressionFormat(localityWidth, nz, arf.c_str());
-    GifFile gif;
     if (int rc = OpenGif(gif, gifPath)) return rc;
     const int level = GifNameLevel(BaseOf(gifPath));
     long arfCount = 0;
@@ -234,14 +234,21 @@ int ExtractGifBinary(const std::string& gifPath, const std::string& groupName, c
             return rc;
         arfCount = LevelCount(db, level);
     }
-    const long gifCount = static_cast<long>(gif.RecordCount());
-    if (arfCount != gifCount) {
-        fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%ld)\n", arfCount, gifCount);
+    count = static_cast<long>(gif.RecordCount());
+    if (arfCount != count) {
+        fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%ld)\n", arfCount, count);
         return ERR_GIFEXTRACT_COUNTS;
     }
     int code = 0;
-    const GifFieldGroup* group = FindLatLongGroup(gif, groupName, code);
-    if (!group) return code;
+    group = FindLatLongGroup(gif, groupName, code);
+    return group ? 0 : code;
+}
+
+int ExtractGifBinary(const std::string& gifPath, const std::string& groupName, const std::string& outputPath) {
+    GifFile gif;
+    const GifFieldGroup* group = nullptr;
+    long gifCount = 0;
+    if (int rc = OpenBinaryExportSource(gifPath, groupName, gif, group, gifCount)) return rc;
     StagedOutput staged(outputPath);
     FILE* out = staged.Open("wb");
     if (!out) return -65;

@@ -9,6 +9,9 @@
 
 #include <string>
 
+class GifFile;
+struct GifFieldGroup;
+
 // Codes of the extraction tools.
 inline constexpr int ERR_GIFEXTRACT_COUNTS = -85;       // record counts of the file and the reference file differ
 inline constexpr int ERR_GIFEXTRACT_LEVEL = -88;        // a merged export of a street or locality file
@@ -24,6 +27,12 @@ inline constexpr int ERR_GIFEXTRACT_DELIMITER = -97;    // a "|" inside a value 
 int ExtractGif(const std::string& gifPath, const std::string& groupName, const std::string& outputPath, bool withNames,
                bool askOnMismatch, bool keyed);
 int ExtractGifBinary(const std::string& gifPath, const std::string& groupName, const std::string& outputPath);
+// The checks of a binary export, with their messages: the set's point file
+// probed, the geocode file opened into gif, its record count equal to the
+// set's at its level, the group starting with Latitude and Longitude. 0 with
+// the group and the count, or a code.
+int OpenBinaryExportSource(const std::string& gifPath, const std::string& groupName, GifFile& gif,
+                           const GifFieldGroup*& group, long& count);
 // Points without values take their street's, then their locality's.
 int ExtractGifBinaryMerged(const std::string& gifPath, const std::string& groupName, const std::string& outputPath);
 // "<ARF>/LatLong" to "<ARF>/ExtractedLatLong.bin" (or "...Merged.bin").

@@ -4,14 +4,11 @@
 // written in record order: the file is the one the GIF tools' binary export
 // writes, with its checks, messages and log line.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/gif/BinaryCoordinates.h"
 #include "builder/gif/GifBuilder.h"
@@ -55,48 +52,17 @@ int EncodeRecords(GifFile& gif, const std::vector<const GifField*>& fields, long
 }  // namespace
 
 int ExtractPointCoordinates(const std::string& gifPath, const std::string& groupName, const std::string& outputPath) {
-    const size_t slash = gifPath.rfind('/');
-    const std::string arf = slash == std::string::npos ? std::string() : gifPath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? gifPath : gifPath.substr(slash + 1);
-    bool compressed = false;
-    if (!ProbeArfPointFile(compressed, arf, false)) return -60;
-    int localityWidth = 2;
-    unsigned char nz = 0;
-    GetArfCompressionFormat(localityWidth, nz, arf.c_str());
+    // The export's checks on the first reader; the others open the same file.
     const size_t threads = SearchThreads();
     std::vector<std::unique_ptr<GifFile>> readers;
-    for (size_t t = 0; t < threads; ++t) {
+    readers.push_back(std::make_unique<GifFile>());
+    const GifFieldGroup* checked = nullptr;
+    long gifCount = 0;
+    if (int rc = OpenBinaryExportSource(gifPath, groupName, *readers[0], checked, gifCount)) return rc;
+    const GifFieldGroup& group = *checked;
+    for (size_t t = 1; t < threads; ++t) {
         readers.push_back(std::make_unique<GifFile>());
         if (int rc = OpenGif(*readers.back(), gifPath)) return rc;
-    }
-    GifFile& gif = *readers[0];
-    const int level = GifNameLevel(base);
-    long arfCount = 0;
-    {
-        ArfDatabases db(localityWidth, nz != 0, arf);
-        const int which = level == 1 ? ArfDatabases::Localities : level == 2 ? ArfDatabases::Groups : ArfDatabases::Points;
-        if (int rc = db.Open(which)) {
-            fprintf(stderr, "Error in opening %s%s.db/p\n", arf.c_str(),
-                    level == 1 ? "Locality" : level == 2 ? "Group" : "Point");
-            return rc;
-        }
-        arfCount = level == 1 ? db.LocalityCount() : level == 2 ? db.GroupCount() : db.PointCount();
-    }
-    const long gifCount = static_cast<long>(gif.RecordCount());
-    if (arfCount != gifCount) {
-        fprintf(stderr, "ARF record count (%ld) differs from GIF record count (%ld)\n", arfCount, gifCount);
-        return ERR_GIFEXTRACT_COUNTS;
-    }
-    const GifFieldGroup& group = gif.GetFieldGroup(groupName.c_str());
-    if (&group == &GifFile::emptyGifGroup || group.Fields.empty()) {
-        fprintf(stderr, "Unknown GIF field group: %s\n", groupName.c_str());
-        return ERR_GIFEXTRACT_GROUP;
-    }
-    if (group.Fields.size() < 2 ||
-        strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[0])).Name.c_str(), "Latitude") != 0 ||
-        strcasecmp(gif.GetField(static_cast<unsigned>(group.Fields[1])).Name.c_str(), "Longitude") != 0) {
-        fprintf(stderr, "Currently only available for Latitude+Longitude\n");
-        return ERR_GIFEXTRACT_LATLONG;
     }
     // Every field of the group is read, as the export reads them.
     std::vector<std::vector<const GifField*>> fields(threads);
