@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "builder/bench/BenchSupport.h"
+#include "builder/bench/PafBenchSet.h"
 #include "builder/frame/Console.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/paf/FormatPafDriver.h"
@@ -117,15 +118,7 @@ int main(int argc, char** argv) {
 
     printf("Generating a release of %ld points in %s ...\n", points, raw.c_str());
     fflush(stdout);
-    RawPafGenOptions options;
-    options.Points = points;
-    options.Seed = 1;
-    options.Directory = raw;
-    std::string error;
-    if (GenerateRawPaf(options, nullptr, &error) != 0) {
-        fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!bench::GenerateRawPafRelease(raw, points)) return 1;
 
     // Each figure is the best of a few runs: the machine may be busy.
     long lines = 0;
