@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,23 @@ RecordForBuffer Rec(int n) {
     r.fields = {std::to_wstring(n)};
     r.recordNumber = n;
     return r;
+}
+
+// Runs a reader call and a writer call that block on the buffer, checks both
+// still wait, then that Abort succeeds and both come back false.
+template <class Buffer>
+void ExpectAbortFrees(Buffer& buffer, const std::function<bool()>& read, const std::function<bool()>& write) {
+    std::atomic<int> readerResult{-1}, writerResult{-1};
+    std::thread reader([&] { readerResult = read() ? 1 : 0; });
+    std::thread writer([&] { writerResult = write() ? 1 : 0; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readerResult, -1);
+    EXPECT_EQ(writerResult, -1);
+    EXPECT_TRUE(buffer.Abort());
+    reader.join();
+    writer.join();
+    EXPECT_EQ(readerResult, 0);
+    EXPECT_EQ(writerResult, 0);
 }
 
 TEST(RunBuffer, EmptyInputEndsEveryThread) {
@@ -153,20 +171,12 @@ TEST(RunBuffer, AbortFreesBlockedReaderAndWriter) {
     RecordsForBuffer taken;
     int slot;
     ASSERT_TRUE(buffer.GetForWorker(taken, slot));  // slot 0 stays in processing
-    std::atomic<int> readerResult{-1}, writerResult{-1};
-    std::thread reader([&] { readerResult = buffer.PutFromReader(group) ? 1 : 0; });
-    std::thread writer([&] {
-        RecordsForBuffer out;
-        writerResult = buffer.GetForWriter(out) ? 1 : 0;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(readerResult, -1);
-    EXPECT_EQ(writerResult, -1);
-    EXPECT_TRUE(buffer.Abort());
-    reader.join();
-    writer.join();
-    EXPECT_EQ(readerResult, 0);
-    EXPECT_EQ(writerResult, 0);
+    ExpectAbortFrees(
+        buffer, [&] { return buffer.PutFromReader(group); },
+        [&] {
+            RecordsForBuffer out;
+            return buffer.GetForWriter(out);
+        });
     EXPECT_TRUE(buffer.Aborted());
     EXPECT_FALSE(buffer.Abort());
     EXPECT_FALSE(buffer.EndOfInput());
@@ -187,23 +197,16 @@ TEST(RunBuffer, AbortFreesBlockedReaderAndWriter) {
 TEST(RunBuffer, AbortFreesBatchedReaderAndWriter) {
     ReaderWorkerWriterBuffer<RecordForBuffer> buffer;
     ASSERT_TRUE(buffer.SetSize(2));
-    std::atomic<int> readerResult{-1}, writerResult{-1};
-    std::thread reader([&] {
-        RecordForBuffer batch[3] = {Rec(0), Rec(1), Rec(2)};
-        readerResult = buffer.PutManyFromReader(batch, 3) ? 1 : 0;
-    });
-    std::thread writer([&] {
-        RecordForBuffer out[2];
-        writerResult = static_cast<int>(buffer.GetManyForWriter(out, 2));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(readerResult, -1);
-    EXPECT_EQ(writerResult, -1);
-    EXPECT_TRUE(buffer.Abort());
-    reader.join();
-    writer.join();
-    EXPECT_EQ(readerResult, 0);
-    EXPECT_EQ(writerResult, 0);
+    ExpectAbortFrees(
+        buffer,
+        [&] {
+            RecordForBuffer batch[3] = {Rec(0), Rec(1), Rec(2)};
+            return buffer.PutManyFromReader(batch, 3);
+        },
+        [&] {
+            RecordForBuffer out[2];
+            return buffer.GetManyForWriter(out, 2) != 0;
+        });
 }
 
 }  // namespace
