@@ -5,20 +5,20 @@
 #
 #   scripts/tsan.sh [PATTERN]
 #
-# PATTERN picks the tests by name (ctest -R); by default the libmarrel tests,
-# the thread tests of the engine, the locks, thread handle and shared files of
-# the common library and the data files (geocode files included), and the
-# shared tables of libsarvo.
+# PATTERN picks the test programs by name (ctest -R); by default those that
+# run work on many threads: the common library's locks, threads and work
+# sharing, the data files, libmarrel and libwendle, the AU/NZ plug-in, the
+# builder's threaded steps, the project run and the services.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 corvane_install_deps
 
-pattern=${1:-'^Stan(Local|Remote|Binding|MaxStans|Mode|RemoteValues|RemoteTimeout)|^SampleGrammar\.InstancesRunInParallel|^QZMutex|^QZScopedLock|^MTFile\.ManyThreads|^VBase\.ManyThreads|^DbIndex\.ManyThreads|^HashIndex\.ManyThreads|^GrammarTable|^QZThread|^LookupLists\.Threads|^PointInShape\.Threads|^EmailServerCache\.Writers|^BoundaryCounts\.CountsWhile|^GifFile\.Threads'}
+pattern=${1:-'^(common|datafiles|marrel|wendle|anzplugin|builder|tormic|selvane|servicehttp|servicerest|serviceui)_test$'}
 build=${CORVANE_TSAN_BUILD:-build-tsan}
 jobs=$(corvane_jobs)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE_THREAD=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCORVANE_PCH=OFF -DCORVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # A kernel with more address randomisation than ThreadSanitizer's memory map
