@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "common/files/ReplacingFile.h"
 #include "common/text/CharSets.h"
 #include "console/AfterRun.h"
 #include "console/FieldSplit.h"
@@ -306,9 +307,11 @@ void RunMonitor::Loop() {
         if (!busy || tick.exchange(false)) {
             seconds = 0;
         } else if (++seconds > timeout) {
-            // A hung read or write cannot be interrupted: the process ends.
+            // A hung read or write cannot be interrupted: the process ends,
+            // leaving no temporary output file and every target as it was.
             fprintf(stderr, "\n%s timed out. Aborting!!\n", text);
             fflush(stderr);
+            ReplacingFile::RemoveAllTemporary();
             _exit(1);
         }
     };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "freetds/testlib/FreeTdsTestSupport.h"
@@ -244,8 +245,10 @@ TEST_F(RunDatabase, ProjectRunReadsRows) {
     EXPECT_NE(err.find("\nReading timed out. Aborting!!\n"), std::string::npos) << err;
     EXPECT_GE(seconds, 5);
     EXPECT_LE(seconds, 10);
-    // The earlier output stays as it was.
+    // The earlier output stays as it was, and no temporary file is left beside it.
     EXPECT_EQ(TestScratch::ReadAll(scratch->Path("out.txt")), "High St,1\n,2\nM\xc3\xbchlweg,3\n");
+    for (const auto& entry : std::filesystem::directory_iterator(scratch->Path(".")))
+        EXPECT_EQ(entry.path().filename().string().rfind("out.txt.", 0), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -5,10 +5,28 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <new>
+#include <set>
 
 namespace {
 
 std::atomic<unsigned> tempCounter{0};
+
+// The writers whose temporary file exists, for RemoveAllTemporary. A writer is
+// taken off under the lock before its file is renamed or removed.
+std::mutex& OpenWritersMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<const ReplacingFile*>& OpenWriters() {
+    static std::set<const ReplacingFile*> writers;
+    return writers;
+}
+void Forget(const ReplacingFile* file) {
+    std::lock_guard<std::mutex> lock(OpenWritersMutex());
+    OpenWriters().erase(file);
+}
 
 }  // namespace
 
@@ -34,6 +52,14 @@ bool ReplacingFile::Open(const std::string& target) {
             errno = saved;
             return false;
         }
+        try {
+            std::lock_guard<std::mutex> lock(OpenWritersMutex());
+            OpenWriters().insert(this);
+        } catch (const std::bad_alloc&) {
+            Abandon();
+            errno = ENOMEM;
+            return false;
+        }
         return true;
     }
     sTemp.clear();
@@ -56,9 +82,14 @@ bool ReplacingFile::Commit() {
         saved = errno;
     }
     pFile = nullptr;
-    if (ok && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
-        ok = false;
-        saved = errno;
+    {
+        // Renamed under the lock, so that RemoveAllTemporary never takes the new target for a temporary file.
+        std::lock_guard<std::mutex> lock(OpenWritersMutex());
+        if (ok && rename(sTemp.c_str(), sTarget.c_str()) != 0) {
+            ok = false;
+            saved = errno;
+        }
+        OpenWriters().erase(this);
     }
     if (!ok) unlink(sTemp.c_str());
     sTemp.clear();
@@ -72,7 +103,18 @@ void ReplacingFile::Abandon() {
         fclose(pFile);
         pFile = nullptr;
     }
-    if (!sTemp.empty()) unlink(sTemp.c_str());
+    if (!sTemp.empty()) {
+        Forget(this);
+        unlink(sTemp.c_str());
+    }
     sTemp.clear();
+    errno = saved;
+}
+
+void ReplacingFile::RemoveAllTemporary() {
+    int saved = errno;
+    std::lock_guard<std::mutex> lock(OpenWritersMutex());
+    for (const ReplacingFile* file : OpenWriters()) unlink(file->sTemp.c_str());
+    OpenWriters().clear();
     errno = saved;
 }

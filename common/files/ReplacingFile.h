@@ -5,7 +5,8 @@
 // and Commit renames it over the target. A reader that has the old file open or
 // mapped keeps its old image; a writer that fails, is killed or is destroyed
 // before Commit leaves the target as it was and no temporary file behind
-// (a killed process can leave one, named "<target>.<pid>.<n>.tmp").
+// (a killed process can leave one, named "<target>.<pid>.<n>.tmp"; one that
+// ends itself at once calls RemoveAllTemporary first).
 
 #include <cstdio>
 #include <string>
@@ -33,6 +34,11 @@ class ReplacingFile : private QZNonCopyable {
     bool Commit();
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();
+
+    // Removes the temporary file of every writer still open in this process,
+    // for a process about to end at once (_exit) without its destructors: the
+    // targets stay as they were.
+    static void RemoveAllTemporary();
 
   private:
     FILE* pFile;

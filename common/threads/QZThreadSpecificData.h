@@ -68,6 +68,17 @@ class QZThreadSpecificData : private QZNonCopyable {
         return 0;
     }
 
+    // Destroys the calling thread's value, if any, with the destructor function
+    // and leaves the thread without one. A library runs it on unload for the
+    // thread that unloads it: deleting the key alone would lose that value.
+    void ReleaseOwn() {
+        if (!bKeyCreated) return;
+        void* value = pthread_getspecific(key);
+        if (!value) return;
+        pthread_setspecific(key, nullptr);
+        if (destructor) destructor(value);
+    }
+
     static void DefaultTlsDestructor(void* value) { delete static_cast<T*>(value); }
 
   private:

@@ -52,11 +52,33 @@ TEST(QZThreadSpecificData, OneValuePerThreadDestroyedOnceAtItsEnd) {
     EXPECT_EQ(gMade, 5);
     EXPECT_EQ(gDestroyed, 5);
 
+    // ReleaseOwn destroys the calling thread's value alone, once; the thread may then make a new one.
+    data.Get();
+    std::thread other([&] {
+        data.Get();
+        ++holding;
+        while (holding < 6) std::this_thread::yield();
+    });
+    while (holding < 5) std::this_thread::yield();
+    data.ReleaseOwn();
+    EXPECT_EQ(gDestroyed, 6);
+    EXPECT_EQ(data.GetIfExists(), nullptr);
+    data.ReleaseOwn();
+    EXPECT_EQ(gDestroyed, 6);
+    ++holding;
+    other.join();
+    EXPECT_EQ(gMade, 7);
+    EXPECT_EQ(gDestroyed, 7);
+    EXPECT_NE(data.Get(), nullptr);
+    data.ReleaseOwn();
+    EXPECT_EQ(gDestroyed, 8);
+
     data.Finalise();
     data.Finalise();  // a second time does nothing
     EXPECT_EQ(data.GetIfExists(), nullptr);
     EXPECT_THROW(data.Set(new Counted), QZ_Thread_specific_exception);  // no key: the value is destroyed
-    EXPECT_EQ(gDestroyed, 6);
+    EXPECT_EQ(gDestroyed, 9);
+    data.ReleaseOwn();  // no key: nothing to release
 }
 
 }  // namespace

@@ -41,9 +41,12 @@ void Collect(DBPROCESS* dbproc, const char* text) {
 }
 
 // When this code goes away (the library that holds it is unloaded) while
-// DB-Library stays, DB-Library must not call its handlers any more.
+// DB-Library stays, DB-Library must not call its handlers any more. The
+// message holder of the thread that unloads it goes too: the key's deletion
+// would leave it unreachable (other threads free theirs when they end).
 struct HandlerRelease {
     ~HandlerRelease() {
+        gThreadMessages.ReleaseOwn();
         if (!gFreeTdsLoaded) return;
         EHANDLEFUNC error = gFreeTdsWrapper.dberrhandle(nullptr);
         if (error != FreeTdsErrorHandler) gFreeTdsWrapper.dberrhandle(error);

@@ -37,6 +37,12 @@ HandleTable gConnections;
 QZMutex gConnectionsMutex(QZMUTEX_NOT_RECURSIVE);
 QZThreadSpecificData<ConnectionInfo> gConnectionTls(true);
 
+// On unload the implicit connection of the thread that unloads the library
+// is closed and freed while its key still exists.
+struct ImplicitConnectionRelease {
+    ~ImplicitConnectionRelease() { gConnectionTls.ReleaseOwn(); }
+} gImplicitConnectionRelease;
+
 constexpr int kTlsError = 1;
 constexpr int kOutOfMemory = 2;
 constexpr int kInvalidHandle = 3;

@@ -203,4 +203,21 @@ TEST(GaskinLoading, FailuresAreFinalAndLoadedOnce) {
     EXPECT_EQ(lines, (std::vector<std::string>(2, "3201|Initialisation error")));
 }
 
+// Loaded, used by one thread and unloaded three times in one process: every
+// load answers alike and the thread's records go with each unload (under the
+// leak checker the probe fails otherwise).
+TEST(GaskinLoading, ReloadedInOneProcessKeepsNothing) {
+    std::string command = std::string(CORVANE_GASKIN_PROBE) + " --reload 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char line[1024];
+    while (fgets(line, sizeof line, p)) output += line;
+    int status = pclose(p);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    ASSERT_EQ(output.size(), 15u) << output;  // three codes of four digits
+    EXPECT_NE(output.substr(0, 5), "0\n");
+    EXPECT_EQ(output, output.substr(0, 5) + output.substr(0, 5) + output.substr(0, 5));
+}
+
 }  // namespace

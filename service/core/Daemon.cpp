@@ -23,6 +23,8 @@ const char kNotRunning[] = "Perhaps daemon currently not running.\n";
 // State that the signal handler needs; set before the handler is installed.
 char gsProgramName[256] = "";
 char gsLockPath[256] = "";
+// The descriptor that holds the lock, kept open for the life of the process.
+int giLockFd = -1;
 DaemonShutdownCallback gCallback = nullptr;
 DaemonErrorLog gErrorLog = nullptr;
 DaemonStopRequest gStopRequest = nullptr;
@@ -36,7 +38,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "used inside a signal hand
 [[noreturn]] void EndOnShutdown() {
     syslog(LOG_INFO, "daemon shutdown");
     if (gCallback) gCallback("shutdown");
-    if (gsLockPath[0]) unlink(gsLockPath);
+    RemoveDaemonLockFile();
     _exit(0);
 }
 
@@ -94,6 +96,17 @@ bool RunsProgram(pid_t pid, const char* programName) {
 }
 
 }  // namespace
+
+void RemoveDaemonLockFile() {
+    if (!gsLockPath[0] || giLockFd < 0) return;
+    // The name may have been removed and taken by another instance meanwhile:
+    // only the file this process holds goes.
+    struct stat named, held;
+    if (stat(gsLockPath, &named) == 0 && fstat(giLockFd, &held) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+        unlink(gsLockPath);
+    gsLockPath[0] = 0;
+}
 
 void SetDaemonErrorLog(DaemonErrorLog log) {
     gErrorLog = log;
@@ -175,6 +188,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
             std::exit(1);
         }
         // The descriptor stays open: closing it would release the lock.
+        giLockFd = fd;
         QZ_strcpy(gsLockPath, opened, sizeof gsLockPath);
         char text[32];
         int length = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));

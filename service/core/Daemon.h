@@ -58,6 +58,11 @@ void SetDaemonStopRequest(DaemonStopRequest request, unsigned graceSeconds);
 // True once SIGHUP has asked a daemon with a stop request to stop.
 bool DaemonStopRequested();
 
+// Removes the lock file that Daemonize locked in this process, when its name
+// still leads to that file (never a file of another instance put under the
+// name meanwhile); nothing otherwise. Safe inside a signal handler.
+void RemoveDaemonLockFile();
+
 // Ends the daemon as SIGHUP does without a stop request: logs "daemon
 // shutdown", calls the shutdown callback with "shutdown", removes the lock
 // file and ends the process with status 0.

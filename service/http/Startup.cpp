@@ -374,8 +374,12 @@ int StartDaemon(int port, int tlsPort) {
     CloseKeptHandles();
     UnloadLibraries();
     // A daemon stopped by SIGHUP ends as SIGHUP always ended it: the shutdown
-    // callback, the lock file removed, status 0.
-    if (gbDaemon && DaemonStopRequested()) EndDaemon();
+    // callback, the lock file removed, status 0. Any other end of a daemon
+    // (SIGTERM, SIGINT, a failed start) removes its lock file as well.
+    if (gbDaemon) {
+        if (DaemonStopRequested()) EndDaemon();
+        RemoveDaemonLockFile();
+    }
     return result;
 }
 

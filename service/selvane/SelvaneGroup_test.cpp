@@ -313,9 +313,10 @@ TEST_F(GroupTest, ParticipantWithAnExtraReferenceFileIsRefused) {
     EXPECT_EQ(Urls(master), List{Url(master)});
 }
 
-// A member running as a daemon, stopped by "selvane -x", leaves the group on
-// its way out, calls the plug-in's final function and removes its lock file.
-TEST_F(GroupTest, DaemonStoppedFromTheCommandLineLeavesTheGroup) {
+// A member running as a daemon, stopped by "selvane -x" or by SIGTERM, leaves
+// the group on its way out and removes its lock file (never a file that took
+// the lock file's name meanwhile); "-x" also calls the plug-in's final function.
+TEST_F(GroupTest, DaemonStoppedInOrderLeavesTheGroupAndItsLockFile) {
     // The daemon, orphaned by its parent, becomes a child of this process, so
     // that its exit status can be read.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -335,8 +336,6 @@ TEST_F(GroupTest, DaemonStoppedFromTheCommandLineLeavesTheGroup) {
                "\nSelvane/TempDir=" + locks + "\nSelvane/AuthenticationDLL=" + std::string(CORVANE_LIB_DIR) +
                "/libauthplugin.so\nSelvane/AuthenticationFunction=AuthenticateUser\n"
                "Selvane/DllFinalFunction=PluginFinal\n");
-    // The parent ends at once; the daemon goes on in the background.
-    EXPECT_EQ(one.Run({"-a", std::to_string(port)}), 0) << one.Err();
     pid_t daemon = 0;
     // A daemon left running by a failed check is ended here.
     std::unique_ptr<pid_t, void (*)(pid_t*)> reap(&daemon, [](pid_t* pid) {
@@ -344,27 +343,48 @@ TEST_F(GroupTest, DaemonStoppedFromTheCommandLineLeavesTheGroup) {
         unsetenv("CORVANE_AUTHPLUGIN_LOG");
         prctl(PR_SET_CHILD_SUBREAPER, 0);
     });
-    ASSERT_TRUE(WaitUntil([&] {
-        daemon = std::atoi(TestScratch::ReadAll(lockFile).c_str());
-        return daemon > 0 && selvanetest::Accepts(port);
-    })) << one.Err();
-    EXPECT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err();
+    enum Stop { kCommandLine, kSigterm, kSigtermNameTaken };
+    for (Stop stop : {kCommandLine, kSigterm, kSigtermNameTaken}) {
+        SCOPED_TRACE(stop);
+        std::filesystem::remove(pluginLog);
+        // The parent ends at once; the daemon goes on in the background.
+        ASSERT_EQ(one.Run({"-a", std::to_string(port)}), 0) << one.Err();
+        ASSERT_TRUE(WaitUntil([&] {
+            daemon = std::atoi(TestScratch::ReadAll(lockFile).c_str());
+            return daemon > 0 && selvanetest::Accepts(port);
+        })) << one.Err();
+        EXPECT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err();
 
-    EXPECT_EQ(one.Run({"-x"}), 0) << one.Err();
-    EXPECT_NE(one.Err().find("Shutdown signal sent to selvane"), std::string::npos) << one.Err();
-    int status = 0;
-    auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return waitpid(daemon, &status, WNOHANG) == daemon; }));
-    daemon = 0;
-    // Well within the bound after which it would end without leaving.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(Urls(master), List{Url(master)}) << master.Err();
-    EXPECT_FALSE(std::filesystem::exists(lockFile));
-    EXPECT_NE(TestScratch::ReadAll(pluginLog).find("final|shutdown"), std::string::npos)
-        << TestScratch::ReadAll(pluginLog);
-    // Stopping it again finds no daemon.
-    EXPECT_NE(one.Run({"-x"}), 0);
+        if (stop == kCommandLine) {
+            EXPECT_EQ(one.Run({"-x"}), 0) << one.Err();
+            EXPECT_NE(one.Err().find("Shutdown signal sent to selvane"), std::string::npos) << one.Err();
+        } else {
+            if (stop == kSigtermNameTaken) {
+                std::filesystem::rename(lockFile, lockFile + ".moved");
+                scratch.Write("locks/selvane.lock", "another\n");
+            }
+            ASSERT_EQ(kill(daemon, SIGTERM), 0);
+        }
+        int status = 0;
+        auto asked = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] { return waitpid(daemon, &status, WNOHANG) == daemon; }));
+        daemon = 0;
+        // Well within the bound after which it would end without leaving.
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(4));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(Urls(master), List{Url(master)}) << master.Err();
+        if (stop == kSigtermNameTaken) {
+            EXPECT_EQ(TestScratch::ReadAll(lockFile), "another\n");
+            std::filesystem::remove(lockFile);
+            std::filesystem::remove(lockFile + ".moved");
+        }
+        EXPECT_FALSE(std::filesystem::exists(lockFile));
+        if (stop == kCommandLine)
+            EXPECT_NE(TestScratch::ReadAll(pluginLog).find("final|shutdown"), std::string::npos)
+                << TestScratch::ReadAll(pluginLog);
+        // Stopping it again finds no daemon.
+        EXPECT_NE(one.Run({"-x"}), 0);
+    }
 }
 
 }  // namespace

@@ -140,6 +140,18 @@ bool GetUserDirectory(const UserInfo& user, std::string& path) {
     return true;
 }
 
+namespace {
+
+// The name a save writes under before renaming it over its target (a killed
+// save may leave one behind): never listed, and never a name a user saves under.
+const char kSaveTemporaryPrefix[] = ".save.";
+
+bool IsSaveTemporary(const char* name) {
+    return std::strncmp(name, kSaveTemporaryPrefix, sizeof kSaveTemporaryPrefix - 1) == 0;
+}
+
+}  // namespace
+
 std::vector<std::string> ListDirectory(const std::string& directory, const std::string& pattern, bool prefix) {
     std::vector<std::string> names;
     DIR* dir = opendir(directory.c_str());
@@ -147,6 +159,7 @@ std::vector<std::string> ListDirectory(const std::string& directory, const std::
     std::string lead = directory;
     if (lead.empty() || lead.back() != '/') lead += '/';
     while (struct dirent* entry = readdir(dir)) {
+        if (IsSaveTemporary(entry->d_name)) continue;
         if (!pattern.empty() && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
         names.push_back(prefix ? lead + entry->d_name : std::string(entry->d_name));
     }
@@ -215,9 +228,11 @@ bool ResolveUserFile(const std::string& directory, const std::string& name, std:
 
 int ReplaceUserFile(const std::string& directory, const std::string& name, const std::string& bytes) {
     std::string root = RealPath(directory);
-    if (root.empty() || name.empty() || name == "." || name == ".." || HasForbiddenNameCharacter(name)) return 1;
+    if (root.empty() || name.empty() || name == "." || name == ".." || HasForbiddenNameCharacter(name) ||
+        IsSaveTemporary(name.c_str()))
+        return 1;
     std::string target = root + "/" + name;
-    std::string temporary = root + "/.save.XXXXXX";
+    std::string temporary = root + "/" + kSaveTemporaryPrefix + "XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return 1;
     struct stat old;

@@ -36,8 +36,8 @@ bool HasForbiddenNameCharacter(const std::string& name);
 // the name is ".", "..", holds a forbidden or control character, or is empty
 // while callers must identify themselves.
 bool GetUserDirectory(const UserInfo& user, std::string& path);
-// The entries of a directory in listing order ("." and ".." among them),
-// those matching the shell pattern when one is given, each after the
+// The entries of a directory in listing order ("." and ".." among them, the
+// temporary files of saves in progress or killed left out), those matching the shell pattern when one is given, each after the
 // directory and "/" with prefix. Empty when the directory cannot be opened.
 std::vector<std::string> ListDirectory(const std::string& directory, const std::string& pattern, bool prefix);
 bool StartsWith(const std::string& text, const std::string& prefix);
@@ -62,5 +62,6 @@ bool ResolveUserFile(const std::string& directory, const std::string& name, std:
 // Replaces (or creates) the file name of the directory by the bytes: they go
 // to a temporary file beside it, which is renamed over the old one only when
 // whole, so a failed save leaves the old file as it was. 0; 1 when the
-// temporary file cannot be made or the name cannot be taken; 2 when writing fails.
+// temporary file cannot be made or the name cannot be taken (a name of such
+// temporary files among them); 2 when writing fails.
 int ReplaceUserFile(const std::string& directory, const std::string& name, const std::string& bytes);

@@ -139,9 +139,15 @@ TEST_F(UiFilesTest, ReplacesFilesWholeAndStaysInside) {
     EXPECT_EQ(TestScratch::ReadAll(scratch.Path("outside.txt")), "secret");
     EXPECT_EQ(ReplaceUserFile(dir, "..", "x"), 1);
     EXPECT_EQ(ReplaceUserFile(scratch.Path("none"), "a", "x"), 1);
+    // The temporary file of a killed save is never listed, nor is its name one to save under.
+    scratch.Write("user/.save.Ab12Cd", "partial");
+    scratch.Write("user/.saved.txt", "mine");
+    EXPECT_EQ(ReplaceUserFile(dir, ".save.x.txt", "x"), 1);
     std::vector<std::string> names = ListDirectory(dir, "*.txt", true);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{dir + "/a.txt", dir + "/inner.txt", dir + "/link.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{dir + "/.saved.txt", dir + "/a.txt", dir + "/inner.txt", dir + "/link.txt"}));
+    names = ListDirectory(dir, "", false);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".save.", 0) == 0; }), 0);
     EXPECT_TRUE(ListDirectory(scratch.Path("none"), "", false).empty());
 }
 
