@@ -33,6 +33,7 @@
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/gif/GifBuilder.h"
 #include "common/ByteOrder.h"
+#include "common/threads/ShareWork.h"
 #include "datafiles/Db3File.h"
 #include "datafiles/DbIndex.h"
 #include "datafiles/geocode/GifFile.h"
@@ -57,20 +58,9 @@ void PutKeyText(unsigned char* key, const char* text, bool upper) {
 // EndCreate (as trees) of every index, at most four at a time; their codes in order.
 std::vector<int> FinishIndexes(const std::vector<DbIndex*>& indexes) {
     std::vector<int> codes(indexes.size(), 0);
-    std::atomic<size_t> taken{0};
-    auto work = [&] {
-        for (size_t i; (i = taken++) < indexes.size();) codes[i] = indexes[i]->EndCreate(DbIndex::create_tree, nullptr);
-    };
-    std::vector<std::thread> workers;
-    for (size_t w = 1; w < std::min<size_t>(4, indexes.size()); ++w) {
-        try {
-            workers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the ones started, and this thread, do the rest
-        }
-    }
-    work();
-    for (std::thread& t : workers) t.join();
+    ShareWork(4, indexes.size(), 1, [&](size_t, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) codes[i] = indexes[i]->EndCreate(DbIndex::create_tree, nullptr);
+    });
     return codes;
 }
 

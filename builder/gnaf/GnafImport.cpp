@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -295,7 +296,14 @@ int ImportGnafStates(const GnafSpec& spec, const std::vector<std::pair<std::stri
         }
     };
     std::vector<std::thread> threads;
-    for (int t = 0; t < workers && static_cast<size_t>(t) < count; ++t) threads.emplace_back(work);
+    for (int t = 0; t < workers && static_cast<size_t>(t) < count; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the ones started do the rest
+        }
+    }
+    if (threads.empty()) work();  // no thread could be started: the states one after another, here
     int result = 0;
     for (size_t i = 0; i < count && result == 0; ++i) {
         {

@@ -16,6 +16,7 @@
 #include "builder/gif/GifTools.h"
 #include "builder/gif/StagedOutput.h"
 #include "builder/shapes/ShapesToGif.h"
+#include "common/threads/ShareWork.h"
 #include "datafiles/geocode/GifFile.h"
 #include "utilities/Progress.h"
 
@@ -80,7 +81,7 @@ int ExtractPointCoordinates(const std::string& gifPath, const std::string& group
     std::vector<long> failed(codes.size());
     for (long first = 1; first <= gifCount; first += kRecordsPerBlock) {
         const long count = std::min(kRecordsPerBlock, gifCount - first + 1);
-        ForEachChunk(threads, static_cast<size_t>(count), kChunk, [&](size_t t, size_t from, size_t to) {
+        ShareWork(threads, static_cast<size_t>(count), kChunk, [&](size_t t, size_t from, size_t to) {
             const size_t c = from / kChunk;
             codes[c] = EncodeRecords(*readers[t], fields[t], first + static_cast<long>(from),
                                      first + static_cast<long>(to), block.data() + from * kBinaryCoordinateRecord,

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "builder/shapes/ShapeFileSearcher.h"
 #include "builder/shapes/ShapesToGif.h"
 #include "common/files/FileMapping.h"
+#include "common/threads/ShareWork.h"
 #include "utilities/Progress.h"
 
 namespace {
@@ -113,18 +113,6 @@ constexpr size_t kPointsPerChunk = 2048;
 size_t SearchThreads() {
     const unsigned processors = std::thread::hardware_concurrency();
     return std::clamp<size_t>(processors / 2, 1, 4);
-}
-
-void ForEachChunk(size_t threads, size_t count, size_t chunk,
-                  const std::function<void(size_t thread, size_t from, size_t to)>& work) {
-    std::atomic<size_t> next{0};
-    auto run = [&](size_t t) {
-        for (size_t from; (from = next.fetch_add(chunk)) < count;) work(t, from, std::min(count, from + chunk));
-    };
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < threads && t * chunk < count; ++t) workers.emplace_back(run, t);
-    run(0);
-    for (std::thread& worker : workers) worker.join();
 }
 
 double DecodeBinaryCoordinateDegrees(const unsigned char* bytes) {
@@ -375,7 +363,7 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                     if (hit.Code) break;
                 }
         };
-        ForEachChunk(threads, points, kPointsPerChunk, search);
+        ShareWork(threads, points, kPointsPerChunk, search);
 
         // In point order: the errors, the overlaps and the texts of the shapes found.
         size_t done = points;
@@ -445,7 +433,7 @@ int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& la
                 text += '\n';
             }
         };
-        ForEachChunk(threads, done, kPointsPerChunk, format);
+        ShareWork(threads, done, kPointsPerChunk, format);
         if (int rc = finishWrite()) return rc;
         lines.swap(writing);
         writingChunks = (done + kPointsPerChunk - 1) / kPointsPerChunk;

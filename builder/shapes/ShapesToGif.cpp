@@ -8,13 +8,13 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "builder/frame/Ambrec.h"
@@ -31,6 +31,7 @@
 #include "builder/shapes/ShapeFileIndex.h"
 #include "builder/shapes/ShapesNotInArf.h"
 #include "common/files/QZPath.h"
+#include "common/threads/ShareWork.h"
 #include "utilities/shapes/GridOnShape.h"
 
 namespace {
@@ -47,14 +48,9 @@ int CreateGridIndexes(const std::vector<std::string>& paths, const CreateGridOnS
     if (paths.empty()) return 0;
     if (int rc = CreateGridOnShape(paths[0], options)) return rc;
     std::vector<int> codes(paths.size(), 0);
-    std::atomic<size_t> next{1};
-    auto build = [&] {
-        for (size_t i; (i = next++) < paths.size();) codes[i] = CreateGridOnShape(paths[i], options);
-    };
-    std::vector<std::thread> workers;
-    for (size_t t = 1; t < std::min(SearchThreads(), paths.size() - 1); ++t) workers.emplace_back(build);
-    build();
-    for (std::thread& worker : workers) worker.join();
+    ShareWork(SearchThreads(), paths.size() - 1, 1, [&](size_t, size_t from, size_t to) {
+        for (size_t i = from + 1; i <= to; ++i) codes[i] = CreateGridOnShape(paths[i], options);
+    });
     for (int rc : codes)
         if (rc) return rc;
     return 0;
@@ -343,11 +339,17 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     for (const ShapeFileSpec& s : spec.ShapeFiles) quiet = quiet && !s.HashIndex;
     int indexed = 0;
     std::thread beside;
-    if (extracting && step == 0 && quiet) beside = std::thread([&] {
-            indexed = indexes();
-            std::remove(extract.c_str());
-            std::remove(tempSpec.c_str());
-        });
+    if (extracting && step == 0 && quiet) {
+        try {
+            beside = std::thread([&] {
+                indexed = indexes();
+                std::remove(extract.c_str());
+                std::remove(tempSpec.c_str());
+            });
+        } catch (const std::system_error&) {
+            // no thread to spare: the indexes are made after the extract
+        }
+    }
     if (extracting) {
         const std::string gif = spec.Gif.Arf + "LatLong";
         const char* group = "Latitude+Longitude+Reliability";

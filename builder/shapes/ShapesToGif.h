@@ -75,10 +75,6 @@ int IndexCorrelationFile(FILE* file, const char* name, const CorrelationFileSpec
 int ExtractPointCoordinates(const std::string& gifPath, const std::string& groupName, const std::string& outputPath);
 // The threads that read coordinates and search points: half the processors, 1 to 4.
 size_t SearchThreads();
-// work(thread, from, to) over [0, count) in chunks of chunk items, which the
-// threads (0 to threads - 1, 0 the calling one) take in turn as they finish.
-void ForEachChunk(size_t threads, size_t count, size_t chunk,
-                  const std::function<void(size_t thread, size_t from, size_t to)>& work);
 
 // One pass over the coordinate file: the extract file, one line per point.
 int ExtractShapeAttributes(const ShapeFileToGifSpec& spec, const std::string& latLongPath,
