@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "builder/frame/BuilderLog.h"
@@ -618,32 +619,26 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         const int parts = N > 0 ? (N + partSize - 1) / partSize : 0;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const int workers = allLoaded && parts > 1 ? static_cast<int>(std::min<unsigned>(3, cores > 1 ? cores - 1 : 0)) : 0;
-        if (workers == 0) {
-            Part part;
-            for (int p = 0; p < parts && rc == 0; ++p) {
-                part.First = p * partSize + 1;
-                part.Last = std::min(N, part.First + partSize - 1);
-                code(part);
-                rc = write(part, progress);
-            }
-        } else {
-            // Workers code parts p, p + workers, ...; a few parts ahead of the writing.
-            constexpr int kAhead = 8;
-            std::mutex mutex;
-            std::condition_variable changed;
-            std::map<int, std::unique_ptr<Part>> done;
-            std::vector<std::unique_ptr<Part>> spent;
-            int next = 0;
-            bool stop = false;
-            std::vector<std::thread> threads;
-            for (int w = 0; w < workers; ++w)
-                threads.emplace_back([&, w] {
-                    for (int p = w; p < parts; p += workers) {
+        // Workers take the parts in turn, a few ahead of the writing.
+        constexpr int kAhead = 8;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<int, std::unique_ptr<Part>> done;
+        std::vector<std::unique_ptr<Part>> spent;
+        int next = 0, claimed = 0;
+        bool stop = false;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            try {
+                threads.emplace_back([&] {
+                    for (;;) {
                         std::unique_ptr<Part> part;
+                        int p = 0;
                         {
                             std::unique_lock<std::mutex> lock(mutex);
-                            changed.wait(lock, [&] { return stop || p - next < kAhead; });
-                            if (stop) return;
+                            changed.wait(lock, [&] { return stop || claimed - next < kAhead; });
+                            if (stop || claimed >= parts) return;
+                            p = claimed++;
                             if (!spent.empty()) {
                                 part = std::move(spent.back());
                                 spent.pop_back();
@@ -653,34 +648,43 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
                         part->First = p * partSize + 1;
                         part->Last = std::min(N, part->First + partSize - 1);
                         code(*part);
-                        const bool failed = part->Code != 0;
                         std::lock_guard<std::mutex> lock(mutex);
                         done[p] = std::move(part);
                         changed.notify_all();
-                        if (failed) return;
                     }
                 });
-            for (int p = 0; p < parts && rc == 0; ++p) {
-                std::unique_ptr<Part> part;
-                {
-                    std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return done.count(p) != 0; });
-                    part = std::move(done[p]);
-                    done.erase(p);
-                }
-                rc = write(*part, progress);
-                std::lock_guard<std::mutex> lock(mutex);
-                next = p + 1;
-                spent.push_back(std::move(part));
-                changed.notify_all();
+            } catch (const std::system_error&) {
+                break;  // the threads running share the parts
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                stop = true;
-                changed.notify_all();
-            }
-            for (std::thread& t : threads) t.join();
         }
+        Part own;  // with no worker, this thread codes each part itself
+        for (int p = 0; p < parts && rc == 0; ++p) {
+            if (threads.empty()) {
+                own.First = p * partSize + 1;
+                own.Last = std::min(N, own.First + partSize - 1);
+                code(own);
+                rc = write(own, progress);
+                continue;
+            }
+            std::unique_ptr<Part> part;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return done.count(p) != 0; });
+                part = std::move(done[p]);
+                done.erase(p);
+            }
+            rc = write(*part, progress);
+            std::lock_guard<std::mutex> lock(mutex);
+            next = p + 1;
+            spent.push_back(std::move(part));
+            changed.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread& t : threads) t.join();
         if (rc) return cleanup(rc);
         progress.Final(N);
     }
