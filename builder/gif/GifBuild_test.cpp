@@ -17,6 +17,7 @@
 #include "builder/frame/DataSourceReader.h"
 #include "builder/gen/RawGifGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
+#include "builder/gif/GifBuilder.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "datafiles/geocode/GifFile.h"
 
@@ -451,4 +452,47 @@ TEST(GifBuild, MessagesKeepTheOrderOfTheLines) {
     ASSERT_NE(cut, std::string::npos) << run.log;
     EXPECT_LT(negative, cut);
     EXPECT_TRUE(TempGifFiles().empty());
+}
+
+// The records are further compressed in parts side by side: a build file cut
+// short fails at its first missing record, logged as the only error, and
+// leaves no finished file.
+TEST(GifBuild, CutBuildFileFailsAtItsFirstMissingRecord) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    const std::vector<unsigned long long> dpids = SampleGifDpids();
+    std::string raw = "Dpid,A,B\n";
+    for (size_t r = 0; r < dpids.size(); ++r) raw += std::to_string(dpids[r]) + ",V" + std::to_string(r / 7) + ",W\n";
+    WriteTextFile("raw.txt", raw);
+    WriteTextFile("spec.ini", kPointSpec);
+    remove("tmp/FormatArf.log");
+    GifSpec spec;
+    ASSERT_EQ(spec.Read("spec.ini"), 0);
+    bool compressed = false;
+    ASSERT_TRUE(ProbeArfPointFile(compressed, spec.Arf, true));
+    int localityWidth = 2;
+    unsigned char nzLayout = 0;
+    GetArfCompressionFormat(localityWidth, nzLayout, spec.Arf.c_str());
+    spec.BuildFile = "tmp/Geo.qzg.build";
+    spec.FinalFile = "Geo.qzg";
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(GifBuilder::ScanHuffmanFrequencies(spec), 0);
+    ASSERT_EQ(GifBuilder::ComputeFieldSizes(spec), 0);
+    ASSERT_EQ(GifBuilder::IndexRawInput(spec), 0);
+    ASSERT_EQ(GifBuilder::Create(spec, compressed, localityWidth, nzLayout != 0), 0);
+    ASSERT_EQ(GifBuilder::TrimRecords(spec), 0);
+    ASSERT_EQ(GifBuilder::ChooseCompressionMethod(spec), 0);
+    const uintmax_t size = std::filesystem::file_size(spec.BuildFile);
+    const int records = spec.ArfRecordCount, length = spec.UntrimmedLength ? spec.UntrimmedLength : spec.RecordLength;
+    ASSERT_GT(records, 1500);
+    // The header, then the records of RecordLength bytes: keep 1500 and a part of the next.
+    std::filesystem::resize_file(spec.BuildFile, size - static_cast<uintmax_t>(records - 1500) * length + 1);
+    const int rc = GifBuilder::FurtherCompress(spec);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, -95);
+    const std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
+    EXPECT_NE(log.find("ERROR: There were only 1500 records in tmp/Geo.qzg.build\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR:"), log.rfind("ERROR:")) << log;
+    EXPECT_FALSE(std::filesystem::exists("Geo.qzg"));
+    remove(spec.BuildFile.c_str());
 }

@@ -120,9 +120,11 @@ int ForEachCurrentGifRecord(const GifSpec& spec, const std::function<int(const s
 // The text times 10^decimals, rounded half away from zero on the first dropped digit.
 // A value beyond 64 bits gives 0 and sets *overflow (false otherwise).
 int64_t ScaleDecimalText(const char* text, int decimals, bool* overflow = nullptr);
-// The stored form of a PhoneNumList value (EncodeNumberList) and its check.
+// The stored form of a PhoneNumList value (EncodeNumberList) and its check
+// (a value that does not decode to its input is reported when report is set).
 size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity, char delimiter);
-bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter);
+bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter,
+                       bool report = true);
 int VarTextAlphabet(int type);
 
 // Storage estimates (bytes), in 64-bit arithmetic.

@@ -2,8 +2,17 @@
 // variable-length fields narrowed to their bytes, the storage method of least
 // estimated size chosen, and the finished file written by it.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/ProgressDisplay.h"
@@ -28,12 +37,6 @@ bool IsAllZero(const unsigned char* bytes, size_t length) {
     for (size_t i = 0; i < length; ++i)
         if (bytes[i]) return false;
     return true;
-}
-
-bool WriteNumberBigEndian(FILE* f, uint64_t number, int width) {
-    unsigned char b[8];
-    for (int i = 0; i < width; ++i) b[i] = static_cast<unsigned char>(number >> (8 * (width - 1 - i)));
-    return fwrite_unlocked(b, 1, static_cast<size_t>(width), f) == static_cast<size_t>(width);
 }
 
 bool PadFileTo4(FILE* f) {
@@ -386,13 +389,22 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
             return cleanup(rc);
     }
 
-    std::vector<unsigned char> record(std::max<size_t>(L, 1)), previous(std::max<size_t>(L, 1)), row, key(L + 8);
-    // Records as Create wrote them, narrowed here when TrimRecords asked.
+    // Records as Create wrote them, narrowed here when TrimRecords asked:
+    // field k of a stored record starts at from[k], of a narrowed one at to[k].
     const bool trim = spec.UntrimmedLength > 0 && spec.TrimSkips.size() == grouped.size();
     const size_t stored = trim ? static_cast<size_t>(spec.UntrimmedLength) : L;
-    std::vector<unsigned char> untrimmed(std::max<size_t>(stored, 1));
-    std::vector<std::vector<unsigned char>> previousField(grouped.size());
-    for (size_t k = 0; k < grouped.size(); ++k) previousField[k].assign(static_cast<size_t>(spec.Fields[grouped[k]].Width), 0);
+    std::vector<size_t> from(grouped.size()), to(grouped.size()), widths(grouped.size());
+    {
+        size_t f = 0, t = 0;
+        for (size_t k = 0; k < grouped.size(); ++k) {
+            widths[k] = static_cast<size_t>(spec.Fields[grouped[k]].Width);
+            if (trim) f += static_cast<size_t>(spec.TrimSkips[k]);
+            from[k] = f;
+            to[k] = t;
+            f += widths[k];
+            t += widths[k];
+        }
+    }
     // A lookup table's values in memory, in index order, when they fit and
     // that order is the bytes' order: a value is then found by a binary
     // search instead of a search of the index file.
@@ -404,7 +416,7 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
     size_t room = size_t{512} << 20;  // bytes for all of them
     for (size_t slot = 0; slot < indexes.size(); ++slot) {
         if (!indexes[slot]) continue;
-        const size_t width = slot == 0 ? L : static_cast<size_t>(spec.Fields[grouped[slot - 1]].Width);
+        const size_t width = slot == 0 ? L : widths[slot - 1];
         const int64_t count = indexes[slot]->RecordCount();
         if (width == 0 || count <= 0 || static_cast<uint64_t>(count) > room / width) continue;
         room -= static_cast<size_t>(count) * width;
@@ -418,7 +430,40 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
         }
         if (ordered) loaded[slot] = {std::move(values), static_cast<size_t>(count)};
     }
-    auto lookup = [&](size_t slot, const unsigned char* value, size_t width, int l, uint64_t& code) {
+    // Index files are searched by one thread only.
+    bool allLoaded = true;
+    for (size_t slot = 0; slot < indexes.size(); ++slot)
+        if (indexes[slot] && !loaded[slot].count) allLoaded = false;
+
+    // The records are coded in parts of partSize (up to 8192, at least 64 parts
+    // where there are enough) on worker threads when every lookup table is in
+    // memory, each part into buffers of its own that this thread writes in
+    // order. A part stops at its first error, kept for this thread to log in
+    // turn.
+    const int partSize = std::clamp(N / 64, 64, 8192);
+    struct Part {
+        int First = 0, Last = 0;
+        std::vector<unsigned char> records;  // records First - 1 (when there is one) to Last as stored
+        std::vector<unsigned char> recordRecno, recordRows, row, narrowed, previous;
+        std::vector<std::vector<unsigned char>> fieldRecno, fieldRows;
+        int Code = 0, Done = 0;  // Done: the records coded before an error
+        std::string Error;
+        bool ReadFailed = false;
+    };
+    const uint64_t dataStart = ReadBigEndian16(start + 6);
+    const int fd = fileno(in);
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return cleanup(-95);
+    const uint64_t available = stored == 0 ? static_cast<uint64_t>(N)
+                               : static_cast<uint64_t>(status.st_size) <= dataStart
+                                   ? 0
+                                   : (static_cast<uint64_t>(status.st_size) - dataStart) / stored;
+    auto put = [](std::vector<unsigned char>& out, uint64_t number, int width) {
+        for (int i = 0; i < width; ++i) out.push_back(static_cast<unsigned char>(number >> (8 * (width - 1 - i))));
+    };
+    // The code of a value in lookup table slot: 0 for a value of zeros.
+    auto lookup = [&](size_t slot, const unsigned char* value, size_t width, int l, uint64_t& code,
+                      std::string& error) {
         if (IsAllZero(value, width)) {
             code = 0;
             return 0;
@@ -438,102 +483,209 @@ int GifBuilder::FurtherCompress(GifSpec& spec) {
             if (low == table.count || memcmp(table.values.data() + low * width, value, width) != 0)
                 found = DBINDEX_NOT_FOUND;
         } else {
+            std::vector<unsigned char> key(width + 8);
             memcpy(key.data(), value, width);
             found = indexes[slot]->Find(key.data(), static_cast<void*>(nullptr), position, DbIndex::find_exact);
         }
         if (found == DBINDEX_NOT_FOUND) {
-            WriteErrorLog(StringPrintf("Field in record %d not found in lookup table", l));
+            error = StringPrintf("Field in record %d not found in lookup table", l);
             return found;
         }
         if (found) {
-            WriteErrorLog(StringPrintf("Error %d in look up of field with record number %d", found, l));
+            error = StringPrintf("Error %d in look up of field with record number %d", found, l);
             return found;
         }
         code = static_cast<uint64_t>(position) + 1;
         return 0;
     };
-    int l = 0;
-    {
-        ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
-        for (l = 1; l <= N; ++l) {
-            if (stored && fread_unlocked(trim ? untrimmed.data() : record.data(), 1, stored, in) != stored) {
-                if (ferror(in)) {
-                    perror("fread");
-                    WriteErrorLog(StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str()));
+    auto narrow = [&](const unsigned char* record, std::vector<unsigned char>& out) {
+        out.resize(std::max<size_t>(L, 1));
+        for (size_t k = 0; k < grouped.size(); ++k) memcpy(out.data() + to[k], record + from[k], widths[k]);
+    };
+    auto code = [&](Part& part) {
+        part.Code = 0;
+        part.Done = 0;
+        part.Error.clear();
+        part.ReadFailed = false;
+        part.recordRecno.clear();
+        part.recordRows.clear();
+        part.fieldRecno.resize(grouped.size());
+        part.fieldRows.resize(grouped.size());
+        for (auto& v : part.fieldRecno) v.clear();
+        for (auto& v : part.fieldRows) v.clear();
+        const int firstRead = part.First > 1 ? part.First - 1 : part.First;
+        int lastRead = part.Last;
+        if (static_cast<uint64_t>(lastRead) > available) lastRead = static_cast<int>(available);
+        const size_t count = lastRead >= firstRead ? static_cast<size_t>(lastRead - firstRead + 1) : 0;
+        part.records.resize(std::max<size_t>(count * stored, 1));
+        size_t got = 0;
+        const size_t want = count * stored;
+        const uint64_t offset = dataStart + static_cast<uint64_t>(firstRead - 1) * stored;
+        while (got < want) {
+            const ssize_t n = pread(fd, part.records.data() + got, want - got, static_cast<off_t>(offset + got));
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        const uint64_t whole = stored ? got / stored : count;  // records read from firstRead
+        for (int l = part.First; l <= part.Last; ++l) {
+            if (static_cast<uint64_t>(l - firstRead) >= whole) {
+                if (got < want) {
+                    part.ReadFailed = true;
+                    part.Error = StringPrintf("Error in reading record %d from %s", l, spec.BuildFile.c_str());
                 } else {
-                    WriteErrorLog(StringPrintf("There were only %d records in %s", l - 1, spec.BuildFile.c_str()));
+                    part.Error = StringPrintf("There were only %d records in %s", l - 1, spec.BuildFile.c_str());
                 }
-                return cleanup(-95);
+                part.Code = -95;
+                return;
             }
-            if (trim) {
-                size_t from = 0, to = 0;
-                for (size_t k = 0; k < grouped.size(); ++k) {
-                    const size_t width = static_cast<size_t>(spec.Fields[grouped[k]].Width);
-                    const size_t skip = static_cast<size_t>(spec.TrimSkips[k]);
-                    memcpy(record.data() + to, untrimmed.data() + from + skip, width);
-                    from += skip + width;
-                    to += width;
-                }
-            }
+            const unsigned char* record = part.records.data() + static_cast<size_t>(l - firstRead) * stored;
+            const unsigned char* before = l > 1 ? record - stored : nullptr;
             if (spec.RecordRecnoTable.Present()) {
-                if (l > 1 && memcmp(record.data(), previous.data(), L) == 0) continue;
-                memcpy(previous.data(), record.data(), L);
-                if (!WriteNumberBigEndian(recordRecno, static_cast<uint64_t>(l), recnoWidth)) return cleanup(-80);
+                bool same = before != nullptr;
+                for (size_t k = 0; same && k < grouped.size(); ++k)
+                    same = memcmp(record + from[k], before + from[k], widths[k]) == 0;
+                if (same) {
+                    ++part.Done;
+                    continue;
+                }
+                put(part.recordRecno, static_cast<uint64_t>(l), recnoWidth);
             }
             if (spec.RecordLookupTable.Present()) {
-                uint64_t code = 0;
-                if ((rc = lookup(0, record.data(), L, l, code)) != 0) return cleanup(rc);
-                if (!WriteNumberBigEndian(recordRows, code, static_cast<int>(spec.RecordsTable.Width))) return cleanup(-80);
+                narrow(record, part.narrowed);
+                uint64_t value = 0;
+                if ((part.Code = lookup(0, part.narrowed.data(), L, l, value, part.Error)) != 0) return;
+                put(part.recordRows, value, static_cast<int>(spec.RecordsTable.Width));
             } else {
+                std::vector<unsigned char>& row = part.row;
                 row.clear();
-                size_t taken = 0;
                 for (size_t k = 0; k < grouped.size(); ++k) {
                     const GifSpecField& f = spec.Fields[grouped[k]];
-                    const size_t W = static_cast<size_t>(f.Width);
-                    const unsigned char* value = record.data() + taken;
-                    taken += W;
+                    const size_t W = widths[k];
+                    const unsigned char* value = record + from[k];
                     unsigned char coded[8];
                     const unsigned char* out = value;
                     size_t outWidth = W;
-                    bool repeats = false;
                     if (f.RecnoTable.Present()) {
-                        repeats = l > 1 && memcmp(value, previousField[k].data(), W) == 0;
-                        if (!repeats) {
-                            memcpy(previousField[k].data(), value, W);
-                            if (!WriteNumberBigEndian(fieldRecno[k], static_cast<uint64_t>(l), recnoWidth))
-                                return cleanup(-80);
-                        }
+                        if (before && memcmp(value, before + from[k], W) == 0) continue;
+                        put(part.fieldRecno[k], static_cast<uint64_t>(l), recnoWidth);
                     }
-                    if (repeats) continue;
                     if (f.LookupTable.Present()) {
-                        uint64_t code = 0;
-                        if ((rc = lookup(k + 1, value, W, l, code)) != 0) return cleanup(rc);
+                        uint64_t value64 = 0;
+                        if ((part.Code = lookup(k + 1, value, W, l, value64, part.Error)) != 0) return;
                         for (int b = 0; b < f.LookupIndexWidth; ++b)
-                            coded[b] = static_cast<unsigned char>(code >> (8 * (f.LookupIndexWidth - 1 - b)));
+                            coded[b] = static_cast<unsigned char>(value64 >> (8 * (f.LookupIndexWidth - 1 - b)));
                         out = coded;
                         outWidth = static_cast<size_t>(f.LookupIndexWidth);
                     }
-                    if (f.RecnoTable.Present()) {
-                        if (fwrite_unlocked(out, 1, outWidth, fieldRows[k]) != outWidth) return cleanup(-80);
-                    } else {
-                        row.insert(row.end(), out, out + outWidth);
-                    }
+                    std::vector<unsigned char>& target = f.RecnoTable.Present() ? part.fieldRows[k] : row;
+                    target.insert(target.end(), out, out + outWidth);
                 }
                 if (spec.RecordsTable.Present()) {
                     if (row.size() != spec.RecordsTable.Width) {
-                        WriteErrorLog(StringPrintf("System Error. Record buffer length is %zd but expecting %u",
-                                                   row.size(), spec.RecordsTable.Width));
-                        return cleanup(-71);
+                        part.Error = StringPrintf("System Error. Record buffer length is %zd but expecting %u",
+                                                  row.size(), spec.RecordsTable.Width);
+                        part.Code = -71;
+                        return;
                     }
-                    if (fwrite_unlocked(row.data(), 1, row.size(), recordRows) != row.size()) return cleanup(-80);
+                    part.recordRows.insert(part.recordRows.end(), row.begin(), row.end());
                 }
+                const size_t taken = grouped.empty() ? 0 : to.back() + widths.back();
                 if (taken != L) {
-                    WriteErrorLog(StringPrintf("System Error. Record length is %zd but expecting %zd", taken, L));
-                    return cleanup(-71);
+                    part.Error = StringPrintf("System Error. Record length is %zd but expecting %zd", taken, L);
+                    part.Code = -71;
+                    return;
                 }
             }
-            progress.Show(l);
+            ++part.Done;
         }
+    };
+    // This thread writes a part's buffers: 0, or the part's code after its error is logged.
+    auto write = [&](Part& part, ProgressDisplay& progress) {
+        auto out = [](FILE* f, const std::vector<unsigned char>& bytes) {
+            return bytes.empty() || fwrite_unlocked(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        };
+        if (!out(recordRecno, part.recordRecno) || !out(recordRows, part.recordRows)) return -80;
+        for (size_t k = 0; k < grouped.size(); ++k)
+            if (!out(fieldRecno[k], part.fieldRecno[k]) || !out(fieldRows[k], part.fieldRows[k])) return -80;
+        for (int l = part.First; l < part.First + part.Done; ++l) progress.Show(l);
+        if (part.Code) {
+            if (part.ReadFailed) perror("fread");
+            WriteErrorLog(part.Error);
+        }
+        return part.Code;
+    };
+    {
+        ProgressDisplay progress(StringPrintf("Further compressing %s.qzg:          ", spec.BaseName().c_str()).c_str());
+        const int parts = N > 0 ? (N + partSize - 1) / partSize : 0;
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int workers = allLoaded && parts > 1 ? static_cast<int>(std::min<unsigned>(3, cores > 1 ? cores - 1 : 0)) : 0;
+        // Workers take the parts in turn, a few ahead of the writing.
+        constexpr int kAhead = 8;
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<int, std::unique_ptr<Part>> done;
+        std::vector<std::unique_ptr<Part>> spent;
+        int next = 0, claimed = 0;
+        bool stop = false;
+        std::vector<std::thread> threads;
+        for (int w = 0; w < workers; ++w) {
+            try {
+                threads.emplace_back([&] {
+                    for (;;) {
+                        std::unique_ptr<Part> part;
+                        int p = 0;
+                        {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            changed.wait(lock, [&] { return stop || claimed - next < kAhead; });
+                            if (stop || claimed >= parts) return;
+                            p = claimed++;
+                            if (!spent.empty()) {
+                                part = std::move(spent.back());
+                                spent.pop_back();
+                            }
+                        }
+                        if (!part) part = std::make_unique<Part>();
+                        part->First = p * partSize + 1;
+                        part->Last = std::min(N, part->First + partSize - 1);
+                        code(*part);
+                        std::lock_guard<std::mutex> lock(mutex);
+                        done[p] = std::move(part);
+                        changed.notify_all();
+                    }
+                });
+            } catch (const std::system_error&) {
+                break;  // the threads running share the parts
+            }
+        }
+        Part own;  // with no worker, this thread codes each part itself
+        for (int p = 0; p < parts && rc == 0; ++p) {
+            if (threads.empty()) {
+                own.First = p * partSize + 1;
+                own.Last = std::min(N, own.First + partSize - 1);
+                code(own);
+                rc = write(own, progress);
+                continue;
+            }
+            std::unique_ptr<Part> part;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return done.count(p) != 0; });
+                part = std::move(done[p]);
+                done.erase(p);
+            }
+            rc = write(*part, progress);
+            std::lock_guard<std::mutex> lock(mutex);
+            next = p + 1;
+            spent.push_back(std::move(part));
+            changed.notify_all();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread& t : threads) t.join();
+        if (rc) return cleanup(rc);
         progress.Final(N);
     }
     CloseBuffered(in);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -44,6 +45,17 @@ int PhoneListRoom(const std::string& value, char delimiter) {
     return static_cast<int>(std::max(value.size() + elements, 10 + 11 * (elements - 1)));
 }
 
+// The stored bytes of a non-empty variable-length value, in work (sized and
+// cleared for it): their number.
+size_t EncodeVariable(const GifSpecField& f, const std::string& value, char delimiter,
+                      std::vector<unsigned char>& work) {
+    work.assign(WorkRoom(f, value, delimiter), 0);
+    if (f.Type == GifFieldType_VarChar) return f.Coder.Compress(work.data(), value.c_str(), work.size(), true);
+    if (f.Type == GifFieldType_PhoneNumList) return EncodePhoneNumList(work.data(), value.c_str(), work.size(), delimiter);
+    bool all = true;
+    return static_cast<size_t>(HuffmanCompress(work.data(), value.c_str(), all, VarTextAlphabet(f.Type)) - work.data());
+}
+
 // The values of one record as found, and the error-log lines of finding them.
 struct GifFoundRecord {
     bool Has = false;
@@ -51,22 +63,148 @@ struct GifFoundRecord {
     const unsigned char* FixedValues = nullptr;
     std::vector<std::string> Logs;
     int Code = 0;  // finding failed: the record is not written
+    // The record as stored, made by the finding thread where it could be
+    // (PrepareRecord); otherwise WriteRecord makes it from Values.
+    bool Ready = false;
+    std::vector<unsigned char> Stored;  // RecordLength bytes; heap references still zero
+    std::vector<std::string> Encoded;   // by input field: a variable-length value's bytes
+    std::vector<int> Room;              // by input field: what a reader needs for its value
 };
+
+// The stored form of a record with values, made on a finding thread: its
+// fixed-width values and its variable-length ones encoded. Left to the
+// writing thread (false) wherever storing it writes a message or a report,
+// which must come in record order, or where a value does not fit.
+bool PrepareRecord(GifSpec& spec, GifFoundRecord& record, GifValueMemo& memo) {
+    record.Ready = false;
+    if (!record.Has) return false;
+    const size_t n = spec.Fields.size();
+    const size_t length = static_cast<size_t>(std::max(spec.RecordLength, 0));
+    if (length > static_cast<size_t>(kGifMaxRecordLength) || record.Values.size() < n) return false;
+    record.Stored.assign(std::max<size_t>(length, 1), 0);
+    record.Encoded.resize(n);
+    record.Room.resize(n);
+    static thread_local std::vector<unsigned char> work;
+    static thread_local std::vector<std::string> logs;
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const GifSpecField& f = spec.Fields[i];
+        if (!f.Grouping) continue;
+        const size_t width = static_cast<size_t>(f.Width);
+        if (at + width > length) return false;
+        const std::string& value = record.Values[i];
+        unsigned char* out = record.Stored.data() + at;
+        at += width;
+        if (IsVariableLengthType(f.Type)) {
+            record.Room[i] = f.Type == GifFieldType_PhoneNumList ? PhoneListRoom(value, spec.ListDelimiter)
+                                                                  : static_cast<int>(value.size());
+            std::string& encoded = record.Encoded[i];
+            encoded.clear();
+            if (value.empty()) continue;
+            const size_t used = EncodeVariable(f, value, spec.ListDelimiter, work);
+            if (f.Type == GifFieldType_PhoneNumList &&
+                !CheckPhoneNumList(work.data(), used, value.c_str(), spec.ListDelimiter, false))
+                return false;
+            if (used == 0 || used > work.size()) return false;
+            encoded.assign(reinterpret_cast<const char*>(work.data()), used);
+        } else if (record.FixedValues) {
+            memcpy(out, record.FixedValues + (out - record.Stored.data()), width);
+        } else if (const GifValueMemo::Entry* known = memo.Find(i, value.c_str())) {
+            memcpy(out, known->Stored.data(), width);
+        } else {
+            logs.clear();
+            std::vector<std::string>* before = DeferGifErrorLog(&logs);
+            const int rc = GifBuilder::CompressField(spec, static_cast<int>(i), value.c_str(), out, width, false);
+            DeferGifErrorLog(before);
+            if (rc || !logs.empty()) return false;
+            memo.Add(i, value.c_str(), out, width);
+        }
+    }
+    record.Ready = true;
+    return true;
+}
+
+// The end of storing a record of at bytes: repeats counted, the record written.
+int FinishRecord(GifSpec& spec, const unsigned char* record, size_t at, bool first,
+                 std::vector<std::vector<unsigned char>>& previous, FILE* output) {
+    bool allRepeated = true;
+    size_t from = 0;
+    for (size_t i = 0; i < spec.Fields.size(); ++i) {
+        GifSpecField& f = spec.Fields[i];
+        if (!f.Grouping) continue;
+        const size_t width = static_cast<size_t>(f.Width);
+        if (!first && memcmp(record + from, previous[i].data(), width) == 0) {
+            ++f.RepeatCount;
+        } else {
+            memcpy(previous[i].data(), record + from, width);
+            allRepeated = false;
+        }
+        from += width;
+    }
+    if (allRepeated && !first) ++spec.RepeatedRecordCount;
+    if (at && fwrite_unlocked(record, 1, at, output) != at) {
+        perror("fwrite");
+        return -80;
+    }
+    return 0;
+}
+
+// Adds a variable-length value of field i to its heap; its reference at to.
+int AppendToHeap(GifSpec& spec, size_t i, const unsigned char* bytes, size_t length, std::vector<FILE*>& tables,
+                 std::vector<uint64_t>& offsets, unsigned char* to) {
+    if (fwrite_unlocked(bytes, 1, length, tables[i]) != length) {
+        perror("fwrite");
+        return -80;
+    }
+    if (offsets[i] + 1 > 0xFFFFFFFFu) {
+        WriteErrorLog("GIF values of field " + spec.Fields[i].OutputName + " pass 4 GB");
+        return -80;
+    }
+    const uint32_t reference = static_cast<uint32_t>(offsets[i] + 1);
+    for (int b = 0; b < 4; ++b) to[b] = static_cast<unsigned char>(reference >> (24 - 8 * b));
+    offsets[i] += length;
+    return 0;
+}
+
+// Stores a record PrepareRecord made, as WriteRecord would from its texts.
+int WriteReadyRecord(GifSpec& spec, GifFoundRecord& record, std::vector<FILE*>& tables, std::vector<uint64_t>& offsets,
+                     bool first, std::vector<std::vector<unsigned char>>& previous, FILE* output) {
+    unsigned char* stored = record.Stored.data();
+    size_t at = 0;
+    for (size_t i = 0; i < spec.Fields.size(); ++i) {
+        GifSpecField& f = spec.Fields[i];
+        if (!f.Grouping) continue;
+        if (IsVariableLengthType(f.Type)) {
+            f.MaxValueLength = std::max(f.MaxValueLength, record.Room[i]);
+            const std::string& encoded = record.Encoded[i];
+            if (!encoded.empty())
+                if (int rc = AppendToHeap(spec, i, reinterpret_cast<const unsigned char*>(encoded.data()),
+                                          encoded.size(), tables, offsets, stored + at))
+                    return rc;
+        }
+        at += static_cast<size_t>(f.Width);
+    }
+    return FinishRecord(spec, stored, at, first, previous, output);
+}
 
 // Calls find for records 1 to count on threads of their own (producer p of
 // producers finds batches p, p + producers, ...), a few batches ahead, and
 // take with each in order on this one: 0, or the first code of either
-// (find's in its turn, after the log lines of its record).
+// (find's in its turn, after the log lines of its record). find is asked to
+// do more of the work (prepare) for a batch found well ahead of the taking,
+// where this thread is the slower one.
 int FindRecordsAhead(int count, size_t fields, size_t producers,
-                     const std::function<int(size_t, int, GifFoundRecord&)>& find,
-                     const std::function<int(int, const GifFoundRecord&)>& take) {
-    constexpr int kBatch = 512, kAhead = 8;
+                     const std::function<int(size_t, int, bool, GifFoundRecord&)>& find,
+                     const std::function<int(int, GifFoundRecord&)>& take) {
+    // Batches of up to 512 records, at least 64 of them where there are enough.
+    constexpr int kAhead = 8;
+    const int batchSize = std::clamp(count / 64, 16, 512);
     struct Batch {
         int First = 0;
         std::vector<GifFoundRecord> Records;
         size_t Used = 0;
     };
-    const int batches = (count + kBatch - 1) / kBatch;
+    const int batches = (count + batchSize - 1) / batchSize;
     std::mutex mutex;
     std::condition_variable changed;
     std::map<int, std::unique_ptr<Batch>> done;
@@ -78,10 +216,12 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
         finders.emplace_back([&, p] {
             for (int b = static_cast<int>(p); b < batches; b += static_cast<int>(producers)) {
                 std::unique_ptr<Batch> batch;
+                bool prepare = false;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
                     changed.wait(lock, [&] { return stop || b - next < kAhead; });
                     if (stop) return;
+                    prepare = b - next >= kAhead / 2;
                     if (!spent.empty()) {
                         batch = std::move(spent.back());
                         spent.pop_back();
@@ -89,17 +229,17 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
                 }
                 if (!batch) {
                     batch = std::make_unique<Batch>();
-                    batch->Records.resize(kBatch);
+                    batch->Records.resize(batchSize);
                     for (GifFoundRecord& record : batch->Records) record.Values.resize(fields);
                 }
-                batch->First = b * kBatch + 1;
+                batch->First = b * batchSize + 1;
                 batch->Used = 0;
                 bool failed = false;
-                for (int r = batch->First; r <= count && batch->Used < static_cast<size_t>(kBatch) && !failed; ++r) {
+                for (int r = batch->First; r <= count && batch->Used < static_cast<size_t>(batchSize) && !failed; ++r) {
                     GifFoundRecord& record = batch->Records[batch->Used++];
                     record.Logs.clear();
                     std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
-                    record.Code = find(p, r, record);
+                    record.Code = find(p, r, prepare, record);
                     DeferGifErrorLog(before);
                     failed = record.Code != 0;
                 }
@@ -141,7 +281,6 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                             GifValueMemo* memo, const unsigned char* fixedValues) {
     unsigned char record[kGifMaxRecordLength] = {};
     size_t at = 0;
-    bool allRepeated = true;
     static thread_local std::vector<unsigned char> work;
     for (size_t i = 0; i < spec.Fields.size(); ++i) {
         GifSpecField& f = spec.Fields[i];
@@ -154,33 +293,15 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                 f.MaxValueLength = std::max(f.MaxValueLength, f.Type == GifFieldType_PhoneNumList
                                                                       ? PhoneListRoom(value, spec.ListDelimiter)
                                                                       : static_cast<int>(value.size()));
-                work.assign(WorkRoom(f, value, spec.ListDelimiter), 0);
-                size_t length = 0;
-                if (value.empty()) {
-                    length = 0;  // no value: no reference
-                } else if (f.Type == GifFieldType_VarChar) {
-                    length = f.Coder.Compress(work.data(), value.c_str(), work.size(), true);
-                } else if (f.Type == GifFieldType_PhoneNumList) {
-                    length = EncodePhoneNumList(work.data(), value.c_str(), work.size(), spec.ListDelimiter);
-                    if (!CheckPhoneNumList(work.data(), length, value.c_str(), spec.ListDelimiter))
+                size_t length = 0;  // no value: no reference
+                if (!value.empty()) {
+                    length = EncodeVariable(f, value, spec.ListDelimiter, work);
+                    if (f.Type == GifFieldType_PhoneNumList &&
+                        !CheckPhoneNumList(work.data(), length, value.c_str(), spec.ListDelimiter))
                         ++phoneDiscrepancies;
-                } else {
-                    bool all = true;
-                    length = static_cast<size_t>(
-                        HuffmanCompress(work.data(), value.c_str(), all, VarTextAlphabet(f.Type)) - work.data());
                 }
                 if (length > 0 && length <= work.size()) {
-                    if (fwrite_unlocked(work.data(), 1, length, tables[i]) != length) {
-                        perror("fwrite");
-                        return -80;
-                    }
-                    if (offsets[i] + 1 > 0xFFFFFFFFu) {
-                        WriteErrorLog("GIF values of field " + f.OutputName + " pass 4 GB");
-                        return -80;
-                    }
-                    const uint32_t reference = static_cast<uint32_t>(offsets[i] + 1);
-                    for (int b = 0; b < 4; ++b) record[at + static_cast<size_t>(b)] = static_cast<unsigned char>(reference >> (24 - 8 * b));
-                    offsets[i] += length;
+                    if (int rc = AppendToHeap(spec, i, work.data(), length, tables, offsets, record + at)) return rc;
                 } else if (!value.empty()) {
                     WriteErrorLog(StringPrintf("GIF value compressed size too long: '%s' (%zd>%zd)", value.c_str(),
                                                length, work.size()));
@@ -196,20 +317,9 @@ int GifBuilder::WriteRecord(GifSpec& spec, bool hasValues, const std::vector<std
                 memo->Add(i, value.c_str(), record + at, width);
             }
         }
-        if (!first && memcmp(record + at, previous[i].data(), width) == 0) {
-            ++f.RepeatCount;
-        } else {
-            memcpy(previous[i].data(), record + at, width);
-            allRepeated = false;
-        }
         at += width;
     }
-    if (allRepeated && !first) ++spec.RepeatedRecordCount;
-    if (at && fwrite_unlocked(record, 1, at, output) != at) {
-        perror("fwrite");
-        return -80;
-    }
-    return 0;
+    return FinishRecord(spec, record, at, first, previous, output);
 }
 
 int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout) {
@@ -300,6 +410,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         GroupRec Group;
         LocalityRec Locality;
         long Duplicates = 0;
+        std::unique_ptr<GifValueMemo> Memo;  // the stored forms this thread has made
     };
     std::vector<std::unique_ptr<FindContext>> contexts;
     contexts.push_back(std::make_unique<FindContext>());
@@ -350,9 +461,10 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     // Finds the values of record r (reading the input, the sort index, the
     // reference file and the current file): 0 or a code. Its error-log lines
     // are kept with the record, to be written in turn.
-    auto find = [&](size_t producer, int r, GifFoundRecord& out) -> int {
+    auto find = [&](size_t producer, int r, bool prepare, GifFoundRecord& out) -> int {
         FindContext& c = *contexts[producer];
         out.Has = false;
+        out.Ready = false;
         out.FixedValues = nullptr;
         std::vector<std::string>& values = out.Values;
         if (sorted) {
@@ -443,6 +555,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 }
             }
         }
+        if (out.Has && prepare) PrepareRecord(spec, out, *c.Memo);
         if (!out.Has && spec.MergeWithCurrentGif) {
             for (size_t i = 0; i < n; ++i) {
                 values[i].clear();
@@ -455,6 +568,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 }
                 if (!values[i].empty()) out.Has = true;
             }
+            if (out.Has && prepare) PrepareRecord(spec, out, *c.Memo);
         }
         return 0;
     };
@@ -462,11 +576,13 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         ProgressDisplay progress(StringPrintf("Creating %s.qzg:          ", base.c_str()).c_str());
         // The records are found on a second thread, ahead of this one, which
         // stores and writes them in order.
-        rc = FindRecordsAhead(records, n, contexts.size(), find, [&](int r, const GifFoundRecord& record) {
+        for (auto& c : contexts) c->Memo = std::make_unique<GifValueMemo>(spec);
+        rc = FindRecordsAhead(records, n, contexts.size(), find, [&](int r, GifFoundRecord& record) {
             for (const std::string& line : record.Logs) WriteErrorLog(line);
             if (record.Code) return record.Code;
-            if (int code = WriteRecord(spec, record.Has, record.Values, phoneDiscrepancies, tables, offsets, r == 1,
-                                       previous, output, &memo, record.FixedValues))
+            if (int code = record.Ready ? WriteReadyRecord(spec, record, tables, offsets, r == 1, previous, output)
+                                        : WriteRecord(spec, record.Has, record.Values, phoneDiscrepancies, tables,
+                                                      offsets, r == 1, previous, output, &memo, record.FixedValues))
                 return code;
             if (record.Has) ++withValues;
             progress.Show(r);

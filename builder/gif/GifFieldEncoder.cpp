@@ -150,7 +150,7 @@ size_t EncodePhoneNumList(unsigned char* out, const char* text, size_t capacity,
     return EncodeNumberList(out, capacity, text, delimiter);
 }
 
-bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter) {
+bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* input, char delimiter, bool report) {
     const size_t room = length * 4 + std::strlen(input) + 16;
     char small[512];
     std::vector<char> large;
@@ -161,9 +161,10 @@ bool CheckPhoneNumList(const unsigned char* encoded, size_t length, const char* 
     }
     DecodeNumberList(decoded, encoded, static_cast<int>(room - 1), length, delimiter, true);
     if (std::strcmp(decoded, input) == 0) return true;
-    if (FILE* report = fopen("tmp/CompressionDiscrepancies.txt", "a")) {
-        fprintf(report, "%s\t%s\n", input, decoded);
-        fclose(report);
+    if (!report) return false;
+    if (FILE* file = fopen("tmp/CompressionDiscrepancies.txt", "a")) {
+        fprintf(file, "%s\t%s\n", input, decoded);
+        fclose(file);
     }
     return false;
 }
