@@ -2,10 +2,13 @@
 // that join it at start-up and leave it at shutdown, and the server list by
 // grammar checksums that any member answers.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -159,6 +162,55 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
     EXPECT_EQ(one.process.Wait(), 0) << one.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(two)}));
     EXPECT_EQ(Urls(two), (List{Url(two), Url(master)}));
+}
+
+// A listening socket on the loopback port whose queue of connections is full,
+// so that the kernel drops further connection requests: a peer that never
+// answers a connect. Closed with the object.
+class SilentPort {
+  public:
+    explicit SilentPort(int port) {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok = bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener, 0) == 0;
+        for (int i = 0; ok && i < 3; ++i) {
+            int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            fillers.push_back(c);
+        }
+    }
+    ~SilentPort() {
+        for (int c : fillers) close(c);
+        close(listener);
+    }
+    bool ok = false;
+
+  private:
+    int listener = -1;
+    std::vector<int> fillers;
+};
+
+// A member gone silent (connections to it never answered) holds the others'
+// calls to it for their time-out only: the master's shutdown, which tells
+// every member it leaves, ends within seconds instead of the system's
+// minutes-long connect time-out.
+TEST_F(GroupTest, SilentMemberDelaysShutdownByTheTimeOutOnly) {
+    int port = selvanetest::FreePort();
+    Selvane& master = Member("master", "Selvane/Distributed/Members/1=http://127.0.0.1:" + std::to_string(port) + "\n");
+    Selvane& one = Member("one", "Selvane/Distributed/MasterServer=" + Url(master) + "\n", port);
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    one.process.Kill();
+    SilentPort silent(port);
+    ASSERT_TRUE(silent.ok);
+    const auto start = std::chrono::steady_clock::now();
+    master.process.Signal(SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return master.process.Exited(); }, 40000)) << master.Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
 }
 
 // A member whose grammar differs is left out of the list for that grammar only.

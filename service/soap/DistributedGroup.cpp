@@ -387,9 +387,10 @@ bool SendParticipationRequest(const ServerUrls& target, const ServerUrls& announ
         message = "Didn't send participation request to " + endpoint +
                   ". Credentials go only over verified TLS (or with AllowPlainCredentials=True)";
     } else {
-        struct soap* soap = NewSoapClientContext(0);
+        // connecting, sending and receiving all time out: a member that does
+        // not answer never holds the caller
+        struct soap* soap = NewSoapClientContext(remove ? 10 : 30);
         if (!soap) return false;
-        soap->recv_timeout = remove ? 10 : 30;
         std::string tlsError;
         if (tls && !SetupClientTls(soap, tlsError)) {
             message = tlsError;

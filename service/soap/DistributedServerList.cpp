@@ -60,12 +60,11 @@ bool GetRemoteGrammarChecksum(bool tls, const std::string& url, const std::strin
         error = "Credentials go only over verified TLS (or with AllowPlainCredentials=True)";
         return false;
     }
-    struct soap* soap = NewSoapClientContext(0);
+    struct soap* soap = NewSoapClientContext(10);  // connect, send and receive
     if (!soap) {
         error = "Out of memory";
         return false;
     }
-    soap->recv_timeout = 10;
     bool ok = false;
     if (!tls || SetupClientTls(soap, error)) {
         GroupCredentials properties;
