@@ -64,6 +64,10 @@ public:
     int OpenRead(const char* directory, char* error, size_t errorSize, bool loadIntoMemory, bool update);
     int SetMemoryLocation(const void* image, size_t size);
     bool IsOpen() const { return pImage || pFile || pCallerImage; }
+    // The whole index in memory (loaded or given), or null: other readers
+    // may search it through SetMemoryLocation while this one is open.
+    const unsigned char* MemoryImage() const { return pImage ? pImage : pCallerImage; }
+    int64_t ImageSize() const { return iImageSize; }
     void Close();
 
     // The key buffer holds K bytes; on an inexact result the key found is

@@ -433,7 +433,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             c->OwnLines = std::make_unique<GifRawLines>(spec);
             c->OwnFinder = std::make_unique<GifRawFinder>(spec, *c->OwnLines);
             if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0)) != 0 || (rc = c->OwnLines->Open()) != 0 ||
-                (rc = c->OwnFinder->OpenIndex(error)) != 0) {
+                (rc = c->OwnFinder->OpenIndex(error, &finder)) != 0) {
                 fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
                 closeAll();
                 return rc;

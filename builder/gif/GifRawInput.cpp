@@ -490,9 +490,15 @@ int GifArfRecords::Read(int n, PointRec& point, GroupRec& group, LocalityRec& lo
 
 GifRawFinder::~GifRawFinder() = default;
 
-int GifRawFinder::OpenIndex(std::string& error) {
+int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
     pIndex = oSpec.PrimaryKeyField ? NewPrimaryKeyIndex(oSpec) : NewLocalityKeyIndex(oSpec);
     if (!pIndex) return -974;
+    if (shared && shared->pIndex && shared->pIndex->MemoryImage()) {
+        int rc = pIndex->SetMemoryLocation(shared->pIndex->MemoryImage(),
+                                           static_cast<size_t>(shared->pIndex->ImageSize()));
+        if (rc) error = "the sort index could not be shared";
+        return rc;
+    }
     char text[512] = "";
     // Searched once for every record of the level: in memory.
     int rc = pIndex->OpenRead(nullptr, text, sizeof text, true, false);
@@ -705,7 +711,10 @@ struct IndexedLine {
     unsigned char Key[kGifMaxPrimaryKeySize + 8] = {};
     std::vector<unsigned char> Image;  // the stored fixed-width values
     size_t ImageLength = 0;
-    std::vector<uint64_t> Hashes;  // of the values each distinct-value index takes
+    // Whether each distinct-value index is given the line's value: not when
+    // the thread that worked on the line had seen it already (the index
+    // would drop it).
+    std::vector<unsigned char> Fresh;
     bool AsStored = true;
     std::string Report;  // lines of the discrepancy report
     long Discrepancies = 0, Notes = 0;
@@ -718,12 +727,20 @@ struct IndexedLine {
     }
 };
 
+// What a thread that works on lines keeps from line to line: the stored
+// forms it has made and the values it has given each distinct-value index.
+struct LineWork {
+    explicit LineWork(const GifSpec& spec) : Memo(spec) {}
+    GifValueMemo Memo;
+    std::vector<AddedValues> Added;
+};
+
 // Takes the records in turn, works on them in batches on threads of their
-// own (compute, with a memo for each thread) and hands them back in order
+// own (compute, with what each thread keeps) and hands them back in order
 // (apply) on the thread that adds them.
 class GifLineWorkers {
   public:
-    using Compute = std::function<void(IndexedLine&, GifValueMemo&)>;
+    using Compute = std::function<void(IndexedLine&, LineWork&)>;
     using Apply = std::function<int(const IndexedLine&)>;
 
     GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Apply apply, const GifSpec& spec)
@@ -732,7 +749,7 @@ class GifLineWorkers {
         const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
         for (unsigned t = 0; t < count; ++t)
             vThreads.emplace_back([this, &spec] {
-                GifValueMemo memo(spec);
+                LineWork work(spec);
                 for (;;) {
                     Batch* batch = nullptr;
                     {
@@ -742,7 +759,7 @@ class GifLineWorkers {
                         batch = vTodo.front();
                         vTodo.pop_front();
                     }
-                    for (size_t k = 0; k < batch->Count; ++k) fCompute(batch->Lines[k], memo);
+                    for (size_t k = 0; k < batch->Count; ++k) fCompute(batch->Lines[k], work);
                     std::lock_guard<std::mutex> lock(oMutex);
                     batch->Done = true;
                     oChanged.notify_all();
@@ -934,9 +951,6 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
     if (sort || spec.FileAlreadySorted) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
-    // The values added to each distinct-value index: a value added already is
-    // not added again (the index drops it anyway).
-    std::vector<AddedValues> lastAdded(values.size());
     unsigned char offset[8];
     long lines = 0;
     const int keyField = spec.PrimaryKeyField - 1;
@@ -957,7 +971,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         for (size_t i = 0; i < n; ++i)
             if (i + 1 < fields.size() && fields[i + 1]) line.Starts[i] = static_cast<size_t>(fields[i + 1] - line.Text.data());
     };
-    auto compute = [&](IndexedLine& line, GifValueMemo& memo) {
+    auto compute = [&](IndexedLine& line, LineWork& work) {
+        GifValueMemo& memo = work.Memo;
         if (line.Raw) {
             split(line);
             if (line.Refused) return;
@@ -1055,17 +1070,23 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 at += width;
             }
             line.ImageLength = at;
-            line.Hashes.assign(values.size(), 0);
+            // Lines come to a thread in their order: a value it has seen was
+            // given by an earlier line, added before this one.
+            work.Added.resize(values.size());
+            line.Fresh.assign(values.size(), 0);
             at = 0;
             for (size_t i = 0; i < n; ++i) {
                 const GifSpecField& f = spec.Fields[i];
                 if (!f.Grouping) continue;
                 const size_t width = static_cast<size_t>(f.Width);
-                if (valueIndexOf[i] >= 0)
-                    line.Hashes[static_cast<size_t>(valueIndexOf[i])] = HashStoredValue(line.Image.data() + at, width);
+                if (valueIndexOf[i] >= 0) {
+                    const size_t v = static_cast<size_t>(valueIndexOf[i]);
+                    const unsigned char* value = line.Image.data() + at;
+                    line.Fresh[v] = work.Added[v].Add(value, width, HashStoredValue(value, width));
+                }
                 at += width;
             }
-            if (values[0]) line.Hashes[0] = HashStoredValue(line.Image.data(), at);
+            if (values[0]) line.Fresh[0] = work.Added[0].Add(line.Image.data(), at, HashStoredValue(line.Image.data(), at));
             return 0;
         }();
         DeferGifErrorLog(before);
@@ -1104,13 +1125,9 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
             at += width;
             if (IsVariableLengthType(f.Type)) continue;
             const size_t v = static_cast<size_t>(valueIndexOf[i]);
-            if (lastAdded[v].Add(stored, width, line.Hashes[v]) &&
-                (rc = values[static_cast<size_t>(valueIndexOf[i])]->AddRec(stored, nullptr)) != 0)
-                return rc;
+            if (line.Fresh[v] && (rc = values[v]->AddRec(stored, nullptr)) != 0) return rc;
         }
-        if (values[0] && lastAdded[0].Add(line.Image.data(), at, line.Hashes[0]) &&
-            (rc = values[0]->AddRec(line.Image.data(), nullptr)) != 0)
-            return rc;
+        if (values[0] && line.Fresh[0] && (rc = values[0]->AddRec(line.Image.data(), nullptr)) != 0) return rc;
         if (lineValues) {
             unsigned char head[9];
             WriteLittleEndian64(head, line.Offset);
@@ -1132,7 +1149,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         // are found here in the mapped file.
         GifLineStarts starts(spec);
         if (starts.Open()) {
-            GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, GifValueMemo& memo) { compute(line, memo); },
+            GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); },
                                    [&](const IndexedLine& line) { return apply(line, progress); }, spec);
             // The lines are split by the threads: a refused one is reported
             // in its turn.
@@ -1145,7 +1162,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
             if (rc == 0) rc = workers.Finish();
             if (rc) return finish(rc);
         } else {
-            GifValueMemo memo(spec);
+            LineWork work(spec);
             IndexedLine line;
             line.Image.assign(imageRoom, 0);
             for (;;) {
@@ -1161,7 +1178,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
                 line.Number = ++lines;
                 line.LineNumber = reader.LineNumber();
                 line.Offset = reader.LineOffset();
-                compute(line, memo);
+                compute(line, work);
                 if ((rc = apply(line, progress)) != 0) return finish(rc);
             }
         }

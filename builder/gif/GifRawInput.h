@@ -146,8 +146,10 @@ class GifRawFinder {
   public:
     GifRawFinder(GifSpec& spec, GifRawLines& lines) : oSpec(spec), oLines(lines) {}
     ~GifRawFinder();
-    // Opens the finished sort index: 0, or its code with the reason.
-    int OpenIndex(std::string& error);
+    // Opens the finished sort index: 0, or its code with the reason. With
+    // shared, the index that finder loaded is searched in place (it must
+    // stay open while this one is used).
+    int OpenIndex(std::string& error, const GifRawFinder* shared = nullptr);
     int64_t IndexCount() const;
     // The record's first line: 0 with found set (the line's fields in the
     // raw lines), or a code.
