@@ -44,11 +44,14 @@ int RunPasses(GifSpec& spec, bool compressed, int localityWidth, bool nzLayout) 
     }
     if ((rc = GifBuilder::ScanHuffmanFrequencies(spec)) != 0) return rc;
     if ((rc = GifBuilder::ComputeFieldSizes(spec)) != 0) return rc;
-    if ((rc = GifBuilder::IndexRawInput(spec)) != 0) return rc;
+    // The distinct-value indexes are finished while the records are made.
+    GifPendingIndexes valueIndexes;
+    if ((rc = GifBuilder::IndexRawInput(spec, &valueIndexes)) != 0) return rc;
     if ((rc = GifBuilder::Create(spec, compressed, localityWidth, nzLayout)) != 0) return rc;
     if (!spec.FileAlreadySorted) remove((std::string(kGifSortIndexBase) + ".in9").c_str());
     remove(kGifLineValuesPath);
     if ((rc = GifBuilder::TrimRecords(spec)) != 0) return rc;
+    if ((rc = valueIndexes.Wait()) != 0) return rc;
     if ((rc = GifBuilder::ChooseCompressionMethod(spec)) != 0) return rc;
     return GifBuilder::FurtherCompress(spec);
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder/gif/GifSpec.h"
@@ -73,13 +74,36 @@ private:
     std::vector<std::unique_ptr<Field>> vFields;
 };
 
+// Indexes finished on a thread of their own while the build goes on. Wait
+// (also on destruction) gives 0 or the first failure's code, logged.
+class GifPendingIndexes {
+  public:
+    GifPendingIndexes();
+    ~GifPendingIndexes();
+    GifPendingIndexes(const GifPendingIndexes&) = delete;
+    GifPendingIndexes& operator=(const GifPendingIndexes&) = delete;
+
+    // Finishes the indexes (built from path) on a new thread, or here when
+    // none can start.
+    void Start(std::vector<std::unique_ptr<DbIndex>> indexes, const std::string& path);
+    int Wait();
+
+  private:
+    std::vector<std::unique_ptr<DbIndex>> vIndexes;
+    std::vector<int> vCodes;
+    std::string sPath;
+    std::thread oThread;
+};
+
 namespace GifBuilder {
 
 int ScanHuffmanFrequencies(GifSpec& spec);
 int ComputeFieldSizes(GifSpec& spec);
 // The records of the ARF at the spec file's level; 0 when they cannot be counted.
 int CountArfRecords(const GifSpec& spec);
-int IndexRawInput(GifSpec& spec);
+// With pending, the distinct-value indexes are left to finish there, beside
+// Create (which needs only the sort index).
+int IndexRawInput(GifSpec& spec, GifPendingIndexes* pending = nullptr);
 int Create(GifSpec& spec, bool compressedPoints, int localityWidth, bool nzLayout);
 int TrimRecords(GifSpec& spec);
 int ChooseCompressionMethod(GifSpec& spec);

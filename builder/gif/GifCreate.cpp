@@ -187,6 +187,21 @@ int WriteReadyRecord(GifSpec& spec, GifFoundRecord& record, std::vector<FILE*>& 
     return FinishRecord(spec, stored, at, first, previous, output);
 }
 
+// The record itself first, then (once it is here) what it points to.
+void PrefetchRecord(const GifFoundRecord& record) {
+    for (size_t at = 0; at < sizeof record; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&record) + at);
+}
+void PrefetchValues(const GifFoundRecord& record) {
+    const char* values = reinterpret_cast<const char*>(record.Values.data());
+    for (size_t at = 0; at < record.Values.size() * sizeof(std::string); at += 64) __builtin_prefetch(values + at);
+    if (record.FixedValues) __builtin_prefetch(record.FixedValues);
+    if (record.Ready) {
+        __builtin_prefetch(record.Stored.data());
+        __builtin_prefetch(record.Encoded.data());
+        __builtin_prefetch(record.Room.data());
+    }
+}
+
 // Calls find for records 1 to count on threads of their own (producer p of
 // producers finds batches p, p + producers, ...), a few batches ahead, and
 // take with each in order on this one: 0, or the first code of either
@@ -258,7 +273,13 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
             batch = std::move(done[b]);
             done.erase(b);
         }
-        for (size_t k = 0; k < batch->Used && rc == 0; ++k) rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
+        for (size_t k = 0; k < batch->Used && rc == 0; ++k) {
+            // The records were made on other processors: what the next ones
+            // hold is fetched while this one is taken.
+            if (k + 8 < batch->Used) PrefetchRecord(batch->Records[k + 8]);
+            if (k + 4 < batch->Used) PrefetchValues(batch->Records[k + 4]);
+            rc = take(batch->First + static_cast<int>(k), batch->Records[k]);
+        }
         std::lock_guard<std::mutex> lock(mutex);
         next = b + 1;
         spent.push_back(std::move(batch));

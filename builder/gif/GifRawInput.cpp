@@ -41,7 +41,7 @@
 namespace {
 
 constexpr size_t kSortMemory = 0x2000000;   // 32 MiB
-constexpr size_t kValueMemory = 0x1000000;  // 16 MiB
+constexpr size_t kValueMemory = 0x2000000;  // 32 MiB
 
 std::string FieldName(const GifSpec& spec, int i) {
     return i >= 0 && i < static_cast<int>(spec.FieldNames.size()) ? spec.FieldNames[static_cast<size_t>(i)] : "";
@@ -800,7 +800,15 @@ class GifLineWorkers {
     }
 
   private:
-    static constexpr size_t kBatch = 1024, kPending = 6;
+    static constexpr size_t kBatch = 1024, kPending = 6, kPrefetch = 4;
+    // The line itself first, then (once it is here) the values it points to.
+    static void PrefetchLine(const IndexedLine& line) {
+        for (size_t at = 0; at < sizeof line; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&line) + at);
+    }
+    static void PrefetchValues(const IndexedLine& line) {
+        __builtin_prefetch(line.Image.data());
+        __builtin_prefetch(line.Fresh.data());
+    }
     struct Batch {
         std::vector<IndexedLine> Lines;
         size_t Count = 0;
@@ -837,8 +845,13 @@ class GifLineWorkers {
             }
             std::unique_ptr<Batch> batch = std::move(vInOrder.front());
             vInOrder.pop_front();
-            for (size_t k = 0; k < batch->Count; ++k)
+            for (size_t k = 0; k < batch->Count; ++k) {
+                // The lines were written on other processors: what the next
+                // ones hold is fetched while this one is applied.
+                if (k + 2 * kPrefetch < batch->Count) PrefetchLine(batch->Lines[k + 2 * kPrefetch]);
+                if (k + kPrefetch < batch->Count) PrefetchValues(batch->Lines[k + kPrefetch]);
                 if (int rc = fApply(batch->Lines[k])) return rc;
+            }
             vSpare.push_back(std::move(batch));
         }
         return 0;
@@ -871,7 +884,41 @@ class GifLineWorkers {
 // ---------------------------------------------------------------------------
 // The pass
 
-int GifBuilder::IndexRawInput(GifSpec& spec) {
+GifPendingIndexes::GifPendingIndexes() = default;
+GifPendingIndexes::~GifPendingIndexes() { Wait(); }
+
+void GifPendingIndexes::Start(std::vector<std::unique_ptr<DbIndex>> indexes, const std::string& path) {
+    Wait();
+    vIndexes = std::move(indexes);
+    sPath = path;
+    auto work = [this] {
+        std::vector<DbIndex*> finishing;
+        for (auto& index : vIndexes) finishing.push_back(index.get());
+        vCodes = FinishIndexes(finishing);
+    };
+    try {
+        oThread = std::thread(work);
+    } catch (const std::system_error&) {
+        work();
+    }
+}
+
+int GifPendingIndexes::Wait() {
+    if (oThread.joinable()) oThread.join();
+    // Closed: the files are whole for those who read them next.
+    vIndexes.clear();
+    int rc = 0;
+    for (int code : vCodes)
+        if (code) {
+            WriteErrorLog(StringPrintf("Error %d in sorting %s", code, sPath.c_str()));
+            rc = code;
+            break;
+        }
+    vCodes.clear();
+    return rc;
+}
+
+int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     const size_t n = spec.Fields.size();
     std::vector<GifFieldDef> decoders(n);
     for (size_t i = 0; i < n; ++i) {
@@ -1203,9 +1250,17 @@ int GifBuilder::IndexRawInput(GifSpec& spec) {
         return values[0] ? values[0]->AddRec(image.data(), nullptr) : 0;
     });
     if (rc) return finish(rc);
-    // The indexes are independent files: they are finished side by side.
+    // The indexes are independent files: they are finished side by side,
+    // the distinct-value ones beside Create when a caller waits for them.
     std::vector<DbIndex*> finishing;
     if (sort) finishing.push_back(sort.get());
+    if (pending) {
+        std::vector<std::unique_ptr<DbIndex>> later;
+        for (auto& index : values)
+            if (index) later.push_back(std::move(index));
+        values.clear();
+        pending->Start(std::move(later), spec.Path);
+    }
     for (auto& index : values)
         if (index) finishing.push_back(index.get());
     const std::vector<int> codes = FinishIndexes(finishing);
