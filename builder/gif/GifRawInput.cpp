@@ -798,9 +798,77 @@ class GifLineWorkers {
         Stop();
         return rc;
     }
+    // The next record's text, length, line number and offset; false at the end.
+    using Next = std::function<bool(const char*&, size_t&, int64_t&, uint64_t&)>;
+    // Takes every record next gives on a thread of its own, which fills the
+    // batches, while this one applies them: 0 or the code of apply (lines:
+    // the records taken). False when no thread could start: nothing is taken.
+    bool Feed(const Next& next, long& lines, int& rc) {
+        auto feed = [&] {
+            bool more = true;
+            while (more) {
+                std::unique_ptr<Batch> batch;
+                {
+                    std::unique_lock<std::mutex> lock(oMutex);
+                    oChanged.wait(lock, [&] { return bStopFeeding || vInOrder.size() < kInFlight; });
+                    if (bStopFeeding) break;
+                    if (!vSpare.empty()) {
+                        batch = std::move(vSpare.back());
+                        vSpare.pop_back();
+                    }
+                }
+                if (!batch) batch = NewBatch();
+                batch->Count = 0;
+                batch->Done = false;
+                while (batch->Count < kBatch) {
+                    IndexedLine& line = batch->Lines[batch->Count];
+                    if (!(more = next(line.Raw, line.RawLength, line.LineNumber, line.Offset))) break;
+                    line.Number = ++lines;
+                    ++batch->Count;
+                }
+                std::lock_guard<std::mutex> lock(oMutex);
+                if (batch->Count) {
+                    vTodo.push_back(batch.get());
+                    vInOrder.push_back(std::move(batch));
+                } else {
+                    vSpare.push_back(std::move(batch));
+                }
+                oChanged.notify_all();
+            }
+            std::lock_guard<std::mutex> lock(oMutex);
+            bFed = true;
+            oChanged.notify_all();
+        };
+        std::thread feeder;
+        try {
+            feeder = std::thread(feed);
+        } catch (const std::system_error&) {
+            return false;
+        }
+        rc = 0;
+        for (;;) {
+            std::unique_ptr<Batch> batch;
+            {
+                std::unique_lock<std::mutex> lock(oMutex);
+                oChanged.wait(lock, [&] { return vInOrder.empty() ? bFed : vInOrder.front()->Done; });
+                if (vInOrder.empty()) break;
+                batch = std::move(vInOrder.front());
+                vInOrder.pop_front();
+            }
+            rc = ApplyBatch(*batch);
+            std::lock_guard<std::mutex> lock(oMutex);
+            vSpare.push_back(std::move(batch));
+            if (rc) bStopFeeding = true;
+            oChanged.notify_all();
+            if (rc) break;
+        }
+        feeder.join();
+        Stop();
+        return true;
+    }
 
   private:
-    static constexpr size_t kBatch = 1024, kPending = 6, kPrefetch = 4;
+    static constexpr size_t kBatch = 1024, kPending = 6, kPrefetch = 4, kInFlight = 16;
     // The line itself first, then (once it is here) the values it points to.
     static void PrefetchLine(const IndexedLine& line) {
         for (size_t at = 0; at < sizeof line; at += 64) __builtin_prefetch(reinterpret_cast<const char*>(&line) + at);
@@ -821,6 +889,9 @@ class GifLineWorkers {
             vSpare.pop_back();
             return batch;
         }
+        return NewBatch();
+    }
+    std::unique_ptr<Batch> NewBatch() const {
         auto batch = std::make_unique<Batch>();
         batch->Lines.resize(kBatch);
         for (IndexedLine& line : batch->Lines) line.Image.assign(iImageRoom, 0);
@@ -845,14 +916,18 @@ class GifLineWorkers {
             }
             std::unique_ptr<Batch> batch = std::move(vInOrder.front());
             vInOrder.pop_front();
-            for (size_t k = 0; k < batch->Count; ++k) {
-                // The lines were written on other processors: what the next
-                // ones hold is fetched while this one is applied.
-                if (k + 2 * kPrefetch < batch->Count) PrefetchLine(batch->Lines[k + 2 * kPrefetch]);
-                if (k + kPrefetch < batch->Count) PrefetchValues(batch->Lines[k + kPrefetch]);
-                if (int rc = fApply(batch->Lines[k])) return rc;
-            }
+            if (int rc = ApplyBatch(*batch)) return rc;
             vSpare.push_back(std::move(batch));
+        }
+        return 0;
+    }
+    int ApplyBatch(const Batch& batch) {
+        for (size_t k = 0; k < batch.Count; ++k) {
+            // The lines were written on other processors: what the next
+            // ones hold is fetched while this one is applied.
+            if (k + 2 * kPrefetch < batch.Count) PrefetchLine(batch.Lines[k + 2 * kPrefetch]);
+            if (k + kPrefetch < batch.Count) PrefetchValues(batch.Lines[k + kPrefetch]);
+            if (int rc = fApply(batch.Lines[k])) return rc;
         }
         return 0;
     }
@@ -877,6 +952,7 @@ class GifLineWorkers {
     std::vector<std::unique_ptr<Batch>> vSpare;
     std::unique_ptr<Batch> pFilling;
     bool bQuit = false;
+    bool bStopFeeding = false, bFed = false;
 };
 
 }  // namespace
@@ -1191,22 +1267,26 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     {
         ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
         const size_t imageRoom = static_cast<size_t>(spec.RecordLength) + 8;
-        // The lines are read and split ahead on a second thread, worked on
-        // in batches by others, and finished here in order; their offsets
-        // are found here in the mapped file.
+        // The lines are found in the mapped file on a second thread, split
+        // and worked on in batches by others, and finished here in order.
         GifLineStarts starts(spec);
         if (starts.Open()) {
             GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); },
                                    [&](const IndexedLine& line) { return apply(line, progress); }, spec);
             // The lines are split by the threads: a refused one is reported
             // in its turn.
-            uint64_t at = 0;
-            const char* text = nullptr;
-            size_t length = 0;
-            int64_t lineNumber = 0;
-            while (rc == 0 && starts.NextRecord(at, text, length, lineNumber))
-                rc = workers.Add(text, length, lines + 1, lineNumber, at), ++lines;
-            if (rc == 0) rc = workers.Finish();
+            auto next = [&](const char*& text, size_t& length, int64_t& lineNumber, uint64_t& at) {
+                return starts.NextRecord(at, text, length, lineNumber);
+            };
+            if (!workers.Feed(next, lines, rc)) {
+                uint64_t at = 0;
+                const char* text = nullptr;
+                size_t length = 0;
+                int64_t lineNumber = 0;
+                while (rc == 0 && next(text, length, lineNumber, at))
+                    rc = workers.Add(text, length, lines + 1, lineNumber, at), ++lines;
+                if (rc == 0) rc = workers.Finish();
+            }
             if (rc) return finish(rc);
         } else {
             LineWork work(spec);
