@@ -499,8 +499,14 @@ int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
         if (rc) error = "the sort index could not be shared";
         return rc;
     }
+    // Searched once for every record of the level: mapped (the pages the
+    // writing left in memory), or else read into memory.
+    if (oIndexMapping.Open(pIndex->IndexFileName(), nullptr, FILEMAPPING_READONLY, nullptr) == 0 &&
+        oIndexMapping.FileSize() > 0 &&
+        pIndex->SetMemoryLocation(oIndexMapping.GetMemoryPointer(), static_cast<size_t>(oIndexMapping.FileSize())) == 0)
+        return 0;
+    oIndexMapping.Close();
     char text[512] = "";
-    // Searched once for every record of the level: in memory.
     int rc = pIndex->OpenRead(nullptr, text, sizeof text, true, false);
     if (rc) error = text;
     return rc;

@@ -166,6 +166,7 @@ class GifRawFinder {
     GifSpec& oSpec;
     GifRawLines& oLines;
     std::unique_ptr<DbIndex> pIndex;
+    FileMapping oIndexMapping;  // the sort index, searched in place
     unsigned char aKey[160] = {};
     unsigned iKeyLength = 0;
     int64_t iPosition = -1;
