@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -71,6 +79,36 @@ std::string RunProgram(const std::string& command) {
     const std::string full = command + " >run_out.txt 2>run_err.txt";
     const int status = system(full.c_str());
     return std::to_string(WEXITSTATUS(status)) + ":" + TestScratch::ReadAll("run_err.txt");
+}
+
+// Runs "ambrec -g spec" in a child where no thread can start (the system
+// refuses every new thread, as when a process reaches its limit): its exit
+// status.
+int BuildWithoutThreads(const char* spec) {
+    const pid_t child = fork();
+    if (child == 0) {
+        struct sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+            // clone3 "unknown", so that threads are asked for by clone.
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        const int out = open("nothreads_out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(125);
+        execl(CORVANE_AMBREC_PATH, "ambrec", "-g", spec, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::set<std::string> TempGifFiles() {
@@ -147,6 +185,22 @@ TEST(GifBuild, GeneratedInputBuildsAndReadsBack) {
     }
     EXPECT_GT(withValues, 1700);
     EXPECT_LT(withValues, 2000);
+}
+
+// Every pass works on threads of its own: where none can start, each does
+// its work on the calling thread, and the file is the same.
+TEST(GifBuild, NoThreadCanStartSameFile) {
+    BuilderScratch scratch;
+    CopySampleGifArf(scratch.Dir());
+    ASSERT_EQ(RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 7 --arf . raw.txt"), "0:");
+    std::string result = RunProgram(std::string(CORVANE_AMBREC_PATH) + " -g Spec.ini");
+    ASSERT_EQ(result.substr(0, 2), "0:") << result;
+    const std::string threaded = TestScratch::ReadAll("LatLong.qzg");
+    ASSERT_FALSE(threaded.empty());
+    remove("LatLong.qzg");
+    EXPECT_EQ(BuildWithoutThreads("Spec.ini"), 0) << TestScratch::ReadAll("nothreads_out.txt");
+    EXPECT_TRUE(TestScratch::ReadAll("LatLong.qzg") == threaded);
+    EXPECT_TRUE(TempGifFiles().empty());
 }
 
 // Inputs shaped so that each storage method wins; all read back the same,

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "builder/frame/BuilderLog.h"
@@ -226,15 +227,24 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
     std::vector<std::unique_ptr<Batch>> spent;
     int next = 0;  // the batch taken next
     bool stop = false;
+    bool started = false;  // every producer is running: none finds a record before
     std::vector<std::thread> finders;
-    for (size_t p = 0; p < producers; ++p)
+    auto stopFinders = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        for (std::thread& finder : finders) finder.join();
+    };
+    for (size_t p = 0; p < producers; ++p) try {
         finders.emplace_back([&, p] {
             for (int b = static_cast<int>(p); b < batches; b += static_cast<int>(producers)) {
                 std::unique_ptr<Batch> batch;
                 bool prepare = false;
                 {
                     std::unique_lock<std::mutex> lock(mutex);
-                    changed.wait(lock, [&] { return stop || b - next < kAhead; });
+                    changed.wait(lock, [&] { return stop || (started && b - next < kAhead); });
                     if (stop) return;
                     prepare = b - next >= kAhead / 2;
                     if (!spent.empty()) {
@@ -264,6 +274,28 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
                 if (failed) return;
             }
         });
+    } catch (const std::system_error&) {
+        // A producer that cannot start would leave its batches unfound: none
+        // has found any yet, and the records are found here, one by one, by
+        // the first producer's means.
+        stopFinders();
+        GifFoundRecord record;
+        record.Values.resize(fields);
+        int rc = 0;
+        for (int r = 1; r <= count && rc == 0; ++r) {
+            record.Logs.clear();
+            std::vector<std::string>* before = DeferGifErrorLog(&record.Logs);
+            record.Code = find(0, r, false, record);
+            DeferGifErrorLog(before);
+            rc = take(r, record);
+        }
+        return rc;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+        changed.notify_all();
+    }
     int rc = 0;
     for (int b = 0; b < batches && rc == 0; ++b) {
         std::unique_ptr<Batch> batch;
@@ -285,12 +317,7 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
         spent.push_back(std::move(batch));
         changed.notify_all();
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-        changed.notify_all();
-    }
-    for (std::thread& finder : finders) finder.join();
+    stopFinders();
     return rc;
 }
 

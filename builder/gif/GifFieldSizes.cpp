@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -198,29 +199,41 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
             std::condition_variable changed;
             std::deque<std::vector<Line>> todo;
             bool done = false;
+            auto scan = [&spec](ScanPart& part, const std::vector<Line>& batch, std::string& text,
+                                std::vector<char*>& fields) {
+                for (const Line& line : batch) {
+                    // A line that is refused is passed over here (the indexing pass reports it).
+                    if (!SplitRawLine(spec, line.Text, line.Length, line.Number, text, fields).empty()) continue;
+                    part.Take(spec, [&](size_t i) { return i + 1 < fields.size() && fields[i + 1] ? fields[i + 1] : ""; });
+                }
+            };
             std::vector<std::thread> workers;
-            for (unsigned t = 0; t < threads; ++t)
-                workers.emplace_back([&, t] {
-                    ScanPart& part = *parts[t];
-                    std::string text;
-                    std::vector<char*> fields;
-                    for (;;) {
-                        std::vector<Line> batch;
-                        {
-                            std::unique_lock<std::mutex> lock(mutex);
-                            changed.wait(lock, [&] { return done || !todo.empty(); });
-                            if (todo.empty()) return;
-                            batch = std::move(todo.front());
-                            todo.pop_front();
-                            changed.notify_all();
+            for (unsigned t = 0; t < threads; ++t) {
+                try {
+                    workers.emplace_back([&, t] {
+                        ScanPart& part = *parts[t];
+                        std::string text;
+                        std::vector<char*> fields;
+                        for (;;) {
+                            std::vector<Line> batch;
+                            {
+                                std::unique_lock<std::mutex> lock(mutex);
+                                changed.wait(lock, [&] { return done || !todo.empty(); });
+                                if (todo.empty()) return;
+                                batch = std::move(todo.front());
+                                todo.pop_front();
+                                changed.notify_all();
+                            }
+                            scan(part, batch, text, fields);
                         }
-                        for (const Line& line : batch) {
-                            // A line that is refused is passed over here (the indexing pass reports it).
-                            if (!SplitRawLine(spec, line.Text, line.Length, line.Number, text, fields).empty()) continue;
-                            part.Take(spec, [&](size_t i) { return i + 1 < fields.size() && fields[i + 1] ? fields[i + 1] : ""; });
-                        }
-                    }
-                });
+                    });
+                } catch (const std::system_error&) {
+                    break;  // fewer threads; with none the batches are scanned here
+                }
+            }
+            // Without a worker the batches are scanned here.
+            std::string text;
+            std::vector<char*> fields;
             constexpr size_t kBatch = 4096, kAhead = 16;
             std::vector<Line> batch;
             uint64_t offset = 0;
@@ -229,13 +242,20 @@ int GifBuilder::ScanHuffmanFrequencies(GifSpec& spec) {
                 progress.Show(++lines);
                 batch.push_back(line);
                 if (batch.size() < kBatch) continue;
+                if (workers.empty()) {
+                    scan(*parts[0], batch, text, fields);
+                    batch.clear();
+                    continue;
+                }
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] { return todo.size() < kAhead; });
                 todo.push_back(std::move(batch));
                 batch.clear();
                 changed.notify_all();
             }
-            {
+            if (workers.empty()) {
+                scan(*parts[0], batch, text, fields);
+            } else {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (!batch.empty()) todo.push_back(std::move(batch));
                 done = true;

@@ -750,10 +750,12 @@ class GifLineWorkers {
     using Apply = std::function<int(const IndexedLine&)>;
 
     GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Apply apply, const GifSpec& spec)
-        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fApply(std::move(apply)) {
+        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fApply(std::move(apply)), oOwnWork(spec) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
-        for (unsigned t = 0; t < count; ++t)
+        // Fewer threads when some cannot start; with none the batches are
+        // worked on by the thread that adds them.
+        for (unsigned t = 0; t < count; ++t) try {
             vThreads.emplace_back([this, &spec] {
                 LineWork work(spec);
                 for (;;) {
@@ -771,6 +773,9 @@ class GifLineWorkers {
                     oChanged.notify_all();
                 }
             });
+        } catch (const std::system_error&) {
+            break;
+        }
     }
     ~GifLineWorkers() { Stop(); }
     GifLineWorkers(const GifLineWorkers&) = delete;
@@ -810,6 +815,7 @@ class GifLineWorkers {
     // batches, while this one applies them: 0 or the code of apply (lines:
     // the records taken). False when no thread could start: nothing is taken.
     bool Feed(const Next& next, long& lines, int& rc) {
+        if (vThreads.empty()) return false;
         auto feed = [&] {
             bool more = true;
             while (more) {
@@ -904,6 +910,12 @@ class GifLineWorkers {
         return batch;
     }
     void Submit() {
+        if (vThreads.empty()) {
+            for (size_t k = 0; k < pFilling->Count; ++k) fCompute(pFilling->Lines[k], oOwnWork);
+            pFilling->Done = true;
+            vInOrder.push_back(std::move(pFilling));
+            return;
+        }
         std::lock_guard<std::mutex> lock(oMutex);
         vTodo.push_back(pFilling.get());
         vInOrder.push_back(std::move(pFilling));
@@ -957,6 +969,7 @@ class GifLineWorkers {
     std::deque<std::unique_ptr<Batch>> vInOrder;
     std::vector<std::unique_ptr<Batch>> vSpare;
     std::unique_ptr<Batch> pFilling;
+    LineWork oOwnWork;  // for batches worked on here
     bool bQuit = false;
     bool bStopFeeding = false, bFed = false;
 };
