@@ -748,9 +748,13 @@ class GifLineWorkers {
   public:
     using Compute = std::function<void(IndexedLine&, LineWork&)>;
     using Apply = std::function<int(const IndexedLine&)>;
+    // What is done with a batch once its lines are worked on, on the thread
+    // that worked on them, in no particular order of batches.
+    using Worked = std::function<void(const IndexedLine*, size_t)>;
 
-    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Apply apply, const GifSpec& spec)
-        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fApply(std::move(apply)), oOwnWork(spec) {
+    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Worked worked, Apply apply, const GifSpec& spec)
+        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fWorked(std::move(worked)),
+          fApply(std::move(apply)), oOwnWork(spec) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
         // Fewer threads when some cannot start; with none the batches are
@@ -768,6 +772,7 @@ class GifLineWorkers {
                         vTodo.pop_front();
                     }
                     for (size_t k = 0; k < batch->Count; ++k) fCompute(batch->Lines[k], work);
+                    fWorked(batch->Lines.data(), batch->Count);
                     std::lock_guard<std::mutex> lock(oMutex);
                     batch->Done = true;
                     oChanged.notify_all();
@@ -912,6 +917,7 @@ class GifLineWorkers {
     void Submit() {
         if (vThreads.empty()) {
             for (size_t k = 0; k < pFilling->Count; ++k) fCompute(pFilling->Lines[k], oOwnWork);
+            fWorked(pFilling->Lines.data(), pFilling->Count);
             pFilling->Done = true;
             vInOrder.push_back(std::move(pFilling));
             return;
@@ -961,6 +967,7 @@ class GifLineWorkers {
 
     size_t iFields, iImageRoom;
     Compute fCompute;
+    Worked fWorked;
     Apply fApply;
     std::mutex oMutex;
     std::condition_variable oChanged;
@@ -1235,6 +1242,42 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     };
     // The rest, in line order: the messages, the report, the sort and value
     // indexes and the stored values for Create. 0 or a code.
+    // The new values of lines worked on, given to the distinct-value indexes
+    // (each the sorted set of its values, whatever the order they come in)
+    // by the threads that worked on them, an index at a time.
+    std::vector<size_t> valueAt(values.size(), 0), valueWidth(values.size(), 0);
+    {
+        size_t at = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            if (!f.Grouping) continue;
+            if (valueIndexOf[i] >= 0) {
+                valueAt[static_cast<size_t>(valueIndexOf[i])] = at;
+                valueWidth[static_cast<size_t>(valueIndexOf[i])] = static_cast<size_t>(f.Width);
+            }
+            at += static_cast<size_t>(f.Width);
+        }
+        valueWidth[0] = at;
+    }
+    std::unique_ptr<std::mutex[]> valueLocks(new std::mutex[values.size()]);
+    std::atomic<int> valueError{0};
+    auto addValues = [&](const IndexedLine* lines, size_t count) {
+        for (size_t v = 0; v < values.size(); ++v) {
+            if (!values[v]) continue;
+            std::lock_guard<std::mutex> lock(valueLocks[v]);
+            for (size_t k = 0; k < count; ++k) {
+                const IndexedLine& line = lines[k];
+                // A line that fails fails the build: what it holds is not added.
+                if (line.Refused || line.NoKey || line.Code || line.Fresh.size() != values.size() || !line.Fresh[v])
+                    continue;
+                if (int rc = values[v]->AddRec(line.Image.data() + valueAt[v], nullptr)) {
+                    int none = 0;
+                    valueError.compare_exchange_strong(none, rc);
+                    return;
+                }
+            }
+        }
+    };
     auto apply = [&](const IndexedLine& line, ProgressDisplay& progress) -> int {
         if (line.Refused) {
             WriteErrorLog(line.Reason);
@@ -1258,18 +1301,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         PutOffset(offset, line.Offset);
         int rc = 0;
         if (sort && (rc = sort->AddRec(line.Key, offset)) != 0) return rc;
-        size_t at = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const GifSpecField& f = spec.Fields[i];
-            if (!f.Grouping) continue;
-            const size_t width = static_cast<size_t>(f.Width);
-            const unsigned char* stored = line.Image.data() + at;
-            at += width;
-            if (IsVariableLengthType(f.Type)) continue;
-            const size_t v = static_cast<size_t>(valueIndexOf[i]);
-            if (line.Fresh[v] && (rc = values[v]->AddRec(stored, nullptr)) != 0) return rc;
-        }
-        if (values[0] && line.Fresh[0] && (rc = values[0]->AddRec(line.Image.data(), nullptr)) != 0) return rc;
+        const size_t at = line.ImageLength;
         if (lineValues) {
             unsigned char head[9];
             WriteLittleEndian64(head, line.Offset);
@@ -1285,13 +1317,14 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     };
     {
         ProgressDisplay progress(StringPrintf("Indexing %s:          ", spec.Path).c_str());
+
         const size_t imageRoom = static_cast<size_t>(spec.RecordLength) + 8;
         // The lines are found in the mapped file on a second thread, split
         // and worked on in batches by others, and finished here in order.
         GifLineStarts starts(spec);
         if (starts.Open()) {
             GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); },
-                                   [&](const IndexedLine& line) { return apply(line, progress); }, spec);
+                                   addValues, [&](const IndexedLine& line) { return apply(line, progress); }, spec);
             // The lines are split by the threads: a refused one is reported
             // in its turn.
             auto next = [&](const char*& text, size_t& length, int64_t& lineNumber, uint64_t& at) {
@@ -1325,11 +1358,13 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
                 line.LineNumber = reader.LineNumber();
                 line.Offset = reader.LineOffset();
                 compute(line, work);
+                addValues(&line, 1);
                 if ((rc = apply(line, progress)) != 0) return finish(rc);
             }
         }
         progress.Final(lines);
     }
+    if (const int code = valueError.load()) return finish(code);
     // The records a merge may carry over from the current file.
     rc = ForEachCurrentGifRecord(spec, [&](const std::vector<std::string>& current) {
         size_t at = 0;
@@ -1363,6 +1398,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     for (auto& index : values)
         if (index) finishing.push_back(index.get());
     const std::vector<int> codes = FinishIndexes(finishing);
+
     size_t next = 0;
     if (sort) {
         fprintf(stderr, "Finishing indexing. May take a few minutes ...");
