@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -113,8 +114,17 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         if (dropped == 0) return 0;
         state->unreadBody -= dropped;
     }
+    while (state->unreadChunks) {
+        size_t got = Take(soap, *state, data, n);
+        if (got == 0) return 0;
+        size_t body = state->chunks.Scan(data, got);
+        if (state->chunks.phase != ConnectionState::ChunkScan::kEnded) continue;
+        state->unreadChunks = false;
+        state->SetAside(data + body, got - body);
+    }
     // The body has ended: the runtime reads nothing of the next request.
-    if (state->framed && state->bodyLeft == 0) {
+    bool chunksEnded = state->chunked && state->chunks.phase == ConnectionState::ChunkScan::kEnded;
+    if ((state->framed && state->bodyLeft == 0) || chunksEnded) {
         soap->errnum = 0;
         return 0;
     }
@@ -129,8 +139,25 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
             got = body;
         }
         state->bodyLeft -= got;
+    } else if (state->chunked) {
+        size_t body = state->chunks.Scan(data, got);
+        if (body < got) {
+            state->SetAside(data + body, got - body);
+            got = body;
+        }
     }
     return got;
+}
+
+// The request's header has been read: its body is framed before the runtime
+// reads any of it.
+int ParseThenFrame(struct soap* soap) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state || !state->previousParse) return SOAP_OK;
+    int rc = state->previousParse(soap);
+    // A GET, and a request for the POST handler, has no body without a length.
+    state->FrameBody(soap, soap->status == SOAP_GET || rc == SOAP_FORM);
+    return rc;
 }
 
 // Where the next request begins in bytes received beyond a request: at its
@@ -171,17 +198,84 @@ void ConnectionState::NewRequest() {
     request = HttpRequestInfo();
     requestBytes = 0;
     unreadBody = framed ? bodyLeft : 0;
-    framed = false;
+    unreadChunks = chunked && chunks.phase != ChunkScan::kEnded;
+    framed = chunked = false;
     bodyLeft = 0;
 }
 
-void ConnectionState::FrameBody(struct soap* soap) {
-    framed = false;
+size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
+    // As the runtime reads a chunk's size: what comes before its digits (the
+    // line end of the chunk before) is passed over.
+    size_t i = 0;
+    while (i < n && phase != kEnded) {
+        char c = bytes[i];
+        switch (phase) {
+            case kSize:
+                if (isxdigit(static_cast<unsigned char>(c))) {
+                    digits = true;
+                    unsigned value = isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+                    // A size beyond any body stays beyond it.
+                    if (left < (1ULL << 56)) left = left * 16 + value;
+                } else if (digits) {
+                    // The same byte ends the line or begins an extension.
+                    phase = kExtension;
+                    continue;
+                }
+                ++i;
+                break;
+            case kExtension:
+                if (c == '\n') {
+                    phase = left ? kData : kTrailer;
+                    lineLength = 0;
+                }
+                ++i;
+                break;
+            case kData: {
+                size_t part = static_cast<size_t>(std::min<unsigned long long>(left, n - i));
+                i += part;
+                left -= part;
+                if (left == 0) {
+                    phase = kSize;
+                    digits = false;
+                }
+                break;
+            }
+            case kTrailer:
+                // Header lines up to an empty one.
+                if (c == '\n') {
+                    if (lineLength == 0) phase = kEnded;
+                    lineLength = 0;
+                } else if (c != '\r') {
+                    ++lineLength;
+                }
+                ++i;
+                break;
+            case kEnded:
+                break;
+        }
+    }
+    return i;
+}
+
+void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
+    framed = chunked = false;
     bodyLeft = 0;
-    // A chunked or compressed body ends where the runtime finds its end.
-    if (!KnownLength(soap) || soap->bufidx > soap->buflen) return;
-    framed = true;
+    if (soap->bufidx > soap->buflen) return;
     size_t buffered = soap->buflen - soap->bufidx;
+    if ((soap->imode & SOAP_IO) == SOAP_IO_CHUNK) {
+        chunked = true;
+        chunks = ChunkScan();
+        size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered);
+        if (body < buffered) {
+            SetAside(soap->buf + soap->bufidx + body, buffered - body);
+            soap->buflen = soap->bufidx + body;
+        }
+        return;
+    }
+    // The length as sent, also of a compressed body or one of attachments.
+    // A SOAP body without a length is read up to the end of the input.
+    if (!noBody && !FindHttpHeader(soap, "Content-Length")) return;
+    framed = true;
     if (soap->length >= buffered) {
         bodyLeft = soap->length - buffered;
         return;
@@ -289,11 +383,13 @@ void SetTraceFiles(struct soap* soap) {
     state->previousShutdown = soap->fshutdownsocket;
     state->previousClose = soap->fclosesocket;
     state->previousFinalRecv = soap->fpreparefinalrecv;
+    state->previousParse = soap->fparse;
     soap->fsend = TraceSend;
     soap->frecv = TraceRecv;
     soap->fshutdownsocket = ShutdownAfterReply;
     soap->fclosesocket = CloseAfterReply;
     soap->fpreparefinalrecv = HoldReply;
+    soap->fparse = ParseThenFrame;
     if (directory.empty()) return;
     if (directory.back() != '/') directory += '/';
     state->sentPath = directory + "QZSoapSent.txt";

@@ -49,6 +49,21 @@ struct ConnectionState {
     // is dropped before the next request.
     bool framed = false;
     unsigned long long bodyLeft = 0, unreadBody = 0;
+    // A chunked body: where its reading is, so that the runtime reads no
+    // further than its last chunk and trailer. A body left unread is followed
+    // to its end and dropped before the next request.
+    struct ChunkScan {
+        enum Phase { kSize, kExtension, kData, kTrailer, kEnded } phase = kSize;
+        bool digits = false;
+        unsigned long long left = 0;  // of the chunk's size, then of its data
+        size_t lineLength = 0;        // of the trailer line being read
+        // Follows the bytes: how many of them belong to the body (all of them
+        // until it has ended).
+        size_t Scan(const char* bytes, size_t n);
+    };
+    bool chunked = false, unreadChunks = false;
+    ChunkScan chunks;
+    int (*previousParse)(struct soap*) = nullptr;
 
     ~ConnectionState();
 
@@ -56,9 +71,10 @@ struct ConnectionState {
     // one is written and its record emptied.
     void NewRequest();
     // The request's header has been read (the runtime's buffer is at its
-    // body): a body of a declared length ends the request there, and what
-    // was received beyond it is kept for the next request.
-    void FrameBody(struct soap* soap);
+    // body, as sent): a body of a declared length, or a chunked one, ends the
+    // request where it ends, and what was received beyond it is kept for the
+    // next request. noBody: a request whose body, without a length, is empty.
+    void FrameBody(struct soap* soap, bool noBody);
     // Keeps bytes read beyond the request (the tail of the last read) for the
     // next one. Those from the socket are kept from where a request begins;
     // what begins none is dropped, as the runtime's next reply overwrites it.
