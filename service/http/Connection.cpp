@@ -775,6 +775,7 @@ void ServeConnection(struct soap* soap) {
         if (ConnectionState* state = StateOf(soap)) {
             state->NewRequest();
             ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
+            if (!state->AwaitRequest(soap)) break;
         }
         if (BeginServe(soap)) {
             ConnectionState* state = StateOf(soap);

@@ -4,6 +4,7 @@
 #include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <strings.h>
@@ -294,6 +295,22 @@ void ConnectionState::SetAside(const char* bytes, size_t n) {
     // They count, and are traced, with the request they begin.
     requestBytes -= std::min(requestBytes, kept);
     if (tracing) received.resize(received.size() - std::min(received.size(), kept));
+}
+
+bool ConnectionState::AwaitRequest(struct soap* soap) {
+    if (stopSocket < 0 || followingAt < following.size() || !soap_valid_socket(soap->socket)) return true;
+    if (soap->ssl && SSL_pending(soap->ssl) > 0) return true;
+    // The receive time-out: seconds, or microseconds when negative; 0 has none.
+    int timeout = -1;
+    if (soap->recv_timeout > 0) timeout = soap->recv_timeout * 1000;
+    if (soap->recv_timeout < 0) timeout = -soap->recv_timeout / 1000;
+    // The listening socket reports only its hang-up.
+    pollfd waits[2] = {{soap->socket, POLLIN, 0}, {stopSocket, 0, 0}};
+    int ready;
+    while ((ready = poll(waits, 2, timeout)) < 0 && errno == EINTR) {
+    }
+    if (ready < 0) return true;
+    return waits[0].revents != 0;
 }
 
 void ConnectionState::SendRawError(int status, const char* text) {

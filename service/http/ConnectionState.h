@@ -37,6 +37,10 @@ struct ConnectionState {
     int rawSocket = -1;
     // The connection in the count of live threads (null: not counted).
     LiveConnection* live = nullptr;
+    // Served in the accepting thread (one connection at a time): the
+    // listening socket, whose shutdown at a stop ends the wait for the next
+    // request (-1: none).
+    int stopSocket = -1;
     // Bytes received beyond the request being served: requests the client
     // sent ahead (pipelined). The runtime writes a reply into the buffer it
     // reads from, so they are kept here, and the receive hook hands them to
@@ -80,6 +84,10 @@ struct ConnectionState {
     // what begins none is dropped, as the runtime's next reply overwrites it.
     void SetAside(const char* bytes, size_t n);
     void FlushTrace();
+    // Waits for the next request when it is served in the accepting thread:
+    // false when none comes within the receive time-out, or the server stops
+    // first (what has arrived is served first).
+    bool AwaitRequest(struct soap* soap);
     // "HTTP/1.1 <status> <text>" with no body, through the copy of the socket.
     void SendRawError(int status, const char* text);
     // Sends what was held of the reply and stops holding: SOAP_OK or the
