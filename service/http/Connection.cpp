@@ -773,6 +773,8 @@ void ServeConnection(struct soap* soap) {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
         if (ConnectionState* state = StateOf(soap)) {
+            // A client that did not take a reply within the send time-out is let go.
+            if (state->sendFailed) break;
             state->NewRequest();
             ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
             if (!state->AwaitRequest(soap)) break;

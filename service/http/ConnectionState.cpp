@@ -40,6 +40,7 @@ constexpr size_t kHeldReplyLimit = 65536;
 int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
+    if (state->sendFailed) return SOAP_EOF;
     if (state->tracing) state->sent.append(data, n);
     if (state->holdingReply) {
         if (state->heldReply.size() + n <= kHeldReplyLimit) {
@@ -48,7 +49,9 @@ int TraceSend(struct soap* soap, const char* data, size_t n) {
         }
         if (int rc = state->ReleaseReply(soap)) return rc;
     }
-    return state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+    int rc = state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+    if (rc != SOAP_OK) state->sendFailed = true;
+    return rc;
 }
 
 // The request has been read whole: the reply's writes are held from here.
@@ -314,7 +317,7 @@ bool ConnectionState::AwaitRequest(struct soap* soap) {
 }
 
 void ConnectionState::SendRawError(int status, const char* text) {
-    if (rawSocket < 0) return;
+    if (rawSocket < 0 || sendFailed) return;
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -324,8 +327,11 @@ void ConnectionState::SendRawError(int status, const char* text) {
 int ConnectionState::ReleaseReply(struct soap* soap) {
     holdingReply = false;
     if (heldReply.empty()) return SOAP_OK;
-    int rc = previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend) : SOAP_OK;
+    int rc = sendFailed ? SOAP_EOF
+             : previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend)
+                            : SOAP_OK;
     heldReply.clear();
+    if (rc != SOAP_OK) sendFailed = true;
     return rc;
 }
 

@@ -27,6 +27,10 @@ struct ConnectionState {
     // once; what the bound does not hold streams as it comes.
     bool holdingReply = false;
     std::string heldReply;
+    // A write has failed (the client took nothing within the send time-out,
+    // or the connection broke): nothing more is written and the connection
+    // ends after the request.
+    bool sendFailed = false;
     // A plain socket made blocking, with the context's time-outs as its own:
     // a read waits inside recv.
     bool blockingReceive = false;
