@@ -159,8 +159,9 @@ int ParseThenFrame(struct soap* soap) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state || !state->previousParse) return SOAP_OK;
     int rc = state->previousParse(soap);
-    // A GET, and a request for the POST handler, has no body without a length.
-    state->FrameBody(soap, soap->status == SOAP_GET || rc == SOAP_FORM);
+    // Without a length only a SOAP POST has a body (up to the end of the
+    // input); a request for the POST handler, or of any other method, has none.
+    state->FrameBody(soap, soap->status != SOAP_POST || rc == SOAP_FORM);
     return rc;
 }
 

@@ -342,6 +342,8 @@ TEST_F(SelvaneHttpTest, PipelinedRequestsBehindBodiesOfOtherFramesAreAnswered) {
         {"dime", sized(dimeHead, dime)},
         // A body that the route does not read is passed over.
         {"get chunked", chunked("GET /rest/stan/info HTTP/1.1\r\nHost: x\r\n", "not read", 3)},
+        // Without a length a request of another method has no body.
+        {"options", "OPTIONS /rest/stan/info HTTP/1.1\r\nHost: x\r\n\r\n"},
     };
     const std::string second = "GET /rest/stan/info HTTP/1.1\r\nHost: x\r\n\r\n";
     for (const auto& [name, first] : firsts) {
