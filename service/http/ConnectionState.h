@@ -22,6 +22,7 @@ struct ConnectionState {
     int (*previousShutdown)(struct soap*, SOAP_SOCKET, int) = nullptr;
     int (*previousClose)(struct soap*, SOAP_SOCKET) = nullptr;
     int (*previousFinalRecv)(struct soap*) = nullptr;
+    int (*previousParse)(struct soap*) = nullptr;
     // Once a SOAP request has been read whole, the writes of its reply are
     // held (up to a bound) and leave together, so that the client is woken
     // once; what the bound does not hold streams as it comes.
@@ -71,7 +72,6 @@ struct ConnectionState {
     };
     bool chunked = false, unreadChunks = false;
     ChunkScan chunks;
-    int (*previousParse)(struct soap*) = nullptr;
 
     ~ConnectionState();
 
