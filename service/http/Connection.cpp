@@ -452,7 +452,6 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
 // --- the GET hook -----------------------------------------------------------------
 
 extern "C" int qz_http_get(struct soap* soap) {
-    if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     std::string directory;
     const char* binding;
     {
@@ -578,7 +577,6 @@ int RoutePost(struct soap* soap) {
 }  // namespace
 
 int HandleHttpPost(struct soap* soap) {
-    if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     int status = RoutePost(soap);
     if (status == SOAP_STOP) return SOAP_STOP;
     // A refusal is answered here, and the connection ends after it.
@@ -753,12 +751,8 @@ int BeginServe(struct soap* soap) {
     soap->ahead = 0;
     soap->level = 0;
     soap->encodingStyle = kNoEncodingStyle;
+    // The body is framed as the header is read (ConnectionState::FrameBody).
     bool failed = soap_begin_recv(soap) != SOAP_OK;
-    // A SOAP body of a declared length. The runtime reads one without a
-    // length up to the end of the input, and has begun one of MIME parts or
-    // DIME records already.
-    if (!failed && !(soap->mode & (SOAP_ENC_MIME | SOAP_ENC_DIME)) && FindHttpHeader(soap, "Content-Length"))
-        if (ConnectionState* state = StateOf(soap)) state->FrameBody(soap);
     if (failed || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap)) {
         if (soap->error < SOAP_STOP) return soap_send_fault(soap);
         return soap_closesock(soap);
@@ -779,8 +773,11 @@ void ServeConnection(struct soap* soap) {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
         if (ConnectionState* state = StateOf(soap)) {
+            // A client that did not take a reply within the send time-out is let go.
+            if (state->sendFailed) break;
             state->NewRequest();
             ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
+            if (!state->AwaitRequest(soap)) break;
         }
         if (BeginServe(soap)) {
             ConnectionState* state = StateOf(soap);

@@ -4,12 +4,14 @@
 #include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +40,7 @@ constexpr size_t kHeldReplyLimit = 65536;
 int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
+    if (state->sendFailed) return SOAP_EOF;
     if (state->tracing) state->sent.append(data, n);
     if (state->holdingReply) {
         if (state->heldReply.size() + n <= kHeldReplyLimit) {
@@ -46,7 +49,9 @@ int TraceSend(struct soap* soap, const char* data, size_t n) {
         }
         if (int rc = state->ReleaseReply(soap)) return rc;
     }
-    return state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+    int rc = state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
+    if (rc != SOAP_OK) state->sendFailed = true;
+    return rc;
 }
 
 // The request has been read whole: the reply's writes are held from here.
@@ -113,8 +118,17 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         if (dropped == 0) return 0;
         state->unreadBody -= dropped;
     }
+    while (state->unreadChunks) {
+        size_t got = Take(soap, *state, data, n);
+        if (got == 0) return 0;
+        size_t body = state->chunks.Scan(data, got);
+        if (state->chunks.phase != ConnectionState::ChunkScan::kEnded) continue;
+        state->unreadChunks = false;
+        state->SetAside(data + body, got - body);
+    }
     // The body has ended: the runtime reads nothing of the next request.
-    if (state->framed && state->bodyLeft == 0) {
+    bool chunksEnded = state->chunked && state->chunks.phase == ConnectionState::ChunkScan::kEnded;
+    if ((state->framed && state->bodyLeft == 0) || chunksEnded) {
         soap->errnum = 0;
         return 0;
     }
@@ -129,8 +143,26 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
             got = body;
         }
         state->bodyLeft -= got;
+    } else if (state->chunked) {
+        size_t body = state->chunks.Scan(data, got);
+        if (body < got) {
+            state->SetAside(data + body, got - body);
+            got = body;
+        }
     }
     return got;
+}
+
+// The request's header has been read: its body is framed before the runtime
+// reads any of it.
+int ParseThenFrame(struct soap* soap) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state || !state->previousParse) return SOAP_OK;
+    int rc = state->previousParse(soap);
+    // Without a length only a SOAP POST has a body (up to the end of the
+    // input); a request for the POST handler, or of any other method, has none.
+    state->FrameBody(soap, soap->status != SOAP_POST || rc == SOAP_FORM);
+    return rc;
 }
 
 // Where the next request begins in bytes received beyond a request: at its
@@ -171,17 +203,84 @@ void ConnectionState::NewRequest() {
     request = HttpRequestInfo();
     requestBytes = 0;
     unreadBody = framed ? bodyLeft : 0;
-    framed = false;
+    unreadChunks = chunked && chunks.phase != ChunkScan::kEnded;
+    framed = chunked = false;
     bodyLeft = 0;
 }
 
-void ConnectionState::FrameBody(struct soap* soap) {
-    framed = false;
+size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
+    // As the runtime reads a chunk's size: what comes before its digits (the
+    // line end of the chunk before) is passed over.
+    size_t i = 0;
+    while (i < n && phase != kEnded) {
+        char c = bytes[i];
+        switch (phase) {
+            case kSize:
+                if (isxdigit(static_cast<unsigned char>(c))) {
+                    digits = true;
+                    unsigned value = isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+                    // A size beyond any body stays beyond it.
+                    if (left < (1ULL << 56)) left = left * 16 + value;
+                } else if (digits) {
+                    // The same byte ends the line or begins an extension.
+                    phase = kExtension;
+                    continue;
+                }
+                ++i;
+                break;
+            case kExtension:
+                if (c == '\n') {
+                    phase = left ? kData : kTrailer;
+                    lineLength = 0;
+                }
+                ++i;
+                break;
+            case kData: {
+                size_t part = static_cast<size_t>(std::min<unsigned long long>(left, n - i));
+                i += part;
+                left -= part;
+                if (left == 0) {
+                    phase = kSize;
+                    digits = false;
+                }
+                break;
+            }
+            case kTrailer:
+                // Header lines up to an empty one.
+                if (c == '\n') {
+                    if (lineLength == 0) phase = kEnded;
+                    lineLength = 0;
+                } else if (c != '\r') {
+                    ++lineLength;
+                }
+                ++i;
+                break;
+            case kEnded:
+                break;
+        }
+    }
+    return i;
+}
+
+void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
+    framed = chunked = false;
     bodyLeft = 0;
-    // A chunked or compressed body ends where the runtime finds its end.
-    if (!KnownLength(soap) || soap->bufidx > soap->buflen) return;
-    framed = true;
+    if (soap->bufidx > soap->buflen) return;
     size_t buffered = soap->buflen - soap->bufidx;
+    if ((soap->imode & SOAP_IO) == SOAP_IO_CHUNK) {
+        chunked = true;
+        chunks = ChunkScan();
+        size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered);
+        if (body < buffered) {
+            SetAside(soap->buf + soap->bufidx + body, buffered - body);
+            soap->buflen = soap->bufidx + body;
+        }
+        return;
+    }
+    // The length as sent, also of a compressed body or one of attachments.
+    // A SOAP body without a length is read up to the end of the input.
+    if (!noBody && !FindHttpHeader(soap, "Content-Length")) return;
+    framed = true;
     if (soap->length >= buffered) {
         bodyLeft = soap->length - buffered;
         return;
@@ -202,8 +301,24 @@ void ConnectionState::SetAside(const char* bytes, size_t n) {
     if (tracing) received.resize(received.size() - std::min(received.size(), kept));
 }
 
+bool ConnectionState::AwaitRequest(struct soap* soap) {
+    if (stopSocket < 0 || followingAt < following.size() || !soap_valid_socket(soap->socket)) return true;
+    if (soap->ssl && SSL_pending(soap->ssl) > 0) return true;
+    // The receive time-out: seconds, or microseconds when negative; 0 has none.
+    int timeout = -1;
+    if (soap->recv_timeout > 0) timeout = soap->recv_timeout * 1000;
+    if (soap->recv_timeout < 0) timeout = -soap->recv_timeout / 1000;
+    // The listening socket reports only its hang-up.
+    pollfd waits[2] = {{soap->socket, POLLIN, 0}, {stopSocket, 0, 0}};
+    int ready;
+    while ((ready = poll(waits, 2, timeout)) < 0 && errno == EINTR) {
+    }
+    if (ready < 0) return true;
+    return waits[0].revents != 0;
+}
+
 void ConnectionState::SendRawError(int status, const char* text) {
-    if (rawSocket < 0) return;
+    if (rawSocket < 0 || sendFailed) return;
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
                         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -213,8 +328,11 @@ void ConnectionState::SendRawError(int status, const char* text) {
 int ConnectionState::ReleaseReply(struct soap* soap) {
     holdingReply = false;
     if (heldReply.empty()) return SOAP_OK;
-    int rc = previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend) : SOAP_OK;
+    int rc = sendFailed ? SOAP_EOF
+             : previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend)
+                            : SOAP_OK;
     heldReply.clear();
+    if (rc != SOAP_OK) sendFailed = true;
     return rc;
 }
 
@@ -289,11 +407,13 @@ void SetTraceFiles(struct soap* soap) {
     state->previousShutdown = soap->fshutdownsocket;
     state->previousClose = soap->fclosesocket;
     state->previousFinalRecv = soap->fpreparefinalrecv;
+    state->previousParse = soap->fparse;
     soap->fsend = TraceSend;
     soap->frecv = TraceRecv;
     soap->fshutdownsocket = ShutdownAfterReply;
     soap->fclosesocket = CloseAfterReply;
     soap->fpreparefinalrecv = HoldReply;
+    soap->fparse = ParseThenFrame;
     if (directory.empty()) return;
     if (directory.back() != '/') directory += '/';
     state->sentPath = directory + "QZSoapSent.txt";

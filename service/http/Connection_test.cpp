@@ -1,11 +1,18 @@
 #include "service/http/Connection.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "common/TestScratch.h"
 #include "service/http/ConnectionState.h"
+#include "service/http/ServerSettings.h"
 #include "service/http/Startup.h"
 
 namespace {
@@ -121,6 +128,124 @@ TEST(ConnectionTest, TracesMaskSecrets) {
         {"{\"token\":\"abc\",\"expires\":1}", "{\"token\":\"***\",\"expires\":1}"},
     };
     for (const auto& c : cases) EXPECT_EQ(RedactTrace(c.first), c.second) << c.first;
+}
+
+// A reply larger than the socket buffers of a client that reads nothing hold.
+constexpr size_t kBigReply = 16 << 20;
+
+// A client's connection on the loopback, served as the accept loop serves it
+// (in a thread of the test, joined here) with the send and receive time-outs
+// given. The client's receive buffer is small.
+class ServedConnection {
+  public:
+    explicit ServedConnection(int seconds) {
+        giMaxCPUs = 0;             // no concurrency bound to set up
+        gbThreadingSingle = true;  // the serving thread is joined, not detached
+        master = soap_new2(SOAP_IO_KEEPALIVE, SOAP_IO_KEEPALIVE);
+        soap_set_namespaces(master, namespaces);
+        master->send_timeout = master->recv_timeout = seconds;
+        master->max_keep_alive = 100;
+        soap_register_plugin_arg(master, RegisterHttpPostPlugin, nullptr);
+        InstallHeaderWriter(master);
+        EXPECT_TRUE(soap_valid_socket(soap_bind(master, "127.0.0.1", 0, 5)));
+        sockaddr_in address{};
+        socklen_t size = sizeof address;
+        EXPECT_EQ(getsockname(master->master, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int small = 4096;
+        setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        EXPECT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), size), 0);
+        EXPECT_TRUE(soap_valid_socket(soap_accept(master)));
+        struct soap* copy = soap_copy(master);
+        master->socket = SOAP_INVALID_SOCKET;  // the connection's own now
+        AttachConnectionState(copy);
+        SetTraceFiles(copy);
+        served = std::thread([copy] { qz_process_request(copy); });
+    }
+    ~ServedConnection() {
+        close(client);
+        if (served.joinable()) served.join();
+        soap_destroy(master);
+        soap_end(master);
+        soap_free(master);
+        giMaxCPUs = 2;
+        gbThreadingSingle = false;
+        gSoapDispatcher = nullptr;
+    }
+    bool Send(const std::string& bytes) {
+        return send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // What the client receives up to the end of the connection (or a wait of
+    // the seconds for more); ended tells which.
+    std::string ReceiveAll(int seconds, bool& ended) {
+        std::string all;
+        char block[65536];
+        ended = false;
+        pollfd p = {client, POLLIN, 0};
+        while (poll(&p, 1, seconds * 1000) > 0) {
+            ssize_t n = recv(client, block, sizeof block, 0);
+            if (n <= 0) {
+                ended = true;
+                break;
+            }
+            all.append(block, static_cast<size_t>(n));
+        }
+        return all;
+    }
+
+    struct soap* master;
+    int client;
+    std::thread served;
+};
+
+// As the generated operations do: the request is read to its end, then the
+// reply is written.
+int BigSoapReply(struct soap* soap) {
+    if (soap_body_end_in(soap) || soap_envelope_end_in(soap) || soap_end_recv(soap)) return soap->error;
+    std::string body(kBigReply, 'x');
+    soap->http_content = "text/xml";
+    if (soap_response(soap, SOAP_OK) || soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap))
+        return soap->error;
+    return SOAP_OK;
+}
+
+// A client that stops reading holds its connection for one send time-out;
+// then the connection ends and nothing more is written to it, after a SOAP
+// reply larger than what is held as after a static file.
+TEST(ConnectionTest, AClientThatStopsReadingIsLetGoAfterOneSendTimeOut) {
+    using namespace std::chrono;
+    const std::string envelope =
+        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const std::pair<const char*, std::string> requests[] = {
+        {"soap", "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+                     std::to_string(envelope.size()) + "\r\n\r\n" + envelope},
+        {"file", "GET /big.zip HTTP/1.1\r\nHost: x\r\n\r\n"},
+    };
+    TestScratch scratch;
+    scratch.Write("big.zip", std::string(kBigReply, 'x'));
+    {
+        QZScopedLock lock(gSettingsMutex, true);
+        gSettings.httpGetDirectory = scratch.Dir();
+    }
+    const int timeout = 2;
+    for (const auto& [name, request] : requests) {
+        ServedConnection connection(timeout);
+        gSoapDispatcher = BigSoapReply;
+        auto start = steady_clock::now();
+        ASSERT_TRUE(connection.Send(request)) << name;
+        connection.served.join();
+        // One time-out, not a second one for a further write or a next request.
+        EXPECT_LT(steady_clock::now() - start, milliseconds(timeout * 1000 * 7 / 4)) << name;
+        bool ended = false;
+        std::string received = connection.ReceiveAll(5, ended);
+        EXPECT_TRUE(ended) << name;
+        EXPECT_EQ(received.compare(0, 15, "HTTP/1.1 200 OK"), 0) << name;
+        EXPECT_LT(received.size(), kBigReply) << name;
+        EXPECT_EQ(received.find("HTTP/1.1", 1), std::string::npos) << name;
+    }
+    QZScopedLock lock(gSettingsMutex, true);
+    gSettings.httpGetDirectory.clear();
 }
 
 }  // namespace

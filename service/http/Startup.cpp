@@ -195,6 +195,9 @@ int AcceptLoop(struct soap* master, bool secure) {
             continue;
         }
         if (gbThreadingSingle) {
+            // A stop shuts the listening socket down: that ends the wait for
+            // the connection's next request, as it does for a thread's.
+            state->stopSocket = master->master;
             qz_process_request(copy);
             continue;
         }

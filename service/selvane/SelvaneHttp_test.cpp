@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -261,6 +262,122 @@ TEST_F(SelvaneHttpTest, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(last.closed);
     EXPECT_TRUE(closed.ClosedByServer());
     EXPECT_TRUE(closed.pending.empty());
+}
+
+// A body compressed as the header names it: gzip, or zlib's format for "deflate".
+std::string Compressed(const std::string& text, bool gzip) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 31 : 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Chunks of at most the size, the last chunk and a trailer.
+std::string Chunked(const std::string& body, size_t size) {
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += size) {
+        std::string part = body.substr(at, size);
+        char length[16];
+        snprintf(length, sizeof length, "%zx", part.size());
+        out += std::string(length) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\nX-Trailer: 1\r\n\r\n";
+}
+
+// One DIME record (type given as a URI when uri, else as a media type).
+std::string DimeRecord(bool first, bool last, bool uri, const std::string& type, const std::string& data) {
+    auto padded = [](std::string s) { return s + std::string((4 - s.size() % 4) % 4, '\0'); };
+    std::string header(12, '\0');
+    header[0] = static_cast<char>(0x08 | (first ? 0x04 : 0) | (last ? 0x02 : 0));
+    header[1] = static_cast<char>(uri ? 0x20 : 0x10);
+    header[6] = static_cast<char>(type.size() >> 8);
+    header[7] = static_cast<char>(type.size() & 0xFF);
+    for (int i = 0; i < 4; ++i) header[8 + i] = static_cast<char>((data.size() >> (8 * (3 - i))) & 0xFF);
+    return header + padded(type) + padded(data);
+}
+
+// A request sent right behind one whose body has no declared length (chunked,
+// compressed, or a message of MIME parts or DIME records) is answered as it is
+// alone, or the first reply ends the connection so that the client sends it
+// again; it is never left unanswered.
+TEST_F(SelvaneHttpTest, PipelinedRequestsBehindBodiesOfOtherFramesAreAnswered) {
+    const std::string envelope = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    const std::string form = "grammar=au_address&input=1+MAIN+ST";
+    const std::string soapHead = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n";
+    const std::string restHead =
+        "POST /rest/stan/standardise?f=xml HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    auto sized = [](const std::string& head, const std::string& body) {
+        return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    auto chunked = [](const std::string& head, const std::string& body, size_t size) {
+        return head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, size);
+    };
+    const std::string boundary = "==part-boundary==";
+    const std::string mime = "--" + boundary + "\r\nContent-Type: text/xml\r\nContent-ID: <envelope>\r\n\r\n" + envelope +
+                             "\r\n--" + boundary +
+                             "\r\nContent-Type: application/octet-stream\r\nContent-ID: <data>\r\n\r\nattached bytes\r\n--" +
+                             boundary + "--\r\n";
+    const std::string mimeHead = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/related; type=\"text/xml\"; "
+                                 "start=\"<envelope>\"; boundary=\"" + boundary + "\"\r\n";
+    const std::string dime = DimeRecord(true, false, true, "http://schemas.xmlsoap.org/soap/envelope/", envelope) +
+                             DimeRecord(false, true, false, "application/octet-stream", "attached bytes");
+    const std::string dimeHead = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: application/dime\r\n";
+    const std::string gzip = "Content-Encoding: gzip\r\n", deflate = "Content-Encoding: deflate\r\n";
+    const std::pair<const char*, std::string> firsts[] = {
+        {"soap chunked", chunked(soapHead, envelope, 100)},
+        {"rest chunked", chunked(restHead, form, 7)},
+        {"soap gzip", sized(soapHead + gzip, Compressed(envelope, true))},
+        {"soap deflate", sized(soapHead + deflate, Compressed(envelope, false))},
+        {"rest gzip", sized(restHead + gzip, Compressed(form, true))},
+        {"soap gzip chunked", chunked(soapHead + gzip, Compressed(envelope, true), 50)},
+        {"mime", sized(mimeHead, mime)},
+        {"mime chunked", chunked(mimeHead, mime, 64)},
+        {"dime", sized(dimeHead, dime)},
+        // A body that the route does not read is passed over.
+        {"get chunked", chunked("GET /rest/stan/info HTTP/1.1\r\nHost: x\r\n", "not read", 3)},
+        // Without a length a request of another method has no body.
+        {"options", "OPTIONS /rest/stan/info HTTP/1.1\r\nHost: x\r\n\r\n"},
+    };
+    const std::string second = "GET /rest/stan/info HTTP/1.1\r\nHost: x\r\n\r\n";
+    for (const auto& [name, first] : firsts) {
+        HttpClient alone(server.port);
+        ASSERT_TRUE(alone.Send(first));
+        HttpReply firstAlone = alone.ReadReply(10);
+        ASSERT_EQ(firstAlone.status, 200) << name << " " << firstAlone.body;
+        alone.Connect(server.port);
+        ASSERT_TRUE(alone.Send(second));
+        HttpReply secondAlone = alone.ReadReply(10);
+        ASSERT_EQ(secondAlone.status, 200) << name;
+
+        // In one write, and in two split inside the end of the body.
+        for (bool split : {false, true}) {
+            HttpClient piped(server.port);
+            std::string all = first + second;
+            size_t at = split ? first.size() - 20 : all.size();
+            ASSERT_TRUE(piped.Send(all.substr(0, at)));
+            if (split) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ASSERT_TRUE(piped.Send(all.substr(at)));
+            }
+            HttpReply one = piped.ReadReply(10);
+            EXPECT_EQ(one.status, 200) << name << " " << split;
+            EXPECT_EQ(one.body, firstAlone.body) << name << " " << split;
+            if (one.closed) {
+                EXPECT_TRUE(piped.ClosedByServer()) << name << " " << split;
+                continue;
+            }
+            HttpReply two = piped.ReadReply(10);
+            EXPECT_EQ(two.status, 200) << name << " " << split;
+            EXPECT_EQ(two.body, secondAlone.body) << name << " " << split;
+        }
+    }
 }
 
 TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {

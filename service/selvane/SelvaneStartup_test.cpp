@@ -149,4 +149,42 @@ TEST(SelvaneStopTest, RequestInProgressFinishesAndIdleConnectionsDoNotHoldTheSto
     EXPECT_TRUE(busy.ClosedByServer());
 }
 
+// With one connection served at a time (Threading=Single) a stop ends as it
+// does with a thread per connection: a kept-alive connection waiting for its
+// next request ends at once, a request in progress gets its whole reply, and
+// the program ends with status 0.
+TEST(SelvaneStopTest, SingleThreadedStopsAsThreadedDoes) {
+    using namespace std::chrono;
+    const std::string body = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    const std::string head = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    for (const char* threading : {"", "Single"}) {
+        for (bool inProgress : {false, true}) {
+            TestScratch scratch;
+            Selvane s(scratch.Dir());
+            if (*threading) s.Config(std::string("Selvane/Threading=") + threading + "\n");
+            ASSERT_TRUE(s.Start()) << s.Err();
+            selvanetest::HttpClient client(s.port);
+            selvanetest::HttpReply first = client.Post("/soap", body);
+            ASSERT_EQ(first.status, 200) << threading;
+            if (inProgress) ASSERT_TRUE(client.Send(head + body.substr(0, body.size() / 2)));
+            auto stopped = steady_clock::now();
+            s.process.Signal(SIGTERM);
+            if (inProgress) {
+                std::this_thread::sleep_for(milliseconds(200));
+                EXPECT_FALSE(s.process.Exited()) << threading;
+                ASSERT_TRUE(client.Send(body.substr(body.size() / 2)));
+                selvanetest::HttpReply second = client.ReadReply(20);
+                EXPECT_EQ(second.status, 200) << threading;
+                EXPECT_EQ(second.body, first.body) << threading;
+            }
+            EXPECT_TRUE(client.ClosedByServer(5000)) << threading << " " << inProgress;
+            EXPECT_TRUE(WaitUntil([&] { return s.process.Exited(); }, 5000)) << threading << " " << inProgress;
+            EXPECT_LT(steady_clock::now() - stopped, seconds(5)) << threading << " " << inProgress;
+            EXPECT_EQ(s.process.Wait(), 0) << threading << " " << s.Err();
+            EXPECT_EQ(s.Err().find("still running"), std::string::npos) << s.Err();
+        }
+    }
+}
+
 }  // namespace
