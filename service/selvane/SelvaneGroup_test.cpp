@@ -23,6 +23,7 @@
 #include "common/TestScratch.h"
 #include "common/sealing/Tea.h"
 #include "service/testlib/SelvaneTestSupport.h"
+#include "service/testlib/SoapStubServer.h"
 #include "service/testlib/TestCertificates.h"
 
 namespace {
@@ -211,6 +212,24 @@ TEST_F(GroupTest, SilentMemberDelaysShutdownByTheTimeOutOnly) {
     master.process.Signal(SIGTERM);
     EXPECT_TRUE(WaitUntil([&] { return master.process.Exited(); }, 40000)) << master.Err();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
+}
+
+// A member stopped before its master's answer to its joining came (it holds
+// no list yet) still tells the master it leaves: the master may list it.
+TEST_F(GroupTest, MemberWithoutAListStillLeavesItsMaster) {
+    // A master that takes the member in and answers with no list.
+    selvanetest::SoapStubServer master([](const selvanetest::StubRequest&) {
+        return selvanetest::HttpResponse(selvanetest::Ns2Reply("ServerParticipateResult", ""));
+    });
+    Selvane& one = Member("one", "Selvane/Distributed/MasterServer=" + master.Url() + "\n");
+    ASSERT_TRUE(WaitUntil([&] { return master.Requests("ServerParticipateRequest").size() == 1; })) << one.Err();
+    one.process.Signal(SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return one.process.Exited(); }, 20000)) << one.Err();
+    const std::vector<selvanetest::StubRequest> requests = master.Requests("ServerParticipateRequest");
+    ASSERT_EQ(requests.size(), 2u) << one.Err();
+    EXPECT_EQ(requests[0].Count("Remove>false<"), 1) << requests[0].body;
+    EXPECT_EQ(requests[1].Count("Remove>true<"), 1) << requests[1].body;
+    EXPECT_EQ(requests[1].Count(Url(one)), 1) << requests[1].body;
 }
 
 // A member whose grammar differs is left out of the list for that grammar only.

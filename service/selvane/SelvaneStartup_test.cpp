@@ -167,7 +167,12 @@ TEST(SelvaneStopTest, SingleThreadedStopsAsThreadedDoes) {
             selvanetest::HttpClient client(s.port);
             selvanetest::HttpReply first = client.Post("/soap", body);
             ASSERT_EQ(first.status, 200) << threading;
-            if (inProgress) ASSERT_TRUE(client.Send(head + body.substr(0, body.size() / 2)));
+            if (inProgress) {
+                ASSERT_TRUE(client.Send(head + body.substr(0, body.size() / 2)));
+                // The first part is read before the stop: bytes that arrive
+                // with the stop itself may find the connection shut already.
+                std::this_thread::sleep_for(milliseconds(300));
+            }
             auto stopped = steady_clock::now();
             s.process.Signal(SIGTERM);
             if (inProgress) {

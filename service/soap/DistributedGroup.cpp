@@ -219,13 +219,19 @@ void* BroadcastServer_Proc(void* argument) {
     return nullptr;
 }
 
-void* SendParticipationRequest_Proc(void*) {
+// The master server of the settings ("https:" names its TLS address).
+ServerUrls MasterServerUrls() {
     ServerUrls master;
     if (gDistributed.masterServer.size() >= 6 &&
         strncasecmp(gDistributed.masterServer.c_str(), "https:", 6) == 0)
         master.UrlSSL = gDistributed.masterServer;
     else
         master.Url = gDistributed.masterServer;
+    return master;
+}
+
+void* SendParticipationRequest_Proc(void*) {
+    ServerUrls master = MasterServerUrls();
     std::vector<ServerUrls> list;
     if (SendParticipationRequest(master, MyServerUrls(), list, false, false) && !list.empty()) {
         {
@@ -434,6 +440,14 @@ int StartBroadcast(const ServerUrls& member, bool remove) {
 void LeaveDistributedGroup() {
     ServerUrls me = MyServerUrls();
     std::vector<ServerUrls> list = CopyServerList();
+    // The master is told even when its answer to the joining has not come
+    // yet (no list): it may list this server already.
+    if (!gDistributed.masterServer.empty()) {
+        ServerUrls master = MasterServerUrls();
+        bool listed = false;
+        for (const ServerUrls& s : list) listed = listed || s.SameServer(master);
+        if (!listed) list.push_back(master);
+    }
     for (const ServerUrls& target : list) {
         if (target.SameServer(me)) continue;
         std::vector<ServerUrls> ignored;
