@@ -143,15 +143,23 @@ const char kPointSpec[] =
     "PrimaryKeyField=Dpid\nOutputFile=Geo\nFieldTypes=Int,AlphaNum,AlphaNum\nFieldWidthParams=10,,\n"
     "FieldGroupings=0,1,2\nPutCrcInMetaData=False\n";
 
+// In the scratch folder: the sample set, rawgifgen's input for it (seed) and
+// "ambrec -g Spec.ini" run on it: its exit status and messages.
+std::string GenerateAndBuild(const BuilderScratch& scratch, int seed) {
+    CopySampleGifArf(scratch.Dir());
+    const std::string generated =
+        RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s " + std::to_string(seed) + " --arf . raw.txt");
+    if (generated != "0:") return "rawgifgen " + generated;
+    return RunProgram(std::string(CORVANE_AMBREC_PATH) + " -g Spec.ini");
+}
+
 }  // namespace
 
 // rawgifgen and "ambrec -g" as programs: every value of the input reads back
 // at its point; points without a line read empty; no work file stays.
 TEST(GifBuild, GeneratedInputBuildsAndReadsBack) {
     BuilderScratch scratch;
-    CopySampleGifArf(scratch.Dir());
-    ASSERT_EQ(RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 5 --arf . raw.txt"), "0:");
-    std::string result = RunProgram(std::string(CORVANE_AMBREC_PATH) + " -g Spec.ini");
+    const std::string result = GenerateAndBuild(scratch, 5);
     ASSERT_EQ(result.substr(0, 2), "0:") << result;
     const std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
     EXPECT_NE(log.find("Geographical Index File (GIF) 'LatLong.qzg' created."), std::string::npos) << log;
@@ -191,9 +199,7 @@ TEST(GifBuild, GeneratedInputBuildsAndReadsBack) {
 // its work on the calling thread, and the file is the same.
 TEST(GifBuild, NoThreadCanStartSameFile) {
     BuilderScratch scratch;
-    CopySampleGifArf(scratch.Dir());
-    ASSERT_EQ(RunProgram(std::string(CORVANE_RAWGIFGEN_PATH) + " -s 7 --arf . raw.txt"), "0:");
-    std::string result = RunProgram(std::string(CORVANE_AMBREC_PATH) + " -g Spec.ini");
+    const std::string result = GenerateAndBuild(scratch, 7);
     ASSERT_EQ(result.substr(0, 2), "0:") << result;
     const std::string threaded = TestScratch::ReadAll("LatLong.qzg");
     ASSERT_FALSE(threaded.empty());
