@@ -256,6 +256,28 @@ int DbIndex::AddRec(const void* key, const void* value)
     return 0;
 }
 
+int DbIndex::AddRecs(const void* records, size_t count)
+{
+    const unsigned char* from = static_cast<const unsigned char*>(records);
+    if (bDropDuplicates || !pSortBuffer) {
+        for (size_t i = 0; i < count; ++i, from += iSortRecordSize)
+            if (int rc = AddRec(from, from + iSortKeyLength))
+                return rc;
+        return 0;
+    }
+    while (count > 0) {
+        const size_t n = std::min(count, iCapacity - iInBuffer);
+        std::memcpy(pSortBuffer + iInBuffer * iSortRecordSize, from, n * iSortRecordSize);
+        iInBuffer += n;
+        from += n * iSortRecordSize;
+        count -= n;
+        if (iInBuffer == iCapacity)
+            if (int rc = SortAndSave(false))
+                return rc;
+    }
+    return 0;
+}
+
 int DbIndex::AddRec(const void* key, uint16_t value)
 {
     if (iValueLength != 2)

@@ -56,6 +56,9 @@ public:
     int AddRec(const void* key, const void* value);
     int AddRec(const void* key, uint16_t value);  // V = 2, stored little-endian
     int AddRec(const void* key, uint32_t value);  // V = 4, stored little-endian
+    // count records, each the key (K + extra sort bytes) and the value side
+    // by side, as AddRec adds them one by one.
+    int AddRecs(const void* records, size_t count);
     // For a tree with duplicate keys allowed, *distinctKeys receives the
     // number of distinct keys.
     int EndCreate(int mode, uint64_t* distinctKeys);

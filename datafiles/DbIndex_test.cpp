@@ -426,3 +426,41 @@ TEST(DbIndex, FailedBuildsKeepTheOldIndex)
     ASSERT_EQ(index.OpenRead(nullptr, nullptr, 0, false, false), 0);
     EXPECT_EQ(index.RecordCount(), 1000);
 }
+
+TEST(DbIndex, RecordsAddedInBlocksGiveTheSameFiles)
+{
+    // Blocks of records across run boundaries (runs of 64), with and without
+    // dropping equal keys: the same files as one AddRec a record.
+    TestScratch dir;
+    std::mt19937 random(7);
+    std::string records;
+    for (int n = 0; n < 1000; ++n) {
+        char record[8];
+        for (int b = 0; b < 3; ++b)
+            record[b] = static_cast<char>('a' + random() % 3);
+        for (int b = 0; b < 5; ++b)
+            record[3 + b] = static_cast<char>(b < 4 ? n >> (8 * b) : 0);
+        records.append(record, 8);
+    }
+    for (int unique : {DbIndex::duplicates_allowed, DbIndex::unique_drop_duplicates}) {
+        auto build = [&](const std::string& name, bool blocks) {
+            DbIndex index(dir.Path(name).c_str(), 9, 2, 5, unique, 10);
+            ASSERT_EQ(index.OpenCreate(64 * 8, 1), 0);
+            for (size_t at = 0, block = 1; at < 1000; at += block, block = block * 3 % 97 + 1) {
+                const size_t count = std::min<size_t>(block, 1000 - at);
+                if (blocks) {
+                    ASSERT_EQ(index.AddRecs(records.data() + at * 8, count), 0);
+                } else {
+                    for (size_t k = at; k < at + count; ++k)
+                        ASSERT_EQ(index.AddRec(records.data() + k * 8, static_cast<const void*>(records.data() + k * 8 + 3)), 0);
+                }
+            }
+            ASSERT_EQ(index.EndCreate(DbIndex::create_tree, nullptr), 0);
+        };
+        build("one", false);
+        build("blocks", true);
+        const std::string one = TestScratch::ReadAll(dir.Path("one") + ".in9");
+        EXPECT_FALSE(one.empty());
+        EXPECT_TRUE(one == TestScratch::ReadAll(dir.Path("blocks") + ".in9")) << unique;
+    }
+}

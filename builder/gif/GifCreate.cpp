@@ -458,6 +458,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         GroupRec Group;
         LocalityRec Locality;
         long Duplicates = 0;
+        size_t LineHint = 0;  // where this thread's last line was found among the line values
         std::unique_ptr<GifValueMemo> Memo;  // the stored forms this thread has made
     };
     std::vector<std::unique_ptr<FindContext>> contexts;
@@ -528,7 +529,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             out.Has = sorted->HasRecord();
             // The line's fixed-width values as indexing stored them: their
             // texts are not needed then.
-            if (out.Has) out.FixedValues = lineValues.Find(sorted->LineOffset());
+            if (out.Has) out.FixedValues = lineValues.Find(sorted->LineOffset(), c.LineHint);
             for (size_t i = 0; out.Has && i < n; ++i)
                 if (!out.FixedValues || IsVariableLengthType(spec.Fields[i].Type))
                     values[i] = sorted->GetField(static_cast<int>(i));
@@ -545,7 +546,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 const uint64_t lineOffset = c.Lines->Offset();
                 // The line's fixed-width values as indexing stored them: their
                 // texts are not needed while the record has no other line.
-                const unsigned char* stored = lineValues.Find(lineOffset);
+                const unsigned char* stored = lineValues.Find(lineOffset, c.LineHint);
                 auto textNeeded = [&](const GifSpecField& f) { return !stored || IsVariableLengthType(f.Type); };
                 if (!spec.AllowDuplicates) {
                     for (size_t i = 0; i < n; ++i)

@@ -332,17 +332,17 @@ void GifLineValues::Open(size_t recordLength) {
     close(fd);
 }
 
-const unsigned char* GifLineValues::Find(uint64_t offset) const {
+const unsigned char* GifLineValues::Find(uint64_t offset, size_t& hint) const {
     // The lines are listed in input order, by increasing offset; records are
     // mostly asked for in much the same order: the search starts with the
-    // entries after the one found last, in steps that double.
+    // entries after the one the caller found last, in steps that double.
     auto at = [&](size_t entry) {
         uint64_t value = 0;
         for (int b = 7; b >= 0; --b) value = value << 8 | pImage[entry * iStride + static_cast<size_t>(b)];
         return value;
     };
     size_t low = 0, high = iCount;
-    const size_t next = iNext.load(std::memory_order_relaxed);
+    const size_t next = hint;
     if (next < iCount) {
         if (at(next) <= offset) {
             low = next;
@@ -361,7 +361,7 @@ const unsigned char* GifLineValues::Find(uint64_t offset) const {
         const unsigned char* entry = pImage + middle * iStride;
         const uint64_t found = at(middle);
         if (found == offset) {
-            iNext.store(middle + 1, std::memory_order_relaxed);
+            hint = middle + 1;
             return entry[8] == 1 ? entry + 9 : nullptr;
         }
         if (found < offset)
@@ -733,6 +733,15 @@ struct IndexedLine {
     }
 };
 
+// What the thread that worked on a batch of lines made of it for the thread
+// that adds them: when every line is plain (taken, no message, no report),
+// the batch's sort records in line order, added at once.
+struct BatchSummary {
+    bool Plain = false;
+    std::vector<unsigned char> SortRecords;
+    long Notes = 0;
+};
+
 // What a thread that works on lines keeps from line to line: the stored
 // forms it has made and the values it has given each distinct-value index.
 struct LineWork {
@@ -748,13 +757,16 @@ class GifLineWorkers {
   public:
     using Compute = std::function<void(IndexedLine&, LineWork&)>;
     using Apply = std::function<int(const IndexedLine&)>;
+    // Applies a plain batch at once: 0 or a code.
+    using ApplyPlain = std::function<int(const IndexedLine*, size_t, const BatchSummary&)>;
     // What is done with a batch once its lines are worked on, on the thread
     // that worked on them, in no particular order of batches.
-    using Worked = std::function<void(const IndexedLine*, size_t)>;
+    using Worked = std::function<void(const IndexedLine*, size_t, BatchSummary&)>;
 
-    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Worked worked, Apply apply, const GifSpec& spec)
+    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Worked worked, Apply apply, ApplyPlain plain,
+                   const GifSpec& spec)
         : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fWorked(std::move(worked)),
-          fApply(std::move(apply)), oOwnWork(spec) {
+          fApply(std::move(apply)), fApplyPlain(std::move(plain)), oOwnWork(spec) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
         // Fewer threads when some cannot start; with none the batches are
@@ -772,7 +784,7 @@ class GifLineWorkers {
                         vTodo.pop_front();
                     }
                     for (size_t k = 0; k < batch->Count; ++k) fCompute(batch->Lines[k], work);
-                    fWorked(batch->Lines.data(), batch->Count);
+                    fWorked(batch->Lines.data(), batch->Count, batch->Summary);
                     std::lock_guard<std::mutex> lock(oMutex);
                     batch->Done = true;
                     oChanged.notify_all();
@@ -896,6 +908,7 @@ class GifLineWorkers {
     }
     struct Batch {
         std::vector<IndexedLine> Lines;
+        BatchSummary Summary;
         size_t Count = 0;
         bool Done = false;
     };
@@ -917,7 +930,7 @@ class GifLineWorkers {
     void Submit() {
         if (vThreads.empty()) {
             for (size_t k = 0; k < pFilling->Count; ++k) fCompute(pFilling->Lines[k], oOwnWork);
-            fWorked(pFilling->Lines.data(), pFilling->Count);
+            fWorked(pFilling->Lines.data(), pFilling->Count, pFilling->Summary);
             pFilling->Done = true;
             vInOrder.push_back(std::move(pFilling));
             return;
@@ -946,6 +959,7 @@ class GifLineWorkers {
         return 0;
     }
     int ApplyBatch(const Batch& batch) {
+        if (batch.Summary.Plain) return fApplyPlain(batch.Lines.data(), batch.Count, batch.Summary);
         for (size_t k = 0; k < batch.Count; ++k) {
             // The lines were written on other processors: what the next
             // ones hold is fetched while this one is applied.
@@ -969,6 +983,7 @@ class GifLineWorkers {
     Compute fCompute;
     Worked fWorked;
     Apply fApply;
+    ApplyPlain fApplyPlain;
     std::mutex oMutex;
     std::condition_variable oChanged;
     std::vector<std::thread> vThreads;
@@ -1046,13 +1061,18 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     fprintf(report, "Record\tField\tInputValue\tStoredValue\n");
     long discrepancies = 0, numericNotes = 0;
     // The stored values of each line for Create.
-    FILE* lineValues = nullptr;
+    // (each line's at its place, by its number, written by the thread that
+    // worked on it; the file is dropped when any could not be).
+    int lineValues = -1;
+    std::atomic<bool> lineValuesLost{false};
+    const size_t lineStride = static_cast<size_t>(spec.RecordLength) + 9;
     remove(kGifLineValuesPath);
     auto finish = [&](int code) {
         fclose(report);
         if (discrepancies == 0) remove(reportPath.c_str());
-        if (lineValues && (CloseBuffered(lineValues) != 0 || code != 0)) remove(kGifLineValuesPath);
-        lineValues = nullptr;
+        if (lineValues >= 0 && (close(lineValues) != 0 || code != 0 || lineValuesLost.load()))
+            remove(kGifLineValuesPath);
+        lineValues = -1;
         return code;
     };
 
@@ -1085,8 +1105,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
             valueIndexOf[i] = k;
         }
     }
+    const unsigned extra = spec.PrimaryKeyField ? (spec.KeepInputOrder ? 4 : 0) : 2;
     if (sort) {
-        const unsigned extra = spec.PrimaryKeyField ? (spec.KeepInputOrder ? 4 : 0) : 2;
         if ((rc = sort->OpenCreate(kSortMemory, extra)) != 0) {
             fprintf(stderr, "Error %d in opening index '%s'\n", rc, "tmp/TempGif.in9");
             return finish(rc);
@@ -1099,7 +1119,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         }
 
     std::vector<unsigned char> image(static_cast<size_t>(spec.RecordLength) + 8);
-    if (sort || spec.FileAlreadySorted) lineValues = OpenBuffered(kGifLineValuesPath, "wb");
+    if (sort || spec.FileAlreadySorted)
+        lineValues = open(kGifLineValuesPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     unsigned char offset[8];
     long lines = 0;
     const int keyField = spec.PrimaryKeyField - 1;
@@ -1278,6 +1299,61 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
             }
         }
     };
+    // What the thread that worked on lines (numbered in a row) does with them
+    // besides: their new values to the distinct-value indexes, their stored
+    // values to their places in the file for Create, and, for a plain batch,
+    // its sort records.
+    const size_t sortKeyBytes = keyLength + extra;
+    auto worked = [&](const IndexedLine* lines, size_t count, BatchSummary& summary) {
+        addValues(lines, count);
+        summary.Plain = count > 0;
+        summary.Notes = 0;
+        summary.SortRecords.clear();
+        bool whole = count > 0;  // every line taken (else the build fails)
+        for (size_t k = 0; k < count; ++k) {
+            const IndexedLine& line = lines[k];
+            if (line.Refused || line.NoKey || line.Code) whole = false;
+            if (!whole || !line.Logs.empty() || !line.Report.empty()) summary.Plain = false;
+            summary.Notes += line.Notes;
+        }
+        if (summary.Plain && sort) {
+            summary.SortRecords.resize(count * (sortKeyBytes + 8));
+            unsigned char* to = summary.SortRecords.data();
+            for (size_t k = 0; k < count; ++k, to += sortKeyBytes + 8) {
+                memcpy(to, lines[k].Key, sortKeyBytes);
+                PutOffset(to + sortKeyBytes, lines[k].Offset);
+            }
+        }
+        if (lineValues < 0 || !whole || lineValuesLost.load(std::memory_order_relaxed)) return;
+        thread_local std::vector<unsigned char> block;
+        block.resize(count * lineStride);
+        for (size_t k = 0; k < count; ++k) {
+            const IndexedLine& line = lines[k];
+            if (line.ImageLength != static_cast<size_t>(spec.RecordLength) || line.Number != lines[0].Number + static_cast<long>(k)) {
+                lineValuesLost.store(true);
+                return;
+            }
+            unsigned char* entry = block.data() + k * lineStride;
+            WriteLittleEndian64(entry, line.Offset);
+            entry[8] = line.AsStored ? 1 : 0;
+            memcpy(entry + 9, line.Image.data(), line.ImageLength);
+        }
+        const off_t at = static_cast<off_t>(lines[0].Number - 1) * static_cast<off_t>(lineStride);
+        for (size_t done = 0; done < block.size();) {
+            const ssize_t n = pwrite(lineValues, block.data() + done, block.size() - done, at + static_cast<off_t>(done));
+            if (n <= 0) {
+                lineValuesLost.store(true);
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+    };
+    auto applyPlain = [&](const IndexedLine* lines, size_t count, const BatchSummary& summary,
+                          ProgressDisplay& progress) -> int {
+        progress.Show(lines[count - 1].Number);
+        numericNotes += summary.Notes;
+        return sort ? sort->AddRecs(summary.SortRecords.data(), count) : 0;
+    };
     auto apply = [&](const IndexedLine& line, ProgressDisplay& progress) -> int {
         if (line.Refused) {
             WriteErrorLog(line.Reason);
@@ -1301,18 +1377,6 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         PutOffset(offset, line.Offset);
         int rc = 0;
         if (sort && (rc = sort->AddRec(line.Key, offset)) != 0) return rc;
-        const size_t at = line.ImageLength;
-        if (lineValues) {
-            unsigned char head[9];
-            WriteLittleEndian64(head, line.Offset);
-            head[8] = line.AsStored ? 1 : 0;
-            if (at != static_cast<size_t>(spec.RecordLength) || fwrite_unlocked(head, 1, 9, lineValues) != 9 ||
-                fwrite_unlocked(line.Image.data(), 1, at, lineValues) != at) {
-                CloseBuffered(lineValues);
-                lineValues = nullptr;
-                remove(kGifLineValuesPath);
-            }
-        }
         return 0;
     };
     {
@@ -1324,7 +1388,11 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         GifLineStarts starts(spec);
         if (starts.Open()) {
             GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); },
-                                   addValues, [&](const IndexedLine& line) { return apply(line, progress); }, spec);
+                                   worked, [&](const IndexedLine& line) { return apply(line, progress); },
+                                   [&](const IndexedLine* batch, size_t count, const BatchSummary& summary) {
+                                       return applyPlain(batch, count, summary, progress);
+                                   },
+                                   spec);
             // The lines are split by the threads: a refused one is reported
             // in its turn.
             auto next = [&](const char*& text, size_t& length, int64_t& lineNumber, uint64_t& at) {
@@ -1342,6 +1410,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
             if (rc) return finish(rc);
         } else {
             LineWork work(spec);
+            BatchSummary summary;
             IndexedLine line;
             line.Image.assign(imageRoom, 0);
             for (;;) {
@@ -1358,7 +1427,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
                 line.LineNumber = reader.LineNumber();
                 line.Offset = reader.LineOffset();
                 compute(line, work);
-                addValues(&line, 1);
+                worked(&line, 1, summary);
                 if ((rc = apply(line, progress)) != 0) return finish(rc);
             }
         }

@@ -63,15 +63,14 @@ class GifLineValues {
     // every Find gives null.
     void Open(size_t recordLength);
     // The stored values of the line at the offset, or null when the line is
-    // not listed or its values are not to be taken as stored.
-    const unsigned char* Find(uint64_t offset) const;
+    // not listed or its values are not to be taken as stored. hint: the
+    // caller's own, kept from call to call (any value gives the same answers;
+    // one a thread keeps makes its search in order short).
+    const unsigned char* Find(uint64_t offset, size_t& hint) const;
 
   private:
     const unsigned char* pImage = nullptr;
     size_t iSize = 0, iStride = 0, iCount = 0;
-    // The entry after the one found last: a hint shared by the finding
-    // threads, any value of which gives the same answers.
-    mutable std::atomic<size_t> iNext{0};
 };
 
 // Walks the mapped input as DataSourceReader reads it (lines end at "\n", a
