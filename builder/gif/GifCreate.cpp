@@ -14,12 +14,14 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/DataSourceReader.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "builder/gif/GifBuilder.h"
 #include "builder/gif/GifRawInput.h"
+#include "common/ByteOrder.h"
 #include "datafiles/Huffman.h"
 #include "datafiles/geocode/GifFile.h"
 
@@ -70,6 +72,23 @@ struct GifFoundRecord {
     std::vector<unsigned char> Stored;  // RecordLength bytes; heap references still zero
     std::vector<std::string> Encoded;   // by input field: a variable-length value's bytes
     std::vector<int> Room;              // by input field: what a reader needs for its value
+};
+
+// A batch of records stored whole by the thread that found them: the
+// records side by side (references to variable-length values counted from
+// the batch's own heaps), each such field's heap, and what the writing thread
+// adds up. Plain when every record is ready or has no values, and none has a
+// log line or a code: else its records are taken one by one.
+struct GifPackedRecords {
+    bool Plain = false;
+    std::vector<unsigned char> Records;
+    std::vector<std::string> Heaps;  // by input field
+    std::vector<int> Room;           // by input field: the most a reader needs
+    long WithValues = 0;
+    // Fields (by input field) and records equal to the record before's, from
+    // the batch's second record on.
+    std::vector<long> Repeats;
+    long RepeatedRecords = 0;
 };
 
 // The stored form of a record with values, made on a finding thread: its
@@ -125,9 +144,9 @@ bool PrepareRecord(GifSpec& spec, GifFoundRecord& record, GifValueMemo& memo) {
     return true;
 }
 
-// The end of storing a record of at bytes: repeats counted, the record written.
-int FinishRecord(GifSpec& spec, const unsigned char* record, size_t at, bool first,
-                 std::vector<std::vector<unsigned char>>& previous, FILE* output) {
+// The fields of a record equal to the record before's, counted.
+void CountRepeats(GifSpec& spec, const unsigned char* record, bool first,
+                  std::vector<std::vector<unsigned char>>& previous) {
     bool allRepeated = true;
     size_t from = 0;
     for (size_t i = 0; i < spec.Fields.size(); ++i) {
@@ -143,6 +162,12 @@ int FinishRecord(GifSpec& spec, const unsigned char* record, size_t at, bool fir
         from += width;
     }
     if (allRepeated && !first) ++spec.RepeatedRecordCount;
+}
+
+// The end of storing a record of at bytes: repeats counted, the record written.
+int FinishRecord(GifSpec& spec, const unsigned char* record, size_t at, bool first,
+                 std::vector<std::vector<unsigned char>>& previous, FILE* output) {
+    CountRepeats(spec, record, first, previous);
     if (at && fwrite_unlocked(record, 1, at, output) != at) {
         perror("fwrite");
         return -80;
@@ -208,10 +233,14 @@ void PrefetchValues(const GifFoundRecord& record) {
 // take with each in order on this one: 0, or the first code of either
 // (find's in its turn, after the log lines of its record). find is asked to
 // do more of the work (prepare) for a batch found well ahead of the taking,
-// where this thread is the slower one.
+// where this thread is the slower one. A found batch is given to pack on its
+// finding thread; a plain one is taken whole (takePacked) here.
+using PackRecords = std::function<void(size_t, GifFoundRecord*, size_t, GifPackedRecords&)>;
+using TakePacked = std::function<int(int, GifFoundRecord*, size_t, GifPackedRecords&)>;
 int FindRecordsAhead(int count, size_t fields, size_t producers,
                      const std::function<int(size_t, int, bool, GifFoundRecord&)>& find,
-                     const std::function<int(int, GifFoundRecord&)>& take) {
+                     const std::function<int(int, GifFoundRecord&)>& take, const PackRecords& pack,
+                     const TakePacked& takePacked) {
     // Batches of up to 512 records, at least 64 of them where there are enough.
     constexpr int kAhead = 8;
     const int batchSize = std::clamp(count / 64, 16, 512);
@@ -219,6 +248,7 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
         int First = 0;
         std::vector<GifFoundRecord> Records;
         size_t Used = 0;
+        GifPackedRecords Packed;
     };
     const int batches = (count + batchSize - 1) / batchSize;
     std::mutex mutex;
@@ -268,6 +298,8 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
                     DeferGifErrorLog(before);
                     failed = record.Code != 0;
                 }
+                batch->Packed.Plain = false;
+                if (!failed) pack(p, batch->Records.data(), batch->Used, batch->Packed);
                 std::lock_guard<std::mutex> lock(mutex);
                 done[b] = std::move(batch);
                 changed.notify_all();
@@ -305,7 +337,8 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
             batch = std::move(done[b]);
             done.erase(b);
         }
-        for (size_t k = 0; k < batch->Used && rc == 0; ++k) {
+        if (batch->Packed.Plain) rc = takePacked(batch->First, batch->Records.data(), batch->Used, batch->Packed);
+        for (size_t k = 0; k < batch->Used && rc == 0 && !batch->Packed.Plain; ++k) {
             // The records were made on other processors: what the next ones
             // hold is fetched while this one is taken.
             if (k + 8 < batch->Used) PrefetchRecord(batch->Records[k + 8]);
@@ -475,7 +508,9 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             return rc;
         }
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0 : 1;
+        // A finder for every two processors, up to four: the writing thread
+        // only adds up and writes the batches they store.
+        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0 : std::min(3u, cores / 2 - 1);
         for (size_t k = 0; k < more; ++k) {
             auto c = std::make_unique<FindContext>();
             c->OwnArf = std::make_unique<GifArfRecords>(spec, compressedPoints, localityWidth, nzLayout);
@@ -626,7 +661,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         // The records are found on a second thread, ahead of this one, which
         // stores and writes them in order.
         for (auto& c : contexts) c->Memo = std::make_unique<GifValueMemo>(spec);
-        rc = FindRecordsAhead(records, n, contexts.size(), find, [&](int r, GifFoundRecord& record) {
+        auto take = [&](int r, GifFoundRecord& record) {
             for (const std::string& line : record.Logs) WriteErrorLog(line);
             if (record.Code) return record.Code;
             if (int code = record.Ready ? WriteReadyRecord(spec, record, tables, offsets, r == 1, previous, output)
@@ -636,7 +671,107 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             if (record.Has) ++withValues;
             progress.Show(r);
             return 0;
-        });
+        };
+        // The stored bytes of a record, and where its variable-length fields are.
+        size_t recordBytes = 0;
+        std::vector<std::pair<size_t, size_t>> variable;  // (field, place in the record)
+        std::vector<std::tuple<size_t, size_t, size_t>> grouped;  // (field, place, width)
+        for (size_t i = 0; i < n; ++i) {
+            const GifSpecField& f = spec.Fields[i];
+            if (!f.Grouping) continue;
+            grouped.emplace_back(i, recordBytes, static_cast<size_t>(f.Width));
+            if (IsVariableLengthType(f.Type)) variable.emplace_back(i, recordBytes);
+            recordBytes += static_cast<size_t>(f.Width);
+        }
+        const bool packable = recordBytes > 0 && recordBytes <= static_cast<size_t>(std::max(spec.RecordLength, 0)) &&
+                              spec.RecordLength <= kGifMaxRecordLength;
+        auto pack = [&](size_t producer, GifFoundRecord* found, size_t used, GifPackedRecords& packed) {
+            packed.Plain = false;
+            if (!packable) return;
+            for (size_t k = 0; k < used; ++k) {
+                GifFoundRecord& record = found[k];
+                if (record.Code || !record.Logs.empty()) return;
+                if (record.Has && !record.Ready && !PrepareRecord(spec, record, *contexts[producer]->Memo)) return;
+            }
+            packed.Records.assign(used * recordBytes, 0);
+            packed.Heaps.resize(n);
+            for (std::string& heap : packed.Heaps) heap.clear();
+            packed.Room.assign(n, 0);
+            packed.WithValues = 0;
+            for (size_t k = 0; k < used; ++k) {
+                const GifFoundRecord& record = found[k];
+                if (!record.Has) continue;
+                ++packed.WithValues;
+                unsigned char* to = packed.Records.data() + k * recordBytes;
+                memcpy(to, record.Stored.data(), recordBytes);
+                for (const auto& [i, at] : variable) {
+                    packed.Room[i] = std::max(packed.Room[i], record.Room[i]);
+                    const std::string& encoded = record.Encoded[i];
+                    if (encoded.empty()) continue;
+                    std::string& heap = packed.Heaps[i];
+                    WriteBigEndian32(to + at, static_cast<uint32_t>(heap.size() + 1));
+                    heap += encoded;
+                }
+            }
+            // Repeats within the batch: a variable-length value's reference
+            // equals the one before only when both are empty, as in the file.
+            packed.Repeats.assign(n, 0);
+            packed.RepeatedRecords = 0;
+            for (size_t k = 1; k < used; ++k) {
+                const unsigned char* record = packed.Records.data() + k * recordBytes;
+                const unsigned char* before = record - recordBytes;
+                bool all = true;
+                for (const auto& [i, at, width] : grouped) {
+                    if (memcmp(record + at, before + at, width) == 0)
+                        ++packed.Repeats[i];
+                    else
+                        all = false;
+                }
+                if (all) ++packed.RepeatedRecords;
+            }
+            packed.Plain = true;
+        };
+        auto takePacked = [&](int first, GifFoundRecord* found, size_t used, GifPackedRecords& packed) -> int {
+            // Near the 4 GB a heap can hold, one by one: the record that passes
+            // it is the one refused.
+            for (const auto& [i, at] : variable)
+                if (offsets[i] + packed.Heaps[i].size() >= 0xFFFFFFFFu) {
+                    for (size_t k = 0; k < used; ++k)
+                        if (int code = take(first + static_cast<int>(k), found[k])) return code;
+                    return 0;
+                }
+            unsigned char* record = packed.Records.data();
+            for (size_t k = 0; k < used; ++k, record += recordBytes)
+                for (const auto& [i, at] : variable)
+                    if (const uint32_t reference = ReadBigEndian32(record + at))
+                        WriteBigEndian32(record + at, static_cast<uint32_t>(reference + offsets[i]));
+            // The batch's first record against the record before; the rest
+            // were counted where the batch was made.
+            CountRepeats(spec, packed.Records.data(), first == 1, previous);
+            for (size_t i = 0; i < n; ++i) spec.Fields[i].RepeatCount += packed.Repeats[i];
+            spec.RepeatedRecordCount += packed.RepeatedRecords;
+            const unsigned char* last = packed.Records.data() + (used - 1) * recordBytes;
+            for (const auto& [i, at, width] : grouped) memcpy(previous[i].data(), last + at, width);
+            for (const auto& [i, at] : variable) {
+                GifSpecField& f = spec.Fields[i];
+                f.MaxValueLength = std::max(f.MaxValueLength, packed.Room[i]);
+                const std::string& heap = packed.Heaps[i];
+                if (heap.empty()) continue;
+                if (fwrite_unlocked(heap.data(), 1, heap.size(), tables[i]) != heap.size()) {
+                    perror("fwrite");
+                    return -80;
+                }
+                offsets[i] += heap.size();
+            }
+            if (fwrite_unlocked(packed.Records.data(), 1, packed.Records.size(), output) != packed.Records.size()) {
+                perror("fwrite");
+                return -80;
+            }
+            withValues += packed.WithValues;
+            progress.Show(first + static_cast<int>(used) - 1);
+            return 0;
+        };
+        rc = FindRecordsAhead(records, n, contexts.size(), find, take, pack, takePacked);
         if (rc) {
             closeAll();
             return rc;

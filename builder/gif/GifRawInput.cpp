@@ -768,7 +768,7 @@ class GifLineWorkers {
         : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fWorked(std::move(worked)),
           fApply(std::move(apply)), fApplyPlain(std::move(plain)), oOwnWork(spec) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const unsigned count = std::min(3u, cores > 2 ? cores - 2 : 1u);
+        const unsigned count = std::min(5u, cores > 2 ? cores - 2 : 1u);
         // Fewer threads when some cannot start; with none the batches are
         // worked on by the thread that adds them.
         for (unsigned t = 0; t < count; ++t) try {
