@@ -510,13 +510,16 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         // A finder for every two processors, up to four: the writing thread
         // only adds up and writes the batches they store.
-        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0 : std::min(3u, cores / 2 - 1);
+        // (Only one more where each would hold its own copy of the level.)
+        const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0
+                            : arf.Mapped()                                       ? std::min(3u, cores / 2 - 1)
+                                                                                 : 1;
         for (size_t k = 0; k < more; ++k) {
             auto c = std::make_unique<FindContext>();
             c->OwnArf = std::make_unique<GifArfRecords>(spec, compressedPoints, localityWidth, nzLayout);
             c->OwnLines = std::make_unique<GifRawLines>(spec);
             c->OwnFinder = std::make_unique<GifRawFinder>(spec, *c->OwnLines);
-            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0)) != 0 || (rc = c->OwnLines->Open()) != 0 ||
+            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0, &arf)) != 0 || (rc = c->OwnLines->Open(lines.get())) != 0 ||
                 (rc = c->OwnFinder->OpenIndex(error, &finder)) != 0) {
                 fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
                 closeAll();

@@ -241,7 +241,7 @@ GifRawLines::~GifRawLines() {
     free(pLine);
 }
 
-int GifRawLines::Open() {
+int GifRawLines::Open(const GifRawLines* shared) {
     pFile = fopen(oSpec.Path, "rb");
     if (!pFile) {
         perror(oSpec.Path);
@@ -249,8 +249,18 @@ int GifRawLines::Open() {
     }
     vFields.assign(static_cast<size_t>(oSpec.FieldCount) + 1, nullptr);
     // Lines are read at random: from memory when the file can be mapped.
+    if (shared && shared->pImage) {
+        pImage = shared->pImage;
+        iImageSize = shared->iImageSize;
+        return 0;
+    }
     char error[256];
-    if (oMapping.Open(oSpec.Path, nullptr, FILEMAPPING_READONLY, error) != 0) oMapping.Close();
+    if (oMapping.Open(oSpec.Path, nullptr, FILEMAPPING_READONLY, error) != 0) {
+        oMapping.Close();
+    } else {
+        pImage = static_cast<const char*>(oMapping.GetMemoryPointer());
+        iImageSize = static_cast<uint64_t>(oMapping.FileSize());
+    }
     return 0;
 }
 
@@ -272,9 +282,9 @@ int GifRawLines::SplitLine(const char* line, size_t length, bool& found) {
 int GifRawLines::ReadAt(uint64_t offset, bool& found) {
     found = false;
     iOffset = offset;
-    if (oMapping.FileIsOpen()) {
-        const char* image = static_cast<const char*>(oMapping.GetMemoryPointer());
-        const uint64_t size = static_cast<uint64_t>(oMapping.FileSize());
+    if (pImage) {
+        const char* image = pImage;
+        const uint64_t size = iImageSize;
         if (offset >= size) {
             GifErrorLog(StringPrintf("fgets error at position %llu in file %s",
                                        static_cast<unsigned long long>(offset), oSpec.Path));
@@ -405,7 +415,7 @@ GifArfRecords::~GifArfRecords() {
     if (pPoints) fclose(pPoints);
 }
 
-int GifArfRecords::Open(bool localitiesOfGroups) {
+int GifArfRecords::Open(bool localitiesOfGroups, const GifArfRecords* shared) {
     const std::string& arf = oSpec.Arf;
     bLocalitiesOfGroups = localitiesOfGroups && oSpec.ArfFileLevel == ArfFileLevel_Group;
     int rc = 0;
@@ -420,8 +430,18 @@ int GifArfRecords::Open(bool localitiesOfGroups) {
             }
             if (fread(count, 1, 4, pPoints) != 4) return -62;
             iCount = static_cast<int>(ReadLittleEndian32(count));
-            char error[256];
-            if (oPointMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, error) != 0) oPointMapping.Close();
+            if (shared && shared->pPointImage) {
+                pPointImage = shared->pPointImage;
+                iPointImageSize = shared->iPointImageSize;
+            } else {
+                char error[256];
+                if (oPointMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, error) != 0) {
+                    oPointMapping.Close();
+                } else {
+                    pPointImage = static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer());
+                    iPointImageSize = static_cast<size_t>(oPointMapping.FileSize());
+                }
+            }
         } else {
             if ((rc = oPoints.Open((arf + "GnafPoint").c_str(), VBase::read_memory)) != 0) {
                 fprintf(stderr, "Error in opening %s\n", "GnafPoint");
@@ -464,9 +484,8 @@ int GifArfRecords::Read(int n, PointRec& point, GroupRec& group, LocalityRec& lo
     int usable = 0, rc = 0;
     switch (oSpec.ArfFileLevel) {
         case ArfFileLevel_Point:
-            if (bCompressed && oPointMapping.FileIsOpen())
-                return ReadPointCdbRecord(iCount, static_cast<const unsigned char*>(oPointMapping.GetMemoryPointer()),
-                                          static_cast<size_t>(oPointMapping.FileSize()), n, point, &oCodes);
+            if (bCompressed && pPointImage)
+                return ReadPointCdbRecord(iCount, pPointImage, iPointImageSize, n, point, &oCodes);
             if (bCompressed) return ReadPointCdbRecord(iCount, pPoints, n, point, &oCodes);
             if ((rc = oPoints.ReadRec(n, reinterpret_cast<char*>(buffer), 255, 0, &usable)) != 0) return rc;
             return point.ReadGnafCompressed(buffer, std::min(usable, 255), oCodes);

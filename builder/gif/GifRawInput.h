@@ -27,8 +27,10 @@ class GifRawLines {
     GifRawLines(const GifRawLines&) = delete;
     GifRawLines& operator=(const GifRawLines&) = delete;
 
-    // 0, or -68 after the system error for the path.
-    int Open();
+    // 0, or -68 after the system error for the path. With shared, the file
+    // that one mapped is read in place (it must stay open while this one is
+    // used): one mapping, however many threads read lines.
+    int Open(const GifRawLines* shared = nullptr);
     // Reads and splits the line at the offset: 0 (found false when it does not
     // split), 201 on a seek error, 200 when nothing can be read there.
     int ReadAt(uint64_t offset, bool& found);
@@ -42,6 +44,8 @@ class GifRawLines {
 
     const GifSpec& oSpec;
     FileMapping oMapping;  // the file, when it can be mapped; else read through pFile
+    const char* pImage = nullptr;  // the mapped file, this one's or a shared one's
+    uint64_t iImageSize = 0;
     FILE* pFile = nullptr;
     char* pLine = nullptr;
     size_t iLineRoom = 0;
@@ -120,8 +124,13 @@ class GifArfRecords {
     GifArfRecords& operator=(const GifArfRecords&) = delete;
 
     // Opens the files of the level (and the localities of groups when needed)
-    // and loads the code tables: 0 or a code (reported).
-    int Open(bool localitiesOfGroups);
+    // and loads the code tables: 0 or a code (reported). With shared, a
+    // compressed point file that one mapped is read in place (it must stay
+    // open while this one is used).
+    int Open(bool localitiesOfGroups, const GifArfRecords* shared = nullptr);
+    // Whether the records are read from a mapped compressed point file (else
+    // each reader holds its own copy of the level's file in memory).
+    bool Mapped() const { return pPointImage != nullptr; }
     int Count() const { return iCount; }
     // Record n of the level decoded (with the group's locality when asked).
     int Read(int n, PointRec& point, GroupRec& group, LocalityRec& locality);
@@ -137,6 +146,8 @@ class GifArfRecords {
     CodeRecs oCodes;
     FILE* pPoints = nullptr;
     FileMapping oPointMapping;
+    const unsigned char* pPointImage = nullptr;  // the mapped point file, this one's or a shared one's
+    size_t iPointImageSize = 0;
     VBase oPoints, oGroups, oLocalities;
 };
 
