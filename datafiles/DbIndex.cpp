@@ -409,64 +409,86 @@ int DbIndex::EndCreate(int mode, uint64_t* distinctKeys)
     return rc;
 }
 
+// Merges k runs (in the order they came) into the next temporary file, and
+// removes them.
+int DbIndex::MergeRuns(const unsigned* runs, unsigned k, std::vector<unsigned char>& current)
+{
+    std::string outName = TempFileName(++iLastTempFile);
+    SelfClosingFILE out;
+    std::vector<SelfClosingFILE> inputs(k);
+    if (!out.Open(outName.c_str(), "wb", false))
+        return ERR_DBINDEX_IO_WRITE;
+    for (unsigned i = 0; i < k; ++i)
+        if (!inputs[i].Open(TempFileName(runs[i]).c_str(), "rb", false))
+            return ERR_DBINDEX_IO_WRITE;
+    std::vector<bool> has(k);
+    auto rec = [&](unsigned i) { return current.data() + static_cast<size_t>(i) * iSortRecordSize; };
+    auto next = [&](unsigned i) {
+        has[i] = std::fread(rec(i), 1, iSortRecordSize, inputs[i].f()) == iSortRecordSize;
+    };
+    for (unsigned i = 0; i < k; ++i)
+        next(i);
+    bool failed = false;
+    for (;;) {
+        int smallest = -1;
+        for (unsigned i = 0; i < k; ++i)
+            if (has[i] && (smallest < 0 || std::memcmp(rec(i), rec(smallest), iSortKeyLength) < 0))
+                smallest = static_cast<int>(i);
+        if (smallest < 0)
+            break;
+        std::vector<unsigned char> key(rec(smallest), rec(smallest) + iSortKeyLength);
+        // Every record of the key from the earliest run first, then from
+        // the next: equal keys stay in the order they came.
+        bool written = false;
+        for (unsigned i = 0; i < k; ++i) {
+            while (has[i] && std::memcmp(rec(i), key.data(), iSortKeyLength) == 0) {
+                if (!bDropDuplicates || !written) {
+                    if (std::fwrite(rec(i), 1, iSortRecordSize, out.f()) != iSortRecordSize)
+                        failed = true;
+                    written = true;
+                }
+                next(i);
+            }
+        }
+    }
+    if (std::fflush(out.f()) != 0 || failed)
+        return ERR_DBINDEX_IO_WRITE;
+    // A run that could not be read to its end would lose records.
+    for (unsigned i = 0; i < k; ++i)
+        if (std::ferror(inputs[i].f()))
+            return ERR_DBINDEX_IO_READ;
+    out.Close();
+    for (unsigned i = 0; i < k; ++i)
+        inputs[i].Close();
+    for (unsigned i = 0; i < k; ++i)
+        RemoveTempFiles(runs[i], runs[i]);
+    return 0;
+}
+
 int DbIndex::MergeSort()
 {
     std::vector<unsigned char> current(static_cast<size_t>(kMergeWays) * iSortRecordSize);
-    for (;;) {
-        unsigned waiting = iLastTempFile - iFirstUnmerged + 1;
-        unsigned k = std::min(kMergeWays, waiting);
-        if (k < 2)
-            break;
-        std::string outName = TempFileName(++iLastTempFile);
-        SelfClosingFILE out;
-        std::vector<SelfClosingFILE> inputs(k);
-        if (!out.Open(outName.c_str(), "wb", false))
-            return ERR_DBINDEX_IO_WRITE;
-        for (unsigned i = 0; i < k; ++i)
-            if (!inputs[i].Open(TempFileName(iFirstUnmerged + i).c_str(), "rb", false))
-                return ERR_DBINDEX_IO_WRITE;
-        std::vector<bool> has(k);
-        auto rec = [&](unsigned i) { return current.data() + static_cast<size_t>(i) * iSortRecordSize; };
-        auto next = [&](unsigned i) {
-            has[i] = std::fread(rec(i), 1, iSortRecordSize, inputs[i].f()) == iSortRecordSize;
-        };
-        for (unsigned i = 0; i < k; ++i)
-            next(i);
-        bool failed = false;
-        for (;;) {
-            int smallest = -1;
-            for (unsigned i = 0; i < k; ++i)
-                if (has[i] && (smallest < 0 || std::memcmp(rec(i), rec(smallest), iSortKeyLength) < 0))
-                    smallest = static_cast<int>(i);
-            if (smallest < 0)
-                break;
-            std::vector<unsigned char> key(rec(smallest), rec(smallest) + iSortKeyLength);
-            bool written = false;
-            for (unsigned i = 0; i < k; ++i) {
-                while (has[i] && std::memcmp(rec(i), key.data(), iSortKeyLength) == 0) {
-                    if (!bDropDuplicates || !written) {
-                        if (std::fwrite(rec(i), 1, iSortRecordSize, out.f()) != iSortRecordSize)
-                            failed = true;
-                        written = true;
-                    }
-                    next(i);
-                    if (!bDropDuplicates)
-                        break;
-                }
+    // The runs merged kMergeWays at a time, pass by pass, each pass's merged
+    // runs in the order of the runs they came from: equal keys stay in the
+    // order they came.
+    std::vector<unsigned> runs;
+    for (unsigned f = iFirstUnmerged; f <= iLastTempFile; ++f)
+        runs.push_back(f);
+    while (runs.size() > 1) {
+        std::vector<unsigned> merged;
+        for (size_t g = 0; g < runs.size(); g += kMergeWays) {
+            const unsigned k = static_cast<unsigned>(std::min<size_t>(kMergeWays, runs.size() - g));
+            if (k == 1) {
+                merged.push_back(runs[g]);
+                continue;
             }
+            if (int rc = MergeRuns(runs.data() + g, k, current))
+                return rc;
+            merged.push_back(iLastTempFile);
         }
-        if (std::fflush(out.f()) != 0 || failed)
-            return ERR_DBINDEX_IO_WRITE;
-        // A run that could not be read to its end would lose records.
-        for (unsigned i = 0; i < k; ++i)
-            if (std::ferror(inputs[i].f()))
-                return ERR_DBINDEX_IO_READ;
-        out.Close();
-        for (unsigned i = 0; i < k; ++i)
-            inputs[i].Close();
-        RemoveTempFiles(iFirstUnmerged, iFirstUnmerged + k - 1);
-        iFirstUnmerged += k;
+        runs = std::move(merged);
     }
+    iFirstUnmerged = iLastTempFile;
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/files/ThreadHandles.h"
 #include "common/threads/QZMutex.h"
@@ -91,6 +92,7 @@ public:
 private:
     int SortAndSave(bool final);
     int MergeSort();
+    int MergeRuns(const unsigned* runs, unsigned k, std::vector<unsigned char>& current);
     int RemoveExtraSortKeyBytes();
     long CreateUniqueKeyFile(uint64_t* distinctKeys);
     long CreateBottomLevelNodes();

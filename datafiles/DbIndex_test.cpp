@@ -464,3 +464,50 @@ TEST(DbIndex, RecordsAddedInBlocksGiveTheSameFiles)
         EXPECT_TRUE(one == TestScratch::ReadAll(dir.Path("blocks") + ".in9")) << unique;
     }
 }
+
+TEST(DbIndex, ManyRunsGiveTheTreeOfOneRun)
+{
+    // The same records sorted in one run and in runs of 10 (200 runs: merged
+    // in two passes): the same file, equal keys in the order they came, and
+    // the same count of distinct keys.
+    TestScratch dir;
+    struct Case {
+        int unique;
+        unsigned extra;
+        uint8_t perNode;
+        size_t count;
+    };
+    const Case cases[] = {{DbIndex::duplicates_allowed, 0, 4, 1},   {DbIndex::duplicates_allowed, 2, 4, 700},
+                          {DbIndex::unique_keys, 0, 5, 25},         {DbIndex::unique_keys, 1, 3, 900},
+                          {DbIndex::unique_drop_duplicates, 0, 4, 500}, {DbIndex::duplicates_allowed, 0, 100, 2000}};
+    for (const Case& c : cases) {
+        std::mt19937 random(static_cast<unsigned>(c.count));
+        const unsigned key = 3, value = 4, sortKey = key + c.extra;
+        std::vector<std::string> records;
+        for (size_t i = 0; i < c.count; ++i) {
+            std::string r(sortKey + value, '\0');
+            // Unique indexes get distinct keys; the others many equal ones.
+            const unsigned k = c.unique == DbIndex::unique_keys ? static_cast<unsigned>(i * 7919 % 100003)
+                                                                : static_cast<unsigned>(random() % 50);
+            for (unsigned b = 0; b < key; ++b)
+                r[b] = static_cast<char>(k >> (8 * (key - 1 - b)));
+            for (unsigned b = key; b < sortKey + value; ++b)
+                r[b] = static_cast<char>(random());
+            records.push_back(r);
+        }
+        uint64_t distinct[2] = {0, 0};
+        std::string files[2];
+        for (int runs = 0; runs < 2; ++runs) {
+            const std::string base = dir.Path(runs ? "runs" : "one");
+            DbIndex index(base.c_str(), 9, key, value, c.unique, c.perNode);
+            ASSERT_EQ(index.OpenCreate((runs ? 10 : c.count + 10) * (sortKey + value), c.extra), 0);
+            for (const std::string& r : records)
+                ASSERT_EQ(index.AddRec(r.data(), static_cast<const void*>(r.data() + sortKey)), 0);
+            ASSERT_EQ(index.EndCreate(DbIndex::create_tree, &distinct[runs]), 0);
+            files[runs] = TestScratch::ReadAll(base + ".in9");
+        }
+        EXPECT_FALSE(files[0].empty()) << c.count;
+        EXPECT_TRUE(files[0] == files[1]) << c.unique << " " << c.count;
+        EXPECT_EQ(distinct[0], distinct[1]) << c.count;
+    }
+}
