@@ -292,6 +292,17 @@ TEST(GifBuild, DuplicatesSortedInputDiscrepanciesAndBatches) {
     EXPECT_NE(report.find("3\tDpid\t0" + d2 + "\t" + d2 + "\n"), std::string::npos) << report;
     EXPECT_NE(run.log.find("WARNING: 1 compression discrepancies."), std::string::npos);
 
+    // Without AllowDuplicates a point's first line is taken, however many follow.
+    std::string raw = "Dpid,A,B\n";
+    for (int k = 1; k <= 12; ++k) raw += d1 + ",V" + std::to_string(k) + ",P\n";
+    WriteTextFile("raw.txt", raw + d2 + ",Z,Q\n");
+    run = BuildSpec(kPointSpec);
+    ASSERT_EQ(run.code, 0) << run.messages;
+    ASSERT_EQ(gif.Open("Geo", nullptr, 0, OpenPafType_Disk, false), 0);
+    EXPECT_EQ(gif.Value(1, gif.GetField("A")), "V1");
+    EXPECT_EQ(gif.Value(2, gif.GetField("A")), "Z");
+    gif.Close();
+
     // A sorted input with fewer lines than the set has points.
     WriteTextFile("raw.txt", "Dpid,A,B\n" + d1 + ",X,P\n");
     run = BuildSpec(std::string(kPointSpec) + "FileAlreadySorted=True\n");

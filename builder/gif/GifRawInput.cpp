@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -55,11 +56,14 @@ void PutKeyText(unsigned char* key, const char* text, bool upper) {
     }
 }
 
-// EndCreate (as trees) of every index, at most four at a time; their codes in order.
-std::vector<int> FinishIndexes(const std::vector<DbIndex*>& indexes) {
+// EndCreate of every index, at most four at a time, as a tree (or, for
+// sortedFile, as the file of its records in key order); their codes in order.
+std::vector<int> FinishIndexes(const std::vector<DbIndex*>& indexes, const DbIndex* sortedFile = nullptr) {
     std::vector<int> codes(indexes.size(), 0);
     ShareWork(4, indexes.size(), 1, [&](size_t, size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) codes[i] = indexes[i]->EndCreate(DbIndex::create_tree, nullptr);
+        for (size_t i = from; i < to; ++i)
+            codes[i] = indexes[i]->EndCreate(
+                indexes[i] == sortedFile ? DbIndex::create_sorted_file : DbIndex::create_tree, nullptr);
     });
     return codes;
 }
@@ -510,28 +514,55 @@ int GifArfRecords::Read(int n, PointRec& point, GroupRec& group, LocalityRec& lo
 GifRawFinder::~GifRawFinder() = default;
 
 int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
-    pIndex = oSpec.PrimaryKeyField ? NewPrimaryKeyIndex(oSpec) : NewLocalityKeyIndex(oSpec);
-    if (!pIndex) return -974;
-    if (shared && shared->pIndex && shared->pIndex->MemoryImage()) {
-        int rc = pIndex->SetMemoryLocation(shared->pIndex->MemoryImage(),
-                                           static_cast<size_t>(shared->pIndex->ImageSize()));
-        if (rc) error = "the sort index could not be shared";
-        return rc;
-    }
-    // Searched once for every record of the level: mapped (the pages the
-    // writing left in memory), or else read into memory.
-    if (oIndexMapping.Open(pIndex->IndexFileName(), nullptr, FILEMAPPING_READONLY, nullptr) == 0 &&
-        oIndexMapping.FileSize() > 0 &&
-        pIndex->SetMemoryLocation(oIndexMapping.GetMemoryPointer(), static_cast<size_t>(oIndexMapping.FileSize())) == 0)
+    // The sort index is the file of its records in key order (key, then the
+    // line's offset), searched in place.
+    iKeyLength = oSpec.PrimaryKeyField
+                     ? static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(oSpec.PrimaryKeyField) - 1].Width)
+                     : (oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
+    if (iKeyLength > kGifMaxPrimaryKeySize) return -974;
+    iEntryLength = iKeyLength + 8;
+    if (shared && shared->pEntries) {
+        pEntries = shared->pEntries;
+        iCount = shared->iCount;
         return 0;
-    oIndexMapping.Close();
-    char text[512] = "";
-    int rc = pIndex->OpenRead(nullptr, text, sizeof text, true, false);
-    if (rc) error = text;
-    return rc;
+    }
+    const std::string path = std::string(kGifSortIndexBase) + ".in" + std::to_string(kGifSortIndexNumber);
+    errno = 0;
+    if (oIndexMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, nullptr) != 0 ||
+        oIndexMapping.FileSize() <= 0) {
+        error = std::string(strerror(errno ? errno : ENOENT)) + ". " + path;
+        oIndexMapping.Close();
+        return ERR_DBINDEX_OPEN;
+    }
+    const uint64_t size = static_cast<uint64_t>(oIndexMapping.FileSize());
+    if (size % iEntryLength != 0) {
+        error = "Invalid index file. " + path;
+        oIndexMapping.Close();
+        return ERR_DBINDEX_SYSTEM;
+    }
+    pEntries = static_cast<const unsigned char*>(oIndexMapping.GetMemoryPointer());
+    iCount = static_cast<int64_t>(size / iEntryLength);
+    return 0;
 }
 
-int64_t GifRawFinder::IndexCount() const { return pIndex ? pIndex->RecordCount() : 0; }
+int64_t GifRawFinder::IndexCount() const { return iCount; }
+
+const unsigned char* GifRawFinder::Entry(int64_t position) const {
+    return position >= 0 && position < iCount ? pEntries + static_cast<size_t>(position) * iEntryLength : nullptr;
+}
+
+// The first entry of the key, or -1.
+int64_t GifRawFinder::FindFirst(const unsigned char* key) const {
+    int64_t low = 0, high = iCount;
+    while (low < high) {
+        const int64_t middle = low + (high - low) / 2;
+        if (memcmp(Entry(middle), key, iKeyLength) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < iCount && memcmp(Entry(low), key, iKeyLength) == 0 ? low : -1;
+}
 
 bool GifRawFinder::SameRecord(const GroupRec& group, const LocalityRec& locality) const {
     auto field = [&](int n) { return n ? oLines.Field(n - 1) : ""; };
@@ -555,12 +586,10 @@ bool GifRawFinder::SameRecord(const GroupRec& group, const LocalityRec& locality
 // one found is tried before a search. It is taken only when it holds the key
 // and the entry before it does not, which makes it the first entry of the key,
 // the one a search finds.
-bool GifRawFinder::FirstAtHint(const unsigned char* key, unsigned char* value) {
-    if (iHint < 0 || iHint >= pIndex->RecordCount()) return false;
-    unsigned char at[160];
-    if (pIndex->FindByPos(iHint, at, value) != 0 || memcmp(at, key, iKeyLength) != 0) return false;
-    if (iHint > 0 && (pIndex->FindByPos(iHint - 1, at, nullptr) != 0 || memcmp(at, key, iKeyLength) == 0))
-        return false;
+bool GifRawFinder::FirstAtHint(const unsigned char* key) {
+    const unsigned char* at = Entry(iHint);
+    if (!at || memcmp(at, key, iKeyLength) != 0) return false;
+    if (iHint > 0 && memcmp(Entry(iHint - 1), key, iKeyLength) == 0) return false;
     iPosition = iHint;
     return true;
 }
@@ -568,7 +597,6 @@ bool GifRawFinder::FirstAtHint(const unsigned char* key, unsigned char* value) {
 int GifRawFinder::First(const PointRec& point, const GroupRec& group, const LocalityRec& locality,
                         bool compressedPoints, bool& found) {
     found = false;
-    unsigned char value[8];
     if (oSpec.PrimaryKeyField) {
         char text[160];
         switch (oSpec.ArfFileLevel) {
@@ -596,44 +624,29 @@ int GifRawFinder::First(const PointRec& point, const GroupRec& group, const Loca
                 break;
         }
         const int field = oSpec.PrimaryKeyField - 1;
-        iKeyLength = static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(field)].Width);
         if (!text[0] || GifBuilder::CompressField(oSpec, field, text, aKey, kGifMaxPrimaryKeySize, false) != 0)
             return 0;
-        unsigned char key[160];
-        memcpy(key, aKey, iKeyLength);
-        int rc = 0;
-        if (!FirstAtHint(key, value)) {
-            rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
-            if (rc == DBINDEX_NOT_FOUND) return 0;
-            if (rc) return rc;
-        }
+        if (!FirstAtHint(aKey) && (iPosition = FindFirst(aKey)) < 0) return 0;
         iHint = iPosition + 1;
-        return oLines.ReadAt(GetOffset(value), found);
+        return oLines.ReadAt(GetOffset(Entry(iPosition) + iKeyLength), found);
     }
-    iKeyLength = oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
     PutKeyText(aKey, locality.LocalityName, false);
     if (oSpec.ArfFileLevel == ArfFileLevel_Group) PutKeyText(aKey + 8, group.StreetName, false);
-    unsigned char key[160];
-    memcpy(key, aKey, iKeyLength);
-    int rc = pIndex->Find(key, value, iPosition, DbIndex::find_exact);
-    if (rc == DBINDEX_NOT_FOUND) return 0;
-    if (rc) return rc;
+    if ((iPosition = FindFirst(aKey)) < 0) return 0;
     --iPosition;
     return Next(group, locality, found);
 }
 
 int GifRawFinder::Next(const GroupRec& group, const LocalityRec& locality, bool& found) {
     found = false;
-    unsigned char key[160], value[8];
     for (;;) {
-        int rc = pIndex->FindByPos(++iPosition, key, value);
-        if (rc == DBINDEX_NOT_FOUND) return 0;
-        if (rc) return rc;
-        if (memcmp(key, aKey, iKeyLength) != 0) {
+        const unsigned char* entry = Entry(++iPosition);
+        if (!entry) return 0;
+        if (memcmp(entry, aKey, iKeyLength) != 0) {
             iHint = iPosition;
             return 0;
         }
-        if ((rc = oLines.ReadAt(GetOffset(value), found)) != 0) return rc;
+        if (int rc = oLines.ReadAt(GetOffset(entry + iKeyLength), found)) return rc;
         if (oSpec.PrimaryKeyField) return 0;
         if (found && SameRecord(group, locality)) return 0;
         found = false;
@@ -1485,7 +1498,9 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     }
     for (auto& index : values)
         if (index) finishing.push_back(index.get());
-    const std::vector<int> codes = FinishIndexes(finishing);
+    // The sort index is searched by Create alone: its records in key order
+    // are all it needs.
+    const std::vector<int> codes = FinishIndexes(finishing, sort.get());
 
     size_t next = 0;
     if (sort) {

@@ -110,8 +110,9 @@ class GifLineStarts {
 std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, int64_t lineNumber, std::string& text,
                          std::vector<char*>& fields);
 
-// The sort index "tmp/TempGif.in9": by the primary key's stored form, or by
-// the first characters of the locality (and street) name.
+// The sort index "tmp/TempGif.in9" (its records, in key order, each the key
+// and the line's offset): by the primary key's stored form, or by the first
+// characters of the locality (and street) name.
 std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec);
 std::unique_ptr<DbIndex> NewLocalityKeyIndex(const GifSpec& spec);
 
@@ -157,7 +158,7 @@ class GifRawFinder {
     GifRawFinder(GifSpec& spec, GifRawLines& lines) : oSpec(spec), oLines(lines) {}
     ~GifRawFinder();
     // Opens the finished sort index: 0, or its code with the reason. With
-    // shared, the index that finder loaded is searched in place (it must
+    // shared, the index that finder mapped is searched in place (it must
     // stay open while this one is used).
     int OpenIndex(std::string& error, const GifRawFinder* shared = nullptr);
     int64_t IndexCount() const;
@@ -170,13 +171,18 @@ class GifRawFinder {
 
   private:
     bool SameRecord(const GroupRec& group, const LocalityRec& locality) const;
-    // Whether the entry at iHint is the first of the key (its value read).
-    bool FirstAtHint(const unsigned char* key, unsigned char* value);
+    // Whether the entry at iHint is the first of the key.
+    bool FirstAtHint(const unsigned char* key);
+    // Entry n (key, then the offset big-endian), or null past the ends.
+    const unsigned char* Entry(int64_t position) const;
+    int64_t FindFirst(const unsigned char* key) const;
 
     GifSpec& oSpec;
     GifRawLines& oLines;
-    std::unique_ptr<DbIndex> pIndex;
     FileMapping oIndexMapping;  // the sort index, searched in place
+    const unsigned char* pEntries = nullptr;  // this one's or a shared one's
+    int64_t iCount = 0;
+    unsigned iEntryLength = 0;
     unsigned char aKey[160] = {};
     unsigned iKeyLength = 0;
     int64_t iPosition = -1;
