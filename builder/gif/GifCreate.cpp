@@ -337,7 +337,8 @@ int FindRecordsAhead(int count, size_t fields, size_t producers,
             batch = std::move(done[b]);
             done.erase(b);
         }
-        if (batch->Packed.Plain) rc = takePacked(batch->First, batch->Records.data(), batch->Used, batch->Packed);
+        if (batch->Packed.Plain)
+            rc = takePacked(batch->First, batch->Records.data(), batch->Used, batch->Packed);
         for (size_t k = 0; k < batch->Used && rc == 0 && !batch->Packed.Plain; ++k) {
             // The records were made on other processors: what the next ones
             // hold is fetched while this one is taken.
@@ -491,7 +492,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         GroupRec Group;
         LocalityRec Locality;
         long Duplicates = 0;
-        size_t LineHint = 0;  // where this thread's last line was found among the line values
+        size_t LineHint = 0;                 // where this thread's last line was found among the line values
         std::unique_ptr<GifValueMemo> Memo;  // the stored forms this thread has made
     };
     std::vector<std::unique_ptr<FindContext>> contexts;
@@ -512,14 +513,15 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         // only adds up and writes the batches they store.
         // (Only one more where each would hold its own copy of the level.)
         const size_t more = spec.MergeWithCurrentGif || cores < 4 || records < 1024 ? 0
-                            : arf.Mapped()                                       ? std::min(3u, cores / 2 - 1)
-                                                                                 : 1;
+                            : arf.Mapped() ? std::min(3u, cores / 2 - 1)
+                                           : 1;
         for (size_t k = 0; k < more; ++k) {
             auto c = std::make_unique<FindContext>();
             c->OwnArf = std::make_unique<GifArfRecords>(spec, compressedPoints, localityWidth, nzLayout);
             c->OwnLines = std::make_unique<GifRawLines>(spec);
             c->OwnFinder = std::make_unique<GifRawFinder>(spec, *c->OwnLines);
-            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0, &arf)) != 0 || (rc = c->OwnLines->Open(lines.get())) != 0 ||
+            if ((rc = c->OwnArf->Open(spec.PrimaryKeyField == 0, &arf)) != 0 ||
+                (rc = c->OwnLines->Open(lines.get())) != 0 ||
                 (rc = c->OwnFinder->OpenIndex(error, &finder)) != 0) {
                 fprintf(stderr, "\nError %d: %s\n", rc, error.c_str());
                 closeAll();
@@ -677,7 +679,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
         };
         // The stored bytes of a record, and where its variable-length fields are.
         size_t recordBytes = 0;
-        std::vector<std::pair<size_t, size_t>> variable;  // (field, place in the record)
+        std::vector<std::pair<size_t, size_t>> variable;          // (field, place in the record)
         std::vector<std::tuple<size_t, size_t, size_t>> grouped;  // (field, place, width)
         for (size_t i = 0; i < n; ++i) {
             const GifSpecField& f = spec.Fields[i];
@@ -686,7 +688,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             if (IsVariableLengthType(f.Type)) variable.emplace_back(i, recordBytes);
             recordBytes += static_cast<size_t>(f.Width);
         }
-        const bool packable = recordBytes > 0 && recordBytes <= static_cast<size_t>(std::max(spec.RecordLength, 0)) &&
+        const bool packable = recordBytes > 0 &&
+                              recordBytes <= static_cast<size_t>(std::max(spec.RecordLength, 0)) &&
                               spec.RecordLength <= kGifMaxRecordLength;
         auto pack = [&](size_t producer, GifFoundRecord* found, size_t used, GifPackedRecords& packed) {
             packed.Plain = false;
@@ -694,7 +697,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             for (size_t k = 0; k < used; ++k) {
                 GifFoundRecord& record = found[k];
                 if (record.Code || !record.Logs.empty()) return;
-                if (record.Has && !record.Ready && !PrepareRecord(spec, record, *contexts[producer]->Memo)) return;
+                if (record.Has && !record.Ready && !PrepareRecord(spec, record, *contexts[producer]->Memo))
+                    return;
             }
             packed.Records.assign(used * recordBytes, 0);
             packed.Heaps.resize(n);
@@ -734,7 +738,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             }
             packed.Plain = true;
         };
-        auto takePacked = [&](int first, GifFoundRecord* found, size_t used, GifPackedRecords& packed) -> int {
+        auto takePacked = [&](int first, GifFoundRecord* found, size_t used,
+                              GifPackedRecords& packed) -> int {
             // Near the 4 GB a heap can hold, one by one: the record that passes
             // it is the one refused.
             for (const auto& [i, at] : variable)
@@ -766,7 +771,8 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                 }
                 offsets[i] += heap.size();
             }
-            if (fwrite_unlocked(packed.Records.data(), 1, packed.Records.size(), output) != packed.Records.size()) {
+            if (fwrite_unlocked(packed.Records.data(), 1, packed.Records.size(), output) !=
+                packed.Records.size()) {
                 perror("fwrite");
                 return -80;
             }

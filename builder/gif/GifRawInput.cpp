@@ -15,17 +15,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <unordered_map>
-#include <mutex>
-#include <memory>
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
@@ -516,9 +516,10 @@ GifRawFinder::~GifRawFinder() = default;
 int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
     // The sort index is the file of its records in key order (key, then the
     // line's offset), searched in place.
-    iKeyLength = oSpec.PrimaryKeyField
-                     ? static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(oSpec.PrimaryKeyField) - 1].Width)
-                     : (oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
+    iKeyLength =
+        oSpec.PrimaryKeyField
+            ? static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(oSpec.PrimaryKeyField) - 1].Width)
+            : (oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
     if (iKeyLength > kGifMaxPrimaryKeySize) return -974;
     iEntryLength = iKeyLength + 8;
     if (shared && shared->pEntries) {
@@ -545,10 +546,13 @@ int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
     return 0;
 }
 
-int64_t GifRawFinder::IndexCount() const { return iCount; }
+int64_t GifRawFinder::IndexCount() const {
+    return iCount;
+}
 
 const unsigned char* GifRawFinder::Entry(int64_t position) const {
-    return position >= 0 && position < iCount ? pEntries + static_cast<size_t>(position) * iEntryLength : nullptr;
+    return position >= 0 && position < iCount ? pEntries + static_cast<size_t>(position) * iEntryLength
+                                              : nullptr;
 }
 
 // The first entry of the key, or -1.
@@ -795,10 +799,15 @@ class GifLineWorkers {
     // that worked on them, in no particular order of batches.
     using Worked = std::function<void(const IndexedLine*, size_t, BatchSummary&)>;
 
-    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Worked worked, Apply apply, ApplyPlain plain,
-                   const GifSpec& spec)
-        : iFields(fields), iImageRoom(imageRoom), fCompute(std::move(compute)), fWorked(std::move(worked)),
-          fApply(std::move(apply)), fApplyPlain(std::move(plain)), oOwnWork(spec) {
+    GifLineWorkers(size_t fields, size_t imageRoom, Compute compute, Worked worked, Apply apply,
+                   ApplyPlain plain, const GifSpec& spec)
+        : iFields(fields),
+          iImageRoom(imageRoom),
+          fCompute(std::move(compute)),
+          fWorked(std::move(worked)),
+          fApply(std::move(apply)),
+          fApplyPlain(std::move(plain)),
+          oOwnWork(spec) {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const unsigned count = std::min(5u, cores > 2 ? cores - 2 : 1u);
         // Fewer threads when some cannot start; with none the batches are
@@ -1361,7 +1370,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         block.resize(count * lineStride);
         for (size_t k = 0; k < count; ++k) {
             const IndexedLine& line = lines[k];
-            if (line.ImageLength != static_cast<size_t>(spec.RecordLength) || line.Number != lines[0].Number + static_cast<long>(k)) {
+            if (line.ImageLength != static_cast<size_t>(spec.RecordLength) ||
+                line.Number != lines[0].Number + static_cast<long>(k)) {
                 lineValuesLost.store(true);
                 return;
             }
@@ -1372,7 +1382,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         }
         const off_t at = static_cast<off_t>(lines[0].Number - 1) * static_cast<off_t>(lineStride);
         for (size_t done = 0; done < block.size();) {
-            const ssize_t n = pwrite(lineValues, block.data() + done, block.size() - done, at + static_cast<off_t>(done));
+            const ssize_t n =
+                pwrite(lineValues, block.data() + done, block.size() - done, at + static_cast<off_t>(done));
             if (n <= 0) {
                 lineValuesLost.store(true);
                 return;
@@ -1419,12 +1430,13 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         // and worked on in batches by others, and finished here in order.
         GifLineStarts starts(spec);
         if (starts.Open()) {
-            GifLineWorkers workers(n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); },
-                                   worked, [&](const IndexedLine& line) { return apply(line, progress); },
-                                   [&](const IndexedLine* batch, size_t count, const BatchSummary& summary) {
-                                       return applyPlain(batch, count, summary, progress);
-                                   },
-                                   spec);
+            GifLineWorkers workers(
+                n, imageRoom, [&](IndexedLine& line, LineWork& work) { compute(line, work); }, worked,
+                [&](const IndexedLine& line) { return apply(line, progress); },
+                [&](const IndexedLine* batch, size_t count, const BatchSummary& summary) {
+                    return applyPlain(batch, count, summary, progress);
+                },
+                spec);
             // The lines are split by the threads: a refused one is reported
             // in its turn.
             auto next = [&](const char*& text, size_t& length, int64_t& lineNumber, uint64_t& at) {
