@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +156,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    // The runs are children of this process: what the generation freed is
+    // given back first, or each child would start with it and count it.
+    malloc_trim(0);
 
     // Each figure is the best of two runs: the machine may be busy.
     long lines = 0;
