@@ -15,6 +15,8 @@
 #include <ctime>
 #include <memory>
 
+#include <openssl/crypto.h>
+
 #include "common/Portability.h"
 #include "service/auth/AuthenToken.h"
 #include "service/auth/Authenticate.h"
@@ -837,10 +839,15 @@ void ServeConnection(struct soap* soap) {
 extern "C" void* qz_process_request(void* argument) {
     struct soap* soap = static_cast<struct soap*>(argument);
     // The connection leaves the count of live threads last of all, once it
-    // has let go of the concurrency bound and of everything it used.
+    // has let go of the concurrency bound and of everything it used: the
+    // TLS library's state for this thread too, which it would free only
+    // when the thread has ended, maybe after a stop had ended the program.
     struct CountedThread {
         LiveConnection* live;
-        ~CountedThread() { ConnectionThreadEnded(live); }
+        ~CountedThread() {
+            OPENSSL_thread_stop();
+            ConnectionThreadEnded(live);
+        }
     } counted{StateOf(soap) ? StateOf(soap)->live : nullptr};
     clock_t start = gbDebugTime ? clock() : 0;
     if (!gbThreadingSingle) pthread_detach(pthread_self());

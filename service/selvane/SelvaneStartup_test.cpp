@@ -130,10 +130,13 @@ TEST(SelvaneStopTest, RequestInProgressFinishesAndIdleConnectionsDoNotHoldTheSto
     selvanetest::HttpReply first = busy.Post("/soap", body);
     ASSERT_EQ(first.status, 200);
     // The next request arrives in two parts with the stop between them; its
-    // first part may still wait to be read when the stop comes.
+    // first part may still wait to be read when the stop comes, but it has
+    // arrived: bytes that come with the stop itself may find the connection
+    // shut already.
     std::string head = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml; charset=utf-8\r\n"
                        "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
     ASSERT_TRUE(busy.Send(head + body.substr(0, body.size() / 2)));
+    std::this_thread::sleep_for(milliseconds(300));
     auto stopped = steady_clock::now();
     s.process.Signal(SIGTERM);
     EXPECT_TRUE(idle.ClosedByServer(5000));
