@@ -22,7 +22,7 @@ namespace {
 
 // Removes what a build leaves in "tmp" and the file it was writing.
 void RemoveWorkFiles(const GifSpec& spec) {
-    remove((std::string(kGifSortIndexBase) + ".in9").c_str());
+    remove(kGifSortIndexPath);
     for (int k = 0; k <= kGifMaxGroupedFields; ++k)
         remove((std::string(kGifValueIndexBase) + ".in" + std::to_string(k)).c_str());
     for (size_t i = 0; i < spec.Fields.size(); ++i)
@@ -48,7 +48,7 @@ int RunPasses(GifSpec& spec, bool compressed, int localityWidth, bool nzLayout) 
     GifPendingIndexes valueIndexes;
     if ((rc = GifBuilder::IndexRawInput(spec, &valueIndexes)) != 0) return rc;
     if ((rc = GifBuilder::Create(spec, compressed, localityWidth, nzLayout)) != 0) return rc;
-    if (!spec.FileAlreadySorted) remove((std::string(kGifSortIndexBase) + ".in9").c_str());
+    if (!spec.FileAlreadySorted) remove(kGifSortIndexPath);
     remove(kGifLineValuesPath);
     if ((rc = GifBuilder::TrimRecords(spec)) != 0) return rc;
     if ((rc = valueIndexes.Wait()) != 0) return rc;

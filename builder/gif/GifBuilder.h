@@ -35,6 +35,8 @@ struct GifFieldDef;
 inline constexpr const char* kGifTempDir = "tmp";
 inline constexpr const char* kGifSortIndexBase = "tmp/TempGif";
 inline constexpr unsigned kGifSortIndexNumber = 9;
+// The sort index file: kGifSortIndexBase ".in" kGifSortIndexNumber.
+inline constexpr const char* kGifSortIndexPath = "tmp/TempGif.in9";
 inline constexpr const char* kGifValueIndexBase = "tmp/TempGifs";
 // The stored forms of the fixed-width values of every input line, in input
 // order, written while indexing for Create: a line's 8-byte offset, a byte

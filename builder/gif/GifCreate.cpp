@@ -578,7 +578,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
             if (rc) return rc;
             bool found = false;
             if ((rc = c.Finder->First(c.Point, c.Group, c.Locality, compressedPoints, found)) != 0) {
-                fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                fprintf(stderr, "\nError %d in searching index %s\n", rc, kGifSortIndexPath);
                 return rc;
             }
             if (found) {
@@ -625,7 +625,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
                         }
                         firstLine = false;
                         if ((rc = c.Finder->Next(c.Group, c.Locality, found)) != 0) {
-                            fprintf(stderr, "\nError %d in searching index %s\n", rc, "tmp/TempGif.in9");
+                            fprintf(stderr, "\nError %d in searching index %s\n", rc, kGifSortIndexPath);
                             return rc;
                         }
                         if (found) ++c.Duplicates;

@@ -389,19 +389,25 @@ const unsigned char* GifLineValues::Find(uint64_t offset, size_t& hint) const {
 // ---------------------------------------------------------------------------
 // The sort index
 
+unsigned GifSortKeyLength(const GifSpec& spec) {
+    if (spec.PrimaryKeyField)
+        return static_cast<unsigned>(spec.Fields[static_cast<size_t>(spec.PrimaryKeyField) - 1].Width);
+    return spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
+}
+
 std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec) {
-    const int width = spec.Fields[static_cast<size_t>(spec.PrimaryKeyField) - 1].Width;
+    const unsigned width = GifSortKeyLength(spec);
     if (width > kGifMaxPrimaryKeySize) {
-        WriteErrorLog(StringPrintf("miMaxPkSize buffer too small: %d < %d", kGifMaxPrimaryKeySize, width));
+        WriteErrorLog(StringPrintf("miMaxPkSize buffer too small: %d < %u", kGifMaxPrimaryKeySize, width));
         return nullptr;
     }
-    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, static_cast<unsigned>(width), 8,
+    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, width, 8,
                                      spec.AllowDuplicates ? DbIndex::duplicates_allowed : DbIndex::unique_keys, 100);
 }
 
 std::unique_ptr<DbIndex> NewLocalityKeyIndex(const GifSpec& spec) {
-    const unsigned key = spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8;
-    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, key, 8, DbIndex::duplicates_allowed, 100);
+    return std::make_unique<DbIndex>(kGifSortIndexBase, kGifSortIndexNumber, GifSortKeyLength(spec), 8,
+                                     DbIndex::duplicates_allowed, 100);
 }
 
 void LocalityKeyOfLine(const GifSpec& spec, const char* locality, const char* street, unsigned char* key) {
@@ -516,10 +522,7 @@ GifRawFinder::~GifRawFinder() = default;
 int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
     // The sort index is the file of its records in key order (key, then the
     // line's offset), searched in place.
-    iKeyLength =
-        oSpec.PrimaryKeyField
-            ? static_cast<unsigned>(oSpec.Fields[static_cast<size_t>(oSpec.PrimaryKeyField) - 1].Width)
-            : (oSpec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
+    iKeyLength = GifSortKeyLength(oSpec);
     if (iKeyLength > kGifMaxPrimaryKeySize) return -974;
     iEntryLength = iKeyLength + 8;
     if (shared && shared->pEntries) {
@@ -527,7 +530,7 @@ int GifRawFinder::OpenIndex(std::string& error, const GifRawFinder* shared) {
         iCount = shared->iCount;
         return 0;
     }
-    const std::string path = std::string(kGifSortIndexBase) + ".in" + std::to_string(kGifSortIndexNumber);
+    const std::string path = kGifSortIndexPath;
     errno = 0;
     if (oIndexMapping.Open(path.c_str(), nullptr, FILEMAPPING_READONLY, nullptr) != 0 ||
         oIndexMapping.FileSize() <= 0) {
@@ -1149,7 +1152,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     const unsigned extra = spec.PrimaryKeyField ? (spec.KeepInputOrder ? 4 : 0) : 2;
     if (sort) {
         if ((rc = sort->OpenCreate(kSortMemory, extra)) != 0) {
-            fprintf(stderr, "Error %d in opening index '%s'\n", rc, "tmp/TempGif.in9");
+            fprintf(stderr, "Error %d in opening index '%s'\n", rc, kGifSortIndexPath);
             return finish(rc);
         }
     }
@@ -1165,9 +1168,7 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
     unsigned char offset[8];
     long lines = 0;
     const int keyField = spec.PrimaryKeyField - 1;
-    const unsigned keyLength =
-        spec.PrimaryKeyField ? static_cast<unsigned>(spec.Fields[static_cast<size_t>(keyField)].Width)
-                             : (spec.ArfFileLevel == ArfFileLevel_Group ? 16 : 8);
+    const unsigned keyLength = GifSortKeyLength(spec);
 
     // What a line gives that does not depend on the lines before it: its
     // sort key, the stored form of its fixed-width values, their checks, and
@@ -1302,24 +1303,18 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         }();
         DeferGifErrorLog(before);
     };
-    // The rest, in line order: the messages, the report, the sort and value
-    // indexes and the stored values for Create. 0 or a code.
     // The new values of lines worked on, given to the distinct-value indexes
     // (each the sorted set of its values, whatever the order they come in)
     // by the threads that worked on them, an index at a time.
-    std::vector<size_t> valueAt(values.size(), 0), valueWidth(values.size(), 0);
+    std::vector<size_t> valueAt(values.size(), 0);
     {
         size_t at = 0;
         for (size_t i = 0; i < n; ++i) {
             const GifSpecField& f = spec.Fields[i];
             if (!f.Grouping) continue;
-            if (valueIndexOf[i] >= 0) {
-                valueAt[static_cast<size_t>(valueIndexOf[i])] = at;
-                valueWidth[static_cast<size_t>(valueIndexOf[i])] = static_cast<size_t>(f.Width);
-            }
+            if (valueIndexOf[i] >= 0) valueAt[static_cast<size_t>(valueIndexOf[i])] = at;
             at += static_cast<size_t>(f.Width);
         }
-        valueWidth[0] = at;
     }
     std::unique_ptr<std::mutex[]> valueLocks(new std::mutex[values.size()]);
     std::atomic<int> valueError{0};
@@ -1397,6 +1392,8 @@ int GifBuilder::IndexRawInput(GifSpec& spec, GifPendingIndexes* pending) {
         numericNotes += summary.Notes;
         return sort ? sort->AddRecs(summary.SortRecords.data(), count) : 0;
     };
+    // The rest of a line, in line order: its messages, its report lines and
+    // its sort record (a plain batch's come at once, above). 0 or a code.
     auto apply = [&](const IndexedLine& line, ProgressDisplay& progress) -> int {
         if (line.Refused) {
             WriteErrorLog(line.Reason);

@@ -114,6 +114,8 @@ std::string SplitRawLine(const GifSpec& spec, const char* raw, size_t length, in
 // and the line's offset): by the primary key's stored form, or by the first
 // characters of the locality (and street) name.
 std::unique_ptr<DbIndex> NewPrimaryKeyIndex(const GifSpec& spec);
+// The width of the sort index's key (without the extra sort bytes).
+unsigned GifSortKeyLength(const GifSpec& spec);
 std::unique_ptr<DbIndex> NewLocalityKeyIndex(const GifSpec& spec);
 
 // The records of one level of a reference file, read in order.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GifSpec s;
     if (s.Read("spec.ini") == 0 && GifBuilder::ScanHuffmanFrequencies(s) == 0 && GifBuilder::ComputeFieldSizes(s) == 0)
         GifBuilder::IndexRawInput(s);
-    remove("tmp/TempGif.in9");
+    remove(kGifSortIndexPath);
     for (int k = 0; k <= 7; ++k) remove(("tmp/TempGifs.in" + std::to_string(k)).c_str());
     return chdir(here);
 }
