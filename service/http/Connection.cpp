@@ -2,6 +2,7 @@
 
 #include "service/http/Connection.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <strings.h>
@@ -21,6 +22,7 @@
 #include "service/auth/AuthenToken.h"
 #include "service/auth/Authenticate.h"
 #include "service/auth/TokenEndpoint.h"
+#include "service/core/IpAddresses.h"
 #include "service/core/QZSemaphore.h"
 #include "service/core/RequestStrings.h"
 #include "service/core/ThreadHelpers.h"
@@ -177,14 +179,36 @@ const char* FindHttpHeader(struct soap* soap, const char* name) {
     return nullptr;
 }
 
-std::string GetClientIp(struct soap* soap) {
-    std::string peer = IpToString(static_cast<uint32_t>(soap->ip));
-    const char* forwarded = GetForwardedIp(soap);
-    if (forwarded && *forwarded) {
-        for (const std::string& proxy : gTrustedProxies)
-            if (proxy == peer) return forwarded;
+namespace {
+
+// The connection's peer as an address: the one the accept recorded (IPv4 or
+// IPv6), else the runtime's IPv4 number.
+IpAddress PeerAddress(struct soap* soap) {
+    IpAddress address;
+    if (soap->peerlen >= sizeof(sockaddr_in6) && soap->peer.addr.sa_family == AF_INET6) {
+        char text[INET6_ADDRSTRLEN] = "";
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&soap->peer.storage);
+        if (inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text) && ParseIpAddress(text, address)) return address;
     }
-    return peer;
+    ParseIpAddress(IpToString(static_cast<uint32_t>(soap->ip)), address);
+    return address;
+}
+
+}  // namespace
+
+std::string GetClientIp(struct soap* soap) {
+    IpAddress peer = PeerAddress(soap);
+    const char* forwarded = GetForwardedIp(soap);
+    // The header is believed only from a trusted proxy, and of its list only
+    // what the trusted proxies added.
+    if (forwarded && *forwarded && !gTrustedProxies.empty()) {
+        std::vector<IpAddress> trusted = ParseAddressList(gTrustedProxies);
+        if (IsListedAddress(peer, trusted)) {
+            std::string client = ForwardedClient(forwarded, trusted);
+            if (!client.empty()) return client;
+        }
+    }
+    return IpAddressText(peer);
 }
 
 // --- strings for replies ---------------------------------------------------------

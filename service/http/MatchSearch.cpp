@@ -17,6 +17,7 @@
 #include "common/config/CorvaneConfig.h"
 #include "service/auth/AuthPlugin.h"
 #include "service/auth/Authenticate.h"
+#include "service/core/IpAddresses.h"
 #include "service/core/OleDbClient.h"
 #include "service/core/SearchOneLib.h"
 #include "service/core/ServiceLibraries.h"
@@ -298,7 +299,7 @@ int LookupSecondaryRecords(int id, char delimiter, const std::vector<MatchResult
 }
 
 bool IsRefreshAllowed(const std::string& clientIp, const UserInfo& user) {
-    if (clientIp.rfind("127.", 0) == 0 || clientIp == "::1") return true;
+    if (IsLoopbackAddress(clientIp)) return true;
     static const std::vector<std::string> admins = [] {
         std::vector<std::string> names, values;
         CorvaneConfig config;

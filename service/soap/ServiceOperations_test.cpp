@@ -2,6 +2,8 @@
 // authentication plug-in and a scripted address library.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -72,6 +74,48 @@ TEST_F(ServiceOperationsTest, HeartBeatOnAReferenceFileNotAllowed) {
     std::string beat = Call("ns2", "HeartBeat", "");
     EXPECT_EQ(Code(beat), "26010 ARF not available");
     EXPECT_EQ(XmlValue(beat, "Result"), "");
+}
+
+// Without a plug-in only this machine may refresh; a forwarded address counts
+// only from a trusted proxy, only as far as the trusted proxies added it, and
+// as an address, never as text.
+TEST_F(ServiceOperationsTest, ForwardedAddressesAndTheRefreshGate) {
+    struct Case {
+        const char* trusted;  // Selvane/TrustedProxies/1, "" for none
+        const char* header;   // X-Forwarded-For, "" for none
+        const char* code;
+        const char* logged;   // the client address of the request-log line
+    } cases[] = {
+        {"", "", "0", "127.0.0.1"},
+        {"", "10.1.2.3", "0", "127.0.0.1"},  // no trusted proxy: the header is ignored
+        {"127.0.0.1", "10.1.2.3", "26000", "10.1.2.3"},
+        {"127.0.0.1", "127.0.0.1, 10.1.2.3", "26000", "10.1.2.3"},
+        {"127.0.0.1", "127.evil", "26000", "127.evil"},
+        {"127.0.0.1", "127.0.0.1 ", "0", "127.0.0.1"},
+        {"127.0.0.1", "10.9.9.9, 127.0.0.1", "26000", "10.9.9.9"},  // the proxy's own hop is passed over
+        {"::ffff:127.0.0.1", "[::1]:8080", "0", "::1"},
+        {"10.0.0.1", "127.0.0.1", "0", "127.0.0.1"},  // the peer is no trusted proxy
+    };
+    umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.trusted) + " | " + c.header);
+        server.Stop();
+        unlink(scratch.Path("requests.log").c_str());
+        Start("Selvane/LogErrorFile=" + scratch.Path("errors.log") + "\nSelvane/IpHeaderName=X-Forwarded-For\n" +
+              (*c.trusted ? std::string("Selvane/TrustedProxies/1=") + c.trusted + "\n" : ""));
+        std::vector<std::string> headers;
+        if (*c.header) headers.push_back(std::string("X-Forwarded-For: ") + c.header);
+        std::string reply = Call("ns2", "RefreshModules", Field("ns2", "Module", "Settings"), headers);
+        EXPECT_EQ(XmlValue(reply, "ErrorCode"), c.code) << reply;
+        std::string log = server.File("requests.log");
+        EXPECT_NE(log.find(std::string("\t") + c.logged + "\t"), std::string::npos) << log;
+    }
+    // The logs hold customers' requests: readable by the service's user alone, whatever the umask.
+    for (const char* name : {"requests.log", "errors.log"}) {
+        struct stat st;
+        ASSERT_EQ(stat(scratch.Path(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    }
 }
 
 TEST_F(ServiceOperationsTest, TokensAndRefreshWithAPlugIn) {
