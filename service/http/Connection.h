@@ -49,8 +49,9 @@ const char* GetForwardedIp(struct soap* soap);
 void AddHttpHeader(struct soap* soap, const char* name, const char* value);
 const char* FindHttpHeader(struct soap* soap, const char* name);
 
-// The client's address: the IpHeaderName header when the peer is a trusted
-// proxy and the header was sent, else the peer's IPv4 address.
+// The client's address. The IpHeaderName header counts only when the peer is
+// a trusted proxy (Selvane/TrustedProxies): of its comma-separated list the
+// right-most address that is not a trusted proxy's. Otherwise the peer's.
 std::string GetClientIp(struct soap* soap);
 
 // Copies a text into the context's memory, control characters 1-8, 11, 12
@@ -103,5 +104,11 @@ void SetTraceFiles(struct soap* soap);
 void CountRequestStart();
 void CountRequestEnd();
 
-// Passwords, tokens and Authorization values in a traced message become "***".
+// Every secret of a message written out becomes "***": Authorization
+// values, the fields password, token, access_token and client_secret of
+// forms, queries, JSON and multipart bodies, and the SOAP elements Password
+// and Token (with or without attributes) and the Value of a Name/Value pair
+// whose Name is one of them.
 std::string RedactTrace(const std::string& text);
+// Whether a field or property of that name (any case) holds a secret.
+bool IsSecretField(const std::string& name);

@@ -435,14 +435,27 @@ size_t Mask(std::string& text, size_t from, const char* stops) {
     return from + 2;
 }
 
-// The local name of the opening tag at position i ("<ns2:Token>" gives
-// "Token"), or "" when there is none.
+constexpr const char* kSecretFields[] = {"password", "token", "access_token", "client_secret"};
+
+// The secret field name at position i followed by the character after ("=" or
+// "\""), or null.
+const char* SecretFieldAt(const std::string& text, size_t i, char after) {
+    for (const char* secret : kSecretFields) {
+        size_t n = strlen(secret);
+        if (At(text, i, secret) && i + n < text.size() && text[i + n] == after) return secret;
+    }
+    return nullptr;
+}
+
+// The local name of the opening tag at position i ("<ns2:Token>" and
+// "<Password xsi:type=\"xsd:string\">" give "Token" and "Password"), or ""
+// when there is none or the element is empty.
 std::string OpeningTag(const std::string& text, size_t i, size_t& contentStart) {
     if (text[i] != '<' || i + 1 >= text.size() || text[i + 1] == '/') return "";
     size_t close = text.find('>', i);
-    if (close == std::string::npos) return "";
+    if (close == std::string::npos || text[close - 1] == '/') return "";
     std::string tag = text.substr(i + 1, close - i - 1);
-    if (tag.find_first_of(" /") != std::string::npos) return "";
+    tag = tag.substr(0, tag.find_first_of(" \t\r\n"));
     size_t colon = tag.find(':');
     contentStart = close + 1;
     return colon == std::string::npos ? tag : tag.substr(colon + 1);
@@ -452,7 +465,31 @@ bool IsSecretName(const std::string& name) {
     return strcasecmp(name.c_str(), "Password") == 0 || strcasecmp(name.c_str(), "Token") == 0;
 }
 
+// The value of the name parameter of a Content-Disposition line that begins
+// at position i ("" when there is none).
+std::string DispositionName(const std::string& text, size_t i) {
+    size_t lineEnd = text.find('\n', i);
+    std::string line = text.substr(i, lineEnd == std::string::npos ? std::string::npos : lineEnd - i);
+    for (size_t at = line.find(';'); at != std::string::npos; at = line.find(';', at + 1)) {
+        size_t name = line.find_first_not_of(" \t", at + 1);
+        if (name == std::string::npos || !At(line, name, "name=")) continue;
+        size_t value = name + 5;
+        if (value < line.size() && line[value] == '"') {
+            size_t close = line.find('"', value + 1);
+            return line.substr(value + 1, close == std::string::npos ? std::string::npos : close - value - 1);
+        }
+        return line.substr(value, line.find_first_of("; \t\r", value) - value);
+    }
+    return "";
+}
+
 }  // namespace
+
+bool IsSecretField(const std::string& name) {
+    for (const char* secret : kSecretFields)
+        if (strcasecmp(name.c_str(), secret) == 0) return true;
+    return false;
+}
 
 std::string RedactTrace(const std::string& message) {
     std::string text = message;
@@ -465,14 +502,24 @@ std::string RedactTrace(const std::string& message) {
             i = Mask(text, v, "\r\n");
             continue;
         }
-        // Form fields and query parameters: password=..., token=...
+        // A multipart part of a secret field: its content, up to the next boundary line.
+        if (lineStart && At(text, i, "Content-Disposition:") && IsSecretField(DispositionName(text, i))) {
+            size_t blank = text.find("\r\n\r\n", i);
+            if (blank == std::string::npos) continue;
+            size_t content = blank + 4, end = text.find("\r\n--", content);
+            if (end == std::string::npos) end = text.size();
+            text.replace(content, end - content, "***");
+            i = content + 2;
+            continue;
+        }
+        // Form fields and query parameters: password=..., access_token=...
         bool fieldStart = i == 0 || text[i - 1] == '&' || text[i - 1] == '?' || text[i - 1] == '\n';
-        if (fieldStart && (At(text, i, "password=") || At(text, i, "token="))) {
+        if (fieldStart && SecretFieldAt(text, i, '=')) {
             i = Mask(text, text.find('=', i) + 1, "&\r\n ");
             continue;
         }
-        // JSON members "password": "..." and "token": "...".
-        if (text[i] == '"' && (At(text, i + 1, "password\"") || At(text, i + 1, "token\""))) {
+        // JSON members "password": "...", "access_token": "..." and the like.
+        if (text[i] == '"' && SecretFieldAt(text, i + 1, '"')) {
             size_t colon = text.find_first_not_of(" \t", text.find('"', i + 1) + 1);
             if (colon < text.size() && text[colon] == ':') {
                 size_t quote = text.find_first_not_of(" \t", colon + 1);

@@ -126,6 +126,21 @@ TEST(ConnectionTest, TracesMaskSecrets) {
         {"<Password>pw</Password><ns1:Token>tk</ns1:Token><Other>keep</Other>",
          "<Password>***</Password><ns1:Token>***</ns1:Token><Other>keep</Other>"},
         {"{\"token\":\"abc\",\"expires\":1}", "{\"token\":\"***\",\"expires\":1}"},
+        {"grant_type=client_credentials&client_id=a&client_secret=s3&x=1",
+         "grant_type=client_credentials&client_id=a&client_secret=***&x=1"},
+        {"GET /rest/x?access_token=abc&f=json HTTP/1.1", "GET /rest/x?access_token=***&f=json HTTP/1.1"},
+        {"{\"access_token\": \"abc\",\"token_type\":\"Bearer\"}", "{\"access_token\": \"***\",\"token_type\":\"Bearer\"}"},
+        {"--b\r\nContent-Disposition: form-data; name=\"Password\"\r\n\r\nse cret\r\n--b\r\n"
+         "content-disposition: form-data; name=userid\r\n\r\nann\r\n--b\r\n"
+         "Content-Disposition: form-data; name=access_token\r\nContent-Type: text/plain\r\n\r\nt\r\n--b--\r\n",
+         "--b\r\nContent-Disposition: form-data; name=\"Password\"\r\n\r\n***\r\n--b\r\n"
+         "content-disposition: form-data; name=userid\r\n\r\nann\r\n--b\r\n"
+         "Content-Disposition: form-data; name=access_token\r\nContent-Type: text/plain\r\n\r\n***\r\n--b--\r\n"},
+        {"<Password xsi:type=\"xsd:string\">pw</Password><Token\n>tk</Token>",
+         "<Password xsi:type=\"xsd:string\">***</Password><Token\n>***</Token>"},
+        {"<Name xsi:type=\"xsd:string\">Password</Name><Value xsi:type=\"xsd:string\">pw</Value>",
+         "<Name xsi:type=\"xsd:string\">Password</Name><Value xsi:type=\"xsd:string\">***</Value>"},
+        {"<Password/><Other>keep</Other>", "<Password/><Other>keep</Other>"},
     };
     for (const auto& c : cases) EXPECT_EQ(RedactTrace(c.first), c.second) << c.first;
 }

@@ -56,6 +56,17 @@ TEST_F(SelvaneHttpTest, ServesTheStoredWsdlWithItsAddress) {
         ASSERT_EQ(r.status, 200) << d.first;
         EXPECT_EQ(r.Header("content-type").substr(0, 8), "text/xml");
         EXPECT_EQ(r.body, StoredWsdl(d.second) + Address("/") + kTail) << d.first;
+        // Each namespace is imported from its own URI (WSDL clients that load
+        // the schemas refuse a location that differs from it).
+        size_t imports = 0;
+        for (size_t at = r.body.find("<import namespace=\""); at != std::string::npos;
+             at = r.body.find("<import namespace=\"", at + 1), ++imports) {
+            size_t uri = at + 19, end = r.body.find('"', uri);
+            std::string ns = r.body.substr(uri, end - uri);
+            EXPECT_EQ(r.body.compare(end, 18 + ns.size() + 1, "\" schemaLocation=\"" + ns + "\""), 0)
+                << d.first << ": " << r.body.substr(at, 160);
+        }
+        EXPECT_GE(imports, 1u) << d.first;
     }
     std::string first = client.Get("/ostrel.wsdl").body;
     EXPECT_NE(first.find("targetNamespace=\"http://corvane.example/soap/\""), std::string::npos);
@@ -394,11 +405,20 @@ TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
                                 "Content-Type: text/xml\r\nContent-Length: " +
                                 std::to_string(body.size()) + "\r\n\r\n" + body));
         EXPECT_EQ(client.ReadReply().status, 200);
+        // A token request's client secret, and a password field of a form upload.
+        client.Post("/rest/auth/token", "grant_type=client_credentials&client_id=ann&client_secret=s3cr3t",
+                    "application/x-www-form-urlencoded");
+        client.Connect(server.port);
+        client.Post("/rest/varnel",
+                    "--B\r\nContent-Disposition: form-data; name=\"password\"\r\n\r\nmulti-pass\r\n--B--\r\n",
+                    "multipart/form-data; boundary=B");
     }
     std::string received = traces + "/QZSoapReceived.txt";
     ASSERT_TRUE(WaitUntil([&] { return TestScratch::ReadAll(received).find("</SOAP-ENV:Envelope>") != std::string::npos; }));
     std::string text = TestScratch::ReadAll(received);
-    EXPECT_EQ(text.find("hunter2"), std::string::npos) << text;
+    ASSERT_TRUE(WaitUntil([&] { return TestScratch::ReadAll(received).find("--B--") != std::string::npos; }));
+    text = TestScratch::ReadAll(received);
+    for (const char* secret : {"hunter2", "s3cr3t", "multi-pass"}) EXPECT_EQ(text.find(secret), std::string::npos) << text;
     EXPECT_EQ(text.find("YW5uOmh1bnRlcjI="), std::string::npos);
     EXPECT_NE(text.find("Authorization: ***"), std::string::npos);
     EXPECT_NE(text.find("<ns2:Value>ann</ns2:Value>"), std::string::npos);

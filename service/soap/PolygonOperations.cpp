@@ -252,8 +252,7 @@ void PolygonSearch(struct soap* soap, const char* databaseField, const char* pol
             std::string text = std::string("Start:") + start + "\n";
             for (int i = 0; i < properties.Count(); ++i) {
                 std::string name = Str(properties.Name(i)), value = Str(properties.Value(i));
-                if (strcasecmp(name.c_str(), "Password") == 0 || strcasecmp(name.c_str(), "Token") == 0)
-                    value.assign(value.size(), '*');
+                if (IsSecretField(name)) value = "***";
                 text += name + "=" + value + "\n";
             }
             text += "\n" + search;
