@@ -77,7 +77,13 @@ int ReadParts(struct soap* soap, BodyCapture& capture) {
     capture.previous = soap->frecv;
     tCapture = &capture;
     soap->frecv = CapturingRecv;
+    // The connection's bound of a received message is the SOAP body's: an
+    // upload is held to its own bound instead (the capture refuses past it),
+    // so that the runtime never cuts a body short without a word.
+    ULONG64 messageBound = soap->recv_maxlength;
+    if (messageBound) soap->recv_maxlength = static_cast<ULONG64>(giMaxUploadBytes) + 2 * 65536;
     int error = soap_end_recv(soap);
+    soap->recv_maxlength = messageBound;
     soap->frecv = capture.previous;
     tCapture = nullptr;
     if (capture.tooBig) return 413;
@@ -97,6 +103,7 @@ bool IsTrueText(const char* text) {
 
 void InitVarnel() {
     SetVarnelTempDir();
+    RemoveStaleWorkDirectories();
 }
 
 int ReplyToVarnel(struct soap* soap, const char* path) {
@@ -169,9 +176,10 @@ int ReplyToVarnel(struct soap* soap, const char* path) {
     const std::string resultFormat = FormField(params, "resultFormat");
 
     std::string directory;
-    if (!CreateVarnelWorkDirectory(user.UserId, directory))
+    int lockFd = -1;
+    if (!CreateVarnelWorkDirectory(user.UserId, directory, &lockFd))
         return ReplyUiError(soap, ERR_VARNEL_SAVE, "Error in creating temporary directory", 500);
-    TempDirectory owner(directory);
+    TempDirectory owner(directory, lockFd);
     const std::string inputPath = directory + "Input.txt";
     const std::string& content = *upload;
     auto startsWith = [&](const char* magic) { return content.size() >= 5 && content.compare(0, 4, magic, 4) == 0; };

@@ -10,7 +10,8 @@
 struct soap;
 
 int ReplyToVarnel(struct soap* soap, const char* path);
-// Sets up the work-directory base and the upload bound from the settings.
+// Sets up the work-directory base and the upload bound from the settings, and
+// removes the work directories that a killed service left there.
 void InitVarnel();
 // True for "true" or "on" in any case, or exactly "1".
 bool IsTrueText(const char* text);

@@ -2,11 +2,15 @@
 
 #include "service/varnel/VarnelFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -84,8 +88,87 @@ std::string ToBase36(unsigned long long value) {
     return text;
 }
 
-bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path) {
+namespace {
+
+// A directory's descriptor holding its lock (exclusive or shared); -1 when it
+// cannot be opened, or the lock is held elsewhere and wait is false.
+int LockDirectory(const std::string& path, int operation, bool wait) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int rc;
+    while ((rc = flock(fd, operation | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The name of a work directory: the user part, "_", the time and counter in
+// base 36, "_" and mkdtemp's six characters.
+bool IsWorkDirectoryName(const char* name) {
+    size_t n = strlen(name);
+    if (n < 16 || name[n - 7] != '_') return false;
+    for (size_t i = n - 6; i < n; ++i)
+        if (!isalnum(static_cast<unsigned char>(name[i]))) return false;
+    size_t digits = 0;
+    for (size_t i = n - 8; i > 0 && (isdigit(static_cast<unsigned char>(name[i])) || islower(static_cast<unsigned char>(name[i]))); --i)
+        ++digits;
+    return (digits == 7 || digits == 8) && name[n - 8 - digits] == '_';
+}
+
+}  // namespace
+
+size_t RemoveStaleWorkDirectories() {
+    const std::string base = gsVarnelTempDir;
+    if (base.empty() || !IsSafeBase(base)) return 0;
+    // Held exclusively while the base is searched: no directory is then
+    // between its making and its lock (makers hold the base shared).
+    int baseFd = -1;
+    for (int attempt = 0; attempt < 50 && baseFd < 0; ++attempt) {
+        if (attempt) usleep(20000);
+        baseFd = LockDirectory(base, LOCK_EX, false);
+    }
+    if (baseFd < 0) return 0;
+    size_t removed = 0;
+    int listFd = dup(baseFd);
+    DIR* dir = listFd >= 0 ? fdopendir(listFd) : nullptr;
+    if (!dir && listFd >= 0) close(listFd);
+    while (dir) {
+        dirent* entry = readdir(dir);
+        if (!entry) break;
+        if (!IsWorkDirectoryName(entry->d_name)) continue;
+        struct stat st;
+        if (fstatat(baseFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != geteuid())
+            continue;
+        // A running service holds the lock of each of its work directories.
+        int fd = openat(baseFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            continue;
+        }
+        int files = dup(fd);
+        if (DIR* work = files >= 0 ? fdopendir(files) : nullptr) {
+            while (dirent* file = readdir(work))
+                if (strcmp(file->d_name, ".") != 0 && strcmp(file->d_name, "..") != 0) unlinkat(fd, file->d_name, 0);
+            closedir(work);
+        } else if (files >= 0) {
+            close(files);
+        }
+        if (unlinkat(baseFd, entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+        close(fd);
+    }
+    if (dir) closedir(dir);
+    close(baseFd);
+    return removed;
+}
+
+bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path, int* lockFd) {
     path.clear();
+    if (lockFd) *lockFd = -1;
     const std::string base = gsVarnelTempDir;
     if (base.empty()) return false;
     if (!MakeBase(base) || !IsSafeBase(base)) return false;
@@ -102,7 +185,22 @@ bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path) {
     if (name.size() >= 256) return false;
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) return false;
+    // The base is held shared while the directory is made and locked, so that
+    // a start's search for stale directories never meets it unlocked.
+    int baseFd = LockDirectory(base, LOCK_SH, true);
+    if (baseFd < 0) return false;
+    bool made = mkdtemp(buffer.data()) != nullptr;
+    int fd = made ? LockDirectory(buffer.data(), LOCK_EX, false) : -1;
+    close(baseFd);
+    if (!made) return false;
+    if (fd < 0) {
+        rmdir(buffer.data());
+        return false;
+    }
+    if (lockFd)
+        *lockFd = fd;
+    else
+        close(fd);
     path = std::string(buffer.data()) + "/";
     return true;
 }

@@ -31,8 +31,14 @@ void SetVarnelTempDir();
 std::string ToBase36(unsigned long long value);
 
 // Makes a new work directory for the user and gives its path with a final
-// "/"; false when the base is unsafe or no directory can be made.
-bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path);
+// "/"; false when the base is unsafe or no directory can be made. The
+// directory is locked while lockFd (when given) stays open: the request
+// keeps it open until the directory is gone.
+bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path, int* lockFd = nullptr);
+// Removes the work directories that a killed service left in the base: only
+// directories of the work-directory name pattern, of this user, and not
+// locked by a running service. The number removed.
+size_t RemoveStaleWorkDirectories();
 
 // A new file (never an existing one, never through a link), mode 0600; null
 // when it cannot be created. mode is the stdio mode ("w" or "wb").

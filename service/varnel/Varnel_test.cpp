@@ -7,6 +7,7 @@
 #include "common/TestScratch.h"
 #include "common/zip/ZipArchive.h"
 #include "service/testlib/SelvaneTestSupport.h"
+#include "service/batch/TempDirectory.h"
 #include "service/varnel/MultipartNames.h"
 #include "service/varnel/Varnel.h"
 #include "service/varnel/VarnelFiles.h"
@@ -190,6 +191,33 @@ TEST(VarnelFiles, WorkDirectoriesArePrivateAndNewFilesNeverReplace) {
     gsVarnelTempDir = saved;
 }
 
+TEST(VarnelFiles, StaleWorkDirectoriesAreRemovedAndLiveOnesKept) {
+    TestScratch scratch;
+    std::string saved = gsVarnelTempDir;
+    gsVarnelTempDir = scratch.Dir() + "/base/";
+    std::string stale, live;
+    int staleLock = -1, liveLock = -1;
+    ASSERT_TRUE(CreateVarnelWorkDirectory("ann", stale, &staleLock));
+    ASSERT_TRUE(CreateVarnelWorkDirectory("", live, &liveLock));
+    ASSERT_TRUE(SaveUploadedFile(stale + "Input.txt", "addresses", 9));
+    ASSERT_TRUE(SaveUploadedFile(live + "Input.txt", "addresses", 9));
+    close(staleLock);  // its service was killed
+    // Not work directories: other names, and a file of the pattern.
+    fs::create_directories(gsVarnelTempDir + "keep_me");
+    fs::create_directories(gsVarnelTempDir + "x_t0ab12c_Ab3dE");
+    scratch.Write("base/y_t0ab12c1_Ab3dE9", "a file");
+    EXPECT_EQ(RemoveStaleWorkDirectories(), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live + "Input.txt"));
+    for (const char* kept : {"keep_me", "x_t0ab12c_Ab3dE", "y_t0ab12c1_Ab3dE9"})
+        EXPECT_TRUE(fs::exists(gsVarnelTempDir + kept)) << kept;
+    {
+        TempDirectory owner(live, liveLock);
+    }
+    EXPECT_FALSE(fs::exists(live));
+    gsVarnelTempDir = saved;
+}
+
 // --- through a running selvane -------------------------------------------------
 
 const std::string kGrammars = std::string(CORVANE_SOURCE_DIR) + "/grammars";
@@ -303,7 +331,12 @@ TEST_F(VarnelServerTest, MalformedUploadsAreRefusedAndLeaveNoWorkDirectory) {
 }
 
 TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
+    // A batch of a killed service left its folder with the customer's file.
+    scratch.Write("work/ann_t0ab12c1_Ab3dE9/Input.txt", kCsv);
+    scratch.Write("work/notes/Input.txt", kCsv);
     Start();
+    EXPECT_FALSE(fs::exists(WorkDir() + "/ann_t0ab12c1_Ab3dE9"));
+    fs::remove_all(WorkDir() + "/notes");
     HttpReply r = Upload({{"resultFormat", "base64-json-multi", "", ""}, File(kCsv), {"reports", "summaryAndManifest", "", ""},
                           {"customerName", "Acme", "", ""}});
     ASSERT_EQ(r.status, 200) << r.body;
@@ -339,6 +372,24 @@ TEST_F(VarnelServerTest, CsvUploadStandardisesThroughTheReports) {
                          "print(z.read('Output.txt')[:30])\n");
     EXPECT_NE(out.find("b'\\xef\\xbb\\xbfN\\xc3\\xa4me,QZ_address1,QZ_a"), std::string::npos) << out;
     EXPECT_EQ(out.find("Input.txt"), std::string::npos) << out;
+}
+
+// An upload is held to its own bound, not to that of a SOAP body.
+TEST_F(VarnelServerTest, UploadsLargerThanASoapBodyAreTakenWhole) {
+    Start("Selvane/MaxSoapBytes=1000\nSelvane/MaxUploadBytes=200000\n");
+    std::string csv = kCsv;
+    std::string rows = csv.substr(csv.find("\r\n") + 2);
+    int records = 5;
+    while (csv.size() < 90000) {
+        csv += rows;
+        records += 5;
+    }
+    HttpReply r = Upload({File(csv), {"resultFormat", "base64-json-multi", "", ""}});
+    ASSERT_EQ(r.status, 200) << r.body.substr(0, 300);
+    EXPECT_EQ(Python(r.body, "print(json.loads(data)['result']['recordCount'])\n"), std::to_string(records) + "\n");
+    csv.resize(200001, 'x');
+    EXPECT_EQ(Upload({File(csv)}).status, 413);
+    EXPECT_EQ(WorkDirectories(), 0u);
 }
 
 TEST_F(VarnelServerTest, MultipartAndZippedJsonReplies) {
