@@ -190,8 +190,13 @@ bool IsDataSetAllowed(const char* name) {
     return Listed(gAllowedDataSets, name);
 }
 
+bool IsPlainArfName(const char* name) {
+    return name && !strchr(name, '/') && !strchr(name, '\\') && !strchr(name, ':') && !strstr(name, "..");
+}
+
 bool IsArfAllowed(const char* name) {
-    return !name || !*name || Listed(gAllowedArfs, name);
+    if (!name || !*name) return true;
+    return IsPlainArfName(name) && Listed(gAllowedArfs, name);
 }
 
 std::string ListAllowedGrammars(const std::string& clientIp, const UserInfo& user) {

@@ -51,6 +51,12 @@ void SweepTokenMap(time_t now);
 
 bool IsGrammarAllowed(const char* name);
 bool IsDataSetAllowed(const char* name);
+// A reference file is named by a plain name, which the address library
+// looks up in its configured folders: a name holding "/", "\", ":" (a
+// plug-in named by "DLL:") or ".." is never one of them.
+bool IsPlainArfName(const char* name);
+// The empty name (the default reference file), or a plain name of the
+// allowed list (every plain name when the list is empty).
 bool IsArfAllowed(const char* name);
 // The ";"-joined default grammars of the standardiser that the user may use.
 std::string ListAllowedGrammars(const std::string& clientIp, const UserInfo& user);

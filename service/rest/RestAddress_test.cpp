@@ -343,3 +343,22 @@ TEST_F(RestAddressTest, GeocodeSearchesStopAtTheCallersQueriesLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reference file is named, never given as a path or a plug-in: such a name
+// is refused before the address library sees it.
+TEST_F(RestAddressTest, ReferenceFileNamesStayInsideTheConfiguredFolders) {
+    Start();
+    for (const char* arf : {"AU.%2Fetc", "%2Ftmp%2Fset", "..%2F..%2Fset%2F", "DLL:libc;%2F", "AU.c:set", "x%5Cy"}) {
+        JsonValue reply = Json(Get(std::string("/rest/address/validate?addressLine=1+A+ST&localityLine=T&arf=") + arf));
+        EXPECT_EQ(reply["error"]["code"].AsInt(0), 26010) << arf;
+        EXPECT_EQ(reply["error"]["message"].AsString(), "ARF not available") << arf;
+    }
+    EXPECT_EQ(Calls(), "");
+    // A plain name still reaches it.
+    JsonValue reply = Json(Get("/rest/address/validate?addressLine=1+A+ST&localityLine=T&arf=AU.QLD"));
+    EXPECT_EQ(reply["error"]["code"].AsInt(0), 0) << reply["error"]["message"].AsString();
+}
+
+}  // namespace
