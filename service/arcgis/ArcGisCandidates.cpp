@@ -48,7 +48,7 @@ std::string DegreeBounds(double latitude, double longitude) {
            JsonPair("Xmin", FormatNumber("%.4f", longitude - 0.002), false);
 }
 
-// A text that is a JSON number as it stands: -?(0|[1-9]digits)(.digits)?([eE][+-]?digits)?
+// A text that is a JSON number as it stands: -?(0|[1-9]digits)(.digits)?([eE]-?digits)?
 bool IsJsonNumber(const std::string& text) {
     size_t i = 0, n = text.size();
     auto digits = [&] {
@@ -65,12 +65,21 @@ bool IsJsonNumber(const std::string& text) {
         ++i;
         if (!digits()) return false;
     }
+    // An exponent takes no plus sign: the service's own JSON reader refuses one.
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i < n && text[i] == '-') ++i;
         if (!digits()) return false;
     }
     return i == n;
+}
+
+// A coordinate field that can stand: empty, or a number (or a text that
+// reads as one, 0 when it does not) within the bound.
+bool IsCoordinateInRange(const std::string& text, double bound) {
+    if (text.empty()) return true;
+    double value = strtod(text.c_str(), nullptr);
+    return std::isfinite(value) && std::fabs(value) <= bound;
 }
 
 // A coordinate text of the record written unquoted: the text when it is a
@@ -96,6 +105,12 @@ std::vector<std::string> SplitGeocodedRecord(const std::string& record, char del
         start = at + 1;
     }
     if (fields.size() < kGeocodedFieldCount) fields.resize(kGeocodedFieldCount);
+    // A position off the globe is refused: the record is read as one without
+    // a position.
+    if (!IsCoordinateInRange(fields[kFieldLatitude], 90) || !IsCoordinateInRange(fields[kFieldLongitude], 180)) {
+        fields[kFieldLatitude].clear();
+        fields[kFieldLongitude].clear();
+    }
     return fields;
 }
 
@@ -127,7 +142,11 @@ std::string FormatNumber(const char* format, double value) {
     char buffer[160];
     if (!std::isfinite(value) || std::fabs(value) >= 1e100) snprintf(buffer, sizeof buffer, "%.17g", std::isfinite(value) ? value : 0.0);
     else snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    std::string text = buffer;
+    // Written as the service's JSON reader reads numbers: no plus sign in an exponent.
+    size_t plus = text.find("e+");
+    if (plus != std::string::npos) text.erase(plus + 1, 1);
+    return text;
 }
 
 std::string WriteXYJson(const std::string& x, const std::string& y) {

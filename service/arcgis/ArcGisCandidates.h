@@ -14,7 +14,9 @@ inline constexpr size_t kFieldLatitude = 42;
 inline constexpr size_t kFieldLongitude = 43;
 inline constexpr size_t kFieldReliability = 44;
 
-// The record split at every delimiter (empty fields kept), padded to 45.
+// The record split at every delimiter (empty fields kept), padded to 45. A
+// latitude beyond ±90 or a longitude beyond ±180 (or one that is no finite
+// number) is refused: both are read as empty, a record without a position.
 std::vector<std::string> SplitGeocodedRecord(const std::string& record, char delimiter);
 std::string JoinFields(const std::vector<std::string>& fields, char delimiter);
 // A decimal number at the start of a text (leading blanks skipped); 0 when
@@ -24,7 +26,8 @@ double ReadDecimal(const std::string& text);
 long LeadingInteger(const std::string& text);
 
 // The text of a number by a printf format ("%f", "%.f", "%.3f", "%.4f"); a
-// value too large for a bounded text is written in "%g" form.
+// value too large for a bounded text is written in "%g" form, its exponent
+// without a plus sign (as the service's JSON reader reads numbers).
 std::string FormatNumber(const char* format, double value);
 // "x":X,"y":Y as the texts stand; "" when the x text is empty.
 std::string WriteXYJson(const std::string& x, const std::string& y);

@@ -10,6 +10,7 @@
 #include "service/arcgis/ArcGisOperations.h"
 #include "service/arcgis/ArcGisRest.h"
 #include "service/http/QueryStrings.h"
+#include "service/json/JsonValue.h"
 
 namespace {
 
@@ -62,6 +63,35 @@ TEST(ArcGisCandidate, ScoresMatchAddressesAndProjections) {
         for (const std::string& part : c.contains) EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
         for (const std::string& part : c.lacks) EXPECT_EQ(json.find(part), std::string::npos) << part << "\n" << json;
     }
+}
+
+// Numbers are written as the service's JSON reader reads them, and a position
+// off the globe is refused where the record is read.
+TEST(ArcGisCandidate, NumbersReadBackAndPositionsOffTheGlobe) {
+    EXPECT_EQ(FormatNumber("%f", 1e300), "1.0000000000000001e300");
+    EXPECT_EQ(FormatNumber("%f", -2.5e-7), "-0.000000");
+    struct Case {
+        std::string latitude, longitude;
+        bool located;
+    } cases[] = {
+        {"9.99e+199", "9.99e+199", false}, {"0", "1e300", false}, {"-90.5", "0", false}, {"0", "180.01", false},
+        {"nan", "1", false},               {"-90", "-180", true}, {"1E+1", "2e-1", true},
+    };
+    for (const Case& c : cases) {
+        std::string record = Record({{2, "TOWN"}, {42, c.latitude}, {43, c.longitude}});
+        std::vector<std::string> fields = SplitGeocodedRecord(record, '\t');
+        EXPECT_EQ(!fields[42].empty() && !fields[43].empty(), c.located) << c.latitude << " " << c.longitude;
+        for (int wkid : {4326, 3857, 2193}) {
+            for (const std::string& json :
+                 {WriteCandidateJson(record, '\t', wkid, "AU"), WriteReverseGeocodeResult(record, '\t', wkid)}) {
+                JsonDocument doc;
+                EXPECT_TRUE(doc.Parse(json)) << json;
+                EXPECT_EQ(json.find("e+"), std::string::npos) << json;
+            }
+        }
+    }
+    EXPECT_NE(WriteCandidateJson(Record({{42, "1E+1"}, {43, "2e-1"}}), '\t', 4326, "AU").find("\"x\":2e-1,\"y\":10.000000"),
+              std::string::npos);
 }
 
 TEST(ArcGisCandidate, ReverseGeocodeAnswers) {

@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -449,8 +450,15 @@ struct AddressInput {
     std::string address, locality, singleLine;
 };
 
+// A part of an address as the validator may be given it: a TAB, which parts
+// its input into address and locality, becomes a blank.
+std::string AddressPart(std::string text) {
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
+}
+
 AddressInput ReadAddress(const ns6__PropertySet& set) {
-    auto p = [&](const char* key) { return GetPropertyText(set, key); };
+    auto p = [&](const char* key) { return AddressPart(GetPropertyText(set, key)); };
     AddressInput input;
     input.address = Trim(p("address") + " " + p("address2") + " " + p("address3"));
     input.locality = Trim(p("locality") + " " + p("state") + " " + p("postcode"));
@@ -541,7 +549,7 @@ std::vector<ArcGisSoapAddressInput> AddressTableInputs(const _ns6__GeocodeAddres
             if (!values || position < 0 || static_cast<size_t>(position) >= values->size()) return nullptr;
             return (*values)[static_cast<size_t>(position)];
         };
-        auto text = [&](int position) { return ValueToText(value(position)); };
+        auto text = [&](int position) { return AddressPart(ValueToText(value(position))); };
         ArcGisSoapAddressInput in;
         in.text = Trim(text(parts[0]) + " " + text(parts[1]) + " " + text(parts[2])) + "\t" +
                   Trim(text(parts[3]) + " " + text(parts[4]) + " " + text(parts[5]));

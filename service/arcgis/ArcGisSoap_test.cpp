@@ -319,6 +319,10 @@ TEST(ArcGisSoapTable, ReadsInputsAndIdsOfTheRecords) {
     EXPECT_TRUE(inputs.empty());
     EXPECT_EQ(message, "Unknown output spatial reference. Please use WKID instead of WKT.");
     EXPECT_FALSE(ReadArcGisSoapAddressTable("<x/>", inputs, wkid, message));
+    // A TAB inside a value is a blank: the one TAB parts address and locality.
+    ASSERT_TRUE(ReadArcGisSoapAddressTable(TestScratch::ReadAll(dir + "tab_in_value.xml"), inputs, wkid, message));
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].text, "1 Molesworth St\tThorndon 6011");
 }
 
 TEST_F(ArcGisSoapTest, ReverseGeocode) {
