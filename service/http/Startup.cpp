@@ -28,6 +28,7 @@
 #include "service/http/MatchSearch.h"
 #include "service/http/KeptHandles.h"
 #include "service/http/ServerSettings.h"
+#include "service/http/TlsSuites.h"
 #include "service/http/ServiceSettings.h"
 #include "soapH.h"
 
@@ -316,6 +317,8 @@ int StartDaemon(int port, int tlsPort) {
                                     Given(gTls.keyFilePassword), Given(gTls.caCertFile), Given(gTls.caPath),
                                     Given(gTls.dhFile), Given(gTls.randFile), Given(gTls.serverId)))
             result = PrintSoapFault(&gSoapContextSsl);
+        else if (!RestrictTlsSuites(&gSoapContextSsl))
+            LogServerError("Cannot set the TLS cipher suites", 0), result = -1;
     }
     if (result == 0) {
         for (struct soap* ctx : {&gSoapContext, &gSoapContextSsl}) {

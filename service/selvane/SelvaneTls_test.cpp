@@ -20,9 +20,9 @@ namespace {
 
 using selvanetest::Selvane;
 
-// A self-signed certificate and its key, both in one PEM file.
-std::string WriteKeyFile(const TestScratch& scratch) {
-    EVP_PKEY* key = EVP_EC_gen("P-256");
+// A self-signed certificate and its key (EC P-256, or RSA), both in one PEM file.
+std::string WriteKeyFile(const TestScratch& scratch, bool rsa = false) {
+    EVP_PKEY* key = rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
     X509* cert = X509_new();
     ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
     X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
@@ -33,7 +33,7 @@ std::string WriteKeyFile(const TestScratch& scratch) {
                                0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
-    std::string path = scratch.Path("server.pem");
+    std::string path = scratch.Path(rsa ? "rsa.pem" : "server.pem");
     FILE* f = fopen(path.c_str(), "w");
     PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
     PEM_write_X509(f, cert);
@@ -45,10 +45,10 @@ std::string WriteKeyFile(const TestScratch& scratch) {
 
 // Connects with the protocol versions given; the reply to a WSDL request, or
 // "" when the hand-shake failed.
-std::string TlsGet(int port, int minVersion, int maxVersion) {
+std::string TlsGet(int port, int minVersion, int maxVersion, const char* ciphers = "DEFAULT") {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_security_level(ctx, 0);
-    SSL_CTX_set_cipher_list(ctx, "DEFAULT:@SECLEVEL=0");
+    SSL_CTX_set_cipher_list(ctx, (std::string(ciphers) + ":@SECLEVEL=0").c_str());
     SSL_CTX_set_min_proto_version(ctx, minVersion);
     SSL_CTX_set_max_proto_version(ctx, maxVersion);
     int s = selvanetest::ConnectTcp(port);
@@ -86,6 +86,31 @@ TEST(SelvaneTlsTest, ServesTls12AndRefusesOlderClients) {
     // The plain port is served beside it.
     selvanetest::HttpClient plain(server.port);
     EXPECT_EQ(plain.Get("/ostrel.wsdl").status, 200);
+}
+
+// TLS 1.2 offers only forward-secret key exchange with AEAD ciphers; DHE
+// with the DH parameters of DHFile, ECDHE always; TLS 1.3 as before.
+TEST(SelvaneTlsTest, Tls12OffersOnlyForwardSecretSuites) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch, true);
+    std::string dh = scratch.Path("dh.pem");
+    ASSERT_EQ(system(("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out " + dh).c_str()), 0);
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/SSL/KeyFile=" + key + "\nSelvane/SSL/DHFile=" + dh + "\n");
+    ASSERT_TRUE(server.Start({}, true)) << server.Err();
+    struct Case {
+        const char* ciphers;
+        bool served;
+    } cases[] = {
+        {"AES128-GCM-SHA256", false},  {"AES256-SHA256", false},      {"ECDHE-RSA-AES128-SHA256", false},
+        {"DHE-RSA-AES256-SHA", false}, {"ECDHE-RSA-AES128-GCM-SHA256", true},
+        {"ECDHE-RSA-CHACHA20-POLY1305", true}, {"DHE-RSA-AES256-GCM-SHA384", true},
+    };
+    for (const Case& c : cases) {
+        std::string reply = TlsGet(server.tlsPort, TLS1_2_VERSION, TLS1_2_VERSION, c.ciphers);
+        EXPECT_EQ(reply.substr(0, 15) == "HTTP/1.1 200 OK", c.served) << c.ciphers;
+    }
+    EXPECT_EQ(TlsGet(server.tlsPort, TLS1_3_VERSION, TLS1_3_VERSION).substr(0, 15), "HTTP/1.1 200 OK");
 }
 
 // A secure connection that waits for its first request does not hold a stop.
