@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "common/text/CharSets.h"
+#include "service/core/RequestStrings.h"
 #include "service/core/ServiceLibraries.h"
 
 namespace {
@@ -328,6 +329,7 @@ int FileFormatErrorText(int code, char* buffer, StanLibWrapper* stanLib) {
     buffer[0] = '\0';
     StanLibWrapper& lib = stanLib ? *stanLib : gSoapsvr_StanLib;
     if (lib.stanGetErrorMessage) lib.stanGetErrorMessage(code, buffer);
+    snprintf(buffer, 256, "%s", NameFilesOnly(buffer).c_str());
     return code;
 }
 
@@ -457,7 +459,7 @@ int DiscoverAddressFields(DiscoveredFileFormat& format, int maxLines, int group,
     if (code) {
         char text[256] = "";
         lib.stanGetErrorMessage(code, text);
-        error = text;
+        error = NameFilesOnly(text);
         return code;
     }
     struct HandleCloser {
@@ -497,7 +499,7 @@ int DiscoverAddressFields(DiscoveredFileFormat& format, int maxLines, int group,
             } else if (code) {
                 char message[256] = "";
                 lib.stanGetErrorMessage(code, message);
-                error = message;
+                error = NameFilesOnly(message);
                 return ERR_FILEFORMAT_STAN;
             }
             for (int j = 0; j < 7; ++j)

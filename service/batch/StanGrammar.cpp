@@ -1,5 +1,6 @@
 // StanGrammar and the standardiser's texts.
 
+#include "service/core/RequestStrings.h"
 #include "service/batch/StanGrammar.h"
 
 #include <cstdlib>
@@ -121,7 +122,7 @@ std::string StanErrorTextOf(int code, StanLibWrapper* stanLib) {
     char text[256] = "";
     if (!lib.stanGetErrorMessage || lib.stanGetErrorMessage(code, text) != 0)
         return "Undefined Stan Error: " + std::to_string(code);
-    return text;
+    return NameFilesOnly(text);
 }
 
 std::string GetStanLibProperty(const char* name, StanLibWrapper* stanLib) {

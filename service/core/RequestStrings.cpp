@@ -2,7 +2,9 @@
 
 #include "service/core/RequestStrings.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -139,8 +141,11 @@ int FindStringNoCase(const std::vector<std::string>& list, const char* text) {
 int CopyFile(const char* source, const char* target) {
     FILE* in = fopen(source, "rb");
     if (!in) return -1;
-    FILE* out = fopen(target, "wb");
+    // A new target is readable by the service's user alone.
+    int fd = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!out) {
+        if (fd >= 0) close(fd);
         fclose(in);
         return -1;
     }
@@ -150,6 +155,34 @@ int CopyFile(const char* source, const char* target) {
     fclose(in);
     fclose(out);
     return 0;
+}
+
+std::string NameFilesOnly(const std::string& text) {
+    // A path begins with "/" at the start or after a blank or punctuation, and
+    // runs to a blank, a quote or a bracket; its last "/" keeps what follows.
+    auto boundary = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\'' || c == '"' || c == '(' || c == ')' ||
+               c == '[' || c == ']' || c == '<' || c == '>';
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        bool starts = text[i] == '/' && (i == 0 || boundary(text[i - 1]) || text[i - 1] == ':' || text[i - 1] == '=' ||
+                                         text[i - 1] == ',');
+        if (!starts) {
+            out += text[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && !boundary(text[end])) ++end;
+        std::string path = text.substr(i, end - i);
+        size_t named = path.find_last_not_of('/');  // a folder's own name, before its final "/"
+        size_t last = named == std::string::npos ? 0 : path.find_last_of('/', named);
+        // A lone "/" or a path of one part ("/x") names no folder.
+        out += last == 0 ? path : path.substr(last + 1);
+        i = end;
+    }
+    return out;
 }
 
 std::string UrlBase(const std::string& url) {

@@ -41,6 +41,11 @@ int FindStringNoCase(const std::vector<std::string>& list, const char* text);
 // Copies a file in binary: 0, or -1 when either file cannot be opened.
 int CopyFile(const char* source, const char* target);
 
+// A library's error text as a reply may carry it: every absolute path in it
+// ("/srv/grammars/au.grm") cut to its file name ("au.grm"), so that no
+// folder of the server is told to a client.
+std::string NameFilesOnly(const std::string& text);
+
 // The text with "&", "<", ">", '"' and "'" written as XML entities: fit for
 // element text and for attribute values in either quote.
 std::string XmlEscape(const std::string& text);

@@ -57,6 +57,18 @@ TEST(RequestStringsTest, TextAndNumberForms) {
     EXPECT_EQ(UrlBase("https://host"), "https://host");
 }
 
+TEST(RequestStringsTest, ErrorTextsNameFilesOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Syntax error. /srv/corvane/grammars/anz/bad.grm(3):x = ", "Syntax error. bad.grm(3):x = "},
+        {"Cannot open '/srv/arf/PAF.ver' or (/tmp/x/y.txt)", "Cannot open 'PAF.ver' or (y.txt)"},
+        {"File not found:/a/b/c.grm, path=/a/grammars/", "File not found:c.grm, path=grammars/"},
+        {"1/2 of N/A on 01/02/2026 in /root", "1/2 of N/A on 01/02/2026 in /root"},
+        {"/", "/"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NameFilesOnly(c.first), c.second) << c.first;
+}
+
 TEST(RequestStringsTest, CopyFileTruncatesTheTarget) {
     TestScratch scratch;
     std::string from = scratch.Write("from", std::string(3000, 'a'));

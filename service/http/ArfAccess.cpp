@@ -194,7 +194,7 @@ std::string ErrorText(int id, int code) {
     char text[256] = "";
     if (!gSoapsvr_PafLib.pafGetErrorDescription || gSoapsvr_PafLib.pafGetErrorDescription(text, code, 255) != 0)
         return "";
-    return text;
+    return NameFilesOnly(text);
 }
 
 std::string StanErrorText(int code) {

@@ -256,7 +256,7 @@ int RestRequest::LibraryError(int code) {
     switch (kind) {
         case kRestGrammar:
             if (gSoapsvr_StanLib.stanGetErrorMessage && gSoapsvr_StanLib.stanGetErrorMessage(code, buffer) == 0)
-                message = buffer;
+                message = NameFilesOnly(buffer);
             break;
         case kRestAddress: message = ErrorText(arfId, code); break;
         case kRestMatch:

@@ -227,6 +227,24 @@ TEST_F(RestServerTest, StandardiserEndpoints) {
     EXPECT_EQ(missing.body.rfind("<GrammarInfoResult><ErrorCode>", 0), 0u) << missing.body;
 }
 
+// A grammar that fails to load is named in the error body, its folder never.
+TEST_F(RestServerTest, ErrorBodiesNameTheGrammarFileOnly) {
+    scratch.Write("grammars/broken.grm", "[QZStandardiser]\nthis is no grammar (\n");
+    Start();
+    for (const char* path : {"/rest/stan/standardise?grammar=broken&input=x", "/rest/stan/grammarInfo?grammar=broken",
+                             "/rest/stan/standardise?grammar=broken&input=x&f=xml"}) {
+        HttpReply r = Get(path);
+        EXPECT_EQ(r.body.find(scratch.Dir()), std::string::npos) << path << "\n" << r.body;
+        EXPECT_NE(r.body.find("broken.grm"), std::string::npos) << path << "\n" << r.body;
+    }
+    std::string soap = client.Post("/soap", selvanetest::SoapRequest("ns2", "Standardise",
+                                                                     selvanetest::Field("ns2", "Grammar", "broken.grm") +
+                                                                         selvanetest::Field("ns2", "Input", "x")))
+                           .body;
+    EXPECT_EQ(soap.find(scratch.Dir()), std::string::npos) << soap;
+    EXPECT_NE(selvanetest::XmlValue(soap, "ErrorString").find("broken.grm"), std::string::npos) << soap;
+}
+
 // The grammars the standardiser holds loaded, asked over SOAP.
 std::string LoadedGrammars(HttpClient& client) {
     std::string reply = client

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "service/core/RequestStrings.h"
 #include "service/auth/Authenticate.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ErrorLog.h"
@@ -19,7 +20,7 @@ std::string StanMessage(int code) {
     char text[1024] = "";
     if (gSoapsvr_StanLib.stanGetErrorMessage && gSoapsvr_StanLib.stanGetErrorMessage(code, text) == 0 &&
         text[0])
-        return std::string(" : ") + text;
+        return " : " + NameFilesOnly(text);
     return "";
 }
 

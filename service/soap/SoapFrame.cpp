@@ -1,5 +1,6 @@
 // The shared parts of the operation frame.
 
+#include "service/core/RequestStrings.h"
 #include "service/soap/SoapFrame.h"
 
 #include <cstdarg>
@@ -30,7 +31,7 @@ std::string PafErrorString(int code, const UserInfo& user) {
     if (!gSoapsvr_PafLib.pafGetErrorDescription || gSoapsvr_PafLib.pafGetErrorDescription(text, code, 255) != 0 ||
         !text[0])
         return "Undefined PAF error";
-    return text;
+    return NameFilesOnly(text);
 }
 
 std::string StanErrorString(int code, const UserInfo& user, size_t limit) {
