@@ -44,7 +44,7 @@ void AppendLine(KeptLogFile& log, const std::string& path, const std::string& li
     if (!same) {
         if (log.fd >= 0) close(log.fd);
         log.path = path;
-        log.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        log.fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (log.fd < 0) return;
         if (fstat(log.fd, &st) != 0) {
             close(log.fd);
@@ -63,6 +63,16 @@ void AppendLine(KeptLogFile& log, const std::string& path, const std::string& li
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+}
+
+// A log file opened for appending; one that is new is readable by the
+// service's user alone, whatever the umask (its lines hold customers' data).
+FILE* OpenLogFile(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "a");
+    if (!file) close(fd);
+    return file;
 }
 
 }  // namespace
@@ -95,7 +105,7 @@ void LogServerError(const char* message, int error) {
     FILE* out = nullptr;
     bool file = false;
     if (!gsErrorLogFile.empty()) {
-        out = fopen(gsErrorLogFile.c_str(), "a");
+        out = OpenLogFile(gsErrorLogFile);
         file = out != nullptr;
     }
     if (!out) {
@@ -256,7 +266,7 @@ void WriteErrorLogLine(const RequestLog& log) {
     std::string line = gbLogErrorJson ? FormatRequestLogJson(log) : FormatRequestLogText(log);
     QZScopedLock lock(gLogMutex, true);
     if (!gsLogErrorFile.empty()) {
-        if (FILE* f = fopen(gsLogErrorFile.c_str(), "a")) {
+        if (FILE* f = OpenLogFile(gsLogErrorFile)) {
             fprintf(f, "%s\n", line.c_str());
             fclose(f);
         }

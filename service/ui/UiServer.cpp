@@ -66,17 +66,9 @@ int RouteProjects(struct soap* soap, std::string path, const std::string& query,
     return NotFound(soap, post);
 }
 
-// The mode a new file gets from open(2) with 0666: the process's umask applied.
-mode_t NewFileMode() {
-    mode_t mode = 0644;
-    if (FILE* f = fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (fgets(line, sizeof line, f))
-            if (strncmp(line, "Umask:", 6) == 0) mode = 0666 & ~static_cast<mode_t>(strtoul(line + 6, nullptr, 8));
-        fclose(f);
-    }
-    return mode;
-}
+// The mode of a new file of a user: the user's addresses and projects are
+// readable by the service's user alone, whatever the umask.
+constexpr mode_t kNewFileMode = 0600;
 
 std::string RealPath(const std::string& path) {
     char resolved[PATH_MAX];
@@ -236,7 +228,7 @@ int ReplaceUserFile(const std::string& directory, const std::string& name, const
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return 1;
     struct stat old;
-    mode_t mode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : NewFileMode();
+    mode_t mode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : kNewFileMode;
     bool written = WriteAll(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     if (close(fd) != 0) written = false;
     if (!written) {

@@ -132,8 +132,18 @@ TEST_F(UiFilesTest, ReplacesFilesWholeAndStaysInside) {
         EXPECT_EQ(ReplaceUserFile(dir, "a.txt", std::string(100, 'x')), 2);
     }
     EXPECT_EQ(TestScratch::ReadAll(dir + "/a.txt"), "old");
+    chmod((dir + "/a.txt").c_str(), 0640);
     EXPECT_EQ(ReplaceUserFile(dir, "a.txt", "new"), 0);
     EXPECT_EQ(TestScratch::ReadAll(dir + "/a.txt"), "new");
+    // A replaced file keeps its mode; a new one is the user's alone, whatever the umask.
+    mode_t saved = umask(022);
+    EXPECT_EQ(ReplaceUserFile(dir, "fresh.txt", "addresses"), 0);
+    umask(saved);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(stat((dir + "/fresh.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     // A link is replaced as an entry of the directory; its target stays.
     EXPECT_EQ(ReplaceUserFile(dir, "link.txt", "mine"), 0);
     EXPECT_EQ(TestScratch::ReadAll(scratch.Path("outside.txt")), "secret");
@@ -145,7 +155,8 @@ TEST_F(UiFilesTest, ReplacesFilesWholeAndStaysInside) {
     EXPECT_EQ(ReplaceUserFile(dir, ".save.x.txt", "x"), 1);
     std::vector<std::string> names = ListDirectory(dir, "*.txt", true);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{dir + "/.saved.txt", dir + "/a.txt", dir + "/inner.txt", dir + "/link.txt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{dir + "/.saved.txt", dir + "/a.txt", dir + "/fresh.txt", dir + "/inner.txt",
+                                        dir + "/link.txt"}));
     names = ListDirectory(dir, "", false);
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.rfind(".save.", 0) == 0; }), 0);
     EXPECT_TRUE(ListDirectory(scratch.Path("none"), "", false).empty());
