@@ -451,7 +451,7 @@ TEST_F(ScriptedTest, PolygonCopiesInTheLogFolder) {
     std::string results = gunzip(copies[1]);
     EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 3) << results;
     std::string input = gunzip(copies[0]);
-    EXPECT_NE(input.find("Password=******\n"), std::string::npos) << input;
+    EXPECT_NE(input.find("Password=***\n"), std::string::npos) << input;
     EXPECT_EQ(input.find("secret"), std::string::npos);
     EXPECT_EQ(input.substr(input.size() - 15), "151.2 -33.8,500");
     std::string log = server.File("requests.log");
@@ -460,62 +460,11 @@ TEST_F(ScriptedTest, PolygonCopiesInTheLogFolder) {
 
 // --- NAMF ------------------------------------------------------------------------------
 
-const char kNamfService[] = "http://corvane.example/namf/2009/service";
-const char kNamfSchema[] = "http://corvane.example/namf/2009/schema";
-
-std::string NamfEnvelope(const std::string& requests) {
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "xmlns:ns3=\"") + kNamfService + "\" xmlns:ns4=\"" + kNamfSchema +
-           "\"><SOAP-ENV:Body><ns3:execute>" + requests + "</ns3:execute></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string Features(const std::vector<std::pair<std::string, std::string>>& features) {
-    std::string text = "<ns4:features>";
-    for (const auto& [name, value] : features)
-        text += "<ns4:feature name=\"" + name + "\"><ns4:featureValue>" + value + "</ns4:featureValue></ns4:feature>";
-    return text + "</ns4:features>";
-}
-
-// A request element: its name, features, address elements and attributes.
-std::string NamfRequest(const std::string& id, const std::string& name,
-                        const std::vector<std::pair<std::string, std::string>>& features = {},
-                        const std::vector<std::pair<std::string, std::string>>& address = {},
-                        const std::vector<std::pair<std::string, std::string>>& attributes = {}, bool withAddress = true) {
-    std::string text = "<ns4:request" + (id.empty() ? "" : " id=\"" + id + "\"") +
-                       (name.empty() ? "" : " name=\"" + name + "\"") + ">";
-    if (!features.empty()) text += Features(features);
-    if (withAddress) {
-        text += "<ns4:address>";
-        for (const auto& [element, value] : address) text += "<ns4:" + element + ">" + value + "</ns4:" + element + ">";
-        text += "</ns4:address>";
-    }
-    if (!attributes.empty()) {
-        text += "<ns4:attributes>";
-        for (const auto& [n, v] : attributes)
-            text += "<ns4:attribute name=\"" + n + "\"><ns4:attributeValue>" + v + "</ns4:attributeValue></ns4:attribute>";
-        text += "</ns4:attributes>";
-    }
-    return text + "</ns4:request>";
-}
-
-std::string Batch(const std::string& requests, const std::vector<std::pair<std::string, std::string>>& features = {}) {
-    return "<ns4:requests id=\"batch1\"><ns4:authentication><ns4:username>ann</ns4:username><ns4:password>pw"
-           "</ns4:password></ns4:authentication>" +
-           Features(features) + requests + "</ns4:requests>";
-}
-
-// The text of the first element of the local name with the attribute given.
-std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {
-    size_t at = xml.find(":" + element + " ");
-    if (at == std::string::npos) return "";
-    size_t end = xml.find('>', at);
-    std::string tag = xml.substr(at, end - at);
-    size_t a = tag.find(" " + attribute + "=\"");
-    if (a == std::string::npos) return "";
-    a += attribute.size() + 3;
-    return tag.substr(a, tag.find('"', a) - a);
-}
+using selvanetest::AttributeOf;
+using selvanetest::Features;
+using selvanetest::NamfBatch;
+using selvanetest::NamfEnvelope;
+using selvanetest::NamfRequest;
 
 TEST_F(ScriptedTest, NamfBatches) {
     Start("");
@@ -525,7 +474,7 @@ TEST_F(ScriptedTest, NamfBatches) {
     EXPECT_EQ(none.find("responses"), std::string::npos);
     EXPECT_EQ(none.find("Fault"), std::string::npos);
 
-    std::string empty = execute(Batch(""));
+    std::string empty = execute(NamfBatch(""));
     EXPECT_EQ(AttributeOf(empty, "result", "status"), "OK") << empty;
     EXPECT_EQ(AttributeOf(empty, "result", "completed"), "true");
     EXPECT_EQ(AttributeOf(empty, "result", "hasErrorsInResponseElements"), "false");
@@ -539,7 +488,7 @@ TEST_F(ScriptedTest, NamfBatches) {
         std::string requests;
         for (int i = 0; i < c.requests; ++i) requests += NamfRequest("", "getNotifications", {}, {}, {}, false);
         std::string reply =
-            execute(Batch(requests, c.mode.empty() ? std::vector<std::pair<std::string, std::string>>{}
+            execute(NamfBatch(requests, c.mode.empty() ? std::vector<std::pair<std::string, std::string>>{}
                                                    : std::vector<std::pair<std::string, std::string>>{{"batchMode", c.mode}}));
         std::vector<std::string> codes;
         for (size_t at = reply.find("code=\""); at != std::string::npos; at = reply.find("code=\"", at + 1))
@@ -552,11 +501,11 @@ TEST_F(ScriptedTest, NamfBatches) {
             EXPECT_EQ(AttributeOf(reply, "result", "status"), "ERROR");
         }
     }
-    EXPECT_NE(execute(Batch("", {{"batchMode", "Fetch"}})).find("Asynchronous requests not yet supported"),
+    EXPECT_NE(execute(NamfBatch("", {{"batchMode", "Fetch"}})).find("Asynchronous requests not yet supported"),
               std::string::npos);
 
     // Request-level answers; the batch goes on.
-    std::string mixed = execute(Batch(
+    std::string mixed = execute(NamfBatch(
         NamfRequest("a", "") + NamfRequest("b", "getNotifications") + NamfRequest("c", "noSuchThing") +
         NamfRequest("d", "validateAddress", {{"validationType", "cadastralIdentifier"}}) +
         NamfRequest("e", "listAddress", {}, {{"postcode", "4000"}}) + NamfRequest("f", "GETINFORMATION")));
@@ -571,7 +520,7 @@ TEST_F(ScriptedTest, NamfBatches) {
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
 
     // getInformation: the four calls and the two notes; a version not supported.
-    std::string info = execute(Batch(NamfRequest("i", "getInformation", {}, {}, {}, false)));
+    std::string info = execute(NamfBatch(NamfRequest("i", "getInformation", {}, {}, {}, false)));
     std::vector<std::string> names;
     for (size_t at = info.find(":callVersions name=\""); at != std::string::npos;
          at = info.find(":callVersions name=\"", at + 1))
@@ -580,11 +529,11 @@ TEST_F(ScriptedTest, NamfBatches) {
     EXPECT_NE(info.find("name=\"getInformationSuccess\""), std::string::npos);
     EXPECT_NE(info.find("name=\"versionsDefault\""), std::string::npos);
     EXPECT_NE(info.find(">SYNCHRONOUS<"), std::string::npos);
-    std::string old = execute(Batch(NamfRequest("i", "getInformation", {{"version", "2.0"}}, {}, {}, false),
+    std::string old = execute(NamfBatch(NamfRequest("i", "getInformation", {{"version", "2.0"}}, {}, {}, false),
                                     {{"version", "LATEST"}}));
     EXPECT_NE(old.find("name=\"versionNotSupported\""), std::string::npos) << old;
     EXPECT_EQ(old.find("callVersions"), std::string::npos);
-    std::string latest = execute(Batch(NamfRequest("i", "getInformation", {{"version", "2.0"}, {"version", "latest"}},
+    std::string latest = execute(NamfBatch(NamfRequest("i", "getInformation", {{"version", "2.0"}, {"version", "latest"}},
                                                    {}, {}, false)));
     EXPECT_EQ(XmlValues(latest, "callVersions").size(), 4u);
     EXPECT_EQ(latest.find("versionsDefault"), std::string::npos);
@@ -592,7 +541,7 @@ TEST_F(ScriptedTest, NamfBatches) {
 
 TEST_F(ScriptedTest, NamfListsAndValidation) {
     Start("");
-    auto execute = [&](const std::string& request) { return client.Post("/soap", NamfEnvelope(Batch(request))).body; };
+    auto execute = [&](const std::string& request) { return client.Post("/soap", NamfEnvelope(NamfBatch(request))).body; };
     auto names = [](const std::string& reply) {
         std::vector<std::string> out;
         for (size_t at = reply.find(":attribute name=\""); at != std::string::npos;

@@ -3,7 +3,8 @@
 // Shared by the tests of the service: a real selvane started on a free
 // loopback port in a scratch folder that holds its own .corvane, an HTTP
 // client that keeps its connection alive, SOAP envelopes of both namespaces
-// and a reader of reply elements. Header-only; used by test programs only.
+// and of NAMF execute batches, and readers of reply elements. Header-only;
+// used by test programs only.
 //
 // Test programs that use it define SELVANE_PATH (the program) and, to run it
 // over other libraries, SELVANE_PORTABLE_PATH (the same program with the run
@@ -353,6 +354,65 @@ inline std::vector<std::string> XmlValues(const std::string& xml, const std::str
         values.push_back(v);
     }
     return values;
+}
+
+// --- NAMF ------------------------------------------------------------------------------
+
+inline constexpr char kNamfService[] = "http://corvane.example/namf/2009/service";
+inline constexpr char kNamfSchema[] = "http://corvane.example/namf/2009/schema";
+
+inline std::string NamfEnvelope(const std::string& requests) {
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:ns3=\"") + kNamfService + "\" xmlns:ns4=\"" + kNamfSchema +
+           "\"><SOAP-ENV:Body><ns3:execute>" + requests + "</ns3:execute></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+inline std::string Features(const std::vector<std::pair<std::string, std::string>>& features) {
+    std::string text = "<ns4:features>";
+    for (const auto& [name, value] : features)
+        text += "<ns4:feature name=\"" + name + "\"><ns4:featureValue>" + value + "</ns4:featureValue></ns4:feature>";
+    return text + "</ns4:features>";
+}
+
+// A request element: its name, features, address elements and attributes.
+inline std::string NamfRequest(const std::string& id, const std::string& name,
+                        const std::vector<std::pair<std::string, std::string>>& features = {},
+                        const std::vector<std::pair<std::string, std::string>>& address = {},
+                        const std::vector<std::pair<std::string, std::string>>& attributes = {}, bool withAddress = true) {
+    std::string text = "<ns4:request" + (id.empty() ? "" : " id=\"" + id + "\"") +
+                       (name.empty() ? "" : " name=\"" + name + "\"") + ">";
+    if (!features.empty()) text += Features(features);
+    if (withAddress) {
+        text += "<ns4:address>";
+        for (const auto& [element, value] : address) text += "<ns4:" + element + ">" + value + "</ns4:" + element + ">";
+        text += "</ns4:address>";
+    }
+    if (!attributes.empty()) {
+        text += "<ns4:attributes>";
+        for (const auto& [n, v] : attributes)
+            text += "<ns4:attribute name=\"" + n + "\"><ns4:attributeValue>" + v + "</ns4:attributeValue></ns4:attribute>";
+        text += "</ns4:attributes>";
+    }
+    return text + "</ns4:request>";
+}
+
+inline std::string NamfBatch(const std::string& requests, const std::vector<std::pair<std::string, std::string>>& features = {}) {
+    return "<ns4:requests id=\"batch1\"><ns4:authentication><ns4:username>ann</ns4:username><ns4:password>pw"
+           "</ns4:password></ns4:authentication>" +
+           Features(features) + requests + "</ns4:requests>";
+}
+
+// The text of the first element of the local name with the attribute given.
+inline std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute) {
+    size_t at = xml.find(":" + element + " ");
+    if (at == std::string::npos) return "";
+    size_t end = xml.find('>', at);
+    std::string tag = xml.substr(at, end - at);
+    size_t a = tag.find(" " + attribute + "=\"");
+    if (a == std::string::npos) return "";
+    a += attribute.size() + 3;
+    return tag.substr(a, tag.find('"', a) - a);
 }
 
 }  // namespace selvanetest
