@@ -112,9 +112,9 @@ bool IsWorkDirectoryName(const char* name) {
     if (n < 16 || name[n - 7] != '_') return false;
     for (size_t i = n - 6; i < n; ++i)
         if (!isalnum(static_cast<unsigned char>(name[i]))) return false;
+    auto base36 = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); };
     size_t digits = 0;
-    for (size_t i = n - 8; i > 0 && (isdigit(static_cast<unsigned char>(name[i])) || islower(static_cast<unsigned char>(name[i]))); --i)
-        ++digits;
+    for (size_t i = n - 8; i > 0 && base36(name[i]); --i) ++digits;
     return (digits == 7 || digits == 8) && name[n - 8 - digits] == '_';
 }
 
