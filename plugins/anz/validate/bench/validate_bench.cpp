@@ -201,6 +201,8 @@ class Release {
   public:
     std::vector<Address> addresses;
     std::vector<std::vector<std::string>> localityNames;  // per locality: its name and synonyms
+    std::vector<std::string> localityPostcodes;           // per locality
+    std::vector<std::set<size_t>> borders;                // per locality: its neighbours either way
     std::map<std::string, std::vector<std::string>> postcodesByState;
 
     void Load(PafDb& db, const std::string& raw);
@@ -232,6 +234,7 @@ void Release::Load(PafDb& db, const std::string& raw) {
         if (line.size() >= 58 && line[0] == 'S')
             synonymsById[line.substr(4, 8)].push_back(Trimmed(line.substr(12, 46)));
     std::map<std::string, size_t> localityByKey;
+    std::map<std::string, size_t> localityById;
     std::ifstream localities(raw + "LOCALITY.DAT");
     for (std::string line; std::getline(localities, line);) {
         if (line.size() < 70 || line[0] != 'L')
@@ -242,7 +245,20 @@ void Release::Load(PafDb& db, const std::string& raw) {
         for (const std::string& s : synonymsById[line.substr(1, 8)])
             names.push_back(s);
         localityByKey[key] = localityNames.size();
+        localityById[line.substr(1, 8)] = localityNames.size();
         localityNames.push_back(names);
+        localityPostcodes.push_back(Trimmed(line.substr(55, 12)));
+    }
+    borders.resize(localityNames.size());
+    std::ifstream neighbours(raw + "BORDERING_LOCALITY.DAT");
+    for (std::string line; std::getline(neighbours, line);) {
+        if (line.size() < 17 || line[0] != 'B')
+            continue;
+        const auto a = localityById.find(line.substr(1, 8)), b = localityById.find(line.substr(9, 8));
+        if (a != localityById.end() && b != localityById.end()) {
+            borders[a->second].insert(b->second);
+            borders[b->second].insert(a->second);
+        }
     }
     std::map<std::string, std::set<std::string>> postcodes;
     for (long n = 1; n <= db.PointRecCount(); ++n) {
@@ -278,6 +294,8 @@ void Release::Load(PafDb& db, const std::string& raw) {
         if (found == localityByKey.end()) {
             a.localityIndex = localityNames.size();
             localityNames.push_back({a.locality});
+            localityPostcodes.push_back(a.postcode);
+            borders.emplace_back();
             localityByKey[a.locality + "|" + a.state + "|" + a.postcode] = a.localityIndex;
         } else {
             a.localityIndex = found->second;
@@ -408,6 +426,23 @@ const char* const kAfter[] = {"LEAVE AT FRONT DOOR", "AUSTRALIA", "PLEASE LEAVE 
 
 enum Made { kMade, kNotApplicable, kAmbiguous };
 
+// Whether the street as typed is that of another point of the same premises
+// in a locality of the same postcode or a neighbouring one, which the
+// validator reads as well.
+bool Elsewhere(const Release& release, const Address& a, uint32_t self, const Typed& t) {
+    Address typed = a;
+    typed.street = t.street;
+    typed.type = t.type;
+    typed.suffix = t.suffix;
+    if (!release.Others(kNoLocality, Key(kNoLocality, typed, a.locality, a.postcode), self).empty())
+        return true;
+    for (size_t n : release.borders[a.localityIndex])
+        for (uint32_t other : release.Others(kNoLocality, Key(kNoLocality, typed, "", release.localityPostcodes[n]), self))
+            if (release.addresses[other].localityIndex == n)
+                return true;
+    return false;
+}
+
 // The case of a kind for an address: kNotApplicable when the kind does not
 // apply, kAmbiguous when its line could name another point.
 Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case& out) {
@@ -431,10 +466,13 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
             return kNotApplicable;
         if (clash(kFull, a.postcode))
             return kAmbiguous;
-        // Another street of the same place as near to the typed name.
+        // Another street of the same place as near to the typed name, or
+        // one of that name in a locality of the same postcode.
         for (uint32_t other : release.Others(kNoStreet, Key(kNoStreet, a, a.locality, a.postcode), self))
             if (Distance(Joined({release.addresses[other].street}), Joined({t.street})) <= 1)
                 return kAmbiguous;
+        if (Elsewhere(release, a, self, t))
+            return kAmbiguous;
         break;
     }
     case kLocalityMisspelt: {
@@ -484,6 +522,8 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
         if (it->first == a.type)
             return kNotApplicable;
         t.type = it->first;
+        if (Elsewhere(release, a, self, t))
+            return kAmbiguous;
         break;
     }
     case kOtherSpelling:
