@@ -279,7 +279,8 @@ const anztest::BuiltSet& HardPlacesSet() {
 
 // Lines as people type them, each validated in lenient (flags 2) and strict
 // (flags 0) mode: the DPID, or none with the ErrorFlag for an ambiguous line,
-// a primary point without its unit and a street whose first letter changed.
+// a primary point without its unit, a street whose first letter changed and
+// (strict) a locality without state or postcode.
 TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
     const anztest::BuiltSet& set = HardPlacesSet();
     Installed installed(set.arf);
@@ -313,11 +314,11 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
         {"C/O MARY JONES, U 924 / M 27 CHURCH CH, BAYVIEW PARK VIC 3200, LEAVE AT FRONT DOOR", "84000005",
          "84000005"},
         {"11 HARBOUR PKWY BAYVIEW PARK VIC 3200 PLEASE LEAVE PARCEL AT BACK DOOR", "84000007", "84000007"},
-        {"Care of Dr A Nguyen 12 Park Rd Mount Colah Heights Australia", "84000001", "84000001"},
+        {"Care of Dr A Nguyen 12 Park Rd Mount Colah Heights Australia", "84000001", ":A"},
         // No single answer, a primary point without its unit, a first letter changed.
         {"7 MAGPIE RD VIC 3200", ":S", ":S"},
         {"27 CHURCH CH, BAYVIEW PARK VIC 3200", ":X", ":X"},
-        {"12 DARK RD MOUNT COLAH HEIGHTS NSW 2079", "84000001", ":U"},
+        {"12 DARK RD MOUNT COLAH HEIGHTS NSW 2079", "84000001", ":32"},
     };
     for (const Case& c : cases) {
         for (const int flags : {2, 0}) {

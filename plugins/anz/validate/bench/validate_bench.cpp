@@ -171,7 +171,7 @@ std::string Premises(const Address& a) {
 }
 
 // Keys under which a point can be read, with one part left out or misspelt.
-enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kKeyKinds };
+enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kStreetPlace, kKeyKinds };
 
 uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const std::string& postcode) {
     const std::string p = Premises(a);
@@ -185,9 +185,12 @@ uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const 
     case kNoStreet:
         return Hash("S" + p + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" + Joined({locality}) + "|" +
                     a.state + "|" + postcode);
-    default:
+    case kNoLocality:
         return Hash("L" + p + "|" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" +
                     a.state + "|" + postcode);
+    default:  // the street in the localities of a postcode, whatever the premises
+        return Hash("G" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" + a.state +
+                    "|" + postcode);
     }
 }
 
@@ -306,6 +309,7 @@ void Release::Load(PafDb& db, const std::string& raw) {
             for (KeyKind kind : {kFull, kNoPostcode, kNoType, kNoStreet})
                 index[kind].push_back({Key(kind, a, name, a.postcode), self});
         index[kNoLocality].push_back({Key(kNoLocality, a, a.locality, a.postcode), self});
+        index[kStreetPlace].push_back({Key(kStreetPlace, a, a.locality, a.postcode), self});
         addresses.push_back(std::move(a));
     }
     for (auto& list : index)
@@ -426,18 +430,21 @@ const char* const kAfter[] = {"LEAVE AT FRONT DOOR", "AUSTRALIA", "PLEASE LEAVE 
 
 enum Made { kMade, kNotApplicable, kAmbiguous };
 
-// Whether the street as typed is that of another point of the same premises
-// in a locality of the same postcode or a neighbouring one, which the
-// validator reads as well.
-bool Elsewhere(const Release& release, const Address& a, uint32_t self, const Typed& t) {
+// Whether the street as typed is also a street of another locality of the
+// postcode, or of a neighbouring locality: the validator then finds a
+// street that differs from the line only in its locality, and the line has
+// no single answer (ErrorFlag S).
+bool Elsewhere(const Release& release, const Address& a, uint32_t self, const Typed& t, const std::string& postcode,
+               bool neighbours = true) {
     Address typed = a;
     typed.street = t.street;
     typed.type = t.type;
     typed.suffix = t.suffix;
-    if (!release.Others(kNoLocality, Key(kNoLocality, typed, a.locality, a.postcode), self).empty())
-        return true;
-    for (size_t n : release.borders[a.localityIndex])
-        for (uint32_t other : release.Others(kNoLocality, Key(kNoLocality, typed, "", release.localityPostcodes[n]), self))
+    for (uint32_t other : release.Others(kStreetPlace, Key(kStreetPlace, typed, "", postcode), self))
+        if (release.addresses[other].localityIndex != a.localityIndex)
+            return true;
+    for (size_t n : neighbours ? release.borders[a.localityIndex] : std::set<size_t>())
+        for (uint32_t other : release.Others(kStreetPlace, Key(kStreetPlace, typed, "", release.localityPostcodes[n]), self))
             if (release.addresses[other].localityIndex == n)
                 return true;
     return false;
@@ -471,7 +478,7 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
         for (uint32_t other : release.Others(kNoStreet, Key(kNoStreet, a, a.locality, a.postcode), self))
             if (Distance(Joined({release.addresses[other].street}), Joined({t.street})) <= 1)
                 return kAmbiguous;
-        if (Elsewhere(release, a, self, t))
+        if (Elsewhere(release, a, self, t, a.postcode))
             return kAmbiguous;
         break;
     }
@@ -499,7 +506,8 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
         t.postcode = codes[n % codes.size()];
         if (t.postcode == a.postcode)
             t.postcode = codes[(n + 1) % codes.size()];
-        if (clash(kNoPostcode, a.postcode) || clash(kNoLocality, t.postcode))
+        if (clash(kNoPostcode, a.postcode) || clash(kNoLocality, t.postcode) ||
+            Elsewhere(release, a, self, t, t.postcode, false))
             return kAmbiguous;
         break;
     }
@@ -522,7 +530,7 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
         if (it->first == a.type)
             return kNotApplicable;
         t.type = it->first;
-        if (Elsewhere(release, a, self, t))
+        if (Elsewhere(release, a, self, t, a.postcode))
             return kAmbiguous;
         break;
     }
