@@ -82,7 +82,13 @@ echo
 echo "Grammars in $grammars/anz: $(ls "$grammars/anz" | paste -sd ' ' | fold -s -w 90 | sed '2,$s/^/  /')"
 dpids=$(awk 'NR % 2500 == 1 { print substr($0, 2, 8) }' "$raw"/*POINT.DAT | head -n 4 | paste -sd ' ')
 echo "Addresses formatted and validated through libwendle (anzformat AU.$arf $dpids):"
-CORVANE_CONFIG_FILE="$build/corvane.cfg" "$build/bin/anzformat" "AU.$PWD/$arf" $dpids | sed 's/^/  /'
+formatted_status=0
+formatted=$(CORVANE_CONFIG_FILE="$build/corvane.cfg" "$build/bin/anzformat" "AU.$PWD/$arf" $dpids) || formatted_status=$?
+echo "$formatted" | sed 's/^/  /'
+# Each typed line must validate back to the DPID it was formatted from.
+echo "$formatted" | awk '/^DPID / { dpid = $2 } / validated / { n++; if (index($0, ": DPID " dpid ",")) same++ }
+  END { printf "  %d of %d validated back to their own DPID\n", same, n }'
+[ "$formatted_status" -eq 0 ] || exit "$formatted_status"
 
 # The report console: a generated processed mail file of 3,000 records (fixed
 # seed) and a report specification; pennick writes the lodgement reports.

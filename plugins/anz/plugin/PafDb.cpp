@@ -3,6 +3,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 
 #include "plugins/anz/plugin/AnzErrors.h"
+#include "plugins/anz/plugin/GrammarTables.h"
 #include "plugins/anz/plugin/PluginFrame.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -571,6 +572,7 @@ void PafDb::HoldGrammar(const char* name) {
     int handle = 0;
     if (!lib.stanOpen || !lib.stanClose || lib.stanOpen(name, 0, &handle) != 0) return;
     vHeldGrammars.push_back({name, handle, lib.stanClose});
+    CheckGrammarTablesRelease(*this, name);
 }
 
 void PafDb::Close() {

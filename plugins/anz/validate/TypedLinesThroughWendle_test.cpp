@@ -222,3 +222,116 @@ TEST(TypedLinesThroughWendle, ReleaseTablesGeocodesGnafAndClosedIds) {
     EXPECT_EQ(1, reinterpret_cast<int (*)()>(dlsym(plugin, "CanUnloadNow"))());
     dlclose(plugin);
 }
+
+namespace {
+
+// A generated release of 2,000 points with places whose lines are easily
+// misread: localities that end in a street-type word and begin with MOUNT,
+// a locality that begins with a direction beside one whose street has that
+// direction as suffix, a flat on a level without a number, a level type with
+// a number, PKWY, a street named after a saint and one in two localities of
+// one postcode. DPIDs from 84000001.
+const anztest::BuiltSet& HardPlacesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(94001, "MOUNT COLAH HEIGHTS", 2079, "NSW", 28994001),
+                             RawLocality(94002, "NORTH KELLYVILLE", 2155, "NSW", 28994002),
+                             RawLocality(94003, "KELLYVILLE", 2155, "NSW", 28994003),
+                             RawLocality(94004, "BAYVIEW PARK", 3200, "VIC", 28994004),
+                             RawLocality(94005, "BAYVIEW", 3200, "VIC", 28994005)};
+    extra["GROUP.DAT"] = {RawGroup(9400001, 94001, "PARK", "RD", "", "", 26994001),
+                          RawGroup(9400002, 94002, "GEORGE", "ST", "", "", 26994002),
+                          RawGroup(9400003, 94003, "GEORGE", "ST", "N", "", 26994003),
+                          RawGroup(9400004, 94004, "CHURCH", "CH", "", "", 26994004),
+                          RawGroup(9400005, 94004, "HARBOUR", "PKWY", "", "", 26994005),
+                          RawGroup(9400006, 94004, "MAGPIE", "RD", "", "", 26994006),
+                          RawGroup(9400007, 94005, "MAGPIE", "RD", "", "", 26994007),
+                          RawGroup(9400008, 94005, "ST JOHNS", "AVE", "", "", 26994008),
+                          RawGroup(9400009, 94001, "MOUNT PLEASANT", "DR", "", "", 26994009)};
+    auto point = [](long dpid, long group, long number, const char* flatType = "", const char* flat = "",
+                    const char* level = "", const char* levelNumber = "", char primary = ' ') {
+        validatetest::RawPoint p;
+        p.dpid = dpid;
+        p.group = group;
+        p.number1 = number;
+        p.flatType = flatType;
+        p.flatNumber = flat;
+        p.level = level;
+        p.levelNumber = levelNumber;
+        p.primary = primary;
+        return p.Line();
+    };
+    extra["POINT.DAT"] = {point(84000001, 9400001, 12),
+                          point(84000002, 9400002, 14),
+                          point(84000003, 9400003, 16),
+                          point(84000004, 9400004, 27, "", "", "", "", 'P'),
+                          point(84000005, 9400004, 27, "U", "924", "M"),
+                          point(84000006, 9400004, 27, "U", "1"),
+                          point(84000007, 9400005, 11),
+                          point(84000008, 9400006, 7),
+                          point(84000009, 9400007, 7),
+                          point(84000010, 9400008, 5),
+                          point(84000011, 9400008, 8, "", "", "G", "3"),
+                          point(84000012, 9400009, 9)};
+    return anztest::AmbrecAustralianSet(2000, 5, "validate_hard_places", extra);
+}
+
+}  // namespace
+
+// Lines as people type them, each validated in lenient (flags 2) and strict
+// (flags 0) mode: the DPID, or none with the ErrorFlag for an ambiguous line,
+// a primary point without its unit, a street whose first letter changed and
+// (strict) a locality without state or postcode.
+TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
+    const anztest::BuiltSet& set = HardPlacesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Case {
+        const char* text;
+        const char* lenient;  // DPID, or "" and the ErrorFlag after a colon
+        const char* strict;
+    };
+    const Case cases[] = {
+        // As the release writes them.
+        {"12 PARK RD MOUNT COLAH HEIGHTS NSW 2079", "84000001", "84000001"},
+        {"U 924 / M 27 Church Ch\tBAYVIEW PARK VIC 3200", "84000005", "84000005"},
+        {"11 HARBOUR PKWY BAYVIEW PARK VIC 3200", "84000007", "84000007"},
+        {"14 GEORGE ST NORTH KELLYVILLE NSW 2155", "84000002", "84000002"},
+        {"16 GEORGE ST N KELLYVILLE NSW 2155", "84000003", "84000003"},
+        {"16 George Street North, Kellyville NSW 2155", "84000003", "84000003"},
+        {"G 3 8 ST JOHNS AVE BAYVIEW VIC 3200", "84000011", "84000011"},
+        // Spoilt.
+        {"12 PARC RD MOUNT COLAH HEIGHTS NSW 2079", "84000001", "84000001"},
+        {"12 PARK RD MOUNT COLAH HIEGHTS NSW 2079", "84000001", "84000001"},
+        {"11 HARBOUR PKWY BAYVIEW PARK VIC", "84000007", "84000007"},
+        {"9 MOUNT PLEASANT MOUNT COLAH HEIGHTS NSW 2079", "84000012", "84000012"},
+        {"11 HARBOUR WAY BAYVIEW PARK VIC 3200", "84000007", "84000007"},
+        {"9 MT PLEASANT DRIVE MT COLAH HEIGHTS NEW SOUTH WALES 2079", "84000012", "84000012"},
+        {"5 SAINT JOHNS AVENUE BAYVIEW VICTORIA 3200", "84000010", "84000010"},
+        {"14 George Street, Nth Kellyville NSW 2155", "84000002", "84000002"},
+        // Words around the address.
+        {"ATTN JOHN SMITH\t12 PARK RD\tMOUNT COLAH HEIGHTS NSW 2079\tAUSTRALIA", "84000001", "84000001"},
+        {"C/O MARY JONES, U 924 / M 27 CHURCH CH, BAYVIEW PARK VIC 3200, LEAVE AT FRONT DOOR", "84000005",
+         "84000005"},
+        {"11 HARBOUR PKWY BAYVIEW PARK VIC 3200 PLEASE LEAVE PARCEL AT BACK DOOR", "84000007", "84000007"},
+        {"Care of Dr A Nguyen 12 Park Rd Mount Colah Heights Australia", "84000001", ":A"},
+        // No single answer, a primary point without its unit, a first letter changed.
+        {"7 MAGPIE RD VIC 3200", ":S", ":S"},
+        {"27 CHURCH CH, BAYVIEW PARK VIC 3200", ":X", ":X"},
+        {"12 DARK RD MOUNT COLAH HEIGHTS NSW 2079", "84000001", ":32"},
+    };
+    for (const Case& c : cases) {
+        for (const int flags : {2, 0}) {
+            char out[4096] = "";
+            char error[256] = "";
+            const int rc = Lib().pafValidateFullAddressId(id, c.text, out, sizeof out, flags, error);
+            ASSERT_EQ(0, rc) << c.text << ": " << error;
+            const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
+            ASSERT_GT(fields.size(), 33u) << c.text;
+            const std::string want = flags ? c.lenient : c.strict;
+            const std::string got = fields[7].empty() ? ":" + fields[33] : fields[7];
+            EXPECT_EQ(want, got) << c.text << " (flags " << flags << "): " << out;
+        }
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -1,17 +1,33 @@
-// Validations per second of the AU/NZ plug-in through libwendle loaded by
-// name: a generated release of Points points is built once by ambrec into
-// WorkDir (with the DPID index), Addresses of its street addresses are
-// written as exact, misspelt, incomplete and ambiguous inputs in fixed
-// shares, and each is validated through pafGetDpidId (the 33-field record)
-// and through pafValidateFullAddressId (free text through the address
-// grammar), on one thread and on every processor with an id each, with the
-// reference file mapped and on disk. Beside them, the same run's baseline:
-// pafDpidToAddressId of the same points. Latency is given as wall time and
-// as the calling thread's CPU time, which leaves out what a loaded machine
-// gives to other work. The grammars are installed with the tables of the
-// release (its reference file's "Grammars" folder).
+// How well and how fast the AU/NZ plug-in validates typed address lines
+// through libwendle loaded by name (pafValidateFullAddressId: free text
+// read by the address grammar). A generated release of Points points is
+// built once by ambrec into WorkDir (with the DPID index) and the grammars
+// are installed with the tables of the release (its reference file's
+// "Grammars" folder). Lines are typed from its street addresses, each with
+// exactly one right answer, in equal shares of these kinds:
+//   exact         the address as the release writes it
+//   street        one letter of the street name changed
+//   locality      the locality misspelt: a letter changed, dropped,
+//                 doubled, or two letters swapped
+//   no postcode   the postcode left out
+//   postcode      a wrong postcode of the same state
+//   no type       the street type left out
+//   wrong type    another street type
+//   spelling      types, suffixes, directions, MOUNT and SAINT, flat and
+//                 level types written in full or abbreviated the other way,
+//                 the state in full
+//   words around  attention and care-of lines, delivery instructions and
+//                 the country before or after the address
+// A line is left out when its typed form could also name another point of
+// the release (checked against all its points, localities by every name and
+// synonym), and so are primary points given without units (their DPID is
+// withheld). Each line is validated in lenient mode (flags 2) and in strict
+// mode (flags 0); the table gives, per kind, the share right and the wrong
+// DPIDs. Speed: lenient validations per second on one thread and on every
+// processor, with p50 and p99, the reference file mapped (open type 3),
+// beside the same run's baseline pafDpidToAddressId of the same points.
 //
-//   validate_bench [Points] [Addresses] [WorkDir]
+//   validate_bench [Points] [Addresses] [WorkDir] [MissesFile]
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "builder/frame/ArfRecords.h"
@@ -22,140 +38,585 @@
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/HintHarness.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One case: the validation record, the free text and the point it was made from.
-struct Case {
-    std::string record;
-    std::string text;
-    unsigned long long dpid = 0;
-};
+// ---- Words ---------------------------------------------------------------------
 
-// The parts of a typed address: number, street words, locality words, state, postcode.
-struct Parts {
-    std::string number, street, type, locality, state, postcode;
-};
+// Abbreviated and full forms that people write either way.
+const std::map<std::string, std::string> kStreetTypes = {
+    {"ST", "STREET"},     {"RD", "ROAD"},      {"AVE", "AVENUE"},   {"CRES", "CRESCENT"}, {"CT", "COURT"},
+    {"DR", "DRIVE"},      {"PL", "PLACE"},     {"CL", "CLOSE"},     {"PDE", "PARADE"},    {"TCE", "TERRACE"},
+    {"HWY", "HIGHWAY"},   {"GR", "GROVE"},     {"BVD", "BOULEVARD"}, {"CCT", "CIRCUIT"},  {"ESP", "ESPLANADE"},
+    {"SQ", "SQUARE"},     {"CIR", "CIRCLE"},   {"PKWY", "PARKWAY"}, {"TRK", "TRACK"},     {"CH", "CHASE"},
+    {"LANE", "LANE"},     {"WAY", "WAY"},      {"RISE", "RISE"},    {"ROW", "ROW"},       {"WALK", "WALK"},
+    {"MALL", "MALL"},     {"LOOP", "LOOP"},    {"VIEW", "VIEW"},    {"GLEN", "GLEN"},     {"MEWS", "MEWS"}};
+const std::map<std::string, std::string> kSuffixes = {
+    {"N", "NORTH"},       {"S", "SOUTH"},       {"E", "EAST"},       {"W", "WEST"},        {"NE", "NORTH EAST"},
+    {"NW", "NORTH WEST"}, {"SE", "SOUTH EAST"}, {"SW", "SOUTH WEST"}, {"CN", "CENTRAL"},  {"EX", "EXTENSION"},
+    {"LR", "LOWER"},      {"UP", "UPPER"}};
+const std::map<std::string, std::string> kStates = {
+    {"NSW", "NEW SOUTH WALES"}, {"VIC", "VICTORIA"},          {"QLD", "QUEENSLAND"},
+    {"SA", "SOUTH AUSTRALIA"},  {"WA", "WESTERN AUSTRALIA"},  {"TAS", "TASMANIA"},
+    {"NT", "NORTHERN TERRITORY"}, {"ACT", "AUSTRALIAN CAPITAL TERRITORY"}};
+const std::map<std::string, std::string> kFlatTypes = {
+    {"U", "UNIT"},     {"F", "FLAT"},     {"SE", "SUITE"},     {"APT", "APARTMENT"}, {"FY", "FACTORY"},
+    {"OFF", "OFFICE"}, {"RM", "ROOM"},    {"VLLA", "VILLA"},   {"WE", "WAREHOUSE"},  {"KSK", "KIOSK"},
+    {"SL", "STALL"},   {"STU", "STUDIO"}, {"TNHS", "TOWNHOUSE"}, {"SHOP", "SHOP"}};
+const std::map<std::string, std::string> kLevelTypes = {
+    {"B", "BASEMENT"},    {"FL", "FLOOR"},       {"G", "GROUND FLOOR"}, {"L", "LEVEL"},
+    {"LG", "LOWER GROUND FLOOR"}, {"M", "MEZZANINE"}, {"UG", "UPPER GROUND FLOOR"}};
+// Words of names written the other way: in a locality or street name.
+const std::map<std::string, std::string> kNameWords = {
+    {"MOUNT", "MT"}, {"MT", "MOUNT"}, {"SAINT", "ST"}, {"ST", "SAINT"}, {"NORTH", "NTH"}, {"SOUTH", "STH"}};
 
-Parts Split(const anztest::TypedAddress& a) {
-    Parts p;
-    const size_t blank = a.street.find(' ');
-    p.number = a.street.substr(0, blank);
-    std::string rest = a.street.substr(blank + 1);
-    const size_t last = rest.rfind(' ');
-    p.street = last == std::string::npos ? rest : rest.substr(0, last);
-    p.type = last == std::string::npos ? "" : rest.substr(last + 1);
-    const size_t pc = a.locality.rfind(' ');
-    p.postcode = a.locality.substr(pc + 1);
-    const size_t st = a.locality.rfind(' ', pc - 1);
-    p.state = a.locality.substr(st + 1, pc - st - 1);
-    p.locality = a.locality.substr(0, st);
-    return p;
+// One form of every spelling of a word, so that lines that can be read the
+// same way get the same key whatever the spelling.
+std::string CanonicalWord(const std::string& w) {
+    static const std::map<std::string, std::string> canon = [] {
+        std::map<std::string, std::string> m;
+        for (const auto* table : {&kStreetTypes, &kStates})
+            for (const auto& [abbr, full] : *table)
+                m[full] = abbr;
+        for (const auto& [abbr, full] : kSuffixes)
+            if (full.find(' ') == std::string::npos)
+                m[full] = abbr;
+        for (const auto& [a, b] : std::map<std::string, std::string>{
+                 {"NTH", "N"}, {"STH", "S"}, {"SAINT", "ST"}, {"MOUNT", "MT"}, {"PORT", "PT"}, {"POINT", "PT"}})
+            m[a] = b;
+        return m;
+    }();
+    const auto found = canon.find(w);
+    return found == canon.end() ? w : found->second;
 }
 
-std::string Record(const Parts& p) {
-    std::vector<std::string> f(33);
-    f[0] = p.state;
-    f[1] = p.postcode;
-    f[2] = p.locality;
-    f[3] = p.street;
-    f[4] = p.type;
-    f[8] = p.number;
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\'' || c == '-' || c == '.') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The canonical words of texts joined without blanks: the key of a reading.
+std::string Joined(std::initializer_list<std::string> texts) {
     std::string out;
-    for (size_t i = 0; i < f.size(); ++i)
-        out += (i ? "\t" : "") + f[i];
+    for (const std::string& t : texts)
+        for (const std::string& w : Words(t))
+            out += CanonicalWord(w);
     return out;
 }
 
-std::string Text(const Parts& p) {
-    std::string line1 = p.number + " " + p.street + (p.type.empty() ? "" : " " + p.type);
-    std::string line2 = p.locality;
-    for (const std::string& s : {p.state, p.postcode})
-        if (!s.empty())
-            line2 += (line2.empty() ? "" : " ") + s;
-    return line1 + "\t" + line2;
+uint64_t Hash(const std::string& text) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : text)
+        h = (h ^ c) * 1099511628211ull;
+    return h;
 }
 
-// Shares of ten: 4 exact, 2 misspelt street, 2 incomplete (no postcode or
-// no street type), 2 ambiguous (no locality, state or postcode).
-std::vector<Case> MakeCases(const std::vector<anztest::TypedAddress>& addresses) {
-    std::vector<Case> cases;
-    for (size_t i = 0; i < addresses.size(); ++i) {
-        Parts p = Split(addresses[i]);
-        switch (i % 10) {
-        case 4:
-        case 5:
-            if (p.street.size() > 3)
-                p.street.erase(p.street.size() / 2, 1);
-            break;
-        case 6:
-            p.postcode.clear();
-            break;
-        case 7:
-            p.type.clear();
-            break;
-        case 8:
-        case 9:
-            p.locality.clear();
-            p.state.clear();
-            p.postcode.clear();
-            break;
-        default:
-            break;
+// Levenshtein distance, bounded work for short names.
+size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
         }
-        cases.push_back({Record(p), Text(p), addresses[i].dpid});
+    }
+    return row[b.size()];
+}
+
+// ---- The release's street addresses -------------------------------------------
+
+struct Address {
+    std::string flatType, flatNumber, level, levelNumber, lot, number;  // number: 12A or 12-14B
+    std::string street, type, suffix, locality, state, postcode;
+    unsigned long long dpid = 0;
+    bool primary = false;
+    size_t localityIndex = 0;  // into the localities' names
+};
+
+std::string Premises(const Address& a) {
+    return a.flatType + "|" + a.flatNumber + "|" + a.level + "|" + a.levelNumber + "|" + a.lot + "|" + a.number;
+}
+
+// Keys under which a point can be read, with one part left out or misspelt.
+enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kStreetPlace, kKeyKinds };
+
+uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const std::string& postcode) {
+    const std::string p = Premises(a);
+    switch (kind) {
+    case kFull:
+        return Hash("F" + p + "|" + Joined({a.street, a.type, a.suffix, locality}) + "|" + a.state + "|" + postcode);
+    case kNoPostcode:
+        return Hash("P" + p + "|" + Joined({a.street, a.type, a.suffix, locality}) + "|" + a.state);
+    case kNoType:
+        return Hash("T" + p + "|" + Joined({a.street, a.suffix, locality}) + "|" + a.state + "|" + postcode);
+    case kNoStreet:
+        return Hash("S" + p + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" + Joined({locality}) + "|" +
+                    a.state + "|" + postcode);
+    case kNoLocality:
+        return Hash("L" + p + "|" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" +
+                    a.state + "|" + postcode);
+    default:  // the street in the localities of a postcode, whatever the premises
+        return Hash("G" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" + a.state +
+                    "|" + postcode);
+    }
+}
+
+struct Entry {
+    uint64_t key;
+    uint32_t address;
+    bool operator<(const Entry& o) const { return key < o.key || (key == o.key && address < o.address); }
+};
+
+class Release {
+  public:
+    std::vector<Address> addresses;
+    std::vector<std::vector<std::string>> localityNames;  // per locality: its name and synonyms
+    std::vector<std::string> localityPostcodes;           // per locality
+    std::vector<std::set<size_t>> borders;                // per locality: its neighbours either way
+    std::map<std::string, std::vector<std::string>> postcodesByState;
+
+    void Load(PafDb& db, const std::string& raw);
+    // Addresses other than self read by the key.
+    std::vector<uint32_t> Others(KeyKind kind, uint64_t key, uint32_t self) const {
+        std::vector<uint32_t> out;
+        const std::vector<Entry>& list = index[kind];
+        for (auto it = std::lower_bound(list.begin(), list.end(), Entry{key, 0}); it != list.end() && it->key == key;
+             ++it)
+            if (it->address != self && (out.empty() || out.back() != it->address))
+                out.push_back(it->address);
+        return out;
+    }
+
+  private:
+    std::vector<Entry> index[kKeyKinds];
+};
+
+std::string Trimmed(const std::string& s) {
+    const size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+void Release::Load(PafDb& db, const std::string& raw) {
+    // Synonyms of the raw release by locality id, localities by name, state and postcode.
+    std::map<std::string, std::vector<std::string>> synonymsById;
+    std::ifstream synonyms(raw + "SYNONYM.DAT");
+    for (std::string line; std::getline(synonyms, line);)
+        if (line.size() >= 58 && line[0] == 'S')
+            synonymsById[line.substr(4, 8)].push_back(Trimmed(line.substr(12, 46)));
+    std::map<std::string, size_t> localityByKey;
+    std::map<std::string, size_t> localityById;
+    std::ifstream localities(raw + "LOCALITY.DAT");
+    for (std::string line; std::getline(localities, line);) {
+        if (line.size() < 70 || line[0] != 'L')
+            continue;
+        const std::string name = Trimmed(line.substr(9, 46));
+        const std::string key = name + "|" + Trimmed(line.substr(67, 3)) + "|" + Trimmed(line.substr(55, 12));
+        std::vector<std::string> names{name};
+        for (const std::string& s : synonymsById[line.substr(1, 8)])
+            names.push_back(s);
+        localityByKey[key] = localityNames.size();
+        localityById[line.substr(1, 8)] = localityNames.size();
+        localityNames.push_back(names);
+        localityPostcodes.push_back(Trimmed(line.substr(55, 12)));
+    }
+    borders.resize(localityNames.size());
+    std::ifstream neighbours(raw + "BORDERING_LOCALITY.DAT");
+    for (std::string line; std::getline(neighbours, line);) {
+        if (line.size() < 17 || line[0] != 'B')
+            continue;
+        const auto a = localityById.find(line.substr(1, 8)), b = localityById.find(line.substr(9, 8));
+        if (a != localityById.end() && b != localityById.end()) {
+            borders[a->second].insert(b->second);
+            borders[b->second].insert(a->second);
+        }
+    }
+    std::map<std::string, std::set<std::string>> postcodes;
+    for (long n = 1; n <= db.PointRecCount(); ++n) {
+        PafRec r;
+        if (db.ReadFullRec(n, r) != 0)
+            continue;
+        const PointRec& p = r.Point;
+        if (!r.Group.StreetName[0] || r.Group.PostalType[0] || !r.Locality.LocalityName[0] || !p.Dpid ||
+            p.StreetNumberPrefix1[0] || (!p.StreetNumber1 && !p.LotNumber[0]))
+            continue;
+        Address a;
+        a.flatType = p.FlatType;
+        a.flatNumber = p.FlatNumber;
+        a.level = p.Level;
+        a.levelNumber = p.LevelNumber;
+        a.lot = p.LotNumber;
+        if (p.StreetNumber1) {
+            a.number = std::to_string(p.StreetNumber1) + p.StreetNumberSuffix1;
+            if (p.StreetNumber2)
+                a.number += "-" + std::to_string(p.StreetNumber2) + p.StreetNumberSuffix2;
+        }
+        a.street = r.Group.StreetName;
+        a.type = r.Group.StreetType;
+        a.suffix = r.Group.StreetSuffix;
+        a.locality = r.Locality.LocalityName;
+        a.state = r.Locality.State;
+        char postcode[8];
+        std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(r.Locality.Postcode));
+        a.postcode = postcode;
+        a.dpid = p.Dpid;
+        a.primary = p.PrimaryPointFlag == 'P';
+        const auto found = localityByKey.find(a.locality + "|" + a.state + "|" + a.postcode);
+        if (found == localityByKey.end()) {
+            a.localityIndex = localityNames.size();
+            localityNames.push_back({a.locality});
+            localityPostcodes.push_back(a.postcode);
+            borders.emplace_back();
+            localityByKey[a.locality + "|" + a.state + "|" + a.postcode] = a.localityIndex;
+        } else {
+            a.localityIndex = found->second;
+        }
+        postcodes[a.state].insert(a.postcode);
+        const uint32_t self = static_cast<uint32_t>(addresses.size());
+        for (const std::string& name : localityNames[a.localityIndex])
+            for (KeyKind kind : {kFull, kNoPostcode, kNoType, kNoStreet})
+                index[kind].push_back({Key(kind, a, name, a.postcode), self});
+        index[kNoLocality].push_back({Key(kNoLocality, a, a.locality, a.postcode), self});
+        index[kStreetPlace].push_back({Key(kStreetPlace, a, a.locality, a.postcode), self});
+        addresses.push_back(std::move(a));
+    }
+    for (auto& list : index)
+        std::sort(list.begin(), list.end());
+    for (const auto& [state, codes] : postcodes)
+        postcodesByState[state].assign(codes.begin(), codes.end());
+}
+
+// ---- Typed lines ---------------------------------------------------------------
+
+enum Kind {
+    kExact,
+    kStreetLetter,
+    kLocalityMisspelt,
+    kNoPostcodeLine,
+    kWrongPostcode,
+    kNoTypeLine,
+    kWrongType,
+    kOtherSpelling,
+    kWordsAround,
+    kKinds
+};
+const char* const kKindNames[kKinds] = {"exact",   "street",     "locality", "no postcode", "postcode",
+                                         "no type", "wrong type", "spelling", "words around"};
+
+struct Case {
+    std::string text;
+    unsigned long long dpid = 0;
+    Kind kind = kExact;
+};
+
+// What a line is made of, each part as typed.
+struct Typed {
+    std::string street, type, suffix, locality, state, postcode;
+    const Address* a = nullptr;
+};
+
+std::string Spelt(const std::map<std::string, std::string>& table, const std::string& code, bool full) {
+    if (!full)
+        return code;
+    const auto found = table.find(code);
+    return found == table.end() ? code : found->second;
+}
+
+std::string OtherWords(const std::string& name) {
+    std::string out;
+    for (const std::string& w : Words(name)) {
+        const auto found = kNameWords.find(w);
+        out += (out.empty() ? "" : " ") + (found == kNameWords.end() ? w : found->second);
+    }
+    return out;
+}
+
+// The line of the parts; layout 0: two lines (TAB), 1: one line with a
+// comma, 2: one line.
+std::string LineOf(const Typed& t, int layout, bool fullTypes) {
+    const Address& a = *t.a;
+    std::string first;
+    auto add = [&](std::string& line, const std::string& part) {
+        if (!part.empty())
+            line += (line.empty() ? "" : " ") + part;
+    };
+    if (!a.flatType.empty() || !a.flatNumber.empty())
+        add(first, a.flatType.empty() ? a.flatNumber + (a.number.empty() ? "" : "/")
+                                      : Spelt(kFlatTypes, a.flatType, fullTypes) + " " + a.flatNumber);
+    if (!a.level.empty())
+        add(first, Spelt(kLevelTypes, a.level, fullTypes) + (a.levelNumber.empty() ? "" : " " + a.levelNumber));
+    if (!a.lot.empty())
+        add(first, "LOT " + a.lot);
+    if (a.flatType.empty() && !a.flatNumber.empty() && !a.number.empty())
+        first += a.number;
+    else
+        add(first, a.number);
+    add(first, t.street);
+    add(first, t.type);
+    add(first, t.suffix);
+    std::string second;
+    add(second, t.locality);
+    add(second, t.state);
+    add(second, t.postcode);
+    return first + (layout == 0 ? "\t" : layout == 1 ? ", " : " ") + second;
+}
+
+std::string Misspelt(const std::string& name, int how, unsigned seed) {
+    // Never the first letter: a position among the others that are letters.
+    std::vector<size_t> positions;
+    for (size_t i = 1; i < name.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(name[i])) && name[i - 1] != ' ')
+            positions.push_back(i);
+    if (positions.empty())
+        return name;
+    const size_t at = positions[seed % positions.size()];
+    std::string out = name;
+    switch (how) {
+    case 0:  // changed
+        out[at] = out[at] == 'E' ? 'A' : out[at] == 'A' ? 'O' : 'E';
+        break;
+    case 1:  // dropped
+        out.erase(at, 1);
+        break;
+    case 2:  // doubled
+        out.insert(at, 1, out[at]);
+        break;
+    default:  // swapped with the next letter
+        if (at + 1 < out.size() && std::isalpha(static_cast<unsigned char>(out[at + 1])) && out[at + 1] != out[at])
+            std::swap(out[at], out[at + 1]);
+        else
+            out[at] = out[at] == 'E' ? 'A' : 'E';
+        break;
+    }
+    return out;
+}
+
+const char* const kBefore[] = {"ATTN JOHN SMITH", "C/O MARY JONES", "ATTENTION: ACCOUNTS PAYABLE", "CARE OF DR A NGUYEN",
+                               "ATTN: THE MANAGER", "C/- PETER PARK"};
+const char* const kAfter[] = {"LEAVE AT FRONT DOOR", "AUSTRALIA", "PLEASE LEAVE PARCEL AT BACK DOOR",
+                              "DELIVER TO RECEPTION", "AUTHORITY TO LEAVE", "CALL ON ARRIVAL"};
+
+enum Made { kMade, kNotApplicable, kAmbiguous };
+
+// Whether the street as typed is also a street of another locality of the
+// postcode, or of a neighbouring locality: the validator then finds a
+// street that differs from the line only in its locality, and the line has
+// no single answer (ErrorFlag S).
+bool Elsewhere(const Release& release, const Address& a, uint32_t self, const Typed& t, const std::string& postcode,
+               bool neighbours = true) {
+    Address typed = a;
+    typed.street = t.street;
+    typed.type = t.type;
+    typed.suffix = t.suffix;
+    for (uint32_t other : release.Others(kStreetPlace, Key(kStreetPlace, typed, "", postcode), self))
+        if (release.addresses[other].localityIndex != a.localityIndex)
+            return true;
+    for (size_t n : neighbours ? release.borders[a.localityIndex] : std::set<size_t>())
+        for (uint32_t other : release.Others(kStreetPlace, Key(kStreetPlace, typed, "", release.localityPostcodes[n]), self))
+            if (release.addresses[other].localityIndex == n)
+                return true;
+    return false;
+}
+
+// The case of a kind for an address: kNotApplicable when the kind does not
+// apply, kAmbiguous when its line could name another point.
+Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case& out) {
+    const Address& a = release.addresses[self];
+    if (a.primary || a.street.empty())
+        return kNotApplicable;
+    Typed t{a.street, a.type, a.suffix, a.locality, a.state, a.postcode, &a};
+    const int layout = static_cast<int>(n % 3);
+    bool fullTypes = false;
+    auto clash = [&](KeyKind key, const std::string& postcode) {
+        return !release.Others(key, Key(key, a, a.locality, postcode), self).empty();
+    };
+    switch (kind) {
+    case kExact:
+        if (clash(kFull, a.postcode))
+            return kAmbiguous;
+        break;
+    case kStreetLetter: {
+        t.street = Misspelt(a.street, 0, n);
+        if (t.street == a.street)
+            return kNotApplicable;
+        if (clash(kFull, a.postcode))
+            return kAmbiguous;
+        // Another street of the same place as near to the typed name, or
+        // one of that name in a locality of the same postcode.
+        for (uint32_t other : release.Others(kNoStreet, Key(kNoStreet, a, a.locality, a.postcode), self))
+            if (Distance(Joined({release.addresses[other].street}), Joined({t.street})) <= 1)
+                return kAmbiguous;
+        if (Elsewhere(release, a, self, t, a.postcode))
+            return kAmbiguous;
+        break;
+    }
+    case kLocalityMisspelt: {
+        t.locality = Misspelt(a.locality, static_cast<int>(n % 4), n / 4);
+        if (t.locality == a.locality)
+            return kNotApplicable;
+        if (clash(kFull, a.postcode))
+            return kAmbiguous;
+        for (uint32_t other : release.Others(kNoLocality, Key(kNoLocality, a, a.locality, a.postcode), self))
+            for (const std::string& name : release.localityNames[release.addresses[other].localityIndex])
+                if (Distance(Joined({name}), Joined({t.locality})) <= 2)
+                    return kAmbiguous;
+        break;
+    }
+    case kNoPostcodeLine:
+        t.postcode.clear();
+        if (clash(kNoPostcode, a.postcode))
+            return kAmbiguous;
+        break;
+    case kWrongPostcode: {
+        const std::vector<std::string>& codes = release.postcodesByState.at(a.state);
+        if (codes.size() < 2)
+            return kNotApplicable;
+        t.postcode = codes[n % codes.size()];
+        if (t.postcode == a.postcode)
+            t.postcode = codes[(n + 1) % codes.size()];
+        if (clash(kNoPostcode, a.postcode) || clash(kNoLocality, t.postcode) ||
+            Elsewhere(release, a, self, t, t.postcode, false))
+            return kAmbiguous;
+        break;
+    }
+    case kNoTypeLine:
+        if (a.type.empty())
+            return kNotApplicable;
+        if (clash(kNoType, a.postcode))
+            return kAmbiguous;
+        t.type.clear();
+        break;
+    case kWrongType: {
+        auto it = kStreetTypes.find(a.type);
+        if (it == kStreetTypes.end())
+            return kNotApplicable;
+        if (clash(kNoType, a.postcode))
+            return kAmbiguous;
+        for (unsigned step = 1 + n % 7; step > 0; --step)
+            if (++it == kStreetTypes.end())
+                it = kStreetTypes.begin();
+        if (it->first == a.type)
+            return kNotApplicable;
+        t.type = it->first;
+        if (Elsewhere(release, a, self, t, a.postcode))
+            return kAmbiguous;
+        break;
+    }
+    case kOtherSpelling:
+        fullTypes = true;
+        t.type = Spelt(kStreetTypes, a.type, true);
+        t.suffix = Spelt(kSuffixes, a.suffix, true);
+        t.street = OtherWords(a.street);
+        t.locality = OtherWords(a.locality);
+        t.state = Spelt(kStates, a.state, true);
+        if (clash(kFull, a.postcode))
+            return kAmbiguous;
+        break;
+    default: {
+        if (clash(kFull, a.postcode))
+            return kAmbiguous;
+        const std::string line = LineOf(t, layout, false);
+        const std::string gap = layout == 0 ? "\t" : layout == 1 ? ", " : " ";
+        const char* before = kBefore[n % 6];
+        const char* after = kAfter[(n / 6) % 6];
+        const unsigned where = (n / 3) % 3;
+        out.text = where == 0 ? before + gap + line : where == 1 ? line + gap + after : before + gap + line + gap + after;
+        out.dpid = a.dpid;
+        out.kind = kind;
+        return kMade;
+    }
+    }
+    out.text = LineOf(t, layout, fullTypes);
+    // Some lines in lower case, as typed.
+    if (n % 5 == 4)
+        std::transform(out.text.begin(), out.text.end(), out.text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    out.dpid = a.dpid;
+    out.kind = kind;
+    return kMade;
+}
+
+// count lines, the kinds in turn, from addresses spread evenly over the release.
+std::vector<Case> MakeCases(const Release& release, size_t count, size_t left[kKinds]) {
+    std::vector<Case> cases;
+    const size_t total = release.addresses.size();
+    if (total == 0)
+        return cases;
+    const size_t stride = std::max<size_t>(1, total / (count + 1));
+    size_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Kind kind = static_cast<Kind>(i % kKinds);
+        Case c;
+        size_t tries = 0;
+        for (; tries < 200; ++tries) {
+            at = (at + (tries ? 1 : stride)) % total;
+            const Made made =
+                MakeCase(release, static_cast<uint32_t>(at), kind, static_cast<unsigned>(i / kKinds + tries), c);
+            if (made == kMade)
+                break;
+            left[kind] += made == kAmbiguous;
+        }
+        if (tries < 200)
+            cases.push_back(c);
     }
     return cases;
 }
 
-enum class Kind { Dpid, FreeText, DpidToAddress };
+// ---- Runs ----------------------------------------------------------------------
 
-// The CPU time of the calling thread, in microseconds: a call's latency
-// without the time the scheduler gave to other work on a loaded machine.
-double ThreadCpuMicros() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
+enum class Call { Lenient, Strict, DpidToAddress };
 
 struct Figures {
     std::vector<double> micros;
-    std::vector<double> cpuMicros;
+    std::vector<std::string> outputs;  // per case: the DPID found, or "!code"
     double seconds = 0;
-    long found = 0;
     long failures = 0;
-    std::vector<char> foundCase;  // per case: the point was found
 };
 
-Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Kind kind,
-            int openType) {
+Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call) {
     Figures f;
     f.micros.resize(cases.size());
-    f.cpuMicros.resize(cases.size());
-    f.foundCase.assign(cases.size(), 0);
+    f.outputs.resize(cases.size());
     std::atomic<size_t> next{0};
-    std::atomic<long> found{0}, failures{0};
+    std::atomic<long> failures{0};
     const Clock::time_point start = Clock::now();
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             int id = 0;
-            if (lib.pafOpenArfId(&id, openType, name.c_str()) != 0) {
+            if (lib.pafOpenArfId(&id, 3, name.c_str()) != 0) {
                 ++failures;
                 return;
             }
@@ -164,28 +625,20 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
             for (size_t i; (i = next.fetch_add(1)) < cases.size();) {
                 const Case& c = cases[i];
                 const Clock::time_point begin = Clock::now();
-                const double cpuBegin = ThreadCpuMicros();
                 int rc = 0;
-                if (kind == Kind::Dpid) {
-                    std::memcpy(buffer.data(), c.record.c_str(), c.record.size() + 1);
-                    rc = lib.pafGetDpidId(id, buffer.data(), static_cast<int>(buffer.size()));
-                } else if (kind == Kind::FreeText) {
-                    rc = lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(),
-                                                      static_cast<int>(buffer.size()), 1, error);
-                } else {
+                if (call == Call::DpidToAddress)
                     rc = lib.pafDpidToAddressId(id, static_cast<long>(c.dpid), buffer.data(),
                                                 static_cast<int>(buffer.size()));
-                }
-                f.cpuMicros[i] = ThreadCpuMicros() - cpuBegin;
+                else
+                    rc = lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(),
+                                                      static_cast<int>(buffer.size()), call == Call::Lenient ? 2 : 0,
+                                                      error);
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
                 if (rc) {
                     ++failures;
+                    f.outputs[i] = "!" + std::to_string(rc);
                 } else {
-                    const std::string dpid = anztest::Field(buffer.data(), 7);
-                    if (!dpid.empty() && std::strtoull(dpid.c_str(), nullptr, 10) == c.dpid) {
-                        ++found;
-                        f.foundCase[i] = 1;
-                    }
+                    f.outputs[i] = anztest::Field(buffer.data(), 7) + "\t" + anztest::Field(buffer.data(), 33);
                 }
             }
             lib.pafClosePafId(id);
@@ -193,49 +646,50 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
     for (std::thread& w : workers)
         w.join();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    f.found = found;
     f.failures = failures;
     return f;
 }
 
-// The share of a case by its position (MakeCases).
-int Share(size_t i) {
-    const size_t k = i % 10;
-    return k < 4 ? 0 : k < 6 ? 1 : k < 8 ? 2 : 3;
+std::string DpidOf(const std::string& output) {
+    return output.substr(0, output.find('\t'));
 }
 
-void Print(const char* what, unsigned threads, Figures f) {
-    // p99 of each share, then of all.
-    const char* const shares[] = {"exact", "misspelt", "incomplete", "no locality"};
-    std::string byShare;
-    for (int share = 0; share < 4; ++share) {
-        std::vector<double> part;
-        long hits = 0;
-        for (size_t i = 0; i < f.micros.size(); ++i)
-            if (Share(i) == share) {
-                part.push_back(f.micros[i]);
-                hits += f.foundCase[i];
-            }
-        if (part.empty())
-            continue;
-        std::sort(part.begin(), part.end());
-        char text[64];
-        std::snprintf(text, sizeof(text), "%s%s %.3f (found %ld%%)", byShare.empty() ? "" : ", ", shares[share],
-                      part[std::min(part.size() - 1, part.size() * 99 / 100)] / 1000,
-                      hits * 100 / static_cast<long>(part.size()));
-        byShare += text;
-    }
+void PrintSpeed(const char* what, unsigned threads, Figures f) {
     std::sort(f.micros.begin(), f.micros.end());
-    std::sort(f.cpuMicros.begin(), f.cpuMicros.end());
     const size_t n = f.micros.size();
     auto at = [&](double q) { return f.micros[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000; };
-    std::printf("%-16s %3u thread%s: %9.0f /s  p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  (point found %ld of %zu",
-                what, threads, threads == 1 ? " " : "s", static_cast<double>(n) / f.seconds, at(0.5), at(0.99),
-                f.micros[n - 1] / 1000, f.found, n);
-    if (f.failures)
-        std::printf(", %ld failed", f.failures);
-    std::printf(")\n%-16s p99 ms by input: %s; CPU time p50 %.3f ms, p99 %.3f ms\n", "", byShare.c_str(),
-                f.cpuMicros[n / 2] / 1000, f.cpuMicros[std::min(n - 1, n * 99 / 100)] / 1000);
+    std::printf("%-26s %3u thread%s: %9.0f /s  p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms%s\n", what, threads,
+                threads == 1 ? " " : "s", static_cast<double>(n) / f.seconds, at(0.5), at(0.99), f.micros[n - 1] / 1000,
+                f.failures ? "  (some failed)" : "");
+    std::fflush(stdout);
+}
+
+// The share right and the wrong DPIDs by kind, lenient and strict.
+void PrintTable(const std::vector<Case>& cases, const Figures& lenient, const Figures& strict) {
+    struct Count {
+        long lines = 0, lenientRight = 0, lenientWrong = 0, strictRight = 0, strictWrong = 0;
+    } counts[kKinds + 1];
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string want = std::to_string(cases[i].dpid);
+        for (Count* c : {&counts[cases[i].kind], &counts[kKinds]}) {
+            ++c->lines;
+            const std::string l = DpidOf(lenient.outputs[i]), s = DpidOf(strict.outputs[i]);
+            c->lenientRight += l == want;
+            c->lenientWrong += !l.empty() && l[0] != '!' && l != want;
+            c->strictRight += s == want;
+            c->strictWrong += !s.empty() && s[0] != '!' && s != want;
+        }
+    }
+    std::printf("%-14s %7s  %14s %8s  %14s %8s\n", "kind", "lines", "lenient right", "wrong", "strict right",
+                "wrong");
+    for (int k = 0; k <= kKinds; ++k) {
+        const Count& c = counts[k];
+        if (!c.lines)
+            continue;
+        auto share = [&](long part) { return 100.0 * static_cast<double>(part) / static_cast<double>(c.lines); };
+        std::printf("%-14s %7ld  %13.2f%% %8ld  %13.2f%% %8ld\n", k == kKinds ? "all" : kKindNames[k], c.lines,
+                    share(c.lenientRight), c.lenientWrong, share(c.strictRight), c.strictWrong);
+    }
     std::fflush(stdout);
 }
 
@@ -257,17 +711,21 @@ int AddDpidIndex(const std::string& arf, int width) {
 
 int main(int argc, char** argv) {
     AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Addresses] [WorkDir]\n"
-               "Validations per second and their p50/p99 latency through libwendle: exact, misspelt,\n"
-               "incomplete and ambiguous addresses of a generated Australian set, through pafGetDpidId\n"
-               "and pafValidateFullAddressId, on one thread and on every processor, beside\n"
-               "pafDpidToAddressId of the same points. Points: the size of the set (1000000);\n"
-               "Addresses: inputs validated (20000); WorkDir: where the set is built once\n"
-               "(validate_bench_<Points> in the current folder).\n");
+               "Usage: %s [Points] [Addresses] [WorkDir] [MissesFile]\n"
+               "How many typed address lines the address grammar and the validator bring to their\n"
+               "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"
+               "postcode, no or a wrong street type, words spelt the other way, words around the\n"
+               "address), in lenient and strict mode, with the wrong DPIDs; and lenient validations\n"
+               "per second with p50/p99 on one thread and on every processor, beside\n"
+               "pafDpidToAddressId of the same points. Points: the size of the generated release\n"
+               "(1000000); Addresses: lines validated (20000); WorkDir: where the release is built\n"
+               "once (validate_bench_<Points> in the current folder); MissesFile: the lines that\n"
+               "missed, with what came back.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 20000;
     const std::string work =
         argc > 3 ? argv[3] : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
+    const std::string missesFile = argc > 4 ? argv[4] : "";
     try {
         std::printf("Release of %ld points in %s (built once)...\n", points, work.c_str());
         std::fflush(stdout);
@@ -283,12 +741,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot build the DPID index of %s: %d\n", set.arf.c_str(), rc);
             return 1;
         }
-        std::printf("  ready after %.0f s\n", std::chrono::duration<double>(Clock::now() - built).count());
+        Release release;
+        release.Load(db, set.raw);
+        std::printf("  ready after %.0f s: %zu street addresses\n",
+                    std::chrono::duration<double>(Clock::now() - built).count(), release.addresses.size());
         // The plug-in's grammars with the tables of this release.
         anztest::InstallAnzGrammars(work, set.arf);
-        const std::vector<Case> cases = MakeCases(anztest::ChooseAddresses(db, count));
-        std::printf("%zu inputs: 40%% exact, 20%% misspelt street, 20%% incomplete, 20%% without locality\n",
-                    cases.size());
+        size_t left[kKinds] = {};
+        const std::vector<Case> cases = MakeCases(release, count, left);
+        std::printf("%zu lines, %zu of each kind; left out as naming more than one point:", cases.size(),
+                    cases.size() / kKinds);
+        for (int k = 0; k < kKinds; ++k)
+            std::printf(" %s %zu%s", kKindNames[k], left[k], k + 1 < kKinds ? "," : "\n");
         PafLibWrapper lib;
         if (lib.Load(error) != 0) {
             std::fprintf(stderr, "cannot load libwendle: %s\n", error);
@@ -296,12 +760,22 @@ int main(int argc, char** argv) {
         }
         const std::string name = "AU." + set.arf;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        for (int openType : {3, 1}) {
-            std::printf("Reference file %s:\n", openType == 3 ? "mapped (open type 3)" : "on disk (open type 1)");
-            for (unsigned threads : {1u, cores}) {
-                Print("pafGetDpidId", threads, Run(lib, name, cases, threads, Kind::Dpid, openType));
-                Print("free text", threads, Run(lib, name, cases, threads, Kind::FreeText, openType));
-                Print("DPID to address", threads, Run(lib, name, cases, threads, Kind::DpidToAddress, openType));
+        std::printf("Reference file mapped (open type 3):\n");
+        const Figures lenient = Run(lib, name, cases, 1, Call::Lenient);
+        PrintSpeed("lenient (flags 2)", 1, lenient);
+        PrintSpeed("lenient (flags 2)", cores, Run(lib, name, cases, cores, Call::Lenient));
+        const Figures strict = Run(lib, name, cases, cores, Call::Strict);
+        PrintSpeed("strict (flags 0)", cores, strict);
+        PrintSpeed("baseline: DPID to address", 1, Run(lib, name, cases, 1, Call::DpidToAddress));
+        PrintSpeed("baseline: DPID to address", cores, Run(lib, name, cases, cores, Call::DpidToAddress));
+        PrintTable(cases, lenient, strict);
+        if (!missesFile.empty()) {
+            std::ofstream misses(missesFile);
+            for (size_t i = 0; i < cases.size(); ++i) {
+                const std::string want = std::to_string(cases[i].dpid);
+                if (DpidOf(lenient.outputs[i]) != want || DpidOf(strict.outputs[i]) != want)
+                    misses << kKindNames[cases[i].kind] << "\t" << want << "\t" << cases[i].text << "\tlenient "
+                           << lenient.outputs[i] << "\tstrict " << strict.outputs[i] << "\n";
             }
         }
     } catch (const std::exception& e) {
