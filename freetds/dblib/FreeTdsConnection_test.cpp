@@ -153,6 +153,39 @@ TEST_F(FreeTdsConnectionTest, ResultSetsColumnsAndValues) {
     for (const Type& t : types) EXPECT_EQ(ColumnTypeName(t.code), t.name);
 }
 
+// Text values read whole in the client character set, never cut inside a
+// character: a column of n characters may take up to four bytes a character.
+TEST_F(FreeTdsConnectionTest, NonAsciiValuesReadWhole) {
+    const std::string euro = "\xE2\x82\xAC", e = "\xC3\xA9";
+    std::string longText;
+    for (int i = 0; i < 8193; ++i) longText += e;
+    Start(std::string(kSampleScript) + "statement SELECT euro\ncolumns N NVARCHAR(4)\tV VARCHAR(4)\nrow " + euro +
+          euro + euro + euro + "\tabcd\nrow a" + euro + "\tab\nstatement SELECT long\ncolumns Body NTEXT\nrow " +
+          longText + "\n");
+    struct Case {
+        const char* charset;
+        std::vector<std::vector<std::string>> rows;
+        std::string body;
+    } cases[] = {
+        {"UTF-8", {{euro + euro + euro + euro, "abcd"}, {"a" + euro, "ab"}}, longText.substr(0, 2 * 8192)},
+        {"CP1252", {{"\x80\x80\x80\x80", "abcd"}, {"a\x80", "ab"}}, std::string(8192, '\xE9')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        FreeTdsConnection connection;
+        connection.SetClientCharset(c.charset);
+        Open(connection);
+        std::string error;
+        ASSERT_EQ(connection.ExecuteCommand("SELECT euro", error), 0) << error;
+        ASSERT_EQ(connection.NextResultSet(error), 0) << error;
+        EXPECT_EQ(connection.GetFieldSizes(), (std::vector<int>{4, 4}));
+        EXPECT_EQ(Rows(connection), c.rows);
+        ASSERT_EQ(connection.ExecuteCommand("SELECT long", error), 0) << error;
+        ASSERT_EQ(connection.NextResultSet(error), 0) << error;
+        EXPECT_EQ(Rows(connection), (std::vector<std::vector<std::string>>{{c.body}}));
+    }
+}
+
 TEST_F(FreeTdsConnectionTest, StoredProcedures) {
     TdsResponder& r = Start();
     FreeTdsConnection c;
