@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -253,15 +254,20 @@ TEST(GenericBuild, AbsolutePathsAndTablesOrLinesThatCannotBeRead) {
     EXPECT_EQ(std::string::npos, log.find(" 0 records exported to Altern database")) << log;
     const std::map<std::string, std::string> built = SetFiles();
 
-    const std::string alternates = "NzAlternStreets.txt";
-    ASSERT_TRUE(std::filesystem::exists(alternates));
-    std::filesystem::rename(alternates, "kept.txt");
-    EXPECT_NE(0, RunProgram(CORVANE_AMBREC_PATH, "-a Abs.ini"));
+    // A table named without a line of names (so not opened when the spec is
+    // read) that is missing.
+    std::string names = TestScratch::ReadAll("NzAlternStreets.txt");
+    names = names.substr(0, names.find('\n'));
+    std::replace(names.begin(), names.end(), '|', ',');
+    const std::string path = "Path=" + here + "NzAlternStreets.txt\n";
+    spec.replace(spec.find(path), path.size(),
+                 "Path=" + here + "Missing.txt\nFieldNamesOnFirstLine=False\nFieldNames=" + names + "\n");
+    dir.Write("Missing.ini", spec);
+    EXPECT_NE(0, RunProgram(CORVANE_AMBREC_PATH, "-a Missing.ini"));
     log = TestScratch::ReadAll("tmp/FormatArf.log");
-    EXPECT_NE(std::string::npos, log.find("ERROR: Cannot read " + here + alternates)) << log;
+    EXPECT_NE(std::string::npos, log.find("ERROR: Cannot read " + here + "Missing.txt")) << log;
     EXPECT_NE(std::string::npos, log.find(". Format Generic files failed."));
     EXPECT_EQ(built, SetFiles());
-    std::filesystem::rename("kept.txt", alternates);
 
     const std::string points = RawNzPointFileName(false);
     std::string lines = TestScratch::ReadAll(points);
