@@ -52,8 +52,7 @@ struct Out {
     void Ucs2(const std::string& s) {
         for (unsigned char c : s) U16(c);
     }
-    // UTF-8 text as UCS-2 (a character outside the basic plane, or a byte that
-    // is no UTF-8, becomes "?").
+    // Characters as UCS-2 (one outside the basic plane becomes "?").
     void Utf8AsUcs2(const std::vector<unsigned>& characters) {
         for (unsigned c : characters) U16(c < 0x10000 ? c : '?');
     }
@@ -107,7 +106,8 @@ struct In {
     }
 };
 
-// The characters of UTF-8 text, at most limit of them.
+// The characters of UTF-8 text, at most limit of them; a byte that is no
+// UTF-8 stands for itself (Latin-1), as scripts written in Latin-1 mean it.
 std::vector<unsigned> Utf8Characters(const std::string& s, size_t limit = std::string::npos) {
     std::vector<unsigned> out;
     for (size_t i = 0; i < s.size() && out.size() < limit;) {
@@ -120,7 +120,7 @@ std::vector<unsigned> Utf8Characters(const std::string& s, size_t limit = std::s
             ok = (t & 0xC0) == 0x80;
             c = (c << 6) | (t & 0x3F);
         }
-        out.push_back(ok ? c : '?');
+        out.push_back(ok ? c : b);
         i += ok ? n : 1;
     }
     return out;
