@@ -558,17 +558,25 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
     ProgressDisplay progress("Processing:           ", ProgressDisplay::Count, 10);
     const int limit = spec.RangeInMetres ? spec.RangeInMetres : 500;
     const bool inLocality = spec.PoiIn & PoiSpec::InLocality, inState = spec.PoiIn & PoiSpec::InState;
-    long count = 0;
+    long count = 0, refused = 0;
     while (lines.Next()) {
         const std::string& line = lines.Line();
+        // A refused line is reported with its file and line number and counted;
+        // the lines after it are still checked, and the build fails at the end.
         auto refuse = [&](const char* why, const char* errorText) {
             lines.Refuse(why);
             AppendPoiError(errorText + line);
-            return ERR_POI_BAD_LINE;
+            ++refused;
         };
-        if (!lines.Split(!spec.PreserveCase)) return refuse("the line does not split", "Invalid line: ");
+        if (!lines.Split(!spec.PreserveCase)) {
+            refuse("the line does not split", "Invalid line: ");
+            continue;
+        }
         char* const* fields = lines.Fields();
-        if (!fields[spec.NameField][0]) return refuse("no name", "Invalid line: ");
+        if (!fields[spec.NameField][0]) {
+            refuse("no name", "Invalid line: ");
+            continue;
+        }
 
         // The position, when the line gives one.
         bool located = false;
@@ -577,8 +585,10 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
             const char* a = fields[spec.LatitudeField];
             const char* b = fields[spec.LongitudeField];
             if (a[0] || b[0]) {
-                if (!ReadCoordinate(a, -90, 90, latitude) || !ReadCoordinate(b, -180, 360, longitude))
-                    return refuse("coordinate not a number or out of range", "Invalid line: ");
+                if (!ReadCoordinate(a, -90, 90, latitude) || !ReadCoordinate(b, -180, 360, longitude)) {
+                    refuse("coordinate not a number or out of range", "Invalid line: ");
+                    continue;
+                }
                 located = true;
             }
         } else if (spec.HasNzmg()) {
@@ -586,11 +596,15 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
             const char* e = fields[spec.NzmgEField];
             if (n[0] || e[0]) {
                 double northing = 0, easting = 0;
-                if (!ReadCoordinate(n, -1e9, 1e9, northing) || !ReadCoordinate(e, -1e9, 1e9, easting))
-                    return refuse("coordinate not a number", "Invalid NZMG: ");
+                if (!ReadCoordinate(n, -1e9, 1e9, northing) || !ReadCoordinate(e, -1e9, 1e9, easting)) {
+                    refuse("coordinate not a number", "Invalid NZMG: ");
+                    continue;
+                }
                 if (easting > 5000000 && northing < 5000000) std::swap(easting, northing);
-                if (easting < 2000000 || easting > 3000000 || northing < 5300000 || northing > 6800000)
-                    return refuse("NZMG coordinate out of range", "Invalid NZMG: ");
+                if (easting < 2000000 || easting > 3000000 || northing < 5300000 || northing > 6800000) {
+                    refuse("NZMG coordinate out of range", "Invalid NZMG: ");
+                    continue;
+                }
                 double lat49 = 0, long49 = 0;
                 NzmgToLatLong(northing, easting, &lat49, &long49);
                 if (!TransformLinzGrid(&grid, &latitude, &longitude, 0, lat49, long49)) {
@@ -642,6 +656,10 @@ int LocatePois(const PoiSpec& spec, ArfSet& arf, const char* outputPath, int& st
         progress.Show(++count);
     }
     progress.Final(count);
+    if (refused) {
+        fprintf(stderr, "\n%ld lines of %s refused: see %s\n", refused, spec.Path, kErrorFile);
+        return ERR_POI_BAD_LINE;
+    }
     if (fflush(out) != 0 || ferror(out)) return ERR_POI_TEMP_FILE;
     return 0;
 }
@@ -809,6 +827,8 @@ int CreatePoiFile(const char* specPath) {
         if (!GetYesNo(true)) return 0;
     }
     if (!MakeDirectory(kWorkDir)) return ERR_POI_WORK_DIR;
+    // The error file tells of this run only.
+    unlink(kErrorFile);
     int stateOnly = 0, countryOnly = 0, stateCount = 0;
     {
         ArfSet arf;

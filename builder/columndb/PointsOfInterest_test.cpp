@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -315,16 +316,30 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
     EXPECT_EQ(kindIndex, TestScratch::ReadAll("Places_Poi_Kind.hin"));
     const std::string index = TestScratch::ReadAll("Places_Poi_Words.tin");
     const std::string header = "Name,Kind,Locality,State,Postcode,Lat,Long\nA Place,X,SUNNYVALE,NSW,2000,,\n";
+    // A stray quote inside a quoted field, and a stray delimiter, are refused as well.
     const char* bad[] = {"B \"Place,X,SUNNYVALE,NSW,2000,,", ",X,SUNNYVALE,NSW,2000,,",
-                         "B Place,X,SUNNYVALE,NSW,2000,-91,151", "B Place,X,SUNNYVALE,NSW,2000,east,151"};
+                         "B Place,X,SUNNYVALE,NSW,2000,-91,151", "B Place,X,SUNNYVALE,NSW,2000,east,151",
+                         "\"B \"Place\" Inn\",X,SUNNYVALE,NSW,2000,,", "B Place,X,,SUNNYVALE,NSW,2000,,"};
     for (const char* line : bad) {
         scratch.Write("pois.csv", header + line + "\n");
         const std::string out = Quietly([] { return CreatePoiFile("pois.ini"); }, code);
         EXPECT_EQ(ERR_POI_BAD_LINE, code) << line;
         EXPECT_NE(std::string::npos, out.find("pois.csv:3: ")) << line << out;
+        EXPECT_NE(std::string::npos, out.find("1 lines of pois.csv refused")) << line << out;
         EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb"));
         EXPECT_EQ(index, TestScratch::ReadAll("Places_Poi_Words.tin"));
+        // The error file holds this run's lines only.
+        const std::string errors = TestScratch::ReadAll("tmp/PoiError.txt");
+        EXPECT_EQ(0u, errors.find("Invalid")) << errors;
+        EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
     }
+    // Every bad line is refused and counted, not only the first.
+    scratch.Write("pois.csv", header + bad[0] + "\nC Place,X,SUNNYVALE,NSW,2000,,\n" + bad[4] + "\n" + bad[5] + "\n");
+    std::string out = Quietly([] { return CreatePoiFile("pois.ini"); }, code);
+    EXPECT_EQ(ERR_POI_BAD_LINE, code);
+    for (const char* at : {"pois.csv:3: ", "pois.csv:5: ", "pois.csv:6: ", "3 lines of pois.csv refused"})
+        EXPECT_NE(std::string::npos, out.find(at)) << at << out;
+    EXPECT_EQ(built, TestScratch::ReadAll("Places_Poi.qzdb"));
 
     // No POI placed: an empty database and indexes.
     scratch.Write("pois.csv", "Name,Kind,Locality,State,Postcode,Lat,Long\nX,Y,,,9999,,\n");

@@ -42,7 +42,10 @@ bool SpecLines::Split(bool normalise) {
     // Room for the field ends a fixed-width line needs.
     vCopy.assign(sLine.begin(), sLine.end());
     vCopy.resize(sLine.size() + static_cast<size_t>(oSpec.FieldCount) + 1, 0);
-    return oSpec.SplitLine(vCopy.data(), vFields.data(), normalise, true);
+    int present = 0;
+    const bool split = oSpec.SplitLine(vCopy.data(), vFields.data(), normalise, true, &present);
+    // A stray delimiter would shift the fields after it.
+    return split && !(oSpec.Delimiter && present > oSpec.FieldCount);
 }
 
 void SpecLines::Refuse(const char* why) const {

@@ -26,7 +26,8 @@ class SpecLines {
     bool Open();
     // The next line whole; false at the end of the input.
     bool Next();
-    // Splits the line (trimmed; upper-cased when normalise): false when it does not split.
+    // Splits the line (trimmed; upper-cased when normalise): false when it does
+    // not split or holds more fields than the spec names.
     bool Split(bool normalise);
     // Prints "<file>:<line>: <why>: <the line>" on standard error.
     void Refuse(const char* why) const;

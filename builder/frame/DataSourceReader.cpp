@@ -97,14 +97,20 @@ int DataSourceReader::ReadRecord() {
     int present = 0;
     bool split = oSpec.SplitLine(text, vFields.data(), bNormalise, true, &present);
     bool cut = oSpec.Delimiter && present < oSpec.FieldCount;
-    if (split && !cut) {
+    bool over = oSpec.Delimiter && present > oSpec.FieldCount;
+    if (split && !cut && !over) {
         bRecord = true;
         return 0;
     }
-    sLineError = split ? StringPrintf("Line %lld of file '%s' has %d of its %d fields", static_cast<long long>(iLine),
-                                      sPath.c_str(), present, oSpec.FieldCount)
-                       : StringPrintf("Line %lld of file '%s' badly formatted", static_cast<long long>(iLine),
-                                      sPath.c_str());
+    const long long number = static_cast<long long>(iLine);
+    if (!split)
+        sLineError = StringPrintf("Line %lld of file '%s' badly formatted", number, sPath.c_str());
+    else if (cut)
+        sLineError = StringPrintf("Line %lld of file '%s' has %d of its %d fields", number, sPath.c_str(), present,
+                                  oSpec.FieldCount);
+    else
+        sLineError = StringPrintf("Line %lld of file '%s' has %d fields, not its %d", number, sPath.c_str(), present,
+                                  oSpec.FieldCount);
     if (bSkipBadLines) return 0;
     WriteErrorLog(sLineError);
     return ERR_DATASOURCE_BAD_LINE;

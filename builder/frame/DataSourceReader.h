@@ -5,8 +5,8 @@
 // line end is a record too), and hands out the fields of the current record.
 // Database sources cannot be read on this platform: Open refuses them.
 //
-// A line that does not split, or that holds fewer fields than the spec file
-// names (a cut line), is refused: ReadRecord reports it with the file and
+// A line that does not split, or that holds fewer or more fields than the
+// spec file names (a cut line, or a stray delimiter), is refused: ReadRecord reports it with the file and
 // line number and returns ERR_DATASOURCE_BAD_LINE. A reader that is told to
 // skip bad lines marks such a record as not valid and reads on. Wholly empty
 // lines of a source of several fields are passed over.

@@ -60,9 +60,9 @@ TEST(DataSourceReader, ReadsWholeLinesOfAnyLengthAndTheLastWithoutLineEnd) {
     EXPECT_STREQ("1", reader.GetField(0));
 }
 
-TEST(DataSourceReader, RefusesALineThatDoesNotSplitOrIsCutShort) {
+TEST(DataSourceReader, RefusesALineThatDoesNotSplitOrHasAnotherFieldCount) {
     BuilderScratch dir;
-    dir.Write("in.txt", "1,a\n2,\"open\n3\n4,d\n");
+    dir.Write("in.txt", "1,a\n2,\"open\n3\n4,d\n5,e,\n6,\"f\",g,h\n7,\"g\"\n");
     DataSourceSpec spec = Spec("in.txt", 2, false);
     DataSourceReader reader(spec);
     int code = 0;
@@ -77,8 +77,19 @@ TEST(DataSourceReader, RefusesALineThatDoesNotSplitOrIsCutShort) {
     reader.SkipBadLines(true);
     records = ReadAllRecords(reader, 2, &code);
     EXPECT_EQ(0, code);
-    EXPECT_EQ((std::vector<std::string>{"1|a", "!2", "!3", "4|d"}), records);
-    EXPECT_EQ("Line 3 of file 'in.txt' has 1 of its 2 fields", reader.LineError());
+    EXPECT_EQ((std::vector<std::string>{"1|a", "!2", "!3", "4|d", "!5", "!6", "7|g"}), records);
+
+    // The reason of each refused line, with its file and line number.
+    reader.Open();
+    const char* const reasons[] = {"", "Line 2 of file 'in.txt' badly formatted",
+                                   "Line 3 of file 'in.txt' has 1 of its 2 fields", "",
+                                   "Line 5 of file 'in.txt' has 3 fields, not its 2",
+                                   "Line 6 of file 'in.txt' has 4 fields, not its 2", ""};
+    for (const char* reason : reasons) {
+        ASSERT_EQ(0, reader.ReadRecord());
+        EXPECT_EQ(!*reason, reader.HasRecord()) << reason;
+        if (*reason) EXPECT_EQ(reason, reader.LineError());
+    }
 }
 
 TEST(DataSourceReader, ReadsBelowADirectoryAndRefusesSourcesItCannotRead) {

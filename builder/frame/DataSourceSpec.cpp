@@ -269,6 +269,7 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
         // The start of the line, and every delimiter, begins a field.
         bool skipBlanks = QuoteChar && Delimiter != ' ' && QuoteChar != ' ';
         bool fieldStarts = true;
+        bool stopped = false;  // the line ended, or stopped splitting, before the last field was cut
         char* p = line;
         for (int i = 1; i <= FieldCount; ++i) {
             if (skipBlanks) {
@@ -278,6 +279,7 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
             }
             if (*p == 0) {
                 if (fieldStarts) ++found;
+                stopped = true;
                 break;
             }
             ++found;
@@ -294,6 +296,7 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
                     *out = 0;
                     if (trimFields) fields[i] = TrimField(start, out);
                     ok = false;
+                    stopped = true;
                     break;
                 }
                 *out = 0;
@@ -304,9 +307,12 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
                 if (*p == Delimiter) {
                     ++p;
                     fieldStarts = true;
-                } else {
-                    // Anything else after a closing quote ends the record there.
+                } else if (*p) {
+                    // Anything else after a closing quote is a stray quote: the
+                    // line does not split (the rest would be lost unseen).
                     *p = 0;
+                    ok = false;
+                    stopped = true;
                     break;
                 }
             } else {
@@ -324,6 +330,13 @@ bool DataSourceSpec::SplitLine(char* line, char** fields, bool normalise, bool t
                 }
                 if (trimFields) fields[i] = TrimField(start, stop);
             }
+        }
+        // A delimiter after the last field: the line holds more fields than
+        // the spec names, counted by the delimiters left.
+        if (!stopped && fieldStarts && FieldCount > 0) {
+            ++found;
+            for (const char* q = p; q < end; ++q)
+                if (*q == Delimiter) ++found;
         }
     } else if (!FieldSizes.empty()) {
         char* p = line;

@@ -59,7 +59,8 @@ struct DataSourceSpec {
     // Splits a record line in place: fields[1..FieldCount] point into the
     // line (fields[0] is empty); missing fields are empty. A fixed-width line
     // needs room for FieldCount more characters. present (when given)
-    // receives the number of fields the line really held. False when the line
+    // receives the number of fields the line really held (more than
+    // FieldCount when delimiters follow the last field). False when the line
     // does not split (an unbalanced or stray quote, or no way to split).
     bool SplitLine(char* line, char** fields, bool normalise, bool trim, int* present = nullptr) const;
     // The same into a list of FieldCount strings (field 1 first).

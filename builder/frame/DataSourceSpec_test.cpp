@@ -52,12 +52,15 @@ TEST(DataSourceSpec, SplitsEveryFormOfLine) {
     } cases[] = {
         {Delimited(',', '#', 4), "a, #b,c# ,#d##e#,", false, "a|b,c|d#e|", true, 4},
         {Delimited(',', '#', 2), "#abc", false, "abc|", false, 1},
-        {Delimited(',', '#', 3), "#x#y,z", false, "x||", true, 1},
+        {Delimited(',', '#', 3), "#x#y,z", false, "x||", false, 1},  // a stray quote
+        {Delimited(',', '#', 3), "#x#,#y#z#,w", false, "x|y|", false, 2},
         {Delimited(',', '#', 2), "a#b,c", false, "a#b|c", false, 2},
         {Delimited(',', '#', 3), "a,##,", false, "a||", true, 3},
         {Delimited(',', '#', 3), "a,b", false, "a|b|", true, 2},
         {Delimited(' ', '"', 3), "a  b", false, "a||b", true, 3},
-        {Delimited('|', 0, 3), " 'a' |\"b\"|c|d", true, "a|b|c", true, 3},
+        {Delimited('|', 0, 3), " 'a' |\"b\"|c|d", true, "a|b|c", true, 4},  // one field more
+        {Delimited(',', '#', 2), "a,#b#,", false, "a|b", true, 3},
+        {Delimited(',', '#', 2), "a,b,c,d", false, "a|b", true, 4},
         {Delimited('|', 0, 2), "", false, "|", true, 1},
         {Fixed({3, 3, 3}), "abcdef", false, "abc|def|", true, 2},
         {Fixed({3, 3, 3}), "ab defghi", false, "ab|def|ghi", true, 3},

@@ -40,7 +40,7 @@ bool PutNumber(FILE* f, uint32_t value, int width) {
 
 bool BorderTableGiven(GnafSpec& spec) {
     const BorderInOneFileSpec& t = spec.BorderInOne;
-    if (t.Path[0] == 0 || !FileExists_(spec.PathOf(t).c_str())) {
+    if (t.Path[0] == 0) {
         WriteLog("Border locality file not provided");
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -233,6 +234,50 @@ TEST(GenericBuild, ABadReleaseFailsAndLeavesTheSetBuiltBefore) {
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("Line 1001 of file"));
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find(". Format Generic files failed."));
     EXPECT_EQ(before, SetFiles());
+}
+
+// A spec whose tables have absolute paths builds with every table it names; a
+// named table that cannot be read fails the build, and so does a line with a
+// field more than the spec names.
+TEST(GenericBuild, AbsolutePathsAndTablesOrLinesThatCannotBeRead) {
+    BuilderScratch dir;
+    ASSERT_EQ(0, RunProgram(CORVANE_RAWNZGEN_PATH, "-n 3000 -s 2 ."));
+    const std::string here = std::filesystem::current_path().string() + "/";
+    std::string spec = TestScratch::ReadAll("Nz.ini");
+    for (size_t at = spec.find("\nPath="); at != std::string::npos; at = spec.find("\nPath=", at + 1))
+        spec.insert(at + 6, here);
+    dir.Write("Abs.ini", spec);
+    ASSERT_EQ(0, RunProgram(CORVANE_AMBREC_PATH, "-a Abs.ini")) << TestScratch::ReadAll("err.txt");
+    std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
+    EXPECT_EQ(std::string::npos, log.find("not provided")) << log;
+    EXPECT_EQ(std::string::npos, log.find("created with 0 borders")) << log;
+    EXPECT_EQ(std::string::npos, log.find(" 0 records exported to Altern database")) << log;
+    const std::map<std::string, std::string> built = SetFiles();
+
+    // A table named without a line of names (so not opened when the spec is
+    // read) that is missing.
+    std::string names = TestScratch::ReadAll("NzAlternStreets.txt");
+    names = names.substr(0, names.find('\n'));
+    std::replace(names.begin(), names.end(), '|', ',');
+    const std::string path = "Path=" + here + "NzAlternStreets.txt\n";
+    spec.replace(spec.find(path), path.size(),
+                 "Path=" + here + "Missing.txt\nFieldNamesOnFirstLine=False\nFieldNames=" + names + "\n");
+    dir.Write("Missing.ini", spec);
+    EXPECT_NE(0, RunProgram(CORVANE_AMBREC_PATH, "-a Missing.ini"));
+    log = TestScratch::ReadAll("tmp/FormatArf.log");
+    EXPECT_NE(std::string::npos, log.find("ERROR: Cannot read " + here + "Missing.txt")) << log;
+    EXPECT_NE(std::string::npos, log.find(". Format Generic files failed."));
+    EXPECT_EQ(built, SetFiles());
+
+    const std::string points = RawNzPointFileName(false);
+    std::string lines = TestScratch::ReadAll(points);
+    const size_t third = lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1;
+    lines.insert(lines.find('|', third), "|");
+    dir.Write(points, lines);
+    EXPECT_NE(0, RunProgram(CORVANE_AMBREC_PATH, "-a Nz.ini"));
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("Line 4 of file '")) << TestScratch::ReadAll("err.txt");
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("has 24 fields, not its 23"));
+    EXPECT_EQ(built, SetFiles());
 }
 
 // The build walks the points once for the building, identifier and unit-level

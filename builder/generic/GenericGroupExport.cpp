@@ -28,7 +28,7 @@ long CountLinesOf(const char* listName) {
 
 int LoadStreetGeocodes(GnafSpec& spec, std::map<GroupKey, StreetGeocode>& map) {
     const GroupInOneFileSpec& t = spec.GroupInOne;
-    if (t.Path[0] == 0 || !FileExists_(spec.PathOf(t).c_str())) {
+    if (t.Path[0] == 0) {
         WriteLog("Street Locality Geocode file not provided");
         return 0;
     }
@@ -67,7 +67,7 @@ int LoadStreetGeocodes(GnafSpec& spec, std::map<GroupKey, StreetGeocode>& map) {
 
 int LoadAlternateStreets(GnafSpec& spec, std::multimap<GroupKey, GroupKey>& map) {
     const AlternStreetInOneFileSpec& t = spec.AlternStreetInOne;
-    if (t.Path[0] == 0 || !FileExists_(spec.PathOf(t).c_str())) {
+    if (t.Path[0] == 0) {
         WriteLog("Alternate Street file not provided");
         return 0;
     }

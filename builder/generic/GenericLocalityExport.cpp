@@ -39,13 +39,10 @@ LocalityKey KeyOf(const NameMaps& names, const char* name, const char* postcode,
     return k;
 }
 
-bool TableFileExists(const GnafSpec& spec, const GnafTableSpec& t) {
-    return t.Path[0] != 0 && FileExists_(spec.PathOf(t).c_str());
-}
 
 int LoadLocalityAliases(GnafSpec& spec, std::multimap<LocalityKey, LocalityAlias>& map) {
     const LocalityAliasInOneFileSpec& t = spec.LocalityAliasInOne;
-    if (!TableFileExists(spec, t)) {
+    if (t.Path[0] == 0) {
         WriteLog("Locality Alias file not provided");
         return 0;
     }
@@ -63,7 +60,7 @@ int LoadLocalityAliases(GnafSpec& spec, std::multimap<LocalityKey, LocalityAlias
 
 int LoadLocalityGeocodes(GnafSpec& spec, std::map<LocalityKey, LocalityGeocode>& map) {
     const LocalityInOneFileSpec& t = spec.LocalityInOne;
-    if (!TableFileExists(spec, t)) {
+    if (t.Path[0] == 0) {
         WriteLog("Locality Geocode file not provided");
         return 0;
     }

@@ -174,7 +174,7 @@ int ExtractNamesAndAbbreviations(GnafSpec& spec, AllInOneKeys& keys) {
     }
     auto optional = [&](const GnafTableSpec& table, const char* heading,
                         const std::function<int(const DataSourceReader&, long)>& take) {
-        if (rc || table.Path[0] == 0 || !FileExists_(spec.PathOf(table).c_str())) return;
+        if (rc || table.Path[0] == 0) return;
         rc = ForEachTableRecord(spec, table, heading, take);
     };
     const LocalityAliasInOneFileSpec& a = spec.LocalityAliasInOne;

@@ -372,7 +372,11 @@ int ForEachTableRecord(const GnafSpec& spec, const GnafTableSpec& table, const c
                        const std::function<int(const DataSourceReader&, long)>& take) {
     DataSourceReader reader(table, spec.RawDataDirectory);
     reader.Normalise(true);
-    if (int rc = reader.Open()) return rc == ERR_DATASOURCE_OPEN ? -1 : rc;
+    if (int rc = reader.Open()) {
+        // A table the spec names and that cannot be read fails the build.
+        WriteErrorLog(StringPrintf("Cannot read %s", reader.SourceName().c_str()));
+        return rc == ERR_DATASOURCE_OPEN ? -1 : rc;
+    }
     fprintf(stderr, "%s", heading);
     long n = 0;
     {

@@ -142,8 +142,10 @@ struct GnafSpec {
     int Read(const char* path);
     // The directory below which a table's first line of field names is read.
     std::string NamesDirectory(const IniSection& section) const;
-    // The raw-data directory joined with a table's path.
-    std::string PathOf(const DataSourceSpec& table) const { return RawDataDirectory + table.Path; }
+    // The raw-data directory joined with a table's path; an absolute path as written.
+    std::string PathOf(const DataSourceSpec& table) const {
+        return table.Path[0] == '/' ? std::string(table.Path) : RawDataDirectory + table.Path;
+    }
 };
 
 void ReadTranslationSection(IniSection* section, TranslationMap& map);

@@ -329,6 +329,8 @@ int ImportGnafStates(const GnafSpec& spec, const std::vector<std::pair<std::stri
 }
 
 int FormatGnaf(bool interactive, const char* specPath, const char* parentDirectory) {
+    // The builder's log is in "tmp": made first, so that the import's lines reach it.
+    if (!MakeDirectory("tmp")) return ERR_GENERIC_TMP;
     GnafSpec spec;
     fprintf(stderr, "WARNING. This function has not yet been tested on 64-bit architecture\n");
     if (interactive) {
@@ -368,6 +370,13 @@ int FormatGnaf(bool interactive, const char* specPath, const char* parentDirecto
         return ERR_GNAF_BAD_LINES;
     }
     WriteLog("End exporting GNAF into a single file");
+    // The spec written below always names the alias and locality geocode files:
+    // a release without those tables gives them empty.
+    for (const char* name : {"LocalityAliasInOne.txt", "LocalityGeocodeInOne.txt"}) {
+        FILE* file = nullptr;
+        if (!OpenFile(file, name, "ab")) return -1;
+        fclose(file);
+    }
     fprintf(stderr, "\n--- Sort and Compress combined file ---\n");
     if (int rc = WriteGnafAllInOneSpec(spec, true)) return rc;
     return FormatGenericBatch("GnafAllInOne.ini");

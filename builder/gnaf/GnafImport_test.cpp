@@ -281,6 +281,32 @@ TEST(GnafImport, BadReleaseFailsNamingItsLines) {
     EXPECT_FALSE(std::filesystem::exists("PAF.ver"));
 }
 
+// In a fresh release folder (no "tmp" yet) the import's lines reach the log; a
+// state whose address table holds only its line of names is built without,
+// with a warning on the screen and in the log.
+TEST(GnafImport, FreshFolderLogsAndAStateWithoutAddressesIsWarnedOf) {
+    BuilderScratch dir(false);
+    RawGnafGenOptions options;
+    options.Addresses = 600;
+    options.Seed = 6;
+    options.States = {"ACT", "NSW"};
+    std::string error;
+    ASSERT_EQ(0, GenerateRawGnaf(options, nullptr, &error)) << error;
+    const std::string addresses = "NSW/" + std::string(ReadSpec().Point.Path);
+    const std::string table = TestScratch::ReadAll(addresses);
+    dir.Write(addresses, table.substr(0, table.find('\n') + 1));
+    ASSERT_FALSE(std::filesystem::exists("tmp"));
+
+    ASSERT_EQ(0, RunProgram(CORVANE_AMBREC_PATH, "-d Gnaf.ini")) << TestScratch::ReadAll("err.txt");
+    const std::string warning = "WARNING. No addresses in " + addresses + ": the set holds none of that state";
+    const std::string log = TestScratch::ReadAll("tmp/FormatArf.log");
+    for (const std::string& line : {std::string("Begin exporting GNAF into a single file"), warning,
+                                    std::string("Format Generic files Batch - finished.")})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << "\n" << log;
+    EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find(warning));
+    EXPECT_EQ(std::string::npos, TestScratch::ReadAll("err.txt").find("FormatArf.log"));
+}
+
 // States imported side by side write every file and the log as an import of
 // one state after another does: with bad lines, and when a state fails (the
 // states before it written, none after it, no part file left).

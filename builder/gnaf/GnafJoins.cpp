@@ -145,7 +145,7 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
     PidSet seen;
     // About one address for every geocode line.
     if (tables.Geocodes) seen.Reserve(static_cast<size_t>(tables.Geocodes->Lines()));
-    long long duplicates = 0;
+    long long duplicates = 0, addresses = 0;
     int rc = Join(p, tables, "GnafAllInOne.txt", "Exporting records from", {&localities, &streets, &geocodes},
                   [&](const DataSourceReader& r, OutputLine& out) {
                       auto f = [&](int n) { return TableField(r, n); };
@@ -177,10 +177,16 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
                           out << f(n);
                       out << Value(geocode, c.LatitudeField) << Value(geocode, c.LongitudeField)
                           << Value(geocode, c.ReliabilityField);
+                      ++addresses;
                       return true;
                   });
     if (duplicates)
         OutputOf(tables).Print(StringPrintf("%lld duplicate address PIDs left out (see the log)\n", duplicates));
+    // A state the spec names whose address table holds no address would leave
+    // the set without it unseen.
+    if (rc == 0 && addresses == 0)
+        OutputOf(tables).Log(StringPrintf("WARNING. No addresses in %s%s: the set holds none of that state",
+                                          tables.Directory.c_str(), p.Path));
     return rc;
 }
 

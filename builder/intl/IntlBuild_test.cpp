@@ -275,6 +275,18 @@ TEST(IntlBuild, ABadSourceFailsAndLeavesTheSetBuiltBefore) {
     EXPECT_NE(0, Ambrec("--international Intl.ini"));
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("err.txt").find("Line 1001 of file 'IntlAddresses.txt'"));
     EXPECT_EQ(before, SetFiles());
+
+    // A line with a delimiter too many would shift its fields: refused too.
+    ASSERT_EQ(0, Generate("-n 3000 -s 2"));
+    std::string lines = TestScratch::ReadAll("IntlAddresses.txt");
+    const size_t third = lines.find('\n', lines.find('\n', lines.find('\n') + 1) + 1) + 1;
+    lines.insert(lines.find('|', third), "|");
+    dir.Write("IntlAddresses.txt", lines);
+    EXPECT_NE(0, Ambrec("--international Intl.ini"));
+    const std::string err = TestScratch::ReadAll("err.txt");
+    EXPECT_NE(std::string::npos, err.find("Line 4 of file 'IntlAddresses.txt' has ")) << err;
+    EXPECT_NE(std::string::npos, err.find(" fields, not its ")) << err;
+    EXPECT_EQ(before, SetFiles());
 }
 
 TEST(IntlBuild, TheSystemSortGivesTheSameSet) {

@@ -348,7 +348,7 @@ TEST_F(GrammarTablesTest, SortPlansFromRawFilesAndFromTheirGrammarTables) {
     EXPECT_EQ(0u, TestScratch::ReadAll("Bsp.db").find("Effective date: 08/2010\r\nBSP SortPlan codes taken from BSP "
                                                       "AUG 2010.txt.\r\n"));
     std::string table = TestScratch::ReadAll("Grammars/BspTable.txt");
-    EXPECT_EQ(0u, table.find(std::string(kHeader) + "# Postcode to BSP conversion table\n"));
+    EXPECT_EQ(0u, table.find("# Postcode to BSP conversion table\n# Data from Australia Post's BSP AUG 2010.txt\n\n"));
     EXPECT_NE(std::string::npos, table.find("\n" + Postcode(bsp.begin()->first) + "=" +
                                             StringPrintf("%03d", bsp.begin()->second) + "\n"));
 
@@ -367,7 +367,8 @@ TEST_F(GrammarTablesTest, SortPlansFromRawFilesAndFromTheirGrammarTables) {
     testing::internal::GetCapturedStderr();
     ExpectSortPlan("Bsp.db", bsp, false);
     ExpectSortPlan("Npsp.db", nsp, true);
-    EXPECT_EQ(0u, TestScratch::ReadAll("Bsp.db").find("# PAF Version 2010.1\r\n# Postcode to BSP conversion table\r\n"));
+    EXPECT_EQ(0u, TestScratch::ReadAll("Bsp.db").find("# Postcode to BSP conversion table\r\n# Data from Australia Post's BSP AUG "
+                                                      "2010.txt\r\n\r\n"));
     EXPECT_FALSE(std::filesystem::exists("Grammars"));
 }
 
@@ -495,7 +496,7 @@ TEST(GrammarTablesUnitTest, SortPlanSourcesDatesAndBadCodes) {
     EXPECT_EQ(std::string::npos, out.find("Postcode\n"));
     ExpectSortPlan("Bsp.db", {{2000, 5}, {800, 7}}, false);
     EXPECT_EQ(0u, TestScratch::ReadAll("Bsp.db").find("Effective date: 11/2011\r\n"));
-    EXPECT_EQ("# PAF Version 0.0\n# Postcode to BSP conversion table\n# Data from Australia Post's BSP JUL 2009.txt\n\n"
+    EXPECT_EQ("# Postcode to BSP conversion table\n# Data from Australia Post's BSP JUL 2009.txt\n\n"
               "0800=007\n2000=005\n",
               TestScratch::ReadAll("Grammars/BspTable.txt"));
 
@@ -514,7 +515,7 @@ TEST(GrammarTablesUnitTest, SortPlanSourcesDatesAndBadCodes) {
     ExpectSortPlan("Npsp.db", {{2001, 32767}}, true);
     EXPECT_EQ(previous, TestScratch::ReadAll("Npsp.db"));
     EXPECT_NE(std::string::npos, TestScratch::ReadAll("tmp/FormatArf.log").find("Too many NPSP numbers"));
-    EXPECT_EQ("# PAF Version 0.0\n# Postcode to NSP conversion table\n# Data from Australia Post's NSP JUL 2009.txt\n\n"
+    EXPECT_EQ("# Postcode to NSP conversion table\n# Data from Australia Post's NSP JUL 2009.txt\n\n"
               "2001=32767\n",
               TestScratch::ReadAll("Grammars/NpspTable.txt"));
 }

@@ -241,8 +241,10 @@ int CreateSortPlanTable(PafFormatSettings& settings, SortPlanKind kind) {
     const std::string path = std::string(kGrammarDirectory) + "/" + info.grammarName;
     GrammarTable table;
     if (!table.Open(path)) return -1;
-    fprintf(table.f(), "# PAF Version %d.%d\n# Postcode to %s conversion table\n# Data from Australia Post's %s\n\n",
-            settings.Cycle, settings.Release, info.label, BaseName(source).c_str());
+    // Unlike the other generated tables, these carry no PAF version line: they
+    // come from the sort plans, not from a PAF release.
+    fprintf(table.f(), "# Postcode to %s conversion table\n# Data from Australia Post's %s\n\n", info.label,
+            BaseName(source).c_str());
     for (int postcode = 1; postcode < kPostcodes; ++postcode)
         if (values[static_cast<size_t>(postcode)])
             fprintf(table.f(), "%.4d=%.3d\n", postcode, values[static_cast<size_t>(postcode)]);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +16,26 @@ constexpr int kMaxCharColumn = 8192;
 constexpr int kOtherColumn = 30;
 
 bool IsCharacterType(int type) { return type == 47 || type == 39 || type == 103 || type == 35 || type == 99; }
+
+// The most bytes a character of a text column takes in the client character
+// set (UTF-8), so that a value of the column's length in characters fits whole.
+constexpr int kMaxCharacterBytes = 4;
+
+bool IsUtf8(const std::string& charset) {
+    return strcasecmp(charset.c_str(), "UTF-8") == 0 || strcasecmp(charset.c_str(), "UTF8") == 0;
+}
+
+// The length in bytes of at most characters characters of the text: UTF-8
+// characters are kept whole, other texts are one byte a character.
+size_t CharacterPrefix(const char* text, size_t length, size_t characters, bool utf8) {
+    if (!utf8) return std::min(length, characters);
+    size_t at = 0;
+    for (size_t n = 0; at < length && n < characters; ++n) {
+        ++at;
+        while (at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
 
 // FreeTds/Encryption: "off" lets a login go without TLS; anything else requires it.
 bool EncryptionRequired() {
@@ -214,9 +235,10 @@ int FreeTdsConnection::NextResultSet(std::string& error) {
         vColumns.push_back(std::move(col));
     }
     for (FreeTdsColBind& col : vColumns) {
-        col.buffer.assign((size_t)col.bufferSize + 1, 0);
+        const int bytes = IsCharacterType(col.type) ? col.bufferSize * kMaxCharacterBytes : col.bufferSize;
+        col.buffer.assign((size_t)bytes + 1, 0);
         Begin("dbbind");
-        if (w.dbbind(pProcess, col.column, NTBSTRINGBIND, col.bufferSize + 1, reinterpret_cast<BYTE*>(col.buffer.data())) ==
+        if (w.dbbind(pProcess, col.column, NTBSTRINGBIND, bytes + 1, reinterpret_cast<BYTE*>(col.buffer.data())) ==
             FAIL) {
             error = "Failed to bind field " + col.name + ". " + Messages();
             return ERR_FREETDS_BIND;
@@ -266,14 +288,20 @@ int FreeTdsConnection::ReadNextRow(std::vector<std::string>& row, std::string& e
     Begin("dbnextrow");
     STATUS status = w.dbnextrow(pProcess);
     if (status == REG_ROW) {
-        // The row's strings are reused from one row to the next.
+        // The row's strings are reused from one row to the next. A text value
+        // is kept to the column's characters, never cut inside one.
+        const bool utf8 = IsUtf8(sClientCharset);
         row.resize(vColumns.size());
         for (size_t i = 0; i < vColumns.size(); ++i) {
             const FreeTdsColBind& col = vColumns[i];
-            if (col.nullIndicator == -1)
+            if (col.nullIndicator == -1) {
                 row[i].clear();
-            else
-                row[i].assign(col.buffer.data(), strnlen(col.buffer.data(), col.buffer.size()));
+                continue;
+            }
+            size_t length = strnlen(col.buffer.data(), col.buffer.size());
+            if (IsCharacterType(col.type))
+                length = CharacterPrefix(col.buffer.data(), length, (size_t)col.bufferSize, utf8);
+            row[i].assign(col.buffer.data(), length);
         }
         return 0;
     }

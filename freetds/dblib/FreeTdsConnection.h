@@ -36,7 +36,9 @@ struct FreeTdsColBind {
     int length = 0;      // dbcollen
     int bufferSize = 0;  // characters the buffer holds
     DBINT nullIndicator = 0;
-    std::vector<char> buffer;  // bufferSize + 1 bytes, bound to the column
+    // Bound to the column: room for bufferSize characters of the client
+    // character set in bytes (four each for text columns), and the NUL.
+    std::vector<char> buffer;
 };
 
 struct FreeTdsConnectionStrings {

@@ -153,6 +153,43 @@ TEST_F(FreeTdsConnectionTest, ResultSetsColumnsAndValues) {
     for (const Type& t : types) EXPECT_EQ(ColumnTypeName(t.code), t.name);
 }
 
+// Text values read whole in the client character set, never cut inside a
+// character: a text of more than 8192 characters keeps 8192 of them whole.
+TEST_F(FreeTdsConnectionTest, NonAsciiValuesReadWhole) {
+    const std::string euro = "\xE2\x82\xAC";
+    std::string longText;
+    for (int i = 0; i < 8193; ++i) longText += euro;
+    Start(std::string(kSampleScript) + "statement SELECT euro\ncolumns N NVARCHAR(4)\tV VARCHAR(4)\nrow " + euro +
+          euro + euro + euro + "\tabcd\nrow a" + euro + "\tab\nstatement SELECT long\ncolumns Body NTEXT\nrow " +
+          longText + "\n");
+    struct Case {
+        const char* charset;
+        std::vector<int> sizes;  // DB-Library gives the column's bytes in the client character set
+        std::vector<std::vector<std::string>> rows;
+        std::string body;
+    } cases[] = {
+        {"UTF-8", {16, 16}, {{euro + euro + euro + euro, "abcd"}, {"a" + euro, "ab"}}, longText.substr(0, 3 * 8192)},
+        {"CP1252", {4, 4}, {{"\x80\x80\x80\x80", "abcd"}, {"a\x80", "ab"}}, std::string(8192, '\x80')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        FreeTdsConnection connection;
+        connection.SetClientCharset(c.charset);
+        Open(connection);
+        std::string error;
+        ASSERT_EQ(connection.ExecuteCommand("SELECT euro", error), 0) << error;
+        ASSERT_EQ(connection.NextResultSet(error), 0) << error;
+        EXPECT_EQ(connection.GetFieldSizes(), c.sizes);
+        EXPECT_EQ(Rows(connection), c.rows);
+        ASSERT_EQ(connection.ExecuteCommand("SELECT long", error), 0) << error;
+        ASSERT_EQ(connection.NextResultSet(error), 0) << error;
+        const auto rows = Rows(connection);
+        ASSERT_EQ(1u, rows.size());
+        EXPECT_EQ(c.body.size(), rows[0].at(0).size());
+        EXPECT_TRUE(rows[0].at(0) == c.body);
+    }
+}
+
 TEST_F(FreeTdsConnectionTest, StoredProcedures) {
     TdsResponder& r = Start();
     FreeTdsConnection c;

@@ -52,6 +52,10 @@ struct Out {
     void Ucs2(const std::string& s) {
         for (unsigned char c : s) U16(c);
     }
+    // Characters as UCS-2 (one outside the basic plane becomes "?").
+    void Utf8AsUcs2(const std::vector<unsigned>& characters) {
+        for (unsigned c : characters) U16(c < 0x10000 ? c : '?');
+    }
     void BVarchar(const std::string& s) {
         U8((unsigned)s.size());
         Ucs2(s);
@@ -101,6 +105,26 @@ struct In {
         if (Has(n)) p += n;
     }
 };
+
+// The characters of UTF-8 text, at most limit of them; a byte that is no
+// UTF-8 stands for itself (Latin-1), as scripts written in Latin-1 mean it.
+std::vector<unsigned> Utf8Characters(const std::string& s, size_t limit = std::string::npos) {
+    std::vector<unsigned> out;
+    for (size_t i = 0; i < s.size() && out.size() < limit;) {
+        const unsigned char b = (unsigned char)s[i];
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        unsigned c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = n > 0 && i + n <= s.size();
+        for (size_t k = 1; ok && k < n; ++k) {
+            const unsigned char t = (unsigned char)s[i + k];
+            ok = (t & 0xC0) == 0x80;
+            c = (c << 6) | (t & 0x3F);
+        }
+        out.push_back(ok ? c : b);
+        i += ok ? n : 1;
+    }
+    return out;
+}
 
 // UCS-2 little-endian text as single bytes (characters above 255 become "?").
 std::string FromUcs2(const std::string& bytes) {
@@ -661,9 +685,9 @@ class Connection {
             o.b += s;
         } else if (t == "NVARCHAR") {
             if (isNull) return o.U16(0xFFFF);
-            std::string s = v.substr(0, (size_t)c.length);
+            const std::vector<unsigned> s = Utf8Characters(v, (size_t)c.length);
             o.U16((unsigned)s.size() * 2);
-            o.Ucs2(s);
+            o.Utf8AsUcs2(s);
         } else {  // TEXT, NTEXT
             if (isNull) return o.U8(0);
             o.U8(16);
@@ -673,8 +697,9 @@ class Connection {
                 o.U32((uint32_t)v.size());
                 o.b += v;
             } else {
-                o.U32((uint32_t)v.size() * 2);
-                o.Ucs2(v);
+                const std::vector<unsigned> s = Utf8Characters(v);
+                o.U32((uint32_t)s.size() * 2);
+                o.Utf8AsUcs2(s);
             }
         }
     }

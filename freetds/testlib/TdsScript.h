@@ -20,8 +20,10 @@
 //
 // Types: INT, SMALLINT, TINYINT, BIGINT, BIT, FLOAT, REAL, MONEY, DATETIME
 // ("YYYY-MM-DD hh:mm:ss"), DECIMAL(p,s), CHAR(n), VARCHAR(n), NVARCHAR(n),
-// TEXT, NTEXT. Statements that no entry names answer: "use <db>" changes the
-// database, "set ..." succeeds quietly, anything else fails with error 208.
+// TEXT, NTEXT (values of NVARCHAR and NTEXT are UTF-8 in the script, a byte
+// that is no UTF-8 taken as Latin-1, sent as UCS-2). Statements that no entry
+// names answer: "use <db>" changes the database, "set ..." succeeds quietly,
+// anything else fails with error 208.
 
 #include <map>
 #include <optional>

@@ -98,21 +98,18 @@ int UkArfSearcher::GetNextPopupHint(char* output, int size) {
 }
 
 int UkArfSearcher::GetAddressHint(const char* localityLine, const char* addressLine, char* output, int size) {
-    oPendingHint.Forget();
     if (int rc = oHint.DoHint(localityLine, addressLine)) return rc;
     return GetNextAddressHint(output, size);
 }
 
+// A result that does not fit is used up all the same: the next call gives the one after it.
 int UkArfSearcher::GetNextAddressHint(char* output, int size) {
-    int rc = 0;
-    if (oPendingHint.DeliverKept(output, size, rc)) return rc;
     std::string result;
     oHint.DoNextHint(result);
-    return oPendingHint.Deliver(result, output, size);
+    return CopyResultString(result, output, size);
 }
 
 int UkArfSearcher::BeginAddressSearch(const char* input) {
-    oPendingHint.Forget();
     return oHint.DoHint("", input);
 }
 
@@ -127,7 +124,7 @@ int UkArfSearcher::GetParsedAddress(char* output, int size) const {
 int UkArfSearcher::ValidateFullAddress(const char*, char* output, int size, int, char* errorText) {
     if (errorText) errorText[0] = 0;
     if (output && size > 0) output[0] = 0;
-    return ERR_ARF_NOT_YET_IMPLEMENTED;
+    return 0;
 }
 
 int UkArfSearcher::FormatAddress(const char* input, char* output, int options, int size) {

@@ -68,5 +68,4 @@ class UkArfSearcher : public IArfSearcher {
     UkHint oHint;
     UkList oList;
     PendingResult oPendingEntry;
-    PendingResult oPendingHint;  // a hint or search result that did not fit
 };

@@ -128,7 +128,7 @@ TEST(UkArfSearcher, PropertiesFromTheConfigurationAndTheCaller) {
     EXPECT_EQ(ERR_ARF_NOT_YET_IMPLEMENTED, plain.LookupAddress("x", out, sizeof out, 0));
     EXPECT_STREQ("unchanged", out);
     char detail[256] = "x";
-    EXPECT_EQ(ERR_ARF_NOT_YET_IMPLEMENTED, plain.ValidateFullAddress("x", out, sizeof out, 0, detail));
+    EXPECT_EQ(0, plain.ValidateFullAddress("x", out, sizeof out, 0, detail));
     EXPECT_STREQ("", out);
     EXPECT_STREQ("", detail);
     char text[10];

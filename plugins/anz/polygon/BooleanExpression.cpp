@@ -344,17 +344,9 @@ int BooleanExpression::ReadExpression_(const char*& at, const std::vector<std::s
     left.iKind = Operand::SubExpression;
     left.pSub = first;
     iOperator = chained;
-    SkipBlanks(at);
-    const char* operandAt = at;
-    if (int rc = right.ReadOperand(at, names, depth))
-        return rc;
-    // A chained operand that is no parenthesised expression would never hold:
-    // refused rather than accepted and lost (text after it is a syntax error).
-    if (right.iKind != Operand::SubExpression && (*at == 0 || *at == ')')) {
-        at = operandAt;
-        return ERR_EXPRESSION_INCOMPATIBLE_OPERAND;
-    }
-    return 0;
+    // The chained operand is taken as it is: one that is no parenthesised
+    // expression is read, and counts as false when evaluated.
+    return right.ReadOperand(at, names, depth);
 }
 
 int BooleanExpression::ReadExpression(const char* text, const std::vector<std::string>& names, char* error,

@@ -28,8 +28,9 @@ TEST(BooleanExpressionTest, ReadsOrRefusesWithCodeAndPosition) {
         {"g.a <> 'x'", 0, 0},
         {"MB_CODE >= 12.5", 0, 0},
         {"A = 1 AND B = 2", 4907, 13},   // the chained operand takes B, then "= 2" is left over
-        {"A = 1 AND B", 4904, 11},       // a chained operand that is no expression
-        {"(A = 1) AND (B = 2) OR C", 4904, 24},
+        {"A = 1 AND B", 0, 0},           // the chained operand is not checked
+        {"(A = 1) AND (B = 2) OR C", 0, 0},
+        {"A = 1 OR 'x'", 0, 0},
         {"(A=1)AND(B=2)", 4902, 6},      // AND needs a space behind it
         {"A AND B", 4904, 3},
         {"(A = 1) AND B", 4904, 9},
@@ -132,6 +133,11 @@ TEST(BooleanExpressionTest, EvaluatesOverDelimitedRecordsAndFieldLists) {
         {"((A = 1) OR (A = 2)) AND (MB_CODE = 'm1')", "2|x|y|M1", true},
         {"((A = 1) OR (A = 2)) AND (MB_CODE = 'm1')", "3|x|y|M1", false},
         {"A = 1 AND (B = 2)", "1|2", true},
+        {"A = 1 AND B", "1|2", false},           // a chained operand that is no expression is false
+        {"A = 1 OR B", "1|2", true},
+        {"A = 0 OR B", "1|2", false},
+        {"(A = 1) AND (B = 2) OR C", "1|2", true},
+        {"(A = 1) AND (B = 2) OR C", "1|3|1", false},
     };
     for (const EvalCase& c : cases) {
         BooleanExpression e;

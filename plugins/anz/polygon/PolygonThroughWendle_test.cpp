@@ -289,7 +289,7 @@ TEST(PolygonThroughWendle, CodesOfTheSearch) {
     EXPECT_EQ(47u, Split(last, '\t').size());
 
     // A filter that does not read: its code at the begin, no filter left behind.
-    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "PolygonSearchFilter", "MB_CODE = 'x' AND LIST"));
+    ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "PolygonSearchFilter", "MB_CODE AND LIST"));
     EXPECT_EQ(4904, Lib().pafBeginPolygonSearch(id, radius.c_str(), nullptr));
     char text[256] = "";
     Lib().pafGetErrorDescription(text, 4904, sizeof text);

@@ -280,14 +280,14 @@ TEST(UkHint, PagingAndFreeTextSearch) {
     PafLibWrapper& lib = uktest::Wendle();
     const auto all = Hints(id, "HIGH STREET BA1 1AA");
     ASSERT_EQ(5u, all.size());
-    // A first result too big for the buffer is kept for the next call.
+    // A result too big for the buffer is used up: the next call gives the one after it.
     char small[16] = "unchanged", out[2048];
     ASSERT_EQ(ERR_ARF_BUFFER_TOO_SMALL, lib.pafGetAddressHintId(id, "", "HIGH STREET BA1 1AA", small, sizeof small));
     EXPECT_STREQ("unchanged", small);
     ASSERT_EQ(ERR_ARF_BUFFER_TOO_SMALL, lib.pafGetNextAddressHintId(id, small, sizeof small));
-    for (const Words& expected : all) {
+    for (size_t i = 2; i < all.size(); ++i) {
         ASSERT_EQ(0, lib.pafGetNextAddressHintId(id, out, sizeof out));
-        EXPECT_EQ(Join(expected, '\t'), out);
+        EXPECT_EQ(Join(all[i], '\t'), out);
     }
     for (int again = 0; again < 2; ++again) {
         ASSERT_EQ(0, lib.pafGetNextAddressHintId(id, out, sizeof out));
@@ -295,7 +295,12 @@ TEST(UkHint, PagingAndFreeTextSearch) {
     }
     EXPECT_EQ(0, lib.pafGetFindStatusId(id));
 
-    // The free-text search reads the whole address from one line.
+    // The free-text search reads the whole address from one line; a result that
+    // does not fit is used up as well.
+    ASSERT_EQ(0, lib.pafBeginAddressSearch(id, "HIGH STREET BA1 1AA"));
+    ASSERT_EQ(ERR_ARF_BUFFER_TOO_SMALL, lib.pafGetNextAddressSearch(id, small, sizeof small));
+    ASSERT_EQ(0, lib.pafGetNextAddressSearch(id, out, sizeof out));
+    EXPECT_EQ(Join(all[1], '\t'), out);
     ASSERT_EQ(0, lib.pafBeginAddressSearch(id, "3-5 High Street, Bath"));
     ASSERT_EQ(0, lib.pafGetNextAddressSearch(id, out, sizeof out));
     EXPECT_EQ("3-5", SplitNoTrim(std::string(out), '\t').at(kNumber));
