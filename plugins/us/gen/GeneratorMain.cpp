@@ -15,6 +15,7 @@
 
 int SetGeneratorMain(int argc, char** argv, const char* program, const char* source, const char* unit,
                      const SetGenerator& generate) {
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     const bool help = AsksForHelp(argc, argv);
     int points = 2000;
     unsigned long long seed = 1;

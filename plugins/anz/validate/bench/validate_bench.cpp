@@ -256,14 +256,15 @@ int AddDpidIndex(const std::string& arf, int width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Addresses] [WorkDir]\n"
-               "Validations per second and their p50/p99 latency through libwendle: exact, misspelt,\n"
-               "incomplete and ambiguous addresses of a generated Australian set, through pafGetDpidId\n"
-               "and pafValidateFullAddressId, on one thread and on every processor, beside\n"
-               "pafDpidToAddressId of the same points. Points: the size of the set (1000000);\n"
-               "Addresses: inputs validated (20000); WorkDir: where the set is built once\n"
-               "(validate_bench_<Points> in the current folder).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [Addresses] [WorkDir]\n"
+        "Validations per second and their p50/p99 latency through libwendle: exact, misspelt,\n"
+        "incomplete and ambiguous addresses of a generated Australian set, through pafGetDpidId\n"
+        "and pafValidateFullAddressId, on one thread and on every processor, beside\n"
+        "pafDpidToAddressId of the same points. Points: the size of the set (1000000);\n"
+        "Addresses: inputs validated (20000); WorkDir: where the set is built once\n"
+        "(validate_bench_<Points> in the current folder).\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 20000;
     const std::string work =
