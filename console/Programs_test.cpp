@@ -59,9 +59,9 @@ TEST(ProgramsTest, HelpVersionAndUnknownOptions) {
     std::set<std::string> names;
     for (const std::string& p : programs) names.insert(std::filesystem::path(p).filename().string());
     // The programs every build makes (the benchmarks too, where they are built).
-    for (const char* expected : {"ambrec", "anzformat", "carrowd", "mailgen", "mervish", "nzgridgen", "pennick",
-                                 "pirrel", "rawgifgen", "rawgnafgen", "rawintlgen", "rawnzgen", "rawpafgen",
-                                 "rawpoigen", "rawshapegen", "tormic", "ukarfgen", "usarfgen"})
+    for (const char* expected : {"ambrec", "anzformat", "carrowd", "mailgen", "mervish", "nzgridgen",
+                                 "pennick", "pirrel", "rawgifgen", "rawgnafgen", "rawintlgen", "rawnzgen",
+                                 "rawpafgen", "rawpoigen", "rawshapegen", "tormic", "ukarfgen", "usarfgen"})
         EXPECT_TRUE(names.count(expected)) << expected << " is not in bin/";
 
     const std::regex version("[0-9]+(\\.[0-9]+)+\n");
