@@ -245,6 +245,10 @@ int OpenArfDb(const char* arf, int openType, ArfInfo& info, char* error, int err
     if (error && errorSize > 0) error[0] = 0;
     std::string path, country, options;
     int rc = GetArfPath(arf, path, country, options);
+    if (rc == ERR_REGISTRY_INVALID_VALUE_NAME)
+        CopyError(error, errorSize,
+                  std::string("reference file \"") + arf +
+                      "\": a folder is given as an absolute path (or one ending in \"/\" below ArfBaseDir)");
     if (rc) return rc;
     QZScopedLock lock(ArfTableLock(), true);
     for (const ArfInfo& entry : arfTable)

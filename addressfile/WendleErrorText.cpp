@@ -21,6 +21,7 @@ struct CodeText {
 
 const CodeText kTexts[] = {
     {601, "Buffer too small"},
+    {1321, "Name holds \"/\" or \"=\""},
     {4100, "Call to socket server not recognised"},
     {6400, "Paf library not initialised"},
     {6401, "TlsGetValue Error"},

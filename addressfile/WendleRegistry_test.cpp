@@ -118,6 +118,13 @@ TEST_F(RegistryTest, MissingVersionFileAndPluginFailuresAreDescribed) {
     // A buffer too small for both gives the table's text alone.
     ASSERT_EQ(Lib().pafOpenArfId(&id, 0, dir.c_str()), 6495);
     EXPECT_EQ(ErrorText(6495, 30), "ERR_QZARF_OPEN_FILE");
+    // A folder written relative to the working directory is no name of the
+    // configuration: the description says which name and why.
+    ASSERT_EQ(Lib().pafOpenArfId(&id, 0, "AU.build/paf_arf"), 1321);
+    EXPECT_EQ(
+        ErrorText(1321),
+        "Name holds \"/\" or \"=\". reference file \"AU.build/paf_arf\": a folder is given as an absolute "
+        "path (or one ending in \"/\" below ArfBaseDir)");
     // The plug-in's own reason for a failed open is the whole description.
     std::string bad = MakeArf(scratch, "bad", "Australia", "Open=7001\tno data here\n");
     ASSERT_EQ(Lib().pafOpenArfId(&id, 0, bad.c_str()), 7001);

@@ -15,7 +15,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv, "Usage: %s OUTPUT\nWrites the built-in NZGD49-to-NZGD2000 grid nodes, evaluated through PROJ.\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s OUTPUT\nWrites the built-in NZGD49-to-NZGD2000 grid nodes, evaluated through PROJ.\n");
     if (argc != 2) {
         fprintf(stderr, "Usage: nzgridgen OUTPUT\n");
         return 2;

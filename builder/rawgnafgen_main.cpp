@@ -9,23 +9,29 @@
 #include "builder/frame/FileHelpers.h"
 #include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawGnafGenerator.h"
+#include "common/HelpOption.h"
 
 namespace {
 
-int Usage() {
-    fprintf(stderr,
-            "USAGE: rawgnafgen -n ADDRESSES -s SEED [--states ACT,NSW,...] [--bad] DIR\n"
-            " -n  number of addresses\n"
-            " -s  seed (the same seed gives the same files)\n"
-            " --states  the state directories to write (ACT, NSW, VIC, QLD, SA, WA, TAS, NT; all by default)\n"
-            " --bad  add a 100,000-byte line, a cut locality line, an unknown street PID, a duplicate\n"
-            "        address PID and a state directory that the spec file names but the release lacks\n");
-    return 2;
+// The usage: on standard error after a wrong command line, on standard
+// output when asked for.
+int Usage(FILE* out = stderr, int code = 2) {
+    fprintf(
+        out,
+        "USAGE: rawgnafgen -n ADDRESSES -s SEED [--states ACT,NSW,...] [--bad] DIR\n"
+        " -n  number of addresses\n"
+        " -s  seed (the same seed gives the same files)\n"
+        " --states  the state directories to write (ACT, NSW, VIC, QLD, SA, WA, TAS, NT; all by default)\n"
+        " --bad  add a 100,000-byte line, a cut locality line, an unknown street PID, a duplicate\n"
+        "        address PID and a state directory that the spec file names but the release lacks\n");
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawGnafGenOptions options;
     long long addresses = 0, seed = 0;
     GeneratorArgs args;

@@ -30,6 +30,7 @@ int Usage(FILE* out = stderr, int code = 2) {
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawIntlGenOptions options;
     long long records = 0, seed = 0;
     GeneratorArgs args;

@@ -9,23 +9,28 @@
 #include "builder/frame/FileHelpers.h"
 #include "builder/gen/GeneratorArgs.h"
 #include "builder/gen/RawNzGenerator.h"
+#include "common/HelpOption.h"
 
 namespace {
 
-int Usage() {
-    fprintf(stderr,
+// The usage: on standard error after a wrong command line, on standard
+// output when asked for.
+int Usage(FILE* out = stderr, int code = 2) {
+    fprintf(out,
             "USAGE: rawnzgen -n POINTS -s SEED [--au] [--bad] DIR\n"
             " -n  number of address points\n"
             " -s  seed (the same seed gives the same files)\n"
             " --au   an Australian release instead of a New Zealand one\n"
             " --bad  add a 100,000-byte line, a cut line, an unbalanced quote, a duplicate point\n"
             "        and a last line without a line end\n");
-    return 2;
+    return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawNzGenOptions options;
     long long points = 0, seed = 0;
     GeneratorArgs args;

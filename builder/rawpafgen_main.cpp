@@ -33,6 +33,7 @@ int Usage(FILE* out = stderr, int code = 2) {
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawPafGenOptions options;
     long long points = 0, seed = 0, localities = options.Localities, cycle = options.Cycle,
               release = options.Release;

@@ -35,6 +35,7 @@ int Usage(FILE* out = stderr, int code = 2) {
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawPoiGenOptions options;
     GeneratorArgs args;
     args.Flag("--bad", &options.Bad);

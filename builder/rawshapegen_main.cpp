@@ -39,6 +39,7 @@ bool Number(const char* text, unsigned long long& value) {
 
 int main(int argc, char** argv) {
     if (AsksForHelp(argc, argv)) return Usage(stdout, 0);
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     RawShapeGenOptions options;
     GeneratorArgs args;
     args.Flag("--bad", &options.Bad);

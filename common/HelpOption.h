@@ -1,23 +1,41 @@
 #pragma once
 
-// "--help" (or "-h") on the command line of a benchmark or generator: the
-// program prints its usage to standard output and ends with 0 before it reads
-// any other argument, so that the word is never taken as a number or a folder.
+// The options that every program of the suite answers alike, before it reads
+// any other argument (so that the word is never taken as a number, a file or
+// a folder):
+//   --help      the usage on standard output; status 0
+//   --version   the version and a line end on standard output; status 0
+//   an option the program does not know: a message naming it on standard
+//               error and a status other than 0.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <initializer_list>
 
-inline bool AsksForHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
-    return false;
-}
+// The suite's version as the build gives it ("5.10.113").
+const char* CorvaneVersion();
 
-// Prints the usage ("%s" in it is the program's name) and ends the program
-// when the command line asks for help; returns otherwise.
-inline void AnswerHelp(int argc, char** argv, const char* usage) {
-    if (!AsksForHelp(argc, argv)) return;
-    std::printf(usage, argv[0]);
-    std::exit(0);
-}
+// "--help" or "-h" anywhere on the command line.
+bool AsksForHelp(int argc, char** argv);
+// "--version" anywhere on the command line.
+bool AsksForVersion(int argc, char** argv);
+
+// Prints the version (the suite's when none is given) and a line end to
+// standard output; returns 0.
+int PrintVersion(const char* version = nullptr);
+
+// Whether an argument is written as an option: it begins with "-" and is
+// neither "-" alone nor a negative number.
+bool LooksLikeOption(const char* argument);
+
+// Writes "<program>: unknown option '<option>' (--help gives the usage)" to
+// standard error; the program is named by its argument 0 (the part after
+// the last "/").
+void ReportUnknownOption(const char* argument0, const char* option);
+
+// For a program whose arguments are positional apart from the options in
+// `known` (each written whole, such as "-c" or "--rest"; a value after one is
+// positional for this check): answers --help ("%s" in the usage is the
+// program's argument 0) and --version, and refuses any other option with the
+// message above and status 2. Ends the program in those cases; returns
+// otherwise.
+void AnswerStandardOptions(int argc, char** argv, const char* usage,
+                           std::initializer_list<const char*> known = {});

@@ -149,7 +149,8 @@ extern "C" void* ProcessingProc(void* argument) {
 extern "C" void* WriterProc(void* argument) {
     PipelineRun& run = *static_cast<PipelineRun*>(argument);
     RunPipelinePart(run.ring, run.failed, [&run] {
-        const long every = run.progressCount > 0 ? run.progressCount : 100;
+        // Counts only when -c asked for them; the total always.
+        const long every = run.progressCount > 0 ? run.progressCount : 0;
         LineBatch batch;
         while (run.ring.TakeResults(batch)) {
             const std::string& results = batch.sResults;
@@ -157,8 +158,11 @@ extern "C" void* WriterProc(void* argument) {
                 run.writeFailed = true;
                 run.writeErrno = errno;
             }
-            for (size_t n = batch.Count(); n > 0; --n)
-                if (++run.linesWritten % every == 0) fprintf(stderr, "Record #%ld\n", run.linesWritten);
+            for (size_t n = batch.Count(); n > 0; --n) {
+                ++run.linesWritten;
+                if (every && run.linesWritten % every == 0)
+                    fprintf(stderr, "Record #%ld\n", run.linesWritten);
+            }
         }
         fprintf(stderr, "Records %ld\n", run.linesWritten);
     });

@@ -10,7 +10,7 @@ struct SimplePipelineOptions {
 };
 
 // Grammar, input path ("" standard input), output path ("" standard output),
-// number of workers, progress count (0: every 100 records). Returns 0, a
+// number of workers, progress count (0: no counts, only the total at the end). Returns 0, a
 // negative code of the mode or the library's code for a grammar that cannot be opened.
 int RunSimplePipeline(const std::string& grammar, const std::string& input, const std::string& output,
                       int workers, int progressCount, const SimplePipelineOptions& options = {});

@@ -340,10 +340,14 @@ int RunSoapFile(const SoapServerSettings& s, const std::string& grammar, const s
         fprintf(stderr, "\n%s: %s\n", inputPath.empty() ? "standard input" : inputPath.c_str(), strerror(errno));
         return -1;
     }
-    if (outFile.IsOpen() && !outFile.Commit()) {
-        fprintf(stderr, "\n%s: %s\n", outputPath.c_str(), strerror(errno));
-        return -1;
-    } else if (!outFile.IsOpen() && fflush(out) != 0) {
+    // Commit closes the file: `out` is then only used when it is standard output.
+    if (out != stdout) {
+        if (!outFile.Commit()) {
+            fprintf(stderr, "\n%s: %s\n", outputPath.c_str(), strerror(errno));
+            return -1;
+        }
+    } else if (fflush(out) != 0) {
+        fprintf(stderr, "\nstandard output: %s\n", strerror(errno));
         return -1;
     }
     long seconds = static_cast<long>(time(nullptr) - start);

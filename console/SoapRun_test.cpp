@@ -84,6 +84,8 @@ TEST_F(SoapRunTest, FileGoesThroughTheServiceInGroupsOf500) {
     SoapStubServer relay([port](const StubRequest& r) { return SoapStubServer::Forward(port, r); });
     std::string in = scratch.Write("run/in.txt", Lines(1200));
     ASSERT_EQ(Tormic(scratch, {"--soap", relay.Url(), "au_address.grm", in, "out.txt"}), 0) << Err(scratch);
+    // A complete run ends with its time, after the output file took its name.
+    EXPECT_NE(Err(scratch).find("\nTime taken: "), std::string::npos) << Err(scratch);
 
     std::vector<StubRequest> batches = relay.Requests("BatchStan");
     ASSERT_EQ(batches.size(), 3u);

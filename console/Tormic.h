@@ -22,21 +22,15 @@ constexpr int kTormicVersion[4] = {5, 10, 74, 7};
 constexpr int TORMIC_SYNTAX_ERROR = -7;
 constexpr int TORMIC_FAILED = -1;
 
-// Help screens, written to standard error.
+// Help screens, written to standard error (to standard output for --help).
 enum class HelpScreen { Syntax, Debug, Batch, Project, Report, Soap, Version, Combined, Alternate };
-void PrintHelp(HelpScreen screen);
+void PrintHelp(HelpScreen screen, FILE* out = stderr);
 
 // Reads the command line (without the process-level one-argument commands).
 // When `finished` comes back true the run is over and the result is its exit
 // code (a help screen or a message was written); otherwise the result is 0 and
 // `options` holds the settings.
 int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished);
-
-// Modes that a later version of tormic brings (project runs, SOAP runs, reports,
-// the output sort, the statement-of-accuracy settings): the
-// command line reaches them and they answer "<what> not available in this
-// version of tormic" with -1.
-int NotAvailable(const char* what);
 
 // tormic --freetds: the FreeTDS catalogue and statement tools (argument 1 is
 // "--freetds"); the code of the database call, or -7 after the usage text.

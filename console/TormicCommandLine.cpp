@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/HelpOption.h"
 #include "console/ReportRuns.h"
 #include "console/SoaIssuer.h"
 #include "console/Tormic.h"
 
 namespace {
 
-void Lines(const char* const* lines) {
-    for (; *lines; ++lines) fprintf(stderr, "%s\n", *lines);
+void Lines(FILE* out, const char* const* lines) {
+    for (; *lines; ++lines) fprintf(out, "%s\n", *lines);
 }
 
 const char* const kDebugHead[] = {"TO RUN IN INTERACTVE/DEBUG MODE:", "  tormic [Options] GrammarFile",
@@ -47,12 +48,14 @@ const char* const kBatchOptions[] = {"   -cCOUNT   Show record count to stderr e
                                      nullptr};
 const char* const kBatchEncodings[] = {
     "   --utf8    Input file is in UTF-8 encoding. Also write output in UTF-8",
-    "   --ucs2    Input file is in UCS2 encoding. Also write output in UCS2", nullptr};
+    "   --ucs2    Input file is in UCS2 encoding. Also write output in UCS2",
+    "             Without either: UTF-8 or UCS2 when the input begins with a byte-order",
+    "             mark, else Windows-1252 (UTF-8 input without the mark needs --utf8)", nullptr};
 const char* const kBatchTail = "  If InputFile and/or OutputFile are missing, stdin and/or stdout are used";
 
 }  // namespace
 
-void PrintHelp(HelpScreen screen) {
+void PrintHelp(HelpScreen screen, FILE* out) {
     switch (screen) {
         case HelpScreen::Syntax: {
             static const char* const lines[] = {"Syntax:",
@@ -67,7 +70,7 @@ void PrintHelp(HelpScreen screen) {
                                                 "   tormic -? soap",
                                                 "   tormic -? version",
                                                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
         case HelpScreen::Debug: {
@@ -75,17 +78,17 @@ void PrintHelp(HelpScreen screen) {
                                                "--property PROPERTY      Show property only",
                                                "--debug-commands         Show all commands executed",
                                                "  If no options are specified, -n is assumed", nullptr};
-            Lines(kDebugHead);
-            Lines(kDebugLetters);
-            fprintf(stderr, "%s\n%s\n%s\n%s\n", kQLine, kKLine, kHLine, kVLine);
-            Lines(tail);
+            Lines(out, kDebugHead);
+            Lines(out, kDebugLetters);
+            fprintf(out, "%s\n%s\n%s\n%s\n", kQLine, kKLine, kHLine, kVLine);
+            Lines(out, tail);
             break;
         }
         case HelpScreen::Batch:
-            Lines(kBatchHead);
-            Lines(kBatchOptions);
-            Lines(kBatchEncodings);
-            fprintf(stderr, "%s\n", kBatchTail);
+            Lines(out, kBatchHead);
+            Lines(out, kBatchOptions);
+            Lines(out, kBatchEncodings);
+            fprintf(out, "%s\n", kBatchTail);
             break;
         case HelpScreen::Project: {
             static const char* const lines[] = {
@@ -99,7 +102,7 @@ void PrintHelp(HelpScreen screen) {
                 "   --distributed  Use distributed SOAP Servers",
                 "   --ignore-certificate-errors  Ignore server SSL certificate errors",
                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
         case HelpScreen::Report: {
@@ -123,7 +126,7 @@ void PrintHelp(HelpScreen screen) {
                 "To sort the output text-file:",
                 "  tormic --sort-output ProjectFile",
                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
         case HelpScreen::Soap: {
@@ -140,7 +143,7 @@ void PrintHelp(HelpScreen screen) {
                 "",
                 "  If Input and/or Output are missing, stdin and/or stdout are used",
                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
         case HelpScreen::Version: {
@@ -158,19 +161,20 @@ void PrintHelp(HelpScreen screen) {
                 "   --version-arf-uk  Output UK ARF Library version only",
                 "   --version-bits    Output whether 32 or 64 bit compilation",
                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
         case HelpScreen::Combined:
-            Lines(kDebugHead);
-            Lines(kDebugLetters);
-            fprintf(stderr, "%s\n%s\n%s\n", kKLine, kHLine, kVLine);
-            fprintf(stderr, "   --property PROPERTY  Show property only\n");
-            Lines(kBatchHead);
-            Lines(kBatchOptions);
-            fprintf(stderr, "%s\n", kBatchTail);
+            Lines(out, kDebugHead);
+            Lines(out, kDebugLetters);
+            fprintf(out, "%s\n%s\n%s\n", kKLine, kHLine, kVLine);
+            fprintf(out, "   --property PROPERTY  Show property only\n");
+            Lines(out, kBatchHead);
+            Lines(out, kBatchOptions);
+            Lines(out, kBatchEncodings);
+            fprintf(out, "%s\n", kBatchTail);
             fprintf(
-                stderr,
+                out,
                 "TO RUN AN QZ STANDARDISER PROJECT FILE:\n  tormic -b ProjectFile [-mTHREADS] [-cCOUNT]\n");
             break;
         case HelpScreen::Alternate: {
@@ -196,7 +200,7 @@ void PrintHelp(HelpScreen screen) {
                 " start  First column number of data to process",
                 " len    Number of columns containing data to process",
                 nullptr};
-            Lines(lines);
+            Lines(out, lines);
             break;
         }
     }
@@ -244,7 +248,9 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
             auto is = [name](const char* n) { return strcasecmp(name, n) == 0; };
             bool hasNext = a + 1 < argc;
             if (is("help")) {
-                return done(Screen(HelpScreen::Combined, 0));
+                // Asked for: the usage goes to standard output.
+                PrintHelp(HelpScreen::Combined, stdout);
+                return done(0);
             } else if (is("parameters")) {
                 if (!hasNext) return done(Screen(HelpScreen::Debug, TORMIC_SYNTAX_ERROR));
                 o.parameters = argv[++a];
@@ -290,6 +296,10 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
                 if (!hasNext) return done(Screen(HelpScreen::Report, TORMIC_SYNTAX_ERROR));
                 return done(SortProjectOutput(argv[++a]));
             } else {
+                if (is("version"))
+                    fputs("tormic: --version stands alone on the command line\n", stderr);
+                else
+                    ReportUnknownOption(argv[0], arg);
                 return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
             }
             continue;
@@ -427,8 +437,11 @@ int ParseOptionForm(int argc, char** argv, ConsoleOptions& o, bool& finished) {
                         endGroup = true;
                         break;
                     }
-                    default:
+                    default: {
+                        const char option[] = {'-', arg[i], '\0'};
+                        ReportUnknownOption(argv[0], option);
                         return done(Screen(HelpScreen::Syntax, TORMIC_SYNTAX_ERROR));
+                    }
                 }
                 if (endGroup) break;
             }
@@ -510,11 +523,6 @@ int ParsePositionalForm(int argc, char** argv, ConsoleOptions& o, bool& finished
 }
 
 }  // namespace
-
-int NotAvailable(const char* what) {
-    fprintf(stderr, "\n%s not available in this version of tormic\n", what);
-    return TORMIC_FAILED;
-}
 
 int ParseCommandLine(int argc, char** argv, ConsoleOptions& options, bool& finished) {
     finished = false;

@@ -72,7 +72,7 @@ const char* VersionProperty(const char* arg) {
 // command; false when the argument is something else.
 bool OneArgumentCommand(const char* arg, int& result) {
     if (strcmp(arg, "--version") == 0) {
-        printf("%d.%d.%d.%d", kTormicVersion[0], kTormicVersion[1], kTormicVersion[2], kTormicVersion[3]);
+        printf("%d.%d.%d.%d\n", kTormicVersion[0], kTormicVersion[1], kTormicVersion[2], kTormicVersion[3]);
         result = 0;
         return true;
     }

@@ -87,14 +87,19 @@ class TormicProcessTest : public ::testing::Test {
 
 TEST_F(TormicProcessTest, VersionCommands) {
     EXPECT_EQ(Run({"--version"}), 0);
-    EXPECT_EQ(out, "5.10.74.7");
+    EXPECT_EQ(out, "5.10.74.7\n");
     EXPECT_EQ(err, "");
     EXPECT_EQ(Run({"--version-bits"}), 0);
     EXPECT_EQ(out, "64");
     EXPECT_EQ(Run({"--version-stan"}), 0);
     EXPECT_EQ(out, "5.10.113.1");
     EXPECT_EQ(Run({"--version", "--nobuf"}), Status(-7));
-    EXPECT_EQ(err.rfind("Version 5.10.74.7 (Library 5.10.113.1)\nSyntax:\n", 0), 0u) << err;
+    EXPECT_EQ(
+        err.rfind("Version 5.10.74.7 (Library 5.10.113.1)\ntormic: --version stands alone on the command "
+                  "line\nSyntax:\n",
+                  0),
+        0u)
+        << err;
     EXPECT_EQ(Run({"-v"}), 0);
     EXPECT_EQ(err, "Version 5.10.74.7 (Library 5.10.113.1)\n");
 }
@@ -110,18 +115,29 @@ TEST_F(TormicProcessTest, MissingLibrary) {
 }
 
 TEST_F(TormicProcessTest, HelpScreens) {
-    EXPECT_EQ(Run({"-x"}), Status(-7));
-    EXPECT_NE(err.find("Syntax:\n   tormic [options] GrammarFile InputFile OutputFile\n"), std::string::npos);
+    // An unknown option is named before the syntax screen.
+    for (const char* unknown : {"-x", "--no-such-option"}) {
+        EXPECT_EQ(Run({unknown, "g.grm"}), Status(-7)) << unknown;
+        EXPECT_NE(err.find(std::string("tormic: unknown option '") + unknown + "'"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("Syntax:\n   tormic [options] GrammarFile InputFile OutputFile\n"),
+                  std::string::npos);
+        EXPECT_EQ(out, "");
+    }
     EXPECT_EQ(Run({"-?", "BATCH"}), 0);
     EXPECT_NE(err.find("TO RUN IN BATCH MODE:\n"), std::string::npos);
     EXPECT_NE(err.find("   --utf8    Input file is in UTF-8 encoding. Also write output in UTF-8\n"),
               std::string::npos);
     EXPECT_EQ(Run({"-h"}), 0);
-    std::string combined = err;
+    std::string combined = err.substr(err.find('\n') + 1);  // after the header
     EXPECT_NE(combined.find("TO RUN AN QZ STANDARDISER PROJECT FILE:\n"), std::string::npos);
-    EXPECT_EQ(combined.find("--utf8"), std::string::npos);
+    // The encodings and what is read without them.
+    EXPECT_NE(combined.find("   --utf8    Input file is in UTF-8 encoding."), std::string::npos) << combined;
+    EXPECT_NE(combined.find("else Windows-1252"), std::string::npos) << combined;
+    // --help: the same screen, on standard output.
     EXPECT_EQ(Run({"--help"}), 0);
-    EXPECT_EQ(err, combined);
+    EXPECT_EQ(out, combined);
+    EXPECT_EQ(err.find("TO RUN"), std::string::npos) << err;
     EXPECT_EQ(Run({"-H"}), 0);
     EXPECT_NE(err.find("Standardises data accoring to a set of rules (a grammar)\n"), std::string::npos);
     EXPECT_NE(err, combined);
@@ -374,6 +390,8 @@ TEST_F(TormicProcessTest, PipelineKeepsInputOrderOnAnyNumberOfThreads) {
     Write("in.txt", input);
     EXPECT_EQ(Run({"-m1", "g.grm", "in.txt", "out1.txt"}), 0) << err;
     EXPECT_NE(err.find("Records 100000\n"), std::string::npos);
+    // Without -c only the total is shown.
+    EXPECT_EQ(err.find("Record #"), std::string::npos) << err.substr(0, 200);
     EXPECT_EQ(Run({"-m8", "-c50000", "g.grm", "in.txt", "out8.txt"}), 0) << err;
     EXPECT_NE(err.find("Record #50000\nRecord #100000\nRecords 100000\n"), std::string::npos) << err;
     std::string one = Read("out1.txt");

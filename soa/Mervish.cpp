@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/HelpOption.h"
 #include "console/SoaIssuer.h"
 #include "console/Tormic.h"
 
@@ -415,8 +416,25 @@ void PrintMervishUsage() {
 }
 
 int MervishMain(int argc, char** argv) {
-    fprintf(stderr, "mervish %d.%d.%d.%d - NZ statement of accuracy for a validated address file\n",
-            kTormicVersion[0], kTormicVersion[1], kTormicVersion[2], kTormicVersion[3]);
+    // --help, --version and an unknown option are answered before the library
+    // and the statement settings are looked at.
+    char version[32];
+    snprintf(version, sizeof version, "%d.%d.%d.%d", kTormicVersion[0], kTormicVersion[1], kTormicVersion[2],
+             kTormicVersion[3]);
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0) {
+            PrintMervishUsage();
+            return 0;
+        }
+    if (AsksForVersion(argc, argv)) return PrintVersion(version);
+    for (int i = 1; i < argc; ++i)
+        if (argv[i][0] == '-' &&
+            (argv[i][1] == '\0' || argv[i][1] == '-' || !strchr("dqnpfc?h", argv[i][1]))) {
+            ReportUnknownOption(argv[0], argv[i]);
+            PrintMervishUsage();
+            return -1;
+        }
+    fprintf(stderr, "mervish %s - NZ statement of accuracy for a validated address file\n", version);
     char error[256] = "";
     int code = gTormi_StanLib.Load(error);
     if (code != 0) {

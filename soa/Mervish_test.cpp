@@ -190,6 +190,14 @@ TEST_F(MervishProgramTest, IncompleteSettingsStopEveryRun) {
         EXPECT_NE(out.find("NZ SOA directory  : "), std::string::npos) << args;
         EXPECT_NE(out.find("WARNING. Cannot issue certificates.\nCompany name missing"), std::string::npos) << out;
     }
+    // --help, --version and an unknown option need no settings.
+    EXPECT_EQ(Run("--help"), 0);
+    EXPECT_EQ(out.rfind("Usage:  mervish ", 0), 0u) << out;
+    EXPECT_EQ(Run("--version"), 0);
+    EXPECT_EQ(out, "5.10.74.7\n");
+    EXPECT_EQ(Run("--no-such-option x.csv"), 255);
+    EXPECT_NE(err.find("mervish: unknown option '--no-such-option'"), std::string::npos) << err;
+    EXPECT_EQ(out.find("NZ SOA directory"), std::string::npos) << out;
 }
 
 TEST_F(MervishProgramTest, IssuesForAFileAndAnswersHelp) {
@@ -198,6 +206,7 @@ TEST_F(MervishProgramTest, IssuesForAFileAndAnswersHelp) {
     EXPECT_EQ(out.rfind("Usage:  mervish [-dDELIM [-qQUOTE] [-n]] [-p] -fFIELD FILE\n", 0), 0u) << out;
     EXPECT_EQ(Run("-x"), 255);
     EXPECT_NE(out.find("Usage:"), std::string::npos);
+    EXPECT_NE(err.find("mervish: unknown option '-x'"), std::string::npos) << err;
 
     std::string file = scratch.Write("validated.csv", "Id,Flag\n1,VALID_U\n2,VALID_U\n3,INVALID\n");
     EXPECT_EQ(Run("-d44 -n -fFlag '" + file + "'"), 0) << err;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/HelpOption.h"
 #include "common/PasswordPrompt.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/files/WholeLine.h"
@@ -268,9 +269,15 @@ int PirrelMain(int argc, char** argv) {
     Session s;
     std::vector<std::string> positional;
     bool timeoutGiven = false;
+    if (AsksForHelp(argc, argv)) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') {
             if (argv[i][1] != 't') {
+                ReportUnknownOption(argv[0], argv[i]);
                 fputs(kUsage, stderr);
                 return -1;
             }

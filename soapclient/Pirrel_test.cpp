@@ -75,7 +75,10 @@ TEST(PirrelTest, CommandLineErrorsPrintTheUsage) {
          {std::vector<std::string>{}, {"-x", "http://h/"}, {"http://h/", "a", "b", "c"}}) {
         Outcome r = Pirrel(scratch, args, "");
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(r.err, "USAGE: pirrel URL [AddressReferenceFile [GeocodeFields]] [-tTIMEOUT]\n");
+        // An unknown option is named first.
+        std::string named =
+            !args.empty() && args[0] == "-x" ? "pirrel: unknown option '-x' (--help gives the usage)\n" : "";
+        EXPECT_EQ(r.err, named + "USAGE: pirrel URL [AddressReferenceFile [GeocodeFields]] [-tTIMEOUT]\n");
     }
     // The end of the input at a start-up prompt ends the program.
     EXPECT_EQ(Pirrel(scratch, {"http://h/"}, "").status, 0);

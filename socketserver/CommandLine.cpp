@@ -13,6 +13,11 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
             c.action = CommandLine::kHelp;
             return c;
         }
+        if (std::strcmp(a, "--version") == 0) {
+            c.action = CommandLine::kVersion;
+            c.versionLineEnd = true;
+            return c;
+        }
         if (a[0] == '-') {
             switch (a[1]) {
                 case 'h':
@@ -30,7 +35,10 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
                     c.hasErrorLog = true;
                     c.errorLog = a + 2;
                     break;
-                default: c.action = CommandLine::kUsage; return c;
+                default:
+                    c.action = CommandLine::kUsage;
+                    c.unknownOption = a;
+                    return c;
             }
         } else if (c.positional.size() == 2) {
             c.action = CommandLine::kUsage;

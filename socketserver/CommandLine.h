@@ -21,9 +21,12 @@ struct CommandLine {
     bool hasErrorLog = false;
     std::string errorLog;
     std::vector<std::string> positional;  // the port, or the host and the port
+    std::string unknownOption;            // the option that made it kUsage, if one did
+    bool versionLineEnd = false;          // --version: the version ends with a line end (-v: without)
 };
 
-// Reads the arguments left to right; -h, -?, -v and -x act as soon as they are met.
+// Reads the arguments left to right; -h, -?, -v, -x, --help and --version act
+// as soon as they are met.
 CommandLine ReadCommandLine(int argc, const char* const* argv);
 
 // The program name (argument 0 after its last "/") and the lock-file name.

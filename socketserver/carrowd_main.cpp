@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "common/HelpOption.h"
 #include "service/core/Daemon.h"
 #include "socketserver/Carrowd.h"
 #include "socketserver/CommandLine.h"
@@ -18,10 +19,12 @@ int main(int argc, char** argv) {
             PrintSocketServerUsage();
             return 0;
         case CommandLine::kUsage:
+            if (!c.unknownOption.empty()) ReportUnknownOption(argv[0], c.unknownOption.c_str());
             PrintSocketServerUsage();
             return -1;
         case CommandLine::kVersion:
-            std::printf("%d.%d.%d.%d", kCarrowdVersion[0], kCarrowdVersion[1], kCarrowdVersion[2], kCarrowdVersion[3]);
+            std::printf("%d.%d.%d.%d%s", kCarrowdVersion[0], kCarrowdVersion[1], kCarrowdVersion[2],
+                        kCarrowdVersion[3], c.versionLineEnd ? "\n" : "");
             return 0;
         case CommandLine::kStop:
             return StopDaemon(gServer.programName, gServer.lockFileName);

@@ -103,12 +103,13 @@ double Floor(const std::string& prefix, const std::string& work, long& lines, do
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "The time of a whole Australian PAF build (ambrec) beside the floor any builder pays: one\n"
-               "pass reading every raw line and one sort of the point keys, on a generated release.\n"
-               "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
-               "(a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "The time of a whole Australian PAF build (ambrec) beside the floor any builder pays: one\n"
+        "pass reading every raw line and one sort of the point keys, on a generated release.\n"
+        "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
+        "(a new folder under $TMPDIR or /tmp).\n");
     long points = argc > 1 ? atol(argv[1]) : 1000000;
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "ambrec_bench");
     const std::string raw = dir + "/raw", arf = dir + "/arf";

@@ -56,12 +56,13 @@ int Floor(long& records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "The time of a whole generic build (ambrec -a) of a generated New Zealand release\n"
-               "beside the floor any builder pays: every raw line read and the point keys sorted once.\n"
-               "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
-               "(a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "The time of a whole generic build (ambrec -a) of a generated New Zealand release\n"
+        "beside the floor any builder pays: every raw line read and the point keys sorted once.\n"
+        "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
+        "(a new folder under $TMPDIR or /tmp).\n");
     long count = argc > 1 ? atol(argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "genericarf_bench");
     printf("Generating %ld New Zealand points in %s ...\n", count, folder.c_str());

@@ -128,12 +128,13 @@ void Report(const char* what, const Figure& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "The time of a whole geocode-file build (ambrec -g) beside the floor any such build pays:\n"
-               "every raw line read with the builder's reader and the keys sorted once.\n"
-               "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
-               "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "The time of a whole geocode-file build (ambrec -g) beside the floor any such build pays:\n"
+        "every raw line read with the builder's reader and the keys sorted once.\n"
+        "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
+        "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();

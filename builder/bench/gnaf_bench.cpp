@@ -65,12 +65,13 @@ int Floor(long& addresses) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Addresses] [WorkDir]\n"
-               "The time of a whole G-NAF import (ambrec -d) of a generated release beside the floor\n"
-               "any such import pays: every table line read and the address keys sorted once.\n"
-               "Addresses: the size of the release (1000000); WorkDir: where the release and the set\n"
-               "go (a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Addresses] [WorkDir]\n"
+        "The time of a whole G-NAF import (ambrec -d) of a generated release beside the floor\n"
+        "any such import pays: every table line read and the address keys sorted once.\n"
+        "Addresses: the size of the release (1000000); WorkDir: where the release and the set\n"
+        "go (a new folder under $TMPDIR or /tmp).\n");
     long count = argc > 1 ? atol(argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gnaf_bench");
     printf("Generating %ld G-NAF addresses in %s ...\n", count, folder.c_str());

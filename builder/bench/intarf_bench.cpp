@@ -54,12 +54,13 @@ int Floor(long& records) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Records] [WorkDir]\n"
-               "The time of a whole international reference-file build (--international) beside the floor\n"
-               "any builder pays: one pass reading every raw line and one sort of the point keys.\n"
-               "Records: the size of the generated source (1000000); WorkDir: where the source and the\n"
-               "reference file go (a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Records] [WorkDir]\n"
+        "The time of a whole international reference-file build (--international) beside the floor\n"
+        "any builder pays: one pass reading every raw line and one sort of the point keys.\n"
+        "Records: the size of the generated source (1000000); WorkDir: where the source and the\n"
+        "reference file go (a new folder under $TMPDIR or /tmp).\n");
     long count = argc > 1 ? atol(argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "intarf_bench");
     printf("Generating %ld address records in %s ...\n", count, folder.c_str());

@@ -88,12 +88,13 @@ int Floor(const std::vector<std::string>& shapeFiles, const std::string& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Shapes] [WorkDir]\n"
-               "The time of a whole shapes-to-GIF run (ambrec --shapefiles-to-gif) beside the floor any\n"
-               "such run pays: every point coordinate and every shape read once, the point keys sorted once.\n"
-               "Points: the size of the generated set (1000000); Shapes: polygons over it (10000);\n"
-               "WorkDir: where the release, the set and the shape files go (a new folder under $TMPDIR or /tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [Shapes] [WorkDir]\n"
+        "The time of a whole shapes-to-GIF run (ambrec --shapefiles-to-gif) beside the floor any\n"
+        "such run pays: every point coordinate and every shape read once, the point keys sorted once.\n"
+        "Points: the size of the generated set (1000000); Shapes: polygons over it (10000);\n"
+        "WorkDir: where the release, the set and the shape files go (a new folder under $TMPDIR or /tmp).\n");
     const long points = argc > 1 ? atol(argv[1]) : 1000000;
     const int shapes = argc > 2 ? atoi(argv[2]) : 10000;
     std::string dir = bench::WorkFolder(argc > 3 ? argv[3] : nullptr, "shapegif_bench");

@@ -9,6 +9,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
+#include "common/HelpOption.h"
 #include "datafiles/Huffman.h"
 
 namespace {
@@ -186,11 +187,17 @@ int ProcessCommandLine(int argc, char** argv) {
                 if (AmbrecCommandLineJob job = FindCommandLineJob(a)) return job(argc - 2, argv + 2);
                 return NotAvailable("Batch building of GIF files (-g)");
             }
-            continue;  // any other letter is skipped
+            if (letter == 'V' || letter == '\0') continue;  // -V with further arguments, and "-", are skipped
+            ReportUnknownOption(argv[0], a);
+            return -1;
         }
         if (strcmp(a, "--help") == 0) return ShowUsage(true);  // as -h
         for (const LongOption& option : kLongOptions)
             if (strcmp(a, option.name) == 0) return RunLongOption(option, i, argc, argv);
+        if (a[0] == '-' && a[1] == '-') {
+            ReportUnknownOption(argv[0], a);
+            return -1;
+        }
         if (haveRawDirectory) return ShowUsage(true);
         rawDirectory = a;
         haveRawDirectory = true;
@@ -202,6 +209,10 @@ int ProcessCommandLine(int argc, char** argv) {
 int AmbrecMain(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "-V") == 0) {
         printf("%d.%d.%d.%d", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+        return 0;
+    }
+    if (AsksForVersion(argc, argv)) {
+        printf("%d.%d.%d.%d\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
         return 0;
     }
     printf("Ambrec - Version %d.%d.%d.%d\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);

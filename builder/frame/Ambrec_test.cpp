@@ -40,6 +40,9 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ("5.10.150.2", r.out);
     EXPECT_EQ("", r.err);
+    r = Ambrec("--version", "");
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("5.10.150.2\n", r.out);
 
     r = Ambrec("-v", "");
     EXPECT_EQ(0, r.status);
@@ -83,10 +86,15 @@ TEST(AmbrecTest, MainAndFormatPafMenus) {
     EXPECT_TRUE(Has(r.err, "\t 3-Format PAF Menu\n\t 4-Extract ARF Menu\n\t 5-International ARF menu\n\t 7-Geo"));
     EXPECT_TRUE(Has(r.err, "\t14-Shape file menu\n\t 0-Quit\nChoice: "));
 
-    for (const char* args : {"-x", "--nosuch", ""}) {
+    r = Ambrec("", "");
+    EXPECT_EQ(0, r.status);  // the end of input ends the program
+    EXPECT_EQ(1, Count(r.err, kMainMenu));
+    // An unknown option is refused, never taken for the raw-data directory.
+    for (const char* args : {"-x", "--nosuch", "dir --nosuch"}) {
         r = Ambrec(args, "");
-        EXPECT_EQ(0, r.status) << args;  // the end of input ends the program
-        EXPECT_EQ(1, Count(r.err, kMainMenu)) << args;
+        EXPECT_EQ(255, r.status) << args;
+        EXPECT_EQ(0, Count(r.err, kMainMenu)) << args;
+        EXPECT_TRUE(Has(r.err, "unknown option '")) << args << ": " << r.err;
     }
 
     r = Ambrec("", "3x\n5\n-1\nx\n0x\n0\n");

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/HelpOption.h"
+
 namespace {
 
 bool ParseNumber(const char* text, long long minimum, long long& value) {
@@ -55,6 +57,7 @@ bool GeneratorArgs::Parse(int argc, char** argv) {
             Path = a;
             continue;
         } else {
+            if (!option && LooksLikeOption(a.c_str())) ReportUnknownOption(argv[0], a.c_str());
             return false;
         }
         option->Given = true;

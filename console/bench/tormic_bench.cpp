@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
                         "Records per second of the simple pipeline on 1, 2, 4 and all processors, beside a\n"
                         "floor that only reads, upper-cases and splits the lines. Lines: the size of the\n"
                         "generated input (at least 100000); WorkDir: where its files go (the current folder).\n";
-    AnswerHelp(argc, argv, usage);
+    AnswerStandardOptions(argc, argv, usage);
     if (argc < 2) {
         fprintf(stderr, usage, argv[0]);
         return 2;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     const char* usage = "Usage: %s GrammarFile [Records] [WorkDir]\n"
                         "Records per second of a project run on 1, 2, 4 and all processors, beside the\n"
                         "standardiser library called in process on as many threads, and the ratio.\n";
-    AnswerHelp(argc, argv, usage);
+    AnswerStandardOptions(argc, argv, usage);
     if (argc < 2) {
         fprintf(stderr, usage, argv[0]);
         return 2;

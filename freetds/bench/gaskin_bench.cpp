@@ -98,11 +98,12 @@ long ExportLoop(const std::string& server, double& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Rows] [WorkDir]\n"
-               "Rows per second read through libgaskin beside the bare DB-Library loop of the same run,\n"
-               "from the test TDS server over loopback.\n"
-               "Rows: rows the server answers (200000); WorkDir: where its files go (/tmp).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Rows] [WorkDir]\n"
+        "Rows per second read through libgaskin beside the bare DB-Library loop of the same run,\n"
+        "from the test TDS server over loopback.\n"
+        "Rows: rows the server answers (200000); WorkDir: where its files go (/tmp).\n");
     long rows = argc > 1 ? std::atol(argv[1]) : 200000;
     std::string dir = argc > 2 ? argv[2] : "/tmp";
     // The server offers no TLS: the wrapper is told to log in without it.

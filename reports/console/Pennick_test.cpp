@@ -34,10 +34,16 @@ ProgramRun Pennick(const TestScratch& scratch, const std::string& args, const st
 
 TEST(Pennick, CommandLineAndExitValues) {
     TestScratch scratch;
-    for (const char* args : {"", "-x", "-x spec.isr"}) {
+    for (const char* args : {"", "-x", "-x spec.isr", "spec.isr --no-such-option"}) {
         ProgramRun r = Pennick(scratch, args);
         EXPECT_EQ(r.exit, 255) << args;
-        EXPECT_EQ(r.err.rfind("Usage: pennick SPECFILE]\n or:   pennick -i [SPECFILE]\n", 0), 0u) << r.err;
+        // An option is named before the usage.
+        std::string named = *args ? std::string("pennick: unknown option '") +
+                                        (args[0] == '-' ? "-x" : "--no-such-option") +
+                                        "' (--help gives the usage)\n"
+                                  : "";
+        EXPECT_EQ(r.err.rfind(named + "Usage: pennick SPECFILE]\n or:   pennick -i [SPECFILE]\n", 0), 0u)
+            << r.err;
     }
     ProgramRun missing = Pennick(scratch, "missing.isr");
     EXPECT_EQ(missing.exit, 254);

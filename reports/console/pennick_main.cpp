@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "common/HelpOption.h"
 #include "reports/run/ReportRun.h"
 #include "reports/spec/RaziVarozuSpec.h"
 
@@ -52,6 +53,18 @@ int OfferToSave(const RaziVarozuSpec& spec, std::string fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (AsksForVersion(argc, argv)) return PrintVersion();
+    // The interactive switch is the only option.
+    for (int i = 1; i < argc; ++i)
+        if (LooksLikeOption(argv[i]) && !(i == 1 && std::string(argv[i]).rfind("-i", 0) == 0)) {
+            ReportUnknownOption(argv[0], argv[i]);
+            std::cerr << kUsage;
+            return -1;
+        }
     RaziVarozuSpec spec;
     int next = 1;
     bool interactive = argc > 1 && std::string(argv[1]).rfind("-i", 0) == 0;

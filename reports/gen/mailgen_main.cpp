@@ -11,22 +11,22 @@
 const char kUsage[] = "Usage: mailgen [-n Lines] [-s Seed] File\n";
 
 int main(int argc, char** argv) {
-    if (AsksForHelp(argc, argv)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    AnswerStandardOptions(argc, argv, kUsage, {"-n", "-s"});
     int lines = 2500;
     unsigned seed = 1;
     const char* path = nullptr;
+    bool wrong = false;  // a second file, or an option without its value
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc)
             lines = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
             seed = (unsigned)std::strtoul(argv[++i], nullptr, 10);
+        else if (path || LooksLikeOption(argv[i]))
+            wrong = true;
         else
             path = argv[i];
     }
-    if (!path || lines < 0) {
+    if (!path || wrong || lines < 0) {
         std::fputs(kUsage, stderr);
         return 2;
     }

@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/HelpOption.h"
 #include "soa/Mervish.h"
 
 namespace {
@@ -108,12 +109,11 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
-        printf("Usage: mervish_bench [Lines] [WorkDir]\n"
-               "Times mervish's scan of a generated validated file (2,000,000 lines) against a floor of\n"
-               "reading and splitting the same lines, in the same run.\n");
-        return 0;
-    }
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Lines] [WorkDir]\n"
+        "Times mervish's scan of a generated validated file (2,000,000 lines) against a floor of\n"
+        "reading and splitting the same lines, in the same run.\n");
     long lines = argc > 1 ? atol(argv[1]) : 2000000;
     std::string dir = argc > 2 ? argv[2] : ".";
     if (lines < 1) lines = 2000000;

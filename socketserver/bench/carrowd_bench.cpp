@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         "Requests per second of stanStan through carrowd on 1, 4 and all processors' connections,\n"
         "beside in-process stanStan on as many threads. --max-cpus: the server's Carrowd/MaxCPUs\n"
         "(0, no bound, unless given); Requests: a run's requests (at least 100000).\n";
-    AnswerHelp(argc, argv, usage);
+    AnswerStandardOptions(argc, argv, usage, {"--max-cpus"});
     std::vector<const char*> args;
     long maxCpus = 0;
     for (int i = 1; i < argc; ++i) {

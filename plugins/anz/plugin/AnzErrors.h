@@ -6,7 +6,7 @@
 
 enum AnzPluginError {
     ERR_PAF_POINT_TOO_SHORT = 531,
-    ERR_PAF_BUFFER_TOO_SMALL = 601,         // a result does not fit the caller's buffer
+    ERR_PAF_BUFFER_TOO_SMALL = 601,  // a result does not fit the caller's buffer
     ERR_PAF_NO_GEOCODE_WITH_LATLONG = 607,
     ERR_PAF_SEARCH_TIMED_OUT = 608,
     ERR_PAF_EXCEPTION = 609,
@@ -16,10 +16,10 @@ enum AnzPluginError {
     ERR_READPOINT_INVALID_RECNO = 622,
     ERR_PAF_PATH_TOO_LONG = 624,
     ERR_PAF_INVALID_VERSION_FILE = 626,
-    ERR_PAF_VERSION_MISMATCH = 627,         // record counts differ from PAF.ver
-    ERR_PAF_VERSION_OPEN = 628,             // PAF.ver cannot be opened
+    ERR_PAF_VERSION_MISMATCH = 627,  // record counts differ from PAF.ver
+    ERR_PAF_VERSION_OPEN = 628,      // PAF.ver cannot be opened
     ERR_PAF_NOT_OPEN = 633,
-    ERR_PAF_NOT_FOUND = 637,                // no PAF.ver in the directory
+    ERR_PAF_NOT_FOUND = 637,  // no PAF.ver in the directory
     ERR_PAF_BORDER_CORRUPT = 638,
     ERR_PAF_ZERO_FILE_SIZE = 639,
     ERR_PAF_INVALID_MEMORY_SIZE = 660,
@@ -40,5 +40,4 @@ enum AnzPluginError {
     ERR_PAF_GIF_ARF_MISMATCH = 689,
     ERR_PAF_INVALID_RESULT_PRIORITY = 690,
     ERR_PAF_GIF_FIELD_NOT_FOUND = 691,
-    ERR_PAF_NOT_AVAILABLE = 6408,           // an engine of this plug-in that is not built yet
 };

@@ -424,11 +424,22 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     int rc = validateClient.Load(errorText);
     if (rc)
         return rc;
+    // A grammar that cannot be opened keeps its code and the standardiser's
+    // text naming the file, for the caller and for the description of the code.
+    char openError[256] = "";
     if (db.GetPafVersion().databaseKind == DatabaseGnaf) {
-        rc = validateClient.OpenGrammar("_GnafAddress.grm", errorText);
-        if (rc && validateClient.OpenGrammar("_ArfAddress.grm", nullptr) != 0)
-            return rc;
-    } else if ((rc = validateClient.OpenGrammar(gbNz ? "_NzAddress.grm" : "_ArfGeocode.grm", errorText)) != 0) {
+        rc = validateClient.OpenGrammar("_GnafAddress.grm", openError);
+        if (rc && validateClient.OpenGrammar("_ArfAddress.grm", nullptr) == 0)
+            rc = 0;
+    } else {
+        rc = validateClient.OpenGrammar(gbNz ? "_NzAddress.grm" : "_ArfGeocode.grm", openError);
+    }
+    if (rc) {
+        openError[255] = 0;
+        if (errorText)
+            std::memcpy(errorText, openError, std::strlen(openError) + 1);
+        lastError = rc;
+        lastErrorDetail = openError;
         return rc;
     }
     db.HoldGrammar(validateClient.CurrentGrammar());
@@ -522,8 +533,13 @@ int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size
     ClearError(true);
     PafRec rec;
     rec.ReadDelimited(input ? input : "", options.cDelimiter, options.iFormatOptions, db.Codes());
-    if (flags & 0x800)
-        return CustomFormatAddress(rec, db, formatClient, static_cast<unsigned>(flags), output, size);
+    if (flags & 0x800) {
+        const int rc =
+            CustomFormatAddress(rec, db, formatClient, static_cast<unsigned>(flags), output, size, &lastErrorDetail);
+        if (rc)
+            lastError = rc;
+        return rc;
+    }
     if (flags & 0x8000) {
         rec.ApplyFormattingOptions(db.Codes(), static_cast<unsigned>(flags));
         std::string work;

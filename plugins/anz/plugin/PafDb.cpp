@@ -100,10 +100,12 @@ int PafDb::ReadVersion(const char* directory, char* error, size_t errorSize) {
     if (!PrependDirectory(path, directory, "PAF.ver", sizeof(path)))
         return ERR_PAF_PATH_TOO_LONG;
     if (!FileExists_(path)) {
-        SetError(error, errorSize, path);
+        SetError(error, errorSize, "cannot read the version file ", path);
         return ERR_PAF_NOT_FOUND;
     }
     oVersion.ReadVersionFile(directory, true);
+    if (oVersion.status == ERR_PAF_VERSION_OPEN || oVersion.status == ERR_PAF_VERSION_READ)
+        SetError(error, errorSize, "cannot read the version file ", path);
     return oVersion.status;
 }
 

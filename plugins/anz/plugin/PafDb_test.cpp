@@ -162,6 +162,9 @@ TEST(PafDb, OpenFailures) {
         if (c.expected == ERR_PAF_NOT_FOUND || c.expected == ERR_FILEREADING_OPEN) {
             EXPECT_NE(std::string::npos, std::string(error).find(scratch.Dir())) << c.label << ": " << error;
         }
+        if (c.expected == ERR_PAF_NOT_FOUND) {
+            EXPECT_EQ("cannot read the version file " + Path(scratch.Dir(), "PAF.ver"), error) << c.label;
+        }
         EXPECT_FALSE(db.IsOpen());
     }
 }

@@ -255,7 +255,8 @@ bool FormatReplaceAll(char* buffer, const char* from, const char* to, int size) 
     return true;
 }
 
-int CustomFormatAddress(PafRec record, PafDb& db, StanRtWrapper& client, unsigned flags, char* out, int size) {
+int CustomFormatAddress(PafRec record, PafDb& db, StanRtWrapper& client, unsigned flags, char* out, int size,
+                        std::string* errorText) {
     if (!out || size <= 1)
         return ERR_PAF_BUFFER_TOO_SMALL;
     out[0] = 0;
@@ -292,6 +293,8 @@ int CustomFormatAddress(PafRec record, PafDb& db, StanRtWrapper& client, unsigne
         rc = client.GetOutputDelimiter(&delimiter);
     if (rc) {
         out[0] = 0;
+        if (errorText)
+            *errorText = error;
         return rc;
     }
     if (!delimiter)

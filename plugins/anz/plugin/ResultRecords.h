@@ -36,8 +36,11 @@ void AdjustReliabilityDigit(char* digit, char gifFlag, int houseNumberGap);
 bool LatLongToBuffer(char* buffer, int size, const char* latitude, const char* longitude, const char* reliability);
 
 // The address lines of "_FormatAddress.grm" for a record under the format
-// option bits (0x1 joins them by ", ", 0x4000 by CR LF, else LF).
-int CustomFormatAddress(PafRec record, PafDb& db, StanRtWrapper& client, unsigned flags, char* out, int size);
+// option bits (0x1 joins them by ", ", 0x4000 by CR LF, else LF). On a failure
+// of the grammar its text (naming the file that could not be opened) goes to
+// error when one is given.
+int CustomFormatAddress(PafRec record, PafDb& db, StanRtWrapper& client, unsigned flags, char* out, int size,
+                        std::string* error = nullptr);
 // Replaces every from by to in a NUL-terminated buffer of size bytes; false
 // when a longer replacement would not fit (the text then holds those made).
 bool FormatReplaceAll(char* buffer, const char* from, const char* to, int size);

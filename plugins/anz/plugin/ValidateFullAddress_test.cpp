@@ -142,6 +142,26 @@ TEST(ValidateFullAddress, FormattingGrammar) {
     EXPECT_STREQ("FORMATTED Smith IN SUNNYVALE", out);
 }
 
+// A grammar that cannot be opened: 1507, and the description of the code
+// names the file as the standardiser tried to open it.
+TEST(ValidateFullAddress, MissingGrammarIsNamed) {
+    Validation v(samplesets::Australian());
+    std::filesystem::remove(v.scratch.Path("grammars/_ArfGeocode.grm"));
+    FindPaf2 searcher(v.db);
+    char out[4096], error[256] = "";
+    ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
+    const std::string opened = v.scratch.Path("grammars/_ArfGeocode.grm");
+    EXPECT_NE(std::string::npos, std::string(error).find(opened)) << error;
+    char text[256] = "";
+    ASSERT_EQ(0, searcher.GetErrorDescription(text, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(text)));
+    EXPECT_NE(std::string::npos, std::string(text).find(opened)) << text;
+
+    // The custom format grammar of option 0x800.
+    ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.FormatAddress("NSW\t2000\tSUNNYVALE", out, 0x800, sizeof(out)));
+    ASSERT_EQ(0, searcher.GetErrorDescription(text, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(text)));
+    EXPECT_NE(std::string::npos, std::string(text).find("_FormatAddress.grm")) << text;
+}
+
 // A formatting grammar whose included table is missing: 1507, and the
 // description of the code names the file.
 TEST(ValidateFullAddress, FormattingGrammarWithoutItsTable) {

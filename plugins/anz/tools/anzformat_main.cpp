@@ -8,11 +8,12 @@
 //
 //   anzformat <AU|NZ>.<reference folder> <dpid>...
 
-#include "bindings/paflib/PafLibWrapper.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "bindings/paflib/PafLibWrapper.h"
+#include "common/HelpOption.h"
 
 namespace {
 
@@ -50,8 +51,10 @@ void Show(const char* label, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: anzformat <AU|NZ>.<reference folder> <dpid>...\n";
+    AnswerStandardOptions(argc, argv, usage);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: anzformat <AU|NZ>.<reference folder> <dpid>...\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     PafLibWrapper lib;

@@ -156,8 +156,6 @@ public:
     int FindGroupsByState(const TestPafRec& input, bool& found);
     int FindGroupsByStateOld(const TestPafRec& input, bool& found);
     int FindGroupsInFoundStates(const TestPafRec& input);
-    int FindStreetsByOldPostcode(const TestPafRec& input);
-    int FindPostalByOldPostcode(const TestPafRec& input);
     int CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange);
     int AddToFoundGroups(const GroupRec& group, const AlternStreetRec& alternate, int localityRecno,
                          uint64_t localityWord, const LocalityRec* locality, const SynonymRec* synonym,

@@ -438,7 +438,7 @@ int AnzValidate::FindGroupsInFoundStates(const TestPafRec& input) {
 }
 
 // ---------------------------------------------------------------------------
-// Old postcodes
+// Street candidates
 
 int AnzValidate::StreetCandidates(const char* name, bool tolerant, std::vector<int>& records, bool& notFound) {
     records.clear();
@@ -486,77 +486,6 @@ int AnzValidate::ReadStreetCandidate(int candidate, PafRec& record) {
     if (candidate < 0)
         return db.ReadAlternRec(-static_cast<long>(candidate), record, true);
     return db.ReadGroupRec(candidate, record);
-}
-
-int AnzValidate::FindStreetsByOldPostcode(const TestPafRec& input) {
-    if (!input.StreetName[0] || !input.Postcode || !oldPostcodeBound)
-        return 0;
-    std::vector<int> candidates;
-    bool notFound = false;
-    int rc = StreetCandidates(input.StreetName, false, candidates, notFound);
-    if (rc || notFound)
-        return rc;
-    PafRec record;
-    for (int candidate : candidates) {
-        if ((rc = ReadStreetCandidate(candidate, record)) != 0)
-            return rc;
-        const bool alternate = candidate < 0;
-        const char* street = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
-        const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
-        const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
-        if (std::strcmp(street, input.StreetName) != 0 || std::strcmp(type, input.StreetType) != 0 ||
-            std::strcmp(suffix, input.StreetSuffix) != 0)
-            continue;
-        long locality = 0;
-        if ((rc = db.LocalityFromGroup(record.Group.GroupRecno, locality)) != 0)
-            return rc;
-        unsigned short old = 0;
-        if ((rc = LookupGifOldPostcode(oldPostcodeGeocode, 0, static_cast<int>(record.Group.GroupRecno),
-                                       static_cast<int>(locality), old)) != 0)
-            return rc;
-        if (old != input.Postcode)
-            continue;
-        if ((rc = AddToFoundGroups(record.Group, record.AlternStreet, static_cast<int>(locality), PEN_OLD_POSTCODE,
-                                   nullptr, nullptr, 0)) != 0)
-            return rc;
-    }
-    return 0;
-}
-
-int AnzValidate::FindPostalByOldPostcode(const TestPafRec& input) {
-    if (!input.PostalType[0] || !input.Postcode || !oldPostcodeBound)
-        return 0;
-    int rc = BeginListByOldPostcode(input.Postcode);
-    const AlternStreetRec none;
-    PafRec record;
-    while (rc == 0) {
-        int kind = 0, number = 0;
-        if ((rc = NextByGeocode(kind, number)) != 0 || number == 0)
-            break;
-        if (kind == 2) {
-            if ((rc = db.ReadGroupRec(number, record)) != 0)
-                break;
-            if (std::strcmp(record.Group.PostalType, input.PostalType) != 0)
-                continue;
-            long locality = 0;
-            if ((rc = db.LocalityFromGroup(number, locality)) != 0)
-                break;
-            rc = AddToFoundGroups(record.Group, none, static_cast<int>(locality), PEN_OLD_POSTCODE, nullptr, nullptr, 0);
-        } else if (kind == 1) {
-            if ((rc = db.ReadLocalityRec(number, record)) != 0)
-                break;
-            const LocalityRec locality = record.Locality;
-            for (long g = locality.FirstGroupRecno; g < static_cast<long>(locality.EndGroupRecno) && rc == 0; ++g) {
-                if ((rc = db.ReadGroupRec(g, record)) != 0)
-                    break;
-                if (record.Group.StreetName[0])
-                    break;
-                if (std::strcmp(record.Group.PostalType, input.PostalType) == 0)
-                    rc = AddToFoundGroups(record.Group, none, number, PEN_OLD_POSTCODE, &locality, nullptr, 0);
-            }
-        }
-    }
-    return rc;
 }
 
 int AnzValidate::CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange) {

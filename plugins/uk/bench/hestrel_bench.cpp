@@ -56,12 +56,13 @@ bool BareLookup(UkArfDb& db, const std::string& postcode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "Postcode list requests per second through libwendle on a generated UK set, on one thread\n"
-               "and on every processor, beside the bare look-up of the same postcodes in the same run.\n"
-               "Points: delivery points of the set (1000000); WorkDir: where the set goes\n"
-               "(build/hestrel_bench).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "Postcode list requests per second through libwendle on a generated UK set, on one thread\n"
+        "and on every processor, beside the bare look-up of the same postcodes in the same run.\n"
+        "Points: delivery points of the set (1000000); WorkDir: where the set goes\n"
+        "(build/hestrel_bench).\n");
     const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : "build/hestrel_bench";
     const std::string dir = std::filesystem::absolute(work + "/set").string();

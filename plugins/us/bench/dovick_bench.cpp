@@ -97,12 +97,13 @@ bool StreetRecords(UsArfDb& db, const Query& q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "LookupAddress calls per second through libwendle on a generated US set, on one thread and\n"
-               "on every processor, beside the bare look-ups of the same addresses in the same run.\n"
-               "Points: delivery ranges of the set (1000000); WorkDir: where the set goes\n"
-               "(build/dovick_bench).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "LookupAddress calls per second through libwendle on a generated US set, on one thread and\n"
+        "on every processor, beside the bare look-ups of the same addresses in the same run.\n"
+        "Points: delivery ranges of the set (1000000); WorkDir: where the set goes\n"
+        "(build/dovick_bench).\n");
     const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : "build/dovick_bench";
     const std::string dir = std::filesystem::absolute(work + "/set").string();

@@ -229,14 +229,15 @@ bool ReadySet(const std::string& dir, int points, Generate generate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Addresses] [WorkDir] [Seconds] [Countries]\n"
-               "Type-ahead hints through libwendle on generated US and UK sets, typed a keystroke at a time:\n"
-               "median and 99th percentile time per keystroke and keystrokes per second on one thread and on\n"
-               "every processor, beside the bare prefix look-up of the typed words in the name indexes.\n"
-               "Points: delivery points of each set (1000000); Addresses: typed addresses (10000);\n"
-               "WorkDir: where the sets go and stay for the next run (build/hints_bench); Seconds: the most\n"
-               "time of each measurement (0: type every address); Countries: US, UK or US,UK (both).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [Addresses] [WorkDir] [Seconds] [Countries]\n"
+        "Type-ahead hints through libwendle on generated US and UK sets, typed a keystroke at a time:\n"
+        "median and 99th percentile time per keystroke and keystrokes per second on one thread and on\n"
+        "every processor, beside the bare prefix look-up of the typed words in the name indexes.\n"
+        "Points: delivery points of each set (1000000); Addresses: typed addresses (10000);\n"
+        "WorkDir: where the sets go and stay for the next run (build/hints_bench); Seconds: the most\n"
+        "time of each measurement (0: type every address); Countries: US, UK or US,UK (both).\n");
     const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const size_t wanted = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
     const std::string work = std::filesystem::absolute(argc > 3 ? argv[3] : "build/hints_bench").string();

@@ -15,18 +15,31 @@
 
 int SetGeneratorMain(int argc, char** argv, const char* program, const char* source, const char* unit,
                      const SetGenerator& generate) {
+    if (AsksForVersion(argc, argv)) return PrintVersion();
     const bool help = AsksForHelp(argc, argv);
     int points = 2000;
     unsigned long long seed = 1;
     bool copies = true;
     bool usage = false;
+    // An unknown option is named (getopt would name only its letters).
+    for (int i = 1; i < argc && !help && !usage; ++i)
+        if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2]) {
+            ReportUnknownOption(argv[0], argv[i]);
+            usage = true;
+        }
+    opterr = 0;
     int option;
-    while (!help && (option = getopt(argc, argv, "n:s:B")) != -1) {
+    while (!help && !usage && (option = getopt(argc, argv, "n:s:B")) != -1) {
         switch (option) {
             case 'n': points = std::atoi(optarg); break;
             case 's': seed = std::strtoull(optarg, nullptr, 10); break;
             case 'B': copies = false; break;
-            default: usage = true; break;
+            default: {
+                const char letter[] = {'-', static_cast<char>(optopt), '\0'};
+                if (optopt != 'n' && optopt != 's') ReportUnknownOption(argv[0], letter);
+                usage = true;
+                break;
+            }
         }
     }
     if (help || usage || optind != argc - 1 || points < 1) {

@@ -501,15 +501,18 @@ std::vector<int> ParseCounts(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [-c Connections] [Grammar] [Addresses] [WorkDir]\n"
-               "Requests per second through selvane beside the same calls made in process through the\n"
-               "library bindings, on 1, 4, 8 and as many connections as processors.\n"
-               "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
-               "(1000000, 0 for none); Connections: the connection counts instead, such as 8 or 1,8;\n"
-               "Grammar and Addresses: the grammar and sample addresses of the Standardise requests;\n"
-               "WorkDir: where the reference set and the daemon's files go. --rest: the requests go to\n"
-               "/rest/stan/standardise and /rest/address/validate instead of SOAP.\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [-c Connections] [Grammar] [Addresses] "
+        "[WorkDir]\n"
+        "Requests per second through selvane beside the same calls made in process through the\n"
+        "library bindings, on 1, 4, 8 and as many connections as processors.\n"
+        "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
+        "(1000000, 0 for none); Connections: the connection counts instead, such as 8 or 1,8;\n"
+        "Grammar and Addresses: the grammar and sample addresses of the Standardise requests;\n"
+        "WorkDir: where the reference set and the daemon's files go. --rest: the requests go to\n"
+        "/rest/stan/standardise and /rest/address/validate instead of SOAP.\n",
+        {"--rest", "-r", "-m", "-c"});
     long requestsEach = 2000;
     long memoryRequests = 1000000;
     std::vector<int> counts;

@@ -74,11 +74,12 @@ double Rate(int threads, double seconds, const std::vector<Point>& points,
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [WorkDir] [Seconds]\n"
-               "Point-in-shape look-ups per second over 20000 generated polygons, on disk and mapped,\n"
-               "on 1 and 4 threads, beside a plain scan of every polygon. WorkDir: where the shape\n"
-               "files go (the current folder); Seconds: the time of each measure (2).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [WorkDir] [Seconds]\n"
+        "Point-in-shape look-ups per second over 20000 generated polygons, on disk and mapped,\n"
+        "on 1 and 4 threads, beside a plain scan of every polygon. WorkDir: where the shape\n"
+        "files go (the current folder); Seconds: the time of each measure (2).\n");
     std::string dir = argc > 1 ? argv[1] : ".";
     double seconds = argc > 2 ? atof(argv[2]) : 2;
     if (!(seconds > 0)) seconds = 2;

@@ -187,12 +187,13 @@ void Print(const char* what, unsigned threads, Figures f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Addresses] [WorkDir]\n"
-               "Type-ahead hints per keystroke through libwendle, typing addresses of a generated\n"
-               "Australian set one key at a time, on one thread and on every processor, beside the\n"
-               "bare look-up floor. Points: the size of the set (1000000); Addresses: addresses typed\n"
-               "(10000); WorkDir: where the set is built once (hint_bench_<Points> in the current folder).\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [Addresses] [WorkDir]\n"
+        "Type-ahead hints per keystroke through libwendle, typing addresses of a generated\n"
+        "Australian set one key at a time, on one thread and on every processor, beside the\n"
+        "bare look-up floor. Points: the size of the set (1000000); Addresses: addresses typed\n"
+        "(10000); WorkDir: where the set is built once (hint_bench_<Points> in the current folder).\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
     // Absolute: ambrec runs in the set's folder.

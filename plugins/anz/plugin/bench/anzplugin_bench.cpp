@@ -147,11 +147,12 @@ Figure Run(PafDb& db, bool gnaf, long points, unsigned threads, bool bare) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [WorkDir]\n"
-               "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
-               "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
-               "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [WorkDir]\n"
+        "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
+        "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
+        "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / ("anzbench." + std::to_string(getpid()))).string();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());

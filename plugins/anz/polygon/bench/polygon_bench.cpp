@@ -138,12 +138,12 @@ bool SameDpids(const std::set<std::string>& search, const std::set<std::string>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-                   "Usage: %s [Points] [WorkDir]\n"
-                   "Times radius searches of 500 m, 5 km and 50 km, a polygon and a Count statistic\n"
-                   "through libwendle over a generated set (1000000 points by default, kept in\n"
-                   "WorkDir, default ./polygon_bench), each beside a brute-force scan of every\n"
-                   "DPID with the same geocode fields.\n");
+    AnswerStandardOptions(argc, argv,
+                          "Usage: %s [Points] [WorkDir]\n"
+                          "Times radius searches of 500 m, 5 km and 50 km, a polygon and a Count statistic\n"
+                          "through libwendle over a generated set (1000000 points by default, kept in\n"
+                          "WorkDir, default ./polygon_bench), each beside a brute-force scan of every\n"
+                          "DPID with the same geocode fields.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const std::string work = std::filesystem::absolute(argc > 2 ? argv[2] : "polygon_bench").string();
     if (points < 1000) {

@@ -189,14 +189,15 @@ double Percentile(std::vector<double> values, double p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
-               "Usage: %s [Points] [Lines] [Workers]\n"
-               "Free-text searches per second on one worker and on every processor over typed lines\n"
-               "of a generated Australian set, beside the bare point look-ups of the same run, with\n"
-               "how often the typed point comes first. Points: the size of the set (1000000); Lines:\n"
-               "typed lines (10000); Workers: threads of the second run (every online processor).\n"
-               "FREETEXT_BENCH_LINE=\"...\" searches that one line; FREETEXT_BENCH_SETS=<folder> keeps the\n"
-               "built set in that folder for later runs.\n");
+    AnswerStandardOptions(
+        argc, argv,
+        "Usage: %s [Points] [Lines] [Workers]\n"
+        "Free-text searches per second on one worker and on every processor over typed lines\n"
+        "of a generated Australian set, beside the bare point look-ups of the same run, with\n"
+        "how often the typed point comes first. Points: the size of the set (1000000); Lines:\n"
+        "typed lines (10000); Workers: threads of the second run (every online processor).\n"
+        "FREETEXT_BENCH_LINE=\"...\" searches that one line; FREETEXT_BENCH_SETS=<folder> keeps the\n"
+        "built set in that folder for later runs.\n");
     const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
     const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
     const unsigned cores = argc > 3 && std::atoi(argv[3]) > 0 ? static_cast<unsigned>(std::atoi(argv[3]))

@@ -710,7 +710,7 @@ int AddDpidIndex(const std::string& arf, int width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
+    AnswerStandardOptions(argc, argv,
                "Usage: %s [Points] [Addresses] [WorkDir] [MissesFile]\n"
                "How many typed address lines the address grammar and the validator bring to their\n"
                "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"

@@ -1,0 +1,89 @@
+// Every program of the build answers --help, --version and an option it does
+// not know alike: the usage or the version on standard output with status 0,
+// and a message naming the unknown option with another status, leaving no
+// file behind (an option is never taken for a file name or a folder).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "common/testlib/ChildProcess.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1000;
+    std::string out, err;
+};
+
+Outcome RunProgram(const TestScratch& scratch, const std::string& program, const std::string& argument) {
+    std::filesystem::create_directories(scratch.Path("run"));
+    ChildProcess child;
+    Outcome r;
+    std::string name = std::filesystem::path(program).filename().string();
+    if (!child.Spawn(program, name, {argument}, scratch.Dir(), "program", scratch.Path("run"))) return r;
+    if (!WaitUntil([&] { return child.Exited(); }, 60000)) {
+        child.Kill();
+        r.status = -2000;  // it waited for something: a menu or a server
+        return r;
+    }
+    r.status = child.Wait();
+    r.out = TestScratch::ReadAll(scratch.Path("program.out"));
+    r.err = TestScratch::ReadAll(scratch.Path("program.err"));
+    return r;
+}
+
+// The programs of bin/: every one but the test programs, the test doubles and
+// selvane (whose command line the service's tests cover).
+std::vector<std::string> Programs() {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVANE_BINARY_DIR) + "/bin")) {
+        std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.ends_with("_test") || name == "tdsresponder" ||
+            name == "gaskin_probe" || name == "selvane")
+            continue;
+        found.push_back(entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST(ProgramsTest, HelpVersionAndUnknownOptions) {
+    std::vector<std::string> programs = Programs();
+    std::set<std::string> names;
+    for (const std::string& p : programs) names.insert(std::filesystem::path(p).filename().string());
+    // The programs every build makes (the benchmarks too, where they are built).
+    for (const char* expected : {"ambrec", "anzformat", "carrowd", "mailgen", "mervish", "nzgridgen",
+                                 "pennick", "pirrel", "rawgifgen", "rawgnafgen", "rawintlgen", "rawnzgen",
+                                 "rawpafgen", "rawpoigen", "rawshapegen", "tormic", "ukarfgen", "usarfgen"})
+        EXPECT_TRUE(names.count(expected)) << expected << " is not in bin/";
+
+    const std::regex version("[0-9]+(\\.[0-9]+)+\n");
+    for (const std::string& program : programs) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        SCOPED_TRACE(name);
+        TestScratch scratch;
+
+        Outcome help = RunProgram(scratch, program, "--help");
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_NE(help.out.find(name), std::string::npos) << "usage:\n" << help.out;
+
+        Outcome shown = RunProgram(scratch, program, "--version");
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_TRUE(std::regex_match(shown.out, version)) << "version: [" << shown.out << "]";
+
+        Outcome refused = RunProgram(scratch, program, "--no-such-option");
+        EXPECT_GT(refused.status, 0) << refused.out;
+        EXPECT_NE(refused.err.find("'--no-such-option'"), std::string::npos) << refused.err;
+        std::vector<std::string> left = FolderNames(scratch.Path("run"));
+        EXPECT_TRUE(left.empty()) << "left in its folder: " << (left.empty() ? "" : left[0]);
+    }
+}
+
+}  // namespace
