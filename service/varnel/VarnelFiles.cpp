@@ -3,6 +3,7 @@
 #include "service/varnel/VarnelFiles.h"
 
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path) {
         counter = ToBase36(giVarnelDirCounter);
     }
     std::string name = base + user + "_" + ToBase36(static_cast<unsigned long long>(time(nullptr))) + counter + "_XXXXXX";
-    if (name.size() >= 256) return false;
+    if (name.size() >= PATH_MAX) return false;
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) return false;
