@@ -112,18 +112,37 @@ function(corvane_tests name)
 endfunction()
 
 # corvane_test_code(<target> [GTEST])
-# Test programs are compiled for speed of building: in the sanitizer build
-# their own code is not optimised (the code under test keeps its flags), and
-# a GoogleTest program parses the framework's headers once (precompiled).
+# Test programs are compiled for speed of building: their own code is not
+# optimised (the code under test keeps the build's flags), and the GoogleTest
+# programs share one precompiled copy of the framework's headers.
 function(corvane_test_code target)
   cmake_parse_arguments(A "GTEST" "" "" ${ARGN})
-  if((CORVANE_SANITIZE OR CORVANE_SANITIZE_THREAD) AND CORVANE_TEST_OPT)
+  if(CORVANE_TEST_OPT)
     target_compile_options(${target} PRIVATE ${CORVANE_TEST_OPT})
   endif()
   if(CORVANE_PCH AND A_GTEST)
-    target_precompile_headers(${target} PRIVATE
-      <gtest/gtest.h> <string> <vector> <map> <memory> <filesystem> <fstream> <thread>)
+    corvane_test_pch_owner()
+    target_precompile_headers(${target} REUSE_FROM corvane_testpch)
   endif()
+endfunction()
+
+# The target that compiles the test programs' precompiled header, once. It is
+# compiled as they are (a program, with the test code's flags) and defines no
+# macro of its own, so that every test program can use it: the compiler takes
+# a precompiled header only where the flags and the macros it saw agree.
+function(corvane_test_pch_owner)
+  if(TARGET corvane_testpch)
+    return()
+  endif()
+  set(stub ${CMAKE_BINARY_DIR}/corvane_testpch.cpp)
+  file(WRITE ${stub} "int main() { return 0; }\n")
+  add_executable(corvane_testpch ${stub})
+  target_link_libraries(corvane_testpch PRIVATE GTest::gtest Threads::Threads)
+  if(CORVANE_TEST_OPT)
+    target_compile_options(corvane_testpch PRIVATE ${CORVANE_TEST_OPT})
+  endif()
+  target_precompile_headers(corvane_testpch PRIVATE
+    <gtest/gtest.h> <string> <vector> <map> <memory> <filesystem> <fstream> <thread>)
 endfunction()
 
 # corvane_add_gtest(<test name> <program target> [SHARDS <n>] [ARGS <arg>...])
@@ -226,5 +245,88 @@ function(corvane_fuzzers)
     add_test(NAME ${name}_seeds COMMAND ${runner} ${name} ${srcdir}/testdata/fuzz/${name})
     set_tests_properties(${name}_seeds PROPERTIES TIMEOUT 600
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testtmp)
+  endforeach()
+endfunction()
+
+# corvane_product_pch()
+# The project's own code parses the same standard headers in nearly every
+# file; each deliverable's code uses one precompiled copy of them instead
+# (one for libraries, one for programs, as the two are compiled with other
+# flags). Called once all folders are added. A target or a source with
+# compile options of its own keeps parsing the headers itself (the compiler
+# would refuse the precompiled copy), and so does the test code, which has
+# its own. The compiler checks that the macros the headers test are the same.
+function(corvane_product_pch)
+  if(NOT CORVANE_PCH OR CORVANE_FUZZ)
+    return()
+  endif()
+  set(headers <algorithm> <atomic> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
+    <map> <memory> <mutex> <string> <vector>)
+  set(cxx_headers)
+  foreach(h ${headers})
+    list(APPEND cxx_headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  set(stub ${CMAKE_BINARY_DIR}/corvane_pch.cpp)
+  file(WRITE ${stub} "int main() { return 0; }\n")
+  add_library(corvane_pch_lib OBJECT ${stub})
+  set_target_properties(corvane_pch_lib PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(corvane_pch_lib PRIVATE ${cxx_headers})
+  add_executable(corvane_pch_exe ${stub})
+  target_precompile_headers(corvane_pch_exe PRIVATE ${cxx_headers})
+  corvane_product_pch_targets()
+endfunction()
+
+# corvane_all_targets(<out>): every target that the folders of the build define.
+function(corvane_all_targets out)
+  set(found)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND found ${targets})
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(corvane_product_pch_targets)
+  corvane_all_targets(targets)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(t MATCHES "^corvane_pch_")
+      continue()
+    elseif(type STREQUAL "EXECUTABLE")
+      set(owner corvane_pch_exe)
+    elseif(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      set(owner corvane_pch_lib)
+    else()
+      continue()
+    endif()
+    get_target_property(own ${t} PRECOMPILE_HEADERS)
+    get_target_property(reuse ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+    # Every target starts with the options of the whole build; only more of its own count.
+    get_target_property(options ${t} COMPILE_OPTIONS)
+    get_directory_property(common DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+    if(own OR reuse OR NOT "${options}" STREQUAL "${common}")
+      continue()
+    endif()
+    get_target_property(srcdir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    set(cxx FALSE)
+    foreach(s ${sources})
+      if(s MATCHES "^\\$<")
+        continue()
+      endif()
+      get_source_file_property(srcoptions ${s} DIRECTORY ${srcdir} COMPILE_OPTIONS)
+      if(srcoptions)
+        set_source_files_properties(${s} DIRECTORY ${srcdir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      elseif(s MATCHES "\\.(cpp|cc|cxx)$")
+        set(cxx TRUE)
+      endif()
+    endforeach()
+    if(cxx)
+      target_precompile_headers(${t} REUSE_FROM ${owner})
+    endif()
   endforeach()
 endfunction()

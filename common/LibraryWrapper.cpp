@@ -31,21 +31,19 @@ void QZDLL::GetError(char* buffer, size_t size) {
     QZ_strcpy(buffer, text ? text : "", size);
 }
 
-LibraryWrapper::LibraryWrapper(const char* fileName) : pHandle(nullptr) {
-    QZ_strcpy(sFileName, fileName ? fileName : "", sizeof sFileName);
-}
+LibraryWrapper::LibraryWrapper(const char* fileName) : sFileName(fileName ? fileName : ""), pHandle(nullptr) {}
 
 LibraryWrapper::~LibraryWrapper() {}
 
 int LibraryWrapper::Load(char* error) {
     if (pHandle) return 0;
-    pHandle = QZDLL::Load(sFileName);
+    pHandle = QZDLL::Load(sFileName.c_str());
     if (!pHandle) {
         if (error) {
             QZDLL::GetError(error, 255);
-            if (strlen(error) + strlen(sFileName) + 2 <= 254) {
+            if (strlen(error) + sFileName.size() + 2 <= 254) {
                 strcat(error, ". ");
-                strcat(error, sFileName);
+                strcat(error, sFileName.c_str());
             }
         }
         return ERR_LIBWRAP_LOADLIBRARY;

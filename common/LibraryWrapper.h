@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "common/threads/QZNonCopyable.h"
 
@@ -52,7 +53,7 @@ class LibraryWrapper : private QZNonCopyable {
     int Load(char* error);
     bool Unload();
     bool IsLoaded() const { return pHandle != nullptr; }
-    const char* FileName() const { return sFileName; }
+    const char* FileName() const { return sFileName.c_str(); }
 
   protected:
     // Sets every bound function back to null; Unload calls it once the
@@ -75,6 +76,11 @@ class LibraryWrapper : private QZNonCopyable {
         return true;
     }
 
-    char sFileName[64];
+    // Gives the binding another file name to load; only while it is not loaded.
+    void SetFileName(const char* fileName) { sFileName = fileName ? fileName : ""; }
+
+    // The whole name as given, however long its path: a name cut short would
+    // open another file or none.
+    std::string sFileName;
     void* pHandle;
 };

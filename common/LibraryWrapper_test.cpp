@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "common/TestScratch.h"
 
 namespace {
 
@@ -99,10 +102,27 @@ TEST(LibraryWrapper, DestroyWithoutUnloadKeepsLibraryLoaded) {
     dlclose(handle);
 }
 
-TEST(LibraryWrapper, NameIsCutTo63Characters) {
-    std::string longName(80, 'n');
-    TestBinding b(longName.c_str());
-    EXPECT_EQ(strlen(b.FileName()), 63u);
+// A library under a long folder loads by its whole path, and a missing one
+// under a long folder names its whole path in the error.
+TEST(LibraryWrapper, LongPathsAreKeptWhole) {
+    std::string dir = FreshScratchDir("LibraryWrapperLongPath");
+    for (int i = 0; i < 4; ++i) dir += "/" + std::string(60, char('a' + i));
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/" + kLib;
+    std::filesystem::copy_file(std::string(CORVANE_LIB_DIR) + "/" + kLib, path);
+    ASSERT_GT(path.size(), 255u);
+
+    TestBinding b(path.c_str());
+    EXPECT_EQ(b.FileName(), path);
+    char error[256] = "";
+    ASSERT_EQ(b.Load(error), 0) << error;
+    EXPECT_EQ(b.add(2, 3), 5);
+    EXPECT_TRUE(b.Unload());
+
+    std::string missing = std::string(CORVANE_TEST_TMP) + "/" + std::string(70, 'm') + ".so";
+    TestBinding m(missing.c_str());
+    EXPECT_EQ(m.Load(error), ERR_LIBWRAP_LOADLIBRARY);
+    EXPECT_EQ(std::string(error).rfind(missing, 0), 0u) << error;
 }
 
 TEST(QZDLL, FixNameAndLoad) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <cwctype>
+#include <string>
 
 char* fgets_(char* buffer, int size, FILE* file) {
     if (!fgets(buffer, size, file)) return nullptr;
@@ -250,21 +251,34 @@ bool SplitDirAndPattern_(const char* text, char directory[256], char pattern[256
     return true;
 }
 
+namespace {
+
+// The split of SplitDirAndPattern_, without its limits: a directory of any
+// length is opened whole.
+void SplitWhole(const char* text, std::string& directory, std::string& pattern) {
+    const char* slash = strrchr(text, '/');
+    size_t dirLen = slash ? (size_t)(slash - text) + 1 : 0;
+    directory.assign(text, dirLen);
+    pattern.assign(text + dirLen);
+}
+
+}  // namespace
+
 char** Dir_(const char* text) {
-    char directory[256], pattern[256];
-    if (!SplitDirAndPattern_(text, directory, pattern)) return nullptr;
-    DIR* dir = opendir(directory);
+    std::string directory, pattern;
+    SplitWhole(text, directory, pattern);
+    DIR* dir = opendir(directory.c_str());
     if (!dir) return nullptr;
     size_t count = 0;
     while (struct dirent* entry = readdir(dir))
-        if (fnmatch(pattern, entry->d_name, 0) == 0) ++count;
+        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0) ++count;
     char** list = new char*[count + 1];
     rewinddir(dir);
     size_t n = 0;
     while (n < count) {
         struct dirent* entry = readdir(dir);
         if (!entry) break;
-        if (fnmatch(pattern, entry->d_name, 0) == 0) {
+        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0) {
             size_t len = strlen(entry->d_name);
             list[n] = new char[len + 1];
             memcpy(list[n], entry->d_name, len + 1);
@@ -277,13 +291,13 @@ char** Dir_(const char* text) {
 }
 
 bool FilePatternExists_(const char* text) {
-    char directory[256], pattern[256];
-    if (!SplitDirAndPattern_(text, directory, pattern)) return false;
-    DIR* dir = opendir(directory);
+    std::string directory, pattern;
+    SplitWhole(text, directory, pattern);
+    DIR* dir = opendir(directory.c_str());
     if (!dir) return false;
     bool found = false;
     while (struct dirent* entry = readdir(dir))
-        if (fnmatch(pattern, entry->d_name, 0) == 0) {
+        if (fnmatch(pattern.c_str(), entry->d_name, 0) == 0) {
             found = true;
             break;
         }

@@ -253,6 +253,18 @@ TEST(Portability, DirListsMatchingNames) {
     EXPECT_TRUE(FilePatternExists_(pattern.c_str()));
     EXPECT_FALSE(FilePatternExists_((tmp.Dir() + "/*.none").c_str()));
     EXPECT_FALSE(FilePatternExists_("*.grm"));
+
+    // A folder whose path is longer than 255 characters is listed whole.
+    std::string deep;
+    for (int i = 0; i < 5; ++i) deep += std::string(60, char('a' + i)) + "/";
+    tmp.Write(deep + "deep.grm", "");
+    std::string deepPattern = tmp.Path(deep + "*.grm");
+    ASSERT_GT(deepPattern.size(), 300u);
+    list = Dir_(deepPattern.c_str());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ListOf(list), std::vector<std::string>{"deep.grm"});
+    FreeArray_(list);
+    EXPECT_TRUE(FilePatternExists_(deepPattern.c_str()));
 }
 
 TEST(Portability, SplitDirAndPattern) {

@@ -1,6 +1,7 @@
 #include "datafiles/Db3File.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -181,6 +182,11 @@ int Db3File::Open(const char* path, OpenPafType type, char* error, size_t errorS
     std::string full = path ? path : "";
     if (!EndsWithNoCase(full.c_str(), ".qzdb"))
         full += ".qzdb";
+    if (full.size() >= sizeof(sPath)) {
+        if (error && errorSize)
+            ConcatStrings(error, errorSize, std::strerror(ENAMETOOLONG), ". ", full.c_str());
+        return ERR_FILEREADING_OPEN;
+    }
     ConcatStrings(sPath, sizeof(sPath), full.c_str());
     std::string mapping = sPath;
     for (char& c : mapping)

@@ -6,6 +6,7 @@
 // repeated values once in a lookup block). Every value is handed back as text.
 // All integers in the file are big-endian.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,7 +131,7 @@ private:
     unsigned iFixedRecordSize;
     std::vector<std::string> oMetaData;
     MTFile oFile;
-    char sPath[256];
+    char sPath[PATH_MAX];
     unsigned iReadSize;
     bool bOpen;
 };

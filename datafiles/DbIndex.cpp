@@ -654,9 +654,12 @@ int DbIndex::OpenRead(const char* directory, char* error, size_t errorSize, bool
     Close();
     if (error && errorSize)
         error[0] = 0;
-    char path[256];
-    if (!MakeQzPafName(path, sIndexFileName.c_str(), nullptr, directory, sizeof(path)))
+    char path[PATH_MAX];
+    if (!MakeQzPafName(path, sIndexFileName.c_str(), nullptr, directory, sizeof(path))) {
+        if (error && errorSize)
+            ConcatStrings(error, errorSize, std::strerror(ENAMETOOLONG), ". ", directory);
         return ERR_DBINDEX_OPEN;
+    }
     pFile = std::fopen(path, update ? "r+b" : "rb");
     if (!pFile) {
         if (error && errorSize)

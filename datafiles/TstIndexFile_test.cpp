@@ -141,7 +141,8 @@ TEST(TstIndexFile, EmptyMissingAndDamagedFiles)
     char error[256];
     std::string missing = dir.Path("missing.tin");
     EXPECT_EQ(index.Read(missing.c_str(), error, sizeof(error)), ERR_TST_OPEN_FILE_READ);
-    EXPECT_EQ(std::string(error), std::string(std::strerror(ENOENT)) + ". " + missing);
+    // The text as far as the buffer goes.
+    EXPECT_EQ(std::string(error), (std::string(std::strerror(ENOENT)) + ". " + missing).substr(0, sizeof(error) - 1));
 
     const std::string good = TinBuild(kNames);
     struct Case {

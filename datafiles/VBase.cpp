@@ -107,7 +107,7 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
     Close();
     iState = state_closed;
     sError[0] = 0;
-    ConcatStrings(sBaseName, 256, baseName);
+    ConcatStrings(sBaseName, sizeof(sBaseName), baseName);
     iMode = mode;
 
     const char* offsetMode = "rb";
@@ -118,10 +118,13 @@ int VBase::Open(const char* baseName, open_mode mode, const char* mappingName)
         recordMode = "r+b";
     }
 
-    char offsetPath[260];
-    char recordPath[260];
-    MakeQzPafName(offsetPath, sBaseName, ".p", nullptr, sizeof(offsetPath));
-    MakeQzPafName(recordPath, sBaseName, ".db", nullptr, sizeof(recordPath));
+    char offsetPath[PATH_MAX];
+    char recordPath[PATH_MAX];
+    if (!MakeQzPafName(offsetPath, sBaseName, ".p", nullptr, sizeof(offsetPath)) ||
+        !MakeQzPafName(recordPath, sBaseName, ".db", nullptr, sizeof(recordPath))) {
+        errno = ENAMETOOLONG;
+        return SetSystemError(ERR_VBASE_OPEN_PAF, sBaseName);
+    }
     if (mode == create) {
         // New files beside the old ones, which stay whole for their readers
         // until Close puts the new ones in their place.
@@ -258,7 +261,7 @@ void VBase::SetMemoryLocation(const char* baseName, const void* recordImage, int
                               int offsetSize)
 {
     Close();
-    ConcatStrings(sBaseName, 256, baseName);
+    ConcatStrings(sBaseName, sizeof(sBaseName), baseName);
     // An offset image that is not a whole number of entries is damaged: it
     // is not served (every read gives ERR_VBASE_INVALID_RECNO).
     if (offsetSize > 0 && offsetSize % 4 != 0) {

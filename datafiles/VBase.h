@@ -6,6 +6,7 @@
 // file (".p") holds each record's position in the record file as a 32-bit
 // little-endian number. Positions are 32-bit: a container stays below 4 GiB.
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -107,7 +108,7 @@ private:
     int LocateOnDisk(long n, bool hasNext, int tailLength, uint32_t& start, uint32_t& length);
 
     int iState;
-    char sBaseName[260];
+    char sBaseName[PATH_MAX];
     char* pRecordImage;
     char* pOffsetImage;
     FILE* pRecordFile;

@@ -2,6 +2,8 @@
 // Clients of the standardiser library over one process-wide binding:
 // StanRtWrapper holds one grammar handle, ManagerWrapper makes the library-level calls.
 
+#include <climits>
+
 #include "bindings/stanlib/StanLibWrapper.h"
 
 // Client codes.
@@ -67,7 +69,7 @@ class StanRtWrapper {
   private:
     unsigned int handle = 0;
     int lastStanCode = 0;
-    char currentGrammar[256] = {};
+    char currentGrammar[PATH_MAX] = {};
 };
 
 class ManagerWrapper {

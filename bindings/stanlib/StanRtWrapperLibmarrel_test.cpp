@@ -68,7 +68,8 @@ TEST_F(StanRtWrapperLibmarrel, OpenFailAndOpenAgain) {
     // The code's name, ". ", the library's detail naming the file, ". " and the name given.
     EXPECT_EQ(text.rfind("ERR_OPEN_GRAMMAR_FILE. ", 0), 0u) << text;
     ASSERT_GT(text.size(), missing.size() + 2);
-    EXPECT_EQ(text.substr(text.size() - missing.size() - 2), ". " + missing) << text;
+    // The name given ends the text, unless the 255 characters of the buffer end first.
+    if (text.size() < 255) EXPECT_EQ(text.substr(text.size() - missing.size() - 2), ". " + missing) << text;
     EXPECT_NE(text.find(missing), text.size() - missing.size()) << "no detail: " << text;
     EXPECT_EQ(client.Handle(), 0u);
     EXPECT_STREQ(client.CurrentGrammar(), "");

@@ -107,8 +107,9 @@ TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
     std::string missing = dir + "/missing.grm";
     EXPECT_EQ(client.OpenGrammar(missing.c_str(), error), ERR_STANRTWRAPPER_OPEN_GRAMMAR);
+    // The text is cut to the 255 characters the caller's buffer holds.
     EXPECT_EQ(std::string(error),
-              "ERR_OPEN_GRAMMAR_FILE. " + missing + ": No such file or directory. " + missing);
+              ("ERR_OPEN_GRAMMAR_FILE. " + missing + ": No such file or directory. " + missing).substr(0, 255));
     EXPECT_EQ(client.Handle(), 0u);
     char out[64];
     EXPECT_EQ(client.Stan("x", out, sizeof out, error), ERR_STANRTWRAPPER_NO_GRAMMAR);

@@ -6,6 +6,7 @@
 
 #include "builder/arfexport/ExportArf.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -255,7 +256,7 @@ int ExportSynonyms(const std::string& directory, const ExportArfSpec& spec, int 
 int ExportArf(const ExportArfSpec& spec) {
     const bool wantType = IsInFieldList(spec.LocalityFields, EF_LocalityType);
     const bool streets = !spec.PointFile.empty() || !spec.GroupFile.empty() || !spec.AlternFile.empty();
-    char path[256];
+    char path[PATH_MAX];
     if (int rc = GetArfPath(spec.ARF.c_str(), path, sizeof path)) return rc;
     std::string directory = path;
     if (!directory.empty() && directory.back() != '/') directory += '/';

@@ -6,6 +6,7 @@
 // into a section; splits record lines into fields and joins fields into
 // lines. Field positions are 1-based everywhere.
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ inline constexpr int ERR_DSSPEC_NO_NAMES = -30;        // the first field of the
 inline constexpr int ERR_DSSPEC_OUT_OF_MEMORY = -999;
 
 struct DataSourceSpec {
-    char Path[256] = {};
+    char Path[PATH_MAX] = {};
     char Delimiter = 0;   // 0: fixed-width fields
     char QuoteChar = 0;   // 0: none
     bool FieldNamesOnFirstLine = false;

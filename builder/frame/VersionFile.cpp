@@ -1,5 +1,6 @@
 #include "builder/frame/VersionFile.h"
 
+#include <climits>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -207,7 +208,7 @@ int ReadArfFormat(const char* path) {
 
 std::string ReadArfVersionFile(VersionFileInfo& info, const char* directory) {
     info.Clear();
-    char path[256];
+    char path[PATH_MAX];
     if (!PrependDirectory(path, directory, "PAF.ver", sizeof path)) return "ARF version file name too long";
     FILE* file = nullptr;
     if (!OpenFile(file, path, "r")) return "Error in opening ARF version file";

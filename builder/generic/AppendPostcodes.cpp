@@ -6,6 +6,7 @@
 // its "_NoPcode" name and the completed file take the input's name, so that a
 // run that fails leaves both files as they were.
 
+#include <climits>
 #include <strings.h>
 #include <unistd.h>
 
@@ -48,7 +49,7 @@ std::string KeptPath(const std::string& path) {
 }
 
 int PostcodeArf::Open(const std::string& name) {
-    char directory[256];
+    char directory[PATH_MAX];
     if (int rc = GetArfPath(name.c_str(), directory, sizeof directory)) return rc;
     return oArf.Open(directory);
 }

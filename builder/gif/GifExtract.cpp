@@ -4,6 +4,7 @@
 
 #include "builder/gif/GifExtract.h"
 
+#include <climits>
 #include <strings.h>
 
 #include <cstdio>
@@ -339,7 +340,7 @@ int ExtractGifBinaryMerged(const std::string& gifPath, const std::string& groupN
 }
 
 int ExtractLatLongBinary(const std::string& arfName, bool merge) {
-    char directory[256];
+    char directory[PATH_MAX];
     if (int rc = GetArfPath(arfName.c_str(), directory, sizeof directory)) return rc;
     std::string dir = directory;
     if (!dir.empty() && dir.back() == '/') dir.pop_back();

@@ -2,6 +2,7 @@
 
 #include "builder/gif/GifSpec.h"
 
+#include <climits>
 #include <strings.h>
 
 #include <cctype>
@@ -390,7 +391,7 @@ int GifSpec::ReadSection(IniSection& section) {
         }
     }
     if (section.GetValue(value, "ARF")) {
-        char directory[256];
+        char directory[PATH_MAX];
         if (value.empty()) {
             directory[0] = 0;
         } else if ((rc = GetArfPath(value.c_str(), directory, sizeof directory))) {

@@ -2,6 +2,7 @@
 
 // A read-only data file that many threads read at random offsets at once.
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -59,7 +60,7 @@ class MTFile : private QZNonCopyable {
     const char* pMapped;
     int iSize;
     time_t tModified;
-    char sPath[256];
+    char sPath[PATH_MAX];
     const char* pCallerMemory;
     FileMapping oMapping;
     // Disk mode: each reading thread's own handle of the file.

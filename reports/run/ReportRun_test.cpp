@@ -199,13 +199,16 @@ TEST(ReportRun, FailuresBeforeAndDuringTheRun) {
     char error[256];
     // A line longer than the line buffer is an error, never the end of the file.
     EXPECT_EQ(CreateReports(spec, nullptr, error, nullptr), ERR_RAZIVAROZU_READ_FILE);
-    EXPECT_EQ(std::string(error), "ERR_RAZIVAROZU_READ_FILE\nline 3 of " + data + " is longer than 123 characters");
+    // The detail follows the code's name when it fits the buffer.
+    const std::string detail = "\nline 3 of " + data + " is longer than 123 characters";
+    EXPECT_EQ(std::string(error), std::string("ERR_RAZIVAROZU_READ_FILE") + (24 + detail.size() < 256 ? detail : ""));
     EXPECT_FALSE(std::filesystem::exists(scratch.Path("out/ManifestReport.txt")));
 
     WriteBytes(data, "DPID,BSP\n1,2\n");
     std::string notADir = scratch.Write("file", "x");
     EXPECT_EQ(CreateReports(spec, (notADir + "/sub").c_str(), error, nullptr), ERR_RAZIVAROZU_CREATE_DIRECTORY);
-    EXPECT_EQ(std::string(error), "ERR_RAZIVAROZU_CREATE_DIRECTORY\n" + notADir + "/sub/");
+    const std::string where = "\n" + notADir + "/sub/";
+    EXPECT_EQ(std::string(error), std::string("ERR_RAZIVAROZU_CREATE_DIRECTORY") + (31 + where.size() < 256 ? where : ""));
 
     // A full disk while writing the temporary files or the reports is reported.
     spec.FileProcessing.SortByBsp = true;

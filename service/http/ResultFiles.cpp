@@ -256,7 +256,7 @@ bool IsValidPointAndRange(const char* point, const char* range) {
 ZipLibWrapper::ZipLibWrapper() : LibraryWrapper("libz.so") {}
 
 void ZipLibWrapper::UseRuntimeName(ZipLibWrapper& zip) {
-    snprintf(zip.sFileName, sizeof zip.sFileName, "%s", "libz.so.1");
+    zip.SetFileName("libz.so.1");
 }
 
 bool ZipLibWrapper::LoadFunctions(char* error) {

@@ -2,6 +2,7 @@
 
 #include "service/varnel/VarnelFiles.h"
 
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -182,7 +183,7 @@ bool CreateVarnelWorkDirectory(const std::string& userName, std::string& path, i
         counter = ToBase36(giVarnelDirCounter);
     }
     std::string name = base + user + "_" + ToBase36(static_cast<unsigned long long>(time(nullptr))) + counter + "_XXXXXX";
-    if (name.size() >= 256) return false;
+    if (name.size() >= PATH_MAX) return false;
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     // The base is held shared while the directory is made and locked, so that

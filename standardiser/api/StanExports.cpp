@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -406,7 +407,7 @@ time_t defaultProcessTime = 0;
 QZMutex processListGuard(QZMUTEX_NOT_RECURSIVE);
 
 void RefreshDefaultProcesses() {
-    char directory[256];
+    char directory[PATH_MAX];
     if (stanGet_DefaultDirectory(directory, sizeof directory) != 0) return;
     std::string pattern = std::string(directory) + "/*.grm";
     char** list = Dir_(pattern.c_str());

@@ -112,10 +112,10 @@ int LoadGrammarLibraries(GrammarLoader& loader, const char* directory) {
         if (info.vLibraries[i]) continue;
         const DllDef& d = g.vLibrarySections[i];
         std::string name = GrammarLibraryFileName(d.sLibraryName);
-        char path[256];
-        if (!(directory && *directory && prependDirectory(path, directory, name.c_str(), 255) &&
+        char path[PATH_MAX];
+        if (!(directory && *directory && prependDirectory(path, directory, name.c_str(), sizeof path - 1) &&
               FileExists_(path)))
-            StrCopyN(path, name.c_str(), 255);
+            StrCopyN(path, name.c_str(), sizeof path - 1);
         info.vLibraries[i] = QZDLL::Load(path);
         if (!info.vLibraries[i] && d.bFailOnLoadError) {
             SetExtra(loader, std::string(path) + ". " + LoaderMessage());

@@ -1,5 +1,6 @@
 #include "standardiser/engine/GrammarLoader.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,11 +22,11 @@ int LoadSubGrammarDirectly(GrammarLoader*& loader, const char* name, char* error
   loader = nullptr;
   if (errorText && size > 0) errorText[0] = 0;
   if (!name || !*name) return ERR_OPEN_GRAMMAR_FILE;
-  char path[256];
-  StrCopyN(path, name, 255);
+  char path[PATH_MAX];
+  StrCopyN(path, name, sizeof path - 1);
   if (directory && *directory && !IsAbsolutePath(name)) {
-    char joined[256];
-    if (prependDirectory(joined, directory, name, 255) && FileExists_(joined)) std::strcpy(path, joined);
+    char joined[PATH_MAX];
+    if (prependDirectory(joined, directory, name, sizeof joined - 1) && FileExists_(joined)) std::strcpy(path, joined);
   }
   auto sub = std::make_unique<GrammarLoader>();
   int rc = sub->ReadGrammar(path, CGrammar::kFullRead, flags & 0x400, IsAbsolutePath(path));
@@ -130,7 +131,7 @@ int GrammarLoader::CompleteLoad(const char* path, bool pathIsAbsolute, int debug
   oDynamicInfo.vInitResults.assign(oGrammar.vLibrarySections.size(), 0);
   oDynamicInfo.vFunctions.assign(oGrammar.vLibraryFunctions.size(), nullptr);
 
-  char directory[256];
+  char directory[PATH_MAX];
   GetDirectoryPart(directory, path);
 
   auto load = gServices.pLoadSubGrammar ? gServices.pLoadSubGrammar : LoadSubGrammarDirectly;

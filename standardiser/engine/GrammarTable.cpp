@@ -49,7 +49,7 @@ enum SlotState : int {
 // One slot of the table.
 struct Grammars {
     GrammarLoader* pLoader = nullptr;
-    char sName[256 + 4] = {};  // the name, or "**" name "**" once expired
+    char sName[PATH_MAX + 4] = {};  // the name, or "**" name "**" once expired
     int iReferences = 0;
     bool bKeepLoaded = false;
     int iState = kFree;
@@ -160,7 +160,7 @@ int TakeSlot(LoadedTable& t, const char* name, int& rc) {
         }
         s = Grammars();
         s.pLoader = loader;
-        StrCopyN(s.sName, name, 255);
+        StrCopyN(s.sName, name, PATH_MAX - 1);
         return static_cast<int>(i);
     }
     rc = ERR_TOO_MANY_GRAMMAR_FILES;
@@ -251,16 +251,16 @@ void StopWaiting(LoadedTable& t) {
 // An absolute name is used as it is; a relative one that does not exist is
 // looked for in the configured grammar directory.
 void ResolvePath(const char* name, char* path) {
-    StrCopyN(path, name, 255);
+    StrCopyN(path, name, PATH_MAX - 1);
     if (IsAbsolutePath(name) || FileExists_(name)) return;
-    char directory[256];
-    char joined[256];
-    if (GetDefaultDir(directory, sizeof directory) && prependDirectory(joined, directory, name, 255))
+    char directory[PATH_MAX];
+    char joined[PATH_MAX];
+    if (GetDefaultDir(directory, sizeof directory) && prependDirectory(joined, directory, name, sizeof joined - 1))
         std::strcpy(path, joined);
 }
 
 int ReadIntoLoader(GrammarLoader* loader, const char* name, bool headerOnly, int debugFlags) {
-    char path[256];
+    char path[PATH_MAX];
     ResolvePath(name, path);
     return loader->ReadGrammar(path, headerOnly ? CGrammar::kHeaderRead : CGrammar::kFullRead, debugFlags,
                                IsAbsolutePath(name));
@@ -410,11 +410,11 @@ int LoadGrammar(GrammarLoader*& grammar, const char* name, char* errorText, int 
     grammar = nullptr;
     if (errorText && errorTextSize > 0) errorText[0] = 0;
     if (!name || !*name) return ERR_OPEN_GRAMMAR_FILE;
-    char path[256];
-    StrCopyN(path, name, 255);
+    char path[PATH_MAX];
+    StrCopyN(path, name, sizeof path - 1);
     if (directory && *directory && !IsAbsolutePath(path)) {
-        char joined[256];
-        if (prependDirectory(joined, directory, path, 255) && FileExists_(joined)) std::strcpy(path, joined);
+        char joined[PATH_MAX];
+        if (prependDirectory(joined, directory, path, sizeof joined - 1) && FileExists_(joined)) std::strcpy(path, joined);
     }
     if (!fromStart) EnsureStarted();
     LoadedTable* t = gpTable.load();
@@ -554,8 +554,8 @@ int ExpireGrammar(const char* name, int& expired, int& reloaded, bool logErrors)
     reloaded = 0;
     LoadedTable* t = gpTable.load();
     if (!t || !name || IsExpiredName(name)) return 0;
-    char path[256];
-    StrCopyN(path, name, 255);
+    char path[PATH_MAX];
+    StrCopyN(path, name, sizeof path - 1);
     int index;
     GrammarLoader* loader = nullptr;
     {

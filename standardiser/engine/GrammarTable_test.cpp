@@ -451,7 +451,11 @@ TEST_F(GrammarTable, GrammarThatNamesItselfFailsWithoutHanging) {
     GrammarLoader* h = nullptr;
     char error[256];
     EXPECT_EQ(LoadGrammar(h, self.c_str(), error, 255, 0, false, nullptr), ERR_OPENGRAMMAR);
-    EXPECT_NE(std::string(error).find("already being read"), std::string::npos) << error;
+    // The message follows the grammar's path, as far as the 254 characters asked for go.
+    const std::string message = std::string(error);
+    const std::string whole = self + ". Grammar is already being read by a grammar that names it";
+    if (message.size() < 254) EXPECT_EQ(message, whole);
+    else EXPECT_EQ(message, whole.substr(0, message.size()));
     EXPECT_EQ(List(), "");
     EXPECT_EQ(GetClientCount(), 0);
 }

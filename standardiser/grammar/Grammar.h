@@ -3,6 +3,7 @@
 // The compiled form of one grammar file, filled once by a GrammarReader and
 // read-only afterwards, and the small companions a loaded grammar carries.
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -55,7 +56,7 @@ class CGrammar {
     int iFinaliseStart = -1;
     int iReadFlag = kNotRead;
     char sDescription[256] = {};
-    char sGrammarFile[256] = {};
+    char sGrammarFile[PATH_MAX] = {};
     std::vector<unsigned int> vPreParse;
     std::vector<unsigned int> vPostParse;
     std::vector<TokenDef> vTokenDefs;

@@ -157,7 +157,7 @@ int GrammarReader::ReadGrammarFile(const char* path, bool included) {
     }
     if (!included) {
         GetDirectoryPart(sGrammarDir, path);
-        StrCopyN(pGrammar.sGrammarFile, path, 255);
+        StrCopyN(pGrammar.sGrammarFile, path, sizeof pGrammar.sGrammarFile - 1);
     }
     bUtf8 = false;
     bEncrypted = false;
@@ -177,7 +177,7 @@ int GrammarReader::ReadGrammarFile(const char* path, bool included) {
         SetExtraInfo(path);
         return ERR_GRAMMAR_UNICODE_FILE;
     }
-    StrCopyN(sFileName, path, 255);
+    StrCopyN(sFileName, path, sizeof sFileName - 1);
     return ReadGrammarLines(file.f(), nullptr, 0);
 }
 
@@ -189,7 +189,7 @@ int GrammarReader::ReadGrammarText(const char* name, const char* text, size_t le
             std::printf("%s\n", name);
     }
     GetDirectoryPart(sGrammarDir, name);
-    StrCopyN(pGrammar.sGrammarFile, name, 255);
+    StrCopyN(pGrammar.sGrammarFile, name, sizeof pGrammar.sGrammarFile - 1);
     bUtf8 = false;
     bEncrypted = false;
     const unsigned char* head = reinterpret_cast<const unsigned char*>(text);
@@ -202,7 +202,7 @@ int GrammarReader::ReadGrammarText(const char* name, const char* text, size_t le
         SetExtraInfo(name);
         return ERR_GRAMMAR_UNICODE_FILE;
     }
-    StrCopyN(sFileName, name, 255);
+    StrCopyN(sFileName, name, sizeof sFileName - 1);
     return ReadGrammarLines(nullptr, text, length);
 }
 
@@ -211,7 +211,7 @@ int GrammarReader::ReadInclude(const char* pos) {
     std::string name = TrimmedText(p, FindUnquotedHash(p, false));
     const std::string* defined = LookUpDefine(name.c_str(), name.size());
     if (defined) name = *defined;
-    char path[256] = {};
+    char path[PATH_MAX] = {};
     FindGrammarFile(path, name.c_str(), name.size());
     if (iIncludeDepth >= kMaxIncludeDepth) {
         SetExtraInfo(path);

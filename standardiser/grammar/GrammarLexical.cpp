@@ -364,16 +364,16 @@ int GrammarReader::ReadDllErrorAction(const char*& pos, DllErrorAction& action, 
 bool GrammarReader::FindGrammarFile(char* destination, const char* name, size_t length) {
     std::string file(name, length);
     if (file.size() > 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-    char first[256] = {};
-    bool firstFits = prependDirectory(first, sGrammarDir, file.c_str(), 255);
+    char first[PATH_MAX] = {};
+    bool firstFits = prependDirectory(first, sGrammarDir, file.c_str(), sizeof first - 1);
     if (firstFits && FileExists_(first)) {
         std::memcpy(destination, first, sizeof first);
         return true;
     }
     std::memcpy(destination, first, sizeof first);
     if (!sDefaultDir[0] && !FetchDefaultDir()) return false;
-    char second[256] = {};
-    if (prependDirectory(second, sDefaultDir, file.c_str(), 255) && FileExists_(second)) {
+    char second[PATH_MAX] = {};
+    if (prependDirectory(second, sDefaultDir, file.c_str(), sizeof second - 1) && FileExists_(second)) {
         std::memcpy(destination, second, sizeof second);
         return true;
     }

@@ -274,7 +274,7 @@ int GrammarReader::EvaluateCondition(const char*& pos, const char* word, size_t 
             auto d = FindInStringStringVector(vDefines, text);
             if (d != vDefines.end()) text = d->sValue;
         }
-        char path[256];
+        char path[PATH_MAX];
         result = FindGrammarFile(path, text.c_str(), text.size());
         pos = end;
         return 0;

@@ -9,6 +9,7 @@
 // Every function that returns an int returns 0 or a code of GrammarErrors.h
 // (or of a library it calls, such as the configuration or the sealing).
 
+#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -81,8 +82,8 @@ class GrammarReader {
     static constexpr int kMaxBlocks = 20;
 
     CGrammar& pGrammar;
-    char sGrammarDir[256];
-    char sDefaultDir[256];
+    char sGrammarDir[PATH_MAX];
+    char sDefaultDir[PATH_MAX];
     int iOpenBlocks;
     std::vector<ConstantDef> vConstants;
     std::vector<StringString> vDefines;
@@ -100,7 +101,7 @@ class GrammarReader {
     const wchar_t* pDelimiters;
     int iDebugFlags;
     char sPendingToken[kGrammarNameSize];
-    char sFileName[257];
+    char sFileName[PATH_MAX];
     unsigned int iLine;
     bool bUtf8;
     bool bEncrypted;
@@ -249,7 +250,7 @@ class GrammarReader {
 
     // The grammar file search of "\INCLUDE" and "FILE_EXISTS": the name (a
     // double-quoted name loses its quotes) in the grammar's directory, else in
-    // the default grammar directory. The destination holds 256 bytes; when the
+    // the default grammar directory. The destination holds PATH_MAX bytes; when the
     // file is not found it holds the first candidate and the result is false.
     bool FindGrammarFile(char* destination, const char* name, size_t length);
 

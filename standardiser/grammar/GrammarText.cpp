@@ -58,7 +58,7 @@ void GetDirectoryPart(char* destination, const char* path) {
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') end = p + 1;
     size_t n = end ? static_cast<size_t>(end - path) : 0;
-    if (n > 255) n = 255;
+    if (n > PATH_MAX - 1) n = PATH_MAX - 1;
     std::memcpy(destination, path, n);
     destination[n] = 0;
 }

@@ -3,6 +3,7 @@
 // Small bounded text functions and path functions shared by the grammar
 // reader and the loaded-grammar table.
 
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -36,5 +37,5 @@ bool IsAbsolutePath(const char* path);
 bool prependDirectory(char* destination, const char* directory, const char* name, unsigned size);
 
 // The path up to and including its last backslash, "/" or ":"; empty when it
-// has none. The destination holds 256 bytes.
+// has none, cut to PATH_MAX - 1 characters. The destination holds PATH_MAX bytes.
 void GetDirectoryPart(char* destination, const char* path);

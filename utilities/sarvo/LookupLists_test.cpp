@@ -4,6 +4,8 @@
 #include "utilities/sarvo/LookupLists.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,7 +131,8 @@ TEST(LookupLists, SharedByNameAndWrittenByTheLastClose) {
     std::string bad = scratch.Path("no/dir/list.txt");
     SarvoAnswer failed = Close(d.text + "\tFile=" + bad);
     EXPECT_EQ(failed.code, ERR_LIST_OPEN_OUTPUT_FILE);
-    EXPECT_EQ(failed.text, "Cannot open output file " + bad);
+    EXPECT_EQ(failed.text, ("Cannot open output file " + bad).substr(0, failed.text.size()));
+    EXPECT_GE(failed.text.size(), std::min<size_t>(("Cannot open output file " + bad).size(), 200));
     EXPECT_EQ(Search(d.text + "\tY").text, "Invalid list handle");
 }
 

@@ -4,6 +4,8 @@
 #include "utilities/sarvo/SortFile.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <string>
@@ -82,7 +84,8 @@ TEST(SortFile, StableByColumnsDirectionsNullsAndHeader) {
         std::string path = scratch.Write("out.txt", (c.header ? header : "") + input);
         chmod(path.c_str(), 0640);
         std::string request = "File=" + path + ";Delimiter=9;" + (c.header ? "HeaderLine=True;" : "") + c.spec;
-        SarvoAnswer a = CallSarvo(qzuSortFile, request, 255);
+        // A buffer of 255 characters, or of the request when that is longer.
+        SarvoAnswer a = CallSarvo(qzuSortFile, request, std::max(255, static_cast<int>(request.size()) + 1));
         ASSERT_EQ(a.code, 0) << a.text;
         EXPECT_EQ(a.text, "");
         EXPECT_EQ(TestScratch::ReadAll(path), (c.header ? header : "") + c.expected) << c.spec;

@@ -354,7 +354,7 @@ TEST(GridOnShape, DamagedIndexFilesGiveTheirCodes) {
     WriteBytes(path, good.substr(0, 43));
     EXPECT_EQ(grid.Open(path.c_str(), error, OpenPafType_Disk), ERR_GRIDSHAPE_FILE_SIZE);
     EXPECT_NE(grid.Open(scratch.Path("none.gos").c_str(), error, OpenPafType_Disk), 0);
-    EXPECT_NE(error.find("none.gos"), std::string::npos) << error;
+    EXPECT_NE(error.find(scratch.Path("none.gos").substr(0, 100)), std::string::npos) << error;
 }
 
 }  // namespace

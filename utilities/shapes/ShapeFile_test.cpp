@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,7 +43,8 @@ TEST(ShapeFileReader, OpensBySetWithAnyExtensionOrCase) {
     ShapeFileReader r;
     std::string error;
     EXPECT_NE(r.Open(scratch.Path("missing.shp"), error, OpenPafType_Disk), 0);
-    EXPECT_NE(error.find("missing.shp"), std::string::npos) << error;
+    EXPECT_EQ((std::string(std::strerror(ENOENT)) + ". " + scratch.Path("missing.shp")).substr(0, error.size()), error);
+    EXPECT_GE(error.size(), 200u);
 }
 
 TEST(ShapeFileReader, DecodesRecordsInEveryMode) {

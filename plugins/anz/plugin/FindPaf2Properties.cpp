@@ -11,6 +11,7 @@
 #include "common/strings/StringTemplates.h"
 #include "datafiles/Db3File.h"
 
+#include <climits>
 #include <strings.h>
 
 #include <algorithm>
@@ -183,7 +184,7 @@ bool ReadInt(const char* text, long& value) {
 // Names of a directory's files that match a pattern, each once, sorted by byte value.
 std::vector<std::string> FilesMatching(const char* directory, const std::string& pattern) {
     std::vector<std::string> names;
-    char path[512];
+    char path[PATH_MAX];
     if (!PrependDirectory(path, directory, pattern.c_str(), sizeof(path)))
         return names;
     if (char** list = Dir_(path)) {
@@ -220,7 +221,7 @@ std::vector<std::string> PoiNames(const char* directory) {
 
 std::vector<std::string> PoiFields(const char* directory, const std::string& name) {
     std::vector<std::string> fields;
-    char path[512];
+    char path[PATH_MAX];
     if (!IsPlainFileName(name.c_str()) || !PrependDirectory(path, directory, (name + "_Poi").c_str(), sizeof(path)) ||
         std::strlen(path) >= 252)
         return fields;
@@ -387,7 +388,7 @@ bool FindPaf2::GetPropertyValue(const char* name, std::string& value) {
     } else if (is("POIFieldMappings")) {
         std::vector<std::string> all;
         for (const std::string& poi : PoiNames(directory)) {
-            char path[512];
+            char path[PATH_MAX];
             if (!PrependDirectory(path, directory, (poi + "_Poi").c_str(), sizeof(path)))
                 continue;
             Db3File database;

@@ -57,7 +57,7 @@ void LevelPath(char* out, const char* directory, const char* gif, const char* su
     if (name.size() > room)
         name.resize(room);
     name += suffix;
-    if (!PrependDirectory(out, directory, name.c_str(), 256))
+    if (!PrependDirectory(out, directory, name.c_str(), PATH_MAX))
         out[0] = 0;
 }
 
@@ -542,7 +542,7 @@ int GetGeographicalCodeFields(const char* directory, const char* gif, std::vecto
     if (rc)
         return rc;
     for (const char* suffix : {"", "_G", "_L"}) {
-        char path[256];
+        char path[PATH_MAX];
         LevelPath(path, directory, gif, suffix);
         int groups = 0;
         if (!path[0] || !IntProperty(path, "GroupCount", groups))
@@ -573,7 +573,7 @@ int GetGifStatus(const PafDb& db, const char* gif, std::string& status) {
         return rc;
     const char* suffixes[3] = {"", "_G", "_L"};
     for (int level = 0; level < 3; ++level) {
-        char path[256];
+        char path[PATH_MAX];
         LevelPath(path, db.Database(), gif, suffixes[level]);
         if (!path[0])
             continue;

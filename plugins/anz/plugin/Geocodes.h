@@ -9,6 +9,7 @@
 // directory: the point file (G), the group file (G_G), the locality file
 // (G_L) and the points-of-interest database (G_Poi).
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,11 @@ class PafDb;
 class GeocodeDef {
 public:
     char acGif[256];
-    char acPointFile[256];
-    char acGroupFile[256];
-    char acLocalityFile[256];
-    char acPoiFile[256];
+    // Paths of the levels' files: the set's folder and the file name.
+    char acPointFile[PATH_MAX];
+    char acGroupFile[PATH_MAX];
+    char acLocalityFile[PATH_MAX];
+    char acPoiFile[PATH_MAX];
     std::string sField;         // one field, or fields joined by "+"
     std::string sPercentField;  // F "+" F "%" for a common-value field, else empty
     int iFieldCount;

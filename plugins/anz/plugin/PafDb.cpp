@@ -96,7 +96,7 @@ int PafDb::SetLocRecnoBytes() {
 }
 
 int PafDb::ReadVersion(const char* directory, char* error, size_t errorSize) {
-    char path[256];
+    char path[PATH_MAX];
     if (!PrependDirectory(path, directory, "PAF.ver", sizeof(path)))
         return ERR_PAF_PATH_TOO_LONG;
     if (!FileExists_(path)) {
@@ -122,7 +122,7 @@ int PafDb::Open(const char* directory, int openType, char* error, unsigned long 
 
 int PafDb::OpenRecordFile(VBase& file, const char* name, bool required, bool& have, char* error,
                           size_t errorSize) {
-    char path[256];
+    char path[PATH_MAX];
     if (!PrependDirectory(path, acArfPath, name, sizeof(path) - 4))
         return ERR_PAF_PATH_TOO_LONG;
     have = true;
@@ -139,7 +139,7 @@ int PafDb::OpenRecordFile(VBase& file, const char* name, bool required, bool& ha
 
 int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
     const bool loadIndex = iOpenType != OpenPafType_Disk;
-    char path[256];
+    char path[PATH_MAX];
     auto name = [&](const char* file) { return PrependDirectory(path, directory, file, sizeof(path)); };
     auto exists = [&](const char* file) { return name(file) && FileExists_(path); };
 
@@ -262,7 +262,7 @@ int PafDb::OpenFiles(const char* directory, char* error, size_t errorSize) {
 }
 
 void PafDb::ReadSortPlans() {
-    char path[256];
+    char path[PATH_MAX];
     auto readTable = [&](const char* file, size_t size, std::unique_ptr<unsigned char[]>& table, bool dates) {
         if (!PrependDirectory(path, acArfPath, file, sizeof(path)))
             return;
@@ -281,7 +281,7 @@ void PafDb::ReadSortPlans() {
 }
 
 void PafDb::ReadInvalidSuburbAliases() {
-    char path[256];
+    char path[PATH_MAX];
     if (!PrependDirectory(path, acArfPath, "InvalidSuburbAliases.txt", sizeof(path)))
         return;
     FILE* f = std::fopen(path, "r");
@@ -399,7 +399,7 @@ void PafDb::ValidatePafVersionFile() {
 // whole at open. The image is private to this object.
 
 int PafDb::OpenInSharedMemory(const char* directory, char* error, size_t errorSize) {
-    char path[256];
+    char path[PATH_MAX];
     const int rc = ReadVersion(directory, error, errorSize);
     if (rc)
         return rc == ERR_PAF_VERSION_OPEN ? ERR_PAF_NOT_FOUND : rc;
@@ -487,7 +487,7 @@ int PafDb::RetrieveFromMemory(const char* image, size_t size) {
         return ERR_PAF_MISSING_MEMORY_TRAILER;
 
     auto sizeOf = [&](int i) { return oVersion.fileSizes[i] > 0 ? oVersion.fileSizes[i] : 0; };
-    char path[256];
+    char path[PATH_MAX];
     auto setRecords = [&](VBase& file, const char* base, int db, int p) {
         PrependDirectory(path, acArfPath, base, sizeof(path));
         file.SetMemoryLocation(path, slices[db], sizeOf(db), slices[p], sizeOf(p));

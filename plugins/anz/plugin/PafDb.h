@@ -19,6 +19,7 @@
 #include "datafiles/TstIndexFile.h"
 #include "datafiles/VBase.h"
 
+#include <climits>
 #include <atomic>
 #include <cstdint>
 #include <list>
@@ -236,7 +237,7 @@ private:
     uint64_t iSynonymCount = 0;
     uint64_t iAlternCount = 0;
     uint64_t iBorderAreaBase = 0;
-    char acArfPath[256] = {};
+    char acArfPath[PATH_MAX] = {};
     PafVersionFile oVersion;
     int iSortPlanMonth = 0;
     int iSortPlanYear = 0;

@@ -524,7 +524,7 @@ int ReadSortPlanDates(const char* directory, int& month, int& year, FILE* file) 
     month = year = 0;
     FILE* own = nullptr;
     if (!file) {
-        char path[256];
+        char path[PATH_MAX];
         if (!PrependDirectory(path, directory, "Bsp.db", sizeof(path)))
             return ERR_PAF_PATH_TOO_LONG;
         own = file = std::fopen(path, "rb");
@@ -651,7 +651,7 @@ int PafDb::GetPoiFile(const char* name, PoiFileInfo& set, std::string& error) {
     if (!database || !names || !words || !hashFile || !hashIndex)
         return ERR_PAF_OUT_OF_MEMORY;
 
-    char path[256];
+    char path[PATH_MAX];
     char text[512] = {};
     const std::string base = std::string(name) + "_Poi";
     auto file = [&](const std::string& suffix) {

@@ -6,6 +6,7 @@
 #include "common/Portability.h"
 #include "datafiles/VBase.h"
 
+#include <climits>
 #include <strings.h>
 
 #include <algorithm>
@@ -111,7 +112,7 @@ void PafVersionFile::ParseText(const char* text) {
 
 void PafVersionFile::ReadVersionFile(const char* directory, bool log) {
     Clear();
-    char path[256];
+    char path[PATH_MAX];
     if (!MakeQzPafName(path, "PAF", ".ver", directory, sizeof(path))) {
         status = ERR_PAF_PATH_TOO_LONG;
         if (log)

@@ -538,7 +538,8 @@ TEST(AllocateDpidThroughWendle, GrammarFailuresReachTheCaller) {
     Answer a = ValidateText(id, "12 KOOKABURRA ST\tWANTIRNA VIC 3152");
     EXPECT_EQ(gifRc, a.rc);
     EXPECT_EQ(gifText, a.text);
-    EXPECT_NE(std::string::npos, a.text.find("Bad.qzg")) << a.text;
+    // The file's path ends the text, unless the text was cut to its 255 characters.
+    if (a.text.size() < 255) EXPECT_NE(std::string::npos, a.text.find("Bad.qzg")) << a.text;
     ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "GeographicalCodes", ""));
 
     // A look-up that fails: a lenient look-up of a street its locality lacks
