@@ -715,6 +715,23 @@ int main(int argc, char** argv) {
     const std::string name = std::string(us ? "US." : "NZ.") + arf;
     if (int rc = lib.pafOpenArfId(&id, openType, name.c_str())) return Fail("cannot open " + name + ": " + std::to_string(rc));
 
+    // A line of each kind with the address its lenient record names.
+    std::printf("A line of each kind and the address of its record (lenient):\n");
+    for (size_t k = 0; k < country.kinds.size(); ++k)
+        for (const Case& c : cases)
+            if (c.kind == static_cast<int>(k)) {
+                std::vector<char> buffer(8192);
+                char error[256] = "";
+                if (lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(), static_cast<int>(buffer.size()), 2,
+                                                 error) == 0) {
+                    const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
+                    std::string found;
+                    for (int field : country.fields) found += (found.empty() ? "" : " ") + f[static_cast<size_t>(field)];
+                    std::printf("  %-60s -> %s (%s %s)\n", c.text.c_str(), found.c_str(), us ? f[38].c_str() : f[33].c_str(),
+                                us ? f[34].c_str() : f[34].c_str());
+                }
+                break;
+            }
     std::printf("%zu lines typed from its street addresses (%s), validated on one thread (open type %d):\n",
                 cases.size(), country.name, openType);
     const Outcome lenient = Run(lib, id, country, cases, 2, show);
