@@ -127,5 +127,14 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
     const Answer words = Validate(id, "ATTN ACCOUNTS 150 N MAIN ST SPRINGFIELD IL 62701 USA", true);
     EXPECT_EQ("ATTN ACCOUNTS", words.pre);
     EXPECT_EQ("USA", words.post);
+    // A text far longer than any address is read as far as an address goes
+    // (the rest kept with the words after it, as far as their field holds
+    // it), not word by word to its end.
+    std::string text;
+    while (text.size() < 200000) text += "12 MAIN ";
+    const Answer longText = Validate(id, text + "SPRINGFIELD IL 62701", true);
+    EXPECT_EQ("-", longText.address);
+    EXPECT_EQ(text.substr(600, 100), longText.post.substr(0, 100));
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+

@@ -104,6 +104,16 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     ASSERT_GE(f.size(), 42u);
     EXPECT_EQ("ATTN ACCOUNTS", f[35]);
     EXPECT_EQ("NEW ZEALAND", f[36]);
+    // A text far longer than any address is read as far as an address goes,
+    // the rest kept with the words after it (as far as their field holds it).
+    std::string text;
+    while (text.size() < 200000)
+        text += "62 DOMINION ";
+    std::vector<char> big(8192);
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, (text + "WELLINGTON 6023").c_str(), big.data(),
+                                                static_cast<int>(big.size()), 2, error))
+        << error;
+    EXPECT_EQ(text.substr(600, 100), SplitNoTrim(std::string(big.data()), '\t')[36].substr(0, 100));
     // The town's line with its postcode is the town: the address is as typed.
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[0].line, out, sizeof out, 2, error)) << error;
     EXPECT_EQ("0", SplitNoTrim(std::string(out), '\t')[33]) << out;
