@@ -243,9 +243,13 @@ std::vector<Case> UsCases(const std::vector<UsRange>& ranges, size_t count, uint
             locality = [&](const UsRange& o) { return o.city == r.city && o.state == r.state; };
             break;
         case kWrongZip: {
+            // A ZIP code of the state that no place of the city's name has.
+            std::set<std::string> ofCity;
+            for (const UsRange* o : byState[r.state])
+                if (o->city == r.city) ofCity.insert(o->zip);
             std::vector<std::string> others;
             for (const UsRange* o : byState[r.state])
-                if (o->city != r.city && o->zip != r.zip) others.push_back(o->zip);
+                if (!ofCity.count(o->zip)) others.push_back(o->zip);
             if (others.empty()) continue;
             zip = others[random() % others.size()];
             locality = [&](const UsRange& o) { return (o.city == r.city && o.state == r.state) || o.zip == zip; };
@@ -457,10 +461,14 @@ std::vector<Case> NzCases(const std::vector<NzPoint>& all, const std::map<std::s
         default:
             break;
         }
+        // Every point of such a street that the number names: its house,
+        // units in it, and a range of houses that holds it.
         int named = 0;
-        for (const NzPoint& o : points)
-            if (o.number == p.number && o.letter.empty() && o.flat.empty() && o.level.empty() && place(o) && street(o))
-                ++named;
+        const long number = std::atol(p.number.c_str());
+        for (const NzPoint& o : points) {
+            const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
+            if (low <= number && number <= high && place(o) && street(o)) ++named;
+        }
         if (named != 1) continue;
         const std::string streetLine = Joined({p.number, name, type, suffix});
         const std::string townLine = Joined({town, postcode});
@@ -616,7 +624,7 @@ int Fail(const std::string& text) {
 
 int main(int argc, char** argv) {
     AnswerHelp(argc, argv,
-               "Usage: %s --country us|nz [--show KIND] [--open-type N] [Points] [Lines] [WorkDir]\n"
+               "Usage: %s --country us|nz [--show KIND] [--open-type N] [--seed S] [Points] [Lines] [WorkDir]\n"
                "Typed addresses of a generated US set (us) or New Zealand release (nz) validated through\n"
                "libwendle and the shipped address grammar on one thread, lenient and strict: per kind of\n"
                "line the share that finds its address and the records that name another, then\n"
@@ -625,9 +633,10 @@ int main(int argc, char** argv) {
                "where the set and the installed grammars go (usnz_validate_bench_<country> in the\n"
                "current folder). --show KIND prints the lines of that kind (a number from 0) that find\n"
                "no record, and every wrong record; --open-type the open type of the reference file (3\n"
-               "mapped, the default; 1 on disk).\n");
+               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n");
     std::string countryName;
     int show = -1, openType = 3;
+    uint64_t seed = 1;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--country") == 0 && i + 1 < argc)
@@ -636,6 +645,8 @@ int main(int argc, char** argv) {
             show = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--open-type") == 0 && i + 1 < argc)
             openType = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
         else
             rest.push_back(argv[i]);
     }
@@ -663,7 +674,7 @@ int main(int argc, char** argv) {
         int rc;
         {
             Quiet quiet(work + "/generator.log");
-            rc = GenerateUsSet(arf, static_cast<int>(points), 1, false, error, &summary);
+            rc = GenerateUsSet(arf, static_cast<int>(points), seed, false, error, &summary);
         }
         if (rc != 0) return Fail(error);
         std::printf("  %d localities, %d streets and postal groups, built in %.1f s\n", summary.Localities,
@@ -675,13 +686,13 @@ int main(int argc, char** argv) {
                     "written the other way", "words before and after"},
                    {0, 1, 2, 3, 4, 5, 8},
                    UsReturned};
-        cases = UsCases(ReadUsSource(arf + "/us_source.txt"), lines, 1);
+        cases = UsCases(ReadUsSource(arf + "/us_source.txt"), lines, seed);
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
         std::fflush(stdout);
         RawNzGenOptions options;
         options.Points = points;
-        options.Seed = 1;
+        options.Seed = seed;
         options.Directory = arf;
         std::string error;
         fs::create_directories(arf);
@@ -702,7 +713,7 @@ int main(int argc, char** argv) {
                    {0, 1, 2, 3, 4, 5, 8},
                    NzReturned};
         cases = NzCases(ReadNzPoints(arf + "/" + RawNzPointFileName(false)), ReadNzPostcodes(arf + "/NzLocalities.txt"),
-                        lines, 1);
+                        lines, seed);
     }
     const std::string config = work + "/corvane.cfg";
     std::ofstream(config) << "StanRt/GrammarPath=" << grammars << "\nStanRt/LogFile=" << work << "/marrel.log\n";
