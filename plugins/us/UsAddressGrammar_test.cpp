@@ -35,7 +35,7 @@ class ShippedGrammar {
 // primaryNumberHigh|secondaryAbbr|secondaryNumber|PostalType|PostalNumber|
 // Reserved37" when FinalAddressFlag is F, else "-".
 struct Answer {
-    std::string flag, letters, address, pre, post;
+    std::string flag, letters, address, pre, post, synonym;
 };
 
 Answer Validate(int id, const std::string& line, bool lenient) {
@@ -47,7 +47,7 @@ Answer Validate(int id, const std::string& line, bool lenient) {
         ADD_FAILURE() << line << ": " << out;
         return {};
     }
-    Answer a{f[38], f[34], "-", f[35], f[37]};
+    Answer a{f[38], f[34], "-", f[35], f[37], f[24]};
     if (f[25] == "F")
         a.address = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8], f[10], f[12], f[13], f[6],
                                                   f[19], f[36]},
@@ -106,6 +106,8 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         // between the places of one ZIP code.
         {"150 LINCOLN AVE LELAND GROVE IL 62704", "0 ", "0 ", "IL|62704|LELAND GROVE|LINCOLN|AVE||150||||||"},
         {"51 MADISON AVE NEW YORK NY 10001", "0 ", "0 ", "NY|10001|NEW YORK|MADISON|AVE||51||||||"},
+        // A city alias.
+        {"150 N MAIN ST SPFLD IL 62701", "4 dq", "4 dq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         // Words before and after the address are kept apart.
         {"ATTN ACCOUNTS 150 N MAIN ST SPRINGFIELD IL 62701 USA", "0 q", "0 q",
          "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
@@ -127,6 +129,7 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
     const Answer words = Validate(id, "ATTN ACCOUNTS 150 N MAIN ST SPRINGFIELD IL 62701 USA", true);
     EXPECT_EQ("ATTN ACCOUNTS", words.pre);
     EXPECT_EQ("USA", words.post);
+    EXPECT_EQ("SPFLD", Validate(id, "150 N MAIN ST SPFLD IL 62701", false).synonym);
     // A text far longer than any address is read as far as an address goes
     // (the rest kept with the words after it, as far as their field holds
     // it), not word by word to its end.
