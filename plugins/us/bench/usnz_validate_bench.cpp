@@ -578,7 +578,7 @@ void PrintSpeed(const char* what, Outcome o) {
 
 std::string Percent(int part, int whole) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", whole ? 100.0 * part / whole : 0.0);
+    std::snprintf(text, sizeof text, "%.2f%%", whole ? 100.0 * part / whole : 0.0);
     return text;
 }
 
@@ -768,7 +768,7 @@ int main(int argc, char** argv) {
     }
     std::printf("  %-32s %7d  %9s %7d  %9s %7d\n", "all", total, Percent(lenientRight, total).c_str(), lenientWrong,
                 Percent(strictRight, total).c_str(), strictWrong);
-    std::printf("Speed on one thread (Release build when built so):\n");
+    std::printf("Speed on one thread:\n");
     PrintSpeed("lenient validation", lenient);
     PrintSpeed("strict validation", strict);
     PrintSpeed("baseline: the plug-in's look-up", own);
