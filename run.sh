@@ -77,6 +77,16 @@ mkdir -p "$grammars/anz"
 cp grammars/anz/* "$grammars/anz/"
 cp grammars/au_address.grm grammars/au_address_tables.txt "$grammars/"
 cp "$arf"/Grammars/* "$grammars/anz/"
+# The US address grammar beside them (validation through the US plug-in
+# looks for _UsAddress.grm on the grammar path), and the tables of a New
+# Zealand sample release (rawnzgen -n 10000 -s 1, ambrec's generic build)
+# for the NZ grammars.
+cp grammars/us/* "$grammars/anz/"
+nz="$build/nz_arf"
+rm -rf "$nz" && mkdir -p "$nz"
+"$build/bin/rawnzgen" -n 10000 -s 1 "$nz" >/dev/null
+(cd "$nz" && "../bin/ambrec" -a Nz.ini >ambrec.log 2>&1)
+cp "$nz"/Grammars/Nz*.txt "$grammars/anz/"
 printf 'StanRt/GrammarPath=%s\n' "$grammars/anz" >"$build/corvane.cfg"
 echo
 echo "Grammars in $grammars/anz: $(ls "$grammars/anz" | paste -sd ' ' | fold -s -w 90 | sed '2,$s/^/  /')"
@@ -89,6 +99,18 @@ echo "$formatted" | sed 's/^/  /'
 echo "$formatted" | awk '/^DPID / { dpid = $2 } / validated / { n++; if (index($0, ": DPID " dpid ",")) same++ }
   END { printf "  %d of %d validated back to their own DPID\n", same, n }'
 [ "$formatted_status" -eq 0 ] || exit "$formatted_status"
+
+# Typed lines of a generated US set and of a generated New Zealand release,
+# validated through libwendle by the shipped grammars (installed in the
+# benchmark's folder as above) back to the addresses they were made from:
+# a line of each kind with its record, then the share right per kind in
+# lenient and strict mode and the speed on one thread.
+echo
+echo "Typed US addresses validated by _UsAddress.grm through the US plug-in:"
+"$build/bin/usnz_validate_bench" --country us 20000 2000 "$build/usnz_us" | sed 's/^/  /'
+echo
+echo "Typed New Zealand addresses validated by _NzAddress.grm through the NZ plug-in:"
+"$build/bin/usnz_validate_bench" --country nz 10000 2000 "$build/usnz_nz" | sed 's/^/  /'
 
 # The report console: a generated processed mail file of 3,000 records (fixed
 # seed) and a report specification; pennick writes the lodgement reports.

@@ -122,6 +122,9 @@ TEST(AddressLineParse, GrammarsReadLinesAsTyped) {
         {"19 PIER VIEW", "STREET_NAME=PIER STREET_TYPE=VIEW HOUSE_NUMBER_1=19", nullptr},
         {"19 PIER VIEW BLUFF", "STREET_NAME=PIER VIEW BLUFF HOUSE_NUMBER_1=19", nullptr},
         {"STATE HIGHWAY 1", "STREET_NAME=STATE HIGHWAY 1", nullptr},
+        // A suburb of the New Zealand release after a street without a type.
+        {"3 TE RAPA JOHNSONVILLE", "STREET_NAME=TE RAPA JOHNSONVILLE HOUSE_NUMBER_1=3",
+         "STREET_NAME=TE RAPA HOUSE_NUMBER_1=3 LOCALITY=JOHNSONVILLE"},
         {"CD 5", "STREET_NAME=CD 5", "POSTAL_TYPE=COUNTER DELIVERY POSTAL_NUMBER=5"},
         {"RD 2", "STREET_NAME=RD 2", "POSTAL_TYPE=RD POSTAL_NUMBER=2"},
         {"", "", nullptr},

@@ -2,6 +2,7 @@
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 
+#include "builder/gen/RawNzGenerator.h"
 #include "builder/gen/RawPafGenerator.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "common/strings/StringTemplates.h"
@@ -154,6 +155,31 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::strin
     std::unique_ptr<BuiltSet>& set = sets[name];
     if (!set)
         set = std::make_unique<BuiltSet>(BuildSet(points, seed, arfset::Path(Root(), "ambrec_" + name), extra));
+    return *set;
+}
+
+const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
+    if (set)
+        return *set;
+    BuiltSet built;
+    built.raw = built.arf = arfset::Path(Root(), "ambrec_nz_" + std::to_string(points) + "_" + std::to_string(seed));
+    built.points = points;
+    std::filesystem::create_directories(built.arf);
+    RawNzGenOptions options;
+    options.Points = points;
+    options.Seed = seed;
+    options.Directory = built.arf;
+    std::string error;
+    if (GenerateRawNz(options, nullptr, &error) != 0)
+        throw std::runtime_error("raw NZ release: " + error);
+    Run("cd '" + built.arf + "' && '" + CORVANE_AMBREC_PATH + "' -a " + RawNzSpecName(false) +
+        " >ambrec.out 2>ambrec.err");
+    if (!std::filesystem::exists(arfset::Path(built.arf, "PAF.ver")))
+        throw std::runtime_error("ambrec wrote no PAF.ver in " + built.arf);
+    set = std::make_unique<BuiltSet>(built);
     return *set;
 }
 

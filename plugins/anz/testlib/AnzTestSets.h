@@ -37,6 +37,11 @@ BuiltSet BuildAmbrecSet(long points, uint64_t seed, const std::string& base);
 using RawLines = std::map<std::string, std::vector<std::string>>;
 const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::string& name, const RawLines& extra);
 
+// A New Zealand set of ambrec's generic build (-a) over a release of the NZ
+// release generator (rawnzgen); the release's files and the set share the
+// folder (BuiltSet::raw is the folder, with its "Nz.ini").
+const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed);
+
 // A set written by the test set writer; make is called only on the first
 // request of that name.
 const std::string& WrittenSet(const std::string& name, const std::function<arfset::Set()>& make);

@@ -133,6 +133,12 @@ void FixedContent(Writer& w) {
         w.Range(kPlaces[p], "", "LINCOLN", "AVE", "", "", "100", "198", 'E', "", "", "", "", 0, "3000", "3049");
     // A street named as another place.
     w.Range(kPlaces[14], "", "MADISON", "AVE", "", "", "1", "99", 'O', "", "", "", "", 0, "3100", "3149");
+    // A rural route and a highway contract route (boxes 1-99) and a highway
+    // with its number in DECATUR IL.
+    const Place& decatur = kPlaces[13];
+    w.Range(decatur, "", "RR 2", "", "", "", "1", "99", 'B', "", "", "", "", 0, "9601", "9699", 'R');
+    w.Range(decatur, "", "HC 1", "", "", "", "1", "99", 'B', "", "", "", "", 0, "9701", "9799", 'R');
+    w.Range(decatur, "", "HIGHWAY 66", "", "", "", "1000", "1098", 'E', "", "", "", "", 0, "9800", "9849");
     for (const Alias& a : kAliases) w.AliasLine(a);
 }
 

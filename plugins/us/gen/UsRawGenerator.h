@@ -15,7 +15,8 @@
 // GROVE IL and SPRINGERTON IL; SPRINGFIELD IL and LELAND GROVE IL sharing ZIP
 // code 62704; LINCOLN AVE 100-198 in every place but SPRINGFIELD IL 62701;
 // MADISON AVE 1-99 odd in NEW YORK NY 10001 (a street named as the city
-// MADISON WI).
+// MADISON WI); the rural route RR 2 and the highway contract route HC 1
+// (boxes 1-99) and HIGHWAY 66 1000-1098 even in DECATUR IL 62521.
 
 #include <cstdint>
 #include <string>

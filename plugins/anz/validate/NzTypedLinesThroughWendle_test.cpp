@@ -1,0 +1,121 @@
+// New Zealand addresses typed as people type them, validated through
+// libwendle by the NZ address grammar installed with the tables of the
+// release: a release of the NZ release generator built by ambrec, each line
+// checked for the address it names in lenient and in strict mode.
+
+#include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/validate/testlib/ValidationSets.h"
+
+#include "bindings/stanlib/StanRtWrapper.h"
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using validatetest::Lib;
+
+// The grammars installed with the release's tables, libwendle loaded and
+// the NZ grammar read again from the installed folder (the standardiser
+// keeps compiled grammars by name while they are in use).
+struct Installed {
+    TestScratch scratch;
+    StanRtWrapper binding;
+    explicit Installed(const std::string& arf) {
+        anztest::InstallAnzGrammars(scratch.Dir(), arf);
+        char error[256] = "";
+        EXPECT_EQ(0, Lib().Load(error)) << error;
+        EXPECT_EQ(0, binding.Load(error)) << error;
+        int read = 0, switched = 0;
+        if (SharedStanLib().stanUpdateGrammars)
+            SharedStanLib().stanUpdateGrammars("_NzAddress.grm", &read, &switched);
+    }
+};
+
+// The address of a record: town, postcode, suburb (or RD), street name,
+// type and suffix and house number, when ErrorFlag names a delivery point
+// (a validity number without the street and locality bits); else "-".
+std::string Found(const std::vector<std::string>& f) {
+    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
+        (std::atoi(f[33].c_str()) & 0x30) != 0)
+        return "-";
+    return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8]}, '|');
+}
+
+}  // namespace
+
+TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Case {
+        const char* line;
+        const char* address;  // in both modes
+    };
+    const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
+    const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
+    const char* const kStClair = "DUNEDIN|9012|ST CLAIR|STATE HIGHWAY 28|||102";
+    const Case cases[] = {
+        // Lines, one line with commas, one line without; the town's line
+        // with its postcode.
+        {"62 Dominion Way\tIsland Bay\tWellington 6023", kIslandBay},
+        {"62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay},
+        {"62 dominion way island bay wellington 6023", kIslandBay},
+        // A letter wrong, a part left out or wrong.
+        {"62 DOMINOIN WAY ISLAND BAY WELLINGTON 6023", kIslandBay},
+        {"62 DOMINION WAY ISLAND BYA WELLINGTON 6023", kIslandBay},
+        {"62 DOMINION WAY ISLAND BAY WELLIGNTON 6023", kIslandBay},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON", kIslandBay},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 1011", kIslandBay},
+        {"62 DOMINION ISLAND BAY WELLINGTON 6023", kIslandBay},
+        {"62 DOMINION ROAD ISLAND BAY WELLINGTON 6023", kIslandBay},
+        // Words before and after the address.
+        {"ATTN ACCOUNTS 62 DOMINION WAY ISLAND BAY WELLINGTON 6023 NEW ZEALAND", kIslandBay},
+        // Rural delivery, with and without the RD number.
+        {"413 OLD NORTH HIGHWAY, RD 4, WARKWORTH 0984", kWarkworth},
+        {"413 OLD NORTH HWY RD 4 WARKWORTH", kWarkworth},
+        {"413 OLD NORTH HIGHWAY WARKWORTH 0984", kWarkworth},
+        // The RD number tells apart one house number of a road in two RDs.
+        {"2744 KAIPARA COAST HIGHWAY, RD 1, CAMBRIDGE 3496", "CAMBRIDGE|3496|RD 1|KAIPARA COAST|HWY||2744"},
+        {"2744 KAIPARA COAST HIGHWAY RD 5 CAMBRIDGE 3496", "CAMBRIDGE|3496|RD 5|KAIPARA COAST|HWY||2744"},
+        // State highways, a suburb that begins with ST, a street suffix.
+        {"102 STATE HIGHWAY 28, ST CLAIR, DUNEDIN 9012", kStClair},
+        {"102 SH 28 ST CLAIR DUNEDIN 9012", kStClair},
+        {"69 PUKEKO STREET EAST, HOWICK, AUCKLAND 2014", "AUCKLAND|2014|HOWICK|PUKEKO|ST|E|69"},
+        {"275 CUBA ST UPPER HILLCREST HAMILTON 3216", "HAMILTON|3216|HILLCREST|CUBA|ST|UPR|275"},
+        // No such house.
+        {"9999 DOMINION WAY ISLAND BAY WELLINGTON 6023", "-"},
+    };
+    for (const Case& c : cases)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, c.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(c.address, Found(f)) << c.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    // What stands before and after the address is kept apart.
+    char out[4096], error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[10].line, out, sizeof out, 2, error)) << error;
+    const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+    ASSERT_GE(f.size(), 42u);
+    EXPECT_EQ("ATTN ACCOUNTS", f[35]);
+    EXPECT_EQ("NEW ZEALAND", f[36]);
+    // A text far longer than any address is read as far as an address goes,
+    // the rest kept with the words after it (as far as their field holds it).
+    std::string text;
+    while (text.size() < 200000)
+        text += "62 DOMINION ";
+    std::vector<char> big(8192);
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, (text + "WELLINGTON 6023").c_str(), big.data(),
+                                                static_cast<int>(big.size()), 2, error))
+        << error;
+    EXPECT_EQ(text.substr(600, 100), SplitNoTrim(std::string(big.data()), '\t')[36].substr(0, 100));
+    // The town's line with its postcode is the town: the address is as typed.
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[0].line, out, sizeof out, 2, error)) << error;
+    EXPECT_EQ("0", SplitNoTrim(std::string(out), '\t')[33]) << out;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -1,0 +1,143 @@
+// The shipped US address grammar (grammars/us/_UsAddress.grm): typed lines
+// validated through libwendle against the tests' generated US set, each
+// with the record found in lenient and in strict mode.
+
+#include "plugins/us/testlib/UsTestSets.h"
+
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The grammar path names the shipped grammars while it lives; the tests'
+// own grammar afterwards. Every id of the grammar is closed before, so the
+// grammar is read again under the other path.
+class ShippedGrammar {
+  public:
+    ShippedGrammar() {
+        ustest::Wendle();
+        settest::UseConfig("dovick", "ARF/US/Sample=" + ustest::Sample().Dir() + "\nStanRt/GrammarPath=" +
+                                         CORVANE_SOURCE_DIR + "/grammars/us\nStanRt/LogFile=" + CORVANE_TEST_TMP +
+                                         "/dovick_grammar_" + std::to_string(getpid()) + ".log\n");
+    }
+    ~ShippedGrammar() { ustest::UseConfig(); }
+    ShippedGrammar(const ShippedGrammar&) = delete;
+    ShippedGrammar& operator=(const ShippedGrammar&) = delete;
+};
+
+// The record of a line, in the given mode, as the fields that a case
+// names: FlagString, AmendFlag, then the address "State|Zipcode|CityName|
+// StreetName|StreetSuffix|StreetPostDirection|primaryNumber|
+// primaryNumberHigh|secondaryAbbr|secondaryNumber|PostalType|PostalNumber|
+// Reserved37" when FinalAddressFlag is F, else "-".
+struct Answer {
+    std::string flag, letters, address, pre, post, synonym;
+};
+
+Answer Validate(int id, const std::string& line, bool lenient) {
+    char out[4096], error[256] = "";
+    EXPECT_EQ(0, ustest::Wendle().pafValidateFullAddressId(id, line.c_str(), out, sizeof out, lenient ? 2 : 0, error))
+        << line << ": " << error;
+    const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+    if (f.size() != 42) {
+        ADD_FAILURE() << line << ": " << out;
+        return {};
+    }
+    Answer a{f[38], f[34], "-", f[35], f[37], f[24]};
+    if (f[25] == "F")
+        a.address = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8], f[10], f[12], f[13], f[6],
+                                                  f[19], f[36]},
+                         '|');
+    return a;
+}
+
+}  // namespace
+
+TEST(UsAddressGrammar, ValidatesTypedLines) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    struct Case {
+        const char* line;
+        const char* lenient;  // FlagString and AmendFlag
+        const char* strict;
+        const char* address;  // of both modes where they validate
+    };
+    const Case cases[] = {
+        // As typed, with and without commas, the parts in full or abbreviated.
+        {"150 N MAIN ST, SPRINGFIELD, IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 north main street springfield illinois 62701-1250", "0 ", "0 ",
+         "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N. Main St.\tSpringfield, Ill. 62701 1250", "0 ", "0 ", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // Parts left out: strict validation takes them.
+        {"150 N MAIN ST SPRINGFIELD IL", "4 f", "4 f", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 MAIN SPRINGFIELD IL 62701", "4 knq", "4 knq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // Parts wrong: only lenient validation corrects them.
+        {"150 N MIAN ST SPRINGFIELD IL 62701", "4 jq", "U jq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N MAIN ST SPRINGFEILD IL 62701", "4 bq", "U bq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N MAIN AVE SPRINGFIELD IL 62701", "4 lq", "U lq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N MAIN ST SPRINGFIELD IL 65801", "4 g", "U g", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // Numbers: a range, a fraction; a number the street lacks.
+        {"150-152 N MAIN ST SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD|N MAIN|ST||150|152|||||1250"},
+        {"150 1/2 N MAIN ST SPRINGFIELD IL 62701", "0 q", "0 q",
+         "IL|62701|SPRINGFIELD|N MAIN|ST||150 1/2||||||1250"},
+        {"900 N MAIN ST SPRINGFIELD IL 62701", "L ", "L ", "-"},
+        // Units.
+        {"500 W WASHINGTON ST APT 5 SPRINGFIELD IL 62701", "0 q", "0 q",
+         "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
+        {"500 WEST WASHINGTON STREET # 5, SPRINGFIELD, IL 62701", "4 sq", "4 sq",
+         "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
+        // Postal deliveries, rural and highway contract routes, highways.
+        {"PO BOX 12 SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD||||||||PO BOX|12|0012"},
+        {"P.O. Box 12, Springfield, IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD||||||||PO BOX|12|0012"},
+        {"GENERAL DELIVERY SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD||||||||GENERAL DELIVERY||9998"},
+        {"RR 2 BOX 15 DECATUR IL 62521", "0 q", "0 q", "IL|62521|DECATUR|RR 2|||15||||||9615"},
+        {"RURAL ROUTE 2 BOX 15, DECATUR, IL 62521", "0 q", "0 q", "IL|62521|DECATUR|RR 2|||15||||||9615"},
+        {"HC 1 BOX 20 DECATUR IL 62521", "0 q", "0 q", "IL|62521|DECATUR|HC 1|||20||||||9720"},
+        {"1010 HWY 66 DECATUR IL 62521", "0 ", "0 ", "IL|62521|DECATUR|HIGHWAY 66|||1010||||||"},
+        // Streets whose names hold a direction or a suffix word; numbered streets.
+        {"20 5TH ST SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD|5TH|ST||20||||||2110"},
+        {"20 FIFTH ST SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD|5TH|ST||20||||||2110"},
+        // A city of two words, a street named as a city; the city decides
+        // between the places of one ZIP code.
+        {"150 LINCOLN AVE LELAND GROVE IL 62704", "0 ", "0 ", "IL|62704|LELAND GROVE|LINCOLN|AVE||150||||||"},
+        {"51 MADISON AVE NEW YORK NY 10001", "0 ", "0 ", "NY|10001|NEW YORK|MADISON|AVE||51||||||"},
+        // A city alias.
+        {"150 N MAIN ST SPFLD IL 62701", "4 dq", "4 dq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // Words before and after the address are kept apart.
+        {"ATTN ACCOUNTS 150 N MAIN ST SPRINGFIELD IL 62701 USA", "0 q", "0 q",
+         "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // Ambiguous: two ranges of one street, two places of one ZIP code.
+        {"350 OAK AVE SPRINGFIELD IL 62701", "S ", "S ", "-"},
+        {"150 LINCOLN AVE IL 62704", "S ", "S ", "-"},
+        // Nothing to find.
+        {"", "A ", "A ", "-"},
+        {"NOWHERE AT ALL", "A ", "A ", "-"},
+    };
+    for (const Case& c : cases) {
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, c.line, lenient);
+            EXPECT_EQ(lenient ? c.lenient : c.strict, a.flag + " " + a.letters) << c.line;
+            const bool validated = a.flag == "0" || a.flag == "4";
+            EXPECT_EQ(validated ? c.address : "-", a.address) << c.line << (lenient ? " (lenient)" : " (strict)");
+        }
+    }
+    const Answer words = Validate(id, "ATTN ACCOUNTS 150 N MAIN ST SPRINGFIELD IL 62701 USA", true);
+    EXPECT_EQ("ATTN ACCOUNTS", words.pre);
+    EXPECT_EQ("USA", words.post);
+    EXPECT_EQ("SPFLD", Validate(id, "150 N MAIN ST SPFLD IL 62701", false).synonym);
+    // A text far longer than any address is read as far as an address goes
+    // (the rest kept with the words after it, as far as their field holds
+    // it), not word by word to its end.
+    std::string text;
+    while (text.size() < 200000) text += "12 MAIN ";
+    const Answer longText = Validate(id, text + "SPRINGFIELD IL 62701", true);
+    EXPECT_EQ("-", longText.address);
+    EXPECT_EQ(text.substr(600, 100), longText.post.substr(0, 100));
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+

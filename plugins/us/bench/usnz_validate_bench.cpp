@@ -1,0 +1,777 @@
+// usnz_validate_bench --country us|nz [Points] [Lines] [WorkDir]: typed
+// addresses validated through libwendle and the shipped address grammars
+// (grammars/us/_UsAddress.grm; grammars/anz/_NzAddress.grm with the tables
+// of the release), on one thread, in lenient and in strict mode.
+//
+// US: a set of Points delivery ranges made by the US set generator. NZ: a
+// release of Points points made by the NZ release generator and built by
+// ambrec (-a). Lines typed from its street addresses, in kinds: exact; a
+// letter of the street changed; the city (NZ: the suburb or town) misspelt;
+// no ZIP code (postcode); a wrong one (US: of the same state); no street
+// type; a wrong street type; US: types, directions and states written the
+// other way (in full for abbreviated and back); words before and after the
+// address; NZ: rural addresses with their RD number and without it. A line
+// is kept only when its spoilt form names one address of the set. For each
+// kind: the share of lines whose record is the address they were made from,
+// and the records that name another address (wrong records), in both modes;
+// then validations per second and p50/p99 latency of each mode beside the
+// baseline of the same run: the plug-in's own look-up of the same addresses
+// given as their fields (pafGetDpidNonAmasId).
+
+#include "bindings/paflib/PafLibWrapper.h"
+#include "builder/gen/RawNzGenerator.h"
+#include "common/HelpOption.h"
+#include "common/strings/StringTemplates.h"
+#include "plugins/us/UsArfSearch.h"
+#include "plugins/us/gen/UsSetGenerator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// One typed line: its kind, the text, the fields of the address it must
+// find (compared with the record's), and the same address as the fields of
+// the plug-in's own look-up.
+struct Case {
+    int kind = 0;
+    std::string text;
+    std::vector<std::string> expect;
+    std::string lookup;
+};
+
+struct Country {
+    const char* name;
+    std::vector<const char*> kinds;
+    // Record field numbers (from 0) compared with Case::expect, in order.
+    std::vector<int> fields;
+    // The record names an address (FlagString or ErrorFlag).
+    bool (*returned)(const std::vector<std::string>& record);
+};
+
+// Edit distance of at most one (one letter changed, added or dropped, or
+// two neighbours swapped).
+bool WithinOneEdit(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    const size_t la = a.size(), lb = b.size();
+    if (la == lb) {
+        size_t first = la;
+        int diffs = 0;
+        for (size_t i = 0; i < la; ++i)
+            if (a[i] != b[i]) {
+                if (first == la) first = i;
+                ++diffs;
+            }
+        if (diffs == 1) return true;
+        return diffs == 2 && first + 1 < la && a[first] == b[first + 1] && a[first + 1] == b[first];
+    }
+    if (la + 1 != lb && lb + 1 != la) return false;
+    const std::string& s = la < lb ? a : b;
+    const std::string& l = la < lb ? b : a;
+    size_t i = 0;
+    while (i < s.size() && s[i] == l[i]) ++i;
+    return s.compare(i, std::string::npos, l, i + 1, std::string::npos) == 0;
+}
+
+// A letter of the longest word changed in its middle, or "" when the text
+// has no word of four letters.
+std::string LetterChanged(const std::string& text) {
+    size_t best = std::string::npos, bestLength = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        bool letters = true;
+        for (size_t k = i; k < j; ++k) letters = letters && text[k] >= 'A' && text[k] <= 'Z';
+        if (letters && j - i >= 4 && j - i > bestLength) best = i, bestLength = j - i;
+        i = j + 1;
+    }
+    if (best == std::string::npos) return "";
+    std::string out = text;
+    char& c = out[best + bestLength / 2];
+    c = c == 'E' ? 'A' : 'E';
+    return out;
+}
+
+// Two letters of the longest word swapped, or "" when it has none to swap.
+std::string Misspelt(const std::string& text) {
+    std::string out = LetterChanged(text);
+    if (out.empty()) return out;
+    size_t best = 0, bestLength = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        if (j - i > bestLength) best = i, bestLength = j - i;
+        i = j + 1;
+    }
+    out = text;
+    const size_t at = best + bestLength / 2;
+    if (out[at] == out[at - 1]) return LetterChanged(text);
+    std::swap(out[at], out[at - 1]);
+    return out;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator = " ") {
+    std::string out;
+    for (const std::string& p : parts)
+        if (!p.empty()) out += (out.empty() ? "" : separator) + p;
+    return out;
+}
+
+// ---- United States ---------------------------------------------------------
+
+struct UsRange {
+    std::string city, state, zip, pre, name, suffix, post, postal, low, high;
+    char oddEven = 'B';
+    std::string unit, recordType;
+};
+
+const std::map<std::string, std::string> kUsSuffixNames = {
+    {"ST", "STREET"},  {"AVE", "AVENUE"},    {"RD", "ROAD"},    {"DR", "DRIVE"},   {"LN", "LANE"},
+    {"BLVD", "BOULEVARD"}, {"CT", "COURT"},  {"PL", "PLACE"},   {"WAY", "WAY"},    {"CIR", "CIRCLE"},
+    {"ALY", "ALLEY"},  {"TER", "TERRACE"},   {"PKWY", "PARKWAY"}, {"TRL", "TRAIL"}, {"HWY", "HIGHWAY"},
+    {"LOOP", "LOOP"}};
+const std::map<std::string, std::string> kUsDirectionNames = {
+    {"N", "NORTH"}, {"S", "SOUTH"}, {"E", "EAST"}, {"W", "WEST"},
+    {"NE", "NORTHEAST"}, {"NW", "NORTHWEST"}, {"SE", "SOUTHEAST"}, {"SW", "SOUTHWEST"}};
+const std::map<std::string, std::string> kUsStateNames = {
+    {"IL", "ILLINOIS"},  {"MO", "MISSOURI"},   {"MA", "MASSACHUSETTS"}, {"NY", "NEW YORK"}, {"CA", "CALIFORNIA"},
+    {"TX", "TEXAS"},     {"WA", "WASHINGTON"}, {"OR", "OREGON"},        {"CO", "COLORADO"}, {"FL", "FLORIDA"},
+    {"GA", "GEORGIA"},   {"AZ", "ARIZONA"},    {"OH", "OHIO"},          {"MI", "MICHIGAN"}, {"WI", "WISCONSIN"},
+    {"TN", "TENNESSEE"}, {"VA", "VIRGINIA"},   {"UT", "UTAH"},          {"ID", "IDAHO"},    {"NE", "NEBRASKA"}};
+
+std::string Name(const std::map<std::string, std::string>& names, const std::string& code) {
+    auto it = names.find(code);
+    return it == names.end() ? code : it->second;
+}
+
+std::vector<UsRange> ReadUsSource(const std::string& path) {
+    std::vector<UsRange> ranges;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> c = SplitNoTrim(line, '\t');
+        if (c.size() < 21 || c[0] != "D") continue;
+        UsRange r;
+        r.city = c[1], r.state = c[2], r.zip = c[3], r.pre = c[4], r.name = c[5], r.suffix = c[6], r.post = c[7];
+        r.postal = c[8], r.low = c[9], r.high = c[10].empty() ? c[9] : c[10];
+        r.oddEven = c[11].empty() ? 'B' : c[11][0];
+        r.unit = c[13], r.recordType = c[20];
+        ranges.push_back(r);
+    }
+    return ranges;
+}
+
+bool InRange(const UsRange& r, const std::string& number) {
+    bool stop = false;
+    return NumberInRange(number, r.low, r.high, r.oddEven, stop);
+}
+
+// The US kinds; the last kinds are made in this order.
+enum UsKind { kExact, kStreetLetter, kCityMisspelt, kNoZip, kWrongZip, kNoType, kWrongType, kOtherWay, kWords };
+
+std::vector<Case> UsCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    // The ZIP codes of each state, with their cities.
+    std::map<std::string, std::vector<const UsRange*>> byState;
+    std::set<std::string> cities;
+    for (const UsRange& r : ranges) {
+        byState[r.state].push_back(&r);
+        cities.insert(r.city);
+    }
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges)
+        if (!r.name.empty() && r.postal.empty() && r.unit.empty() && r.name.find("RR ") != 0 &&
+            std::all_of(r.low.begin(), r.low.end(), ::isdigit) && !r.low.empty())
+            streets.push_back(&r);
+    static const char* const kTypes[] = {"ST", "AVE", "RD", "DR", "LN", "CT", "PL", "BLVD"};
+    static const char* const kBefore[] = {"ATTN ACCOUNTS PAYABLE", "C/O MARY JONES", "ACME CORP"};
+    static const char* const kAfter[] = {"USA", "UNITED STATES", "(HOME)"};
+    std::vector<Case> cases;
+    for (size_t i = 0; cases.size() < count && i < count * 20 && !streets.empty(); ++i) {
+        const UsRange& r = *streets[(i * 7919 + 13) % streets.size()];
+        const int kind = static_cast<int>(i % 9);
+        // A number of the range.
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const long number = low + step * static_cast<long>(random() % static_cast<unsigned long>((high - low) / step + 1));
+        const std::string num = std::to_string(number);
+        std::string pre = r.pre, name = r.name, suffix = r.suffix, post = r.post, city = r.city, state = r.state,
+                    zip = r.zip, before, after;
+        // Which localities and which streets the spoilt line could mean.
+        auto sameLocality = [&](const UsRange& o) { return o.zip == r.zip && o.city == r.city; };
+        std::function<bool(const UsRange&)> locality = sameLocality;
+        std::function<bool(const UsRange&)> street = [&](const UsRange& o) {
+            return o.pre == r.pre && o.name == r.name && o.suffix == r.suffix && o.post == r.post;
+        };
+        switch (kind) {
+        case kStreetLetter:
+            if (name.find_first_of("0123456789") != std::string::npos) continue;
+            name = LetterChanged(name);
+            if (name.empty()) continue;
+            street = [&](const UsRange& o) { return WithinOneEdit(o.name, name); };
+            break;
+        case kCityMisspelt:
+            city = Misspelt(city);
+            if (city.empty() || cities.count(city)) continue;
+            locality = [&](const UsRange& o) { return o.zip == r.zip; };
+            break;
+        case kNoZip:
+            zip.clear();
+            locality = [&](const UsRange& o) { return o.city == r.city && o.state == r.state; };
+            break;
+        case kWrongZip: {
+            // A ZIP code of the state that no place of the city's name has.
+            std::set<std::string> ofCity;
+            for (const UsRange* o : byState[r.state])
+                if (o->city == r.city) ofCity.insert(o->zip);
+            std::vector<std::string> others;
+            for (const UsRange* o : byState[r.state])
+                if (!ofCity.count(o->zip)) others.push_back(o->zip);
+            if (others.empty()) continue;
+            zip = others[random() % others.size()];
+            locality = [&](const UsRange& o) { return (o.city == r.city && o.state == r.state) || o.zip == zip; };
+            break;
+        }
+        case kNoType:
+            if (suffix.empty()) continue;
+            suffix.clear();
+            street = [&](const UsRange& o) { return o.name == r.name; };
+            break;
+        case kWrongType:
+            if (suffix.empty()) continue;
+            do suffix = kTypes[random() % std::size(kTypes)];
+            while (suffix == r.suffix);
+            street = [&](const UsRange& o) { return o.name == r.name; };
+            break;
+        case kOtherWay:
+            pre = Name(kUsDirectionNames, pre);
+            post = Name(kUsDirectionNames, post);
+            suffix = Name(kUsSuffixNames, suffix);
+            state = Name(kUsStateNames, state);
+            break;
+        case kWords:
+            before = kBefore[random() % std::size(kBefore)];
+            after = kAfter[random() % std::size(kAfter)];
+            break;
+        default:
+            break;
+        }
+        int named = 0;
+        for (const UsRange& o : ranges)
+            if (!o.name.empty() && locality(o) && street(o) && InRange(o, num)) ++named;
+        if (named != 1) continue;
+        const std::string streetLine = Joined({num, pre, name, suffix, post});
+        std::string text;
+        if (random() % 2)
+            text = Joined({before, streetLine + ",", city + ",", state, zip, after});
+        else
+            text = Joined({before, streetLine, city, state, zip, after});
+        if (random() % 4 == 0) text = Lower(text);
+        Case c;
+        c.kind = kind;
+        c.text = text;
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+bool UsReturned(const std::vector<std::string>& f) {
+    return f.size() >= 42 && (f[38] == "0" || f[38] == "4") && f[25] == "F";
+}
+
+// ---- New Zealand -----------------------------------------------------------
+
+struct NzPoint {
+    std::string id, postcode, suburb, town, lobby, rd, name, type, suffix, postal, number, letter, number2, flat,
+        level, building;
+};
+
+const std::map<std::string, std::string> kNzTypeCodes = {
+    {"ROAD", "RD"}, {"STREET", "ST"}, {"AVENUE", "AVE"}, {"DRIVE", "DR"}, {"CRESCENT", "CRES"},
+    {"PLACE", "PL"}, {"TERRACE", "TCE"}, {"GROVE", "GR"}, {"CLOSE", "CL"}, {"PARADE", "PDE"},
+    {"HIGHWAY", "HWY"}, {"LANE", "LANE"}, {"WAY", "WAY"}, {"RISE", "RISE"}, {"ST", "ST"}, {"RD", "RD"}};
+const std::map<std::string, std::string> kNzSuffixCodes = {
+    {"NORTH", "N"}, {"SOUTH", "S"}, {"EAST", "E"}, {"WEST", "W"}, {"UPPER", "UPR"}, {"LOWER", "LWR"}};
+
+std::string Unquoted(const std::string& value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        std::string out;
+        for (size_t i = 1; i + 1 < value.size(); ++i) {
+            out += value[i];
+            if (value[i] == '"' && value[i + 1] == '"') ++i;
+        }
+        return out;
+    }
+    return value;
+}
+
+std::vector<NzPoint> ReadNzPoints(const std::string& path) {
+    std::vector<NzPoint> points;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> c = SplitNoTrim(line, '|');
+        if (c.size() < 23) continue;
+        for (std::string& v : c) v = Unquoted(v);
+        NzPoint p;
+        p.id = c[0], p.postcode = c[1], p.suburb = c[2], p.town = c[3], p.lobby = c[4], p.rd = c[5], p.name = c[6];
+        p.type = c[7], p.suffix = c[8], p.postal = c[9], p.number = c[10], p.letter = c[11], p.number2 = c[12];
+        p.flat = c[14], p.level = c[16], p.building = c[17];
+        points.push_back(p);
+    }
+    return points;
+}
+
+// Postcodes of the localities (suburb and town) from the release's locality file.
+std::map<std::string, std::string> ReadNzPostcodes(const std::string& path) {
+    std::map<std::string, std::string> postcodes;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> c = SplitNoTrim(line, '|');
+        if (c.size() >= 3) postcodes[Unquoted(c[0]) + "|" + c[2]] = c[1];
+    }
+    return postcodes;
+}
+
+enum NzKind { nExact, nStreetLetter, nPlaceMisspelt, nNoPostcode, nWrongPostcode, nNoType, nWrongType, nWords,
+              nRdPresent, nRdMissing };
+
+std::vector<Case> NzCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                          size_t count, uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<NzPoint> points = all;
+    // Postcodes the locality supplies.
+    for (NzPoint& p : points)
+        if (p.postcode.empty()) {
+            auto it = postcodes.find(p.suburb + "|" + p.town);
+            if (it != postcodes.end()) p.postcode = it->second;
+        }
+    // Numbers of each street that more than one point has, or that also
+    // has units: such an address does not name one point.
+    std::map<std::string, int> houses;
+    auto houseKey = [](const NzPoint& p) {
+        return p.town + "|" + p.suburb + "|" + p.rd + "|" + p.name + "|" + p.type + "|" + p.suffix + "|" + p.number +
+               p.letter;
+    };
+    for (const NzPoint& p : points)
+        if (!p.name.empty()) houses[houseKey(p)] += p.flat.empty() && p.level.empty() && p.number2.empty() ? 1 : 2;
+    std::vector<const NzPoint*> plain, rural;
+    std::set<std::string> places, postcodeSet;
+    for (const NzPoint& p : points) {
+        places.insert(p.suburb);
+        places.insert(p.town);
+        postcodeSet.insert(p.postcode);
+        if (p.name.empty() || !p.lobby.empty() || !p.flat.empty() || !p.level.empty() || !p.number2.empty() ||
+            !p.letter.empty() || houses[houseKey(p)] != 1 || p.postcode.empty())
+            continue;
+        (p.rd.empty() ? plain : rural).push_back(&p);
+    }
+    const std::vector<std::string> postcodeList(postcodeSet.begin(), postcodeSet.end());
+    static const char* const kTypes[] = {"ROAD", "STREET", "AVENUE", "DRIVE", "CRESCENT", "PLACE", "TERRACE", "LANE"};
+    static const char* const kBefore[] = {"ATTN ACCOUNTS", "C/- MARY JONES", "KIWI TRADING LTD"};
+    static const char* const kAfter[] = {"NEW ZEALAND", "NZ", "(HOME)"};
+    std::vector<Case> cases;
+    for (size_t i = 0; cases.size() < count && i < count * 20; ++i) {
+        const int kind = static_cast<int>(i % 10);
+        const std::vector<const NzPoint*>& from = kind >= nRdPresent ? rural : plain;
+        if (from.empty()) continue;
+        const NzPoint& p = *from[(i * 7919 + 13) % from.size()];
+        std::string name = p.name, type = p.type, suffix = p.suffix, suburb = p.suburb, town = p.town,
+                    postcode = p.postcode, rd = p.rd.empty() ? "" : "RD " + p.rd, before, after;
+        // Written in full or abbreviated, as people do.
+        if (random() % 2) type = Name(kNzTypeCodes, type);
+        if (random() % 2) suffix = Name(kNzSuffixCodes, suffix);
+        std::function<bool(const NzPoint&)> place = [&](const NzPoint& o) {
+            return o.town == p.town && o.suburb == p.suburb && o.rd == p.rd;
+        };
+        std::function<bool(const NzPoint&)> street = [&](const NzPoint& o) {
+            return o.name == p.name && o.type == p.type && o.suffix == p.suffix;
+        };
+        switch (kind) {
+        case nStreetLetter:
+            name = LetterChanged(name);
+            if (name.empty()) continue;
+            street = [&](const NzPoint& o) { return WithinOneEdit(o.name, name); };
+            break;
+        case nPlaceMisspelt:
+            if (!suburb.empty()) {
+                suburb = Misspelt(suburb);
+                if (suburb.empty() || places.count(suburb)) continue;
+                place = [&](const NzPoint& o) { return o.town == p.town; };
+            } else {
+                town = Misspelt(town);
+                if (town.empty() || places.count(town)) continue;
+                place = [&](const NzPoint& o) { return o.postcode == p.postcode; };
+            }
+            break;
+        case nNoPostcode:
+            postcode.clear();
+            break;
+        case nWrongPostcode:
+            do postcode = postcodeList[random() % postcodeList.size()];
+            while (postcode == p.postcode || postcode.empty());
+            break;
+        case nNoType:
+            type.clear();
+            street = [&](const NzPoint& o) { return o.name == p.name; };
+            break;
+        case nWrongType:
+            do type = kTypes[random() % std::size(kTypes)];
+            while (Name(kNzTypeCodes, type) == Name(kNzTypeCodes, p.type));
+            street = [&](const NzPoint& o) { return o.name == p.name; };
+            break;
+        case nWords:
+            before = kBefore[random() % std::size(kBefore)];
+            after = kAfter[random() % std::size(kAfter)];
+            break;
+        case nRdMissing:
+            rd.clear();
+            place = [&](const NzPoint& o) { return o.town == p.town; };
+            break;
+        default:
+            break;
+        }
+        // Every point of such a street that the number names: its house,
+        // units in it, and a range of houses that holds it.
+        int named = 0;
+        const long number = std::atol(p.number.c_str());
+        for (const NzPoint& o : points) {
+            const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
+            if (low <= number && number <= high && place(o) && street(o)) ++named;
+        }
+        if (named != 1) continue;
+        const std::string streetLine = Joined({p.number, name, type, suffix});
+        const std::string townLine = Joined({town, postcode});
+        std::string text;
+        if (random() % 2)
+            text = Joined({before, streetLine, suburb, rd, townLine, after}, ", ");
+        else
+            text = Joined({before, streetLine, suburb, rd, townLine, after});
+        if (random() % 4 == 0) text = Lower(text);
+        Case c;
+        c.kind = kind;
+        c.text = text;
+        c.expect = {p.town, p.postcode, p.suburb.empty() ? "RD " + p.rd : p.suburb, p.name, Name(kNzTypeCodes, p.type),
+                    Name(kNzSuffixCodes, p.suffix), p.number};
+        std::vector<std::string> f(33);
+        f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+        f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[29] = p.rd;
+        c.lookup = Join(f, '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// A delivery point: ErrorFlag is a validity number without the street-level
+// and locality-level bits.
+bool NzReturned(const std::vector<std::string>& f) {
+    return f.size() >= 42 && !f[33].empty() && std::isdigit(static_cast<unsigned char>(f[33][0])) &&
+           (std::atoi(f[33].c_str()) & 0x30) == 0;
+}
+
+// ---- Runs ------------------------------------------------------------------
+
+// The CPU time of the calling thread, in microseconds: a call's latency
+// without the time a loaded machine gives to other work.
+double ThreadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+struct Outcome {
+    std::vector<double> micros, cpuMicros;
+    std::vector<int> right, wrong;  // per case: 1 when so
+    double seconds = 0;
+    int failures = 0;
+};
+
+// mode: 2 lenient, 0 strict, -1 the plug-in's own look-up.
+Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vector<Case>& cases, int mode,
+            int show) {
+    Outcome o;
+    o.micros.resize(cases.size());
+    o.cpuMicros.resize(cases.size());
+    o.right.assign(cases.size(), 0);
+    o.wrong.assign(cases.size(), 0);
+    std::vector<char> buffer(8192);
+    char error[512];
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Clock::time_point begin = Clock::now();
+        const double cpuBegin = ThreadCpuMicros();
+        int rc;
+        if (mode < 0) {
+            std::memcpy(buffer.data(), c.lookup.c_str(), c.lookup.size() + 1);
+            rc = lib.pafGetDpidNonAmasId(id, buffer.data(), static_cast<int>(buffer.size()));
+        } else {
+            error[0] = 0;
+            rc = lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(), static_cast<int>(buffer.size()), mode,
+                                              error);
+        }
+        o.cpuMicros[i] = ThreadCpuMicros() - cpuBegin;
+        o.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
+        if (rc) {
+            if (++o.failures <= 3) std::fprintf(stderr, "code %d on \"%s\": %s\n", rc, c.text.c_str(), error);
+            continue;
+        }
+        if (mode < 0) continue;
+        const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
+        if (!country.returned(f)) {
+            if (show == c.kind) std::printf("  none  [%s] %s\n", c.text.c_str(), buffer.data());
+            continue;
+        }
+        bool same = true;
+        for (size_t k = 0; k < country.fields.size(); ++k)
+            same = same && f[static_cast<size_t>(country.fields[k])] == c.expect[k];
+        (same ? o.right : o.wrong)[i] = 1;
+        if (!same && show >= 0) std::printf("  WRONG %s [%s] %s\n", mode ? "lenient" : "strict", c.text.c_str(),
+                                            buffer.data());
+    }
+    o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return o;
+}
+
+void PrintSpeed(const char* what, Outcome o) {
+    std::sort(o.micros.begin(), o.micros.end());
+    std::sort(o.cpuMicros.begin(), o.cpuMicros.end());
+    const size_t n = o.micros.size();
+    if (n == 0) return;
+    auto at = [&](const std::vector<double>& v, double q) {
+        return v[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000;
+    };
+    std::printf("  %-30s %7.0f /s  p50 %6.3f ms  p99 %6.3f ms  (CPU time p50 %6.3f ms, p99 %6.3f ms)%s\n", what,
+                static_cast<double>(n) / o.seconds, at(o.micros, 0.5), at(o.micros, 0.99), at(o.cpuMicros, 0.5),
+                at(o.cpuMicros, 0.99), o.failures ? "  (calls failed)" : "");
+}
+
+std::string Percent(int part, int whole) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f%%", whole ? 100.0 * part / whole : 0.0);
+    return text;
+}
+
+std::string Self() {
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
+}
+
+// Standard output and error go to a file while it lives (the builders'
+// progress lines).
+class Quiet {
+  public:
+    explicit Quiet(const std::string& path) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        iOut = dup(1), iErr = dup(2);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file >= 0) {
+            dup2(file, 1);
+            dup2(file, 2);
+            close(file);
+        }
+    }
+    ~Quiet() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(iOut, 1), dup2(iErr, 2);
+        close(iOut), close(iErr);
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+  private:
+    int iOut, iErr;
+};
+
+int Fail(const std::string& text) {
+    std::fprintf(stderr, "usnz_validate_bench: %s\n", text.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AnswerHelp(argc, argv,
+               "Usage: %s --country us|nz [--show KIND] [--open-type N] [--seed S] [Points] [Lines] [WorkDir]\n"
+               "Typed addresses of a generated US set (us) or New Zealand release (nz) validated through\n"
+               "libwendle and the shipped address grammar on one thread, lenient and strict: per kind of\n"
+               "line the share that finds its address and the records that name another, then\n"
+               "validations per second and p50/p99 beside the plug-in's own look-up of the same\n"
+               "addresses. Points: the size of the set (100000); Lines: lines typed (20000); WorkDir:\n"
+               "where the set and the installed grammars go (usnz_validate_bench_<country> in the\n"
+               "current folder). --show KIND prints the lines of that kind (a number from 0) that find\n"
+               "no record, and every wrong record; --open-type the open type of the reference file (3\n"
+               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n");
+    std::string countryName;
+    int show = -1, openType = 3;
+    uint64_t seed = 1;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--country") == 0 && i + 1 < argc)
+            countryName = argv[++i];
+        else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc)
+            show = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--open-type") == 0 && i + 1 < argc)
+            openType = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else
+            rest.push_back(argv[i]);
+    }
+    if (countryName != "us" && countryName != "nz") return Fail("give --country us or --country nz (see --help)");
+    const bool us = countryName == "us";
+    const long points = rest.size() > 0 ? std::atol(rest[0].c_str()) : 100000;
+    const size_t lines = rest.size() > 1 ? static_cast<size_t>(std::atol(rest[1].c_str())) : 20000;
+    const std::string work = fs::absolute(rest.size() > 2 ? rest[2] : "usnz_validate_bench_" + countryName).string();
+    const std::string arf = work + "/set";
+    const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "grammars";
+    const std::string grammars = work + "/grammars/" + (us ? "us" : "anz");
+    const auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
+
+    Country country;
+    std::vector<Case> cases;
+    std::error_code ec;
+    fs::remove_all(arf, ec);
+    fs::create_directories(grammars);
+    const Clock::time_point built = Clock::now();
+    if (us) {
+        std::printf("A US set of %ld delivery ranges in %s\n", points, arf.c_str());
+        std::fflush(stdout);
+        std::string error;
+        UsSetSummary summary;
+        int rc;
+        {
+            Quiet quiet(work + "/generator.log");
+            rc = GenerateUsSet(arf, static_cast<int>(points), seed, false, error, &summary);
+        }
+        if (rc != 0) return Fail(error);
+        std::printf("  %d localities, %d streets and postal groups, built in %.1f s\n", summary.Localities,
+                    summary.Groups, std::chrono::duration<double>(Clock::now() - built).count());
+        fs::copy(source / "us", grammars, replace);
+        country = {"US",
+                   {"exact", "a letter of the street changed", "the city misspelt", "no ZIP code",
+                    "a wrong ZIP code of the state", "no street type", "a wrong street type",
+                    "written the other way", "words before and after"},
+                   {0, 1, 2, 3, 4, 5, 8},
+                   UsReturned};
+        cases = UsCases(ReadUsSource(arf + "/us_source.txt"), lines, seed);
+    } else {
+        std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
+        std::fflush(stdout);
+        RawNzGenOptions options;
+        options.Points = points;
+        options.Seed = seed;
+        options.Directory = arf;
+        std::string error;
+        fs::create_directories(arf);
+        if (GenerateRawNz(options, nullptr, &error) != 0) return Fail(error);
+        const std::string command = "cd '" + arf + "' && '" + Self() + "/ambrec' -a " + RawNzSpecName(false) +
+                                    " >ambrec.log 2>&1";
+        if (std::system(command.c_str()) != 0) return Fail("the build failed: see " + arf + "/ambrec.log");
+        std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - built).count());
+        // The plug-in's grammars as ./run.sh installs them, with the tables of the release.
+        fs::copy(source / "anz", grammars, replace);
+        for (const char* file : {"au_address.grm", "au_address_tables.txt"})
+            fs::copy_file(source / file, fs::path(work) / "grammars" / file, replace);
+        fs::copy(fs::path(arf) / "Grammars", grammars, replace);
+        country = {"NZ",
+                   {"exact", "a letter of the street changed", "the suburb or town misspelt", "no postcode",
+                    "a wrong postcode", "no street type", "a wrong street type", "words before and after",
+                    "rural, with the RD number", "rural, without the RD number"},
+                   {0, 1, 2, 3, 4, 5, 8},
+                   NzReturned};
+        cases = NzCases(ReadNzPoints(arf + "/" + RawNzPointFileName(false)), ReadNzPostcodes(arf + "/NzLocalities.txt"),
+                        lines, seed);
+    }
+    const std::string config = work + "/corvane.cfg";
+    std::ofstream(config) << "StanRt/GrammarPath=" << grammars << "\nStanRt/LogFile=" << work << "/marrel.log\n";
+    setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
+
+    PafLibWrapper lib;
+    char error[256] = "";
+    if (lib.Load(error) != 0) return Fail(std::string("cannot load libwendle: ") + error);
+    int id = 0;
+    const std::string name = std::string(us ? "US." : "NZ.") + arf;
+    if (int rc = lib.pafOpenArfId(&id, openType, name.c_str())) return Fail("cannot open " + name + ": " + std::to_string(rc));
+
+    // A line of each kind with the address its lenient record names.
+    std::printf("A line of each kind and the address of its record (lenient):\n");
+    for (size_t k = 0; k < country.kinds.size(); ++k)
+        for (const Case& c : cases)
+            if (c.kind == static_cast<int>(k)) {
+                std::vector<char> buffer(8192);
+                char error[256] = "";
+                if (lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(), static_cast<int>(buffer.size()), 2,
+                                                 error) == 0) {
+                    const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
+                    std::string found;
+                    for (int field : country.fields) found += (found.empty() ? "" : " ") + f[static_cast<size_t>(field)];
+                    std::printf("  %-60s -> %s (%s %s)\n", c.text.c_str(), found.c_str(), us ? f[38].c_str() : f[33].c_str(),
+                                us ? f[34].c_str() : f[34].c_str());
+                }
+                break;
+            }
+    std::printf("%zu lines typed from its street addresses (%s), validated on one thread (open type %d):\n",
+                cases.size(), country.name, openType);
+    const Outcome lenient = Run(lib, id, country, cases, 2, show);
+    const Outcome strict = Run(lib, id, country, cases, 0, show);
+    const Outcome own = Run(lib, id, country, cases, -1, -1);
+    std::printf("  %-32s %7s  %9s %7s  %9s %7s  %10s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
+                "CPU p99 ms");
+    int total = 0, lenientRight = 0, lenientWrong = 0, strictRight = 0, strictWrong = 0;
+    for (size_t k = 0; k < country.kinds.size(); ++k) {
+        int n = 0, lr = 0, lw = 0, sr = 0, sw = 0;
+        std::vector<double> micros;
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (cases[i].kind == static_cast<int>(k)) {
+                ++n;
+                lr += lenient.right[i], lw += lenient.wrong[i], sr += strict.right[i], sw += strict.wrong[i];
+                micros.push_back(lenient.cpuMicros[i]);
+            }
+        std::sort(micros.begin(), micros.end());
+        const double p99 = micros.empty() ? 0 : micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000;
+        std::printf("  %-32s %7d  %9s %7d  %9s %7d  %10.3f\n", country.kinds[k], n, Percent(lr, n).c_str(), lw,
+                    Percent(sr, n).c_str(), sw, p99);
+        total += n, lenientRight += lr, lenientWrong += lw, strictRight += sr, strictWrong += sw;
+    }
+    std::printf("  %-32s %7d  %9s %7d  %9s %7d\n", "all", total, Percent(lenientRight, total).c_str(), lenientWrong,
+                Percent(strictRight, total).c_str(), strictWrong);
+    std::printf("Speed on one thread:\n");
+    PrintSpeed("lenient validation", lenient);
+    PrintSpeed("strict validation", strict);
+    PrintSpeed("baseline: the plug-in's look-up", own);
+    lib.pafClosePafId(id);
+    return lenient.failures || strict.failures ? 1 : 0;
+}
