@@ -34,6 +34,40 @@ enum AnzValidateError {
     ERR_VALIDATE_INDEX_MISSING = 683,    // a name index the call needs is not loaded
 };
 
+// The storage of a found list: entries are made, cleared, when an index
+// first reaches them, in blocks that never move, so that a validation that
+// finds a few candidates makes a few entries, and a reference to an entry
+// stays valid while others are added. An entry keeps what it held until it
+// is overwritten, as in one array made whole.
+template <class T>
+class FoundStore {
+public:
+    T& operator[](int i) { return At(i); }
+    const T& operator[](int i) const { return At(i); }
+    // Every entry gone (the next use makes them afresh).
+    void Free() {
+        blocks.clear();
+        made = 0;
+    }
+    // The first entry, null while none is made.
+    const T* First() const { return blocks.empty() ? nullptr : blocks.front().get(); }
+
+private:
+    static constexpr unsigned kBlock = 16;
+
+    T& At(int i) const {
+        const unsigned n = static_cast<unsigned>(i);
+        while (n >= made) {
+            blocks.push_back(std::make_unique<T[]>(kBlock));
+            made += kBlock;
+        }
+        return blocks[n / kBlock][n % kBlock];
+    }
+
+    mutable std::vector<std::unique_ptr<T[]>> blocks;
+    mutable unsigned made = 0;
+};
+
 class AnzValidate {
 public:
     // A candidate locality.
@@ -107,7 +141,7 @@ public:
     LocalityFound& Locality(int i) { return localities[i]; }
     GroupFound& Group(int i) { return groups[i]; }
     PointFound& Point(int i) { return points[i]; }
-    const LocalityFound* LocalityArray() const { return localities.get(); }
+    const LocalityFound* LocalityArray() const { return localities.First(); }
     // Appends a point to the list (606 when full).
     int AddFoundPoint(const PointFound& point);
 
@@ -331,13 +365,13 @@ private:
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 
-    std::unique_ptr<LocalityFound[]> localities;
+    FoundStore<LocalityFound> localities;
     int localityCount = 0;
     int localityCapacity = 0;
-    std::unique_ptr<GroupFound[]> groups;
+    FoundStore<GroupFound> groups;
     int groupCount = 0;
     int groupCapacity = 0;
-    std::unique_ptr<PointFound[]> points;
+    FoundStore<PointFound> points;
     int pointCount = 0;
     int pointCapacity = 0;
 
