@@ -55,6 +55,8 @@ void CStan::Build(const FullGrammar&, int depth) {
   vLastFound.assign(g.vTokenDefs.size(), -1);
   oOutputFormat = g.oOutputFormat;
   vParameterValues.assign(g.vParameters.size(), std::wstring());
+  vLiteralTexts.reserve(g.vLiterals.size());
+  for (const wchar_t* literal : g.vLiterals) vLiteralTexts.emplace_back(literal ? literal : L"");
   BuildScanLookups();
   for (const CGrammar::SubGrammar& sub : g.vSubGrammars) {
     if (sub.pLoader && depth < kMaxSubGrammarDepth)

@@ -155,6 +155,9 @@ class alignas(64) CStan {
   std::vector<std::unique_ptr<CStan>> vSubGrammars;  // null for a sub-grammar that is not loaded
   std::string sLastOutput;
   std::vector<std::wstring> vParameterValues;
+  // The grammar's literals as strings, made once, so that a statement reads
+  // a literal without copying it.
+  std::vector<std::wstring> vLiteralTexts;
 
   // Sets the error detail (at most 255 characters).
   void SetErrorText(const char* text);

@@ -203,7 +203,12 @@ int StanRun::EvalTarget(const Operand& op, Target& t) {
 }
 
 int StanRun::EvalSource(const Operand& op, Value& v) {
-  v = Value();
+  // Every field but the scratch copy, which keeps its storage for the next use.
+  v.pText = nullptr;
+  v.iNumber = 0;
+  v.bFlag = false;
+  v.pArray = nullptr;
+  v.pVector = nullptr;
   int i = op.iValue;
   switch (op.iType) {
     case Operand::NONE:
@@ -220,9 +225,8 @@ int StanRun::EvalSource(const Operand& op, Value& v) {
       v.pText = &s.sInput;
       return 0;
     case Operand::LITERAL:
-      if (!InRange(i, g.vLiterals.size())) return ERR_SYS_DONTKNOW_OPERAND;
-      v.sCopy = g.vLiterals[i] ? g.vLiterals[i] : L"";
-      v.pText = &v.sCopy;
+      if (!InRange(i, s.vLiteralTexts.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.pText = &s.vLiteralTexts[i];
       return 0;
     case Operand::GLOBALVAR:
       if (s.pGlobalValues) {
@@ -379,6 +383,10 @@ int StanRun::Run(int first) {
   bDebug = (s.iDebugFlags & CStan::kDebugStatements) && !g.HasEncryptedSection();
   const int count = static_cast<int>(g.vCommands.size());
   int index = first;
+  // Made once for the run: the values' scratch copies keep their storage.
+  Operand ops[4];
+  Target t;
+  Value v[4];
   for (;;) {
     if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
     const Command& c = g.vCommands[index];
@@ -389,9 +397,6 @@ int StanRun::Run(int first) {
       }
     if (c.iType == END) return 0;
 
-    Operand ops[4];
-    Target t;
-    Value v[4];
     int rc = Resolve(c.aOperands[0], ops[0]);
     if (!rc) rc = EvalTarget(ops[0], t);
     if (rc) return rc;
@@ -679,8 +684,19 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case REMOVE_ACCENTS: return setText(UnicodeRemoveAccents(t1));
     case STRING_TO_INT: return setNumber(StringToInt(t1, n2, n3));
     case INT_TO_STRING: return setText(std::to_wstring(n1));
-    case CONCAT: return setText(t1 + t2);
-    case CONCAT3: return setText(t1 + t2 + t3);
+    case CONCAT:
+    case CONCAT3: {
+      // Built in the target's own storage when no later part is the target
+      // itself (a text grown part by part allocates only as it outgrows it).
+      const bool three = c.iType == CONCAT3;
+      std::wstring* out = t.pText;
+      if (!out) return 0;
+      if (&t2 == out || (three && &t3 == out)) return setText(three ? t1 + t2 + t3 : t1 + t2);
+      if (&t1 != out) out->assign(t1);
+      out->append(t2);
+      if (three) out->append(t3);
+      return 0;
+    }
     case CONCAT_WITH_SPACE: return setText(ConcatWithSpace(t1, t2));
     case CONCAT_WITH_SPACE3: return setText(ConcatWithSpace(ConcatWithSpace(t1, t2), t3));
     case STRING_LENGTH: return setNumber(static_cast<int>(t1.size()));
