@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "common/Portability.h"
 #include "common/text/CharSets.h"
@@ -798,8 +799,13 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       long long p = t.iInteger;
       long long e = std::min<long long>(p + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
       if (e <= p) return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(p));
-      std::vector<std::wstring> pieces = ReadDelimited(t1, t3, static_cast<size_t>(e - p));
-      for (long long i = p; i < e; ++i) a[static_cast<size_t>(i)] = std::move(pieces[static_cast<size_t>(i - p)]);
+      // A text or separator that is one of the elements written is read from a copy.
+      auto within = [&](const std::wstring& x) {
+        std::less<const std::wstring*> before;
+        return !before(&x, a.data() + p) && before(&x, a.data() + e);
+      };
+      ReadDelimited(within(t1) ? std::wstring(t1) : t1, within(t3) ? std::wstring(t3) : t3, a, static_cast<size_t>(p),
+                    static_cast<size_t>(e - p));
       return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(e));
     }
 

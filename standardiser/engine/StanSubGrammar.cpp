@@ -198,9 +198,8 @@ int CStan::SubGrammarCall(std::vector<std::wstring>& array, int p, const std::ws
     if (f.iType == 1) {
       wchar_t delimiter;
       AnsiToChar(delimiter, f.cDelimiter);
-      std::vector<std::wstring> pieces =
-          stanfn::ReadDelimited(record, std::wstring(1, delimiter), static_cast<size_t>(e - start));
-      for (long long i = start; i < e; ++i) array[static_cast<size_t>(i)] = pieces[static_cast<size_t>(i - start)];
+      stanfn::ReadDelimited(record, std::wstring(1, delimiter), array, static_cast<size_t>(start),
+                            static_cast<size_t>(e - start));
     } else {
       size_t readPos = 0;
       for (long long i = start; i < e; ++i) {
