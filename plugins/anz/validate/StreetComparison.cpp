@@ -71,6 +71,20 @@ bool NearlyStreet(const std::string& a, const std::string& b, bool& exact) {
 
 }  // namespace
 
+std::string AnzValidate::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
+    std::vector<std::pair<std::string, std::string>>& known = suffix ? expandedSuffixes : expandedTypes;
+    for (const auto& k : known)
+        if (k.first == abbreviation)
+            return k.second;
+    const CodeRecs& codes = db.Codes();
+    std::string full =
+        suffix ? codes.ExpandStreetSuffix(abbreviation.c_str()) : codes.ExpandStreetType(abbreviation.c_str());
+    // A few words serve a validation; an input of many is not kept.
+    if (known.size() < 32)
+        known.emplace_back(abbreviation, full);
+    return full;
+}
+
 uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                                     const char* name, bool strict) {
     const GroupRec& group = record.Group;
@@ -133,8 +147,8 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     const std::string whole = validation::StreetAsEntered(input);
     const std::string typeWord = validation::TypeWordInName(input);
     const CodeRecs& codes = db.Codes();
-    const std::string recordTypeFull = recordType.empty() ? "" : codes.ExpandStreetType(recordType.c_str());
-    const std::string recordSuffixFull = recordSuffix.empty() ? "" : codes.ExpandStreetSuffix(recordSuffix.c_str());
+    const std::string recordTypeFull = recordType.empty() ? "" : ExpandedStreetWord(false, recordType);
+    const std::string recordSuffixFull = recordSuffix.empty() ? "" : ExpandedStreetWord(true, recordSuffix);
 
     bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
     bool exact = false;
@@ -280,7 +294,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 9. The input type written out.
     if (!matched && !inType.empty()) {
-        const std::string full = codes.ExpandStreetType(inType.c_str());
+        const std::string full = ExpandedStreetWord(false, inType);
         const std::string candidate = inputName + " " + (full.empty() ? inType : full);
         if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
             matched = true;
@@ -316,7 +330,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 12. The input suffix as part of the record name.
         if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
-            const std::string full = codes.ExpandStreetSuffix(inSuffix.c_str());
+            const std::string full = ExpandedStreetWord(true, inSuffix);
             if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
                 matched = true;
                 suffixDone = true;
@@ -324,14 +338,17 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
             }
         }
         // 13. Blanks.
-        if (!matched && NearlyStreet(WithoutBlanks(recordName), WithoutBlanks(inputName), exact)) {
-            matched = true;
-            word |= PEN_STREET_SPELLING_1;
+        std::string joinedName, in;
+        if (!matched) {
+            joinedName = WithoutBlanks(recordName);
+            in = WithoutBlanks(inputName);
+            if (NearlyStreet(joinedName, in, exact)) {
+                matched = true;
+                word |= PEN_STREET_SPELLING_1;
+            }
         }
         // 14. The type joined to the name.
         if (!matched && !recordType.empty()) {
-            const std::string joinedName = WithoutBlanks(recordName);
-            const std::string in = WithoutBlanks(inputName);
             if (NearlyStreet(joinedName + recordType, in, exact) ||
                 (!recordTypeFull.empty() && NearlyStreet(joinedName + recordTypeFull, in, exact))) {
                 matched = true;
