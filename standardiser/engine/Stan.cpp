@@ -66,6 +66,19 @@ void CStan::Build(const FullGrammar&, int depth) {
   }
 }
 
+void WideToAnsiInto(const std::wstring& text, std::string& out, char repl) {
+  out.clear();
+  out.reserve(text.size());
+  for (wchar_t w : text) {
+    if (static_cast<uint32_t>(w) < 0x80) {
+      out.push_back(static_cast<char>(w));
+    } else {
+      char c;
+      out.push_back(CharWideToAnsi(c, w) ? c : repl);
+    }
+  }
+}
+
 void CStan::SetErrorText(const char* text) { StrCopyN(sErrorText, text, 255); }
 
 std::wstring CStan::InputText(int start, int length) const {
@@ -325,10 +338,9 @@ int CStan::Standardise(char* out, const char* input, unsigned long size, std::st
   sInput = AnsiToWide(input ? input : "");
   int rc = Standardise();
   if (rc) return rc;
-  std::vector<std::string> values;
-  values.reserve(vOutputValues.size());
-  for (const std::wstring& v : vOutputValues) values.push_back(WideToAnsi(v, ' '));
-  rc = ExportResults(out, size, whole, values, oOutputFormat, *pGrammar, sLastOutput);
+  vNarrowValues.resize(vOutputValues.size());
+  for (size_t i = 0; i < vOutputValues.size(); ++i) WideToAnsiInto(vOutputValues[i], vNarrowValues[i], ' ');
+  rc = ExportResults(out, size, whole, vNarrowValues, oOutputFormat, *pGrammar, sLastOutput);
   if (rc == ERR_STAN_OUTPUT_TOO_LONG) return ReturnOutputTooLongError(sLastOutput.size(), size);
   return rc;
 }
