@@ -22,6 +22,9 @@ namespace {
 // exhausting the stack.
 constexpr int kMaxSubroutineDepth = 200;
 
+const std::wstring kEmptyText;
+const std::vector<std::wstring> kNoVector;
+
 // One evaluated source.
 struct Value {
   const std::wstring* pText = nullptr;
@@ -31,10 +34,7 @@ struct Value {
   std::vector<std::wstring>* pArray = nullptr;  // start held in iNumber
   const std::vector<std::wstring>* pVector = nullptr;
 
-  const std::wstring& Text() const {
-    static const std::wstring empty;
-    return pText ? *pText : empty;
-  }
+  const std::wstring& Text() const { return pText ? *pText : kEmptyText; }
 };
 
 // The evaluated destination.
@@ -535,7 +535,6 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     if (t.pNumber) *t.pNumber = value;
     return 0;
   };
-  static const std::vector<std::wstring> kNoVector;
   const std::vector<std::wstring>& vec1 = v[1].pVector ? *v[1].pVector : kNoVector;
 
   switch (c.iType) {
