@@ -35,6 +35,14 @@ struct Value {
   const std::vector<std::wstring>* pVector = nullptr;
 
   const std::wstring& Text() const { return pText ? *pText : kEmptyText; }
+  // Every field but the scratch copy, which keeps its storage for the next use.
+  void Clear() {
+    pText = nullptr;
+    iNumber = 0;
+    bFlag = false;
+    pArray = nullptr;
+    pVector = nullptr;
+  }
 };
 
 // The evaluated destination.
@@ -204,12 +212,7 @@ int StanRun::EvalTarget(const Operand& op, Target& t) {
 }
 
 int StanRun::EvalSource(const Operand& op, Value& v) {
-  // Every field but the scratch copy, which keeps its storage for the next use.
-  v.pText = nullptr;
-  v.iNumber = 0;
-  v.bFlag = false;
-  v.pArray = nullptr;
-  v.pVector = nullptr;
+  v.Clear();
   int i = op.iValue;
   switch (op.iType) {
     case Operand::NONE:
@@ -402,7 +405,14 @@ int StanRun::Run(int first) {
     if (!rc) rc = EvalTarget(ops[0], t);
     if (rc) return rc;
     for (int i = 1; i < 4; ++i) {
-      rc = Resolve(c.aOperands[i], ops[i]);
+      const Operand& op = c.aOperands[i];
+      if (op.iType == Operand::NONE) {
+        // Most commands have fewer than three sources.
+        ops[i] = op;
+        v[i].Clear();
+        continue;
+      }
+      rc = Resolve(op, ops[i]);
       if (!rc) rc = EvalSource(ops[i], v[i]);
       if (rc) return rc;
     }
