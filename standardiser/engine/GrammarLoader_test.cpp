@@ -269,6 +269,32 @@ TEST(SubGrammar, DelimitedXmlAndQualifiedOutputs) {
   }
 }
 
+TEST(SubGrammar, DelimitedValuesArriveAsTheRecordCarriesThem) {
+  SubGrammarFiles files("sub_delimited_values", "DELIMITED \",\"");
+  GrammarLoader loader;
+  ASSERT_EQ(loader.ReadGrammar((files.dir + "/main.grm").c_str(), CGrammar::kFullRead, 0, true), 0);
+  CGrammar& sub = loader.oGrammar.vSubGrammars[0].pLoader->oGrammar;
+  FillSubGrammar(sub);
+  // B holds the delimiter.
+  sub.vLiterals[sub.vLiterals.size() - 2] = sub.AddToStringList_NoDupeCheck(L"AB,CD");
+  CGrammar& g = loader.oGrammar;
+  for (int i = 0; i < 4; ++i) {
+    VariableDef v{};
+    std::snprintf(v.sName, sizeof v.sName, "v%d", i);
+    g.vVariables.push_back(v);
+  }
+  int four = AppendSubCall(g, SUB_GRAMMAR_CALL, Operand(Operand::VARIABLE_ARRAY, 0), 4);
+  int two = AppendSubCall(g, SUB_GRAMMAR_CALL, Operand(Operand::VARIABLE_ARRAY, 0), 2);
+  CStan stan(loader.GetFullGrammar());
+  stan.vVariables.assign(4, L"old");
+  ASSERT_EQ(stan.Execute(four, nullptr, nullptr), 0);
+  EXPECT_EQ(stan.vVariables, (std::vector<std::wstring>{L"12", L"AB CD", L"ST", L""}));
+  stan.vVariables.assign(4, L"old");
+  ASSERT_EQ(stan.Execute(two, nullptr, nullptr), 0);
+  EXPECT_EQ(stan.vVariables, (std::vector<std::wstring>{L"12", L"AB CD", L"old", L"old"}));
+  EXPECT_EQ(loader.Close_(), 0);
+}
+
 TEST(SubGrammar, SetParameterReachesTheSubInstance) {
   SubGrammarFiles files("sub_param", "");
   GrammarLoader loader;

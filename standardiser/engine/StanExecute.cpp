@@ -229,8 +229,14 @@ int StanRun::EvalSource(const Operand& op, Value& v) {
       v.pText = &s.sInput;
       return 0;
     case Operand::LITERAL:
-      if (!InRange(i, s.vLiteralTexts.size())) return ERR_SYS_DONTKNOW_OPERAND;
-      v.pText = &s.vLiteralTexts[i];
+      if (InRange(i, s.vLiteralTexts.size())) {
+        v.pText = &s.vLiteralTexts[i];
+        return 0;
+      }
+      // A literal added to the grammar after the instance was made.
+      if (!InRange(i, g.vLiterals.size())) return ERR_SYS_DONTKNOW_OPERAND;
+      v.sCopy = g.vLiterals[i] ? g.vLiterals[i] : L"";
+      v.pText = &v.sCopy;
       return 0;
     case Operand::GLOBALVAR:
       if (s.pGlobalValues) {
