@@ -614,4 +614,6 @@ void PafDb::Close() {
     bHaveDpidIndex = false;
     iLocalityCount = iGroupCount = iPointCount = iSynonymCount = iAlternCount = 0;
     ClearCaches();
+    pDecoded.reset();
+    iDecodedState.store(0, std::memory_order_relaxed);
 }
