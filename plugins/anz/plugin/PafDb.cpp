@@ -616,4 +616,7 @@ void PafDb::Close() {
     ClearCaches();
     pDecoded.reset();
     iDecodedState.store(0, std::memory_order_relaxed);
+    oStreetTypeWords.clear();
+    oStreetSuffixWords.clear();
+    bStreetWordsMade.store(false, std::memory_order_relaxed);
 }

@@ -24,6 +24,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One opened points-of-interest file set; the database's list owns the objects,
@@ -151,6 +152,11 @@ public:
     int GetSortPlanDates(const char* directory, int& month, int& year);
     int GetPoiFile(const char* name, PoiFileInfo& set, std::string& error);
     bool IsInvalidSuburbAlias(const char* alias, const char* locality, const char* state) const;
+    // A street type (or suffix) abbreviation written out in upper case, as
+    // CodeRecs::ExpandStreetType (ExpandStreetSuffix) gives it: "" for one the
+    // code records do not have. Answered from a table of the set's words made
+    // on the first call.
+    std::string ExpandedStreetWord(bool suffix, const std::string& abbreviation);
     // Whether localities and synonyms are kept decoded (on unless turned
     // off before the first read; tests compare both roads).
     void KeepDecodedRecords(bool on) { bKeepDecoded = on; }
@@ -279,6 +285,10 @@ private:
     std::unique_ptr<DecodedRecords> pDecoded;
     std::atomic<int> iDecodedState{0};
     QZMutex oDecodedMutex;
+    // The written-out street types and suffixes by abbreviation, made under
+    // oDecodedMutex before bStreetWordsMade turns true.
+    std::unordered_map<std::string, std::string> oStreetTypeWords, oStreetSuffixWords;
+    std::atomic<bool> bStreetWordsMade{false};
     bool bKeepDecoded = true;
 };
 

@@ -132,6 +132,30 @@ const PafDb::DecodedRecords* PafDb::Decoded() {
     return state == 1 ? pDecoded.get() : nullptr;
 }
 
+std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
+    if (!bStreetWordsMade.load(std::memory_order_acquire)) {
+        QZScopedLock lock(oDecodedMutex, true);
+        if (!bStreetWordsMade.load(std::memory_order_relaxed)) {
+            // Each abbreviation with the answer of its first entry, as the
+            // code records' own search gives it.
+            for (const bool suffixes : {false, true}) {
+                const int section = suffixes ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
+                std::unordered_map<std::string, std::string>& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
+                words.clear();
+                for (int i = 1; i <= oCodes.Count(section); ++i) {
+                    const char* word = oCodes.Abbreviated(section, static_cast<unsigned>(i));
+                    if (!words.count(word))
+                        words.emplace(word, suffixes ? oCodes.ExpandStreetSuffix(word) : oCodes.ExpandStreetType(word));
+                }
+            }
+            bStreetWordsMade.store(true, std::memory_order_release);
+        }
+    }
+    const std::unordered_map<std::string, std::string>& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
+    const auto found = words.find(abbreviation);
+    return found == words.end() ? std::string() : found->second;
+}
+
 int PafDb::ReadLocalityRec(long n, PafRec& rec) {
     const DecodedRecords* decoded = Decoded();
     if (decoded && n >= 1 && static_cast<uint64_t>(n) <= decoded->localities.size() &&

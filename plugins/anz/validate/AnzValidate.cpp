@@ -231,8 +231,6 @@ int AnzValidate::BeginValidation() {
     lastLineFix = false;
     postcodeInState = false;
     streetNameVariants.clear();
-    expandedTypes.clear();
-    expandedSuffixes.clear();
     namedDatabase = db.GetPafVersion().DatabaseName[0] != 0 || db.IsGnaf();
     return 0;
 }

@@ -26,7 +26,6 @@
 #include <new>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 // Codes of the validator.
@@ -341,11 +340,6 @@ private:
     void WithholdDpid(int chosen, uint64_t matchFlags);
     int HouseHasUnits(const PointFound& point, bool& units);
 
-    // The street type (or suffix) of an abbreviation written out in upper
-    // case, "" when the code records have none; the answers of a validation
-    // are kept for its other records.
-    std::string ExpandedStreetWord(bool suffix, const std::string& abbreviation);
-
     // The index of the found locality with that record number, or -1.
     int FoundLocalityIndex(uint32_t recno) const;
     // The found locality of l's record number in at; appended with word
@@ -418,7 +412,6 @@ private:
     bool lastLineFix = false;
     bool postcodeInState = false;
     bool oldPostcodeBound = false;
-    std::vector<std::pair<std::string, std::string>> expandedTypes, expandedSuffixes;
 };
 
 // Parity class of a house-number range a-b: 2 even numbers only, 1 odd

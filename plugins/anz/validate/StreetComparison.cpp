@@ -71,20 +71,6 @@ bool NearlyStreet(const std::string& a, const std::string& b, bool& exact) {
 
 }  // namespace
 
-std::string AnzValidate::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
-    std::vector<std::pair<std::string, std::string>>& known = suffix ? expandedSuffixes : expandedTypes;
-    for (const auto& k : known)
-        if (k.first == abbreviation)
-            return k.second;
-    const CodeRecs& codes = db.Codes();
-    std::string full =
-        suffix ? codes.ExpandStreetSuffix(abbreviation.c_str()) : codes.ExpandStreetType(abbreviation.c_str());
-    // A few words serve a validation; an input of many is not kept.
-    if (known.size() < 32)
-        known.emplace_back(abbreviation, full);
-    return full;
-}
-
 uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                                     const char* name, bool strict) {
     const GroupRec& group = record.Group;
@@ -147,8 +133,8 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     const std::string whole = validation::StreetAsEntered(input);
     const std::string typeWord = validation::TypeWordInName(input);
     const CodeRecs& codes = db.Codes();
-    const std::string recordTypeFull = recordType.empty() ? "" : ExpandedStreetWord(false, recordType);
-    const std::string recordSuffixFull = recordSuffix.empty() ? "" : ExpandedStreetWord(true, recordSuffix);
+    const std::string recordTypeFull = recordType.empty() ? "" : db.ExpandedStreetWord(false, recordType);
+    const std::string recordSuffixFull = recordSuffix.empty() ? "" : db.ExpandedStreetWord(true, recordSuffix);
 
     bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
     bool exact = false;
@@ -294,7 +280,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 9. The input type written out.
     if (!matched && !inType.empty()) {
-        const std::string full = ExpandedStreetWord(false, inType);
+        const std::string full = db.ExpandedStreetWord(false, inType);
         const std::string candidate = inputName + " " + (full.empty() ? inType : full);
         if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
             matched = true;
@@ -330,7 +316,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 12. The input suffix as part of the record name.
         if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
-            const std::string full = ExpandedStreetWord(true, inSuffix);
+            const std::string full = db.ExpandedStreetWord(true, inSuffix);
             if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
                 matched = true;
                 suffixDone = true;
