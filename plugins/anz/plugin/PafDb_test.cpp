@@ -167,6 +167,23 @@ TEST(PafDb, KeptLocalitiesAndSynonymsReadAsTheirRecords) {
     EXPECT_EQ(AllRecords(nz), AllRecords(db));
 }
 
+TEST(PafDb, StreetWordsWrittenOutAsTheCodeRecordsDo) {
+    OpenSet s(samplesets::Australian(), OpenPafType_Mapped);
+    ASSERT_EQ(0, s.rc) << s.error;
+    const CodeRecs& codes = s.db.Codes();
+    for (const bool suffix : {false, true}) {
+        const int section = suffix ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
+        std::vector<std::string> words = {"", "XYZZY", "st", "N"};
+        for (int i = 1; i <= codes.Count(section); ++i)
+            words.push_back(codes.Abbreviated(section, static_cast<unsigned>(i)));
+        ASSERT_GT(words.size(), 10u);
+        for (const std::string& word : words)
+            EXPECT_EQ(suffix ? codes.ExpandStreetSuffix(word.c_str()) : codes.ExpandStreetType(word.c_str()),
+                      s.db.ExpandedStreetWord(suffix, word))
+                << suffix << " " << word;
+    }
+}
+
 TEST(PafDb, OpenFailures) {
     struct Case {
         const char* label;
