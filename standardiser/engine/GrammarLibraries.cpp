@@ -268,7 +268,11 @@ int CStan::CallDll(int f, const std::wstring& input, std::wstring* output, char*
         return takeAction(fn.onInitError);
     }
 
-    std::string text = lib.iCharset == 1 ? StringToUtf8(input) : StringToAnsi(input, '?');
+    std::string text;
+    if (lib.iCharset == 1)
+        text = StringToUtf8(input);
+    else
+        WideToAnsiInto(input, text, '?');
     if (text.size() >= static_cast<size_t>(INT_MAX)) return ERR_GRAMMAR_STRING_POOL;
     size_t length = text.size() > 2047 ? text.size() : 2047;
     char* buffer = new (std::nothrow) char[length + 1];

@@ -172,6 +172,15 @@ void FillSubGrammar(CGrammar& g) {
   g.vCommands.push_back(end);
 }
 
+// Declares string variables v0 to v<count - 1> without a size.
+void AddVariables(CGrammar& g, int count) {
+  for (int i = 0; i < count; ++i) {
+    VariableDef v{};
+    std::snprintf(v.sName, sizeof v.sName, "v%d", i);
+    g.vVariables.push_back(v);
+  }
+}
+
 // Appends "array = SUB(text, count)" to the main grammar; returns its start.
 int AppendSubCall(CGrammar& g, CommandType type, Operand destination, int count) {
   g.vLiterals.push_back(g.AddToStringList_NoDupeCheck(L"anything"));
@@ -245,11 +254,7 @@ TEST(SubGrammar, DelimitedXmlAndQualifiedOutputs) {
     }
     FillSubGrammar(loader.oGrammar.vSubGrammars[0].pLoader->oGrammar);
     CGrammar& g = loader.oGrammar;
-    for (int i = 0; i < 3; ++i) {
-      VariableDef v{};
-      std::snprintf(v.sName, sizeof v.sName, "v%d", i);
-      g.vVariables.push_back(v);
-    }
+    AddVariables(g, 3);
     int call = AppendSubCall(g, SUB_GRAMMAR_CALL, Operand(Operand::VARIABLE_ARRAY, 0), 0);
     CStan stan(loader.GetFullGrammar());
     EXPECT_EQ(stan.Execute(call, nullptr, nullptr), c.code) << c.format;
@@ -267,6 +272,28 @@ TEST(SubGrammar, DelimitedXmlAndQualifiedOutputs) {
       EXPECT_STREQ(stan.sErrorText, "Sub-Grammar unknown output format");
     }
   }
+}
+
+TEST(SubGrammar, DelimitedValuesArriveAsTheRecordCarriesThem) {
+  SubGrammarFiles files("sub_delimited_values", "DELIMITED \",\"");
+  GrammarLoader loader;
+  ASSERT_EQ(loader.ReadGrammar((files.dir + "/main.grm").c_str(), CGrammar::kFullRead, 0, true), 0);
+  CGrammar& sub = loader.oGrammar.vSubGrammars[0].pLoader->oGrammar;
+  FillSubGrammar(sub);
+  // B holds the delimiter.
+  sub.vLiterals[sub.vLiterals.size() - 2] = sub.AddToStringList_NoDupeCheck(L"AB,CD");
+  CGrammar& g = loader.oGrammar;
+  AddVariables(g, 4);
+  int four = AppendSubCall(g, SUB_GRAMMAR_CALL, Operand(Operand::VARIABLE_ARRAY, 0), 4);
+  int two = AppendSubCall(g, SUB_GRAMMAR_CALL, Operand(Operand::VARIABLE_ARRAY, 0), 2);
+  CStan stan(loader.GetFullGrammar());
+  stan.vVariables.assign(4, L"old");
+  ASSERT_EQ(stan.Execute(four, nullptr, nullptr), 0);
+  EXPECT_EQ(stan.vVariables, (std::vector<std::wstring>{L"12", L"AB CD", L"ST", L""}));
+  stan.vVariables.assign(4, L"old");
+  ASSERT_EQ(stan.Execute(two, nullptr, nullptr), 0);
+  EXPECT_EQ(stan.vVariables, (std::vector<std::wstring>{L"12", L"AB CD", L"old", L"old"}));
+  EXPECT_EQ(loader.Close_(), 0);
 }
 
 TEST(SubGrammar, SetParameterReachesTheSubInstance) {

@@ -55,12 +55,27 @@ void CStan::Build(const FullGrammar&, int depth) {
   vLastFound.assign(g.vTokenDefs.size(), -1);
   oOutputFormat = g.oOutputFormat;
   vParameterValues.assign(g.vParameters.size(), std::wstring());
+  vLiteralTexts.reserve(g.vLiterals.size());
+  for (const wchar_t* literal : g.vLiterals) vLiteralTexts.emplace_back(literal ? literal : L"");
   BuildScanLookups();
   for (const CGrammar::SubGrammar& sub : g.vSubGrammars) {
     if (sub.pLoader && depth < kMaxSubGrammarDepth)
       vSubGrammars.emplace_back(new CStan(sub.pLoader->GetFullGrammar(), nullptr, depth + 1));
     else
       vSubGrammars.emplace_back(nullptr);
+  }
+}
+
+void WideToAnsiInto(const std::wstring& text, std::string& out, char repl) {
+  out.clear();
+  out.reserve(text.size());
+  for (wchar_t w : text) {
+    if (static_cast<uint32_t>(w) < 0x80) {
+      out.push_back(static_cast<char>(w));
+    } else {
+      char c;
+      out.push_back(CharWideToAnsi(c, w) ? c : repl);
+    }
   }
 }
 
@@ -323,10 +338,9 @@ int CStan::Standardise(char* out, const char* input, unsigned long size, std::st
   sInput = AnsiToWide(input ? input : "");
   int rc = Standardise();
   if (rc) return rc;
-  std::vector<std::string> values;
-  values.reserve(vOutputValues.size());
-  for (const std::wstring& v : vOutputValues) values.push_back(WideToAnsi(v, ' '));
-  rc = ExportResults(out, size, whole, values, oOutputFormat, *pGrammar, sLastOutput);
+  vNarrowValues.resize(vOutputValues.size());
+  for (size_t i = 0; i < vOutputValues.size(); ++i) WideToAnsiInto(vOutputValues[i], vNarrowValues[i], ' ');
+  rc = ExportResults(out, size, whole, vNarrowValues, oOutputFormat, *pGrammar, sLastOutput);
   if (rc == ERR_STAN_OUTPUT_TOO_LONG) return ReturnOutputTooLongError(sLastOutput.size(), size);
   return rc;
 }

@@ -154,7 +154,13 @@ class alignas(64) CStan {
   std::vector<int> vLastFound;
   std::vector<std::unique_ptr<CStan>> vSubGrammars;  // null for a sub-grammar that is not loaded
   std::string sLastOutput;
+  // The output values in Windows-1252 of the narrow entry, kept from pass to
+  // pass so that their storage serves the next one.
+  std::vector<std::string> vNarrowValues;
   std::vector<std::wstring> vParameterValues;
+  // The grammar's literals as strings, made once, so that a statement reads
+  // a literal without copying it.
+  std::vector<std::wstring> vLiteralTexts;
 
   // Sets the error detail (at most 255 characters).
   void SetErrorText(const char* text);
@@ -216,6 +222,10 @@ void RemoveAccents(std::wstring& text);
 // The text as a table compares it: accents removed and upper-cased as the
 // table's insensitivity bits ask, one character for one.
 void NormaliseForTable(const Table& table, std::wstring& text);
+
+// The Windows-1252 form of a text into out, a character without one becoming
+// repl (as WideToAnsi), with the ASCII characters copied as they stand.
+void WideToAnsiInto(const std::wstring& text, std::string& out, char repl);
 
 // ---- Library services ---------------------------------------------------
 

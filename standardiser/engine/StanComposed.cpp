@@ -53,6 +53,14 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   const int n = static_cast<int>(def.vSubTokens.size() < static_cast<size_t>(kMaxSubTokens) ? def.vSubTokens.size()
                                                                                               : kMaxSubTokens);
   if (n == 0) return 0;
+  // A sub-token that must be present and has no candidate leaves nothing to
+  // compose.
+  for (int k = 0; k < n; ++k) {
+    const SubToken& st = def.vSubTokens[k];
+    if (!st.bOptional && (st.iFirst < 0 || st.iLast < st.iFirst || st.iLast >= index ||
+                          vLastFound[st.iLast] < vFirstFound[st.iFirst]))
+      return 0;
+  }
   const int len = static_cast<int>(sInput.size());
 
   // With the look-up tables, the delimiter positions of the input come from

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "common/Portability.h"
 #include "common/text/CharSets.h"
@@ -21,6 +22,9 @@ namespace {
 // exhausting the stack.
 constexpr int kMaxSubroutineDepth = 200;
 
+const std::wstring kEmptyText;
+const std::vector<std::wstring> kNoVector;
+
 // One evaluated source.
 struct Value {
   const std::wstring* pText = nullptr;
@@ -30,9 +34,14 @@ struct Value {
   std::vector<std::wstring>* pArray = nullptr;  // start held in iNumber
   const std::vector<std::wstring>* pVector = nullptr;
 
-  const std::wstring& Text() const {
-    static const std::wstring empty;
-    return pText ? *pText : empty;
+  const std::wstring& Text() const { return pText ? *pText : kEmptyText; }
+  // Every field but the scratch copy, which keeps its storage for the next use.
+  void Clear() {
+    pText = nullptr;
+    iNumber = 0;
+    bFlag = false;
+    pArray = nullptr;
+    pVector = nullptr;
   }
 };
 
@@ -203,7 +212,7 @@ int StanRun::EvalTarget(const Operand& op, Target& t) {
 }
 
 int StanRun::EvalSource(const Operand& op, Value& v) {
-  v = Value();
+  v.Clear();
   int i = op.iValue;
   switch (op.iType) {
     case Operand::NONE:
@@ -220,6 +229,11 @@ int StanRun::EvalSource(const Operand& op, Value& v) {
       v.pText = &s.sInput;
       return 0;
     case Operand::LITERAL:
+      if (InRange(i, s.vLiteralTexts.size())) {
+        v.pText = &s.vLiteralTexts[i];
+        return 0;
+      }
+      // A literal added to the grammar after the instance was made.
       if (!InRange(i, g.vLiterals.size())) return ERR_SYS_DONTKNOW_OPERAND;
       v.sCopy = g.vLiterals[i] ? g.vLiterals[i] : L"";
       v.pText = &v.sCopy;
@@ -379,6 +393,10 @@ int StanRun::Run(int first) {
   bDebug = (s.iDebugFlags & CStan::kDebugStatements) && !g.HasEncryptedSection();
   const int count = static_cast<int>(g.vCommands.size());
   int index = first;
+  // Made once for the run: the values' scratch copies keep their storage.
+  Operand ops[4];
+  Target t;
+  Value v[4];
   for (;;) {
     if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
     const Command& c = g.vCommands[index];
@@ -389,14 +407,18 @@ int StanRun::Run(int first) {
       }
     if (c.iType == END) return 0;
 
-    Operand ops[4];
-    Target t;
-    Value v[4];
     int rc = Resolve(c.aOperands[0], ops[0]);
     if (!rc) rc = EvalTarget(ops[0], t);
     if (rc) return rc;
     for (int i = 1; i < 4; ++i) {
-      rc = Resolve(c.aOperands[i], ops[i]);
+      const Operand& op = c.aOperands[i];
+      if (op.iType == Operand::NONE) {
+        // Most commands have fewer than three sources.
+        ops[i] = op;
+        v[i].Clear();
+        continue;
+      }
+      rc = Resolve(op, ops[i]);
       if (!rc) rc = EvalSource(ops[i], v[i]);
       if (rc) return rc;
     }
@@ -529,7 +551,6 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     if (t.pNumber) *t.pNumber = value;
     return 0;
   };
-  static const std::vector<std::wstring> kNoVector;
   const std::vector<std::wstring>& vec1 = v[1].pVector ? *v[1].pVector : kNoVector;
 
   switch (c.iType) {
@@ -679,8 +700,19 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case REMOVE_ACCENTS: return setText(UnicodeRemoveAccents(t1));
     case STRING_TO_INT: return setNumber(StringToInt(t1, n2, n3));
     case INT_TO_STRING: return setText(std::to_wstring(n1));
-    case CONCAT: return setText(t1 + t2);
-    case CONCAT3: return setText(t1 + t2 + t3);
+    case CONCAT:
+    case CONCAT3: {
+      // Built in the target's own storage when no later part is the target
+      // itself (a text grown part by part allocates only as it outgrows it).
+      const bool three = c.iType == CONCAT3;
+      std::wstring* out = t.pText;
+      if (!out) return 0;
+      if (&t2 == out || (three && &t3 == out)) return setText(three ? t1 + t2 + t3 : t1 + t2);
+      if (&t1 != out) out->assign(t1);
+      out->append(t2);
+      if (three) out->append(t3);
+      return 0;
+    }
     case CONCAT_WITH_SPACE: return setText(ConcatWithSpace(t1, t2));
     case CONCAT_WITH_SPACE3: return setText(ConcatWithSpace(ConcatWithSpace(t1, t2), t3));
     case STRING_LENGTH: return setNumber(static_cast<int>(t1.size()));
@@ -782,8 +814,13 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       long long p = t.iInteger;
       long long e = std::min<long long>(p + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
       if (e <= p) return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(p));
-      std::vector<std::wstring> pieces = ReadDelimited(t1, t3, static_cast<size_t>(e - p));
-      for (long long i = p; i < e; ++i) a[static_cast<size_t>(i)] = std::move(pieces[static_cast<size_t>(i - p)]);
+      // A text or separator that is one of the elements written is read from a copy.
+      auto within = [&](const std::wstring& x) {
+        std::less<const std::wstring*> before;
+        return !before(&x, a.data() + p) && before(&x, a.data() + e);
+      };
+      ReadDelimited(within(t1) ? std::wstring(t1) : t1, within(t3) ? std::wstring(t3) : t3, a, static_cast<size_t>(p),
+                    static_cast<size_t>(e - p));
       return s.TruncateArrayVariables(a, static_cast<int>(p), static_cast<int>(e));
     }
 

@@ -445,22 +445,23 @@ std::wstring WordTableRemove(const Table& table, const std::wstring& text, const
   return RemoveTableWords(table, text, 1, true, delimiters);
 }
 
-std::vector<std::wstring> ReadDelimited(const std::wstring& text, const std::wstring& separator, size_t count) {
-  std::vector<std::wstring> pieces(count);
-  if (separator.empty()) return pieces;
-  size_t pos = 0;
-  bool more = true;
-  for (size_t i = 0; i < count && more; ++i) {
-    size_t p = text.find(separator, pos);
-    if (p == std::wstring::npos) {
-      pieces[i] = text.substr(pos);
-      more = false;
-    } else {
-      pieces[i] = text.substr(pos, p - pos);
-      pos = p + separator.size();
+void ReadDelimited(const std::wstring& text, const std::wstring& separator, std::vector<std::wstring>& into,
+                   size_t first, size_t count) {
+  size_t i = 0;
+  if (!separator.empty()) {
+    size_t pos = 0;
+    for (bool more = true; i < count && more; ++i) {
+      size_t p = text.find(separator, pos);
+      if (p == std::wstring::npos) {
+        into[first + i].assign(text, pos, std::wstring::npos);
+        more = false;
+      } else {
+        into[first + i].assign(text, pos, p - pos);
+        pos = p + separator.size();
+      }
     }
   }
-  return pieces;
+  for (; i < count; ++i) into[first + i].clear();
 }
 
 }  // namespace stanfn

@@ -54,7 +54,10 @@ std::wstring TableRemove(const Table& table, const std::wstring& text, int count
 std::wstring WordTableRemove(const Table& table, const std::wstring& text, const std::wstring& delimiters);
 
 // The pieces of text between occurrences of the whole separator, for count
-// elements; missing pieces are empty.
-std::vector<std::wstring> ReadDelimited(const std::wstring& text, const std::wstring& separator, size_t count);
+// elements; missing pieces are empty. They are written over elements first
+// to first + count - 1 of into, each in its own storage; text must not be one
+// of them.
+void ReadDelimited(const std::wstring& text, const std::wstring& separator, std::vector<std::wstring>& into,
+                   size_t first, size_t count);
 
 }  // namespace stanfn

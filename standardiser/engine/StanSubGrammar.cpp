@@ -185,30 +185,48 @@ int CStan::SubGrammarCall(std::vector<std::wstring>& array, int p, const std::ws
   long long start = p < 0 ? 0 : p;
   long long e = std::min<long long>(start + (count > 0 ? count : 0), static_cast<long long>(array.size()));
 
+  const OutputFormat& f = sub->oOutputFormat;
+  if (f.iType == 1) {
+    // Delimited: the values go over as the record would carry them (a
+    // delimiter inside a value replaced), without the record.
+    sub->sInput = text;
+    rc = sub->Standardise();
+    if (rc) {
+      SetErrorText(sub->sErrorText);
+      return rc;
+    }
+    rc = CheckSubFormat(*this, f);
+    if (rc) return rc;
+    wchar_t delimiter;
+    AnsiToChar(delimiter, f.cDelimiter);
+    const wchar_t replacement = f.cDelimiter == ' ' ? L'_' : L' ';
+    const std::vector<std::wstring>& values = sub->vOutputValues;
+    for (long long i = start; i < e; ++i) {
+      std::wstring& to = array[static_cast<size_t>(i)];
+      const size_t field = static_cast<size_t>(i - start);
+      if (field >= values.size()) {
+        to.clear();
+        continue;
+      }
+      to.assign(values[field]);
+      for (wchar_t& c : to)
+        if (c == delimiter) c = replacement;
+    }
+    return TruncateArrayVariables(array, static_cast<int>(start), static_cast<int>(e > start ? e : start));
+  }
   std::wstring record;
   rc = sub->Standardise(nullptr, text.c_str(), 0, &record);
   if (rc) {
     SetErrorText(sub->sErrorText);
     return rc;
   }
-  const OutputFormat& f = sub->oOutputFormat;
   rc = CheckSubFormat(*this, f);
   if (rc) return rc;
-  if (e > start) {
-    if (f.iType == 1) {
-      wchar_t delimiter;
-      AnsiToChar(delimiter, f.cDelimiter);
-      std::vector<std::wstring> pieces =
-          stanfn::ReadDelimited(record, std::wstring(1, delimiter), static_cast<size_t>(e - start));
-      for (long long i = start; i < e; ++i) array[static_cast<size_t>(i)] = pieces[static_cast<size_t>(i - start)];
-    } else {
-      size_t readPos = 0;
-      for (long long i = start; i < e; ++i) {
-        long long field = i - start;
-        int width = field < static_cast<long long>(G.vOutputFields.size()) ? G.vOutputFields[field].iSize : 0;
-        array[static_cast<size_t>(i)] = FixedPiece(record, readPos, width);
-      }
-    }
+  size_t readPos = 0;
+  for (long long i = start; i < e; ++i) {
+    long long field = i - start;
+    int width = field < static_cast<long long>(G.vOutputFields.size()) ? G.vOutputFields[field].iSize : 0;
+    array[static_cast<size_t>(i)] = FixedPiece(record, readPos, width);
   }
   return TruncateArrayVariables(array, static_cast<int>(start), static_cast<int>(e > start ? e : start));
 }

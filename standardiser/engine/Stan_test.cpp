@@ -1,5 +1,6 @@
 // The pass of a standardiser instance and the four output forms.
 
+#include "common/text/CharSets.h"
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/StanOutput.h"
 #include "standardiser/grammar/GrammarErrors.h"
@@ -26,6 +27,27 @@ TEST(StanOutput, DelimitedWithAndWithoutQualifier) {
   EXPECT_EQ(ExportResultDelimited(std::vector<std::string>{"SMITH, JOHN", "X"}, ',', 0), "SMITH  JOHN,X");
   // A Windows-1252 delimiter byte becomes its code point in the wide form.
   EXPECT_EQ(ExportResultDelimited(std::vector<std::wstring>{L"A", L"B"}, '\x80', 0), L"A\u20ACB");
+}
+
+TEST(StanOutput, NarrowFormOfValues) {
+  struct Case {
+    std::wstring text;
+    std::string narrow;
+  };
+  const Case cases[] = {
+      {L"", ""},
+      {L"12 MAIN ST", "12 MAIN ST"},
+      {L"\u00C9\u00FF", "\xC9\xFF"},            // Latin-1 letters keep their bytes
+      {L"\u20AC\u2014", "\x80\x97"},            // the Windows-1252 letters above 0x7F
+      {L"A\u0085B\u03B1", "A?B?"},              // a C1 control and a Greek letter have none
+      {std::wstring(1, static_cast<wchar_t>(-1)), "?"},
+  };
+  std::string out = "kept storage of a longer earlier value";
+  for (const Case& c : cases) {
+    WideToAnsiInto(c.text, out, '?');
+    EXPECT_EQ(out, c.narrow);
+    EXPECT_EQ(out, WideToAnsi(c.text, '?'));
+  }
 }
 
 TEST(StanOutput, FixedAndNulDelimitedRecords) {

@@ -205,10 +205,6 @@ bool Operand::IsLValue(const Type& type) {
     }
 }
 
-bool Operand::IsReference(const Type& type) {
-    return type >= CONST_STRING_PARAM && type <= ARRAY_PARAM;
-}
-
 bool Operand::IsGlobal(const Type& type) {
     return type == GLOBALVAR;
 }

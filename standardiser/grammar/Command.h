@@ -51,7 +51,7 @@ struct Operand {
     bool IsInteger() const;
     bool IsBoolean() const;
     static bool IsLValue(const Type& type);
-    static bool IsReference(const Type& type);
+    static bool IsReference(const Type& type) { return type >= CONST_STRING_PARAM && type <= ARRAY_PARAM; }
     static bool IsGlobal(const Type& type);
     // CONST_STRING_PARAM becomes STRING_PARAM and CONST_INT_PARAM INT_PARAM.
     void MakeRefNonConst();

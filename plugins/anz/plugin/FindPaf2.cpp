@@ -40,6 +40,12 @@ std::vector<std::string>& PropertySettings() {
     return settings;
 }
 
+// The configured "MaxTokenCombinations" (0: not given), read with them.
+unsigned& ConfiguredMaxTokenCombinations() {
+    static unsigned most = 0;
+    return most;
+}
+
 QZMutex& PropertySettingsMutex() {
     static QZMutex mutex;
     return mutex;
@@ -72,12 +78,15 @@ FindPaf2::FindPaf2(PafDb& database) : db(database), popup(database, options) {
     search = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
     polygon = std::make_unique<FindPaf2Polygon>(db, options, engineClient);
     concordance = std::make_unique<FindPaf2Concordance>(db, options);
-    // The most readings one free-text search puts together.
-    CorvaneConfig config;
-    unsigned most = 0;
-    if (config.OpenKey("TavroSvr") && config.ReadValueI("MaxTokenCombinations", most) && most > 0)
-        search->SetMaxTokenCombinations(most);
     ReadPropertiesFromRegistry(false);
+    // The most readings one free-text search puts together.
+    unsigned most;
+    {
+        QZScopedLock lock(PropertySettingsMutex(), true);
+        most = ConfiguredMaxTokenCombinations();
+    }
+    if (most > 0)
+        search->SetMaxTokenCombinations(most);
 }
 
 FindPaf2::~FindPaf2() {
@@ -115,6 +124,7 @@ int FindPaf2::CopyResult(char* output, int size) {
 void FindPaf2::ForgetConfiguredDefaults() {
     QZScopedLock lock(PropertySettingsMutex(), true);
     PropertySettings().clear();
+    ConfiguredMaxTokenCombinations() = 0;
 }
 
 void FindPaf2::ReadPropertiesFromRegistry(bool again) {
@@ -122,10 +132,13 @@ void FindPaf2::ReadPropertiesFromRegistry(bool again) {
     std::vector<std::string>& settings = PropertySettings();
     if (again || settings.empty()) {
         settings.clear();
+        ConfiguredMaxTokenCombinations() = 0;
         CorvaneConfig config;
         if (config.OpenKey("TavroSvr")) {
             std::string value;
             unsigned number = 0;
+            if (config.ReadValueI("MaxTokenCombinations", number))
+                ConfiguredMaxTokenCombinations() = number;
             if (config.ReadValueI("TimeLimit", number))
                 settings.push_back("TimeLimit=" + std::to_string(number));
             if (config.ReadValue("Compliance Type", value))

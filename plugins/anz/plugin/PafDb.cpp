@@ -618,4 +618,9 @@ void PafDb::Close() {
     bHaveDpidIndex = false;
     iLocalityCount = iGroupCount = iPointCount = iSynonymCount = iAlternCount = 0;
     ClearCaches();
+    pDecoded.reset();
+    iDecodedState.store(0, std::memory_order_relaxed);
+    oStreetTypeWords.clear();
+    oStreetSuffixWords.clear();
+    bStreetWordsMade.store(false, std::memory_order_relaxed);
 }

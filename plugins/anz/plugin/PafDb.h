@@ -25,6 +25,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // One opened points-of-interest file set; the database's list owns the objects,
@@ -124,7 +125,9 @@ public:
     int RetrieveFromMemory(const char* image, size_t size);
     void ValidatePafVersionFile();
 
-    // Readers: one part of the record and its record number.
+    // Readers: one part of the record and its record number. Localities and
+    // synonyms, which the finders read again and again, are decoded once for
+    // the open set (all of them, on the first read) and copied from there.
     int ReadLocalityRec(long n, PafRec& rec);
     int ReadGroupRec(long n, PafRec& rec);
     int ReadPointRec(long n, PafRec& rec);
@@ -150,6 +153,14 @@ public:
     int GetSortPlanDates(const char* directory, int& month, int& year);
     int GetPoiFile(const char* name, PoiFileInfo& set, std::string& error);
     bool IsInvalidSuburbAlias(const char* alias, const char* locality, const char* state) const;
+    // A street type (or suffix) abbreviation written out in upper case, as
+    // CodeRecs::ExpandStreetType (ExpandStreetSuffix) gives it: "" for one the
+    // code records do not have. Answered from a table of the set's words made
+    // on the first call.
+    std::string ExpandedStreetWord(bool suffix, const std::string& abbreviation);
+    // Whether localities and synonyms are kept decoded (on unless turned
+    // off before the first read; tests compare both roads).
+    void KeepDecodedRecords(bool on) { bKeepDecoded = on; }
 
 private:
     friend class PafDbPostcodeSearcher;
@@ -161,6 +172,20 @@ private:
     void ReadSortPlans();
     void ReadInvalidSuburbAliases();
     int ReadFixedPointBytes(long n, unsigned char* fixed);
+    // Record n decoded from its file into a locality or synonym part.
+    int DecodeLocalityRec(long n, LocalityRec& locality);
+    int DecodeSynonymRec(long n, SynonymRec& synonym);
+    // Localities and synonyms decoded once: entry n - 1 holds record n as
+    // decoded into a cleared part; read[n - 1] is 0 when its read failed
+    // (that record is read from the file again, for its error).
+    struct DecodedRecords {
+        std::vector<LocalityRec> localities;
+        std::vector<SynonymRec> synonyms;
+        std::vector<unsigned char> localityRead, synonymRead;
+    };
+    // The decoded localities and synonyms: made on the first call, null when
+    // they are not kept (turned off, or more than the limit).
+    const DecodedRecords* Decoded();
     // The number of width bytes that record n of a file begins with; a read error's code.
     int ReadFirstNumber(VBase& file, long n, int width, uint64_t& value);
     // The record of a file (count records, each beginning with the first of
@@ -256,6 +281,16 @@ private:
     int iOpenCount = 0;
     QZMutex oPoiMutex;
     std::unique_ptr<char[]> pImage;  // the memory image of open type 4
+    // The decoded localities and synonyms; iDecodedState 0 not made yet, 1
+    // made, 2 not kept. Made under oDecodedMutex, read without a lock once made.
+    std::unique_ptr<DecodedRecords> pDecoded;
+    std::atomic<int> iDecodedState{0};
+    QZMutex oDecodedMutex;
+    // The written-out street types and suffixes by abbreviation, made under
+    // oDecodedMutex before bStreetWordsMade turns true.
+    std::unordered_map<std::string, std::string> oStreetTypeWords, oStreetSuffixWords;
+    std::atomic<bool> bStreetWordsMade{false};
+    bool bKeepDecoded = true;
 };
 
 // The localities and synonyms of one postcode.

@@ -72,15 +72,110 @@ bool StartsWith(const char* text, const char* prefix) {
 // ---------------------------------------------------------------------------
 // Readers
 
-int PafDb::ReadLocalityRec(long n, PafRec& rec) {
+namespace {
+
+// Localities and synonyms together kept decoded at most (about 200 and 60
+// bytes each); a set with more decodes them at every read.
+constexpr uint64_t kMostDecodedRecords = 100000;
+
+}  // namespace
+
+int PafDb::DecodeLocalityRec(long n, LocalityRec& locality) {
     unsigned char buffer[57];
     int bytes = 0;
     const int rc = ReadRecordBytes(oLocalityFile, n, buffer, sizeof(buffer), 3, bytes);
     if (rc)
         return rc;
-    rec.Locality.ReadCompressed(buffer, bytes, oCodes, iLocRecnoBytes, oVersion.ArfFormat & ArfFormatNzLayout);
-    rec.Locality.LocalityRecno = static_cast<uint32_t>(n);
+    locality.ReadCompressed(buffer, bytes, oCodes, iLocRecnoBytes, oVersion.ArfFormat & ArfFormatNzLayout);
+    locality.LocalityRecno = static_cast<uint32_t>(n);
     return 0;
+}
+
+int PafDb::DecodeSynonymRec(long n, SynonymRec& synonym) {
+    unsigned char buffer[52];
+    int bytes = 0;
+    const int rc = ReadRecordBytes(oSynonymFile, n, buffer, sizeof(buffer), 0, bytes);
+    if (rc)
+        return rc;
+    synonym.ReadCompressed(buffer, bytes, iLocRecnoBytes);
+    synonym.SynonymRecno = static_cast<uint32_t>(n);
+    return 0;
+}
+
+const PafDb::DecodedRecords* PafDb::Decoded() {
+    int state = iDecodedState.load(std::memory_order_acquire);
+    // Reads while the set opens decode as they go.
+    if (state == 0 && !bOpen)
+        return nullptr;
+    if (state == 0) {
+        QZScopedLock lock(oDecodedMutex, true);
+        state = iDecodedState.load(std::memory_order_relaxed);
+        if (state == 0) {
+            const uint64_t synonyms = bHaveSynonyms ? iSynonymCount : 0;
+            state = 2;
+            if (bKeepDecoded && iLocalityCount + synonyms <= kMostDecodedRecords) {
+                auto decoded = std::make_unique<DecodedRecords>();
+                decoded->localities.resize(iLocalityCount);
+                decoded->localityRead.resize(iLocalityCount);
+                for (uint64_t i = 0; i < iLocalityCount; ++i)
+                    decoded->localityRead[i] = DecodeLocalityRec(static_cast<long>(i + 1), decoded->localities[i]) == 0;
+                decoded->synonyms.resize(synonyms);
+                decoded->synonymRead.resize(synonyms);
+                for (uint64_t i = 0; i < synonyms; ++i)
+                    decoded->synonymRead[i] = DecodeSynonymRec(static_cast<long>(i + 1), decoded->synonyms[i]) == 0;
+                pDecoded = std::move(decoded);
+                state = 1;
+            }
+            iDecodedState.store(state, std::memory_order_release);
+        }
+    }
+    return state == 1 ? pDecoded.get() : nullptr;
+}
+
+std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
+    if (!bStreetWordsMade.load(std::memory_order_acquire)) {
+        QZScopedLock lock(oDecodedMutex, true);
+        if (!bStreetWordsMade.load(std::memory_order_relaxed)) {
+            // Each abbreviation with the answer of its first entry, as the
+            // code records' own search gives it.
+            for (const bool suffixes : {false, true}) {
+                const int section = suffixes ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
+                std::unordered_map<std::string, std::string>& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
+                words.clear();
+                for (int i = 1; i <= oCodes.Count(section); ++i) {
+                    const char* word = oCodes.Abbreviated(section, static_cast<unsigned>(i));
+                    if (!words.count(word))
+                        words.emplace(word, suffixes ? oCodes.ExpandStreetSuffix(word) : oCodes.ExpandStreetType(word));
+                }
+            }
+            bStreetWordsMade.store(true, std::memory_order_release);
+        }
+    }
+    const std::unordered_map<std::string, std::string>& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
+    const auto found = words.find(abbreviation);
+    return found == words.end() ? std::string() : found->second;
+}
+
+int PafDb::ReadLocalityRec(long n, PafRec& rec) {
+    const DecodedRecords* decoded = Decoded();
+    if (decoded && n >= 1 && static_cast<uint64_t>(n) <= decoded->localities.size() &&
+        decoded->localityRead[static_cast<size_t>(n - 1)]) {
+        const LocalityRec& kept = decoded->localities[static_cast<size_t>(n - 1)];
+        if (oVersion.ArfFormat & ArfFormatNzLayout) {
+            rec.Locality = kept;
+        } else {
+            // The Australian layout carries no lobby or rural delivery: the
+            // part keeps its own.
+            char lobby[sizeof(rec.Locality.LobbyName)], rd[sizeof(rec.Locality.RdNumber)];
+            std::memcpy(lobby, rec.Locality.LobbyName, sizeof(lobby));
+            std::memcpy(rd, rec.Locality.RdNumber, sizeof(rd));
+            rec.Locality = kept;
+            std::memcpy(rec.Locality.LobbyName, lobby, sizeof(lobby));
+            std::memcpy(rec.Locality.RdNumber, rd, sizeof(rd));
+        }
+        return 0;
+    }
+    return DecodeLocalityRec(n, rec.Locality);
 }
 
 int PafDb::ReadGroupRec(long n, PafRec& rec) {
@@ -97,13 +192,13 @@ int PafDb::ReadGroupRec(long n, PafRec& rec) {
 int PafDb::ReadSynonymRec(long n, PafRec& rec, bool alsoLocality) {
     if (!bHaveSynonyms)
         return ERR_PAF_NO_SYNONYM_FILE;
-    unsigned char buffer[52];
-    int bytes = 0;
-    int rc = ReadRecordBytes(oSynonymFile, n, buffer, sizeof(buffer), 0, bytes);
-    if (rc)
+    const DecodedRecords* decoded = Decoded();
+    int rc = 0;
+    if (decoded && n >= 1 && static_cast<uint64_t>(n) <= decoded->synonyms.size() &&
+        decoded->synonymRead[static_cast<size_t>(n - 1)])
+        rec.Synonym = decoded->synonyms[static_cast<size_t>(n - 1)];
+    else if ((rc = DecodeSynonymRec(n, rec.Synonym)) != 0)
         return rc;
-    rec.Synonym.ReadCompressed(buffer, bytes, iLocRecnoBytes);
-    rec.Synonym.SynonymRecno = static_cast<uint32_t>(n);
     if (alsoLocality)
         rc = ReadLocalityRec(static_cast<long>(rec.Synonym.LocalityRecno), rec);
     return rc;

@@ -117,6 +117,73 @@ TEST(PafDb, OpensEverySetInEveryOpenType) {
                                                           "StreetType=ST GroupDID=VIC1234567 GroupRecno=1"));
 }
 
+TEST(PafDb, KeptLocalitiesAndSynonymsReadAsTheirRecords) {
+    TestScratch scratch;
+    struct Case {
+        const char* name;
+        arfset::Set set;
+        int type;
+    };
+    const Case cases[] = {{"au", samplesets::Australian(), OpenPafType_Disk},
+                          {"nz", samplesets::NewZealand(), OpenPafType_Mapped},
+                          {"gnaf", samplesets::Gnaf(), OpenPafType_Memory}};
+    for (const Case& c : cases) {
+        const std::string dir = scratch.Dir() + "/" + c.name;
+        std::filesystem::create_directories(dir);
+        arfset::Write(c.set, dir);
+        char error[256] = "";
+        PafDb kept, plain;
+        plain.KeepDecodedRecords(false);
+        ASSERT_EQ(0, kept.Open(dir.c_str(), c.type, error, sizeof(error) - 1)) << error;
+        ASSERT_EQ(0, plain.Open(dir.c_str(), c.type, error, sizeof(error) - 1)) << error;
+        EXPECT_EQ(AllRecords(plain), AllRecords(kept)) << c.name;
+        // A part read over keeps what its layout does not carry, as a
+        // decoded record does; numbers outside the file fail alike.
+        for (long n : {0L, 1L, kept.LocalityRecCount(), kept.LocalityRecCount() + 1}) {
+            PafRec a, b;
+            for (PafRec* r : {&a, &b}) {
+                CopyField(r->Locality.LobbyName, "OLD LOBBY");
+                CopyField(r->Locality.RdNumber, "9");
+            }
+            EXPECT_EQ(plain.ReadLocalityRec(n, a), kept.ReadLocalityRec(n, b)) << c.name << " " << n;
+            EXPECT_EQ(Dump(a.Locality), Dump(b.Locality)) << c.name << " " << n;
+        }
+        if (kept.SynonymRecCount()) {
+            PafRec a, b;
+            EXPECT_EQ(plain.ReadSynonymRec(kept.SynonymRecCount() + 1, a, true),
+                      kept.ReadSynonymRec(kept.SynonymRecCount() + 1, b, true));
+        }
+    }
+    // A set opened anew in the same object reads its own records.
+    PafDb db, nz;
+    char error[256] = "";
+    ASSERT_EQ(0, db.Open((scratch.Dir() + "/au").c_str(), OpenPafType_Mapped, error, sizeof(error) - 1)) << error;
+    PafRec rec;
+    ASSERT_EQ(0, db.ReadLocalityRec(1, rec));
+    db.Close();
+    ASSERT_EQ(0, db.Open((scratch.Dir() + "/nz").c_str(), OpenPafType_Mapped, error, sizeof(error) - 1)) << error;
+    nz.KeepDecodedRecords(false);
+    ASSERT_EQ(0, nz.Open((scratch.Dir() + "/nz").c_str(), OpenPafType_Mapped, error, sizeof(error) - 1)) << error;
+    EXPECT_EQ(AllRecords(nz), AllRecords(db));
+}
+
+TEST(PafDb, StreetWordsWrittenOutAsTheCodeRecordsDo) {
+    OpenSet s(samplesets::Australian(), OpenPafType_Mapped);
+    ASSERT_EQ(0, s.rc) << s.error;
+    const CodeRecs& codes = s.db.Codes();
+    for (const bool suffix : {false, true}) {
+        const int section = suffix ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
+        std::vector<std::string> words = {"", "XYZZY", "st", "N"};
+        for (int i = 1; i <= codes.Count(section); ++i)
+            words.push_back(codes.Abbreviated(section, static_cast<unsigned>(i)));
+        ASSERT_GT(words.size(), 10u);
+        for (const std::string& word : words)
+            EXPECT_EQ(suffix ? codes.ExpandStreetSuffix(word.c_str()) : codes.ExpandStreetType(word.c_str()),
+                      s.db.ExpandedStreetWord(suffix, word))
+                << suffix << " " << word;
+    }
+}
+
 TEST(PafDb, OpenFailures) {
     struct Case {
         const char* label;

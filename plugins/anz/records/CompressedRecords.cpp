@@ -9,7 +9,9 @@
 #include "common/ByteOrder.h"
 #include "datafiles/Huffman.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -106,9 +108,14 @@ private:
     const unsigned char* end_;
 };
 
+// The decimal text of a value, cut to the field (as "%lld" would be).
 template <size_t N>
 void DecimalText(char (&field)[N], long long value) {
-    std::snprintf(field, N, "%lld", value);
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const size_t n = std::min(static_cast<size_t>(end - digits), N - 1);
+    std::memcpy(field, digits, n);
+    field[n] = 0;
 }
 
 void CountVariablePoint(size_t used) {

@@ -9,6 +9,7 @@
 #include "common/strings/StringTemplates.h"
 #include "common/text/TextUtil.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,16 +65,16 @@ void PutNumber(std::string& out, unsigned long long value) {
     if (!value)
         return;
     char digits[24];
-    std::snprintf(digits, sizeof(digits), "%llu", value);
-    out += digits;
+    out.append(digits, std::to_chars(digits, digits + sizeof(digits), value).ptr);
 }
 
 void PutPostcode(std::string& out, unsigned value) {
     if (!value)
         return;
-    char digits[8];
-    std::snprintf(digits, sizeof(digits), "%04u", value % 10000);
-    out += digits;
+    value %= 10000;
+    const char digits[4] = {static_cast<char>('0' + value / 1000), static_cast<char>('0' + value / 100 % 10),
+                            static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    out.append(digits, 4);
 }
 
 std::string PostalTypeCase(const char* postalType) {

@@ -63,29 +63,20 @@ AnzValidate::~AnzValidate() {
 // Found lists
 
 void AnzValidate::SetMaxFound(int n) {
-    if (n <= 0) {
-        localities.reset();
-        groups.reset();
-        points.reset();
-        localityCapacity = groupCapacity = pointCapacity = 0;
-        return;
-    }
+    if (n <= 0)
+        n = 0;
+    // Entries are made as the finders reach them; a new capacity starts the
+    // list afresh, the same one keeps what it made.
     if (localityCapacity != n) {
-        localities.reset();
-        localityCapacity = 0;
-        localities.reset(new LocalityFound[static_cast<size_t>(n)]);
+        localities.Free();
         localityCapacity = n;
     }
     if (groupCapacity != n) {
-        groups.reset();
-        groupCapacity = 0;
-        groups.reset(new GroupFound[static_cast<size_t>(n)]);
+        groups.Free();
         groupCapacity = n;
     }
     if (pointCapacity != n) {
-        points.reset();
-        pointCapacity = 0;
-        points.reset(new PointFound[static_cast<size_t>(n)]);
+        points.Free();
         pointCapacity = n;
     }
 }

@@ -23,7 +23,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Codes of the validator.
@@ -32,6 +34,54 @@ enum AnzValidateError {
     ERR_VALIDATE_GROUPS_FULL = 604,      // the found-group list is full
     ERR_VALIDATE_POINTS_FULL = 606,      // the found-point list is full
     ERR_VALIDATE_INDEX_MISSING = 683,    // a name index the call needs is not loaded
+};
+
+// The storage of a found list: an entry is made, cleared, when an index
+// first reaches it, in blocks that never move, so that a validation that
+// finds a few candidates makes a few entries, and a reference to an entry
+// stays valid while others are added. An entry keeps what it held until it
+// is overwritten, as in one array made whole.
+template <class T>
+class FoundStore {
+public:
+    FoundStore() = default;
+    ~FoundStore() { Free(); }
+    FoundStore(const FoundStore&) = delete;
+    FoundStore& operator=(const FoundStore&) = delete;
+
+    T& operator[](int i) { return At(i); }
+    const T& operator[](int i) const { return At(i); }
+    // Every entry gone (the next use makes them afresh).
+    void Free() {
+        if constexpr (!std::is_trivially_destructible_v<T>)
+            for (unsigned n = 0; n < made; ++n)
+                Slot(n)->~T();
+        blocks.clear();
+        made = 0;
+    }
+    // The first entry, null while none is made.
+    const T* First() const { return made ? Slot(0) : nullptr; }
+
+private:
+    static constexpr unsigned kBlock = 16;
+    struct Block {
+        alignas(T) unsigned char bytes[kBlock * sizeof(T)];
+    };
+
+    T* Slot(unsigned n) const { return std::launder(reinterpret_cast<T*>(blocks[n / kBlock]->bytes) + n % kBlock); }
+    T& At(int i) const {
+        const unsigned n = static_cast<unsigned>(i);
+        while (n >= made) {
+            if (made % kBlock == 0)
+                blocks.push_back(std::unique_ptr<Block>(new Block));
+            new (blocks[made / kBlock]->bytes + made % kBlock * sizeof(T)) T();
+            ++made;
+        }
+        return *Slot(n);
+    }
+
+    mutable std::vector<std::unique_ptr<Block>> blocks;
+    mutable unsigned made = 0;
 };
 
 class AnzValidate {
@@ -107,7 +157,7 @@ public:
     LocalityFound& Locality(int i) { return localities[i]; }
     GroupFound& Group(int i) { return groups[i]; }
     PointFound& Point(int i) { return points[i]; }
-    const LocalityFound* LocalityArray() const { return localities.get(); }
+    const LocalityFound* LocalityArray() const { return localities.First(); }
     // Appends a point to the list (606 when full).
     int AddFoundPoint(const PointFound& point);
 
@@ -329,13 +379,13 @@ private:
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 
-    std::unique_ptr<LocalityFound[]> localities;
+    FoundStore<LocalityFound> localities;
     int localityCount = 0;
     int localityCapacity = 0;
-    std::unique_ptr<GroupFound[]> groups;
+    FoundStore<GroupFound> groups;
     int groupCount = 0;
     int groupCapacity = 0;
-    std::unique_ptr<PointFound[]> points;
+    FoundStore<PointFound> points;
     int pointCount = 0;
     int pointCapacity = 0;
 

@@ -133,8 +133,8 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     const std::string whole = validation::StreetAsEntered(input);
     const std::string typeWord = validation::TypeWordInName(input);
     const CodeRecs& codes = db.Codes();
-    const std::string recordTypeFull = recordType.empty() ? "" : codes.ExpandStreetType(recordType.c_str());
-    const std::string recordSuffixFull = recordSuffix.empty() ? "" : codes.ExpandStreetSuffix(recordSuffix.c_str());
+    const std::string recordTypeFull = recordType.empty() ? "" : db.ExpandedStreetWord(false, recordType);
+    const std::string recordSuffixFull = recordSuffix.empty() ? "" : db.ExpandedStreetWord(true, recordSuffix);
 
     bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
     bool exact = false;
@@ -280,7 +280,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 9. The input type written out.
     if (!matched && !inType.empty()) {
-        const std::string full = codes.ExpandStreetType(inType.c_str());
+        const std::string full = db.ExpandedStreetWord(false, inType);
         const std::string candidate = inputName + " " + (full.empty() ? inType : full);
         if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
             matched = true;
@@ -316,7 +316,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 12. The input suffix as part of the record name.
         if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
-            const std::string full = codes.ExpandStreetSuffix(inSuffix.c_str());
+            const std::string full = db.ExpandedStreetWord(true, inSuffix);
             if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
                 matched = true;
                 suffixDone = true;
@@ -324,14 +324,17 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
             }
         }
         // 13. Blanks.
-        if (!matched && NearlyStreet(WithoutBlanks(recordName), WithoutBlanks(inputName), exact)) {
-            matched = true;
-            word |= PEN_STREET_SPELLING_1;
+        std::string joinedName, in;
+        if (!matched) {
+            joinedName = WithoutBlanks(recordName);
+            in = WithoutBlanks(inputName);
+            if (NearlyStreet(joinedName, in, exact)) {
+                matched = true;
+                word |= PEN_STREET_SPELLING_1;
+            }
         }
         // 14. The type joined to the name.
         if (!matched && !recordType.empty()) {
-            const std::string joinedName = WithoutBlanks(recordName);
-            const std::string in = WithoutBlanks(inputName);
             if (NearlyStreet(joinedName + recordType, in, exact) ||
                 (!recordTypeFull.empty() && NearlyStreet(joinedName + recordTypeFull, in, exact))) {
                 matched = true;
