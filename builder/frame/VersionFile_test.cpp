@@ -1,6 +1,8 @@
 #include "builder/frame/VersionFile.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <zlib.h>
 
 #include "builder/frame/BuilderTestSupport.h"
@@ -139,7 +141,7 @@ TEST(VersionFileTest, ReaderTakesTheLastOfARepeatedKey) {
     EXPECT_EQ("Error in opening ARF version file", ReadArfVersionFile(info, "none"));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(0, info.Points);
-    EXPECT_EQ("ARF version file name too long", ReadArfVersionFile(info, std::string(300, 'd').c_str()));
+    EXPECT_EQ("ARF version file name too long", ReadArfVersionFile(info, std::string(PATH_MAX, 'd').c_str()));
 
     VersionFileSettings settings;
     settings.SetFromInfo(VersionFileInfo{2010, 1, 0, 0, 0, 0, 7, 2, "", "", false});

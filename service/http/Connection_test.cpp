@@ -68,6 +68,9 @@ TEST(ConnectionTest, RequestBodiesAreBounded) {
         pipe.soap->length = c.declared;
         if (c.chunked) {
             pipe.soap->imode |= SOAP_IO_CHUNK;
+            // As the runtime starts a chunked request (it never reads one here).
+            pipe.soap->chunksize = 0;
+            pipe.soap->chunkbuflen = 0;
             pipe.soap->mode = (pipe.soap->mode & ~SOAP_IO) | SOAP_IO_CHUNK;
         }
         bool tooBig = false;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -43,8 +44,10 @@ TEST(ShapeFileReader, OpensBySetWithAnyExtensionOrCase) {
     ShapeFileReader r;
     std::string error;
     EXPECT_NE(r.Open(scratch.Path("missing.shp"), error, OpenPafType_Disk), 0);
-    EXPECT_EQ((std::string(std::strerror(ENOENT)) + ". " + scratch.Path("missing.shp")).substr(0, error.size()), error);
-    EXPECT_GE(error.size(), 200u);
+    // The reason and the path, as far as the caller's buffer goes.
+    const std::string whole = std::string(std::strerror(ENOENT)) + ". " + scratch.Path("missing.shp");
+    EXPECT_EQ(whole.substr(0, error.size()), error);
+    EXPECT_GE(error.size(), std::min<size_t>(whole.size(), 200));
 }
 
 TEST(ShapeFileReader, DecodesRecordsInEveryMode) {

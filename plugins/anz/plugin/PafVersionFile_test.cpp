@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <string>
 
 TEST(PafVersionFile, Keys) {
@@ -63,7 +65,8 @@ TEST(PafVersionFile, ReadsFilesAndReportsFailures) {
     EXPECT_EQ(1, v.Points);
     EXPECT_EQ(12, v.Localities);
 
-    const std::string deep(300, 'd');
+    // A folder whose path, with the file's name, is longer than a path can be.
+    const std::string deep(PATH_MAX, 'd');
     v.ReadVersionFile(deep.c_str(), false);
     EXPECT_EQ(ERR_PAF_PATH_TOO_LONG, v.status);
     v.Clear();

@@ -623,7 +623,7 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    AnswerHelp(argc, argv,
+    AnswerStandardOptions(argc, argv,
                "Usage: %s --country us|nz [--show KIND] [--open-type N] [--seed S] [Points] [Lines] [WorkDir]\n"
                "Typed addresses of a generated US set (us) or New Zealand release (nz) validated through\n"
                "libwendle and the shipped address grammar on one thread, lenient and strict: per kind of\n"
@@ -633,7 +633,8 @@ int main(int argc, char** argv) {
                "where the set and the installed grammars go (usnz_validate_bench_<country> in the\n"
                "current folder). --show KIND prints the lines of that kind (a number from 0) that find\n"
                "no record, and every wrong record; --open-type the open type of the reference file (3\n"
-               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n");
+               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n",
+               {"--country", "--show", "--open-type", "--seed"});
     std::string countryName;
     int show = -1, openType = 3;
     uint64_t seed = 1;
