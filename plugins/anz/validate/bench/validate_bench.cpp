@@ -23,9 +23,10 @@
 // synonym), and so are primary points given without units (their DPID is
 // withheld). Each line is validated in lenient mode (flags 2) and in strict
 // mode (flags 0); the table gives, per kind, the share right and the wrong
-// DPIDs. Speed: lenient validations per second on one thread and on every
-// processor, with p50 and p99, the reference file mapped (open type 3),
-// beside the same run's baseline pafDpidToAddressId of the same points.
+// DPIDs. Speed: lenient and strict validations per second on one thread and
+// on every processor, with p50 and p99, the reference file mapped (open type
+// 3), beside the same run's baselines: pafDpidToAddressId of the same points,
+// and how a plain compute loop scales over the processors of this machine.
 //
 //   validate_bench [Points] [Addresses] [WorkDir] [MissesFile]
 
@@ -664,6 +665,26 @@ void PrintSpeed(const char* what, unsigned threads, Figures f) {
     std::fflush(stdout);
 }
 
+// The machine's own scaling: a fixed compute loop on one thread, then one
+// copy on each of `threads` threads at once; the ratio of the work done per
+// second. It tells what "every processor" can give on this machine (a shared
+// or virtual one often gives less than one processor's worth per thread).
+double MachineScaling(unsigned threads) {
+    auto work = [] {
+        volatile uint64_t x = 0;
+        for (uint64_t i = 0; i < 200000000ULL; ++i) x = x + i * i;
+    };
+    Clock::time_point start = Clock::now();
+    work();
+    const double one = std::chrono::duration<double>(Clock::now() - start).count();
+    start = Clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back(work);
+    for (std::thread& w : workers) w.join();
+    const double all = std::chrono::duration<double>(Clock::now() - start).count();
+    return static_cast<double>(threads) * one / all;
+}
+
 // The share right and the wrong DPIDs by kind, lenient and strict.
 void PrintTable(const std::vector<Case>& cases, const Figures& lenient, const Figures& strict) {
     struct Count {
@@ -763,11 +784,18 @@ int main(int argc, char** argv) {
         std::printf("Reference file mapped (open type 3):\n");
         const Figures lenient = Run(lib, name, cases, 1, Call::Lenient);
         PrintSpeed("lenient (flags 2)", 1, lenient);
-        PrintSpeed("lenient (flags 2)", cores, Run(lib, name, cases, cores, Call::Lenient));
-        const Figures strict = Run(lib, name, cases, cores, Call::Strict);
-        PrintSpeed("strict (flags 0)", cores, strict);
+        const Figures lenientAll = Run(lib, name, cases, cores, Call::Lenient);
+        PrintSpeed("lenient (flags 2)", cores, lenientAll);
+        const Figures strict = Run(lib, name, cases, 1, Call::Strict);
+        PrintSpeed("strict (flags 0)", 1, strict);
+        PrintSpeed("strict (flags 0)", cores, Run(lib, name, cases, cores, Call::Strict));
         PrintSpeed("baseline: DPID to address", 1, Run(lib, name, cases, 1, Call::DpidToAddress));
         PrintSpeed("baseline: DPID to address", cores, Run(lib, name, cases, cores, Call::DpidToAddress));
+        const double scaling = (static_cast<double>(lenientAll.micros.size()) / lenientAll.seconds) /
+                               (static_cast<double>(lenient.micros.size()) / lenient.seconds);
+        std::printf("lenient on %u threads: %.1f x one thread (0.7 x threads: %.1f); a compute loop on this machine: "
+                    "%.1f x one thread\n",
+                    cores, scaling, 0.7 * cores, MachineScaling(cores));
         PrintTable(cases, lenient, strict);
         if (!missesFile.empty()) {
             std::ofstream misses(missesFile);
