@@ -311,7 +311,8 @@ void PrintStartLine(int port, int tlsPort) {
     fflush(stderr);
 }
 
-// Ends a start that failed after the fork of a daemon: its lock file goes.
+// Ends a start that failed before the contexts were set up: the libraries go,
+// and so does the lock file of a daemon.
 int StartFailed(int result) {
     UnloadLibraries();
     if (gbDaemon) RemoveDaemonLockFile();
