@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,15 +75,6 @@ void AutoloadReferenceFiles(bool progress) {
             std::fprintf(stderr, "%s: Autoloading ARF '%s' FAILED\n", gServer.programName, value.c_str());
         gServer.autoloaded[gServer.autoloadedCount++] = id;
     }
-}
-
-// Relative paths of the logs are meant from the start directory, also after
-// a daemon has changed to a temporary directory.
-void MakeAbsolute(std::string& path) {
-    if (path.empty() || path[0] == '/') return;
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    if (!ec) path = (cwd / path).string();
 }
 
 void ChangeLiveCount(int change) {
@@ -170,16 +160,16 @@ int RunServer(const char* first, const char* second) {
         std::fflush(stdout);
     }
     // A daemon changes to a temporary directory: the configuration file and
-    // the logs stay those of the start directory.
+    // the logs named relative stay those of the start directory.
     if (gServer.daemon) {
         PinConfigFile();
-        MakeAbsolute(gServer.errorLogFile);
+        MakePathAbsolute(gServer.errorLogFile);
     }
     SetDaemonErrorLog(LogServerError);
     ReadServerSettings();
     if (gServer.auditOn) {
         gServer.auditMutex.Init(0);
-        if (gServer.daemon) MakeAbsolute(gServer.auditFile);
+        if (gServer.daemon) MakePathAbsolute(gServer.auditFile);
     } else {
         gServer.auditFile.clear();
     }

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -11,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "common/config/CorvaneConfig.h"
 #include "common/strings/NumberText.h"
 
 namespace {
@@ -33,6 +37,15 @@ volatile sig_atomic_t gbStopAsked = 0;
 // Set by whichever of the orderly end and the signal path ends the process first.
 std::atomic<bool> gbEnding{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "used inside a signal handler");
+// The parent waits for the daemon's word (SetDaemonWaitsUntilReady); the
+// daemon's end of the line to it until it has spoken.
+bool gbWaitUntilReady = false;
+int giReadyFd = -1;
+const char kReady = 'R';
+// The standard streams point at /dev/null.
+bool gbDetached = false;
+// Daemonize is logging a failure it has already shown on standard error.
+bool gbShownAlready = false;
 
 // The end on SIGHUP: the log line, the callback, the lock file, status 0.
 [[noreturn]] void EndOnShutdown() {
@@ -50,6 +63,13 @@ void LogError(const char* message, int error) {
     } else {
         syslog(LOG_ERR, "%s", message);
     }
+}
+
+// A failure that Daemonize has written on standard error itself: to the log only.
+void LogShownError(const char* message, int error) {
+    gbShownAlready = true;
+    LogError(message, error);
+    gbShownAlready = false;
 }
 
 void Progress(bool verbose, const char* format) {
@@ -95,6 +115,44 @@ bool RunsProgram(pid_t pid, const char* programName) {
     return std::strcmp(base, programName) == 0;
 }
 
+// The standard descriptors point at /dev/null rather than staying closed, so
+// that no socket opened later takes their numbers and receives output.
+void DetachStandardStreams() {
+    std::fflush(nullptr);
+    int null = open("/dev/null", O_RDWR);
+    for (int standard = 0; standard < 3; ++standard) {
+        if (null >= 0)
+            dup2(null, standard);
+        else
+            close(standard);
+    }
+    if (null > 2) close(null);
+    gbDetached = true;
+}
+
+// The parent of a waiting daemon: exits with 0 once the daemon is ready, else
+// with the status the daemon ended with (never 0).
+[[noreturn]] void WaitForDaemon(pid_t pid, int fd, bool verbose) {
+    char word = 0;
+    ssize_t n;
+    do n = read(fd, &word, 1);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n == 1 && word == kReady) {
+        Progress(verbose, "%s: exiting parent process.\n");
+        std::exit(0);
+    }
+    int status = 0;
+    pid_t ended;
+    do ended = waitpid(pid, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    int code = 1;
+    if (ended == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) code = WEXITSTATUS(status);
+    if (ended == pid && WIFSIGNALED(status))
+        std::fprintf(stderr, "%s: daemon ended by signal %d while starting\n", gsProgramName, WTERMSIG(status));
+    std::exit(code);
+}
+
 }  // namespace
 
 void RemoveDaemonLockFile() {
@@ -110,6 +168,33 @@ void RemoveDaemonLockFile() {
 
 void SetDaemonErrorLog(DaemonErrorLog log) {
     gErrorLog = log;
+}
+
+void SetDaemonWaitsUntilReady(bool wait) {
+    gbWaitUntilReady = wait;
+}
+
+void DaemonReady() {
+    if (giReadyFd < 0) return;
+    // The caller's streams are let go before the parent ends, so that whoever
+    // reads them sees their end with the parent's.
+    DetachStandardStreams();
+    ssize_t n;
+    do n = send(giReadyFd, &kReady, 1, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    close(giReadyFd);
+    giReadyFd = -1;
+}
+
+bool DaemonStillAttached() {
+    return !gbDetached && !gbShownAlready;
+}
+
+void MakePathAbsolute(std::string& path) {
+    if (path.empty() || path[0] == '/') return;
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (!ec) path = (cwd / path).string();
 }
 
 int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened) {
@@ -141,19 +226,37 @@ int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened) {
 void Daemonize(const char* programName, const char* lockFile, bool verbose, DaemonShutdownCallback callback) {
     QZ_strcpy(gsProgramName, programName ? programName : "", sizeof gsProgramName);
     std::string failure = std::string(gsProgramName) + ": ";
+    // The daemon changes to a temporary directory, where any user may place a
+    // ".corvane": it and the libraries it loads keep reading the file found here.
+    PinConfigFile();
 
+    int ready[2] = {-1, -1};
+    // A socket pair rather than a pipe: the daemon's word to a parent that is
+    // gone already must not raise SIGPIPE.
+    if (gbWaitUntilReady && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ready) != 0) {
+        LogError("socketpair failed", errno);
+        ready[0] = ready[1] = -1;
+    }
     Progress(verbose, "%s: forking.\n");
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         int error = errno;
         std::perror((failure + "fork").c_str());
-        LogError("fork failed", error);
+        LogShownError("fork failed", error);
         std::exit(1);
     }
     if (pid > 0) {
+        if (ready[0] >= 0) {
+            close(ready[1]);
+            WaitForDaemon(pid, ready[0], verbose);
+        }
         Progress(verbose, "%s: exiting parent process.\n");
         std::exit(0);
+    }
+    if (ready[0] >= 0) {
+        close(ready[0]);
+        giReadyFd = ready[1];
     }
 
     // Files the daemon creates are never writable by the group or readable by others.
@@ -164,7 +267,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
     if (setsid() < 0) {
         int error = errno;
         std::perror((failure + "setsid").c_str());
-        LogError("setsid failed", error);
+        LogShownError("setsid failed", error);
         std::exit(1);
     }
 
@@ -184,7 +287,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
     } else {
         if (lockf(fd, F_TLOCK, 0) != 0) {
             std::fprintf(stderr, "%s: daemon already running\n", gsProgramName);
-            LogError("daemon already running", 0);
+            LogShownError("daemon already running", 0);
             std::exit(1);
         }
         // The descriptor stays open: closing it would release the lock.
@@ -199,7 +302,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
     gCallback = callback;
     if (signal(SIGHUP, SignalHandler) == SIG_ERR) {
         std::perror((failure + "signal").c_str());
-        LogError("error setting signal handler", 0);
+        LogShownError("error setting signal handler", 0);
     }
     // The bound on an orderly stop.
     if (gStopRequest) signal(SIGALRM, SignalHandler);
@@ -212,18 +315,10 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
     openlog(gsProgramName, LOG_PID, LOG_DAEMON);
     syslog(LOG_INFO, "daemon started");
 
+    // A waiting daemon keeps them until DaemonReady.
+    if (giReadyFd >= 0) return;
     Progress(verbose, "%s: closing stdout.\n");
-    std::fflush(nullptr);
-    // The standard descriptors point at /dev/null rather than staying closed,
-    // so that no socket opened later takes their numbers and receives output.
-    int null = open("/dev/null", O_RDWR);
-    for (int standard = 0; standard < 3; ++standard) {
-        if (null >= 0)
-            dup2(null, standard);
-        else
-            close(standard);
-    }
-    if (null > 2) close(null);
+    DetachStandardStreams();
 }
 
 int StopDaemon(const char* programName, const char* lockFile) {

@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 // Called with "shutdown" on SIGHUP and "error - shutdown" on SIGABRT and SIGSEGV.
 using DaemonShutdownCallback = void (*)(const char* reason);
 // The program's error log: a message and a system error number (0 for none).
@@ -26,13 +28,39 @@ void SetDaemonErrorLog(DaemonErrorLog log);
 // emptied first; may be null). The descriptor, or -1.
 int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened);
 
-// Forks (the parent exits with 0), sets the file mode mask to 027, starts a
-// new session, changes to the first usable temporary directory, locks the lock
-// file and writes the process id into it (a second instance prints
-// "<program>: daemon already running" and exits with 1), routes SIGHUP to
-// SignalHandler and points standard input, output and error at /dev/null.
-// With verbose each step is announced on standard error first.
+// Pins the configuration file found now (PinConfigFile), forks (the parent
+// exits with 0), sets the file mode mask to 027, starts a new session, changes
+// to the first usable temporary directory, locks the lock file and writes the
+// process id into it (a second instance prints "<program>: daemon already
+// running" and exits with 1), routes SIGHUP to SignalHandler and points
+// standard input, output and error at /dev/null. With verbose each step is
+// announced on standard error first.
+//
+// With SetDaemonWaitsUntilReady the parent stays until the daemon calls
+// DaemonReady and then exits with 0; a daemon that ends before that makes the
+// parent exit with its exit status (1 when that is 0, or when a signal ended
+// it). Until then the daemon keeps the standard streams of the process that
+// started it, so that what it prints about a failed start reaches there.
 void Daemonize(const char* programName, const char* lockFile, bool verbose, DaemonShutdownCallback callback);
+
+// Set before Daemonize: whether its parent waits for DaemonReady (off by default).
+void SetDaemonWaitsUntilReady(bool wait);
+
+// Called by a waiting daemon once it serves: its standard streams are pointed
+// at /dev/null, and then the parent is told and exits with 0. Nothing
+// otherwise, and nothing the second time.
+void DaemonReady();
+
+// True while the process's standard error is still that of the process that
+// started it: before Daemonize, and in a waiting daemon until DaemonReady. A
+// daemon's error log then shows its errors there as well. False while
+// Daemonize logs a failure it has written on standard error itself.
+bool DaemonStillAttached();
+
+// A path relative to the working directory made absolute, so that it names
+// the same file after Daemonize has changed directory; an empty or absolute
+// path is kept as it is.
+void MakePathAbsolute(std::string& path);
 
 // Sends SIGHUP to the running instance: 0 when sent; -2 no lock file, -3 not
 // locked, -4 the lock test failed, -5 the file cannot be read, -6 no process id

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/TestScratch.h"
+#include "common/config/CorvaneConfig.h"
 
 namespace {
 
@@ -162,6 +163,79 @@ TEST(DaemonTest, StopRequestIsBoundedAndASecondSighupEndsAtOnce) {
         EXPECT_GE(ms, c.minimumMs) << c.label;
         EXPECT_LT(ms, c.maximumMs) << c.label;
     }
+}
+
+// A waiting daemon: the starting process ends with 0 only once the daemon is
+// ready, else with the daemon's status and what it wrote on standard error.
+// The daemon runs in a temporary directory, yet reads the configuration file
+// of the folder it was started in.
+TEST(DaemonTest, StarterWaitsForTheDaemonAndItKeepsItsConfiguration) {
+    enum Ending { kReady, kFails, kEndsWithZero };
+    struct Case {
+        const char* label;
+        Ending ending;
+        int starterStatus;
+    } cases[] = {
+        {"ready", kReady, 0},
+        {"fails", kFails, 3},
+        {"ends with 0 before ready", kEndsWithZero, 1},
+    };
+    TestScratch scratch;
+    scratch.Write("start/.corvane", "Daemon/Where=start\n");
+    std::string lock = scratch.Path("daemon.lock");
+    for (const Case& c : cases) {
+        std::string err = scratch.Path("starter.err");
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        std::fflush(nullptr);
+        pid_t starter = fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0) {
+            close(report[0]);
+            int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            close(fd);
+            unsetenv("CORVANE_CONFIG_PINNED");
+            unsetenv("CORVANE_CONFIG_FILE");
+            if (chdir(scratch.Path("start").c_str()) != 0) _exit(100);
+            SetDaemonWaitsUntilReady(true);
+            Daemonize("daemon_test", lock.c_str(), false, nullptr);
+            // The daemon: standard error is still the starter's.
+            std::string seen = DaemonStillAttached() ? "attached" : "detached";
+            if (c.ending == kFails) {
+                std::fprintf(stderr, "no luck\n");
+                std::fflush(stderr);
+                _exit(3);
+            }
+            if (c.ending == kEndsWithZero) _exit(0);
+            DaemonReady();
+            seen += DaemonStillAttached() ? " attached" : " detached";
+            CorvaneConfig config;
+            std::string where = "none";
+            if (config.OpenKey("Daemon")) config.ReadValue(std::string("Where"), where);
+            char* cwd = getcwd(nullptr, 0);
+            seen += " " + where + " " + (cwd ? cwd : "");
+            free(cwd);
+            (void)!write(report[1], seen.data(), seen.size());
+            _exit(0);
+        }
+        close(report[1]);
+        int status = 0;
+        ASSERT_EQ(waitpid(starter, &status, 0), starter) << c.label;
+        EXPECT_TRUE(WIFEXITED(status)) << c.label;
+        EXPECT_EQ(WEXITSTATUS(status), c.starterStatus) << c.label << " " << TestScratch::ReadAll(err);
+        std::string seen;
+        char block[512];
+        ssize_t n;
+        while ((n = read(report[0], block, sizeof block)) > 0) seen.append(block, static_cast<size_t>(n));
+        close(report[0]);
+        if (c.ending == kReady) {
+            EXPECT_EQ(seen, "attached detached start /tmp") << c.label;
+        } else if (c.ending == kFails) {
+            EXPECT_EQ(TestScratch::ReadAll(err), "no luck\n") << c.label;
+        }
+    }
+    unlink(lock.c_str());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/Portability.h"
 #include "service/auth/AuthPlugin.h"
 #include "service/auth/Authenticate.h"
+#include "service/core/Daemon.h"
 #include "service/core/RequestStrings.h"
 #include "service/http/Connection.h"
 #include "service/http/ServerSettings.h"
@@ -102,6 +103,9 @@ void LogServerError(const char* message, int error) {
         WriteErrorLogLine(record);
     }
     std::string systemText = error ? SystemText(error) : "";
+    // Until a daemon has let go of the standard error of the process that
+    // started it, its errors show there as well: so a start that fails says why.
+    bool console = !gbDaemon || DaemonStillAttached();
     FILE* out = nullptr;
     bool file = false;
     if (!gsErrorLogFile.empty()) {
@@ -116,9 +120,8 @@ void LogServerError(const char* message, int error) {
             else
                 syslog(LOG_ERR, "%s", message);
             closelog();
-            return;
         }
-        if (gbSilent) return;
+        if (gbSilent || !console) return;
         out = stderr;
     }
     std::string time = FormatLogTime();
@@ -132,7 +135,7 @@ void LogServerError(const char* message, int error) {
     }
     if (file) {
         fclose(out);
-        if (!gbSilent && !gbDaemon) fprintf(stderr, "Error: %s. %s\n", message, systemText.c_str());
+        if (!gbSilent && console) fprintf(stderr, "Error: %s. %s\n", message, systemText.c_str());
     }
 }
 

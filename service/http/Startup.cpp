@@ -2,6 +2,8 @@
 
 #include "service/http/Startup.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/opensslv.h>
 #include <pthread.h>
@@ -276,16 +278,62 @@ bool ReloadMatchLibrary() {
     return true;
 }
 
+namespace {
+
+// The address a bound context listens on, as "127.0.0.1:8080" or "[::1]:8080".
+std::string ListenAddress(struct soap* soap) {
+    struct sockaddr_storage address;
+    socklen_t length = sizeof address;
+    if (getsockname(soap->master, reinterpret_cast<struct sockaddr*>(&address), &length) != 0) return "?";
+    char text[INET6_ADDRSTRLEN] = "";
+    char line[INET6_ADDRSTRLEN + 16];
+    if (address.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const struct sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof text);
+        snprintf(line, sizeof line, "[%s]:%d", text, ntohs(a->sin6_port));
+    } else {
+        const auto* a = reinterpret_cast<const struct sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &a->sin_addr, text, sizeof text);
+        snprintf(line, sizeof line, "%s:%d", text, ntohs(a->sin_port));
+    }
+    return line;
+}
+
+// The start line, once the ports are bound: what the service listens on.
+void PrintStartLine(int port, int tlsPort) {
+    int major, minor, release, build;
+    GetProductVersion(major, minor, release, build);
+    std::string where;
+    if (port) where = ListenAddress(&gSoapContext);
+    if (tlsPort) where += (port ? " and " : "") + ListenAddress(&gSoapContextSsl) + " (TLS)";
+    fprintf(stderr, "%s: Ostrel SOAP server started (v %d.%d.%d.%d) on %s\n", gsProgramName, major, minor, release,
+            build, where.c_str());
+    fflush(stderr);
+}
+
+// Ends a start that failed before the contexts were set up: the libraries go,
+// and so does the lock file of a daemon.
+int StartFailed(int result) {
+    UnloadLibraries();
+    if (gbDaemon) RemoveDaemonLockFile();
+    return result;
+}
+
+}  // namespace
+
 int StartDaemon(int port, int tlsPort) {
     bDebug2 = gbDebug && !gbDaemon;
     if (!bDebug2) gbDebugTime = false;
-    int major, minor, release, build;
-    GetProductVersion(major, minor, release, build);
-    if (!gbSilent && (!gbDaemon || gbDebug))
-        fprintf(stderr, "%s: Ostrel SOAP server started (v %d.%d.%d.%d)\n", gsProgramName, major, minor, release,
-                build);
+    // A daemon changes to a temporary directory: the configuration file, for
+    // the libraries as well, and the files named relative on the command line
+    // or in the settings stay those of the start directory.
+    if (gbDaemon) PinConfigFile();
     LoadServerSettings();
     LoadHttpSettings();
+    if (gbDaemon) {
+        MakePathAbsolute(gsErrorLogFile);
+        MakePathAbsolute(gsTraceDirectory);
+    }
     if (!LoadServiceSettings(gbSilent)) return -1;
     for (void (*setup)() : gHttpHandlers.startup) setup();
     if (tlsPort && !SetupTls()) return -1;
@@ -297,13 +345,16 @@ int StartDaemon(int port, int tlsPort) {
     if (gbDaemon) {
         // SIGHUP (selvane -x) stops the daemon by the same orderly path as SIGTERM.
         SetDaemonStopRequest([] { StopSignalHandler(SIGHUP); }, kStopGraceSeconds);
+        // The starting process stays until the ports are bound (DaemonReady
+        // below), and ends with the daemon's status when the start fails.
+        SetDaemonWaitsUntilReady(true);
         Daemonize(gsProgramName, gsLockFile.c_str(), false, GetShutdownCallback());
     }
     if (tlsPort) {
         soap_ssl_init();
         if (ssl_thread_setup()) {
             fprintf(stderr, "Cannot setup thread mutex\n");
-            return -1;
+            return StartFailed(-1);
         }
     }
     gbStopped = false;
@@ -334,9 +385,11 @@ int StartDaemon(int port, int tlsPort) {
         if (result == 0 && tlsPort) result = BindPort(&gSoapContextSsl, tlsPort);
     }
     if (result == 0) {
+        if (!gbSilent && (!gbDaemon || gbDebug)) PrintStartLine(port, tlsPort);
         if (gbDaemon) {
             RequestLog record(nullptr, "StartDaemon", "", 0, "", 0, nullptr);
             WriteErrorLogLine(record);
+            DaemonReady();
         }
         if (giMaxCPUs == 1)
             gRequestMutex.Init(0);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <openssl/opensslv.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +197,173 @@ TEST(SelvaneStopTest, SingleThreadedStopsAsThreadedDoes) {
             EXPECT_EQ(s.Err().find("still running"), std::string::npos) << s.Err();
         }
     }
+}
+
+// selvane -a in a folder of its own, its lock file there too (TempDir). The
+// daemons, orphaned by the program that started them, become children of
+// this process, so that their ends can be seen and any left over is ended.
+class SelvaneDaemonTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const char* config = getenv("CORVANE_CONFIG_FILE");
+        hadConfig = config != nullptr;
+        if (config) oldConfig = config;
+        ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        std::filesystem::create_directories(scratch.Path("locks"));
+        std::filesystem::create_directories(scratch.Path("start/grammars"));
+        scratch.Write("start/grammars/echo.grm",
+                      "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n4000 ALL everything\n\\POST_PARSE {\n  ALL = INPUT\n}\n");
+    }
+    void TearDown() override {
+        pid_t pid = Daemon();
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        prctl(PR_SET_CHILD_SUBREAPER, 0);
+        if (hadConfig)
+            setenv("CORVANE_CONFIG_FILE", oldConfig.c_str(), 1);
+        else
+            unsetenv("CORVANE_CONFIG_FILE");
+    }
+
+    std::string Settings() const {
+        return "StanRt/GrammarPath=" + scratch.Path("start/grammars") + "\nSelvane/TempDir=" + scratch.Path("locks") +
+               "\n";
+    }
+    std::string LockFile() const { return scratch.Path("locks/selvane.lock"); }
+    // The daemon named in the lock file, 0 when none.
+    pid_t Daemon() const { return static_cast<pid_t>(std::atol(TestScratch::ReadAll(LockFile()).c_str())); }
+
+    // selvane -a on a free port (another one when a port was taken
+    // meanwhile): the status of the starting program.
+    int StartDaemon(Selvane& s, const std::vector<std::string>& extra = {}) {
+        int status = -1;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            s.port = selvanetest::FreePort();
+            std::vector<std::string> args{"-a"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            args.push_back(std::to_string(s.port));
+            status = s.Run(args);
+            if (s.Err().find("Address already in use") == std::string::npos) break;
+        }
+        return status;
+    }
+
+    // Stops the daemon by selvane -x: its exit status.
+    int StopDaemon(Selvane& s) {
+        pid_t pid = Daemon();
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(s.Run({"-x"}), 0) << s.Err();
+        int status = -1;
+        EXPECT_TRUE(WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+        return status;
+    }
+
+    TestScratch scratch;
+    bool hadConfig = false;
+    std::string oldConfig;
+};
+
+// A daemon runs in a temporary directory, yet it and the libraries it loads
+// read the configuration file of the folder it was started in, found there
+// or named relative to it by CORVANE_CONFIG_FILE. The starting program ends
+// once the daemon listens.
+TEST_F(SelvaneDaemonTest, ServesWithTheSettingsOfItsStartFolder) {
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "CORVANE_CONFIG_FILE" : ".corvane");
+        Selvane s(scratch.Path("start"));
+        std::filesystem::remove(scratch.Path("start/.corvane"));
+        if (named) {
+            scratch.Write("start/conf/corvane.cfg", Settings());
+            setenv("CORVANE_CONFIG_FILE", "conf/corvane.cfg", 1);
+        } else {
+            s.Config(Settings());
+            unsetenv("CORVANE_CONFIG_FILE");
+        }
+        ASSERT_EQ(StartDaemon(s), 0) << s.Err();
+        EXPECT_TRUE(selvanetest::Accepts(s.port));
+        ASSERT_GT(Daemon(), 0);
+        selvanetest::HttpClient client(s.port);
+        selvanetest::HttpReply r = client.Get("/rest/stan/standardise?grammar=echo.grm&input=abc&f=json");
+        EXPECT_EQ(r.body, "{\"OutputFields\":{\"ALL\":\"abc\"}}");
+        client.Close();
+        int end = StopDaemon(s);
+        EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << end;
+        EXPECT_NE(s.Err().find("Shutdown signal sent to selvane"), std::string::npos) << s.Err();
+        EXPECT_FALSE(std::filesystem::exists(LockFile()));
+    }
+}
+
+// A start that fails, before the fork or in the daemon after it, ends the
+// starting program with a non-zero status and says why; no daemon stays,
+// and no lock file.
+TEST_F(SelvaneDaemonTest, FailedStartsReachTheStartingProgram) {
+    // A port that something else listens on.
+    int busy = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(busy, 1), 0);
+    ASSERT_EQ(getsockname(busy, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const std::string busyPort = std::to_string(ntohs(a.sin_port));
+    struct Case {
+        const char* label;
+        std::string settings;
+        std::vector<std::string> args;  // before the port
+        std::string message;
+    };
+    const Case cases[] = {
+        {"port taken", "", {"-a", busyPort}, "Address already in use"},
+        {"TLS key file missing", "Selvane/SSL/KeyFile=" + scratch.Path("missing.pem") + "\n",
+         {"-a", "-e", std::to_string(selvanetest::FreePort()), std::to_string(selvanetest::FreePort())},
+         "Can't find or read certificate in private key PEM file"},
+        {"MinTLS refused", "Selvane/SSL/MinTLS=1.0\n",
+         {"-a", "-e", std::to_string(selvanetest::FreePort()), std::to_string(selvanetest::FreePort())},
+         "selvane doesn't yet support TLS version 1.0"},
+    };
+    for (const Case& c : cases) {
+        Selvane s(scratch.Path("start"));
+        s.Config(Settings() + c.settings);
+        EXPECT_NE(s.Run(c.args), 0) << c.label;
+        EXPECT_NE(s.Err().find(c.message), std::string::npos) << c.label << ": " << s.Err();
+        EXPECT_EQ(s.Err().find("server started"), std::string::npos) << c.label << ": " << s.Err();
+        EXPECT_FALSE(std::filesystem::exists(LockFile())) << c.label;
+    }
+    close(busy);
+
+    // A second daemon on the same lock file.
+    Selvane first(scratch.Path("start")), second(scratch.Path("start"));
+    first.Config(Settings());
+    ASSERT_EQ(StartDaemon(first), 0) << first.Err();
+    pid_t running = Daemon();
+    EXPECT_EQ(StartDaemon(second), 1) << second.Err();
+    EXPECT_NE(second.Err().find("selvane: daemon already running\n"), std::string::npos) << second.Err();
+    EXPECT_FALSE(selvanetest::Accepts(second.port));
+    EXPECT_EQ(Daemon(), running);
+    EXPECT_TRUE(selvanetest::Accepts(first.port));
+    int end = StopDaemon(first);
+    EXPECT_TRUE(WIFEXITED(end) && WEXITSTATUS(end) == 0) << end;
+}
+
+// The start line comes once the port is bound, with the address it serves;
+// a start that cannot bind does not claim to have started.
+TEST(SelvaneStartLineTest, NamesTheAddressOnceBound) {
+    TestScratch scratch;
+    Selvane s(scratch.Dir());
+    ASSERT_TRUE(s.Start()) << s.Err();
+    ASSERT_TRUE(WaitUntil([&] { return s.Err().find("server started") != std::string::npos; })) << s.Err();
+    EXPECT_NE(s.Err().find("selvane: Ostrel SOAP server started (v 5.10.89.4) on 127.0.0.1:" + std::to_string(s.port) +
+                           "\n"),
+              std::string::npos)
+        << s.Err();
+    Selvane again(scratch.Path("again"));
+    std::filesystem::create_directories(again.dir);
+    EXPECT_EQ(again.Run({std::to_string(s.port)}), 255);
+    EXPECT_NE(again.Err().find("Address already in use"), std::string::npos) << again.Err();
+    EXPECT_EQ(again.Err().find("server started"), std::string::npos) << again.Err();
 }
 
 }  // namespace
