@@ -201,7 +201,13 @@ int RunServer(const char* first, const char* second) {
         gServer.callSemaphore.Init(gServer.callLimit);
         if (gServer.debugConnections) std::fprintf(stderr, "Max CPUs: %d\n", gServer.callLimit);
     }
-    if (gServer.daemon) Daemonize(gServer.programName, gServer.lockFileName, gServer.debugConnections, nullptr);
+    // The starting process stays until the daemon listens, so that a start
+    // that fails (a second instance, a port in use) ends it with the reason
+    // and a status other than 0.
+    if (gServer.daemon) {
+        SetDaemonWaitsUntilReady(true);
+        Daemonize(gServer.programName, gServer.lockFileName, gServer.debugConnections, nullptr);
+    }
     signal(SIGPIPE, SIG_IGN);
     AutoloadReferenceFiles(gServer.debugConnections);
 
@@ -213,6 +219,8 @@ int RunServer(const char* first, const char* second) {
     if (result) {
         if (!*error) std::snprintf(error, sizeof error, "Error %d", result);
         LogServerError(error, 0);
+        // A daemon that never served leaves no lock file behind.
+        if (gServer.daemon) RemoveDaemonLockFile();
     } else {
         if (gServer.debugConnections && !gServer.daemon) {
             struct sockaddr_in address;
@@ -222,6 +230,7 @@ int RunServer(const char* first, const char* second) {
             inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
             std::fprintf(stderr, "Listening on %s:%d\n", dotted, ntohs(address.sin_port));
         }
+        if (gServer.daemon) DaemonReady();
         result = AcceptLoop(listener);
     }
     if (listener >= 0) close(listener);

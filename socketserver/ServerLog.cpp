@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Portability.h"
+#include "service/core/Daemon.h"
 #include "socketserver/Carrowd.h"
 
 void LogServerError(const char* message, int error) {
@@ -18,14 +19,19 @@ void LogServerError(const char* message, int error) {
         // The GNU strerror_r gives its text where it likes.
         line += ": (" + std::to_string(error) + ") " + strerror_r(error, text, sizeof text);
     }
+    // A daemon that has not yet told its starting process that it serves
+    // shows the reason there too, so that a start that fails says why.
+    const bool console = !gServer.silent && (!gServer.daemon || DaemonStillAttached());
     if (gServer.hasErrorLog) {
-        FILE* f = std::fopen(gServer.errorLogFile.c_str(), "a");
-        if (!f) return;
-        std::fprintf(f, "%s: %s\n", gServer.programName, line.c_str());
-        std::fclose(f);
+        if (FILE* f = std::fopen(gServer.errorLogFile.c_str(), "a")) {
+            std::fprintf(f, "%s: %s\n", gServer.programName, line.c_str());
+            std::fclose(f);
+        }
+        if (gServer.daemon && console) std::fprintf(stderr, "%s: %s\n", gServer.programName, line.c_str());
     } else if (gServer.daemon) {
         syslog(LOG_ERR, "%s", line.c_str());
-    } else if (!gServer.silent) {
+        if (console) std::fprintf(stderr, "%s: %s\n", gServer.programName, line.c_str());
+    } else if (console) {
         std::fprintf(stderr, "%s: %s\n", gServer.programName, line.c_str());
     }
 }

@@ -259,10 +259,20 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, geteuid());
 
+    // A second instance, and one of another name on the port in use: the
+    // starting process waits for the daemon and ends with the reason.
     second.Spawn(CARROWD_PATH, name, {"-a", "0"}, scratch.Dir(), "second", scratch.Path("start"));
-    EXPECT_EQ(second.Wait(), 0);
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(second.err).find(name + ": daemon already running\n") != std::string::npos; }))
-        << ReadFile(second.err);
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(ReadFile(second.err).find(name + ": daemon already running\n"), std::string::npos) << ReadFile(second.err);
+    {
+        const std::string other = name + "b";
+        ServerProcess busy;
+        busy.Spawn(CARROWD_PATH, other, {"-a", port}, scratch.Dir(), "busy", scratch.Path("start"));
+        EXPECT_NE(busy.Wait(), 0);
+        EXPECT_NE(ReadFile(busy.err).find(other + ": "), std::string::npos) << ReadFile(busy.err);
+        EXPECT_NE(access(("/tmp/" + other + ".lock").c_str(), F_OK), 0);
+        unlink(("/tmp/" + other + ".lock").c_str());
+    }
 
     stop.Spawn(CARROWD_PATH, name, {"-x"}, scratch.Dir(), "stop");
     EXPECT_EQ(stop.Wait(), 0);
