@@ -139,7 +139,9 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
                              "\nSelvane/Distributed/Members/2=HTTP://127.0.0.1:" + std::to_string(p2) + "\n");
     std::string join = "Selvane/Distributed/MasterServer=" + Url(master) + "\n";
     Selvane& one = Member("one", join, p1);
-    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2; })) << master.Err() << one.Err();
+    // The master lists the member before the member has read the master's answer.
+    ASSERT_TRUE(WaitUntil([&] { return Urls(master).size() == 2 && Urls(one).size() == 2; }))
+        << master.Err() << one.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(one)}));
     EXPECT_EQ(Urls(one), (List{Url(one), Url(master)}));
     EXPECT_EQ(Urls(master, {"au_address.grm", "echo.grm"}), (List{Url(master), Url(one)})) << master.Err();
@@ -154,13 +156,16 @@ TEST_F(GroupTest, MembersJoinAreForwardedListedByChecksumAndLeave) {
 
     // A second member is forwarded to the first.
     Selvane& two = Member("two", join, p2);
-    EXPECT_TRUE(WaitUntil([&] { return Urls(one).size() == 3; })) << one.Err() << master.Err();
+    EXPECT_TRUE(WaitUntil([&] { return Urls(one).size() == 3 && Urls(two).size() == 3; }))
+        << one.Err() << master.Err() << two.Err();
     EXPECT_EQ(Urls(one), (List{Url(one), Url(master), Url(two)}));
     EXPECT_EQ(Urls(two), (List{Url(two), Url(master), Url(one)}));
 
     // At shutdown a member leaves the lists of the others.
     one.process.Signal(SIGTERM);
     EXPECT_EQ(one.process.Wait(), 0) << one.Err();
+    EXPECT_TRUE(WaitUntil([&] { return Urls(master).size() == 2 && Urls(two).size() == 2; }))
+        << master.Err() << two.Err();
     EXPECT_EQ(Urls(master), (List{Url(master), Url(two)}));
     EXPECT_EQ(Urls(two), (List{Url(two), Url(master)}));
 }
