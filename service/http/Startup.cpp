@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/HelpOption.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/threads/QZThread.h"
 #include "service/core/Daemon.h"
@@ -526,7 +527,14 @@ int SelvaneMain(int argc, char** argv) {
             havePort = true;
             continue;
         }
-        if (strcmp(a, "--debug-time") == 0) {
+        if (strcmp(a, "--help") == 0) {
+            Usage();
+            return 0;
+        } else if (strcmp(a, "--version") == 0) {
+            // As every program of the suite answers it: the version and a line end.
+            printf("%s\n", GetVersionText().c_str());
+            return 0;
+        } else if (strcmp(a, "--debug-time") == 0) {
             gbDebugTime = true;
         } else if (strcmp(a, "--participate") == 0) {
             if (i + 1 >= argc) {
@@ -573,6 +581,7 @@ int SelvaneMain(int argc, char** argv) {
         } else if (a[1] == 'x' && !a[2]) {
             stop = true;
         } else {
+            ReportUnknownOption(argv[0], a);
             Usage();
             return -1;
         }
