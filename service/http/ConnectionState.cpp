@@ -69,10 +69,14 @@ int HoldReply(struct soap* soap) {
 }
 
 // What is held leaves before the connection is shut down or closed.
+// The connection's own socket is not shut down by the runtime: the answer to
+// a request it gave up on may still follow, and the close at the end of the
+// connection ends it.
 int ShutdownAfterReply(struct soap* soap, SOAP_SOCKET socket, int how) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
     state->ReleaseReply(soap);
+    if (static_cast<int>(socket) == state->rawSocket) return SOAP_OK;
     return state->previousShutdown ? state->previousShutdown(soap, socket, how) : SOAP_OK;
 }
 
@@ -511,10 +515,11 @@ void ConnectionState::SendError(struct soap* soap, int status) {
 void ConnectionState::EnsureStatusLine(struct soap* soap) {
     if (!headRead || replyStarted || sendFailed) return;
     int error = soap->error;
+    // Beyond SOAP_FORM: the runtime could not take the request whole.
     int status = error >= 400 && error < 600                                   ? error
                  : error == SOAP_GET_METHOD || error == SOAP_HTTP_METHOD ? 405
                  : error == SOAP_EOM                                      ? 500
-                 : error >= SOAP_STOP                                     ? 500
+                 : error == SOAP_STOP || error == SOAP_FORM               ? 500
                                                                           : 400;
     SendError(soap, status);
 }
