@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstring>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "service/http/ErrorLog.h"
@@ -481,16 +482,35 @@ bool ConnectionState::ReadHead(struct soap* soap) {
 }
 
 bool ConnectionState::AcceptTls(struct soap* soap) {
-    // The runtime's hand-shake waits in steps of a tenth of a second, ten for
-    // each second of its accept time-out.
-    int left = MillisecondsUntil(acceptedAt + std::chrono::seconds(giHeaderTimeout));
-    soap->accept_timeout = std::max(1, (left + 999) / 1000);
-    int rc = soap_ssl_accept(soap);
-    soap->accept_timeout = 0;
-    if (rc != SOAP_OK) return false;
-    // The head is read without waiting inside the TLS library.
+    // The runtime's own hand-shake waits as long as a client keeps it going:
+    // this one ends at the header time-out. The session is the runtime's
+    // from here, as its hand-shake would have left it.
+    if (!soap->ctx || rawSocket < 0) return false;
+    Clock::time_point deadline = acceptedAt + std::chrono::seconds(giHeaderTimeout);
     int flags = fcntl(rawSocket, F_GETFL);
-    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(rawSocket, F_SETFL, flags | O_NONBLOCK);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(rawSocket, F_SETFL, flags | O_NONBLOCK) != 0)) return false;
+    SSL* ssl = SSL_new(soap->ctx);
+    BIO* bio = ssl ? BIO_new_socket(rawSocket, BIO_NOCLOSE) : nullptr;
+    if (!bio) {
+        if (ssl) SSL_free(ssl);
+        return false;
+    }
+    SSL_set_bio(ssl, bio, bio);
+    for (;;) {
+        int rc = SSL_accept(ssl);
+        if (rc == 1) break;
+        int error = SSL_get_error(ssl, rc);
+        short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+        if (!events || WaitFor(rawSocket, events, -1, MillisecondsUntil(deadline)) <= 0) {
+            SSL_free(ssl);
+            ERR_clear_error();
+            return false;
+        }
+    }
+    soap->ssl = ssl;
+    soap->bio = bio;
+    soap->imode |= SOAP_ENC_SSL;
+    soap->omode |= SOAP_ENC_SSL;
     return true;
 }
 
