@@ -113,8 +113,7 @@ size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
 // Up to n bytes of the connection in their order: those set aside from an
 // earlier read first, then the socket's.
 size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
-    state.tookFollowing = state.followingAt < state.following.size();
-    if (state.tookFollowing) {
+    if (state.followingAt < state.following.size()) {
         size_t got = std::min(n, state.following.size() - state.followingAt);
         memcpy(data, state.following.data() + state.followingAt, got);
         state.followingAt += got;
@@ -354,7 +353,7 @@ void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
 }
 
 void ConnectionState::SetAside(const char* bytes, size_t n) {
-    size_t start = tookFollowing ? 0 : RequestStart(bytes, n), kept = n - start;
+    size_t start = RequestStart(bytes, n), kept = n - start;
     if (kept == 0) return;
     // Ahead of what is left of earlier ones: these came first.
     following.replace(0, followingAt, bytes + start, kept);

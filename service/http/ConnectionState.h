@@ -64,7 +64,6 @@ struct ConnectionState {
     // the runtime before reading the socket again.
     std::string following;
     size_t followingAt = 0;
-    bool tookFollowing = false;  // the last read was of them
     // A body of a declared length: its bytes not yet received; the runtime
     // reads no further than its end. What a request left of its body unread
     // is dropped before the next request.
@@ -100,8 +99,8 @@ struct ConnectionState {
     // next request. noBody: a request whose body, without a length, is empty.
     void FrameBody(struct soap* soap, bool noBody);
     // Keeps bytes read beyond the request (the tail of the last read) for the
-    // next one. Those from the socket are kept from where a request begins;
-    // what begins none is dropped, as the runtime's next reply overwrites it.
+    // next one, from where a request begins: what begins none (bytes a client
+    // sent after a request without counting them) is dropped.
     void SetAside(const char* bytes, size_t n);
     void FlushTrace();
     // Waits for the head of the next request and reads it whole, without the
