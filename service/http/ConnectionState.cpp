@@ -46,7 +46,8 @@ int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
     if (state->sendFailed) return SOAP_EOF;
-    if (n > 0) state->replyStarted = true;
+    // An interim "100 Continue" is no answer to the request.
+    if (n > 0 && !(n >= 12 && memcmp(data, "HTTP/1.1 100", 12) == 0)) state->replyStarted = true;
     if (state->tracing) state->sent.append(data, n);
     if (state->holdingReply) {
         if (state->heldReply.size() + n <= kHeldReplyLimit) {
