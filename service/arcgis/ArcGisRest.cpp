@@ -26,7 +26,7 @@ constexpr size_t kNoSingleLength = sizeof kNoSingle - 1;
 
 // The query of the HTTP request path, "" when it has none.
 std::string RequestPathQuery(struct soap* soap) {
-    std::string path = soap->path;
+    std::string path = RequestPath(soap);
     return SplitQueryString(path);
 }
 
@@ -160,7 +160,7 @@ int CheckSoapPathToken(struct soap* soap, UserInfo& user) {
 }
 
 int TakeSoapPathToken(struct soap* soap, UserInfo& user) {
-    std::string path = soap->path;
+    std::string path = RequestPath(soap);
     if (path.find('?') != std::string::npos) user.Token = GetQueryParameter(SplitQueryString(path), "token");
     return user.Token.empty() && IsAuthenticationRequired() ? 499 : 0;
 }

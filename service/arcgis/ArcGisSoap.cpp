@@ -333,7 +333,7 @@ void SetDescribedFields(struct soap* soap, ns6__Fields& fields, const ns6__Prope
 
 // The locator named by the request path; "" when the path names none or it is not allowed.
 std::string LocatorOfPath(struct soap* soap) {
-    std::string path = soap->path;
+    std::string path = RequestPath(soap);
     path = path.substr(0, path.find('?'));
     if (path.size() <= strlen(kLocatorsPrefix) || strncasecmp(path.c_str(), kLocatorsPrefix, strlen(kLocatorsPrefix)) != 0)
         return "";
@@ -567,7 +567,7 @@ std::vector<ArcGisSoapAddressInput> AddressTableInputs(const _ns6__GeocodeAddres
 // --- the dispatcher and the WSDL slots ---------------------------------------------
 
 int DispatchArcGisSoap(struct soap* soap) {
-    if (strncasecmp(soap->path, "/arcgis/services", 16) != 0)
+    if (strncasecmp(RequestPath(soap), "/arcgis/services", 16) != 0)
         return gPreviousDispatcher ? gPreviousDispatcher(soap) : (soap->error = SOAP_NO_METHOD);
     const struct Namespace* previous = soap->namespaces;
     const char* doubleFormat = soap->double_format;

@@ -30,6 +30,7 @@
 #include "service/http/ConnectionThreads.h"
 #include "service/http/ErrorLog.h"
 #include "service/http/HttpHandlers.h"
+#include "service/http/RequestHead.h"
 #include "service/http/ServerSettings.h"
 #include "service/http/ServiceSettings.h"
 #include "service/interface/WsdlTexts.h"
@@ -99,6 +100,11 @@ void InitTempDir() {
 HttpRequestInfo* GetHttpRequestInfo(struct soap* soap) {
     ConnectionState* state = StateOf(soap);
     return state ? &state->request : nullptr;
+}
+
+const char* RequestPath(struct soap* soap) {
+    ConnectionState* state = StateOf(soap);
+    return state && !state->longTarget.empty() ? state->longTarget.c_str() : soap->path;
 }
 
 void SetAttachmentFile(struct soap* soap, const char* path, FILE* handle) {
@@ -264,8 +270,13 @@ wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text) {
 
 // --- bodies and replies ------------------------------------------------------------
 
+bool ChunkedInput(struct soap* soap) {
+    // Once the runtime reads the chunks, its input mode no longer says so.
+    return (soap->imode & SOAP_IO) == SOAP_IO_CHUNK || (soap->mode & SOAP_IO) == SOAP_IO_CHUNK;
+}
+
 bool KnownLength(struct soap* soap) {
-    return !(soap->imode & SOAP_IO_CHUNK) && !soap->zlib_in;
+    return !ChunkedInput(soap) && !soap->zlib_in;
 }
 
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
@@ -392,7 +403,8 @@ int ServeWsdl(struct soap* soap, const char* wsdl, bool exposedSecure) {
     } else {
         base += gsListenHost + ":" + std::to_string(soap->ssl ? giPortSSL : giPort);
     }
-    std::string address = base + (soap->path[0] ? soap->path : "/");
+    const char* path = RequestPath(soap);
+    std::string address = base + (path[0] ? path : "/");
     size_t question = address.rfind('?');
     if (question != std::string::npos) {
         address.erase(question);
@@ -485,7 +497,7 @@ extern "C" int qz_http_get(struct soap* soap) {
         directory = gSettings.httpGetDirectory;
         binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
     }
-    const char* path = soap->path;
+    const char* path = RequestPath(soap);
     if (StartsWithNoCase(path, "/rest/")) {
         if (StartsWith(path, "/rest/ui/"))
             return gHttpHandlers.replyToUiServer ? gHttpHandlers.replyToUiServer(soap, path + 9, "GET") : 404;
@@ -528,7 +540,7 @@ class SoapRequestContext : public RequestContext {
   public:
     explicit SoapRequestContext(struct soap* soap) : soap(soap), known(KnownLength(soap)) {}
     std::string Method() override { return "POST"; }
-    std::string Path() override { return soap->path; }
+    std::string Path() override { return RequestPath(soap); }
     int ReadBodyByte() override {
         if (known && read >= soap->length) return -1;
         soap_wchar c = soap_getchar(soap);
@@ -566,9 +578,15 @@ class TokenServices : public TokenEndpointServices {
 
 namespace {
 
-// The routes of the POST handler; 404 and 413 for what it refuses.
+// A chunked body that went wrong: the handler never sees it.
+bool BadBody(struct soap* soap) {
+    ConnectionState* state = StateOf(soap);
+    return state && state->badBody;
+}
+
+// The routes of the POST handler; 400, 404 and 413 for what it refuses.
 int RoutePost(struct soap* soap) {
-    const char* path = soap->path;
+    const char* path = RequestPath(soap);
     if (IsTokenPath(path)) {
         SoapRequestContext request(soap);
         TokenServices services;
@@ -578,6 +596,7 @@ int RoutePost(struct soap* soap) {
     if (StartsWith(path, "/arcgis/rest")) {
         std::string body = ReadRequestBody(soap, kMaxRestBody, tooBig);
         if (tooBig) return 413;
+        if (BadBody(soap)) return 400;
         if (!gHttpHandlers.replyToArcGisRest) return 404;
         gHttpHandlers.replyToArcGisRest(soap, std::string(path + 12) + "?" + body);
         return SOAP_STOP;
@@ -595,6 +614,7 @@ int RoutePost(struct soap* soap) {
     }
     std::string body = ReadRequestBody(soap, kMaxRestBody, tooBig);
     if (tooBig) return 413;
+    if (BadBody(soap)) return 400;
     if (!gHttpHandlers.replyToRest) return 404;
     gHttpHandlers.replyToRest(soap, path + 6, body);
     return SOAP_STOP;
@@ -607,7 +627,8 @@ int HandleHttpPost(struct soap* soap) {
     if (status == SOAP_STOP) return SOAP_STOP;
     // A refusal is answered here, and the connection ends after it.
     soap->keep_alive = 0;
-    SendHttpReply(soap, status, "text/plain", status == 413 ? "Request body too large\n" : "Not found\n");
+    SendHttpReply(soap, status, "text/plain",
+                  status == 413 ? "Request body too large\n" : status == 404 ? "Not found\n" : "Bad Request\n");
     return SOAP_STOP;
 }
 
@@ -786,7 +807,63 @@ int BeginServe(struct soap* soap) {
     return SOAP_OK;
 }
 
-void ServeConnection(struct soap* soap) {
+// The processor time a connection waited for the concurrency bound and was served.
+struct ServeTimes {
+    clock_t waiting = 0, serving = 0;
+};
+
+// Serves one request whose head has been read: false when the connection ends after it.
+bool ServeRequest(struct soap* soap) {
+    ConnectionState* state = StateOf(soap);
+    if (BeginServe(soap)) {
+        // A reply written by a hook (a GET or form handler) leaves now.
+        if (state) state->ReleaseReply(soap);
+        // A request the runtime could not take whole (its input ended inside
+        // the message, or its chunks went wrong) gets 400 (see
+        // EnsureStatusLine); the connection ends.
+        if (soap->error == SOAP_EOF) return false;
+        if (soap->error > SOAP_FORM) {
+            soap->keep_alive = 0;
+            if (soap_valid_socket(soap->socket) && !(state && state->replyStarted))
+                SendHttpReply(soap, 400, "text/plain", "Incomplete request\n");
+            return false;
+        }
+        if (soap->error >= SOAP_STOP) {
+            EndRequestData(soap);
+            return !(state && state->badBody);
+        }
+        // A request that could not be read (a malformed header, a line too
+        // long) gets its HTTP error.
+        soap_send_fault(soap);
+        return false;
+    }
+    if (!gSoapDispatcher) {
+        soap->error = SOAP_NO_METHOD;
+        soap_send_fault(soap);
+        return false;
+    }
+    bool failed = (gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
+                  soap->error < SOAP_STOP;
+    if (state) {
+        int sent = state->ReleaseReply(soap);
+        if (sent != SOAP_OK && !failed) {
+            // The client did not take the reply: the connection ends.
+            soap->error = sent;
+            return false;
+        }
+    }
+    if (failed) {
+        soap_send_fault(soap);
+        return false;
+    }
+    EndRequestData(soap);
+    return !(state && state->badBody);
+}
+
+// Serves the connection's requests. Each holds a unit of the concurrency
+// bound only while it is served: the wait for the next request and the
+// reading of its head happen without one.
+void ServeConnection(struct soap* soap, ServeTimes& times) {
     soap->keep_alive = soap->max_keep_alive + 1;
     // A reply that carried a DIME attachment changed the output mode.
     soap_mode outputMode = soap->omode;
@@ -798,63 +875,36 @@ void ServeConnection(struct soap* soap) {
     do {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
-        if (ConnectionState* state = StateOf(soap)) {
+        ConnectionState* state = StateOf(soap);
+        if (state) {
             // A client that did not take a reply within the send time-out is let go.
             if (state->sendFailed) break;
             state->NewRequest();
             ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
-            if (!state->AwaitRequest(soap)) break;
+            if (!state->ReadHead(soap)) break;
         }
-        if (BeginServe(soap)) {
-            ConnectionState* state = StateOf(soap);
-            // A reply written by a hook (a GET or form handler) leaves now.
-            if (state) state->ReleaseReply(soap);
-            // The input ended inside a request: the runtime has closed its side
-            // without an answer, so the answer goes through the connection's copy.
-            // A request the runtime could not take whole (its input ended inside
-            // the message) gets 400; after an end of input the runtime has
-            // closed its side, so the answer goes through the connection's copy.
-            if (soap->error == SOAP_EOF) {
-                if (state && state->requestBytes > 0) state->SendRawError(400, "Bad Request");
-                break;
+        // Requests that begin while the matching library is reloaded wait for it.
+        while (gbMatchLibraryReloading) sleep(1);
+        bool goOn = false;
+        {
+            clock_t waitStart = gbDebugTime ? clock() : 0;
+            // A request counts as active only once it holds the bound: a
+            // reload waits for the active ones, which could otherwise be
+            // waiting for the bound that the reloading request holds.
+            ConcurrencyBound bound;
+            ScopeExitCall countEnd(CountRequestEnd);
+            CountRequestStart();
+            clock_t serveStart = gbDebugTime ? clock() : 0;
+            times.waiting += serveStart - waitStart;
+            if (gbMatchLibraryReloading) {
+                if (state) state->SendError(soap, 503);
+            } else {
+                goOn = ServeRequest(soap);
             }
-            if (soap->error > SOAP_FORM) {
-                soap->keep_alive = 0;
-                if (soap_valid_socket(soap->socket))
-                    SendHttpReply(soap, 400, "text/plain", "Incomplete request\n");
-                else if (state)
-                    state->SendRawError(400, "Bad Request");
-                break;
-            }
-            if (soap->error >= SOAP_STOP) {
-                EndRequestData(soap);
-                continue;
-            }
-            // A request that could not be read (a malformed header, a line too
-            // long) gets its HTTP error.
-            soap_send_fault(soap);
-            break;
+            if (gbDebugTime) times.serving += clock() - serveStart;
         }
-        if (!gSoapDispatcher) {
-            soap->error = SOAP_NO_METHOD;
-            soap_send_fault(soap);
-            break;
-        }
-        bool failed = (gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
-                      soap->error < SOAP_STOP;
-        if (ConnectionState* state = StateOf(soap)) {
-            int sent = state->ReleaseReply(soap);
-            if (sent != SOAP_OK && !failed) {
-                // The client did not take the reply: the connection ends.
-                soap->error = sent;
-                break;
-            }
-        }
-        if (failed) {
-            soap_send_fault(soap);
-            break;
-        }
-        EndRequestData(soap);
+        if (state) state->EnsureStatusLine(soap);
+        if (!goOn) break;
     } while (soap->keep_alive);
 }
 
@@ -873,51 +923,37 @@ extern "C" void* qz_process_request(void* argument) {
             ConnectionThreadEnded(live);
         }
     } counted{StateOf(soap) ? StateOf(soap)->live : nullptr};
-    clock_t start = gbDebugTime ? clock() : 0;
     if (!gbThreadingSingle) pthread_detach(pthread_self());
-    while (gbMatchLibraryReloading) sleep(1);
+    // The context goes first, then the state, which closes the socket.
     std::unique_ptr<ConnectionState> state(StateOf(soap));
-    if (state && !soap->ssl) {
-        state->rawSocket = dup(soap->socket);
-        UseBlockingReceive(soap);
-    }
-    clock_t serving = start;
-    try {
-        // A connection counts as active only once it holds the bound: a
-        // reload waits for the active ones, which could otherwise be waiting
-        // for the bound that the reloading request holds.
-        ConcurrencyBound bound;
-        ScopeExitCall countEnd(CountRequestEnd);
-        CountRequestStart();
-        if (gbMatchLibraryReloading) {
-            soap_destroy(soap);
-            soap_end(soap);
-            soap_free(soap);
-            return nullptr;
-        }
-        if (gbDebugTime) serving = clock();
-        soap->fget = qz_http_get;
-        ServeConnection(soap);
+    auto release = [&] {
         soap_destroy(soap);
         soap_end(soap);
         if (state) state->FlushTrace();
         soap_free(soap);
         soap = nullptr;
+    };
+    ServeTimes times;
+    try {
+        if (state && state->secure && !state->AcceptTls(soap)) {
+            if (bDebug2) fprintf(stderr, "SSL connection failed.\n");
+        } else {
+            if (state && !soap->ssl) UseBlockingReceive(soap);
+            soap->fget = qz_http_get;
+            ServeConnection(soap, times);
+        }
+        release();
     } catch (const std::exception& e) {
         // No exception leaves a connection thread.
         LogServerError((std::string("Connection failed: ") + e.what()).c_str(), 0);
-        if (soap) {
-            soap_destroy(soap);
-            soap_end(soap);
-            soap_free(soap);
-        }
+        if (soap) release();
     }
     if (gbDebugTime) {
-        double waiting = static_cast<double>(serving - start) / 1000000.0 * 1000.0;
+        double waiting = static_cast<double>(times.waiting) / 1000000.0 * 1000.0;
         if (waiting >= 50)
             fprintf(stderr, "Thread=%d. Time waiting for other threads: %.3f seconds.\n", CurrentThreadId(),
                     static_cast<float>(waiting / 1000.0));
-        int ms = static_cast<int>(static_cast<double>(clock() - serving) / 1000000.0 * 1000.0);
+        int ms = static_cast<int>(static_cast<double>(times.serving) / 1000000.0 * 1000.0);
         fprintf(stderr, "Thread=%d. Time taken to process request:  %d.%03d seconds.\n", CurrentThreadId(), ms / 1000,
                 ms % 1000);
     }

@@ -33,6 +33,10 @@ extern std::string gsTempDir;
 // TMPDIR, TMP, TEMP, else "/usr/tmp" or "/tmp" when a directory, else ".".
 void InitTempDir();
 
+// The request-target as received, with its query: also one longer than the
+// runtime's own path buffer holds.
+const char* RequestPath(struct soap* soap);
+
 // The record of the request a connection context serves; null for a master context.
 HttpRequestInfo* GetHttpRequestInfo(struct soap* soap);
 void SetAttachmentFile(struct soap* soap, const char* path, FILE* handle = nullptr);
@@ -63,6 +67,9 @@ char* SoapStrDup(struct soap* soap, const std::string& text);
 // context, cleaned as SoapStrDup cleans; null when memory runs out.
 char* SoapStrDupJoined(struct soap* soap, const std::string& joined);
 wchar_t* SoapStrDup(struct soap* soap, const std::wstring& text);
+
+// True when the request's body comes in chunks.
+bool ChunkedInput(struct soap* soap);
 
 // True when the body's length is the declared content length. A request that
 // is neither chunked nor compressed has exactly that many bytes: none when it

@@ -13,9 +13,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include "service/http/ErrorLog.h"
+#include "service/http/RequestHead.h"
 #include "service/http/ServerSettings.h"
 
 namespace {
@@ -41,6 +46,8 @@ int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
     if (state->sendFailed) return SOAP_EOF;
+    // An interim "100 Continue" is no answer to the request.
+    if (n > 0 && !(n >= 12 && memcmp(data, "HTTP/1.1 100", 12) == 0)) state->replyStarted = true;
     if (state->tracing) state->sent.append(data, n);
     if (state->holdingReply) {
         if (state->heldReply.size() + n <= kHeldReplyLimit) {
@@ -64,18 +71,31 @@ int HoldReply(struct soap* soap) {
 }
 
 // What is held leaves before the connection is shut down or closed.
+// The connection's own socket is not shut down by the runtime: the answer to
+// a request it gave up on may still follow, and the close at the end of the
+// connection ends it.
 int ShutdownAfterReply(struct soap* soap, SOAP_SOCKET socket, int how) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
     state->ReleaseReply(soap);
+    if (static_cast<int>(socket) == state->rawSocket) return SOAP_OK;
     return state->previousShutdown ? state->previousShutdown(soap, socket, how) : SOAP_OK;
 }
 
+// The connection's own socket stays open until the connection ends (the
+// state closes it); any other goes as the runtime would have it go.
 int CloseAfterReply(struct soap* soap, SOAP_SOCKET socket) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    if (!state) return SOAP_OK;
+    if (!state) return close(socket) == 0 ? SOAP_OK : SOAP_EOF;
     state->ReleaseReply(soap);
+    if (static_cast<int>(socket) == state->rawSocket) return SOAP_OK;
     return state->previousClose ? state->previousClose(soap, socket) : SOAP_OK;
+}
+
+// A reply is always attempted: a client that has half-closed its side after
+// its request still reads the answer (the runtime would send none to it).
+int PeerAlwaysThere(struct soap*) {
+    return SOAP_OK;
 }
 
 // A read of a blocking plain socket; a time-out reads as the end of input,
@@ -94,8 +114,7 @@ size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
 // Up to n bytes of the connection in their order: those set aside from an
 // earlier read first, then the socket's.
 size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
-    state.tookFollowing = state.followingAt < state.following.size();
-    if (state.tookFollowing) {
+    if (state.followingAt < state.following.size()) {
         size_t got = std::min(n, state.following.size() - state.followingAt);
         memcpy(data, state.following.data() + state.followingAt, got);
         state.followingAt += got;
@@ -122,9 +141,19 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         size_t got = Take(soap, *state, data, n);
         if (got == 0) return 0;
         size_t body = state->chunks.Scan(data, got);
+        if (state->chunks.phase == ConnectionState::ChunkScan::kBad) {
+            // Nothing after a body that is not chunks can be told apart.
+            state->unreadChunks = false;
+            state->badBody = true;
+            return 0;
+        }
         if (state->chunks.phase != ConnectionState::ChunkScan::kEnded) continue;
         state->unreadChunks = false;
         state->SetAside(data + body, got - body);
+    }
+    if (state->badBody) {
+        soap->errnum = 0;
+        return 0;
     }
     // The body has ended: the runtime reads nothing of the next request.
     bool chunksEnded = state->chunked && state->chunks.phase == ConnectionState::ChunkScan::kEnded;
@@ -145,7 +174,11 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         state->bodyLeft -= got;
     } else if (state->chunked) {
         size_t body = state->chunks.Scan(data, got);
-        if (body < got) {
+        if (state->chunks.phase == ConnectionState::ChunkScan::kBad) {
+            // The runtime reads the input's end where the chunks went wrong.
+            state->badBody = true;
+            got = body;
+        } else if (body < got) {
             state->SetAside(data + body, got - body);
             got = body;
         }
@@ -194,7 +227,10 @@ void Append(const std::string& path, const std::string& text) {
 
 ConnectionState::~ConnectionState() {
     DiscardAttachmentFile(request);
-    if (rawSocket >= 0) close(rawSocket);
+    if (rawSocket >= 0) {
+        ConnectionSocketClosing(live);
+        close(rawSocket);
+    }
 }
 
 void ConnectionState::NewRequest() {
@@ -202,6 +238,9 @@ void ConnectionState::NewRequest() {
     DiscardAttachmentFile(request);
     request = HttpRequestInfo();
     requestBytes = 0;
+    headRead = replyStarted = false;
+    longTarget.clear();
+    cutTarget.clear();
     unreadBody = framed ? bodyLeft : 0;
     unreadChunks = chunked && chunks.phase != ChunkScan::kEnded;
     framed = chunked = false;
@@ -209,10 +248,11 @@ void ConnectionState::NewRequest() {
 }
 
 size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
-    // As the runtime reads a chunk's size: what comes before its digits (the
-    // line end of the chunk before) is passed over.
+    // As the runtime reads a chunk's size: the line end before its digits
+    // (of the chunk before) is passed over. Anything else that is not a
+    // chunk makes the body bad, and it ends there.
     size_t i = 0;
-    while (i < n && phase != kEnded) {
+    while (i < n && phase != kEnded && phase != kBad) {
         char c = bytes[i];
         switch (phase) {
             case kSize:
@@ -221,9 +261,13 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
                     unsigned value = isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
                     // A size beyond any body stays beyond it.
                     if (left < (1ULL << 56)) left = left * 16 + value;
-                } else if (digits) {
+                } else if (digits && (c == ';' || c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
                     // The same byte ends the line or begins an extension.
                     phase = kExtension;
+                    lineLength = 0;
+                    continue;
+                } else if (digits || (c != '\r' && c != '\n')) {
+                    phase = kBad;
                     continue;
                 }
                 ++i;
@@ -232,6 +276,9 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
                 if (c == '\n') {
                     phase = left ? kData : kTrailer;
                     lineLength = 0;
+                } else if (++lineLength > kMaxLine) {
+                    phase = kBad;
+                    continue;
                 }
                 ++i;
                 break;
@@ -240,22 +287,35 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
                 i += part;
                 left -= part;
                 if (left == 0) {
-                    phase = kSize;
-                    digits = false;
+                    phase = kDataEnd;
+                    lineLength = 0;
                 }
                 break;
             }
+            case kDataEnd:
+                // The data's line end: CRLF or LF.
+                if (c == '\n') {
+                    phase = kSize;
+                    digits = false;
+                } else if (c != '\r' || lineLength++ > 0) {
+                    phase = kBad;
+                    continue;
+                }
+                ++i;
+                break;
             case kTrailer:
                 // Header lines up to an empty one.
                 if (c == '\n') {
                     if (lineLength == 0) phase = kEnded;
                     lineLength = 0;
-                } else if (c != '\r') {
-                    ++lineLength;
+                } else if (c != '\r' && ++lineLength > kMaxLine) {
+                    phase = kBad;
+                    continue;
                 }
                 ++i;
                 break;
             case kEnded:
+            case kBad:
                 break;
         }
     }
@@ -271,7 +331,10 @@ void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
         chunked = true;
         chunks = ChunkScan();
         size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered);
-        if (body < buffered) {
+        if (chunks.phase == ChunkScan::kBad) {
+            badBody = true;
+            soap->buflen = soap->bufidx + body;
+        } else if (body < buffered) {
             SetAside(soap->buf + soap->bufidx + body, buffered - body);
             soap->buflen = soap->bufidx + body;
         }
@@ -291,7 +354,7 @@ void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
 }
 
 void ConnectionState::SetAside(const char* bytes, size_t n) {
-    size_t start = tookFollowing ? 0 : RequestStart(bytes, n), kept = n - start;
+    size_t start = RequestStart(bytes, n), kept = n - start;
     if (kept == 0) return;
     // Ahead of what is left of earlier ones: these came first.
     following.replace(0, followingAt, bytes + start, kept);
@@ -301,28 +364,184 @@ void ConnectionState::SetAside(const char* bytes, size_t n) {
     if (tracing) received.resize(received.size() - std::min(received.size(), kept));
 }
 
-bool ConnectionState::AwaitRequest(struct soap* soap) {
-    if (stopSocket < 0 || followingAt < following.size() || !soap_valid_socket(soap->socket)) return true;
-    if (soap->ssl && SSL_pending(soap->ssl) > 0) return true;
-    // The receive time-out: seconds, or microseconds when negative; 0 has none.
-    int timeout = -1;
-    if (soap->recv_timeout > 0) timeout = soap->recv_timeout * 1000;
-    if (soap->recv_timeout < 0) timeout = -soap->recv_timeout / 1000;
-    // The listening socket reports only its hang-up.
-    pollfd waits[2] = {{soap->socket, POLLIN, 0}, {stopSocket, 0, 0}};
-    int ready;
-    while ((ready = poll(waits, 2, timeout)) < 0 && errno == EINTR) {
-    }
-    if (ready < 0) return true;
-    return waits[0].revents != 0;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-void ConnectionState::SendRawError(int status, const char* text) {
-    if (rawSocket < 0 || sendFailed) return;
+// The keep-alive wait of the runtime: its receive time-out (seconds, or
+// microseconds when negative; 0 has none).
+int IdleMilliseconds(struct soap* soap) {
+    if (soap->recv_timeout > 0) return soap->recv_timeout * 1000;
+    if (soap->recv_timeout < 0) return std::max(1, -soap->recv_timeout / 1000);
+    return -1;
+}
+
+// Waits until the socket can be read (or written, for a TLS session that
+// needs to write first): 1 ready, 0 the time ran out, -1 the server stops
+// (the listening socket of a single-threaded server hung up).
+int WaitFor(int socket, short events, int stopSocket, int milliseconds) {
+    pollfd waits[2] = {{socket, events, 0}, {stopSocket, 0, 0}};
+    int ready;
+    while ((ready = poll(waits, stopSocket >= 0 ? 2 : 1, milliseconds)) < 0 && errno == EINTR) {
+    }
+    if (ready < 0) return 1;  // the read that follows tells what is wrong
+    if (ready == 0) return 0;
+    return waits[0].revents ? 1 : -1;
+}
+
+}  // namespace
+
+// Reads what has arrived, waiting up to the time: the bytes read (kept in
+// following), 0 when the time ran out or the server stops, -1 at the end of
+// the input.
+long ConnectionState::ReadSome(struct soap* soap, int milliseconds, int stop) {
+    char block[16384];
+    for (;;) {
+        if (soap->ssl) {
+            int got = SSL_read(soap->ssl, block, sizeof block);
+            if (got > 0) {
+                following.append(block, static_cast<size_t>(got));
+                return got;
+            }
+            int error = SSL_get_error(soap->ssl, got);
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return -1;
+            int ready = WaitFor(rawSocket, error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, stop, milliseconds);
+            if (ready <= 0) return 0;
+            continue;
+        }
+        ssize_t got = recv(rawSocket, block, sizeof block, MSG_DONTWAIT);
+        if (got > 0) {
+            following.append(block, static_cast<size_t>(got));
+            return got;
+        }
+        if (got == 0) return -1;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        int ready = WaitFor(rawSocket, POLLIN, stop, milliseconds);
+        if (ready <= 0) return 0;
+    }
+}
+
+bool ConnectionState::ReadHead(struct soap* soap) {
+    if (rawSocket < 0 || !soap_valid_socket(soap->socket)) return false;
+    bool first = firstRequest;
+    firstRequest = false;
+    // What came after the previous request begins this one.
+    if (followingAt > 0) {
+        following.erase(0, followingAt);
+        followingAt = 0;
+    }
+    Clock::time_point deadline;
+    if (first) {
+        deadline = acceptedAt + std::chrono::seconds(giHeaderTimeout);
+        if (following.empty() && ReadSome(soap, MillisecondsUntil(deadline), stopSocket) <= 0) return false;
+    } else if (following.empty()) {
+        // Waiting for the next request costs nothing but the thread; the
+        // stop of a single-threaded server ends the wait.
+        if (ReadSome(soap, IdleMilliseconds(soap), stopSocket) <= 0) return false;
+        deadline = Clock::now() + std::chrono::seconds(giHeaderTimeout);
+    } else {
+        deadline = Clock::now() + std::chrono::seconds(giHeaderTimeout);
+    }
+    ConnectionRequestBegins(live);
+    size_t length;
+    while ((length = RequestHeadLength(following.data(), following.size())) == 0) {
+        size_t lineEnd = following.find('\n');
+        int refused = following.size() > kMaxRequestHead ? 431
+                      : (lineEnd == std::string::npos ? following.size() : lineEnd) > kMaxRequestLine ? 414
+                                                                                                     : 0;
+        if (refused) {
+            SendError(soap, refused);
+            return false;
+        }
+        long got = ReadSome(soap, MillisecondsUntil(deadline), -1);
+        if (got > 0) continue;
+        // Empty lines alone are no request.
+        bool begun = following.find_first_not_of("\r\n") != std::string::npos;
+        if (begun) SendError(soap, got == 0 ? 408 : 400);
+        return false;
+    }
+    RequestHead head;
+    if (int status = CheckRequestHead(following.data(), length, head)) {
+        if (tracing) received.append(following, 0, length);
+        SendError(soap, status);
+        return false;
+    }
+    if (head.targetLength > kRuntimeTargetLimit) {
+        longTarget = following.substr(head.targetStart, head.targetLength);
+        cutTarget = longTarget.substr(0, kRuntimeTargetLimit);
+        following.replace(head.targetStart, head.targetLength, cutTarget);
+    }
+    headRead = true;
+    return true;
+}
+
+bool ConnectionState::AcceptTls(struct soap* soap) {
+    // The runtime's own hand-shake waits as long as a client keeps it going:
+    // this one ends at the header time-out. The session is the runtime's
+    // from here, as its hand-shake would have left it.
+    if (!soap->ctx || rawSocket < 0) return false;
+    Clock::time_point deadline = acceptedAt + std::chrono::seconds(giHeaderTimeout);
+    int flags = fcntl(rawSocket, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && fcntl(rawSocket, F_SETFL, flags | O_NONBLOCK) != 0)) return false;
+    SSL* ssl = SSL_new(soap->ctx);
+    BIO* bio = ssl ? BIO_new_socket(rawSocket, BIO_NOCLOSE) : nullptr;
+    if (!bio) {
+        if (ssl) SSL_free(ssl);
+        return false;
+    }
+    SSL_set_bio(ssl, bio, bio);
+    for (;;) {
+        int rc = SSL_accept(ssl);
+        if (rc == 1) break;
+        int error = SSL_get_error(ssl, rc);
+        short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+        if (!events || WaitFor(rawSocket, events, -1, MillisecondsUntil(deadline)) <= 0) {
+            SSL_free(ssl);
+            ERR_clear_error();
+            return false;
+        }
+    }
+    soap->ssl = ssl;
+    soap->bio = bio;
+    soap->imode |= SOAP_ENC_SSL;
+    soap->omode |= SOAP_ENC_SSL;
+    return true;
+}
+
+void ConnectionState::SendError(struct soap* soap, int status) {
+    replyStarted = true;
+    if (sendFailed) return;
+    std::string text = StatusText(status);
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
-                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-    ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL);
-    (void)ignored;
+                        "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size() + 1) +
+                        "\r\nConnection: close\r\n\r\n" + text + "\n";
+    if (tracing) sent += reply;
+    if (soap->ssl) {
+        // Blocking or not, a reply this short goes in one write.
+        SSL_write(soap->ssl, reply.data(), static_cast<int>(reply.size()));
+    } else if (!soap->ssl && rawSocket >= 0 && !secure) {
+        ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        (void)ignored;
+    }
+    soap->keep_alive = 0;
+}
+
+void ConnectionState::EnsureStatusLine(struct soap* soap) {
+    if (!headRead || replyStarted || sendFailed) return;
+    int error = soap->error;
+    // Beyond SOAP_FORM: the runtime could not take the request whole.
+    int status = error >= 400 && error < 600                                   ? error
+                 : error == SOAP_GET_METHOD || error == SOAP_HTTP_METHOD ? 405
+                 : error == SOAP_EOM                                      ? 500
+                 : error == SOAP_STOP || error == SOAP_FORM               ? 500
+                                                                          : 400;
+    SendError(soap, status);
 }
 
 int ConnectionState::ReleaseReply(struct soap* soap) {
@@ -343,6 +562,11 @@ void ConnectionState::FlushTrace() {
     if (received.find("generateToken") != std::string::npos || received.find("/tokens") != std::string::npos) {
         size_t body = out.find("\r\n\r\n");
         if (body != std::string::npos) out = out.substr(0, body + 4) + "***";
+    }
+    // A request-target the runtime read cut is traced whole.
+    if (!cutTarget.empty()) {
+        size_t at = in.find(cutTarget + " HTTP/");
+        if (at != std::string::npos) in.replace(at, cutTarget.size(), RedactTrace(longTarget));
     }
     received.clear();
     sent.clear();
@@ -385,6 +609,7 @@ void UseBlockingReceive(struct soap* soap) {
 ConnectionState* AttachConnectionState(struct soap* soap) {
     auto* state = new ConnectionState;
     soap->user = state;
+    state->rawSocket = soap_valid_socket(soap->socket) ? static_cast<int>(soap->socket) : -1;
     return state;
 }
 
@@ -414,6 +639,7 @@ void SetTraceFiles(struct soap* soap) {
     soap->fclosesocket = CloseAfterReply;
     soap->fpreparefinalrecv = HoldReply;
     soap->fparse = ParseThenFrame;
+    soap->fpoll = PeerAlwaysThere;
     if (directory.empty()) return;
     if (directory.back() != '/') directory += '/';
     state->sentPath = directory + "QZSoapSent.txt";

@@ -5,6 +5,7 @@
 // origin, and the trace of the data sent and received (written request by
 // request, secrets masked).
 
+#include <chrono>
 #include <string>
 
 #include "service/http/Connection.h"
@@ -37,9 +38,20 @@ struct ConnectionState {
     bool blockingReceive = false;
     // Bytes received for the request being served.
     size_t requestBytes = 0;
-    // A copy of a plain connection's socket, for an answer after the runtime
-    // has closed its own (-1: none).
+    // The connection's socket, owned here: the runtime's close of it waits
+    // for the end of the connection, so that an answer can still go out on a
+    // plain connection after the runtime has let go of it (-1: none).
     int rawSocket = -1;
+    // Accepted on the TLS port: the hand-shake runs on the connection's thread.
+    bool secure = false;
+    std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now();
+    bool firstRequest = true;
+    // The head of the request being served has been read whole; something of
+    // its reply has been written.
+    bool headRead = false, replyStarted = false;
+    // A request-target longer than the runtime keeps: the whole of it (the
+    // runtime reads it cut), and the cut text, for the trace.
+    std::string longTarget, cutTarget;
     // The connection in the count of live threads (null: not counted).
     LiveConnection* live = nullptr;
     // Served in the accepting thread (one connection at a time): the
@@ -52,7 +64,6 @@ struct ConnectionState {
     // the runtime before reading the socket again.
     std::string following;
     size_t followingAt = 0;
-    bool tookFollowing = false;  // the last read was of them
     // A body of a declared length: its bytes not yet received; the runtime
     // reads no further than its end. What a request left of its body unread
     // is dropped before the next request.
@@ -62,16 +73,20 @@ struct ConnectionState {
     // further than its last chunk and trailer. A body left unread is followed
     // to its end and dropped before the next request.
     struct ChunkScan {
-        enum Phase { kSize, kExtension, kData, kTrailer, kEnded } phase = kSize;
+        // kBad: the body is not made of chunks; the runtime sees the input end.
+        enum Phase { kSize, kExtension, kData, kDataEnd, kTrailer, kEnded, kBad } phase = kSize;
         bool digits = false;
         unsigned long long left = 0;  // of the chunk's size, then of its data
-        size_t lineLength = 0;        // of the trailer line being read
+        size_t lineLength = 0;        // of the extension or trailer line being read
+        static constexpr size_t kMaxLine = 8000;
         // Follows the bytes: how many of them belong to the body (all of them
         // until it has ended).
         size_t Scan(const char* bytes, size_t n);
     };
     bool chunked = false, unreadChunks = false;
     ChunkScan chunks;
+    // The chunked body went wrong: the request is refused, the connection ends.
+    bool badBody = false;
 
     ~ConnectionState();
 
@@ -84,23 +99,41 @@ struct ConnectionState {
     // next request. noBody: a request whose body, without a length, is empty.
     void FrameBody(struct soap* soap, bool noBody);
     // Keeps bytes read beyond the request (the tail of the last read) for the
-    // next one. Those from the socket are kept from where a request begins;
-    // what begins none is dropped, as the runtime's next reply overwrites it.
+    // next one, from where a request begins: what begins none (bytes a client
+    // sent after a request without counting them) is dropped.
     void SetAside(const char* bytes, size_t n);
     void FlushTrace();
-    // Waits for the next request when it is served in the accepting thread:
-    // false when none comes within the receive time-out, or the server stops
-    // first (what has arrived is served first).
-    bool AwaitRequest(struct soap* soap);
-    // "HTTP/1.1 <status> <text>" with no body, through the copy of the socket.
-    void SendRawError(int status, const char* text);
+    // Waits for the head of the next request and reads it whole, without the
+    // runtime, so that a connection holds no share of the concurrency bound
+    // while it waits: true when it has arrived and is well formed (the
+    // runtime then reads it from what is kept here). False when the
+    // connection ends: nothing came within the keep-alive time-out, the head
+    // did not arrive whole within the header time-out, the input ended, the
+    // server stops, or the head was refused (its error has been answered).
+    bool ReadHead(struct soap* soap);
+    // The hand-shake of a connection of the TLS port, bounded by the header
+    // time-out; false when it failed.
+    bool AcceptTls(struct soap* soap);
+    // Answers an error itself ("HTTP/1.1 <status> <text>", a short text body,
+    // and the connection closes): through the runtime's TLS session while it
+    // is open, else on the plain socket.
+    void SendError(struct soap* soap, int status);
+    // Every request whose head was read gets a status line: when the runtime
+    // answered none (a fault it did not send, an input that ended inside the
+    // request), the error its code stands for.
+    void EnsureStatusLine(struct soap* soap);
+    // Reads what has arrived into following, waiting up to the time (-1: no
+    // bound) and, when stop is a listening socket, until it hangs up: the
+    // bytes read, 0 when the time ran out or the server stops, -1 at the end
+    // of the input.
+    long ReadSome(struct soap* soap, int milliseconds, int stop);
     // Sends what was held of the reply and stops holding: SOAP_OK or the
     // runtime's error.
     int ReleaseReply(struct soap* soap);
 };
 
 // The connection's state is created by the accept loop, handed over with the
-// context and freed when the connection ends.
+// context and freed when the connection ends; it takes over the context's socket.
 ConnectionState* AttachConnectionState(struct soap* soap);
 // Makes a plain connection's socket wait for input inside recv, with the
 // context's time-outs set on the socket: a read is then one call instead of

@@ -3,6 +3,7 @@
 #include "service/http/ConnectionThreads.h"
 
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include <list>
 #include <mutex>
 
+#include "service/http/ServerSettings.h"
+
 struct LiveConnection {
-    int socket = -1;  // a copy of the connection's socket, owned here
+    int socket = -1;  // the connection's socket (-1 once it is being closed)
     // No byte of the request awaited has arrived.
     std::atomic<bool> idle{true};
     // Its input has been shut down.
@@ -32,7 +35,7 @@ bool gbStopping = false;
 // begin a request that the client sent before the stop: such a connection is
 // left to read and answer it.
 void Wake(LiveConnection& connection) {
-    if (connection.woken) return;
+    if (connection.woken || connection.socket < 0) return;
     int pending = 0;
     if (ioctl(connection.socket, FIONREAD, &pending) == 0 && pending > 0) return;
     connection.woken = true;
@@ -41,24 +44,26 @@ void Wake(LiveConnection& connection) {
 
 }  // namespace
 
-LiveConnection* ConnectionThreadStarting(int socket) {
-    // The copy stays open until the thread ends, so that the number never
-    // names another connection's socket.
-    int copy = dup(socket);
-    if (copy < 0) return nullptr;
+LiveConnection* ConnectionThreadStarting(int socket, size_t bound) {
     std::lock_guard<std::mutex> lock(gMutex);
+    if (gConnections.size() >= bound) return nullptr;
     LiveConnection& connection = gConnections.emplace_back();
-    connection.socket = copy;
+    connection.socket = socket;
     connection.at = std::prev(gConnections.end());
     // A connection accepted while a stop is under way reads what it was sent.
     if (gbStopping) Wake(connection);
     return &connection;
 }
 
+void ConnectionSocketClosing(LiveConnection* connection) {
+    if (!connection) return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    connection->socket = -1;
+}
+
 void ConnectionThreadEnded(LiveConnection* connection) {
     if (!connection) return;
     std::lock_guard<std::mutex> lock(gMutex);
-    close(connection->socket);
     gConnections.erase(connection->at);
     gEnded.notify_all();
 }
@@ -86,4 +91,24 @@ size_t StopConnectionThreads(unsigned seconds) {
         if (connection.idle.load()) Wake(connection);
     gEnded.wait_for(lock, std::chrono::seconds(seconds), [] { return gConnections.empty(); });
     return gConnections.size();
+}
+
+size_t ConnectionBound() {
+    static const size_t bound = [] {
+        rlimit limit{};
+        bool known = getrlimit(RLIMIT_NOFILE, &limit) == 0;
+        if (known && limit.rlim_cur < limit.rlim_max) {
+            rlimit raised = limit;
+            raised.rlim_cur = limit.rlim_max;
+            if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        }
+        if (giMaxConnections > 0) return static_cast<size_t>(giMaxConnections);
+        // Room for the listening sockets, logs, reference files and libraries.
+        const rlim_t reserve = 64;
+        size_t n = 2048;
+        if (known && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < n + reserve)
+            n = limit.rlim_cur > reserve + 1 ? static_cast<size_t>(limit.rlim_cur - reserve) : 1;
+        return n;
+    }();
+    return bound;
 }

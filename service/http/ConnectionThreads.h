@@ -1,17 +1,20 @@
 #pragma once
 
-// The connection threads that are alive, counted, with a copy of each one's
-// socket: a stopping server wakes those that wait for a request and waits for
-// all of them to end before it closes files and unloads libraries that they
-// may still be using.
+// The connection threads that are alive, counted, with each one's socket: a
+// stopping server wakes those that wait for a request and waits for all of
+// them to end before it closes files and unloads libraries that they may
+// still be using. The count also bounds the connections open at once.
 
 #include <cstddef>
 
 struct LiveConnection;
 
-// Counts a connection whose thread is about to start; null when the socket
-// cannot be kept (the connection is then served uncounted, as before).
-LiveConnection* ConnectionThreadStarting(int socket);
+// Counts a connection whose thread is about to start; null when as many
+// connections as the bound are open already (the connection is refused).
+LiveConnection* ConnectionThreadStarting(int socket, size_t bound);
+// The connection's socket is about to be closed: a stop no longer touches
+// the number, which may soon name another connection's socket.
+void ConnectionSocketClosing(LiveConnection* connection);
 // The thread's last act: the connection leaves the count.
 void ConnectionThreadEnded(LiveConnection* connection);
 // The first bytes of a request have been received: the connection is busy
@@ -27,3 +30,8 @@ void ResetConnectionThreads();
 // request in progress, and waits up to the given seconds for all threads to
 // end: the number of threads still alive.
 size_t StopConnectionThreads(unsigned seconds);
+
+// Raises the soft limit of open descriptors to the hard limit (once), and
+// gives the bound of open connections: MaxConnections when set, else 2048
+// held to the descriptor limit less room for the service's own files.
+size_t ConnectionBound();

@@ -1,5 +1,11 @@
-// Feeds header lines, URL texts and static paths of the input to the header
-// parser of a connection, the URL decoder and the static-path check.
+// Feeds the input to the reading of a request's head as a connection reads
+// it (its end, its checks, a long request-target kept whole), to the scan of
+// a chunked body, and, split into header lines, URL texts and static paths,
+// to the header parser of a connection, the URL decoder and the static-path check.
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -9,14 +15,62 @@
 #include "service/core/RequestStrings.h"
 #include "service/http/Connection.h"
 #include "service/http/ConnectionState.h"
+#include "service/http/RequestHead.h"
+#include "service/http/ServerSettings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+struct soap* Master() {
     static struct soap* master = [] {
         struct soap* s = soap_new();
         soap_register_plugin_arg(s, RegisterHttpPostPlugin, nullptr);
         return s;
     }();
-    struct soap* soap = soap_copy(master);
+    return master;
+}
+
+// The bytes as what a client sent before it closed its side: the head read
+// as a connection reads it, then refused or kept for the runtime.
+void ReadHeadOf(const uint8_t* data, size_t size) {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = send(fds[1], data + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    shutdown(fds[1], SHUT_WR);
+    struct soap* soap = soap_copy(Master());
+    soap->socket = fds[0];
+    ConnectionState* state = AttachConnectionState(soap);
+    if (state->ReadHead(soap)) {
+        RequestPath(soap);
+        state->FlushTrace();
+    }
+    delete state;
+    soap->user = nullptr;
+    soap->socket = SOAP_INVALID_SOCKET;
+    soap_destroy(soap);
+    soap_end(soap);
+    soap_free(soap);
+    close(fds[1]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    giHeaderTimeout = 1;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    size_t length = RequestHeadLength(bytes, size);
+    RequestHead head;
+    if (length) CheckRequestHead(bytes, length, head);
+    ConnectionState::ChunkScan chunks;
+    chunks.Scan(bytes, size);
+    ReadHeadOf(data, size);
+
+    struct soap* soap = soap_copy(Master());
     ConnectionState* state = AttachConnectionState(soap);
     FuzzInput in{data, size};
     std::string requestLine = in.Take(in.Byte());

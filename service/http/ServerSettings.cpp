@@ -31,6 +31,8 @@ std::string gsIpHeaderName;
 std::vector<std::string> gTrustedProxies;
 std::string gsListenHost = "127.0.0.1";
 long long giMaxSoapBytes = 8LL * 1024 * 1024;
+int giHeaderTimeout = 10;
+int giMaxConnections = 0;
 std::string gsLockFileDir;
 std::string gsLockFile;
 TlsSettings gTls;
@@ -85,6 +87,8 @@ void LoadServerSettings() {
         long long bytes = strtoll(text.c_str(), &end, 0);
         if (end && !*end && bytes > 0) giMaxSoapBytes = bytes;
     }
+    if (ReadInt(config, "HeaderTimeout", value) && value > 0) giHeaderTimeout = value;
+    if (ReadInt(config, "MaxConnections", value) && value > 0) giMaxConnections = value;
     if (config.OpenKey("Selvane\\TrustedProxies")) {
         std::vector<std::string> names;
         config.EnumerateValues(names, gTrustedProxies);

@@ -38,6 +38,13 @@ extern std::vector<std::string> gTrustedProxies;
 extern std::string gsListenHost;
 // The largest SOAP request body taken (Selvane/MaxSoapBytes; 8 MB by default).
 extern long long giMaxSoapBytes;
+// Seconds within which a request's head must arrive whole, once it has
+// begun (the first request of a connection: from the accept, its TLS
+// hand-shake included); the connection is closed otherwise (Selvane/HeaderTimeout; 10).
+extern int giHeaderTimeout;
+// The bound of connections open at once (Selvane/MaxConnections; 0: 2048 held
+// to the descriptor limit); connections beyond it are refused at once.
+extern int giMaxConnections;
 extern std::string gsLockFileDir;
 extern std::string gsLockFile;
 

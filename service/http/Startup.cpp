@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -159,16 +160,62 @@ int BindPort(struct soap* soap, int port) {
     return 0;
 }
 
+// Errors of an accept that leave the listening socket as it was: the loop
+// goes on. Out of descriptors or memory, it waits a little first, so that
+// connections that end give theirs back.
+bool AcceptMayGoOn(int error, bool& backOff) {
+    backOff = error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+    return backOff || error == ECONNABORTED || error == EINTR || error == EAGAIN || error == EWOULDBLOCK ||
+           error == EPROTO || error == EPERM || error == ENETDOWN || error == ENOPROTOOPT || error == EHOSTDOWN ||
+           error == ENONET || error == EHOSTUNREACH || error == EOPNOTSUPP || error == ENETUNREACH;
+}
+
+// A connection beyond the bound of open connections is refused at once: a
+// short 503 on the plain port (a TLS client could not read it, and gets the
+// close alone).
+void RefuseConnection(SOAP_SOCKET s, bool secure) {
+    if (!secure) {
+        static const char kReply[] =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 20\r\n"
+            "Connection: close\r\nRetry-After: 1\r\n\r\nService Unavailable\n";
+        ssize_t ignored = send(s, kReply, sizeof kReply - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        (void)ignored;
+        shutdown(s, SHUT_WR);
+        // What the client sent already is read, so that the close does not
+        // reset the connection before the client has read the answer.
+        char drop[4096];
+        while (recv(s, drop, sizeof drop, MSG_DONTWAIT) > 0) {
+        }
+    }
+    close(s);
+}
+
 int AcceptLoop(struct soap* master, bool secure) {
+    const size_t bound = ConnectionBound();
+    bool outOfDescriptors = false;  // reported until an accept succeeds again
     for (;;) {
         if (gbStopRequested) return 0;
+        // The runtime keeps the last connection's socket in the master
+        // context: it belongs to that connection now.
+        master->socket = SOAP_INVALID_SOCKET;
         SOAP_SOCKET s = soap_accept(master);
         if (!soap_valid_socket(s)) {
             if (gbStopped || gbStopRequested) return 0;
+            bool backOff = false;
+            if (master->errnum && AcceptMayGoOn(master->errnum, backOff)) {
+                if (backOff) {
+                    if (!outOfDescriptors) LogServerError("accept failed, retrying", master->errnum);
+                    outOfDescriptors = true;
+                    QZThread::Sleep(100);
+                }
+                continue;
+            }
             if (master->errnum) return PrintSoapFault(master);
             if (gbDebug) fprintf(stderr, "%s server timed out\n", gsProgramName);
             return 0;
         }
+        outOfDescriptors = false;
+        master->socket = SOAP_INVALID_SOCKET;
         if (bDebug2) {
             time_t now = time(nullptr);
             struct tm t;
@@ -178,26 +225,35 @@ int AcceptLoop(struct soap* master, bool secure) {
                     secure ? " secure" : "", (ip >> 24) & 0xFF, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF,
                     t.tm_hour, t.tm_min, t.tm_sec);
         }
+        // Counted from here; the excess is refused, not queued.
+        LiveConnection* live = nullptr;
+        if (!gbThreadingSingle && !(live = ConnectionThreadStarting(static_cast<int>(s), bound))) {
+            if (bDebug2) fprintf(stderr, "Socket %d refused: %zu connections open\n", static_cast<int>(s), bound);
+            RefuseConnection(s, secure);
+            continue;
+        }
+        master->socket = s;
         struct soap* copy = soap_copy(master);
+        master->socket = SOAP_INVALID_SOCKET;
         if (!copy) {
             if (!gbSilent) fprintf(stderr, "%s: soap_copy failed\n", gsProgramName);
+            ConnectionThreadEnded(live);
+            close(s);
             return 0;
         }
         ConnectionState* state = AttachConnectionState(copy);
+        state->secure = secure;
+        state->live = live;
         SetTraceFiles(copy);
+        // The context goes first, then the state, which closes the socket
+        // and takes the connection out of the count.
         auto release = [&] {
-            delete state;
-            copy->user = nullptr;
-            // A failed hand-shake leaves its fault in the context.
             soap_destroy(copy);
             soap_end(copy);
             soap_free(copy);
+            delete state;
+            ConnectionThreadEnded(live);
         };
-        if (secure && soap_ssl_accept(copy)) {
-            if (bDebug2) fprintf(stderr, "SSL connection failed.\n");
-            release();
-            continue;
-        }
         if (gbThreadingSingle) {
             // A stop shuts the listening socket down: that ends the wait for
             // the connection's next request, as it does for a thread's.
@@ -219,13 +275,11 @@ int AcceptLoop(struct soap* master, bool secure) {
             release();
             continue;
         }
-        state->live = ConnectionThreadStarting(copy->socket);
         pthread_t thread;
         rc = pthread_create(&thread, &attributes, qz_process_request, copy);
         pthread_attr_destroy(&attributes);
         if (rc) {
             LogServerError("pthread_create", rc);
-            ConnectionThreadEnded(state->live);
             release();
         }
     }

@@ -430,26 +430,32 @@ TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(SelvaneBoundTest, MaxCpusOneServesOneConnectionAtATime) {
+// The bound holds for a request while it is served, not for a connection:
+// a kept-alive connection that waits for its next request holds nothing.
+TEST(SelvaneBoundTest, MaxCpusOneServesOneRequestAtATime) {
+    const std::string body = selvanetest::SoapRequest("ns2", "GetServerList", "");
+    const std::string head = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    const std::string get = "GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n";
     for (int bound : {1, 0}) {
         TestScratch scratch;
         Selvane server(scratch.Dir());
         server.Config("Selvane/MaxCPUs=" + std::to_string(bound) + "\n");
         ASSERT_TRUE(server.Start()) << server.Err();
-        HttpClient first(server.port);
+        HttpClient first(server.port), second(server.port);
         ASSERT_EQ(first.Get("/ostrel.wsdl").status, 200);
-        // The first connection is kept alive; the second, opened only now (a
-        // connection takes its unit when its thread starts), waits for it.
-        HttpClient second(server.port);
-        ASSERT_TRUE(second.Send("GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_TRUE(second.Send(get));
+        EXPECT_EQ(second.ReadReply(5).status, 200) << bound;
+        // A request whose body is still arriving is being served: with the
+        // bound 1 the other connection's request waits for it.
+        ASSERT_TRUE(first.Send(head + body.substr(0, body.size() / 2)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(second.Send(get));
         HttpReply waiting = second.ReadReply(1);
-        if (bound == 1) {
-            EXPECT_EQ(waiting.status, 0);
-            first.Close();
-            EXPECT_EQ(second.ReadReply(20).status, 200);
-        } else {
-            EXPECT_EQ(waiting.status, 200);
-        }
+        EXPECT_EQ(waiting.status, bound == 1 ? 0 : 200) << bound;
+        ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
+        EXPECT_EQ(first.ReadReply(20).status, 200) << bound;
+        if (bound == 1) EXPECT_EQ(second.ReadReply(20).status, 200);
     }
 }
 

@@ -10,8 +10,13 @@
 #include <openssl/x509.h>
 #include <signal.h>
 
+#include <poll.h>
+#include <sys/time.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "common/TestScratch.h"
 #include "service/testlib/SelvaneTestSupport.h"
@@ -44,8 +49,8 @@ std::string WriteKeyFile(const TestScratch& scratch, bool rsa = false) {
 }
 
 // Connects with the protocol versions given; the reply to a WSDL request, or
-// "" when the hand-shake failed.
-std::string TlsGet(int port, int minVersion, int maxVersion, const char* ciphers = "DEFAULT") {
+// "" when the hand-shake failed (or took longer than the seconds, when given).
+std::string TlsGet(int port, int minVersion, int maxVersion, const char* ciphers = "DEFAULT", int seconds = 0) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     SSL_CTX_set_security_level(ctx, 0);
     SSL_CTX_set_cipher_list(ctx, (std::string(ciphers) + ":@SECLEVEL=0").c_str());
@@ -53,6 +58,11 @@ std::string TlsGet(int port, int minVersion, int maxVersion, const char* ciphers
     SSL_CTX_set_max_proto_version(ctx, maxVersion);
     int s = selvanetest::ConnectTcp(port);
     std::string reply;
+    if (s >= 0 && seconds > 0) {
+        timeval t{seconds, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    }
     if (s >= 0) {
         SSL* ssl = SSL_new(ctx);
         SSL_set_fd(ssl, s);
@@ -134,6 +144,57 @@ TEST(SelvaneTlsTest, AnIdleSecureConnectionDoesNotHoldTheStop) {
     close(s);
     SSL_CTX_free(ctx);
     ERR_clear_error();
+}
+
+// The hand-shake runs on the connection's own thread, within the header
+// time-out: connections that never begin one hold up nobody, and end.
+TEST(SelvaneTlsTest, IdleConnectionsDoNotHoldUpOtherHandshakes) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch);
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/SSL/KeyFile=" + key + "\nSelvane/HeaderTimeout=2\n");
+    ASSERT_TRUE(server.Start({}, true)) << server.Err();
+    std::vector<int> idle;
+    for (int i = 0; i < 4; ++i) idle.push_back(selvanetest::ConnectTcp(server.tlsPort));
+    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; ++i) {
+        std::string reply = TlsGet(server.tlsPort, TLS1_2_VERSION, TLS1_3_VERSION, "DEFAULT", 5);
+        EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK") << i;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    for (int s : idle) {
+        pollfd p = {s, POLLIN, 0};
+        char c;
+        EXPECT_TRUE(poll(&p, 1, 4000) == 1 && recv(s, &c, 1, 0) <= 0);
+        close(s);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+// Out of descriptors, both ports go on accepting once connections end.
+TEST(SelvaneTlsTest, BothPortsServeAgainAfterDescriptorsRunOut) {
+    TestScratch scratch;
+    std::string key = WriteKeyFile(scratch);
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/SSL/KeyFile=" + key + "\nSelvane/MaxConnections=1000\n");
+    server.descriptorLimit = "40:40";
+    ASSERT_TRUE(server.Start({}, true)) << server.Err();
+    std::vector<int> sockets;
+    for (int i = 0; i < 40; ++i) {
+        sockets.push_back(selvanetest::ConnectTcp(server.port));
+        sockets.push_back(selvanetest::ConnectTcp(server.tlsPort));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int s : sockets)
+        if (s >= 0) close(s);
+    EXPECT_TRUE(WaitUntil([&] {
+        selvanetest::HttpClient plain(server.port);
+        return plain.Request("GET", "/ostrel.wsdl", "", "", {}, 2).status == 200;
+    })) << server.Err();
+    EXPECT_TRUE(WaitUntil([&] {
+        return TlsGet(server.tlsPort, TLS1_2_VERSION, TLS1_3_VERSION, "DEFAULT", 2).substr(0, 15) == "HTTP/1.1 200 OK";
+    })) << server.Err();
+    EXPECT_FALSE(server.process.Exited());
 }
 
 TEST(SelvaneTlsTest, MinTlsValuesThatStopStartUp) {

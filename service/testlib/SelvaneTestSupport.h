@@ -61,7 +61,13 @@ class Selvane {
                 args.push_back("-e");
                 args.push_back(std::to_string(tlsPort));
             }
-            if (!process.Spawn(program, "selvane", args, dir, "selvane", dir)) return false;
+            if (!descriptorLimit.empty()) {
+                // Under prlimit, which runs the program in its own place.
+                args.insert(args.begin(), {"--nofile=" + descriptorLimit, program});
+                if (!process.Spawn("/usr/bin/prlimit", "prlimit", args, dir, "selvane", dir)) return false;
+            } else if (!process.Spawn(program, "selvane", args, dir, "selvane", dir)) {
+                return false;
+            }
             bool up = WaitUntil([&] { return process.Exited() || (Accepts(port) && (!tls || Accepts(tlsPort))); });
             if (up && process.pid > 0) return true;
             // A port taken in the meantime: try others.
@@ -77,6 +83,8 @@ class Selvane {
     std::string File(const std::string& name) const { return TestScratch::ReadAll(dir + "/" + name); }
     void Stop() { process.Kill(); }
 
+    // The open descriptors it may have, "soft:hard" (prlimit's form); empty: as this process.
+    std::string descriptorLimit;
     std::string dir;
     int port = 0;
     int tlsPort = 0;

@@ -69,7 +69,7 @@ size_t CapturingRecv(struct soap* soap, char* buffer, size_t size) {
 // Reads every MIME part; 0, gSOAP's error, or 413 when the body is too large.
 int ReadParts(struct soap* soap, BodyCapture& capture) {
     capture.bytes.assign(soap->buf, soap->buflen);
-    if ((soap->imode & SOAP_IO) != SOAP_IO_CHUNK) {
+    if (!ChunkedInput(soap)) {
         long long buffered = static_cast<long long>(soap->buflen - soap->bufidx);
         long long length = static_cast<long long>(soap->length);
         capture.remaining = length > buffered ? length - buffered : 0;
@@ -119,7 +119,7 @@ int ReplyToVarnel(struct soap* soap, const char* path) {
         ReadRequestBody(soap, 0, tooBig);
         return ReplyUiError(soap, kBadInput, "Expecting multipart/form-data POST body", 400);
     }
-    if ((soap->imode & SOAP_IO) != SOAP_IO_CHUNK && soap->length > giMaxUploadBytes) {
+    if (!ChunkedInput(soap) && soap->length > giMaxUploadBytes) {
         // The body is not read: the connection ends after the refusal.
         soap->keep_alive = 0;
         return ReplyUiError(soap, 413, "Request body too large", 413);

@@ -1,0 +1,327 @@
+// The connection layer of the running selvane under abuse: descriptors that
+// run out, slow and idle clients, more connections than it takes, requests
+// framed ambiguously or malformed, long request-targets, and clients that
+// half-close or close after their request.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/TestScratch.h"
+#include "service/testlib/SelvaneTestSupport.h"
+
+namespace {
+
+using namespace std::chrono;
+using selvanetest::HttpClient;
+using selvanetest::HttpReply;
+using selvanetest::Selvane;
+
+const char kGet[] = "GET /ostrel.wsdl HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+// The number of descriptors the process has open.
+size_t OpenDescriptors(pid_t pid) {
+    size_t n = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+        ++n;
+    return n;
+}
+
+// The soft limit of open descriptors of the process, as /proc shows it.
+std::string SoftDescriptorLimit(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Max open files", 0) == 0) {
+            std::string rest = line.substr(14);
+            size_t at = rest.find_first_not_of(' ');
+            return rest.substr(at, rest.find(' ', at) - at);
+        }
+    return "";
+}
+
+// Out of descriptors, accepting waits and goes on: once the connections
+// that took them end, the port serves again. Each connection costs one
+// descriptor, and the soft limit is raised to the hard one at start.
+TEST(SelvaneConnectionTest, RunningOutOfDescriptorsDoesNotEndTheService) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    // The bound above the limit, so that accepts run out of descriptors.
+    server.Config("Selvane/MaxConnections=1000\n");
+    server.descriptorLimit = "40:40";
+    ASSERT_TRUE(server.Start()) << server.Err();
+    std::vector<int> sockets;
+    for (int i = 0; i < 80; ++i) sockets.push_back(selvanetest::ConnectTcp(server.port));
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_FALSE(server.process.Exited()) << server.Err();
+    for (int s : sockets)
+        if (s >= 0) close(s);
+    EXPECT_TRUE(WaitUntil([&] {
+        HttpClient client(server.port);
+        return client.Request("GET", "/ostrel.wsdl", "", "", {}, 2).status == 200;
+    }, 20000)) << server.Err();
+    EXPECT_FALSE(server.process.Exited()) << server.Err();
+
+    Selvane raised(scratch.Dir());
+    raised.Config("");
+    raised.descriptorLimit = "64:4096";
+    ASSERT_TRUE(raised.Start()) << raised.Err();
+    EXPECT_EQ(SoftDescriptorLimit(raised.process.pid), "4096");
+    // Twenty connections, each served once and kept alive.
+    size_t before = OpenDescriptors(raised.process.pid);
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<HttpClient>(raised.port));
+        ASSERT_EQ(clients.back()->Get("/ostrel.wsdl").status, 200);
+    }
+    size_t after = OpenDescriptors(raised.process.pid);
+    EXPECT_LE(after - before, 21u) << before << " " << after;
+}
+
+// A connection that waits for its next request, or for the rest of a head,
+// holds no share of MaxCPUs: new clients are served beside any number of
+// them. A head that does not arrive whole within HeaderTimeout ends its
+// connection (408 when part of it came); a kept-alive connection waits for
+// its next request as long as before.
+TEST(SelvaneConnectionTest, SlowAndIdleClientsHoldNoWorker) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/MaxCPUs=2\nSelvane/HeaderTimeout=2\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    std::vector<std::unique_ptr<HttpClient>> kept, silent, slow;
+    for (int i = 0; i < 3; ++i) {
+        kept.push_back(std::make_unique<HttpClient>(server.port));
+        ASSERT_EQ(kept.back()->Get("/ostrel.wsdl").status, 200);
+        silent.push_back(std::make_unique<HttpClient>(server.port));
+        slow.push_back(std::make_unique<HttpClient>(server.port));
+    }
+    auto started = steady_clock::now();
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const std::string head = "POST /soap HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + std::string(200, 'a');
+        for (size_t at = 0; at < head.size() && !stop; ++at) {
+            for (auto& c : slow) c->Send(head.substr(at, 1));
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(milliseconds(300));
+    for (int probe = 0; probe < 3; ++probe) {
+        HttpClient client(server.port);
+        auto sent = steady_clock::now();
+        EXPECT_EQ(client.Request("GET", "/ostrel.wsdl", "", "", {}, 5).status, 200) << probe;
+        EXPECT_LT(steady_clock::now() - sent, seconds(1)) << probe;
+    }
+    // Within the header time-out, and a little after it.
+    for (auto& c : silent) EXPECT_TRUE(c->ClosedByServer(4000));
+    for (auto& c : slow) {
+        HttpReply r = c->ReadReply(4);
+        EXPECT_EQ(r.status, 408);
+        EXPECT_TRUE(c->ClosedByServer());
+    }
+    EXPECT_LT(steady_clock::now() - started, seconds(5));
+    stop = true;
+    trickle.join();
+    for (auto& c : kept) EXPECT_EQ(c->Get("/ostrel.wsdl").status, 200);
+}
+
+// Connections beyond MaxConnections are refused at once with 503, not queued.
+TEST(SelvaneConnectionTest, ExcessConnectionsAreRefusedAtOnce) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/MaxConnections=3\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    // The start-up's own probe connection may still be counted for a moment.
+    std::vector<std::unique_ptr<HttpClient>> open;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WaitUntil([&] {
+            auto c = std::make_unique<HttpClient>(server.port);
+            if (c->Request("GET", "/ostrel.wsdl", "", "", {}, 5).status != 200) return false;
+            open.push_back(std::move(c));
+            return true;
+        }, 5000)) << i;
+    }
+    HttpClient excess(server.port);
+    auto sent = steady_clock::now();
+    HttpReply refused = excess.ReadReply(5);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_LT(steady_clock::now() - sent, seconds(2));
+    EXPECT_TRUE(excess.ClosedByServer());
+    open.pop_back();
+    EXPECT_TRUE(WaitUntil([&] {
+        HttpClient again(server.port);
+        return again.Request("GET", "/ostrel.wsdl", "", "", {}, 5).status == 200;
+    }, 5000));
+}
+
+class SelvaneRequestTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(scratch.Path("site"));
+        std::filesystem::create_directories(scratch.Path("ui"));
+        scratch.Write("site/index.html", "<html>home</html>");
+        server.Config("Selvane/HttpGetDirectory=" + scratch.Path("site") +
+                      "\nUIServer/UserBaseDirectory=" + scratch.Path("ui") + "\n");
+        ASSERT_TRUE(server.Start()) << server.Err();
+    }
+
+    // The reply to the bytes sent on a new connection; with closing, closed
+    // tells whether the server also closed the connection after it.
+    HttpReply Exchange(const std::string& bytes, bool halfClose = false, bool closing = false) {
+        HttpClient client(server.port);
+        EXPECT_TRUE(client.Send(bytes));
+        if (halfClose) shutdown(client.sock, SHUT_WR);
+        HttpReply r = client.ReadReply(10);
+        if (closing && !r.closed && r.status) r.closed = client.ClosedByServer(3000);
+        return r;
+    }
+
+    TestScratch scratch;
+    Selvane server{scratch.Dir()};
+};
+
+// Chunks of at most the size, then the last chunk.
+std::string Chunked(const std::string& body, size_t size) {
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += size) {
+        std::string part = body.substr(at, size);
+        char length[16];
+        snprintf(length, sizeof length, "%zx", part.size());
+        out += std::string(length) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+// A request the service could read one way and a proxy another way is
+// refused with 400 and the connection ends; so is any request that is not
+// HTTP. What is well framed is served.
+TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
+    const std::string post = "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"two lengths", post + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"a list of lengths", post + "Content-Length: 3, 5\r\n\r\nabcde", 400},
+        {"the same length twice", post + "Content-Length: 5\r\nContent-Length: 5, 5\r\n\r\nabcde", 200},
+        {"a length not a number", post + "Content-Length: abc\r\n\r\n", 400},
+        {"a negative length", post + "Content-Length: -5\r\n\r\n", 400},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\nabc", 400},
+        {"a coding after chunked", post + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400},
+        {"chunked twice", post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+        {"length and chunks", post + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 400},
+        {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 200},
+        {"chunks that are not", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", 400},
+        {"a chunk longer than its size", post + "Transfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n", 400},
+        {"a soap body of bad chunks",
+         "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 400},
+        {"white space before a colon", "GET /rest/stan/info HTTP/1.1\r\nHost : x\r\n\r\n", 400},
+        {"a line without a colon", "GET /rest/stan/info HTTP/1.1\r\nHost x\r\n\r\n", 400},
+        {"a folded line", "GET /rest/stan/info HTTP/1.1\r\nHost: x\r\nX-A: a\r\n b\r\n\r\n", 400},
+        {"no version", "GET /rest/stan/info\r\n\r\n", 400},
+        {"no request line", "\x01\x02 hello\r\n\r\n", 400},
+        {"a target with a control", "GET /rest/\x7fstan HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+        {"a header that ends early", "GET /rest/stan/info HTTP/1.1\r\nHost: x\r\n", 400},
+        {"a header line too long", "GET / HTTP/1.1\r\nHost: x\r\nX-A: " + std::string(9000, 'a') + "\r\n\r\n", 431},
+        {"bare line feeds", "GET /rest/stan/info HTTP/1.1\nHost: x\n\n", 200},
+    };
+    for (const Case& c : cases) {
+        bool halfClose = std::string(c.name) == "a header that ends early";
+        HttpReply r = Exchange(c.bytes, halfClose, c.status != 200);
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
+        if (c.status != 200) EXPECT_TRUE(r.closed) << c.name;
+    }
+}
+
+// A chunked body reaches every POST route whole, as one with a length does.
+TEST_F(SelvaneRequestTest, ChunkedBodiesReachEveryPostRoute) {
+    struct Case {
+        const char* path;
+        std::string body;
+        std::string expected;  // in the reply
+    };
+    const Case cases[] = {
+        {"/rest/stan/standardise", "grammar=nosuchgrammar&input=1+MAIN+ST&f=json", "nosuchgrammar"},
+        {"/rest/generateToken", "userid=ann&password=pw&f=json", "Token not required."},
+        {"/arcgis/tokens/generateToken", "username=ann&password=pw&f=json", "Token not required."},
+        {"/arcgis/rest/info", "f=json&callback=seen", "/**/seen("},
+        {"/rest/ui/files/chunked.txt", "data:text/plain;base64,aGVsbG8gd29ybGQ=", "\"status\":\"OK\""},
+    };
+    for (const Case& c : cases) {
+        const std::string head = "POST " + std::string(c.path) +
+                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        HttpReply sized = Exchange(head + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        EXPECT_NE(sized.body.find(c.expected), std::string::npos) << c.path << ": " << sized.body;
+        for (size_t size : {3, 1000}) {
+            HttpReply chunked = Exchange(head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(c.body, size));
+            EXPECT_EQ(chunked.status, sized.status) << c.path;
+            EXPECT_NE(chunked.body.find(c.expected), std::string::npos) << c.path << " " << size << ": " << chunked.body;
+        }
+    }
+    EXPECT_EQ(TestScratch::ReadAll(scratch.Path("ui/chunked.txt")), "hello world");
+}
+
+// Request-targets of 8 KB and more are served as short ones are; only one
+// beyond the request line's bound gets 414.
+TEST_F(SelvaneRequestTest, LongRequestTargetsAreServed) {
+    auto get = [](const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+    HttpReply shortOne = Exchange(get("/rest/stan/info?f=json"));
+    ASSERT_EQ(shortOne.status, 200);
+    for (size_t length : {1100, 8200, 15000}) {
+        std::string pad(length, 'a');
+        HttpReply r = Exchange(get("/rest/stan/info?f=json&pad=" + pad));
+        EXPECT_EQ(r.status, 200) << length;
+        EXPECT_EQ(r.body, shortOne.body) << length;
+        // The static files and the WSDL by query see the whole target too.
+        EXPECT_EQ(Exchange(get("/" + pad + ".html")).status, 404) << length;
+        EXPECT_EQ(Exchange(get("/index.html?" + pad)).status, 404) << length;
+        HttpReply wsdl = Exchange(get("/" + pad + "?wsdl"));
+        EXPECT_EQ(wsdl.status, 200) << length;
+        EXPECT_NE(wsdl.body.find("location=\"http://127.0.0.1/aaaa"), std::string::npos) << length;
+    }
+    HttpReply tooLong = Exchange(get("/rest/stan/info?pad=" + std::string(17000, 'a')), false, true);
+    EXPECT_EQ(tooLong.status, 414);
+    EXPECT_TRUE(tooLong.closed);
+}
+
+// Every request that is read gets its status line before the connection
+// ends: also when the client has half-closed after it, or asked for the close.
+TEST_F(SelvaneRequestTest, EveryRequestGetsItsStatusLine) {
+    struct Case {
+        const char* request;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET /missing.html HTTP/1.1\r\nHost: x\r\n", 404},
+        {"GET /rest/nothing HTTP/1.1\r\nHost: x\r\n", 404},
+        {"GET /arcgis/nothing HTTP/1.1\r\nHost: x\r\n", 404},
+        {"POST /rest/nothing HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n", 404},
+        {"GET /index.html HTTP/1.1\r\nHost: x\r\n", 200},
+        {"POST /soap HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello", 400},
+        {"DELETE /index.html HTTP/1.1\r\nHost: x\r\n", 405},
+    };
+    for (const Case& c : cases) {
+        std::string request = c.request;
+        bool withBody = request.find("\r\n\r\n") != std::string::npos;
+        std::string plain = withBody ? request : request + "\r\n";
+        std::string closing = plain;
+        closing.insert(closing.find("\r\n") + 2, "Connection: close\r\n");
+        HttpReply halfClosed = Exchange(plain, true);
+        EXPECT_EQ(halfClosed.status, c.status) << c.request << "(half-closed)";
+        HttpReply closed = Exchange(closing, false, true);
+        EXPECT_EQ(closed.status, c.status) << c.request << "(Connection: close)";
+        EXPECT_TRUE(closed.closed) << c.request;
+    }
+}
+
+}  // namespace
