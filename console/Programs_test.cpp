@@ -45,14 +45,13 @@ Outcome RunProgram(const TestScratch& scratch, const std::string& program, const
 
 std::string BinPath(const std::string& name) { return std::string(CORVANE_BINARY_DIR) + "/bin/" + name; }
 
-// The programs of bin/: every one but the test programs, the test doubles and
-// selvane (whose command line the service's tests cover).
+// The programs of bin/: every one but the test programs and the test doubles.
 std::vector<std::string> Programs() {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVANE_BINARY_DIR) + "/bin")) {
         std::string name = entry.path().filename().string();
         if (!entry.is_regular_file() || name.ends_with("_test") || name == "tdsresponder" ||
-            name == "gaskin_probe" || name == "selvane")
+            name == "gaskin_probe")
             continue;
         found.push_back(entry.path().string());
     }
@@ -67,7 +66,8 @@ TEST(ProgramsTest, HelpVersionAndUnknownOptions) {
     // The programs every build makes (the benchmarks too, where they are built).
     for (const char* expected : {"ambrec", "anzformat", "carrowd", "mailgen", "mervish", "nzgridgen",
                                  "pennick", "pirrel", "rawgifgen", "rawgnafgen", "rawintlgen", "rawnzgen",
-                                 "rawpafgen", "rawpoigen", "rawshapegen", "tormic", "ukarfgen", "usarfgen"})
+                                 "rawpafgen", "rawpoigen", "rawshapegen", "selvane", "tormic", "ukarfgen",
+                                 "usarfgen"})
         EXPECT_TRUE(names.count(expected)) << expected << " is not in bin/";
 
     const std::regex version("[0-9]+(\\.[0-9]+)+\n");
