@@ -109,6 +109,8 @@ TEST(ProgramsTest, MistakenCommandLinesFail) {
         {"carrowd", {"-lno/such/folder/errors.log", "0"}, "cannot open the error log 'no/such/folder/errors.log'"},
         {"pirrel", {"localhost:8080", "AU", ""}, "'localhost:8080' is no http:// or https:// URL"},
         {"pirrel", {"http://127.0.0.1:1/", "AU", "", "-tten"}, "no whole number of seconds"},
+        {"anzformat", {"AU./no/such/set", "3000007I"}, "a DPID must be a whole number from 1 to 99999999"},
+        {"anzformat", {"AU./no/such/set", "30000071"}, "anzformat: AU./no/such/set: 637 "},
         {"pennick", {}, "Usage: pennick SPECFILE\n"},
         {"pennick", {"missing.isr"}, "Error in opening file: 'missing.isr'"},
     };
