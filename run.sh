@@ -91,7 +91,7 @@ printf 'StanRt/GrammarPath=%s\n' "$grammars/anz" >"$build/corvane.cfg"
 echo
 echo "Grammars in $grammars/anz: $(ls "$grammars/anz" | paste -sd ' ' | fold -s -w 90 | sed '2,$s/^/  /')"
 dpids=$(awk 'NR % 2500 == 1 { print substr($0, 2, 8) }' "$raw"/*POINT.DAT | head -n 4 | paste -sd ' ')
-echo "Addresses formatted and validated through libwendle (anzformat AU.$arf $dpids):"
+echo "Addresses formatted and validated through libwendle (anzformat AU.\$PWD/$arf $dpids):"
 formatted_status=0
 formatted=$(CORVANE_CONFIG_FILE="$build/corvane.cfg" "$build/bin/anzformat" "AU.$PWD/$arf" $dpids) || formatted_status=$?
 echo "$formatted" | sed 's/^/  /'
@@ -155,20 +155,21 @@ sed -n '/^Processing Results/,/^$/p' "$mail/reports/AddressMatchingSummaryReport
 
 # The statement-of-accuracy tool on a small generated validated file. The
 # statement needs the NZ reference-file set's version and status from the
-# standardiser library: without a registered NZ set mervish shows its settings
-# and why it cannot issue (status 252) instead of scanning.
+# standardiser library: the New Zealand sample release built above is
+# registered as that set (ARF/NzPaf). Without it mervish would show its
+# settings and why it cannot issue, and end with 252.
 soa="$build/soa_sample"
 rm -rf "$soa"
 mkdir -p "$soa/statements"
 awk 'BEGIN { print "Id,Address,ValidFlag"; split("VALID_U VALID_U VALID_U VALID_B INVALID UNKNOWN", f, " ")
   for (i = 1; i <= 1000; i++) printf "%d,\"%d Queen Street, Auckland\",%s\n", i, i, f[i % 6 + 1] }' >"$soa/validated.csv"
-printf 'MervishDir=%s\nMervish/CustomerName=Sample Mailer Ltd\nMervish/CustomerNZP=NZP0001\nMervish/CustomerAddress1=1 Queen Street\nMervish/CustomerAddress2=Auckland 1010\nMervish/CompanyName=Corvane Sample\n' \
-  "$PWD/$soa/statements" >"$soa/corvane.cfg"
+printf 'MervishDir=%s\nMervish/CustomerName=Sample Mailer Ltd\nMervish/CustomerNZP=NZP0001\nMervish/CustomerAddress1=1 Queen Street\nMervish/CustomerAddress2=Auckland 1010\nMervish/CompanyName=Corvane Sample\nARF/NzPaf=%s\n' \
+  "$PWD/$soa/statements" "$PWD/$nz" >"$soa/corvane.cfg"
 echo
 echo "A statement of accuracy for $soa/validated.csv (mervish -d44 -q34 -n -fValidFlag):"
-(cd "$soa" && CORVANE_CONFIG_FILE=corvane.cfg "../bin/mervish" -d44 -q34 -n -fValidFlag validated.csv 2>&1) |
-  sed 's/^/  /' || true
-ls "$soa/statements" | sed 's/^/  issued: /'
+(cd "$soa" && CORVANE_CONFIG_FILE=corvane.cfg "../bin/mervish" -d44 -q34 -n -fValidFlag validated.csv 2>&1 </dev/null) |
+  sed 's/^/  /'
+ls "$soa/statements" | grep -v '\.lock$' | sed 's/^/  issued: /'
 
 # The scan of mervish on 2,000,000 generated lines, beside the floor of reading
 # and splitting them.

@@ -134,13 +134,15 @@ int GetPropertyNameByNumber(IArfSearcher* searcher, int n, char* value, int size
     return found ? CopyWhole(found, value, size) : 0;
 }
 
-// "ArfVersion:" + a reference-file name asks for the version of that file's
-// directory: the name's prefix in the caller's letter case, then the directory.
+// "ArfVersion:" (or "ArfStatus:") + a reference-file name asks for the version
+// (or the status) of that file's directory: the name's prefix in the caller's
+// letter case, then the directory.
 bool ArfVersionName(const char* name, std::string& asked) {
-    if (!StartsWith(name, "ArfVersion:")) return false;
+    const size_t prefix = StartsWith(name, "ArfVersion:") ? 11 : StartsWith(name, "ArfStatus:") ? 10 : 0;
+    if (prefix == 0) return false;
     std::string path, country, options;
-    if (GetArfPath(name + 11, path, country, options) != 0) return true;
-    asked = std::string(name, 11) + path;
+    if (GetArfPath(name + prefix, path, country, options) != 0) return true;
+    asked = std::string(name, prefix) + path;
     return true;
 }
 

@@ -107,6 +107,7 @@ TEST_F(PropertiesTest, IdPropertiesGoToTheSearcher) {
     EXPECT_EQ(Get(b, "LatLongSearchRange"), "50");
     EXPECT_EQ(Get(a, "ArfVersion:NZ"), "");  // the searcher's own answer for that directory
     EXPECT_EQ(Get(a, "ArfVersion:nothing"), "");
+    EXPECT_EQ(Get(a, "ArfStatus:nothing"), "");  // a name the registry cannot resolve
     // A searcher's failure is stored with its text.
     EXPECT_EQ(Lib().pafSetPropertiesId(a, "Delimiter", "#fail"), 7002);
     EXPECT_EQ(ErrorText(7002), "cannot set Delimiter");

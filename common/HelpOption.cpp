@@ -1,5 +1,6 @@
 #include "common/HelpOption.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,4 +64,20 @@ void AnswerStandardOptions(int argc, char** argv, const char* usage,
         ReportUnknownOption(argv[0], argv[i]);
         std::exit(2);
     }
+}
+
+long WholeNumberArgument(const char* argument0, const char* what, const char* text, long least, long most) {
+    const char* given = text ? text : "";
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(given, &end, 10);
+    if (*given && end && !*end && errno == 0 && value >= least && value <= most) return value;
+    const char* name = argument0 && *argument0 ? argument0 : "program";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    if (most >= INT_MAX)  // a bound of the type only, not worth naming
+        std::fprintf(stderr, "%s: %s must be a whole number from %ld, not '%s'\n", name, what, least, given);
+    else
+        std::fprintf(stderr, "%s: %s must be a whole number from %ld to %ld, not '%s'\n", name, what, least, most,
+                     given);
+    std::exit(2);
 }

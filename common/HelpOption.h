@@ -8,6 +8,7 @@
 //   an option the program does not know: a message naming it on standard
 //               error and a status other than 0.
 
+#include <climits>
 #include <initializer_list>
 
 // The suite's version as the build gives it ("5.10.113").
@@ -39,3 +40,11 @@ void ReportUnknownOption(const char* argument0, const char* option);
 // otherwise.
 void AnswerStandardOptions(int argc, char** argv, const char* usage,
                            std::initializer_list<const char*> known = {});
+
+// A whole-number argument of a program, such as a count or a size: its value
+// when the text is a decimal number from least to most; otherwise the program
+// ends with "<program>: <what> must be a whole number from <least>[ to
+// <most>], not '<text>'" on standard error and status 2 (a word or a typo is
+// never read as 0; a most of INT_MAX or more is not named).
+long WholeNumberArgument(const char* argument0, const char* what, const char* text, long least = 1,
+                         long most = LONG_MAX);

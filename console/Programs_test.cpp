@@ -22,12 +22,12 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome RunProgram(const TestScratch& scratch, const std::string& program, const std::string& argument) {
+Outcome RunProgram(const TestScratch& scratch, const std::string& program, const std::vector<std::string>& arguments) {
     std::filesystem::create_directories(scratch.Path("run"));
     ChildProcess child;
     Outcome r;
     std::string name = std::filesystem::path(program).filename().string();
-    if (!child.Spawn(program, name, {argument}, scratch.Dir(), "program", scratch.Path("run"))) return r;
+    if (!child.Spawn(program, name, arguments, scratch.Dir(), "program", scratch.Path("run"))) return r;
     if (!WaitUntil([&] { return child.Exited(); }, 60000)) {
         child.Kill();
         r.status = -2000;  // it waited for something: a menu or a server
@@ -38,6 +38,12 @@ Outcome RunProgram(const TestScratch& scratch, const std::string& program, const
     r.err = TestScratch::ReadAll(scratch.Path("program.err"));
     return r;
 }
+
+Outcome RunProgram(const TestScratch& scratch, const std::string& program, const std::string& argument) {
+    return RunProgram(scratch, program, std::vector<std::string>{argument});
+}
+
+std::string BinPath(const std::string& name) { return std::string(CORVANE_BINARY_DIR) + "/bin/" + name; }
 
 // The programs of bin/: every one but the test programs and the test doubles.
 std::vector<std::string> Programs() {
@@ -60,7 +66,8 @@ TEST(ProgramsTest, HelpVersionAndUnknownOptions) {
     // The programs every build makes (the benchmarks too, where they are built).
     for (const char* expected : {"ambrec", "anzformat", "carrowd", "mailgen", "mervish", "nzgridgen",
                                  "pennick", "pirrel", "rawgifgen", "rawgnafgen", "rawintlgen", "rawnzgen",
-                                 "rawpafgen", "rawpoigen", "rawshapegen", "selvane", "tormic", "ukarfgen", "usarfgen"})
+                                 "rawpafgen", "rawpoigen", "rawshapegen", "selvane", "tormic", "ukarfgen",
+                                 "usarfgen"})
         EXPECT_TRUE(names.count(expected)) << expected << " is not in bin/";
 
     const std::regex version("[0-9]+(\\.[0-9]+)+\n");
@@ -82,6 +89,57 @@ TEST(ProgramsTest, HelpVersionAndUnknownOptions) {
         EXPECT_NE(refused.err.find("'--no-such-option'"), std::string::npos) << refused.err;
         std::vector<std::string> left = FolderNames(scratch.Path("run"));
         EXPECT_TRUE(left.empty()) << "left in its folder: " << (left.empty() ? "" : left[0]);
+    }
+}
+
+// What a new user gets wrong on a command line is refused at once, with a
+// message that names the mistake and a status other than 0: never taken for
+// 0, for another port, or for a run that succeeded.
+TEST(ProgramsTest, MistakenCommandLinesFail) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        const char* message;  // in standard error, or in standard output when it starts with "out:"
+    } cases[] = {
+        {"ambrec", {"-a"}, "out:USAGE: ambrec\n"},
+        {"ambrec", {"-g"}, "out:USAGE: ambrec\n"},
+        {"ambrec", {"raw1", "raw2"}, "out:USAGE: ambrec\n"},
+        {"ambrec", {"--shapefiles-to-gif"}, "out:USAGE: ambrec  --shapefiles-to-gif  Spec\n"},
+        {"carrowd", {"99999"}, "socket port out of range: 99999"},
+        {"carrowd", {"-lno/such/folder/errors.log", "0"}, "cannot open the error log 'no/such/folder/errors.log'"},
+        {"pirrel", {"localhost:8080", "AU", ""}, "'localhost:8080' is no http:// or https:// URL"},
+        {"pirrel", {"http://127.0.0.1:1/", "AU", "", "-tten"}, "no whole number of seconds"},
+        {"anzformat", {"AU./no/such/set", "3000007I"}, "a DPID must be a whole number from 1 to 99999999"},
+        {"anzformat", {"AU./no/such/set", "30000071"}, "anzformat: AU./no/such/set: 637 "},
+        {"pennick", {}, "Usage: pennick SPECFILE\n"},
+        {"pennick", {"missing.isr"}, "Error in opening file: 'missing.isr'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + (c.args.empty() ? "" : c.args[0]));
+        TestScratch scratch;
+        Outcome r = RunProgram(scratch, BinPath(c.program), c.args);
+        EXPECT_GT(r.status, 0) << r.err;
+        std::string message = c.message;
+        if (message.rfind("out:", 0) == 0)
+            EXPECT_NE(r.out.find(message.substr(4)), std::string::npos) << r.out;
+        else
+            EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+
+    // A count of a benchmark that is no number is refused before any work.
+    const std::set<std::string> counted = {"ambrec_bench",   "anzplugin_bench", "dovick_bench",  "freetext_bench",
+                                           "gaskin_bench",   "genericarf_bench", "gif_bench",    "gnaf_bench",
+                                           "hestrel_bench",  "hint_bench",      "hints_bench",   "intarf_bench",
+                                           "mervish_bench",  "polygon_bench",   "shapegif_bench", "validate_bench"};
+    for (const std::string& program : Programs()) {
+        const std::string name = std::filesystem::path(program).filename().string();
+        if (!counted.count(name)) continue;
+        SCOPED_TRACE(name);
+        TestScratch scratch;
+        Outcome r = RunProgram(scratch, program, "1O00");
+        EXPECT_EQ(r.status, 2) << r.out;
+        EXPECT_NE(r.err.find("must be a whole number from 1, not '1O00'"), std::string::npos) << r.err;
+        EXPECT_TRUE(FolderNames(scratch.Path("run")).empty());
     }
 }
 

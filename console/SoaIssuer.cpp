@@ -562,10 +562,10 @@ void SoaIssuer::ShowSettings() {
         printf("Customer Address %d: %s\n", static_cast<int>(i + 1), customerAddressLines[i].c_str());
     printf("\nSOA certificates and log file will be created in the NZ SOA directory\n\n");
     printf(
-        "To change the above information, edit the Corvane Configuration file\nThis file is ~/.corvane, "
-        "/usr/etc/.corvane, or $CORVANE_CONFIG_FILE\nAdd or change the following lines in this "
-        "file:\n\tMervishDir=\n\tMervish/CustomerName=\n\tMervish/CustomerNZP=\n\tMervish/CustomerAddress1=\n\t"
-        "Mervish/CustomerAddress2=\n\tMervish/CustomerAddress3=\n");
+        "To change the above information, edit the Corvane Configuration file\nThis file is the first of "
+        "./.corvane, $CORVANE_CONFIG_FILE, ~/.corvane and /usr/etc/.corvane\nAdd or change the following lines in "
+        "this file:\n\tMervishDir=\n\tMervish/CustomerName=\n\tMervish/CustomerNZP=\n\tMervish/CustomerAddress1=\n\t"
+        "Mervish/CustomerAddress2=\n\tMervish/CustomerAddress3=\n\tMervish/CompanyName=\n");
     std::string reason;
     if (!CanIssue(reason)) printf("\nWARNING. Cannot issue certificates.\n%s\n", reason.c_str());
 }

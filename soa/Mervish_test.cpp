@@ -189,6 +189,11 @@ TEST_F(MervishProgramTest, IncompleteSettingsStopEveryRun) {
         EXPECT_EQ(Run(args), 252) << args;
         EXPECT_NE(out.find("NZ SOA directory  : "), std::string::npos) << args;
         EXPECT_NE(out.find("WARNING. Cannot issue certificates.\nCompany name missing"), std::string::npos) << out;
+        // The settings to add name the one missing, and the files are named in the order they are looked for.
+        EXPECT_NE(out.find("\tMervish/CompanyName=\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("the first of ./.corvane, $CORVANE_CONFIG_FILE, ~/.corvane and /usr/etc/.corvane"),
+                  std::string::npos)
+            << out;
     }
     // --help, --version and an unknown option need no settings.
     EXPECT_EQ(Run("--help"), 0);

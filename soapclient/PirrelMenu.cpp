@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,8 +282,17 @@ int PirrelMain(int argc, char** argv) {
                 fputs(kUsage, stderr);
                 return -1;
             }
-            s.timeout = atoi(argv[i] + 2);
-            timeoutGiven = s.timeout >= 0;
+            // The time-out is a whole number of seconds: "-tx" is no time-out of 0.
+            const char* value = argv[i] + 2;
+            char* end = nullptr;
+            long seconds = std::strtol(value, &end, 10);
+            if (!*value || *end || seconds < 0 || seconds > INT_MAX) {
+                fprintf(stderr, "pirrel: the time-out of '%s' is no whole number of seconds\n", argv[i]);
+                fputs(kUsage, stderr);
+                return -1;
+            }
+            s.timeout = static_cast<int>(seconds);
+            timeoutGiven = true;
         } else {
             positional.push_back(argv[i]);
         }
@@ -292,6 +302,13 @@ int PirrelMain(int argc, char** argv) {
         return -1;
     }
     s.url = positional[0];
+    // The service is reached over HTTP or HTTPS only: anything else is a
+    // mistyped command line, refused before any question is asked.
+    if (strncasecmp(s.url.c_str(), "http://", 7) != 0 && !IsHttpsUrl(s.url)) {
+        fprintf(stderr, "pirrel: '%s' is no http:// or https:// URL\n", s.url.c_str());
+        fputs(kUsage, stderr);
+        return -1;
+    }
     if (positional.size() > 1) {
         s.database = positional[1];
     } else {

@@ -80,8 +80,19 @@ TEST(PirrelTest, CommandLineErrorsPrintTheUsage) {
             !args.empty() && args[0] == "-x" ? "pirrel: unknown option '-x' (--help gives the usage)\n" : "";
         EXPECT_EQ(r.err, named + "USAGE: pirrel URL [AddressReferenceFile [GeocodeFields]] [-tTIMEOUT]\n");
     }
+    // A URL of no HTTP scheme, or a time-out that is no number, is refused before any prompt.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"localhost:8080", "a", "b", "-t5"},
+                                                 {"ftp://h/", "a", "b"},
+                                                 {"http://h/", "a", "b", "-tx"},
+                                                 {"http://h/", "a", "b", "-t"}}) {
+        Outcome r = Pirrel(scratch, args, "");
+        EXPECT_EQ(r.status, 255) << args[0] << " " << args.back();
+        EXPECT_NE(r.err.find("USAGE: pirrel URL"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << args[0];
+    }
     // The end of the input at a start-up prompt ends the program.
     EXPECT_EQ(Pirrel(scratch, {"http://h/"}, "").status, 0);
+    EXPECT_EQ(Pirrel(scratch, {"HTTPS://h/"}, "").status, 0);
 }
 
 TEST(PirrelTest, MenuEntriesSendWhatTheyShould) {

@@ -1,6 +1,7 @@
 // Start-up, configuration, listener and accept loop.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -153,7 +154,25 @@ void ReadServerSettings() {
         gServer.allowedPlugins = SplitWithTrimNoEmpties(text, std::string(",;"));
 }
 
+namespace {
+
+// Whether a daemon of this program already holds its lock file. A second one
+// is refused before it forks, so that its start fails with a status.
+bool DaemonAlreadyRunning(const char* lockFile) {
+    int fd = OpenInTempDirs(lockFile, O_RDONLY, 0, nullptr);
+    if (fd < 0) return false;
+    bool held = lockf(fd, F_TEST, 0) != 0 && (errno == EACCES || errno == EAGAIN);
+    close(fd);
+    return held;
+}
+
+}  // namespace
+
 int RunServer(const char* first, const char* second) {
+    if (gServer.daemon && DaemonAlreadyRunning(gServer.lockFileName)) {
+        std::fprintf(stderr, "%s: daemon already running\n", gServer.programName);
+        return 1;
+    }
     if (!gServer.silent && (!gServer.daemon || gServer.debugConnections)) {
         std::printf("QZ Socket Server (v %d.%d.%d.%d)\n", kCarrowdVersion[0], kCarrowdVersion[1], kCarrowdVersion[2],
                     kCarrowdVersion[3]);
@@ -164,6 +183,16 @@ int RunServer(const char* first, const char* second) {
     if (gServer.daemon) {
         PinConfigFile();
         MakePathAbsolute(gServer.errorLogFile);
+    }
+    // An error log that cannot be written would swallow every later message.
+    if (gServer.hasErrorLog) {
+        FILE* log = std::fopen(gServer.errorLogFile.c_str(), "a");
+        if (!log) {
+            std::fprintf(stderr, "%s: cannot open the error log '%s': %s\n", gServer.programName,
+                         gServer.errorLogFile.c_str(), std::strerror(errno));
+            return 1;
+        }
+        std::fclose(log);
     }
     SetDaemonErrorLog(LogServerError);
     ReadServerSettings();
@@ -201,17 +230,9 @@ int RunServer(const char* first, const char* second) {
         gServer.callSemaphore.Init(gServer.callLimit);
         if (gServer.debugConnections) std::fprintf(stderr, "Max CPUs: %d\n", gServer.callLimit);
     }
-    // The starting process stays until the daemon listens, so that a start
-    // that fails (a second instance, a port in use) ends it with the reason
-    // and a status other than 0.
-    if (gServer.daemon) {
-        SetDaemonWaitsUntilReady(true);
-        Daemonize(gServer.programName, gServer.lockFileName, gServer.debugConnections, nullptr);
-    }
-    signal(SIGPIPE, SIG_IGN);
-    AutoloadReferenceFiles(gServer.debugConnections);
-
     // With the port alone the server listens on ListenHost (127.0.0.1 unless set).
+    // The port is taken before a daemon forks: a port in use or an address
+    // not of this machine fails the start, with its message and status.
     const char* host = second ? first : gServer.listenHost.c_str();
     const char* port = second ? second : first;
     int listener = -1;
@@ -219,20 +240,31 @@ int RunServer(const char* first, const char* second) {
     if (result) {
         if (!*error) std::snprintf(error, sizeof error, "Error %d", result);
         LogServerError(error, 0);
-        // A daemon that never served leaves no lock file behind.
-        if (gServer.daemon) RemoveDaemonLockFile();
-    } else {
-        if (gServer.debugConnections && !gServer.daemon) {
-            struct sockaddr_in address;
-            socklen_t length = sizeof address;
-            getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length);
-            char dotted[INET_ADDRSTRLEN] = "";
-            inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
-            std::fprintf(stderr, "Listening on %s:%d\n", dotted, ntohs(address.sin_port));
-        }
-        if (gServer.daemon) DaemonReady();
-        result = AcceptLoop(listener);
+        if (listener >= 0) close(listener);
+        UnloadLibraries();
+        return result;
     }
+    // The starting process stays until the daemon serves, so that a start
+    // that fails after the fork (another instance took the lock first) ends
+    // it with the reason and a status other than 0.
+    if (gServer.daemon) {
+        SetDaemonWaitsUntilReady(true);
+        Daemonize(gServer.programName, gServer.lockFileName, gServer.debugConnections, nullptr);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    AutoloadReferenceFiles(gServer.debugConnections);
+    if (gServer.daemon) DaemonReady();
+    if (gServer.debugConnections && !gServer.daemon) {
+        struct sockaddr_in address;
+        socklen_t length = sizeof address;
+        getsockname(listener, reinterpret_cast<struct sockaddr*>(&address), &length);
+        char dotted[INET_ADDRSTRLEN] = "";
+        inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
+        std::fprintf(stderr, "Listening on %s:%d\n", dotted, ntohs(address.sin_port));
+    }
+    result = AcceptLoop(listener);
+    // A daemon that stops on an error gives its lock file back.
+    if (gServer.daemon) RemoveDaemonLockFile();
     if (listener >= 0) close(listener);
     // Waits for the calls in progress. The locks and the semaphore stay for
     // the threads that may still run until the process ends.

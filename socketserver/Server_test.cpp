@@ -259,20 +259,17 @@ TEST_F(ServerTest, DaemonRunsOnceAndStops) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, geteuid());
 
-    // A second instance, and one of another name on the port in use: the
-    // starting process waits for the daemon and ends with the reason.
+    // A second daemon fails its start with a status, before it forks.
     second.Spawn(CARROWD_PATH, name, {"-a", "0"}, scratch.Dir(), "second", scratch.Path("start"));
     EXPECT_EQ(second.Wait(), 1);
-    EXPECT_NE(ReadFile(second.err).find(name + ": daemon already running\n"), std::string::npos) << ReadFile(second.err);
-    {
-        const std::string other = name + "b";
-        ServerProcess busy;
-        busy.Spawn(CARROWD_PATH, other, {"-a", port}, scratch.Dir(), "busy", scratch.Path("start"));
-        EXPECT_NE(busy.Wait(), 0);
-        EXPECT_NE(ReadFile(busy.err).find(other + ": "), std::string::npos) << ReadFile(busy.err);
-        EXPECT_NE(access(("/tmp/" + other + ".lock").c_str(), F_OK), 0);
-        unlink(("/tmp/" + other + ".lock").c_str());
-    }
+    EXPECT_EQ(ReadFile(second.err), name + ": daemon already running\n");
+
+    ServerProcess busy;
+    busy.Spawn(CARROWD_PATH, name + "b", {"-a", port}, scratch.Dir(), "busy", scratch.Path("start"));
+    EXPECT_EQ(busy.Wait(), 106);  // the socket code 4202 of the bind, in eight bits
+    EXPECT_NE(ReadFile(busy.err).find(name + "b: socket bind error: (98) Address already in use"), std::string::npos)
+        << ReadFile(busy.err);
+    EXPECT_NE(access(("/tmp/" + name + "b.lock").c_str(), F_OK), 0);
 
     stop.Spawn(CARROWD_PATH, name, {"-x"}, scratch.Dir(), "stop");
     EXPECT_EQ(stop.Wait(), 0);

@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
     // Detached client threads may still run: the process ends without the
     // destructors of the objects they use.
     std::fflush(nullptr);
-    _exit(result);
+    // A failure never ends with status 0, whatever its code's low eight bits.
+    _exit(result != 0 && (result & 0xFF) == 0 ? 1 : result);
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         "pass reading every raw line and one sort of the point keys, on a generated release.\n"
         "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
         "(a new folder under $TMPDIR or /tmp).\n");
-    long points = argc > 1 ? atol(argv[1]) : 1000000;
+    long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "ambrec_bench");
     const std::string raw = dir + "/raw", arf = dir + "/arf";
     std::filesystem::create_directories(raw);

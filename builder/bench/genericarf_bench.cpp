@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         "beside the floor any builder pays: every raw line read and the point keys sorted once.\n"
         "Points: the size of the release (1000000); WorkDir: where the release and the set go\n"
         "(a new folder under $TMPDIR or /tmp).\n");
-    long count = argc > 1 ? atol(argv[1]) : 1000000;
+    long count = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "genericarf_bench");
     printf("Generating %ld New Zealand points in %s ...\n", count, folder.c_str());
     fflush(stdout);

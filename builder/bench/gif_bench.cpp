@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         "every raw line read with the builder's reader and the keys sorted once.\n"
         "Points: the size of the generated set (1000000); WorkDir: where the release, the set and\n"
         "the raw geocode input go (a new folder under $TMPDIR or /tmp).\n");
-    const long points = argc > 1 ? atol(argv[1]) : 1000000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     std::string dir = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string arf = dir + "/arf";

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         "any such import pays: every table line read and the address keys sorted once.\n"
         "Addresses: the size of the release (1000000); WorkDir: where the release and the set\n"
         "go (a new folder under $TMPDIR or /tmp).\n");
-    long count = argc > 1 ? atol(argv[1]) : 1000000;
+    long count = argc > 1 ? WholeNumberArgument(argv[0], "Addresses", argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "gnaf_bench");
     printf("Generating %ld G-NAF addresses in %s ...\n", count, folder.c_str());
     fflush(stdout);

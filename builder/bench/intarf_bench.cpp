@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
         "any builder pays: one pass reading every raw line and one sort of the point keys.\n"
         "Records: the size of the generated source (1000000); WorkDir: where the source and the\n"
         "reference file go (a new folder under $TMPDIR or /tmp).\n");
-    long count = argc > 1 ? atol(argv[1]) : 1000000;
+    long count = argc > 1 ? WholeNumberArgument(argv[0], "Records", argv[1]) : 1000000;
     std::string folder = bench::WorkFolder(argc > 2 ? argv[2] : nullptr, "intarf_bench");
     printf("Generating %ld address records in %s ...\n", count, folder.c_str());
     fflush(stdout);

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         "such run pays: every point coordinate and every shape read once, the point keys sorted once.\n"
         "Points: the size of the generated set (1000000); Shapes: polygons over it (10000);\n"
         "WorkDir: where the release, the set and the shape files go (a new folder under $TMPDIR or /tmp).\n");
-    const long points = argc > 1 ? atol(argv[1]) : 1000000;
-    const int shapes = argc > 2 ? atoi(argv[2]) : 10000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
+    const int shapes = argc > 2 ? static_cast<int>(WholeNumberArgument(argv[0], "Shapes", argv[2], 1, INT_MAX)) : 10000;
     std::string dir = bench::WorkFolder(argc > 3 ? argv[3] : nullptr, "shapegif_bench");
     dir = std::filesystem::absolute(dir).string();
     const std::string arf = dir + "/arf";

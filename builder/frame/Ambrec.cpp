@@ -43,7 +43,7 @@ struct LongOption {
     int minArgs;  // arguments after the option
     int maxArgs;  // -1: any number
     const char* usage[2];
-    int misuseResult;
+    int misuseResult;  // the status of a command line that misuses the option
 };
 
 const LongOption kLongOptions[] = {
@@ -53,8 +53,8 @@ const LongOption kLongOptions[] = {
      {"USAGE: ambrec --extract-latlong-binary ARF", "USAGE: ambrec --extract-latlong-binary-merge ARF"}, -1},
     {"--extract-latlong-binary-merge", 1, 1,
      {"USAGE: ambrec --extract-latlong-binary ARF", "USAGE: ambrec --extract-latlong-binary-merge ARF"}, -1},
-    {"--shapefiles-to-gif", 1, 1, {"USAGE: ambrec  --shapefiles-to-gif  Spec", nullptr}, 0},
-    {"--index-gif", 1, 2, {"USAGE: ambrec  --index-gif  Spec", "USAGE: ambrec  --index-gif  Spec  IndexNumber"}, 0},
+    {"--shapefiles-to-gif", 1, 1, {"USAGE: ambrec  --shapefiles-to-gif  Spec", nullptr}, -1},
+    {"--index-gif", 1, 2, {"USAGE: ambrec  --index-gif  Spec", "USAGE: ambrec  --index-gif  Spec  IndexNumber"}, -1},
     {"--poi", 1, 1, {"USAGE: ambrec --poi SpecFile", nullptr}, -1},
     {"--street-intersections", 1, 1, {"USAGE: ambrec --street-intersections SpecFile", nullptr}, -1},
     {"--international", 1, 1, {"USAGE: ambrec --international SpecFile", nullptr}, -1},
@@ -122,7 +122,7 @@ void RegisterCommandLineJob(const char* option, AmbrecCommandLineJob job) {
 
 void ClearAmbrecJobs() { Jobs() = RegisteredJobs(); }
 
-int ShowUsage(bool longOptions) {
+int ShowUsage(bool longOptions, int result) {
     puts("USAGE: ambrec");
     puts("       ambrec Dir");
     puts("       ambrec -a ArfSpec");
@@ -142,7 +142,7 @@ int ShowUsage(bool longOptions) {
     puts(" -v  will just show the header");
     puts(" -V  will just output the version number");
     puts(" -h  will just show this help message");
-    return 0;
+    return result;
 }
 
 int MainMenu(const char* rawDirectory) {
@@ -176,14 +176,14 @@ int ProcessCommandLine(int argc, char** argv) {
             if (letter == '?' || letter == 'h') return ShowUsage(true);
             if (letter == 'v') return 0;
             if (letter == 'a' || letter == 'd' || letter == 'e') {
-                if (strlen(a) != 2 || i != 1 || argc != 3) return ShowUsage(false);
+                if (strlen(a) != 2 || i != 1 || argc != 3) return ShowUsage(false, -1);
                 if (AmbrecCommandLineJob job = FindCommandLineJob(a)) return job(1, argv + 2);
                 return NotAvailable(letter == 'a' ? "Batch formatting of a generic ARF (-a)"
                                     : letter == 'd' ? "Batch formatting of G-NAF (-d)"
                                                     : "ARF export (-e)");
             }
             if (letter == 'g') {
-                if (strcmp(a, "-g") != 0 || i != 1 || argc < 3) return ShowUsage(false);
+                if (strcmp(a, "-g") != 0 || i != 1 || argc < 3) return ShowUsage(false, -1);
                 if (AmbrecCommandLineJob job = FindCommandLineJob(a)) return job(argc - 2, argv + 2);
                 return NotAvailable("Batch building of GIF files (-g)");
             }
@@ -198,7 +198,7 @@ int ProcessCommandLine(int argc, char** argv) {
             ReportUnknownOption(argv[0], a);
             return -1;
         }
-        if (haveRawDirectory) return ShowUsage(true);
+        if (haveRawDirectory) return ShowUsage(true, -1);  // two raw-data directories
         rawDirectory = a;
         haveRawDirectory = true;
     }

@@ -22,8 +22,9 @@ void ClearAmbrecJobs();
 
 // The whole program: its exit status.
 int AmbrecMain(int argc, char** argv);
-// Prints the usage text (with the long options when asked); 0.
-int ShowUsage(bool longOptions);
+// Prints the usage text (with the long options when asked); returns result
+// (0 when the usage was asked for, -1 after a command line that was wrong).
+int ShowUsage(bool longOptions, int result = 0);
 // Runs the option of the command line, or the main menu; the exit status.
 int ProcessCommandLine(int argc, char** argv);
 // The main menu, with the raw-data directory given on the command line.

@@ -48,15 +48,16 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_EQ(0, r.status);
     EXPECT_EQ(kBanner, r.out);
 
-    for (const char* misuse : {"-a", "-a s1 s2", "-ax spec", "-g"}) {
+    // A command line that misuses an option shows the usage and fails.
+    for (const char* misuse : {"-a", "-a s1 s2", "-ax spec", "-g", "-d", "-e"}) {
         r = Ambrec(misuse, "");
-        EXPECT_EQ(0, r.status) << misuse;
+        EXPECT_EQ(255, r.status) << misuse;
         EXPECT_TRUE(Has(r.out, "USAGE: ambrec\n")) << misuse;
         EXPECT_FALSE(Has(r.out, kLongLine)) << misuse;
     }
     for (const char* help : {"dir1 dir2", "-h", "--help"}) {
         r = Ambrec(help, "");
-        EXPECT_EQ(0, r.status) << help;
+        EXPECT_EQ(help[0] == 'd' ? 255 : 0, r.status) << help;  // two raw-data directories are one too many
         EXPECT_TRUE(Has(r.out, kLongLine)) << help;
         EXPECT_TRUE(Has(r.out, " -h  will just show this help message\n")) << help;
         EXPECT_FALSE(Has(r.err, kMainMenu)) << help;
@@ -66,8 +67,13 @@ TEST(AmbrecTest, VersionBannerAndUsage) {
     EXPECT_EQ(255, r.status);
     EXPECT_EQ(std::string(kBanner) + "USAGE: ambrec --poi SpecFile\n", r.out);
     r = Ambrec("--index-gif spec 0", "");
-    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(255, r.status);
     EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --index-gif  Spec\nUSAGE: ambrec  --index-gif  Spec  IndexNumber\n"));
+    for (const char* misuse : {"--shapefiles-to-gif", "--index-gif", "--shapefiles-to-gif a.ini b.ini"}) {
+        r = Ambrec(misuse, "");
+        EXPECT_EQ(255, r.status) << misuse;
+        EXPECT_TRUE(Has(r.out, "USAGE: ambrec  --")) << misuse;
+    }
 
     // The shape-file jobs fail on a spec that is not there.
     for (const char* job : {"--add-fictitious-points spec.ini", "--shapefiles-to-gif spec.ini"}) {

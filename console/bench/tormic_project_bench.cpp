@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     }
     std::string grammar = argv[1];
     if (grammar.size() > 4 && grammar.compare(grammar.size() - 4, 4, ".grm") == 0) grammar.resize(grammar.size() - 4);
-    long records = argc > 2 ? std::max(1000L, atol(argv[2])) : 200000;
+    long records = argc > 2 ? std::max(1000L, WholeNumberArgument(argv[0], "Records", argv[2])) : 200000;
     std::string dir = argc > 3 ? argv[3] : ".";
 
     char error[256] = "";

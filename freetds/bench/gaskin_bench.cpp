@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         "Rows per second read through libgaskin beside the bare DB-Library loop of the same run,\n"
         "from the test TDS server over loopback.\n"
         "Rows: rows the server answers (200000); WorkDir: where its files go (/tmp).\n");
-    long rows = argc > 1 ? std::atol(argv[1]) : 200000;
+    long rows = argc > 1 ? WholeNumberArgument(argv[0], "Rows", argv[1]) : 200000;
     std::string dir = argc > 2 ? argv[2] : "/tmp";
     // The server offers no TLS: the wrapper is told to log in without it.
     std::error_code made;

@@ -42,7 +42,7 @@ TEST(Pennick, CommandLineAndExitValues) {
                                         (args[0] == '-' ? "-x" : "--no-such-option") +
                                         "' (--help gives the usage)\n"
                                   : "";
-        EXPECT_EQ(r.err.rfind(named + "Usage: pennick SPECFILE]\n or:   pennick -i [SPECFILE]\n", 0), 0u)
+        EXPECT_EQ(r.err.rfind(named + "Usage: pennick SPECFILE\n or:   pennick -i [SPECFILE]\n", 0), 0u)
             << r.err;
     }
     ProgramRun missing = Pennick(scratch, "missing.isr");
@@ -111,10 +111,15 @@ TEST(Pennick, BuildsASpecificationByQuestions) {
         << text;
     EXPECT_NE(text.find("SortByBsp=True\nSortIntoBdt=False\nSortIntoStates=False\n"), std::string::npos) << text;
 
-    // Input that ends early keeps what was shown and saves nothing.
+    // Input that ends early keeps what was shown, saves nothing and fails.
     ProgramRun ended = Pennick(scratch, "-i", "mail.txt\n");
-    EXPECT_EQ(ended.exit, 0) << ended.err;
-    EXPECT_NE(ended.err.find("Save spec file (Y/N)?"), std::string::npos);
+    EXPECT_EQ(ended.exit, 1) << ended.err;
+    EXPECT_NE(ended.err.find("Save spec file (Y/N)?\nThe input ended before the questions did: nothing saved\n"),
+              std::string::npos)
+        << ended.err;
+    // Answers that end at the file name fail alike; a "no" to saving is a choice, status 0.
+    EXPECT_EQ(Pennick(scratch, "-i", answers.substr(0, answers.size() - 2) + "y\n").exit, 1);
+    EXPECT_EQ(Pennick(scratch, "-i", answers.substr(0, answers.size() - 2) + "n\n").exit, 0);
 }
 
 }  // namespace

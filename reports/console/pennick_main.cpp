@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: pennick SPECFILE]\n or:   pennick -i [SPECFILE]\n\nCreates reports for Australia Post Mail Lodgement\n"
+    "Usage: pennick SPECFILE\n or:   pennick -i [SPECFILE]\n\nCreates reports for Australia Post Mail Lodgement\n"
     "-i  interactively creates the needed spec file\n";
 
 // One answer line, at most 255 characters; false at the end of the input.
@@ -32,18 +32,27 @@ bool ReadLine(std::string& line) {
     return any;
 }
 
-// Asks whether to save and where; saves. 0, or the failure code of the save.
+// The status of a run whose answers ended before its questions did.
+constexpr int kInputEnded = 1;
+
+int InputEnded() {
+    std::cerr << "\nThe input ended before the questions did: nothing saved\n";
+    return kInputEnded;
+}
+
+// Asks whether to save and where; saves. 0, or the failure code of the save
+// (kInputEnded when the answers ran out first).
 int OfferToSave(const RaziVarozuSpec& spec, std::string fileName) {
     std::string answer;
     for (;;) {
         std::cerr << "Save spec file (Y/N)?" << std::flush;
-        if (!ReadLine(answer)) return 0;  // the input ended: nothing is saved
+        if (!ReadLine(answer)) return InputEnded();
         if (!answer.empty() && (answer[0] == 'N' || answer[0] == 'n')) return 0;
         if (!answer.empty() && (answer[0] == 'Y' || answer[0] == 'y')) break;
     }
     while (fileName.empty()) {
         std::cerr << "Enter name of spec file:" << std::flush;
-        if (!ReadLine(fileName)) return 0;
+        if (!ReadLine(fileName)) return InputEnded();
     }
     int rc = spec.Write(fileName.c_str());
     if (rc) std::cerr << "Error #" << rc << " in saving spec file '" << fileName << "'\n";

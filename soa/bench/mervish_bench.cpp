@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         "Usage: %s [Lines] [WorkDir]\n"
         "Times mervish's scan of a generated validated file (2,000,000 lines) against a floor of\n"
         "reading and splitting the same lines, in the same run.\n");
-    long lines = argc > 1 ? atol(argv[1]) : 2000000;
+    long lines = argc > 1 ? WholeNumberArgument(argv[0], "Lines", argv[1]) : 2000000;
     std::string dir = argc > 2 ? argv[2] : ".";
     if (lines < 1) lines = 2000000;
     std::string path = dir + "/mervish_bench_" + std::to_string(getpid()) + ".csv";

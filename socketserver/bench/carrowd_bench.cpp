@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     long maxCpus = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--max-cpus") == 0 && i + 1 < argc) {
-            maxCpus = std::atol(argv[++i]);
+            maxCpus = WholeNumberArgument(argv[0], "--max-cpus", argv[++i], 0);
             continue;
         }
         args.push_back(argv[i]);
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string grammar = std::filesystem::absolute(args[0]).string();
-    long requests = args.size() > 2 ? std::atol(args[2]) : 100000;
+    long requests = args.size() > 2 ? WholeNumberArgument(argv[0], "Requests", args[2]) : 100000;
     if (requests < 100000) requests = 100000;
     std::ifstream sample(args[1]);
     for (std::string line; std::getline(sample, line);)

@@ -182,6 +182,12 @@ int set_address(const char* host, const char* port, struct sockaddr_in* address,
         port = "";
     char* end = nullptr;
     unsigned long number = std::strtoul(port, &end, 0);
+    // A number beyond the last port (or a negative one, which strtoul wraps)
+    // would otherwise be cut down to another port.
+    if (end && !*end && (number > 65535 || std::strchr(port, '-'))) {
+        errno = 0;
+        return FormatSocketError(error, ERR_SOCKET_GETSERVBYNAME, "socket port out of range: ", port, nullptr);
+    }
     if (end && *end) {
         struct servent entry;
         struct servent* result = nullptr;

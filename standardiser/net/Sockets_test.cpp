@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -261,7 +262,8 @@ TEST(SocketAddresses, PortsHostsAndServices)
         const char* port;
         int code;
         int expected;
-    } cases[] = {{"8080", 0, 8080}, {"0x1F90", 0, 8080}, {"017", 0, 15}, {"http", 0, 80}, {"80x", 4206, 0}};
+    } cases[] = {{"8080", 0, 8080}, {"0x1F90", 0, 8080}, {"017", 0, 15}, {"http", 0, 80}, {"80x", 4206, 0},
+                 {"65535", 0, 65535}, {"65536", 4206, 0}, {"99999", 4206, 0}, {"-1", 4206, 0}};
     for (const Case& c : cases) {
         error[0] = 0;
         EXPECT_EQ(set_address("127.0.0.1", c.port, &addr, "tcp", error), c.code) << c.port;
@@ -269,7 +271,9 @@ TEST(SocketAddresses, PortsHostsAndServices)
             EXPECT_EQ(ntohs(addr.sin_port), c.expected) << c.port;
             EXPECT_EQ(addr.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
         } else {
-            EXPECT_EQ(std::string(error), std::string("unknown socket service: ") + c.port);
+            const bool number = std::isdigit(static_cast<unsigned char>(c.port[strlen(c.port) - 1]));
+            EXPECT_EQ(std::string(error),
+                      std::string(number ? "socket port out of range: " : "unknown socket service: ") + c.port);
         }
     }
     EXPECT_EQ(set_address(nullptr, "1", &addr, "tcp", error), 0);

@@ -294,6 +294,10 @@ TEST(FindPaf2, PluginWideProperties) {
     EXPECT_EQ("NZ PAF", Other(("ArfVersion:" + scratch.Dir()).c_str()));
     scratch.Write("PAF.ver", "PafCycle=7\nPafRelease=1\n");
     EXPECT_EQ("PAF V7.1", Other(("ArfVersion:" + scratch.Dir()).c_str()));
+    // The status of a set's directory: valid while its version file reads.
+    EXPECT_EQ("Valid", Other(("arfstatus:" + scratch.Dir()).c_str()));
+    EXPECT_EQ(0u, Other(("ArfStatus:" + scratch.Dir() + "/none").c_str()).rfind("Invalid (", 0));
+    EXPECT_EQ("", Other(("ArfVersion:" + scratch.Dir() + "/none").c_str()));
     const std::string config = scratch.Write("corvane.cfg", "PafDir=" + scratch.Dir() + "\n");
     setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
     EXPECT_EQ("PAF V7.1.", Other("PafVersionInfo"));

@@ -183,6 +183,14 @@ bool GetCommonProperty(const char* name, std::string& value, PafDb* db) {
             value = VersionName(version);
         return true;
     }
+    // The status of a directory's set: "Valid" when its version file reads as
+    // that of a set that may be opened, else "Invalid" with the code why.
+    if (StartsWithNoCase(name, "ArfStatus:")) {
+        PafVersionFile version;
+        version.ReadVersionFile(name + 10, false);
+        value = version.OkToOpen() ? "Valid" : "Invalid (" + std::to_string(version.status) + ")";
+        return true;
+    }
     if (is("PafVersionInfo")) {
         value = PafVersionText(db, true);
         return true;

@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
         std::fputs(usage, stderr);
         return 2;
     }
+    // Every DPID is a whole number: a word is refused before the set is opened.
+    for (int i = 2; i < argc; ++i) WholeNumberArgument(argv[0], "a DPID", argv[i], 1, 99999999);
     PafLibWrapper lib;
     char error[256] = "";
     if (lib.Load(error) != 0) {
@@ -71,11 +73,17 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (int i = 2; i < argc; ++i) {
         char record[4096] = "";
-        const long dpid = std::strtol(argv[i], nullptr, 10);
+        const long dpid = std::strtol(argv[i], nullptr, 10);  // checked above
         int rc = lib.pafDpidToAddressId(id, dpid, record, sizeof(record));
         std::printf("DPID %ld\n", dpid);
         if (rc != 0) {
             Show("error", Describe(lib, rc));
+            ++failures;
+            continue;
+        }
+        // A DPID that the set does not hold answers an empty record.
+        if (Field(record, 7).empty()) {
+            Show("error", "no address of this DPID in the set");
             ++failures;
             continue;
         }

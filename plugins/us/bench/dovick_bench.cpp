@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         "on every processor, beside the bare look-ups of the same addresses in the same run.\n"
         "Points: delivery ranges of the set (1000000); WorkDir: where the set goes\n"
         "(build/dovick_bench).\n");
-    const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int points = argc > 1 ? static_cast<int>(WholeNumberArgument(argv[0], "Points", argv[1], 1, INT_MAX)) : 1000000;
     const std::string work = argc > 2 ? argv[2] : "build/dovick_bench";
     const std::string dir = std::filesystem::absolute(work + "/set").string();
     const int cores = bench::Processors();

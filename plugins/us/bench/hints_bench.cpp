@@ -238,8 +238,8 @@ int main(int argc, char** argv) {
         "Points: delivery points of each set (1000000); Addresses: typed addresses (10000);\n"
         "WorkDir: where the sets go and stay for the next run (build/hints_bench); Seconds: the most\n"
         "time of each measurement (0: type every address); Countries: US, UK or US,UK (both).\n");
-    const int points = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const size_t wanted = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
+    const int points = argc > 1 ? static_cast<int>(WholeNumberArgument(argv[0], "Points", argv[1], 1, INT_MAX)) : 1000000;
+    const size_t wanted = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", argv[2])) : 10000;
     const std::string work = std::filesystem::absolute(argc > 3 ? argv[3] : "build/hints_bench").string();
     const double seconds = argc > 4 ? std::atof(argv[4]) : 0;
     const std::string countries = argc > 5 ? argv[5] : "US,UK";

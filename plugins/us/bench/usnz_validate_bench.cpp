@@ -643,9 +643,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--country") == 0 && i + 1 < argc)
             countryName = argv[++i];
         else if (std::strcmp(argv[i], "--show") == 0 && i + 1 < argc)
-            show = std::atoi(argv[++i]);
+            show = static_cast<int>(WholeNumberArgument(argv[0], "--show", argv[++i], 0, INT_MAX));
         else if (std::strcmp(argv[i], "--open-type") == 0 && i + 1 < argc)
-            openType = std::atoi(argv[++i]);
+            openType = static_cast<int>(WholeNumberArgument(argv[0], "--open-type", argv[++i], 0, INT_MAX));
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
         else
@@ -653,8 +653,8 @@ int main(int argc, char** argv) {
     }
     if (countryName != "us" && countryName != "nz") return Fail("give --country us or --country nz (see --help)");
     const bool us = countryName == "us";
-    const long points = rest.size() > 0 ? std::atol(rest[0].c_str()) : 100000;
-    const size_t lines = rest.size() > 1 ? static_cast<size_t>(std::atol(rest[1].c_str())) : 20000;
+    const long points = rest.size() > 0 ? WholeNumberArgument(argv[0], "Points", rest[0].c_str()) : 100000;
+    const size_t lines = rest.size() > 1 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Lines", rest[1].c_str())) : 20000;
     const std::string work = fs::absolute(rest.size() > 2 ? rest[2] : "usnz_validate_bench_" + countryName).string();
     const std::string arf = work + "/set";
     const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "grammars";

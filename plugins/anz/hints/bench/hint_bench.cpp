@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
         "Australian set one key at a time, on one thread and on every processor, beside the\n"
         "bare look-up floor. Points: the size of the set (1000000); Addresses: addresses typed\n"
         "(10000); WorkDir: where the set is built once (hint_bench_<Points> in the current folder).\n");
-    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
+    const size_t count = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", argv[2])) : 10000;
     // Absolute: ambrec runs in the set's folder.
     const std::string work = std::filesystem::absolute(
         argc > 3 ? std::filesystem::path(argv[3]) : std::filesystem::path("hint_bench_" + std::to_string(points)));

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
         "Look-ups per second of the AU/NZ plug-in by DPID and by address identifier, on one\n"
         "thread and on every processor, on disk and mapped, beside the bare database look-up.\n"
         "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n");
-    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / ("anzbench." + std::to_string(getpid()))).string();
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("%ld points, %u processors\n", points, cores);

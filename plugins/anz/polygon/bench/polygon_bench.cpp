@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                           "through libwendle over a generated set (1000000 points by default, kept in\n"
                           "WorkDir, default ./polygon_bench), each beside a brute-force scan of every\n"
                           "DPID with the same geocode fields.\n");
-    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     const std::string work = std::filesystem::absolute(argc > 2 ? argv[2] : "polygon_bench").string();
     if (points < 1000) {
         std::fprintf(stderr, "polygon_bench: at least 1000 points\n");

@@ -198,10 +198,10 @@ int main(int argc, char** argv) {
         "typed lines (10000); Workers: threads of the second run (every online processor).\n"
         "FREETEXT_BENCH_LINE=\"...\" searches that one line; FREETEXT_BENCH_SETS=<folder> keeps the\n"
         "built set in that folder for later runs.\n");
-    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 10000;
-    const unsigned cores = argc > 3 && std::atoi(argv[3]) > 0 ? static_cast<unsigned>(std::atoi(argv[3]))
-                                                             : std::max(1u, std::thread::hardware_concurrency());
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
+    const size_t count = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Lines", argv[2])) : 10000;
+    const unsigned cores = argc > 3 ? static_cast<unsigned>(WholeNumberArgument(argv[0], "Workers", argv[3], 1, 4096))
+                                    : std::max(1u, std::thread::hardware_concurrency());
     std::printf("Building or taking the set of %ld points...\n", points);
     std::fflush(stdout);
     const char* keep = std::getenv("FREETEXT_BENCH_SETS");

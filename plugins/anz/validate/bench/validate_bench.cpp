@@ -742,8 +742,8 @@ int main(int argc, char** argv) {
                "(1000000); Addresses: lines validated (20000); WorkDir: where the release is built\n"
                "once (validate_bench_<Points> in the current folder); MissesFile: the lines that\n"
                "missed, with what came back.\n");
-    const long points = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const size_t count = argc > 2 ? static_cast<size_t>(std::atol(argv[2])) : 20000;
+    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
+    const size_t count = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", argv[2])) : 20000;
     const std::string work =
         argc > 3 ? argv[3] : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
     const std::string missesFile = argc > 4 ? argv[4] : "";
