@@ -145,6 +145,13 @@ void SetForwardedIp(struct soap* soap, const char* address) {
     info->hasForwardedIp = true;
 }
 
+void AddForwardedIp(struct soap* soap, const char* addresses) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !addresses) return;
+    if (!info->hasForwardedIp) return SetForwardedIp(soap, addresses);
+    info->forwardedIp += std::string(", ") + addresses;
+}
+
 const char* GetAttachmentFile(struct soap* soap) {
     HttpRequestInfo* info = GetHttpRequestInfo(soap);
     return info && info->hasAttachmentFile ? info->attachmentFile.c_str() : nullptr;
@@ -649,7 +656,7 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
         soap->fform = HandleHttpPost;
         soap->error = SOAP_FORM;
     } else if (strcasecmp(name, "Authorization") != 0) {
-        if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) SetForwardedIp(soap, value);
+        if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) AddForwardedIp(soap, value);
     } else if (StartsWithNoCase(value, "Bearer ")) {
         SetBearerToken(soap, value + 7);
     }

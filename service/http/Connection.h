@@ -46,6 +46,9 @@ void DiscardAttachmentFile(HttpRequestInfo& info);
 void SetBearerToken(struct soap* soap, const char* token);
 void SetWwwAuthenticate(struct soap* soap, const char* value);
 void SetForwardedIp(struct soap* soap, const char* address);
+// A further line of the IpHeaderName header: its list follows those before,
+// as one line with commas would hold them.
+void AddForwardedIp(struct soap* soap, const char* addresses);
 const char* GetAttachmentFile(struct soap* soap);
 const char* GetBearerToken(struct soap* soap);
 const char* GetWwwAuthenticate(struct soap* soap);
