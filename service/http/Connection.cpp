@@ -307,6 +307,13 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
             body += static_cast<char>(c);
         }
     }
+    // A body whose input ended before its length, or inside its chunks, was
+    // cut short: it is no request to act on.
+    if (ConnectionState* state = StateOf(soap); state && !tooBig) {
+        bool cut = known ? body.size() < length
+                         : state->chunked && state->chunks.phase < ConnectionState::ChunkScan::kTrailer;
+        if (cut) state->badBody = true;
+    }
     if (tooBig) {
         long long rest = known ? static_cast<long long>(length) - static_cast<long long>(body.size()) - dropped : kMaxDrop;
         while (rest > 0 && dropped < kMaxDrop) {
@@ -583,12 +590,16 @@ class TokenServices : public TokenEndpointServices {
 
 }  // namespace
 
-namespace {
-
-// A chunked body that went wrong: the handler never sees it.
-bool BadBody(struct soap* soap) {
+bool RequestBodyBroken(struct soap* soap) {
     ConnectionState* state = StateOf(soap);
     return state && state->badBody;
+}
+
+namespace {
+
+// A body that went wrong or was cut short: the handler never sees it.
+bool BadBody(struct soap* soap) {
+    return RequestBodyBroken(soap);
 }
 
 // The routes of the POST handler; 400, 404 and 413 for what it refuses.

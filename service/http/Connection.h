@@ -83,6 +83,11 @@ bool KnownLength(struct soap* soap);
 // body read and dropped) when it is longer.
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
 
+// True when the request's body is not the chunks it says, or its input
+// ended before the body's length or its last chunk (ReadRequestBody found
+// it cut short): the request is refused with 400 and the connection ends.
+bool RequestBodyBroken(struct soap* soap);
+
 // Sends a WSDL text with the request's own service address and its closing text;
 // with exposedSecure the address begins with ExposedSecureUrl when that is set.
 int ServeWsdl(struct soap* soap, const char* wsdl, bool exposedSecure = false);

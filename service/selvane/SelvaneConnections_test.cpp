@@ -374,6 +374,27 @@ TEST_F(SelvaneRequestTest, ChunkedBodiesReachEveryPostRoute) {
     EXPECT_EQ(TestScratch::ReadAll(scratch.Path("ui/chunked.txt")), "hello world");
 }
 
+// A body whose input ends before its declared length or inside its chunks
+// is cut short: the request gets 400 and nothing of it is acted on.
+TEST_F(SelvaneRequestTest, ABodyCutShortIsRefused) {
+    const char* const paths[] = {"/arcgis/rest/info", "/rest/stan/standardise", "/rest/ui/files/cut.txt"};
+    const std::string body = "data:text/plain;base64,aGVsbG8gd29ybGQ=&f=json&callback=seen";
+    for (const char* path : paths) {
+        const std::string head =
+            "POST " + std::string(path) + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        const std::string cut[] = {
+            head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 20),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 30),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 26),
+        };
+        for (const std::string& bytes : cut) {
+            HttpReply r = Exchange(bytes, true);
+            EXPECT_EQ(r.status, 400) << bytes << "\n" << r.body;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path("ui/cut.txt")));
+}
+
 // Request-targets of 8 KB and more are served as short ones are; only one
 // beyond the request line's bound gets 414.
 TEST_F(SelvaneRequestTest, LongRequestTargetsAreServed) {
