@@ -292,6 +292,10 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     bool known = KnownLength(soap);
     unsigned long long length = known ? soap->length : 0;
     long long dropped = 0;
+    // The runtime's bound of a message (set for SOAP bodies) leaves room for
+    // this body and a head, so that a body within the limit is read whole.
+    ULONG64 bound = soap->recv_maxlength;
+    if (bound && bound < limit + kMaxRequestHead) soap->recv_maxlength = limit + kMaxRequestHead;
     if (known && length > limit) {
         tooBig = true;
     } else {
@@ -307,6 +311,7 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
             body += static_cast<char>(c);
         }
     }
+    soap->recv_maxlength = bound;
     // A body whose input ended before its length, or inside its chunks, was
     // cut short: it is no request to act on.
     if (ConnectionState* state = StateOf(soap); state && !tooBig) {
