@@ -145,6 +145,13 @@ void SetForwardedIp(struct soap* soap, const char* address) {
     info->hasForwardedIp = true;
 }
 
+void AddForwardedIp(struct soap* soap, const char* addresses) {
+    HttpRequestInfo* info = GetHttpRequestInfo(soap);
+    if (!info || !addresses) return;
+    if (!info->hasForwardedIp) return SetForwardedIp(soap, addresses);
+    info->forwardedIp += std::string(", ") + addresses;
+}
+
 const char* GetAttachmentFile(struct soap* soap) {
     HttpRequestInfo* info = GetHttpRequestInfo(soap);
     return info && info->hasAttachmentFile ? info->attachmentFile.c_str() : nullptr;
@@ -285,6 +292,10 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     bool known = KnownLength(soap);
     unsigned long long length = known ? soap->length : 0;
     long long dropped = 0;
+    // The runtime's bound of a message (set for SOAP bodies) leaves room for
+    // this body and a head, so that a body within the limit is read whole.
+    ULONG64 bound = soap->recv_maxlength;
+    if (bound && bound < limit + kMaxRequestHead) soap->recv_maxlength = limit + kMaxRequestHead;
     if (known && length > limit) {
         tooBig = true;
     } else {
@@ -299,6 +310,14 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
             }
             body += static_cast<char>(c);
         }
+    }
+    soap->recv_maxlength = bound;
+    // A body whose input ended before its length, or inside its chunks, was
+    // cut short: it is no request to act on.
+    if (ConnectionState* state = StateOf(soap); state && !tooBig) {
+        bool cut = known ? body.size() < length
+                         : state->chunked && state->chunks.phase < ConnectionState::ChunkScan::kTrailer;
+        if (cut) state->badBody = true;
     }
     if (tooBig) {
         long long rest = known ? static_cast<long long>(length) - static_cast<long long>(body.size()) - dropped : kMaxDrop;
@@ -576,12 +595,16 @@ class TokenServices : public TokenEndpointServices {
 
 }  // namespace
 
-namespace {
-
-// A chunked body that went wrong: the handler never sees it.
-bool BadBody(struct soap* soap) {
+bool RequestBodyBroken(struct soap* soap) {
     ConnectionState* state = StateOf(soap);
     return state && state->badBody;
+}
+
+namespace {
+
+// A body that went wrong or was cut short: the handler never sees it.
+bool BadBody(struct soap* soap) {
+    return RequestBodyBroken(soap);
 }
 
 // The routes of the POST handler; 400, 404 and 413 for what it refuses.
@@ -649,7 +672,7 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
         soap->fform = HandleHttpPost;
         soap->error = SOAP_FORM;
     } else if (strcasecmp(name, "Authorization") != 0) {
-        if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) SetForwardedIp(soap, value);
+        if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) AddForwardedIp(soap, value);
     } else if (StartsWithNoCase(value, "Bearer ")) {
         SetBearerToken(soap, value + 7);
     }

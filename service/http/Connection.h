@@ -46,6 +46,9 @@ void DiscardAttachmentFile(HttpRequestInfo& info);
 void SetBearerToken(struct soap* soap, const char* token);
 void SetWwwAuthenticate(struct soap* soap, const char* value);
 void SetForwardedIp(struct soap* soap, const char* address);
+// A further line of the IpHeaderName header: its list follows those before,
+// as one line with commas would hold them.
+void AddForwardedIp(struct soap* soap, const char* addresses);
 const char* GetAttachmentFile(struct soap* soap);
 const char* GetBearerToken(struct soap* soap);
 const char* GetWwwAuthenticate(struct soap* soap);
@@ -79,6 +82,11 @@ bool KnownLength(struct soap* soap);
 // The request body, read up to the limit; tooBig set (and the rest of the
 // body read and dropped) when it is longer.
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
+
+// True when the request's body is not the chunks it says, or its input
+// ended before the body's length or its last chunk (ReadRequestBody found
+// it cut short): the request is refused with 400 and the connection ends.
+bool RequestBodyBroken(struct soap* soap);
 
 // Sends a WSDL text with the request's own service address and its closing text;
 // with exposedSecure the address begins with ExposedSecureUrl when that is set.

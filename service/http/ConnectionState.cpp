@@ -131,26 +131,8 @@ size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return 0;
-    // What the previous request left of its body is not the next request's.
-    while (state->unreadBody > 0) {
-        size_t dropped = Take(soap, *state, data, static_cast<size_t>(std::min<unsigned long long>(n, state->unreadBody)));
-        if (dropped == 0) return 0;
-        state->unreadBody -= dropped;
-    }
-    while (state->unreadChunks) {
-        size_t got = Take(soap, *state, data, n);
-        if (got == 0) return 0;
-        size_t body = state->chunks.Scan(data, got);
-        if (state->chunks.phase == ConnectionState::ChunkScan::kBad) {
-            // Nothing after a body that is not chunks can be told apart.
-            state->unreadChunks = false;
-            state->badBody = true;
-            return 0;
-        }
-        if (state->chunks.phase != ConnectionState::ChunkScan::kEnded) continue;
-        state->unreadChunks = false;
-        state->SetAside(data + body, got - body);
-    }
+    // What the previous request left of its body has been dropped before
+    // its head was read (ReadHead).
     if (state->badBody) {
         soap->errnum = 0;
         return 0;
@@ -164,7 +146,7 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     size_t got = Take(soap, *state, data, n);
     if (got > 0 && state->requestBytes == 0) ConnectionRequestBegins(state->live);
     state->requestBytes += got;
-    if (state->tracing) state->received.append(data, got);
+    if (state->tracing && !state->chunked) state->received.append(data, got);
     if (state->framed) {
         if (got > state->bodyLeft) {
             size_t body = static_cast<size_t>(state->bodyLeft);
@@ -173,7 +155,9 @@ size_t TraceRecv(struct soap* soap, char* data, size_t n) {
         }
         state->bodyLeft -= got;
     } else if (state->chunked) {
-        size_t body = state->chunks.Scan(data, got);
+        std::string traced;
+        size_t body = state->chunks.Scan(data, got, state->tracing ? &traced : nullptr);
+        if (state->tracing) state->TraceChunks(traced, data + body, got - body);
         if (state->chunks.phase == ConnectionState::ChunkScan::kBad) {
             // The runtime reads the input's end where the chunks went wrong.
             state->badBody = true;
@@ -247,7 +231,7 @@ void ConnectionState::NewRequest() {
     bodyLeft = 0;
 }
 
-size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
+size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n, std::string* data) {
     // As the runtime reads a chunk's size: the line end before its digits
     // (of the chunk before) is passed over. Anything else that is not a
     // chunk makes the body bad, and it ends there.
@@ -257,7 +241,10 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
         switch (phase) {
             case kSize:
                 if (isxdigit(static_cast<unsigned char>(c))) {
-                    digits = true;
+                    if (++digits > kMaxSizeDigits) {
+                        phase = kBad;
+                        continue;
+                    }
                     unsigned value = isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
                     // A size beyond any body stays beyond it.
                     if (left < (1ULL << 56)) left = left * 16 + value;
@@ -284,6 +271,7 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
                 break;
             case kData: {
                 size_t part = static_cast<size_t>(std::min<unsigned long long>(left, n - i));
+                if (data) data->append(bytes + i, part);
                 i += part;
                 left -= part;
                 if (left == 0) {
@@ -296,7 +284,7 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n) {
                 // The data's line end: CRLF or LF.
                 if (c == '\n') {
                     phase = kSize;
-                    digits = false;
+                    digits = 0;
                 } else if (c != '\r' || lineLength++ > 0) {
                     phase = kBad;
                     continue;
@@ -330,7 +318,13 @@ void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
     if ((soap->imode & SOAP_IO) == SOAP_IO_CHUNK) {
         chunked = true;
         chunks = ChunkScan();
-        size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered);
+        std::string traced;
+        size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered, tracing ? &traced : nullptr);
+        if (tracing) {
+            // What is buffered is the end of what was traced.
+            received.resize(received.size() - std::min(received.size(), buffered));
+            TraceChunks(traced, soap->buf + soap->bufidx + body, buffered - body);
+        }
         if (chunks.phase == ChunkScan::kBad) {
             badBody = true;
             soap->buflen = soap->bufidx + body;
@@ -351,6 +345,11 @@ void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
     size_t end = soap->bufidx + static_cast<size_t>(soap->length);
     SetAside(soap->buf + end, soap->buflen - end);
     soap->buflen = end;
+}
+
+void ConnectionState::TraceChunks(const std::string& data, const char* beyond, size_t n) {
+    received += data;
+    received.append(beyond, n);
 }
 
 void ConnectionState::SetAside(const char* bytes, size_t n) {
@@ -427,6 +426,28 @@ long ConnectionState::ReadSome(struct soap* soap, int milliseconds, int stop) {
     }
 }
 
+bool ConnectionState::DropUnreadBody(struct soap* soap) {
+    if (unreadBody == 0 && !unreadChunks) return true;
+    while (unreadBody > 0) {
+        // Bytes of the body that come late are waited for as the next request would be.
+        if (following.empty() && ReadSome(soap, IdleMilliseconds(soap), stopSocket) <= 0) return false;
+        size_t dropped = static_cast<size_t>(std::min<unsigned long long>(following.size(), unreadBody));
+        following.erase(0, dropped);
+        unreadBody -= dropped;
+    }
+    while (unreadChunks) {
+        if (following.empty() && ReadSome(soap, IdleMilliseconds(soap), stopSocket) <= 0) return false;
+        size_t body = chunks.Scan(following.data(), following.size());
+        // Nothing after a body that is not chunks can be told apart.
+        if (chunks.phase == ChunkScan::kBad) return false;
+        following.erase(0, body);
+        unreadChunks = chunks.phase != ChunkScan::kEnded;
+    }
+    // What follows begins the next request; bytes that begin none are dropped.
+    following.erase(0, RequestStart(following.data(), following.size()));
+    return true;
+}
+
 bool ConnectionState::ReadHead(struct soap* soap) {
     if (rawSocket < 0 || !soap_valid_socket(soap->socket)) return false;
     bool first = firstRequest;
@@ -436,6 +457,7 @@ bool ConnectionState::ReadHead(struct soap* soap) {
         following.erase(0, followingAt);
         followingAt = 0;
     }
+    if (!DropUnreadBody(soap)) return false;
     Clock::time_point deadline;
     if (first) {
         deadline = acceptedAt + std::chrono::seconds(giHeaderTimeout);

@@ -75,13 +75,16 @@ struct ConnectionState {
     struct ChunkScan {
         // kBad: the body is not made of chunks; the runtime sees the input end.
         enum Phase { kSize, kExtension, kData, kDataEnd, kTrailer, kEnded, kBad } phase = kSize;
-        bool digits = false;
+        unsigned digits = 0;          // of the chunk's size
         unsigned long long left = 0;  // of the chunk's size, then of its data
         size_t lineLength = 0;        // of the extension or trailer line being read
         static constexpr size_t kMaxLine = 8000;
+        // The most digits of a size, leading zeros too: the runtime reads no
+        // more of one, and would take a longer size for another.
+        static constexpr unsigned kMaxSizeDigits = 16;
         // Follows the bytes: how many of them belong to the body (all of them
-        // until it has ended).
-        size_t Scan(const char* bytes, size_t n);
+        // until it has ended). With data, the chunks' data is appended to it.
+        size_t Scan(const char* bytes, size_t n, std::string* data = nullptr);
     };
     bool chunked = false, unreadChunks = false;
     ChunkScan chunks;
@@ -102,6 +105,10 @@ struct ConnectionState {
     // next one, from where a request begins: what begins none (bytes a client
     // sent after a request without counting them) is dropped.
     void SetAside(const char* bytes, size_t n);
+    // Traces bytes of a chunked body: the chunks' data joined (the sizes,
+    // extensions and trailer left out, so that a secret that the chunks cut
+    // is masked whole), then the n bytes beyond the body, as received.
+    void TraceChunks(const std::string& data, const char* beyond, size_t n);
     void FlushTrace();
     // Waits for the head of the next request and reads it whole, without the
     // runtime, so that a connection holds no share of the concurrency bound
@@ -122,6 +129,10 @@ struct ConnectionState {
     // answered none (a fault it did not send, an input that ended inside the
     // request), the error its code stands for.
     void EnsureStatusLine(struct soap* soap);
+    // Reads and drops what the previous request left of its body (the rest
+    // of a declared length, or of chunks up to their trailer's end), also
+    // when it comes after the reply: false when the connection ends first.
+    bool DropUnreadBody(struct soap* soap);
     // Reads what has arrived into following, waiting up to the time (-1: no
     // bound) and, when stop is a listening socket, until it hangs up: the
     // bytes read, 0 when the time ran out or the server stops, -1 at the end

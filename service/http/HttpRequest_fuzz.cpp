@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "common/testlib/FuzzSupport.h"
@@ -67,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RequestHead head;
     if (length) CheckRequestHead(bytes, length, head);
     ConnectionState::ChunkScan chunks;
-    chunks.Scan(bytes, size);
+    std::string chunkData;
+    size_t taken = chunks.Scan(bytes, size, &chunkData);
+    if (chunkData.size() > taken) abort();
     ReadHeadOf(data, size);
 
     struct soap* soap = soap_copy(Master());

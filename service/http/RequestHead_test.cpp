@@ -98,6 +98,9 @@ TEST(RequestHeadTest, ChunkedBodiesEndWhereTheyEndOrGoWrong) {
         {"3\r\nabcd\r\n", Scan::kBad, 6},
         {"3x\r\nabc", Scan::kBad, 1},
         {"3\r\nabc\r\r\n", Scan::kBad, 7},
+        // More digits than the runtime reads of a size, be they zeros.
+        {"00000000000000003\r\nabc\r\n0\r\n\r\n", Scan::kBad, 16},
+        {"0000000000000003\r\nabc\r\n0\r\n\r\n", Scan::kEnded, 28},
         {"3;" + std::string(Scan::kMaxLine + 1, 'e'), Scan::kBad, Scan::kMaxLine + 1},
     };
     for (const Case& c : cases) {

@@ -162,6 +162,68 @@ TEST(SelvaneConnectionTest, ExcessConnectionsAreRefusedAtOnce) {
     }, 5000));
 }
 
+// A secret of a chunked body is masked in the trace also when the chunks
+// cut its field's name or value.
+TEST(SelvaneConnectionTest, TracesMaskSecretsOfChunkedBodies) {
+    TestScratch scratch;
+    std::string traces = scratch.Path("traces");
+    std::filesystem::create_directories(traces);
+    Selvane server(scratch.Dir());
+    ASSERT_TRUE(server.Start({"-w" + traces})) << server.Err();
+    const std::string head = "POST /rest/generateToken HTTP/1.1\r\nHost: x\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const char* const bodies[] = {
+        "10\r\nuserid=ann&passw\r\n10\r\nord=hunter2&f=js\r\n2\r\non\r\n0\r\n\r\n",
+        "13\r\nuserid=ann&password\r\n8\r\n=hunter2\r\n0\r\n\r\n",
+        "17\r\nuserid=ann&password=hun\r\n4\r\nter2\r\n0\r\n\r\n",
+    };
+    for (const char* body : bodies) {
+        HttpClient client(server.port);
+        ASSERT_TRUE(client.Send(head + body));
+        EXPECT_EQ(client.ReadReply(5).status, 200) << body;
+    }
+    std::string received = traces + "/QZSoapReceived.txt";
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string text = TestScratch::ReadAll(received);
+        size_t n = 0;
+        for (size_t at = text.find("userid=ann"); at != std::string::npos; at = text.find("userid=ann", at + 1)) ++n;
+        return n == 3;
+    })) << TestScratch::ReadAll(received);
+    std::string text = TestScratch::ReadAll(received);
+    for (const char* part : {"hunter2", "=hun", "ter2"}) EXPECT_EQ(text.find(part), std::string::npos) << part << text;
+}
+
+// Of a client's address header given on several lines, the lines together
+// are the list, as one line with commas would be: a line of a proxy's own
+// address after the client's does not make the client this machine.
+TEST(SelvaneConnectionTest, AnAddressHeaderOnSeveralLinesIsOneList) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/IpHeaderName=X-Client\nSelvane/TrustedProxies/1=127.0.0.1\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    const std::string refused = R"({"error":{"code":26000,"message":"Not allowed to refresh modules"}})";
+    const std::string allowed = R"({"error":{"code":26003,"message":"Unknown module: xyz"}})";
+    struct Case {
+        std::vector<std::string> headers;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {{}, allowed},
+        {{"X-Client: 10.1.2.3"}, refused},
+        {{"X-Client: 10.1.2.3, 127.0.0.1"}, refused},
+        {{"X-Client: 10.1.2.3", "X-Client: 127.0.0.1"}, refused},
+        {{"x-client: 10.1.2.3", "X-CLIENT: 127.0.0.1"}, refused},
+        {{"X-Client: 127.0.0.1", "X-Client: 10.1.2.3"}, refused},
+        {{"X-Client: 127.0.0.1"}, allowed},
+    };
+    for (const Case& c : cases) {
+        HttpClient client(server.port);
+        HttpReply r = client.Request("POST", "/rest/refresh", "module=xyz&f=json", "application/x-www-form-urlencoded",
+                                     c.headers, 10);
+        EXPECT_EQ(r.body, c.reply) << testing::PrintToString(c.headers);
+    }
+}
+
 class SelvaneRequestTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -223,6 +285,8 @@ TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
         {"chunked", post + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", 200},
         {"chunks that are not", post + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n", 400},
         {"a chunk longer than its size", post + "Transfer-Encoding: chunked\r\n\r\n2\r\nabc\r\n0\r\n\r\n", 400},
+        {"a chunk size of 17 digits",
+         post + "Transfer-Encoding: chunked\r\n\r\n00000000000000003\r\nabc\r\n0\r\n\r\n", 400},
         {"a soap body of bad chunks",
          "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n\r\n", 400},
         {"white space before a colon", "GET /rest/stan/info HTTP/1.1\r\nHost : x\r\n\r\n", 400},
@@ -240,6 +304,45 @@ TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
         HttpReply r = Exchange(c.bytes, halfClose, c.status != 200);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
         if (c.status != 200) EXPECT_TRUE(r.closed) << c.name;
+    }
+}
+
+// What a request's body brings after its reply has gone (the rest of a body
+// of a declared length, the trailer of chunks) is the body's, never the next
+// request: a request inside it is not answered, and the request that follows
+// it is answered as sent.
+TEST_F(SelvaneRequestTest, ABodyThatComesAfterItsReplyIsNoRequest) {
+    const std::string smuggled = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string envelope = selvanetest::SoapRequest("ns1", "HeartBeat", "");
+    const std::string chunkedInfo =
+        "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string first, later;  // later is sent once the reply to first has come
+    };
+    const Case cases[] = {
+        {"the rest of a soap body",
+         "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+             std::to_string(envelope.size() + 2 + smuggled.size()) + "\r\n\r\n" + envelope,
+         "\r\n" + smuggled},
+        {"white space after an envelope",
+         "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+             std::to_string(envelope.size() + 3) + "\r\n\r\n" + envelope,
+         "   "},
+        {"a trailer after the last chunk", chunkedInfo + "0\r\n", "X-Trailer: 1\r\n\r\n"},
+        {"a request as a trailer", chunkedInfo + "0\r\n", smuggled},
+    };
+    for (const Case& c : cases) {
+        HttpClient client(server.port);
+        ASSERT_TRUE(client.Send(c.first));
+        EXPECT_EQ(client.ReadReply(5).status, 200) << c.name;
+        ASSERT_TRUE(client.Send(c.later));
+        std::this_thread::sleep_for(milliseconds(200));
+        HttpReply next = client.Get("/ostrel.wsdl");
+        EXPECT_EQ(next.status, 200) << c.name << ": " << next.body;
+        EXPECT_NE(next.body.find("definitions"), std::string::npos) << c.name << ": " << next.body;
+        EXPECT_FALSE(next.closed) << c.name;
+        EXPECT_EQ(client.Get("/index.html").body, "<html>home</html>") << c.name;
     }
 }
 
@@ -269,6 +372,27 @@ TEST_F(SelvaneRequestTest, ChunkedBodiesReachEveryPostRoute) {
         }
     }
     EXPECT_EQ(TestScratch::ReadAll(scratch.Path("ui/chunked.txt")), "hello world");
+}
+
+// A body whose input ends before its declared length or inside its chunks
+// is cut short: the request gets 400 and nothing of it is acted on.
+TEST_F(SelvaneRequestTest, ABodyCutShortIsRefused) {
+    const char* const paths[] = {"/arcgis/rest/info", "/rest/stan/standardise", "/rest/ui/files/cut.txt"};
+    const std::string body = "data:text/plain;base64,aGVsbG8gd29ybGQ=&f=json&callback=seen";
+    for (const char* path : paths) {
+        const std::string head =
+            "POST " + std::string(path) + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+        const std::string cut[] = {
+            head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 20),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 30),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 26),
+        };
+        for (const std::string& bytes : cut) {
+            HttpReply r = Exchange(bytes, true);
+            EXPECT_EQ(r.status, 400) << bytes << "\n" << r.body;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Path("ui/cut.txt")));
 }
 
 // Request-targets of 8 KB and more are served as short ones are; only one

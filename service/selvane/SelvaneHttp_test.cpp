@@ -129,6 +129,11 @@ TEST_F(SelvaneHttpTest, RequestsOfTheFacesAreBounded) {
     HttpReply atBound = client.Post("/rest/x", std::string(256000, 'a'), "application/json");
     EXPECT_EQ(atBound.status, 404);
     client.Connect(server.port);
+    // Whole, also beyond the bound of SOAP bodies.
+    std::string form = "pad=" + std::string(255000, 'a') + "&f=json&callback=seen";
+    HttpReply whole = client.Post("/arcgis/rest/info", form, "application/x-www-form-urlencoded");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.rfind("/**/seen(", 0), 0u) << whole.body.substr(0, 200);
     EXPECT_EQ(client.Post("/arcgis/rest/x", std::string(256001, 'a'), "text/plain").status, 413);
     // A SOAP body above MaxSoapBytes, and the connection ends.
     client.Connect(server.port);

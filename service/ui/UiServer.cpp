@@ -196,6 +196,10 @@ bool AuthenticateAndReadBody(struct soap* soap, UserInfo& user, size_t limit, co
         return false;
     }
     body = ReadUiBody(soap, limit, tooBig);
+    if (!tooBig && RequestBodyBroken(soap)) {
+        ReplyUiError(soap, ERR_UI_BAD_CONTENT, "Incomplete request body", 400);
+        return false;
+    }
     if (!tooBig) return true;
     ReplyUiError(soap, ERR_UI_BAD_CONTENT, tooBigMessage, 413);
     return false;
