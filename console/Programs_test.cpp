@@ -111,6 +111,7 @@ TEST(ProgramsTest, MistakenCommandLinesFail) {
         {"pirrel", {"http://127.0.0.1:1/", "AU", "", "-tten"}, "no whole number of seconds"},
         {"anzformat", {"AU./no/such/set", "3000007I"}, "a DPID must be a whole number from 1 to 99999999"},
         {"anzformat", {"AU./no/such/set", "30000071"}, "anzformat: AU./no/such/set: 637 "},
+        {"mailgen", {"-n", "3k", "mail.txt"}, "mailgen: Lines (-n) must be a whole number from 1, not '3k'"},
         {"pennick", {}, "Usage: pennick SPECFILE\n"},
         {"pennick", {"missing.isr"}, "Error in opening file: 'missing.isr'"},
     };

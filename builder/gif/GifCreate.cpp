@@ -438,7 +438,7 @@ int GifBuilder::Create(GifSpec& spec, bool compressedPoints, int localityWidth, 
     if (spec.MergeWithCurrentGif) {
         char error[256] = "";
         if ((rc = current.Open(base.c_str(), error, sizeof error, OpenPafType_Disk, false)) != 0) {
-            WriteErrorLog(StringPrintf("Error %d: %s", rc, error));
+            WriteErrorLog(StringPrintf("%s (%d)", error, rc));
             return rc;
         }
         for (size_t i = 0; i < n; ++i) {

@@ -436,7 +436,7 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
     char error[256] = "";
     int rc = run->gif.Open(source.c_str(), error, sizeof error, OpenPafType_Mapped, false);
     if (rc) {
-        WriteErrorLog(StringPrintf("Error %d: %s", rc, error));
+        WriteErrorLog(StringPrintf("%s (%d)", error, rc));
         return rc;
     }
     run->level = street ? ArfFileLevel_Group : ArfFileLevel_Locality;

@@ -300,6 +300,7 @@ TEST(GifDerive, MetaDataOnceAndRefusals) {
     EXPECT_EQ(DeriveGif(false, "", 3, "Geo", nullptr, 0), -82);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nInvalid GifDeriveEnum: 3\n");
     testing::internal::CaptureStderr();
-    EXPECT_NE(DeriveGif(false, "", GifDerive_StreetFromPoint, "Missing", nullptr, 0), 0);
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DeriveGif(false, "", GifDerive_StreetFromPoint, "Missing", nullptr, 0), 4025);
+    // The file's error text, then its code apart.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\nERROR: No such file or directory. Missing.qzg (4025)\n");
 }

@@ -126,7 +126,7 @@ int ForEachCurrentGifRecord(const GifSpec& spec, const std::function<int(const s
     char error[256] = "";
     int rc = current.Open(spec.BaseName().c_str(), error, sizeof error, OpenPafType_Disk, false);
     if (rc) {
-        WriteErrorLog(StringPrintf("Error %d: %s", rc, error));
+        WriteErrorLog(StringPrintf("%s (%d)", error, rc));
         return rc;
     }
     std::vector<const GifField*> fields(spec.Fields.size(), nullptr);

@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
     bool wrong = false;  // a second file, or an option without its value
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc)
-            lines = std::atoi(argv[++i]);
+            lines = static_cast<int>(WholeNumberArgument(argv[0], "Lines (-n)", argv[++i], 1, INT_MAX));
         else if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
-            seed = (unsigned)std::strtoul(argv[++i], nullptr, 10);
+            seed = static_cast<unsigned>(WholeNumberArgument(argv[0], "Seed (-s)", argv[++i], 0, UINT_MAX));
         else if (path || LooksLikeOption(argv[i]))
             wrong = true;
         else
