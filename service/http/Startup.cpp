@@ -133,9 +133,17 @@ void StopSignalHandler(int) {
 
 bool SetupTls() {
     std::string message;
-    if (TlsFlagsOf(gTls.minTls, giTlsFlags, message)) return true;
-    LogServerError(message.c_str(), 0);
-    return false;
+    if (!TlsFlagsOf(gTls.minTls, giTlsFlags, message)) {
+        LogServerError(message.c_str(), 0);
+        return false;
+    }
+    // Without a certificate no TLS client can ever be served: the port is
+    // refused at start rather than every hand-shake failing later.
+    if (gTls.keyFile.empty()) {
+        LogServerError("A TLS port needs Selvane/SSL/KeyFile (the certificate and key, PEM)", 0);
+        return false;
+    }
+    return true;
 }
 
 const char* Given(const std::string& text) {
@@ -574,6 +582,7 @@ int SelvaneMain(int argc, char** argv) {
                 return -1;
             }
             if (p <= 0) {
+                fprintf(stderr, "%s: '%s' is no port (1 to 65535)\n", gsProgramName, a);
                 Usage();
                 return p == 0 ? -7 : -1;
             }

@@ -27,14 +27,17 @@ TEST(SelvaneCommandLineTest, ArgumentsAndExitValues) {
         std::vector<std::string> args;
         int status;  // the exit value as the shell sees it
         std::string out;  // the start of standard output
+        std::string err = "";  // a text standard error holds
     };
     const Case cases[] = {
         {{}, 255, kUsageFirstLine},
         {{"-e"}, 252, std::string("No SSL port specified\n") + kUsageFirstLine},
         {{"-e", "0"}, 250, "No SSL port specified\n"},
-        {{"0"}, 249, kUsageFirstLine},
+        {{"0"}, 249, kUsageFirstLine, "selvane: '0' is no port (1 to 65535)\n"},
+        {{"99999"}, 255, kUsageFirstLine, "selvane: '99999' is no port (1 to 65535)\n"},
+        {{"abc"}, 255, kUsageFirstLine, "selvane: 'abc' is no port"},
         {{"8080", "8081"}, 255, kUsageFirstLine},
-        {{"-q", "8080"}, 255, kUsageFirstLine},
+        {{"-q", "8080"}, 255, kUsageFirstLine, "selvane: unknown option '-q'"},
         {{"--participate"}, 255, kUsageFirstLine},
         {{"-h", "8080"}, 0, kUsageFirstLine},
         {{"-v"}, 0, "5.10.89.4"},
@@ -47,6 +50,7 @@ TEST(SelvaneCommandLineTest, ArgumentsAndExitValues) {
         for (const std::string& a : c.args) joined += a + " ";
         EXPECT_EQ(s.Run(c.args), c.status) << joined;
         EXPECT_EQ(s.Out().substr(0, c.out.size()), c.out) << joined;
+        EXPECT_NE(s.Err().find(c.err), std::string::npos) << joined << ": " << s.Err();
         if (c.args == std::vector<std::string>{"-v"}) {
             EXPECT_EQ(s.Out(), "5.10.89.4");
         }

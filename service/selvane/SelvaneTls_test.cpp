@@ -212,6 +212,11 @@ TEST(SelvaneTlsTest, MinTlsValuesThatStopStartUp) {
         EXPECT_EQ(server.Run({"-e", std::to_string(selvanetest::FreePort())}), 255) << c.first;
         EXPECT_NE(server.Err().find(c.second), std::string::npos) << server.Err();
     }
+    // A TLS port without a certificate is refused at start.
+    Selvane keyless(scratch.Dir());
+    keyless.Config("");
+    EXPECT_EQ(keyless.Run({"-e", std::to_string(selvanetest::FreePort())}), 255);
+    EXPECT_NE(keyless.Err().find("A TLS port needs Selvane/SSL/KeyFile"), std::string::npos) << keyless.Err();
     // Without a TLS port the setting is not looked at.
     Selvane plain(scratch.Dir());
     plain.Config("Selvane/SSL/MinTLS=tls1.2\n");
