@@ -11,6 +11,7 @@
 // shares it among every holder; it also opens the database of the id-less
 // functions, which must be Australian.
 
+#include <climits>
 #include <string>
 
 #include "addressfile/ArfPlugin.h"
@@ -72,6 +73,9 @@ int GetArfCountry(const std::string& dir, std::string& country, char* error, int
 int OpenTypeFromText(const char* word);
 void ResolveOpenType(int& openType, std::string options);
 int RegistryErrorToPafError(int code);
+// Bytes of the error buffers of the opens below: a whole PATH_MAX path and its text.
+inline constexpr int kArfErrorSize = PATH_MAX + 256;
+
 // Opens (or shares) the database of a reference file. On success info is a
 // copy of the entry and the database's open count includes the caller.
 int OpenArfDb(const char* arf, int openType, ArfInfo& info, char* error, int errorSize);

@@ -6,6 +6,7 @@
 // server broke.
 
 #include <atomic>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ struct ThreadData {
     unsigned implicitId = 0;
     unsigned errorId = 0;
     unsigned errorCode = 0;
-    char errorText[256] = "";
+    // The detail of the last failure: room for a whole PATH_MAX path and its text.
+    char errorText[kArfErrorSize] = "";
 };
 
 // Gives the id back (lowers its usage count) on every way out of a call. Made

@@ -70,8 +70,8 @@ int pafOpenArfId(int* id, int openType, const char* arf) {
             }
         } else {
             ArfInfo arfInfo;
-            char error[256] = "";
-            rc = OpenArfDb(arf, openType, arfInfo, error, 255);
+            char error[kArfErrorSize] = "";
+            rc = OpenArfDb(arf, openType, arfInfo, error, kArfErrorSize - 1);
             if (rc == 0) {
                 rc = CreateSearcher(info, arfInfo);
                 if (rc)

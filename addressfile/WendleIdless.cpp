@@ -81,8 +81,8 @@ int pafOpenPafMem(int openType) {
         int id = 0;
         return GetImplicitId(&id, true, openType);
     }
-    char error[256] = "";
-    int rc = OpenGlobalPafDb(openType, GlobalArf(), error, 255);
+    char error[kArfErrorSize] = "";
+    int rc = OpenGlobalPafDb(openType, GlobalArf(), error, kArfErrorSize - 1);
     if (rc && error[0]) SetErrorDescription(rc, error);
     return rc;
 }

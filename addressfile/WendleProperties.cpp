@@ -261,8 +261,8 @@ int ChangeArf(int id, int openType, const char* arf) {
     if (!info->searcher) return ERR_PAF_NO_FINDPAF;
     if (name == info->arfName) return 0;
     ArfInfo fresh;
-    char error[256] = "";
-    rc = OpenArfDb(name.c_str(), openType, fresh, error, 255);
+    char error[kArfErrorSize] = "";
+    rc = OpenArfDb(name.c_str(), openType, fresh, error, kArfErrorSize - 1);
     if (rc) return SetErrorDescriptionForId(rc, id, error);
     ReleaseSearcher(info);
     rc = CreateSearcher(info, fresh);

@@ -69,8 +69,8 @@ int ReloadArf(const std::string& arfName, int& moved) {
         if (oldPath.empty()) return 0;
     }
     ArfInfo fresh;
-    char error[256] = "";
-    int rc = OpenArfDb(arfName.c_str(), openType, fresh, error, 255);
+    char error[kArfErrorSize] = "";
+    int rc = OpenArfDb(arfName.c_str(), openType, fresh, error, kArfErrorSize - 1);
     if (rc) {
         if (error[0]) SetErrorDescription(rc, error);
         return rc;

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <cwctype>
 #include <string>
+#include <vector>
 
 char* fgets_(char* buffer, int size, FILE* file) {
     if (!fgets(buffer, size, file)) return nullptr;
@@ -215,14 +217,13 @@ int mkdir_(const char* path) {
 
 bool CreateDir(const char* path) {
     size_t len = strlen(path);
-    if (len == 0 || len >= 256) return false;
-    char buffer[256];
-    memcpy(buffer, path, len + 1);
+    if (len == 0 || len >= PATH_MAX) return false;
+    std::vector<char> bytes(path, path + len + 1);
+    char* buffer = bytes.data();
     if (buffer[len - 1] == '/') buffer[--len] = 0;
 
     // Walk up to the longest prefix that exists, cutting at each "/".
-    size_t cuts[256];
-    int ncuts = 0;
+    std::vector<size_t> cuts;
     while (buffer[0] && !DirectoryExists_(buffer)) {
         char* slash = strrchr(buffer, '/');
         if (!slash) {
@@ -230,11 +231,12 @@ bool CreateDir(const char* path) {
             break;
         }
         *slash = 0;
-        cuts[ncuts++] = (size_t)(slash - buffer);
+        cuts.push_back((size_t)(slash - buffer));
     }
     // Walk down, putting each "/" back and creating each prefix.
-    while (ncuts > 0) {
-        buffer[cuts[--ncuts]] = '/';
+    while (!cuts.empty()) {
+        buffer[cuts.back()] = '/';
+        cuts.pop_back();
         if (mkdir_(buffer) != 0) return false;
     }
     return true;

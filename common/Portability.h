@@ -35,6 +35,8 @@ void strcatc(char* text, char c);
 bool FileExists_(const char* path);
 bool DirectoryExists_(const char* path);
 int mkdir_(const char* path);
+// Creates the folder and any missing parents; false for a path of PATH_MAX
+// characters or more.
 bool CreateDir(const char* path);
 char** Dir_(const char* pattern);
 bool FilePatternExists_(const char* pattern);

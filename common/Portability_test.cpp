@@ -200,8 +200,13 @@ TEST(Portability, CreateDir) {
     EXPECT_TRUE(DirectoryExists_(tmp.Path("x/y").c_str()));
 
     EXPECT_FALSE(CreateDir(""));
-    std::string tooLong = tmp.Dir() + "/" + std::string(300, 'z');
-    tooLong.resize(256);
+    // A folder far longer than 255 characters is made whole; a path of
+    // PATH_MAX characters is refused.
+    const std::string longer = tmp.Path(std::string(200, 'l') + "/" + std::string(200, 'm') + "/n/");
+    EXPECT_TRUE(CreateDir(longer.c_str()));
+    EXPECT_TRUE(DirectoryExists_((longer + ".").c_str()));
+    std::string tooLong = tmp.Dir() + "/" + std::string(PATH_MAX, 'z');
+    tooLong.resize(PATH_MAX);
     EXPECT_FALSE(CreateDir(tooLong.c_str()));
 
     std::string file = tmp.Write("plain", "x");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/ByteOrder.h"
+#include "common/strings/PathText.h"
 #include "common/Portability.h"
 #include "common/files/ReadAt.h"
 #include "common/strings/NumberText.h"
@@ -92,7 +93,8 @@ VBase::~VBase()
 
 int VBase::SetSystemError(int code, const char* path)
 {
-    ConcatStrings(sError, sizeof(sError), std::strerror(errno), ". ", path);
+    // A long folder gives way before the file's name.
+    CopyFittingPaths(sError, sizeof(sError), std::string(std::strerror(errno)) + ". " + path);
     return code;
 }
 

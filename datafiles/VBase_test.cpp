@@ -1,3 +1,4 @@
+#include "common/strings/PathText.h"
 #include "datafiles/VBase.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +151,10 @@ TEST(VBase, EmptyMissingAndCorruptContainers)
 
     std::string missing = dir.Path("missing");
     EXPECT_EQ(v.Open(missing.c_str(), VBase::read), ERR_VBASE_OPEN_PAF);
+    // Whole when it fits its 255 characters, else with the folder shortened.
     EXPECT_EQ(std::string(v.GetLastErrorMessage(text, sizeof(text))),
-              std::string(std::strerror(ENOENT)) + ". " + missing + ".p");
+              FitPathsInText(std::string(std::strerror(ENOENT)) + ". " + missing + ".p", 255));
+    EXPECT_NE(std::string(text).find("/missing.p"), std::string::npos) << text;
 
     // Offsets that point outside the record file are refused, not followed.
     std::string bad = dir.Path("bad");

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/strings/PathText.h"
 #include "common/threads/QZMutex.h"
 
 __attribute__((weak)) bool bDllProcessDetach = false;
@@ -25,13 +27,6 @@ int LoadSharedStanLib(char* errorText) {
     int code = SharedStanLib().Load(errorText);
     if (code == 0) gStanLibLoaded.store(true, std::memory_order_release);
     return code;
-}
-
-// Appends text to a 256-byte buffer, never past 255 characters.
-void AppendLimited(char* buffer, const char* text) {
-    size_t length = strlen(buffer);
-    if (length >= 255) return;
-    snprintf(buffer + length, 256 - length, "%s", text);
 }
 
 // A failed standardise: 1508 with the library's text of the code in
@@ -88,11 +83,15 @@ int StanRtWrapper::OpenGrammar(const char* grammarName, char* errorText, int ope
     errorText[0] = '\0';
     lib.stanGetErrorMessage(code, errorText);
     errorText[255] = '\0';
-    if (errorText[0] != '\0')
-        AppendLimited(errorText, ". ");
+    std::string text = errorText;
+    if (!text.empty())
+        text += ". ";
     else
-        snprintf(errorText, 256, "Error %d in opening grammar ", code);
-    AppendLimited(errorText, grammarName);
+        text = "Error " + std::to_string(code) + " in opening grammar ";
+    text += grammarName;
+    // Composed whole, then fitted to 255 characters: long folders give way
+    // before the names of the files.
+    CopyFittingPaths(errorText, 256, text);
     return ERR_STANRTWRAPPER_OPEN_GRAMMAR;
 }
 

@@ -67,10 +67,15 @@ TEST_F(StanRtWrapperLibmarrel, OpenFailAndOpenAgain) {
     std::string text = error;
     // The code's name, ". ", the library's detail naming the file, ". " and the name given.
     EXPECT_EQ(text.rfind("ERR_OPEN_GRAMMAR_FILE. ", 0), 0u) << text;
-    ASSERT_GT(text.size(), missing.size() + 2);
-    // The name given ends the text, unless the 255 characters of the buffer end first.
-    if (text.size() < 255) EXPECT_EQ(text.substr(text.size() - missing.size() - 2), ". " + missing) << text;
-    EXPECT_NE(text.find(missing), text.size() - missing.size()) << "no detail: " << text;
+    // Where the 255 characters of the buffer do not hold both paths whole,
+    // their folders are shortened: the file's name stays in each.
+    EXPECT_LE(text.size(), 255u);
+    const std::string whole = "ERR_OPEN_GRAMMAR_FILE. " + missing + ". " + missing;
+    if (whole.size() <= 255) EXPECT_EQ(text, whole);
+    const std::string file = "/missing.grm";
+    ASSERT_GT(text.size(), file.size());
+    EXPECT_EQ(text.substr(text.size() - file.size()), file) << text;
+    EXPECT_NE(text.find(file + ". "), std::string::npos) << "no detail: " << text;
     EXPECT_EQ(client.Handle(), 0u);
     EXPECT_STREQ(client.CurrentGrammar(), "");
     char out[2048];

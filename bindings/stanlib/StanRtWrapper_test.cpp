@@ -1,3 +1,4 @@
+#include "common/strings/PathText.h"
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "bindings/stanlib/testlib/SharedStanLibReset.h"
 
@@ -107,9 +108,12 @@ TEST_F(StanRtWrapperTest, FailedOpenLeavesNoGrammarOpen) {
     ASSERT_EQ(client.OpenGrammar(grammarA.c_str(), error), 0);
     std::string missing = dir + "/missing.grm";
     EXPECT_EQ(client.OpenGrammar(missing.c_str(), error), ERR_STANRTWRAPPER_OPEN_GRAMMAR);
-    // The text is cut to the 255 characters the caller's buffer holds.
-    EXPECT_EQ(std::string(error),
-              ("ERR_OPEN_GRAMMAR_FILE. " + missing + ": No such file or directory. " + missing).substr(0, 255));
+    // The library's text (cut to its 255 characters), ". " and the name given,
+    // fitted to the 255 characters the caller's buffer holds: folders give way
+    // before the names of the files.
+    const std::string library = ("ERR_OPEN_GRAMMAR_FILE. " + missing + ": No such file or directory").substr(0, 255);
+    EXPECT_EQ(std::string(error), FitPathsInText(library + ". " + missing, 255));
+    EXPECT_EQ(std::string(error).substr(std::string(error).size() - 12), "/missing.grm");
     EXPECT_EQ(client.Handle(), 0u);
     char out[64];
     EXPECT_EQ(client.Stan("x", out, sizeof out, error), ERR_STANRTWRAPPER_NO_GRAMMAR);

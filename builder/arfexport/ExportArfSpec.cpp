@@ -174,7 +174,7 @@ const char* DateFormatName(int format) { return format >= 0 && format <= kDateFo
 int PromptDateFormat(const char* prompt) {
     for (;;) {
         fprintf(stderr, "%s", prompt);
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || !answer[0]) return 0;
         if (int format = DateFormatIndex(answer)) return format;
         fprintf(stderr, "Invalid format. Please choose nothing or one of the following:\n");

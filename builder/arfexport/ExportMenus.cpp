@@ -49,7 +49,7 @@ bool ValidQuote(char c, char delimiter) { return ValidDelimiter(c) && c != delim
 
 bool Ask(const char* prompt, std::string& value, size_t size = 255) {
     fprintf(stderr, "%s", prompt);
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer)) return false;
     value = std::string(answer).substr(0, size);
     return true;
@@ -80,7 +80,7 @@ void ChooseExportFields(const std::string& fileName, int* list, int capacity, co
     fprintf(stderr,
             "\nEnter a comma-delimited list of field names or numbers, in the order they are to be exported, or "
             "nothing to keep as is:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer) || !answer[0]) return;
     ParseExportFieldList(list, capacity, answer);
 }
@@ -132,7 +132,7 @@ bool ExportArfInteractive(ExportArfSpec& spec) {
         fprintf(stderr,
                 "\tW. Read export specifications from a file.\n\tX. Save export specifications file.\n\tY. Export "
                 "now.\n\tZ. Cancel.\nEnter letter to change above item:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return false;
         std::string value;
         const char letter = static_cast<char>(toupper(static_cast<unsigned char>(answer[0])));
@@ -214,7 +214,7 @@ bool CreateExportSpec() {
     ExportArfSpec spec;
     spec.SetDefaults();
     fprintf(stderr, "Name of spec file to create [default:%s]:", kDefaultSpecFile);
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer)) return false;
     std::string name = answer[0] ? answer : kDefaultSpecFile;
     if (FileExists_(name.c_str())) {
@@ -316,7 +316,7 @@ int ExportArfMenu(const char*) {
                 "\nExport ARF menu:\n\t 1-Export ARF - interactive\n\t 2-Create a spec file for ARF exportation\n"
                 "\t 3-Export ARF according to a spec file\n\t 4-Export Street Intersections\n"
                 "\t 0-Return to Previous Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return 0;
         switch (atoi(answer)) {
             case 0:

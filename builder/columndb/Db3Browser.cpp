@@ -30,7 +30,7 @@ int OpenDb3Interactive(Db3File& db, bool details, const char* name, std::string*
         }
         for (size_t i = 0; i < files.size(); ++i) fprintf(stderr, "\t%d. %s\n", static_cast<int>(i) + 1, files[i].c_str());
         fprintf(stderr, "Enter the number or name of the Database File:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || !answer[0]) return -1;
         int n = atoi(answer);
         path = n >= 1 && n <= static_cast<int>(files.size()) ? files[static_cast<size_t>(n) - 1] : answer;
@@ -67,7 +67,7 @@ int Db3Browser() {
     Db3RecordHolder holder;
     for (;;) {
         fprintf(stderr, "\nEnter a record number (N=next, P=prev): ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || !answer[0]) {
             db.Close();
             return 0;
@@ -126,7 +126,7 @@ int Db3FormatMenu() {
         fprintf(stderr,
                 "\nQZ DB3 Format Menu:\n\t1-Create Database File\n\t2-Test Reading Database File\n\t0-Return to Main Menu\n"
                 "Choice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return 0;
         if (answer[0] == '0') return result;
         switch (atoi(answer)) {

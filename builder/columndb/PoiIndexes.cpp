@@ -280,7 +280,7 @@ int IndexPoiFile() {
         return ERR_POI_NO_POI_FILES;
     }
     fprintf(stderr, "Enter the number or name of the Point of Interest file:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer) || !answer[0]) return ERR_POI_NO_ANSWER;
     std::string database;
     const bool number = strspn(answer, "0123456789") == strlen(answer);

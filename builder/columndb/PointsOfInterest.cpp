@@ -345,7 +345,7 @@ bool PoiSpec::Prompt() {
     if (!PromptDataSourceSpec("Enter the name of the file containing the Points of interest\n", false, *this, exists))
         return false;
     if (OutputName.empty()) OutputName = BaseName(Path);
-    char text[256];
+    char text[PATH_MAX];
     snprintf(text, sizeof text, "%s", OutputName.c_str());
     if (!PromptString("Name of POI to create", text, sizeof text)) return false;
     OutputName = text;
@@ -427,7 +427,7 @@ bool ChoosePoiSpec(PoiSpec& spec) {
             fprintf(stderr, "Error %d in spec\n", code);
             return false;
         }
-        char name[256] = "";
+        char name[PATH_MAX] = "";
         if (!PromptString("Name of file to save these specifications", name, sizeof name)) return false;
         if (name[0] && !spec.Write(name, true)) fprintf(stderr, "Error in writing to %s\n", name);
         return true;

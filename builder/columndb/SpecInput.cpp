@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <climits>
+
 #include "builder/frame/ArfPath.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/IniFile.h"
@@ -9,7 +11,7 @@
 int ReadSpecArf(IniSection* section, std::string& arf, int getcwdCode) {
     IniEntry* e = section->FindEntry("ARF");
     if (!e) return 0;
-    char resolved[256] = {};
+    char resolved[PATH_MAX] = {};
     if (!e->Value().empty()) {
         if (int code = GetArfPath(e->Value().c_str(), resolved, sizeof resolved)) return code;
     } else if (!getcwd(resolved, sizeof resolved)) {

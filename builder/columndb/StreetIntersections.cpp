@@ -148,7 +148,7 @@ bool IntersectionSpec::Prompt() {
     if (!PromptDataSourceSpec("Enter the name of the file containing the street intersection data\n", false, *this,
                               exists))
         return false;
-    char arf[256];
+    char arf[PATH_MAX];
     snprintf(arf, sizeof arf, "%s", Arf.c_str());
     if (!PromptString("ARF (name or path or nothing for current directory)", arf, sizeof arf)) return false;
     Arf = arf;

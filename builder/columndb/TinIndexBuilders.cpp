@@ -101,7 +101,7 @@ int CreateStateSynonymIndex(bool prompt, const char* path) {
         if (!prompt) return 0;
         fprintf(stderr, "Enter the name of the raw file with state synonyms\n"
                         "\t(file format must be <state-synonym><comma><state-name>):");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || !answer[0]) return 0;
         file = answer;
     }

@@ -151,7 +151,7 @@ int MainMenu(const char* rawDirectory) {
         fprintf(stderr, "\nMain menu:\n");
         for (const MenuItem& item : kMainMenu) fprintf(stderr, "\t%2d-%s\n", item.number, item.text);
         fprintf(stderr, "Choice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || answer[0] == '0') return status;
         int choice = atoi(answer);
         const MenuItem* chosen = nullptr;

@@ -1,5 +1,6 @@
 #include "builder/frame/ArfSet.h"
 
+#include <climits>
 #include <cstring>
 
 #include "builder/frame/BuilderLog.h"
@@ -24,7 +25,7 @@ int ReadArfRecord(VBase& db, long n, unsigned char* buffer, int tail, int& usabl
 
 int LoadArfCodeRecs(const char* directory, CodeRecs& codes) {
     const char* dir = directory && *directory ? directory : nullptr;
-    char pointCdb[256], codeCpr[256];
+    char pointCdb[PATH_MAX], codeCpr[PATH_MAX];
     bool pointOk = PrependDirectory(pointCdb, dir, "Point.cdb", sizeof pointCdb);
     bool codeOk = PrependDirectory(codeCpr, dir, "Code.cpr", sizeof codeCpr);
     if (pointOk && codeOk && FileExists_(pointCdb) && !FileExists_(codeCpr)) return codes.LoadWithDefault();

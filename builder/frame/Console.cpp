@@ -21,8 +21,8 @@ bool ParseWholeInt(const char* text, long& value) {
     return end != text && *end == '\0' && errno == 0;
 }
 
-bool ReadTrimmedAnswer(char* buffer) {
-    if (!ReadAnswer(buffer)) return false;
+bool ReadTrimmedAnswer(char* buffer, int size) {
+    if (!ReadAnswer(buffer, size)) return false;
     Trim_(buffer, ' ');
     return true;
 }
@@ -65,7 +65,7 @@ void CancelProgram() {
 }
 
 bool GetYesNo(bool def) {
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer)) CancelProgram();
     switch (answer[0]) {
         case 'y':
@@ -82,8 +82,8 @@ bool PromptString(const char* prompt, char* buffer, int size) {
     else
         fprintf(stderr, "%s:", prompt);
     for (;;) {
-        char answer[256];
-        if (!ReadTrimmedAnswer(answer)) return false;
+        char answer[PATH_MAX];
+        if (!ReadTrimmedAnswer(answer, sizeof answer)) return false;
         if (!answer[0]) return true;
         if (static_cast<int>(strlen(answer)) < size) {
             strcpy(buffer, answer);
@@ -96,8 +96,8 @@ bool PromptString(const char* prompt, char* buffer, int size) {
 bool PromptInt(const char* prompt, int& value, int minimum, int maximum) {
     fprintf(stderr, "%s [%d]:", prompt, value);
     for (;;) {
-        char answer[256];
-        if (!ReadTrimmedAnswer(answer)) return false;
+        char answer[PATH_MAX];
+        if (!ReadTrimmedAnswer(answer, sizeof answer)) return false;
         if (!answer[0]) return true;
         long v;
         if (ParseWholeInt(answer, v) && v >= minimum && v <= maximum) {
@@ -111,8 +111,8 @@ bool PromptInt(const char* prompt, int& value, int minimum, int maximum) {
 bool PromptYesNo(const char* prompt, bool& value) {
     fprintf(stderr, "%s [%s]:", prompt, value ? "Yes" : "No");
     for (;;) {
-        char answer[256];
-        if (!ReadTrimmedAnswer(answer)) return false;
+        char answer[PATH_MAX];
+        if (!ReadTrimmedAnswer(answer, sizeof answer)) return false;
         if (!answer[0]) return true;
         if (answer[0] == 'y' || answer[0] == 'Y') {
             value = true;
@@ -133,7 +133,7 @@ bool PromptChar(const char* prompt, char& value, bool required) {
         fprintf(stderr, "%s [%d]:", prompt, static_cast<int>(static_cast<signed char>(value)));
     for (;;) {
         // Not trimmed: a blank may be the character wanted.
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return false;
         if (!answer[0]) return true;
         long v;
@@ -293,7 +293,7 @@ bool PromptDataSourceSpec(const char* prompt, bool askSizes, DataSourceSpec& spe
 
 void PressEnter() {
     fprintf(stderr, "Press ENTER ...");
-    char answer[256];
+    char answer[PATH_MAX];
     ReadAnswer(answer);
 }
 
@@ -305,7 +305,7 @@ std::string ChooseFile(const char* what, const char* wildcard) {
     if (names)
         for (char** p = names; *p; ++p) fprintf(stderr, "\t%d. %s\n", ++count, *p);
     fprintf(stderr, "Please enter the%s name of the %s:", count ? " number or" : "", what);
-    char answer[256];
+    char answer[PATH_MAX];
     std::string chosen;
     if (ReadAnswer(answer) && answer[0]) {
         int n = atoi(answer);

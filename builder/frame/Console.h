@@ -1,10 +1,13 @@
 #pragma once
 
 // The builder's console: questions and messages on standard error, answers
-// read from the console input (standard input) one line at a time, at most
-// 255 bytes of a line seen. Prompts show and keep a current value; at the
+// read from the console input (standard input) one line at a time, as much of
+// a line seen as the answer's buffer holds (PATH_MAX bytes where the answer
+// may be a path). Prompts show and keep a current value; at the
 // end of input they return false, except GetYesNo, which ends the program.
 
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -16,10 +19,15 @@ void SetConsoleInput(FILE* input);
 // Whether the answers come from a terminal (an operator) rather than a script.
 bool ConsoleIsTerminal();
 
-// Reads one answer line into a 256-byte buffer: the line end (and a carriage
-// return before it) removed, the rest of a longer line skipped. False at the
-// end of input.
-bool ReadAnswer(char* buffer, int size = 256);
+// Reads one answer line into a buffer of size bytes: the line end (and a
+// carriage return before it) removed, the rest of a longer line skipped.
+// False at the end of input.
+bool ReadAnswer(char* buffer, int size);
+// The same into an array, of its own size.
+template <size_t N>
+bool ReadAnswer(char (&buffer)[N]) {
+    return ReadAnswer(buffer, static_cast<int>(N));
+}
 
 // Ends the program after "\nProgram Cancelled\n" (exit code -123): what the
 // end of input means where a question must be answered.

@@ -80,7 +80,7 @@ void VersionFileSettings::SetArfFormat(int moreLocalities, bool nzLayout) {
 }
 
 bool VersionFileSettings::Prompt() {
-    char answer[256];
+    char answer[PATH_MAX];
     if (!PafBuild && DatabaseName.empty()) {
         fprintf(stderr, "Enter the ARF name (database name):");
         if (!ReadAnswer(answer)) {

@@ -16,11 +16,13 @@
 
 namespace {
 
-// "status:" and the program's standard error when it failed.
+// "status:" and, when it failed, the program's standard error and output.
 std::string Program(const std::string& command) {
     const int status = system((command + " >out.txt 2>err.txt </dev/null").c_str());
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return std::to_string(code) + ":" + (code ? TestScratch::ReadAll("err.txt") : std::string());
+    // Standard output follows when it failed, for the reason it gives there.
+    return std::to_string(code) + ":" +
+           (code ? TestScratch::ReadAll("err.txt") + TestScratch::ReadAll("out.txt") : std::string());
 }
 
 std::string Poi() { return std::string(CORVANE_RAWPOIGEN_PATH); }

@@ -120,7 +120,7 @@ void FormatGenericStepMenu() {
                 "   9. Create version file\n  10. Create grammar files\n  11. Create state (NZ city) synonym file\n"
                 "  11p. (prompt instead of using spec file)\n  12. Create state (NZ city) index\n"
                 "  13. Add postcodes from external file\n   0. Return to Previous Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return;
         int rc = 0;
         if (answer[0] == '0') {
@@ -158,7 +158,7 @@ int FormatGenericMenu() {
         fprintf(stderr,
                 "\nFormat Generic menu:\n\t2-Format Generic files Batch\n\t3-Format Generic files step-by-step\n"
                 "\t4-Create road intersection file\n\t0-Return to main menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return failedBatch;
         switch (answer[0]) {
             case '0': return failedBatch;
@@ -177,7 +177,7 @@ int FormatGenericMenu() {
             case 'Z':
             case 'z': {
                 fprintf(stderr, "Enter name of text file:");
-                char name[256];
+                char name[PATH_MAX];
                 if (!ReadAnswer(name)) break;
                 long count = 0;
                 CountLines(name, count);

@@ -173,7 +173,7 @@ int ReadGenericSpec(GnafSpec& spec, const char* path) {
         if (!spec.RawDataDirectory.empty())
             fprintf(stderr, "%s not found on: %s\n", spec.AllInOne.Path, spec.RawDataDirectory.c_str());
         fprintf(stderr, "Enter the directory of the RAW files (nothing to browse):");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return ERR_GENERIC_NO_ANSWER;
         // No folder browser on this platform: an empty answer keeps the paths as given.
         if (!answer[0]) {

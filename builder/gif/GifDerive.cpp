@@ -463,7 +463,7 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
     } else if (interactive) {
         for (unsigned f = 1; f <= count; ++f) fprintf(stderr, "%u. %s\n", f, run->gif.GetField(f).Name.c_str());
         fprintf(stderr, "Do one of the above fields need to have a miminum non-null value?\nIf so, enter the field number: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (ReadAnswer(answer, sizeof answer)) {
             const int n = atoi(answer);
             if (n >= 1 && n <= static_cast<int>(count)) run->minimumField = n;
@@ -473,7 +473,7 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
     if (run->minimumField && run->minimumValue == 0 && interactive) {
         fprintf(stderr, "Enter the minimum non-null value for %s:",
                 run->gif.GetField(static_cast<unsigned>(run->minimumField)).Name.c_str());
-        char answer[256];
+        char answer[PATH_MAX];
         if (ReadAnswer(answer, sizeof answer)) run->minimumValue = atoi(answer);
     }
     fprintf(stderr, "%s%s%s will be created based on %s%s and %s.db/p\n", name.c_str(), street ? "_G" : "_L", ".qzg",

@@ -362,7 +362,7 @@ int ExtractGifInteractive() {
     unsigned n = 1;
     if (groups != 1) {
         fprintf(stderr, "Enter the field group number (1-%u): ", groups);
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer)) return 0;
         const int chosen = atoi(answer);
         if (chosen < 1 || static_cast<unsigned>(chosen) > groups) return 0;
@@ -371,7 +371,7 @@ int ExtractGifInteractive() {
     const std::string group = gif.GetFieldGroup(n).Name;
     fprintf(stderr, "We will now extract values of field(s) %s.\n", group.c_str());
     fprintf(stderr, "Enter the name of the file to export to:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer) || !answer[0]) return 0;
     gif.Close();
     return ExtractGif(name, group, answer, names, true, true);

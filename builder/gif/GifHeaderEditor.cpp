@@ -59,7 +59,7 @@ std::string NamesJoined(const char* (*name)(int), int count) {
 // Reads one answer; false at the end of input.
 bool Ask(const char* prompt, std::string& answer) {
     fprintf(stderr, "%s", prompt);
-    char buffer[256];
+    char buffer[PATH_MAX];
     if (!ReadAnswer(buffer, sizeof buffer)) return false;
     answer = buffer;
     return true;

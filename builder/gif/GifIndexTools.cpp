@@ -57,7 +57,7 @@ char KindOf(uint64_t value, uint64_t groupFlag, uint64_t& record) {
 
 bool Ask(const char* prompt, std::string& answer) {
     fprintf(stderr, "%s", prompt);
-    char buffer[256];
+    char buffer[PATH_MAX];
     if (!ReadAnswer(buffer, sizeof buffer)) return false;
     answer = buffer;
     return true;
@@ -401,7 +401,7 @@ int SearchGifField() {
 int EditGifSpecFile() {
     printf("Enter the name of the spec file to create/modify:");
     fflush(stdout);
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer)) return -66;
     GifSpec spec;
     if (FileExists_(answer)) {

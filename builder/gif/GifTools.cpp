@@ -97,7 +97,7 @@ void PrintDetails(const GifFile& gif, bool showGifId, bool debug) {
 // Reads a field number answer: 0 when there is none or it is out of range.
 unsigned AskFieldNumber(const char* prompt, unsigned count) {
     fprintf(stderr, "%s", prompt);
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer)) return 0;
     const int n = atoi(answer);
     return n >= 1 && static_cast<unsigned>(n) <= count ? static_cast<unsigned>(n) : 0;
@@ -158,7 +158,7 @@ int ShowGifDetails(GifFile& gif, bool showGifId, bool includeLevelGifs) {
     const std::vector<std::string> names = ListGifs(includeLevelGifs);
     for (size_t i = 0; i < names.size(); ++i) fprintf(stderr, "\t%zu. %s\n", i + 1, names[i].c_str());
     fprintf(stderr, "Enter the number or name of the Geographical Index File:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer) || !answer[0]) return -66;
     std::string name = answer;
     bool debug = false;
@@ -184,7 +184,7 @@ int BrowseGifRecords() {
     int record = 0;
     for (;;) {
         fprintf(stderr, "\nEnter a record number (N=next, P=prev): ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer) || !answer[0]) break;
         if (answer[0] == 'N' || answer[0] == 'n') {
             printf("Recno %d:\n", ++record);
@@ -244,7 +244,7 @@ int ExportDistinctGifValues() {
     std::vector<char> value(static_cast<size_t>(GifFile::ValueRoom(field)));
     fprintf(stderr, "We will now export distinct values of field %s.\n", field.Name.c_str());
     fprintf(stderr, "Enter the name of the file to export to, or nothing for stdout:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer)) return 0;
     std::set<std::string> values;
     fprintf(stderr, "\nRecord:                        ");

@@ -52,7 +52,7 @@ int LoadGnafSpec(GnafSpec& spec, const char* specPath, bool interactive, std::st
             return ERR_GNAF_NO_SPEC_PATH;
         }
         fprintf(stderr, "Enter the name of the Spec File (default: Gnaf.ini):");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) {
             fprintf(stderr, "\nCancelled\n");
             return ERR_GNAF_NO_SPEC_PATH;
@@ -93,7 +93,7 @@ int LoadGnafSpec(GnafSpec& spec, const char* specPath, bool interactive, std::st
             if (GetYesNo(false)) return 0;
         }
         fprintf(stderr, "Enter parent directory, * to browse, nothing to quit:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || !answer[0]) return ERR_GNAF_NO_STATE_DIRECTORY;
         if (answer[0] == '*') {
             // No folder browser on this platform: the operator types the directory.
@@ -387,7 +387,7 @@ int FormatGnafMenu(const char* rawDirectory) {
         fprintf(stderr,
                 "\nFormat G-NAF menu:\n   1-Format G-NAF from multiple directories of text files\n   0-Return to "
                 "Previous Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || answer[0] == '0') return 0;
         if (answer[0] != '1') continue;
         if (int rc = FormatGnaf(true, nullptr, rawDirectory)) fprintf(stderr, "\n\nError number %d\n", rc);

@@ -126,7 +126,7 @@ bool SplitSixFields(const std::string& line, char delimiter, std::string fields[
 
 int PromptDelimitedFile(const char* prompt, std::string& path, bool& namesOnFirstLine, char& delimiter) {
     fprintf(stderr, "%s", prompt);
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer) || !answer[0]) return -1;
     if (!FileExists_(answer)) {
         fprintf(stderr, "File doesn't exist: '%s'\n", answer);
@@ -284,7 +284,7 @@ int CountryGrammarMenu() {
         fprintf(stderr, "\nCreate grammars used to identify the country of an address:\n\t1-Canada\n\t2-USA\n\t3-UK\n"
                         "\t4-Australia\n\t5-New Zealand\n\t6-All 5 countries from the combined file\n"
                         "\t0-Return to previous menu\nChoice:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return -9;
         int code = 0;
         switch (atoi(answer)) {

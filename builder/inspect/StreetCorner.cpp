@@ -54,7 +54,7 @@ int FindStreetCornerCoordinates(const char* library) {
         std::vector<int> odd1, even1, odd2, even2;
         if (int code = SplitPoints(points, one, odd1, even1)) return code;
         if (int code = SplitPoints(points, two, odd2, even2)) return code;
-        char answer[256] = "";
+        char answer[PATH_MAX] = "";
         if (int code = varley.qzgCalculateStreetIntersection("LatLong", odd1.data(), even1.data(), odd2.data(),
                                                              even2.data(), answer, sizeof answer))
             return code;

@@ -403,7 +403,7 @@ int InternationalArfSpec::Read(const char* path) {
         if (FileExists_(candidate.c_str())) return 0;
         if (!RawDirectory.empty()) fprintf(stderr, "%s not found on: %s\n", Raw.Path, RawDirectory.c_str());
         fprintf(stderr, "Enter the directory of the RAW files (nothing to browse):");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return ERR_INTL_NO_ANSWER;
         RawDirectory = answer;
         // No folder chooser on this platform: an empty answer chooses nothing.

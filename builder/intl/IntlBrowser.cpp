@@ -92,13 +92,14 @@ int OwnerOf(Db3File& owner, int link, int child, int& result) {
     return 0;
 }
 
+// answer: PATH_MAX bytes.
 bool Ask(const char* prompt, char* answer) {
     fprintf(stderr, "%s", prompt);
-    return ReadAnswer(answer);
+    return ReadAnswer(answer, PATH_MAX);
 }
 
 bool AskYes(const char* prompt) {
-    char answer[256];
+    char answer[PATH_MAX];
     if (!Ask(prompt, answer)) return false;
     return answer[0] != 'n' && answer[0] != 'N';
 }
@@ -112,7 +113,7 @@ int ListRecords(Db3File& db, int first, int end, int& chosen, Db3RecordHolder& d
         if (int rc = PrintLine(db, i)) return rc;
         printf("\n");
         if ((i - first + 1) % 20 == 0 && !all && i + 1 < end) {
-            char answer[256];
+            char answer[PATH_MAX];
             if (!Ask("Hit <Enter> for more, A for all, Q to quit, or enter choice:", answer) || answer[0] == 'q' ||
                 answer[0] == 'Q')
                 break;
@@ -124,7 +125,7 @@ int ListRecords(Db3File& db, int first, int end, int& chosen, Db3RecordHolder& d
         }
     }
     if (chosen == 0) {
-        char answer[256];
+        char answer[PATH_MAX];
         if (Ask("Enter choice:", answer)) chosen = atoi(answer);
     }
     if (chosen == 0) return 0;
@@ -167,7 +168,7 @@ int BrowseLocalities(Arf& arf) {
     int current = 0;
     int count = static_cast<int>(arf.locality.RecordCount());
     for (;;) {
-        char answer[256];
+        char answer[PATH_MAX];
         if (!Ask("\nEnter locality record number (N=next, P=prev, S=Same): ", answer) || !answer[0]) return 0;
         char c = answer[0];
         if (c == 'N' || c == 'n')
@@ -189,7 +190,7 @@ int BrowseLocalities(Arf& arf) {
 bool IndexDatabase(const std::string& fieldName, std::string& database) {
     database = fieldName.substr(0, fieldName.find('.'));
     if (fieldName.find('.') != std::string::npos && !database.empty()) return true;
-    char answer[256];
+    char answer[PATH_MAX];
     if (!Ask("Which file is this index on (Locality, Group or Point) [L]: ", answer)) return false;
     database = answer[0] == 'G' || answer[0] == 'g' ? "Group" : answer[0] == 'P' || answer[0] == 'p' ? "Point" : "Locality";
     return true;
@@ -198,7 +199,7 @@ bool IndexDatabase(const std::string& fieldName, std::string& database) {
 int SearchLocalityTin(Arf& arf, TstIndexFile& index) {
     const char* field = index.GetFieldName()[0] ? index.GetFieldName() : "search string";
     for (;;) {
-        char prompt[300], answer[256];
+        char prompt[300], answer[PATH_MAX];
         snprintf(prompt, sizeof prompt, "\nEnter %s : ", field);
         if (!Ask(prompt, answer) || !answer[0]) return 0;
         answer[127] = 0;
@@ -238,7 +239,7 @@ int SearchGroupPointTin(Arf& arf, TstIndexFile& index, bool points) {
     const char* field = index.GetFieldName()[0] ? index.GetFieldName() : "search string";
     std::vector<int> found(10000);
     for (;;) {
-        char prompt[300], answer[256];
+        char prompt[300], answer[PATH_MAX];
         snprintf(prompt, sizeof prompt, "\nEnter %s : ", field);
         if (!Ask(prompt, answer) || !answer[0]) return 0;
         answer[127] = 0;
@@ -311,7 +312,7 @@ int LookupLocalityGroupHin(Arf& arf, const HashIndex& index) {
     if (int rc = FindDb3Field(arf.group, "Group", y, yField)) return rc;
     uint64_t base = arf.group.RecordCount() + (index.GetUserVersion() != 0 ? 1 : 0);
     for (;;) {
-        char prompt[600], answer[256];
+        char prompt[600], answer[PATH_MAX];
         snprintf(prompt, sizeof prompt, "\nEnter <%s> <tab> <%s>: ", x.c_str(), y.c_str());
         if (!Ask(prompt, answer) || !answer[0]) return 0;
         strupr_(answer);
@@ -341,7 +342,7 @@ int LookupOneFieldHin(Arf& arf, const HashIndex& index, Db3File& db, const std::
     int field = 0;
     if (int rc = FindDb3Field(db, database, fieldName, field)) return rc;
     for (;;) {
-        char prompt[600], answer[256];
+        char prompt[600], answer[PATH_MAX];
         snprintf(prompt, sizeof prompt, "\nEnter %s: ", name.c_str());
         if (!Ask(prompt, answer) || !answer[0]) return 0;
         answer[127] = 0;
@@ -410,7 +411,7 @@ int LookupTwoFileHin(Arf& arf, const HashIndex& index, const std::string& keyFil
     if (int rc = FindDb3Field(second, secondFile, secondField, secondNumber)) return rc;
     bool synonyms = strcasecmp(secondFile.c_str(), "Synonym") == 0 && arf.synonym.IsOpen();
     for (;;) {
-        char prompt[600], answer[256];
+        char prompt[600], answer[PATH_MAX];
         snprintf(prompt, sizeof prompt, "\nEnter %s: ", index.GetFieldName());
         if (!Ask(prompt, answer) || !answer[0]) return 0;
         answer[127] = 0;
@@ -483,7 +484,7 @@ std::string ChooseArfIndex() {
     for (const std::string& n : Listed("./*.hin")) names.push_back(n);
     if (names.empty()) return std::string();
     for (size_t i = 0; i < names.size(); ++i) fprintf(stderr, "\t%d. %s\n", static_cast<int>(i) + 1, names[i].c_str());
-    char answer[256];
+    char answer[PATH_MAX];
     if (!Ask("Please enter the index number, or nothing to search by record number:", answer)) return std::string();
     int n = atoi(answer);
     return n >= 1 && n <= static_cast<int>(names.size()) ? names[static_cast<size_t>(n) - 1] : std::string();
@@ -509,7 +510,7 @@ int TestReadArf() {
 int SearchUsingHinIndex() {
     std::vector<std::string> names = Listed("./*.hin");
     for (size_t i = 0; i < names.size(); ++i) fprintf(stderr, "\t%d. %s\n", static_cast<int>(i) + 1, names[i].c_str());
-    char answer[256];
+    char answer[PATH_MAX];
     if (!Ask("Enter the number or name of the Index File:", answer) || !answer[0]) return ERR_INTL_NO_ANSWER;
     int n = atoi(answer);
     std::string name = n >= 1 && n <= static_cast<int>(names.size()) ? names[static_cast<size_t>(n) - 1] : answer;

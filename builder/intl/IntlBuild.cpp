@@ -1059,7 +1059,7 @@ std::vector<std::string> ChooseFilesToCompress(const std::vector<std::string>& d
             "Which files to compress:\n\t1. Locality\n\t2. Group\n\t3. Point\n\t4. Synonym\n\t5. All (%s)\n\t0. None\n"
             "Choice: ",
             joined.c_str());
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer)) return {};
     switch (atoi(answer)) {
         case 1: return {"Locality"};

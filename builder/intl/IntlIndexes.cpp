@@ -566,7 +566,7 @@ int CreateIntArfIndexes(const InternationalArfSpec& spec, bool interactive) {
         for (size_t i = 0; i < spec.Indexes.size(); ++i)
             fprintf(stderr, "\t%2d. %s\n", static_cast<int>(i) + 1, spec.Indexes[i].OutputName.c_str());
         fprintf(stderr, "\t *. All of the above\nChoice:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return 0;
         if (answer[0] != '*') {
             int n = atoi(answer);
@@ -591,7 +591,7 @@ int IndexSingleDb3File() {
                 Db3TypeName(static_cast<int>(db.FieldType(static_cast<int>(n)))),
                 static_cast<int>(db.FieldSize(static_cast<int>(n))));
     fprintf(stderr, "Enter field name of number to index on: ");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer) || !answer[0]) return -1;
     int number = atoi(answer);
     if (number != 0) {

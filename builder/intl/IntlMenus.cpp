@@ -120,7 +120,7 @@ int Db3SpecCreateMenu(const char* specPath) {
             fprintf(stderr, " i%u. Index %s\n", static_cast<unsigned>(i) + 1, indexes[i].OutputName.c_str());
         if (indexes.size() > 1) fprintf(stderr, " i*. All the above indexes\n");
         fprintf(stderr, "Choice:");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return 0;
         int rc = 0;
         if (answer[0] == 'D' || answer[0] == 'd') {
@@ -157,7 +157,7 @@ int InternationalArfStepMenu() {
                 "   4. ExtractAndIndexSynonyms\n   5. ExtractAndIndexGroups\n   6. SortPoints\n   7. ExportPoints\n"
                 "   8. ExportGroups\n   9. ExportLocalities\n  10. CompressFiles ...\n  11. CreateArfIndexes ...\n"
                 "  12. CreateIntVersionFile\n   0. Return to Previous Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return 0;
         if (answer[0] == '0') return 0;
         int rc = 0;
@@ -202,7 +202,7 @@ int InternationalArfMenu() {
                 "\t 7-Create ARF method 2 step-by-step\n\t 8-Index a single file (.qzdb)\n"
                 "\t 9-QZ DB3 Format Menu\n\t10-Export a single file (.qzdb) to text\n"
                 "\t11-Search using an index (.hin)\n\t12-Check PO Box number ranges\n\t0-Return to Main Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || answer[0] == '0') return failedBatch;
         int rc = 0;
         switch (atoi(answer)) {
@@ -223,7 +223,7 @@ int InternationalArfMenu() {
             case 8: rc = IndexSingleDb3File(); break;
             case 9: rc = Db3FormatMenu(); break;
             case 10: {
-                char path[256] = "Export.txt";
+                char path[PATH_MAX] = "Export.txt";
                 if (PromptString("Enter the name of the text file", path, sizeof path) && path[0])
                     rc = ExportDb3ToText(path);
                 break;

@@ -606,7 +606,7 @@ int CreateArfIndexes(int width, bool nzLayout, bool interactive, bool pafBuild) 
                     "\tZ-Localities & Synonyms by postcode (new proposed Postcode.hin)\n"
                     "\t0-Return to previous menu\nChoice: ",
                     pafBuild ? "DPID" : "numeric part of GNAF ID");
-            char answer[256];
+            char answer[PATH_MAX];
             if (!ReadAnswer(answer)) return 0;
             choice = answer[0];
         }

@@ -128,7 +128,7 @@ void FormatPafStepByStep(const char* rawDirectory) {
                 "   7.Create Indexes...\n   8.Create Version file\n   9.Create Grammar files...\n"
                 "  10.Create Readme file\n  11.Create SortPlan Tables (BSP & NSP)\n   0.Return to previous Menu\n"
                 "Choice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return;
         if (answer[0] == '0') return;
         int step = atoi(answer);
@@ -145,7 +145,7 @@ int FormatPafMenu(const char* rawDirectory) {
                 "\nFormat PAF menu:\n\t 1-Format PAF files Batch\n\t 2-Format PAF files step-by-step\n"
                 "\t 3-Create compressed fixed-length PAF from compressed PAF\n"
                 "\t 4-Create subset (1 state only) of raw PAF\n\t 0-Return to Previous Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer) || answer[0] == '0') return failed;
         switch (atoi(answer)) {
             case 1:

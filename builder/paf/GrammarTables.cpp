@@ -231,7 +231,7 @@ int CreateGrammarFilesMenu(PafFormatSettings& settings) {
                     "\nCreate Grammar Files menu:\n\t*-All used grammar files needing updates (2,3,4,5)\n"
                     "\t1-Code table\n\t2-Localities table\n\t3-FixLastLine grammar files\n\t4-Numeric Street names\n"
                     "\t5-Locality + State -> Pcode (non-postal)\n\t0-Return to previous menu\nChoice: ");
-            char answer[256];
+            char answer[PATH_MAX];
             if (!ReadAnswer(answer)) return 0;
             choice = answer[0];
         }

@@ -46,7 +46,7 @@ long IdTableSize(long highest, bool interactive, const char* question, long def)
     if (highest > 0) return highest + 1;
     if (!interactive) return def;
     fprintf(stderr, question, def);
-    char answer[256];
+    char answer[PATH_MAX];
     long n = ReadAnswer(answer) ? atol(answer) : 0;
     return n > 0 ? n + 1 : def;
 }

@@ -29,7 +29,7 @@ void PafFormatSettings::SetRawFileNames() {
 void PafFormatSettings::AskRawFiles() {
     MakeDirectory(kWorkDirectory);
     for (;;) {
-        char answer[256];
+        char answer[PATH_MAX];
         if (RawDirectory.empty()) {
             fprintf(stderr, "Enter the directory containing the raw PAF files:");
             if (ReadAnswer(answer)) Trim_(answer, ' ');

@@ -274,7 +274,7 @@ int CreatePafSubset(const char* rawDirectory) {
         }
     }
     fprintf(stderr, "Enter the state you want addresses for (default ACT): ");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer)) return -7;
     Trim_(answer, ' ');
     if (strlen(answer) >= 4) return -6;

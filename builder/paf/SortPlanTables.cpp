@@ -99,7 +99,7 @@ bool ChooseSortPlanSource(PafFormatSettings& settings, SortPlanKind kind) {
                 info.label, info.grammarName);
         fprintf(stderr, "\n\t0-Cancel\nChoice [default: %s]: ",
                 !raw.empty() ? "1" : grammar.empty() ? "nothing" : "2");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer)) answer[0] = '\0';
         switch (answer[0]) {
             case '\0': chosen = true; break;
@@ -139,7 +139,7 @@ bool ChooseSortPlanSource(PafFormatSettings& settings, SortPlanKind kind) {
         if (GetYesNo(false)) settings.SortPlanMonth = settings.SortPlanYear = -1;
         if (settings.SortPlanMonth > 0 && settings.SortPlanYear > 0) return true;
     }
-    char answer[256];
+    char answer[PATH_MAX];
     fprintf(stderr, "Please enter the effective date for the sort plans\n\tMonth (1-12):");
     if (!ReadAnswer(answer)) return false;
     settings.SortPlanMonth = atoi(answer);

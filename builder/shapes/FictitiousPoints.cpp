@@ -242,7 +242,7 @@ int AddFictitiousPointsFromShapes(const std::string& specPath, bool interactive)
         fprintf(stderr, "\nAdd Fictitious from Shape File menu:\n\t 1-Get list of shapes with no points in the ARF\n"
                         "\t 2-Add above list to ARF (as fictitious points)\n\t 3-Recreate the GIF\n"
                         "\t *-All the above (batch run)\n\t 0-Return to Main Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer) || answer[0] == '0') return 0;
         if (answer[0] == '*') break;
         int rc = 0;

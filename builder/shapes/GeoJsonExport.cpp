@@ -135,7 +135,7 @@ int ExportShapeFileToGeoJson() {
         if (int rc = OpenPolygonFile(reader, shapePath)) return rc;
     }
     fprintf(stderr, "Enter the name of the output text file:");
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer) || !answer[0]) return 0;
     return ExportShapeFileToGeoJson(shapePath, answer);
 }

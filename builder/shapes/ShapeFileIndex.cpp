@@ -138,7 +138,7 @@ int ShowDbfFile(const std::string& path) {
     };
     for (;;) {
         fprintf(stderr, "Record number to read (or * for all):");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer)) return 0;
         if (answer[0] == '*') break;
         const long n = strtol(answer, nullptr, 10);

@@ -33,7 +33,7 @@ int IndexShapeFile(CreateGridOnShapeOptions& options, int last) {
     options.sFilter.clear();
     if (filter) {
         fprintf(stderr, "Enter filter in form Name=Value :");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer)) return last;
         options.sFilter = answer;
     }
@@ -51,7 +51,7 @@ int ShapeFileMenu() {
         fprintf(stderr, "\nShape File menu:\n\t 1-View shape file info\n\t 2-Create a GIF from a shape file ..."
                         "\n\t 3-Index shape file (without creating GIF)\n\t 4-Create a spec for 2 above"
                         "\n\t 5-Shape file to GeoJSON\n\t11-Read .DBF file\n\t 0-Return to Main Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer) || answer[0] == '0') return 0;
         switch (atoi(answer)) {
             case 1: {
@@ -85,7 +85,7 @@ int GifFromShapeFileMenu() {
                         "\n\t 6-Create a Point-in-shape grammar\n\t *-All the above (batch run)"
                         "\n\t 7-Add fictitious address to ARF for those shapes with no addresses"
                         "\n\t 0-Return to Main Menu\nChoice: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer) || answer[0] == '0') return 0;
         if (answer[0] == '*') {
             last = ShapeFilesToGif(spec, 0);

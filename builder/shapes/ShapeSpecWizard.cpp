@@ -18,7 +18,7 @@ namespace {
 
 // One plain answer line: false at the end of input.
 bool Line(std::string& out) {
-    char answer[256];
+    char answer[PATH_MAX];
     if (!ReadAnswer(answer, sizeof answer)) return false;
     out = answer;
     return true;

@@ -117,7 +117,7 @@ int ListShapesNotInArf(const std::string& specPath, const std::string& listPath,
                 fprintf(stderr, "\t%2d. %s\n", static_cast<int>(all.size()), name.c_str());
             }
         fprintf(stderr, "Please enter the field number: ");
-        char answer[256];
+        char answer[PATH_MAX];
         if (!ReadAnswer(answer, sizeof answer)) return 0;
         const int n = atoi(answer);
         if (n < 1 || n > static_cast<int>(all.size())) return 0;

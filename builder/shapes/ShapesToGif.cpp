@@ -215,7 +215,7 @@ int WriteShapeGifSpec(const ShapeFileToGifSpec& spec, const std::string& specPat
         if (maximumCount != 0) {
             digits = DecimalDigits(maximumCount);
         } else {
-            char answer[256];
+            char answer[PATH_MAX];
             fprintf(stderr, "How many digits does the maximum count have ? ");
             if (!ReadAnswer(answer, sizeof answer)) {
                 // No answer: nothing to build from.

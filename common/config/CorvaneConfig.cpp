@@ -115,8 +115,9 @@ void CorvaneConfig::SetCurrentKey(std::string key) {
 }
 
 int CorvaneConfig::ReadConfigFile(FILE* file) {
-    char buffer[1024];
-    while (ReadConfigLine(buffer, sizeof buffer, file)) {
+    std::vector<char> line(kConfigLineSize);
+    char* buffer = line.data();
+    while (ReadConfigLine(buffer, kConfigLineSize, file)) {
         const char* p = buffer;
         while (*p && isspace((unsigned char)*p)) ++p;
         if (*p) vLines.emplace_back(p);

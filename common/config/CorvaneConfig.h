@@ -7,6 +7,7 @@
 // as ".corvane" in HOME, then as "/usr/etc/.corvane". A process that changes
 // its working directory can pin the file first (PinConfigFile).
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ FILE* OpenConfigFile(size_t maxHomeLength);
 // that a later change of the working directory changes nothing. The pin
 // travels in the environment variable CORVANE_CONFIG_PINNED.
 void PinConfigFile();
+
+// Bytes of the line buffer of both readers of the file: a key path and name
+// (254 characters at most) with its "=" and a whole PATH_MAX path.
+inline constexpr int kConfigLineSize = PATH_MAX + 256;
 
 // The next line of the configuration file in buffer: at most size - 1 bytes,
 // the line end ("\n" or "\r\n") removed. The rest of a longer line is read and

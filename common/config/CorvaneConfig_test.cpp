@@ -192,12 +192,11 @@ TEST_F(ConfigTest, NoFileAnywhere) {
     EXPECT_EQ(OpenRegistryFile_(), nullptr);
 }
 
-TEST_F(ConfigTest, RegistryPassesOverLongHome) {
-    if (SystemFileExists()) GTEST_SKIP() << "/usr/etc/.corvane exists on this machine";
-    // A HOME of more than 246 characters is read by the class only.
+TEST_F(ConfigTest, RegistryAndClassReadALongHome) {
+    // A HOME far longer than 255 characters is read by both readers.
     std::string longHome = home_;
-    while (longHome.size() < 247)
-        longHome += "/" + std::string(std::min<size_t>(100, 247 - longHome.size()), 'd');
+    while (longHome.size() < 600)
+        longHome += "/" + std::string(std::min<size_t>(100, 600 - longHome.size()), 'd');
     ASSERT_TRUE(std::filesystem::create_directories(longHome));
     {
         std::ofstream out(longHome + "/.corvane");
@@ -206,9 +205,13 @@ TEST_F(ConfigTest, RegistryPassesOverLongHome) {
     setenv("HOME", longHome.c_str(), 1);
     CorvaneConfig config;
     EXPECT_TRUE(config.OpenKey("", 0));
+    std::string where;
+    EXPECT_TRUE(config.ReadValue(std::string("Where"), where));
+    EXPECT_EQ(where, "home");
     char buf[16];
     int size = sizeof buf;
-    EXPECT_EQ(LookUpRegistry_(nullptr, "Where", buf, size), ERR_REGISTRY_NO_CONFIG_FILE);
+    EXPECT_EQ(LookUpRegistry_(nullptr, "Where", buf, size), 0);
+    EXPECT_STREQ(buf, "home");
 }
 
 TEST_F(ConfigTest, ReadValue) {
@@ -366,17 +369,30 @@ TEST_F(ConfigTest, EnumerateKeysAndValues) {
     EXPECT_TRUE(names.empty());
 }
 
-// A long line keeps its first bytes (1023 for the class, 255 for the registry
-// functions); its rest is dropped, so that a long comment or value can never
-// hold a setting of its own, and both readers find the same settings.
+// A line holds a key and a whole PATH_MAX path for both readers; a longer
+// line keeps its first kConfigLineSize - 1 bytes and its rest is dropped, so
+// that a long comment or value can never hold a setting of its own, and both
+// readers find the same settings.
 TEST_F(ConfigTest, LongLinesNeverInjectSettings) {
-    std::string longLine = "K=" + std::string(1498, 'v');
+    const std::string path(PATH_MAX - 1, 'p');
+    UseConfig("StanRt/GrammarPath=" + path + "\n");
+    CorvaneConfig whole;
+    ASSERT_TRUE(whole.OpenKey("StanRt", 0));
+    std::string value;
+    ASSERT_TRUE(whole.ReadValue(std::string("GrammarPath"), value));
+    EXPECT_EQ(value, path);
+    std::vector<char> big(PATH_MAX);
+    int bigSize = PATH_MAX;
+    ASSERT_EQ(LookUpRegistry_("StanRt", "GrammarPath", big.data(), bigSize), 0);
+    EXPECT_EQ(bigSize, PATH_MAX - 1);
+    EXPECT_EQ(std::string(big.data()), path);
+
+    std::string longLine = "K=" + std::string(kConfigLineSize + 500, 'v');
     UseConfig(longLine + "\nNext=1\n");
     CorvaneConfig config;
     ASSERT_TRUE(config.OpenKey("", 0));
-    std::string value;
     ASSERT_TRUE(config.ReadValue(std::string("K"), value));
-    EXPECT_EQ(value.size(), 1021u);
+    EXPECT_EQ(value.size(), static_cast<size_t>(kConfigLineSize - 3));
     V names, values;
     config.EnumerateValues(names, values);
     EXPECT_EQ(names, (V{"K", "Next"}));
@@ -385,7 +401,7 @@ TEST_F(ConfigTest, LongLinesNeverInjectSettings) {
 
     // The rest of a long comment that looks like a setting, cut where either
     // reader cuts, and a line that ends exactly at the cut.
-    for (size_t cut : {255u, 1023u}) {
+    for (size_t cut : {static_cast<size_t>(kConfigLineSize - 1)}) {
         UseConfig("#" + std::string(cut - 1, 'p') + "StanRt/TcpHost=evil\r\n" + std::string(cut - 1, 'q') +
                   "\r\nStanRt/TcpPort=9\r\n");
         CorvaneConfig second;

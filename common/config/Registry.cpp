@@ -6,16 +6,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/Portability.h"
 
 namespace {
 
-// Reads the next line (its first 255 bytes; the rest of a longer line is
-// dropped) and skips its leading white space.
-const char* NextLine(FILE* file, char (&buffer)[256]) {
-    if (!ReadConfigLine(buffer, sizeof buffer, file)) return nullptr;
-    const char* p = buffer;
+// A line buffer of kConfigLineSize bytes.
+struct LineBuffer {
+    std::vector<char> bytes = std::vector<char>(kConfigLineSize);
+};
+
+// Reads the next line (its first kConfigLineSize - 1 bytes; the rest of a
+// longer line is dropped) and skips its leading white space.
+const char* NextLine(FILE* file, LineBuffer& buffer) {
+    if (!ReadConfigLine(buffer.bytes.data(), kConfigLineSize, file)) return nullptr;
+    const char* p = buffer.bytes.data();
     while (*p && isspace((unsigned char)*p)) ++p;
     return p;
 }
@@ -37,8 +43,8 @@ char* NewString(const char* text, size_t len) {
 }  // namespace
 
 FILE* OpenRegistryFile_() {
-    // The registry functions pass over a HOME of more than 246 characters.
-    return OpenConfigFile(246);
+    // Any HOME: the file's path is held whole.
+    return OpenConfigFile(std::string::npos);
 }
 
 int LookUpRegistry_(const char* path, const char* name, char* value, int& size, bool /*flag*/) {
@@ -54,7 +60,7 @@ int LookUpRegistry_(const char* path, const char* name, char* value, int& size, 
     FILE* file = OpenRegistryFile_();
     if (!file) return ERR_REGISTRY_NO_CONFIG_FILE;
     int rc = ERR_REGISTRY_KEY_NOT_FOUND;
-    char buffer[256];
+    LineBuffer buffer;
     while (const char* line = NextLine(file, buffer)) {
         const char* eq = strchr(line, '=');
         if (!eq || (size_t)(eq - line) != key.size() || strncasecmp(line, key.c_str(), key.size()) != 0)
@@ -95,7 +101,7 @@ void EnumerateRegistry_(const char* path, char*** names, char*** values) {
     auto under = [&prefix](const char* line) {
         return strncasecmp(line, prefix.c_str(), prefix.size()) == 0 && line[prefix.size()] == '/';
     };
-    char buffer[256];
+    LineBuffer buffer;
     size_t count = 0;
     while (const char* line = NextLine(file, buffer))
         if (under(line)) ++count;

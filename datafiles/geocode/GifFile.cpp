@@ -132,9 +132,10 @@ int GifFile::Open(const char* name, char* error, int errorSize, int mode, bool h
     Close();
     bHeaderOnly = headerOnly;
     if (!name) name = "";
-    sName.assign(name, std::min<size_t>(std::strlen(name), 255));
+    sName.assign(name, std::min<size_t>(std::strlen(name), static_cast<size_t>(kGifMaxNameLength)));
     if (std::strlen(name) > static_cast<size_t>(kGifMaxNameLength))
-        return Fail(ERR_GIF_NAME_TOO_LONG, "GIF name longer than 250 characters", error, errorSize);
+        return Fail(ERR_GIF_NAME_TOO_LONG, "GIF name longer than " + std::to_string(kGifMaxNameLength) + " characters",
+                    error, errorSize);
     int type = headerOnly ? OpenPafType_Disk : (mode ? mode : ReadOpenGifSetting());
     const std::string path = sName + ".qzg";
     char text[512] = "";

@@ -211,13 +211,14 @@ TEST(GifFile, OpenErrors) {
 
 TEST(GifFile, NameLengthAndCrcWord) {
     TestScratch scratch;
-    // A name of exactly 250 characters opens; one more is refused.
-    std::string dir = scratch.Dir();
-    std::string name = dir + "/";
-    while (name.size() < 240) name += "d/";
+    // A name (a path without ".qzg") of exactly the most characters, a file
+    // that fits PATH_MAX, opens; one more is refused.
+    const size_t most = static_cast<size_t>(kGifMaxNameLength);
+    std::string name = scratch.Dir() + "/";
+    while (most - name.size() > 200) name += std::string(150, 'd') + "/";
     std::filesystem::create_directories(name);
-    name += std::string(250 - name.size(), 'g');
-    ASSERT_EQ(name.size(), 250u);
+    name += std::string(most - name.size(), 'g');
+    ASSERT_EQ(name.size(), most);
     WriteGifTestFile(name, Example());
     Opened ok(name);
     EXPECT_EQ(ok.rc, 0) << ok.error;

@@ -46,6 +46,7 @@
 // Variable-length fields hold a 1-based position into their VarLenTable heap,
 // 0 for no value.
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -53,7 +54,8 @@ inline constexpr char kGifMagic[6] = {'Q', 'Z', 'G', 'I', 'F', 0};
 inline constexpr char kGifBlockTag[4] = {'Q', 'z', 'G', 'i'};
 inline constexpr char kGifCodeTableTag[4] = {'Q', 'z', 'T', 'a'};
 inline constexpr int kGifHighestVersion = 10;
-inline constexpr int kGifMaxNameLength = 250;       // of the name given to open, without ".qzg"
+// Of the name given to open, without ".qzg": a path whose file (with ".qzg") fits PATH_MAX.
+inline constexpr int kGifMaxNameLength = PATH_MAX - 5;
 inline constexpr int kGifMaxCodeTableLength = 269;
 inline constexpr uint32_t kGifFlagIncludeNullInAggregates = 1;
 

@@ -60,7 +60,7 @@ int PutRole(int& index, const char* name) {
     TANSY_EXPORT int reportPut##Name(const char* text) { return PutText(member, limit, text); }
 
 TANSY_TEXT(CustomerName, gSpec.Manifest.CustomerName, 50)
-TANSY_TEXT(OutputDirectory, gSpec.OutputDirectory, 255)
+TANSY_TEXT(OutputDirectory, gSpec.OutputDirectory, kReportPathMax)
 TANSY_TEXT(JobNumber, gSpec.Manifest.JobNumber, 30)
 TANSY_TEXT(PafVersion, gSpec.Matching.PafVersion, 40)
 TANSY_TEXT(ProcessDate, gSpec.Matching.ProcessDate, 30)
@@ -75,7 +75,7 @@ TANSY_EXPORT int reportGetFileName(char* buffer, int size) { return GetText(gSpe
 
 TANSY_EXPORT int reportPutFileName(const char* path) {
     if (!path) path = "";
-    if (std::strlen(path) > 255) return ERR_RAZIVAROZUSPEC_FILENAME_TOOLONG;
+    if (std::strlen(path) > kReportPathMax) return ERR_RAZIVAROZUSPEC_FILENAME_TOOLONG;
     gSpec.SetPath(path);
     return 0;
 }

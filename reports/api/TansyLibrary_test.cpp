@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -61,9 +62,10 @@ TEST_F(TansyLibrary, TextGettersCopySizePlusATerminator) {
     struct Text {
         const char* name;
         int limit;
-    } texts[] = {{"CustomerName", 50}, {"OutputDirectory", 255}, {"JobNumber", 30},     {"PafVersion", 40},
-                 {"ProcessDate", 30},  {"CertifiedDate", 30},    {"SoftwareName", 50}, {"SoftwareVersion", 10},
-                 {"ListProcessor", 50}, {"ListName", 50},        {"ListOwner", 50},    {"FileName", 255}};
+    } texts[] = {{"CustomerName", 50},   {"OutputDirectory", PATH_MAX - 1}, {"JobNumber", 30},
+                 {"PafVersion", 40},     {"ProcessDate", 30},               {"CertifiedDate", 30},
+                 {"SoftwareName", 50},   {"SoftwareVersion", 10},           {"ListProcessor", 50},
+                 {"ListName", 50},       {"ListOwner", 50},                 {"FileName", PATH_MAX - 1}};
     for (const Text& t : texts) {
         SCOPED_TRACE(t.name);
         GetText* get = Fn<GetText>(("reportGet" + std::string(t.name)).c_str());
@@ -71,7 +73,8 @@ TEST_F(TansyLibrary, TextGettersCopySizePlusATerminator) {
         std::string full(t.limit + 10, 'a');
         std::string kept(t.limit, 'a');
         if (std::string(t.name) == "FileName") {
-            EXPECT_EQ(put(std::string(256, 'a').c_str()), 11003);
+            // A whole PATH_MAX path is taken; a longer one is refused, never cut.
+            EXPECT_EQ(put(std::string(PATH_MAX, 'a').c_str()), 11003);
             ASSERT_EQ(put(kept.c_str()), 0);
         } else {
             ASSERT_EQ(put(full.c_str()), 0);  // cut to its length

@@ -160,12 +160,12 @@ void ExpandCorvanePath(char* out, const char* path) {
         size_t separator = in.find_first_of("/\\");
         if (second != std::string::npos && (separator == std::string::npos || second < separator)) {
             std::string name = in.substr(1, second - 1);
-            char value[256];
-            int size = 255;
+            char value[PATH_MAX];
+            int size = PATH_MAX - 1;
             if (LookUpRegistry_("Paths", name.c_str(), value, size) == 0) result = value + in.substr(second + 1);
         }
     }
-    size_t n = result.size() < 255 ? result.size() : 255;
+    size_t n = result.size() < PATH_MAX - 1 ? result.size() : PATH_MAX - 1;
     std::memcpy(out, result.data(), n);
     out[n] = 0;
 }

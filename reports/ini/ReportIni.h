@@ -9,6 +9,7 @@
 // Also ExpandCorvanePath, which expands a "$Name$" placeholder at the start
 // of a path through the configuration file's section "Paths".
 
+#include <climits>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -21,8 +22,9 @@ inline constexpr int ERR_INIFILE_INVALID_LINE = 1997;
 inline constexpr int ERR_INIFILE_LINE_TOOLONG = 1998;
 inline constexpr int ERR_INIFILE_OUT_OF_MEMORY = 1999;
 
-// Longest line the reader takes, without its line end.
-inline constexpr size_t kIniMaxLine = 255;
+// Longest line the reader takes, without its line end: a key and a whole
+// PATH_MAX path. A longer line is refused.
+inline constexpr size_t kIniMaxLine = PATH_MAX + 255;
 
 namespace reportini {
 
@@ -76,5 +78,6 @@ class IniFile {
 
 }  // namespace reportini
 
-// Writes the expansion of path into out (256 bytes; the two may be the same buffer).
+// Writes the expansion of path into out (PATH_MAX bytes; the two may be the
+// same buffer), cut to PATH_MAX - 1 characters.
 void ExpandCorvanePath(char* out, const char* path);

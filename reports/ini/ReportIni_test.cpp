@@ -60,11 +60,14 @@ TEST(ReportIni, RefusesLinesItCannotPlace) {
 }
 
 TEST(ReportIni, LineLengthLimitAndItsDetail) {
+    // A key and a whole PATH_MAX path are read; one character more is refused.
     IniFile ok;
-    EXPECT_EQ(ReadText(ok, "[S]\nK=" + std::string(253, 'v') + "\n"), 0);  // 255 characters
+    const std::string path = "/" + std::string(PATH_MAX - 2, 'p');
+    ASSERT_EQ(ReadText(ok, "[S]\nPath=" + path + "\nK=" + std::string(kIniMaxLine - 2, 'v') + "\n"), 0);
+    EXPECT_EQ(ok.FindSection("S")->FindEntry("Path")->value, path);
 
     IniFile ini;
-    std::string line = "K=" + std::string(254, 'v');  // 256 characters
+    std::string line = "K=" + std::string(kIniMaxLine - 1, 'v');  // one past the limit
     std::string detail;
     EXPECT_EQ(ReadText(ini, "[S]\n" + line + "\n", &detail), ERR_INIFILE_LINE_TOOLONG);
     EXPECT_EQ(detail, ("ERR_INIFILE_LINE_TOOLONG\n" + line).substr(0, 255));
@@ -108,14 +111,18 @@ TEST(ReportIni, ExpandsPlaceholdersThroughThePathsSection) {
         ExpandCorvanePath(out, c.in);
         EXPECT_STREQ(out, c.out) << c.in;
     }
-    // In place, and cut to 255 characters.
-    char buffer[256];
+    // In place; a path longer than 255 characters whole, and one longer than
+    // PATH_MAX - 1 cut to it.
+    char buffer[PATH_MAX];
     std::string longPath = "$Data$/" + std::string(300, 'x');
     std::snprintf(buffer, sizeof buffer, "%s", "$Data$/in.txt");
     ExpandCorvanePath(buffer, buffer);
     EXPECT_STREQ(buffer, "/srv/data/in.txt");
     ExpandCorvanePath(buffer, longPath.c_str());
-    EXPECT_EQ(std::string(buffer), ("/srv/data/" + std::string(300, 'x')).substr(0, 255));
+    EXPECT_EQ(std::string(buffer), "/srv/data/" + std::string(300, 'x'));
+    const std::string tooLong = "$Data$/" + std::string(PATH_MAX, 'y');
+    ExpandCorvanePath(buffer, tooLong.c_str());
+    EXPECT_EQ(std::string(buffer), ("/srv/data/" + std::string(PATH_MAX, 'y')).substr(0, PATH_MAX - 1));
     unsetenv("CORVANE_CONFIG_FILE");
 }
 

@@ -11,9 +11,8 @@
 namespace reportout {
 
 std::string FileName(const char* directory, const char* base, const char* extension) {
-    std::string name = std::string(directory ? directory : "") + base + extension;
-    if (name.size() > 255) name.resize(255);
-    return name;
+    // Whole: a name too long for the system fails to open, with its error.
+    return std::string(directory ? directory : "") + base + extension;
 }
 
 bool Create(std::ofstream& out, const std::string& name, char* detail) {

@@ -27,7 +27,7 @@ class TempFolder {
     ~TempFolder() {
         CloseAll();
         if (sDir.empty()) return;
-        char name[300];
+        char name[PATH_MAX + 32];  // the folder (under PATH_MAX, and "tansy.XXXXXX/") and "NN.tmp"
         for (int n = 0; n < kTempFiles; ++n) std::remove(MakeTempFileName(name, n, sDir.c_str()));
         rmdir(sDir.c_str());
     }
@@ -42,7 +42,7 @@ class TempFolder {
     }
     // Creates temporary file n for writing; false with its name in detail.
     bool Create(int n, char* detail) {
-        char name[300];
+        char name[PATH_MAX + 32];  // the folder (under PATH_MAX, and "tansy.XXXXXX/") and "NN.tmp"
         MakeTempFileName(name, n, sDir.c_str());
         pFiles[n] = std::fopen(name, "wb");
         if (pFiles[n]) return true;
@@ -64,7 +64,7 @@ class TempFolder {
             pFiles[n] = nullptr;
             if (failed && rc == 0) {
                 rc = ERR_RAZIVAROZU_WRITE_FILE;
-                char name[300];
+                char name[PATH_MAX + 32];  // the folder (under PATH_MAX, and "tansy.XXXXXX/") and "NN.tmp"
                 if (detail) SetText(detail, 255, MakeTempFileName(name, n, sDir.c_str()));
             }
         }
@@ -304,10 +304,10 @@ int CreateReports(const RaziVarozuSpec& spec, const char* outputDirectory, char*
     if (errorText) errorText[0] = 0;
     char detail[256] = "";
     std::string directory = outputDirectory && outputDirectory[0] ? outputDirectory : spec.OutputDirectory;
-    if (directory.size() > 255) directory.resize(255);
     if (!directory.empty() && directory.back() != '/') directory += '/';
     int rc = 0;
-    if (!directory.empty() && !CreateDir(directory.c_str())) {
+    // A folder is never cut short: one too long for a path fails to be made.
+    if (!directory.empty() && (directory.size() >= PATH_MAX || !CreateDir(directory.c_str()))) {
         SetText(detail, 255, directory.c_str());
         rc = ERR_RAZIVAROZU_CREATE_DIRECTORY;
     } else if (!spec.ExpandedPath[0]) {

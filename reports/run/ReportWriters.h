@@ -37,7 +37,7 @@ void SplitPath(const char* path, std::string& directory, std::string& fileName);
 // Shared by the writers.
 namespace reportout {
 
-// directory + base + extension, cut to 255 characters.
+// directory + base + extension, whole.
 std::string FileName(const char* directory, const char* base, const char* extension);
 // Creates (or empties) the file; false with its name in detail.
 bool Create(std::ofstream& out, const std::string& name, char* detail);

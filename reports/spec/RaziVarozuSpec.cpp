@@ -108,7 +108,7 @@ void RaziVarozuSpec::Clear() {
 }
 
 void RaziVarozuSpec::SetPath(const char* path) {
-    if (path) SetText(Path, 255, path);
+    if (path) SetText(Path, kReportPathMax, path);
     ExpandCorvanePath(ExpandedPath, Path);
 }
 

@@ -6,6 +6,7 @@
 // Stored as a report specification file (ReportSpecFile.cpp); filled by
 // prompts in the console (SpecPrompts.cpp).
 
+#include <climits>
 #include <cstddef>
 #include <istream>
 #include <optional>
@@ -44,6 +45,10 @@ inline constexpr int ERR_RAZIVAROZUSPEC_READ = 11026;
 // add up to more gives no record length (a run then refuses it).
 inline constexpr long long kMaxRecordLength = 1 << 28;
 
+// Most characters of a path member (the data file, its expansion, the output
+// directory): a whole PATH_MAX path.
+inline constexpr size_t kReportPathMax = PATH_MAX - 1;
+
 // Copies text cut to limit characters into a member of limit + 1 bytes.
 void SetText(char* member, size_t limit, const char* text);
 
@@ -67,7 +72,7 @@ class RaziVarozuSpec {
 
     // Every member to its starting value, except RecordLength and ErrorDetail.
     void Clear();
-    // Path becomes the text cut to 255 characters (when not null); in every
+    // Path becomes the text cut to kReportPathMax characters (when not null); in every
     // case ExpandedPath becomes the expansion of Path.
     void SetPath(const char* path);
     int FieldCount() const { return (int)FieldList.size(); }
@@ -106,8 +111,8 @@ class RaziVarozuSpec {
     void PromptUserFieldName(const char* role, int& index, std::istream& in, std::ostream& out);
 
     // File group.
-    char ExpandedPath[256];
-    char Path[256];
+    char ExpandedPath[PATH_MAX];
+    char Path[PATH_MAX];
     char Delimiter;  // 0: fixed-width fields
     char Qualifier;  // 0: none
     bool FieldNamesOnFirstLine;
@@ -119,7 +124,7 @@ class RaziVarozuSpec {
     int AmendedField;
 
     // Output group.
-    char OutputDirectory[256];
+    char OutputDirectory[PATH_MAX];
 
     struct ManifestGroup {
         bool ManifestReport;

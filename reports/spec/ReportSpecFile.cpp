@@ -99,7 +99,7 @@ int RaziVarozuSpec::ReadFileSection(IniFile& ini) {
     IniSection* file = ini.FindSection("File");
     if (!file) return ERR_RAZIVAROZUSPEC_MISSING_FILESECTION;
     if (IniEntry* e = file->FindEntry("Path")) {
-        if (e->value.size() > 254) return ReturnError(ERR_RAZIVAROZUSPEC_FILENAME_TOOLONG, *e);
+        if (e->value.size() > kReportPathMax) return ReturnError(ERR_RAZIVAROZUSPEC_FILENAME_TOOLONG, *e);
         SetPath(e->value.c_str());
     }
     if (IniEntry* e = file->FindEntry("Delimiter")) {
@@ -174,7 +174,12 @@ int RaziVarozuSpec::ReadOtherSections(IniFile& ini) {
         return 0;
     };
 
-    if (IniSection* s = ini.FindSection("Output")) text(s, "OutputDirectory", OutputDirectory, 255);
+    if (IniSection* s = ini.FindSection("Output")) {
+        // A folder cut short would put the reports elsewhere.
+        IniEntry* e = s->FindEntry("OutputDirectory");
+        if (e && e->value.size() > kReportPathMax) return ReturnError(ERR_RAZIVAROZUSPEC_FILENAME_TOOLONG, *e);
+        text(s, "OutputDirectory", OutputDirectory, kReportPathMax);
+    }
 
     if (IniSection* s = ini.FindSection("ManifestReport")) {
         Manifest.ManifestReport = true;

@@ -14,11 +14,13 @@
 
 namespace {
 
-constexpr size_t kMaxAnswer = 255;
+// Enough for a whole path.
+constexpr size_t kMaxAnswer = kReportPathMax;
 constexpr const char* kInvalid = "Invalid reponse. Re-enter:\n";
 
-// The next answer line, at most 255 characters (the rest of a longer line is
-// dropped), without its line end. False at the end of the input.
+// The next answer line, without its line end, kept up to one character past
+// kMaxAnswer (enough to tell that it is too long; the rest of a longer line is
+// dropped). False at the end of the input.
 bool ReadAnswer(std::istream& in, std::string& answer) {
     answer.clear();
     std::streambuf* buf = in.rdbuf();
@@ -27,7 +29,7 @@ bool ReadAnswer(std::istream& in, std::string& answer) {
     while ((c = buf->sbumpc()) != std::char_traits<char>::eof()) {
         any = true;
         if (c == '\n') break;
-        if (answer.size() < kMaxAnswer) answer += (char)c;
+        if (answer.size() <= kMaxAnswer) answer += (char)c;
     }
     if (!answer.empty() && answer.back() == '\r') answer.pop_back();
     return any;
@@ -154,7 +156,7 @@ int RaziVarozuSpec::PromptUserSpec(std::istream& in, std::ostream& out) {
     Prompter ask{in, out};
     char prompt[128];
 
-    ask.Text("File containing data on which to report", Path, 255);
+    ask.Text("File containing data on which to report", Path, kReportPathMax);
     SetPath(nullptr);
     out << "File Format:\n";
     int code = (unsigned char)Delimiter;
@@ -208,7 +210,7 @@ int RaziVarozuSpec::PromptUserSpec(std::istream& in, std::ostream& out) {
     PromptUserFieldName("DPID", DpidField, in, out);
     PromptUserFieldName("State", StateField, in, out);
     PromptUserFieldName("Amended", AmendedField, in, out);
-    ask.Text("Directory in which to place report files", OutputDirectory, 255);
+    ask.Text("Directory in which to place report files", OutputDirectory, kReportPathMax);
 
     ask.Bool("Create Manifest Report", Manifest.ManifestReport);
     if (Manifest.ManifestReport) {

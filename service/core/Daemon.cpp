@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,7 @@ const char kNotRunning[] = "Perhaps daemon currently not running.\n";
 
 // State that the signal handler needs; set before the handler is installed.
 char gsProgramName[256] = "";
-char gsLockPath[256] = "";
+char gsLockPath[PATH_MAX] = "";
 // The descriptor that holds the lock, kept open for the life of the process.
 int giLockFd = -1;
 DaemonShutdownCallback gCallback = nullptr;
@@ -205,18 +206,18 @@ int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened) {
         const char* slash = std::strrchr(path, '/');
         base = slash + 1;
         if (!*base) return -1;
-        int fd = OpenOwned(path, flags, mode);
+        int fd = std::strlen(path) < PATH_MAX ? OpenOwned(path, flags, mode) : -1;
         if (fd >= 0) {
-            if (opened) QZ_strcpy(opened, path, 256);
+            if (opened) QZ_strcpy(opened, path, PATH_MAX);
             return fd;
         }
     }
     for (const char* dir : kTempDirs) {
         std::string candidate = std::string(dir) + base;
-        if (candidate.size() > 255) candidate.resize(255);
+        if (candidate.size() >= PATH_MAX) continue;
         int fd = OpenOwned(candidate.c_str(), flags, mode);
         if (fd >= 0) {
-            if (opened) QZ_strcpy(opened, candidate.c_str(), 256);
+            if (opened) QZ_strcpy(opened, candidate.c_str(), PATH_MAX);
             return fd;
         }
     }
@@ -280,7 +281,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
     }
 
     Progress(verbose, "%s: ensure only one process running.\n");
-    char opened[256];
+    char opened[PATH_MAX];
     int fd = OpenInTempDirs(lockFile, O_RDWR | O_CREAT, 0600, opened);
     if (fd < 0) {
         LogError("open lock file failed", errno);
@@ -322,7 +323,7 @@ void Daemonize(const char* programName, const char* lockFile, bool verbose, Daem
 }
 
 int StopDaemon(const char* programName, const char* lockFile) {
-    char opened[256];
+    char opened[PATH_MAX];
     int fd = OpenInTempDirs(lockFile, O_RDONLY, 0, opened);
     if (fd < 0) {
         std::fprintf(stderr, "Cannot open temp file '%s'. %s", lockFile ? lockFile : "", kNotRunning);

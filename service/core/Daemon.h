@@ -24,8 +24,9 @@ void SetDaemonErrorLog(DaemonErrorLog log);
 
 // Opens the path (flags and mode as for open(2); O_NOFOLLOW is always added)
 // itself when absolute, else (or when that fails) its base name in each
-// temporary directory in turn. The path opened goes into opened (256 bytes,
-// emptied first; may be null). The descriptor, or -1.
+// temporary directory in turn. The path opened goes into opened (PATH_MAX
+// bytes, emptied first; may be null). The descriptor, or -1; a path of
+// PATH_MAX characters or more is never opened.
 int OpenInTempDirs(const char* path, int flags, mode_t mode, char* opened);
 
 // Pins the configuration file found now (PinConfigFile), forks (the parent

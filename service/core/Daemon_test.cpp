@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,7 +24,7 @@ std::string UniqueName(const char* what) {
 
 TEST(DaemonTest, OpenInTempDirsFallsBackAndRefusesLinks) {
     TestScratch scratch;
-    char opened[256];
+    char opened[PATH_MAX];
     std::string name = UniqueName("fallback");
     std::string tmp = "/tmp/" + name;
     // An absolute path in a missing folder falls back to the name in /tmp/.
@@ -38,6 +39,14 @@ TEST(DaemonTest, OpenInTempDirsFallsBackAndRefusesLinks) {
 
     EXPECT_EQ(OpenInTempDirs((scratch.Dir() + "/").c_str(), O_RDONLY, 0, opened), -1);
     EXPECT_STREQ(opened, "");
+
+    // A lock file under a folder longer than 255 characters is opened there, its path whole.
+    const std::string deep = scratch.Path(std::string(150, 'f') + "/" + std::string(150, 'g'));
+    std::filesystem::create_directories(deep);
+    fd = OpenInTempDirs((deep + "/" + name).c_str(), O_RDWR | O_CREAT, 0600, opened);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(std::string(opened), deep + "/" + name);
 
     // A symbolic link under the name is never followed.
     std::string target = scratch.Write("target", "data");

@@ -107,6 +107,8 @@ size_t RequestHeadLength(const char* bytes, size_t n) {
     size_t i = 0;
     while (i < n && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
     for (;;) {
+        // Nothing left (also no bytes at all, where bytes may be null): no head yet.
+        if (i >= n) return 0;
         const char* lf = static_cast<const char*>(memchr(bytes + i, '\n', n - i));
         if (!lf) return 0;
         size_t next = static_cast<size_t>(lf - bytes) + 1;

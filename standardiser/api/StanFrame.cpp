@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "bindings/stanlib/StanFunctions.h"
 #include "common/config/Registry.h"
+#include "common/strings/PathText.h"
 #include "standardiser/api/StanErrors.h"
 #include "standardiser/api/StanLibrary.h"
 #include "standardiser/api/StanRemote.h"
@@ -131,13 +133,13 @@ void CopyCut(char* buffer, int size, const char* text) {
 
 void GetLibraryLogFileName(char* buffer) {
     static std::once_flag once;
-    static char name[256];
+    static char name[PATH_MAX];
     std::call_once(once, [] {
         GetStanLogFileName(name);
-        char value[256];
+        char value[PATH_MAX];
         int size = sizeof value;
-        if (LookUpRegistry_(sStanRtRegistryKey, "LogFile", value, size) == 0 && size < 256)
-            CopyCut(name, 256, value);
+        if (LookUpRegistry_(sStanRtRegistryKey, "LogFile", value, size) == 0 && size < PATH_MAX)
+            CopyCut(name, PATH_MAX, value);
     });
     std::strcpy(buffer, name);
 }
@@ -558,7 +560,8 @@ void LocalErrorMessage(int code, char* message) {
         std::string text = message;
         if (!text.empty()) text += ". ";
         text += data->lastErrorText;
-        CopyCut(message, 256, text.c_str());
+        // A path in the detail gives way before the file's name.
+        CopyFittingPaths(message, 256, text);
     }
     data->lastErrorText[0] = 0;
 }

@@ -108,7 +108,8 @@ ThreadData* PeekThreadData();
 // The text of a code (256 bytes) for callers inside the library.
 int GetErrorMessage_(int code, char* message);
 
-// The log file's name: key LogFile of section StanRt, else "/tmp/marrel.log".
+// The log file's name (buffer of PATH_MAX bytes): key LogFile of section StanRt,
+// else "/tmp/marrel.log".
 void GetLibraryLogFileName(char* buffer);
 
 // Copies text into a caller buffer of size bytes: whole when it fits, else its

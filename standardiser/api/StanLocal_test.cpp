@@ -36,6 +36,18 @@ class StanLocalTest : public ::testing::Test {
     std::vector<int> open;
 };
 
+// A log file under a folder far longer than 255 characters is used whole.
+TEST_F(StanLocalTest, LogFileOfALongPath) {
+    const std::string folder = dir + "/" + std::string(200, 'l') + "/" + std::string(200, 'm');
+    std::filesystem::create_directories(folder);
+    WriteConfig(folder);
+    LoadLib();
+    ASSERT_EQ(Lib().stanPut_Properties("UseSockets", "False"), 0);
+    std::vector<char> value(PATH_MAX);
+    ASSERT_EQ(Lib().stanGet_Properties("LogFile", value.data(), PATH_MAX), 0);
+    EXPECT_EQ(std::string(value.data()), folder + "/marrel.log");
+}
+
 TEST_F(StanLocalTest, StandardisesTheSampleCasesFromManyThreads) {
     std::vector<Case> cases = ReadCases();
     ASSERT_GT(cases.size(), 50u);

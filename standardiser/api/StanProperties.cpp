@@ -50,7 +50,7 @@ bool GetLocalLibraryProperty(const char* name, std::string& value) {
     if (Is(name, "ActiveClientCount"))
         value = std::to_string(CountActiveHandles());
     else if (Is(name, "LogFile")) {
-        char log[256];
+        char log[PATH_MAX];
         GetLibraryLogFileName(log);
         value = log;
     } else {

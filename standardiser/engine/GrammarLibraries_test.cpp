@@ -25,7 +25,7 @@ namespace {
 
 std::string gLogPath;
 void TestLogName(char* buffer) {
-    std::snprintf(buffer, 256, "%s", gLogPath.c_str());
+    std::snprintf(buffer, PATH_MAX, "%s", gLogPath.c_str());
 }
 
 // A loader whose grammar has library sections and functions set by hand.

@@ -25,6 +25,7 @@
 #include "common/LibraryWrapper.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
+#include "common/strings/PathText.h"
 #include "common/threads/QZMutex.h"
 #include "standardiser/engine/GrammarLibraries.h"
 #include "standardiser/engine/GrammarLoader.h"
@@ -95,7 +96,7 @@ void LogFileName(char* buffer) {
         gHooks.pLogFileName(buffer);
     else
         GetStanLogFileName(buffer);
-    buffer[255] = 0;
+    buffer[PATH_MAX - 1] = 0;
 }
 
 void LogGrammarLoadError(const char* errorText, const char* name, int code) {
@@ -389,7 +390,7 @@ void InstallGrammarTableServices() {
 }
 
 void AppendToStanLog(const char* text) {
-    char name[256];
+    char name[PATH_MAX];
     LogFileName(name);
     if (!name[0] || !text) return;
     int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -438,9 +439,10 @@ int LoadGrammar(GrammarLoader*& grammar, const char* name, char* errorText, int 
         if (IsBeingLoaded(s) && WouldDeadlock(*t, index)) {
             // A grammar that names itself, directly or through its sub-grammars.
             if (errorText && errorTextSize > 0) {
+                // The folder gives way first: the file's name and the reason stay.
                 std::string text =
                     std::string(path) + ". Grammar is already being read by a grammar that names it";
-                StrCopyN(errorText, text.c_str(), static_cast<size_t>(errorTextSize));
+                CopyFittingPaths(errorText, static_cast<size_t>(errorTextSize) + 1, text);
             }
             return ERR_OPENGRAMMAR;
         }

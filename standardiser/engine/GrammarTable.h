@@ -24,7 +24,7 @@ struct GrammarTableHooks {
   int* (*pLoadingCounter)() = nullptr;
   // Writes the message of a code (at most 255 characters and a NUL).
   void (*pErrorMessage)(int code, char* buffer) = nullptr;
-  // Writes the path of the log file ("" when there is none); buffer of 256.
+  // Writes the path of the log file ("" when there is none); buffer of PATH_MAX.
   void (*pLogFileName)(char* buffer) = nullptr;
 };
 void SetGrammarTableHooks(const GrammarTableHooks& hooks);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -28,7 +29,7 @@ namespace {
 std::string gLogPath;
 int giReads = 0;
 void TestLogName(char* buffer) {
-    std::snprintf(buffer, 256, "%s", gLogPath.c_str());
+    std::snprintf(buffer, PATH_MAX, "%s", gLogPath.c_str());
 }
 int* TestCounter() {
     return &giReads;
@@ -451,11 +452,14 @@ TEST_F(GrammarTable, GrammarThatNamesItselfFailsWithoutHanging) {
     GrammarLoader* h = nullptr;
     char error[256];
     EXPECT_EQ(LoadGrammar(h, self.c_str(), error, 255, 0, false, nullptr), ERR_OPENGRAMMAR);
-    // The message follows the grammar's path, as far as the 254 characters asked for go.
+    // The message follows the grammar's path; when the 255 characters asked
+    // for do not hold both, the path's folder is shortened, never its name.
     const std::string message = std::string(error);
     const std::string whole = self + ". Grammar is already being read by a grammar that names it";
-    if (message.size() < 254) EXPECT_EQ(message, whole);
-    else EXPECT_EQ(message, whole.substr(0, message.size()));
+    if (whole.size() <= 255) EXPECT_EQ(message, whole);
+    EXPECT_LE(message.size(), 255u);
+    EXPECT_NE(message.find("/self.grm. Grammar is already being read by a grammar that names it"), std::string::npos)
+        << message;
     EXPECT_EQ(List(), "");
     EXPECT_EQ(GetClientCount(), 0);
 }

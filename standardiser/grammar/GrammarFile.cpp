@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/strings/PathText.h"
 #include "standardiser/grammar/GrammarDeps.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarLex.h"
@@ -297,15 +298,19 @@ int GrammarReader::ReadGrammarLines(FILE* file, const char* text, size_t length)
 
 void GrammarReader::DecorateError(const char* line) {
     if ((iDebugFlags & (kDebugConstants | kDebugVerbose)) && !bEncrypted) std::printf("%s\n", line);
-    if (sExtraInfo[0]) StrAppend255(sExtraInfo, ". ");
-    StrAppend255(sExtraInfo, bEncrypted ? "encrypted" : sFileName);
+    // Composed whole, then fitted: a long folder gives way before the file's
+    // name, its line number and the line.
+    std::string text = sExtraInfo;
+    if (!text.empty()) text += ". ";
+    text += bEncrypted ? "encrypted" : sFileName;
     char number[24];
     std::snprintf(number, sizeof number, "(%d)", static_cast<int>(iLine));
-    StrAppend255(sExtraInfo, number);
+    text += number;
     if (!bEncrypted && line[0]) {
-        StrAppend255(sExtraInfo, ":");
-        StrAppend255(sExtraInfo, line);
+        text += ":";
+        text += line;
     }
+    CopyFittingPaths(sExtraInfo, sizeof sExtraInfo, text);
 }
 
 int GrammarReader::EndRead() {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/strings/PathText.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarTestSupport.h"
 
@@ -118,7 +119,10 @@ TEST(GrammarFiles, LineLengthsAndContinuation) {
                 r = ReadGrammarString(g, c.text);
             }
             EXPECT_EQ(c.code, r.iCode) << c.text.substr(0, 40);
-            EXPECT_EQ(0u, r.sExtra.find(c.extraStart)) << r.sExtra;
+            // From a file the text starts with its folder, or, where that is
+            // too long for the 255 characters, with a shortened one.
+            const size_t at = r.sExtra.find(c.extraStart);
+            EXPECT_TRUE(at == 0 || (fromFile && at != std::string::npos && r.sExtra[at - 1] == '/')) << r.sExtra;
             EXPECT_LE(r.sExtra.size(), 255u);
         }
     }
@@ -228,7 +232,7 @@ TEST(GrammarFiles, Includes) {
         r = ReadGrammarPath(m, dir + "/m.grm");
         EXPECT_EQ(c.code, r.iCode) << c.main;
         if (!c.extra.empty()) {
-            EXPECT_EQ(c.extra.substr(0, 255), r.sExtra) << c.main;
+            EXPECT_EQ(FitPathsInText(c.extra, 255), r.sExtra) << c.main;
         }
     }
 }
@@ -240,7 +244,9 @@ TEST(GrammarFiles, CircularAndDirectoryIncludes) {
     CGrammar g;
     GrammarResult r = ReadGrammarPath(g, dir + "/a.grm");
     EXPECT_EQ(ERR_GRAMMAR_CIRCULAR_RECURSION, r.iCode);
-    EXPECT_EQ(0u, r.sExtra.find(dir + "/"));
+    // The folder, or a shortened one where the chain of files is long.
+    EXPECT_EQ(0u, r.sExtra.find('/')) << r.sExtra;
+    EXPECT_NE(std::string::npos, r.sExtra.find("/b.grm. ")) << r.sExtra;
     EXPECT_EQ(255u, r.sExtra.size());
 
     // A directory is no grammar file, also when named without a file.
@@ -251,7 +257,7 @@ TEST(GrammarFiles, CircularAndDirectoryIncludes) {
     CGrammar g3;
     r = ReadGrammarPath(g3, dir);
     EXPECT_EQ(ERR_OPEN_GRAMMAR_FILE, r.iCode);
-    EXPECT_EQ(dir, r.sExtra);
+    EXPECT_EQ(FitPathsInText(dir, 255), r.sExtra);
 }
 
 TEST(GrammarFiles, IncludeFromDefaultDirectory) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/strings/PathText.h"
 #include "standardiser/grammar/GrammarDeps.h"
 #include "standardiser/grammar/GrammarErrors.h"
 #include "standardiser/grammar/GrammarLex.h"
@@ -385,7 +386,8 @@ int GrammarReader::FetchDefaultDir() {
 }
 
 void GrammarReader::SetExtraInfo(const char* text) {
-    StrCopyN(sExtraInfo, text, 255);
+    // A path too long for the text keeps its file's name.
+    CopyFittingPaths(sExtraInfo, sizeof sExtraInfo, text);
 }
 
 void GrammarReader::SetExtraInfo(const char* text, size_t length) {

@@ -20,6 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -112,28 +116,36 @@ struct BuiltSet {
         arf = scratch.Path("arf");
         arfHin = scratch.Path("arf-hin");
         std::filesystem::create_directories(arf + "/tmp");
-        // The builder works in the set's folder; the test's folder comes back after.
-        const std::filesystem::path before = std::filesystem::current_path();
-        EXPECT_EQ(0, chdir(arf.c_str()));
-        HuffmanInitialiseCompress();
-        testing::internal::CaptureStderr();
-        {
-            ConsoleAnswers answers("2010\n1\ny\n3\n" + options.Directory + "/BSP AUG 2010.txt\nn\n3\n" +
-                                   options.Directory + "/NSP AUG 2010.txt\nn\ny\ny\n");
-            FormatPafBatch(options.Directory.c_str());
+        // The build runs in a child process: a menu that cancels the program
+        // (answers it does not take) ends the child and fails the test, never
+        // the test program. Its console output goes to a file of the scratch.
+        const std::string console = scratch.Path("build-console.txt");
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 2) < 0 || chdir(arf.c_str()) != 0) _exit(126);
+            HuffmanInitialiseCompress();
+            {
+                ConsoleAnswers answers("2010\n1\ny\n3\n" + options.Directory + "/BSP AUG 2010.txt\nn\n3\n" +
+                                       options.Directory + "/NSP AUG 2010.txt\nn\ny\ny\n");
+                FormatPafBatch(options.Directory.c_str());
+            }
+            std::error_code copied;
+            std::filesystem::copy(arf, arfHin, std::filesystem::copy_options::recursive, copied);
+            if (copied || chdir(arfHin.c_str()) != 0) _exit(125);
+            _exit(CreatePostcodeIndex(2, false) == 0 ? 0 : 124);
         }
-        std::filesystem::copy(arf, arfHin, std::filesystem::copy_options::recursive);
-        EXPECT_EQ(0, chdir(arfHin.c_str()));
-        const int postcodeIndex = CreatePostcodeIndex(2, false);
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(0, postcodeIndex);
+        int status = -1;
+        EXPECT_NE(-1, child);
+        EXPECT_EQ(child, child > 0 ? waitpid(child, &status, 0) : -1);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "build status " << status << ":\n" << TestScratch::ReadAll(console);
         EXPECT_NE(std::string::npos,
                   TestScratch::ReadAll(arf + "/tmp/FormatArf.log").find("Format PAF files Batch - finished."));
         EXPECT_TRUE(std::filesystem::exists(arf + "/AddrId.hin"));
         EXPECT_FALSE(std::filesystem::exists(arf + "/Dpid.in1"));
         EXPECT_FALSE(std::filesystem::exists(arf + "/Postcode.hin"));
         EXPECT_TRUE(std::filesystem::exists(arfHin + "/Postcode.hin"));
-        std::filesystem::current_path(before);
 
         setenv("CORVANE_CONFIG_FILE", scratch.Write("corvane.cfg", "").c_str(), 1);
         wendletest::LoadLib();
@@ -175,6 +187,7 @@ void ExpectGroup(const std::vector<std::string>& f, const RawGroupRec& g) {
 
 TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
     BuiltSet set;
+    ASSERT_FALSE(HasFailure()) << "the set was not built";
     const RawRelease raw(set.scratch.Path("raw/PAF_V2010-1_"));
     ASSERT_FALSE(raw.points.empty());
     char record[4096];
@@ -302,6 +315,7 @@ TEST(ArfBuildThroughWendle, EveryIdentifierAndPostcodeAnswersItsRawRecord) {
 // point its generated coordinates.
 TEST(ArfBuildThroughWendle, GeocodeFileOfTheSetAnswers) {
     BuiltSet set;
+    ASSERT_FALSE(HasFailure()) << "the set was not built";
     ASSERT_EQ(0, chdir(set.arf.c_str()));
     RawGifGenOptions options;
     options.Seed = 4;

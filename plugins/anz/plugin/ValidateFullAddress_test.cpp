@@ -143,7 +143,8 @@ TEST(ValidateFullAddress, FormattingGrammar) {
 }
 
 // A grammar that cannot be opened: 1507, and the description of the code
-// names the file as the standardiser tried to open it.
+// names the file as the standardiser tried to open it: its whole path when
+// the 255 characters of the text hold it, else its name after a shortened folder.
 TEST(ValidateFullAddress, MissingGrammarIsNamed) {
     Validation v(samplesets::Australian());
     std::filesystem::remove(v.scratch.Path("grammars/_ArfGeocode.grm"));
@@ -151,15 +152,19 @@ TEST(ValidateFullAddress, MissingGrammarIsNamed) {
     char out[4096], error[256] = "";
     ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.ValidateFullAddress("SMITH", out, sizeof(out), 0, error));
     const std::string opened = v.scratch.Path("grammars/_ArfGeocode.grm");
-    EXPECT_NE(std::string::npos, std::string(error).find(opened)) << error;
+    auto names = [&opened](const std::string& text) {
+        return text.find("/_ArfGeocode.grm") != std::string::npos &&
+               (text.size() >= 255 || text.find(opened) != std::string::npos);
+    };
+    EXPECT_TRUE(names(error)) << error;
     char text[256] = "";
     ASSERT_EQ(0, searcher.GetErrorDescription(text, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(text)));
-    EXPECT_NE(std::string::npos, std::string(text).find(opened)) << text;
+    EXPECT_TRUE(names(text)) << text;
 
     // The custom format grammar of option 0x800.
     ASSERT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, searcher.FormatAddress("NSW\t2000\tSUNNYVALE", out, 0x800, sizeof(out)));
     ASSERT_EQ(0, searcher.GetErrorDescription(text, ERR_STANRTWRAPPER_OPEN_GRAMMAR, sizeof(text)));
-    EXPECT_NE(std::string::npos, std::string(text).find("_FormatAddress.grm")) << text;
+    EXPECT_NE(std::string::npos, std::string(text).find("/_FormatAddress.grm")) << text;
 }
 
 // A formatting grammar whose included table is missing: 1507, and the

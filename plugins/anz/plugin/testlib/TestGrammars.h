@@ -12,8 +12,9 @@
 
 inline std::string AddressGrammar(const std::string& mark) {
     std::string g = "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n";
+    // PreAddress holds the set's directory, a path of any length.
     for (const std::string& name : SplitNoTrim(std::string(sAddressFieldNames), ';'))
-        g += "200 " + name + "\n";
+        g += (name == "PreAddress" ? "4400 " : "200 ") + name + "\n";
     g += "\\NUMERIC_VARIABLES\nn\n"
          "\\POST_PARSE {\n"
          "  n = INSTRREV(INPUT, \";\")\n"
