@@ -184,9 +184,9 @@ DbIndex::DbIndex(const char* baseName, unsigned indexNumber, unsigned keyLength,
       iSortKeyLength(0), iSortRecordSize(0), pSortBuffer(nullptr), pFile(nullptr), iFirstBottomNode(0),
       iFirstLeaf(0), iRecordCount(0), iImageSize(0), pImage(nullptr), pCallerImage(nullptr)
 {
+    // The whole base name: one cut short would write the index under another
+    // name than the one its readers open. A path too long fails at the open.
     sBaseName = baseName ? baseName : "";
-    if (sBaseName.size() > 255)
-        sBaseName.resize(255);
     sIndexFileName = sBaseName + ".in" + std::to_string(indexNumber);
 }
 
