@@ -229,7 +229,9 @@ TEST(ReportRun, FailuresBeforeAndDuringTheRun) {
     spec.DpidField = 0;
     spec.SetPath(scratch.Path("missing.txt").c_str());
     EXPECT_EQ(CreateReports(spec, nullptr, error, nullptr), ERR_RAZIVAROZU_OPEN_FILE);
-    EXPECT_EQ(std::string(error), "ERR_RAZIVAROZU_OPEN_FILE\n" + scratch.Path("missing.txt"));
+    // The file follows the code's name when both fit the caller's buffer.
+    const std::string file = "\n" + scratch.Path("missing.txt");
+    EXPECT_EQ(std::string(error), std::string("ERR_RAZIVAROZU_OPEN_FILE") + (24 + file.size() < 255 ? file : ""));
 }
 
 }  // namespace

@@ -10,13 +10,15 @@
 #include <string>
 
 #include "common/Portability.h"
+#include "common/strings/PathText.h"
 #include "reports/ini/ReportIni.h"
 
 namespace {
 
 // Copies text into a 256-byte buffer cut to 255 characters.
+// A detail fits the caller's 256 bytes; a long path in it keeps its file's name.
 void SetDetail(char* detail, const std::string& text) {
-    if (detail) SetText(detail, 255, text.c_str());
+    if (detail) CopyFittingPaths(detail, 256, text);
 }
 
 struct SpecError {

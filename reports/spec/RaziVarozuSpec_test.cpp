@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/strings/PathText.h"
+
 #include <string>
 #include <vector>
 
@@ -134,7 +136,8 @@ TEST(RaziVarozuSpec, FirstLineThatCannotBeRead) {
     missing.SetPath(scratch.Path("none.txt").c_str());
     char detail[256];
     EXPECT_EQ(missing.GetAndCheckFieldNames(detail), ERR_RAZIVAROZUSPEC_TEXTFILE_OPEN);
-    EXPECT_EQ(std::string(detail), scratch.Path("none.txt") + ". No such file or directory");
+    EXPECT_EQ(std::string(detail), FitPathsInText(scratch.Path("none.txt") + ". No such file or directory", 255));
+    EXPECT_NE(std::string(detail).find("/none.txt. No such file or directory"), std::string::npos) << detail;
 }
 
 TEST(RaziVarozuSpec, SplitsDelimitedRecords) {
