@@ -250,18 +250,6 @@ class SelvaneRequestTest : public testing::Test {
     Selvane server{scratch.Dir()};
 };
 
-// Chunks of at most the size, then the last chunk.
-std::string Chunked(const std::string& body, size_t size) {
-    std::string out;
-    for (size_t at = 0; at < body.size(); at += size) {
-        std::string part = body.substr(at, size);
-        char length[16];
-        snprintf(length, sizeof length, "%zx", part.size());
-        out += std::string(length) + "\r\n" + part + "\r\n";
-    }
-    return out + "0\r\n\r\n";
-}
-
 // A request the service could read one way and a proxy another way is
 // refused with 400 and the connection ends; so is any request that is not
 // HTTP. What is well framed is served.
@@ -366,7 +354,8 @@ TEST_F(SelvaneRequestTest, ChunkedBodiesReachEveryPostRoute) {
         HttpReply sized = Exchange(head + "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         EXPECT_NE(sized.body.find(c.expected), std::string::npos) << c.path << ": " << sized.body;
         for (size_t size : {3, 1000}) {
-            HttpReply chunked = Exchange(head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(c.body, size));
+            HttpReply chunked =
+                Exchange(head + "Transfer-Encoding: chunked\r\n\r\n" + selvanetest::Chunked(c.body, size));
             EXPECT_EQ(chunked.status, sized.status) << c.path;
             EXPECT_NE(chunked.body.find(c.expected), std::string::npos) << c.path << " " << size << ": " << chunked.body;
         }
@@ -384,8 +373,8 @@ TEST_F(SelvaneRequestTest, ABodyCutShortIsRefused) {
             "POST " + std::string(path) + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
         const std::string cut[] = {
             head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 20),
-            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 30),
-            head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, 20).substr(0, 26),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + selvanetest::Chunked(body, 20).substr(0, 30),
+            head + "Transfer-Encoding: chunked\r\n\r\n" + selvanetest::Chunked(body, 20).substr(0, 26),
         };
         for (const std::string& bytes : cut) {
             HttpReply r = Exchange(bytes, true);

@@ -295,18 +295,6 @@ std::string Compressed(const std::string& text, bool gzip) {
     return out;
 }
 
-// Chunks of at most the size, the last chunk and a trailer.
-std::string Chunked(const std::string& body, size_t size) {
-    std::string out;
-    for (size_t at = 0; at < body.size(); at += size) {
-        std::string part = body.substr(at, size);
-        char length[16];
-        snprintf(length, sizeof length, "%zx", part.size());
-        out += std::string(length) + "\r\n" + part + "\r\n";
-    }
-    return out + "0\r\nX-Trailer: 1\r\n\r\n";
-}
-
 // One DIME record (type given as a URI when uri, else as a media type).
 std::string DimeRecord(bool first, bool last, bool uri, const std::string& type, const std::string& data) {
     auto padded = [](std::string s) { return s + std::string((4 - s.size() % 4) % 4, '\0'); };
@@ -333,7 +321,7 @@ TEST_F(SelvaneHttpTest, PipelinedRequestsBehindBodiesOfOtherFramesAreAnswered) {
         return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     };
     auto chunked = [](const std::string& head, const std::string& body, size_t size) {
-        return head + "Transfer-Encoding: chunked\r\n\r\n" + Chunked(body, size);
+        return head + "Transfer-Encoding: chunked\r\n\r\n" + selvanetest::Chunked(body, size, "X-Trailer: 1\r\n");
     };
     const std::string boundary = "==part-boundary==";
     const std::string mime = "--" + boundary + "\r\nContent-Type: text/xml\r\nContent-ID: <envelope>\r\n\r\n" + envelope +

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -421,6 +422,19 @@ inline std::string AttributeOf(const std::string& xml, const std::string& elemen
     if (a == std::string::npos) return "";
     a += attribute.size() + 3;
     return tag.substr(a, tag.find('"', a) - a);
+}
+
+// A body sent chunked: chunks of at most size bytes, the last chunk, the
+// trailer's lines (each ended by CRLF) and the empty line.
+inline std::string Chunked(const std::string& body, size_t size, const std::string& trailer = "") {
+    std::string out;
+    for (size_t at = 0; at < body.size(); at += size) {
+        std::string part = body.substr(at, size);
+        char length[24];
+        snprintf(length, sizeof length, "%zx", part.size());
+        out += std::string(length) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n" + trailer + "\r\n";
 }
 
 }  // namespace selvanetest

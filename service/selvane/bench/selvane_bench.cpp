@@ -46,6 +46,7 @@
 #include "bindings/stanlib/StanLibWrapper.h"
 #include "common/HelpOption.h"
 #include "service/core/RequestStrings.h"
+#include "service/selvane/bench/BenchServer.h"
 #include "service/testlib/LoopbackPorts.h"
 
 extern char** environ;
@@ -357,51 +358,12 @@ long ResidentKb(pid_t pid) {
     return 0;
 }
 
-class Server {
+class Server : public benchserver::Server {
   public:
     bool Start(const std::string& dir, int maxCpus) {
         WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") + "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n");
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            port = selvanetest::FreePort();
-            std::string program = gBin + "/selvane";
-            std::vector<std::string> args = {program, "-s", std::to_string(port)};
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            std::string err = dir + "/selvane.err";
-            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-            int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc) return false;
-            for (int i = 0; i < 500; ++i) {
-                int s = selvanetest::ConnectTcp(port);
-                if (s >= 0) {
-                    close(s);
-                    return true;
-                }
-                int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            Stop();
-        }
-        return false;
+        return benchserver::Server::Start(gBin + "/selvane", dir);
     }
-    void Stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = 0;
-    }
-    ~Server() { Stop(); }
-    int port = 0;
-    pid_t pid = 0;
 };
 
 // An address grammar for the generated set: the 42 fields of an address

@@ -736,9 +736,10 @@ int main(int argc, char** argv) {
                "How many typed address lines the address grammar and the validator bring to their\n"
                "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"
                "postcode, no or a wrong street type, words spelt the other way, words around the\n"
-               "address), in lenient and strict mode, with the wrong DPIDs; and lenient validations\n"
-               "per second with p50/p99 on one thread and on every processor, beside\n"
-               "pafDpidToAddressId of the same points. Points: the size of the generated release\n"
+               "address), in lenient and strict mode, with the wrong DPIDs; and lenient and strict\n"
+               "validations per second with p50/p99 on one thread and on every processor, beside\n"
+               "pafDpidToAddressId of the same points and a compute loop's scaling over the\n"
+               "processors. Points: the size of the generated release\n"
                "(1000000); Addresses: lines validated (20000); WorkDir: where the release is built\n"
                "once (validate_bench_<Points> in the current folder); MissesFile: the lines that\n"
                "missed, with what came back.\n");
