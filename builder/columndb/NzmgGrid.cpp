@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,8 +262,12 @@ const char* ReadGridFile(GridShift* grid, FILE* in, long long fileSize) {
             if (sscanf(line.c_str(), "%10lf%10lf", &latShift, &longShift) != 2 || !std::isfinite(latShift) ||
                 !std::isfinite(longShift))
                 return "Invalid grid data in grid file";
-            grid->Nodes[r][c].latShift = static_cast<float>(latShift * (1.0 / 3600));
-            grid->Nodes[r][c].longShift = static_cast<float>(-longShift * (1.0 / 3600));
+            // Nodes are kept as floats: a shift beyond a float's range is no shift.
+            const double latDegrees = latShift * (1.0 / 3600), longDegrees = -longShift * (1.0 / 3600);
+            if (std::fabs(latDegrees) > FLT_MAX || std::fabs(longDegrees) > FLT_MAX)
+                return "Invalid grid data in grid file";
+            grid->Nodes[r][c].latShift = static_cast<float>(latDegrees);
+            grid->Nodes[r][c].longShift = static_cast<float>(longDegrees);
         }
     }
     return nullptr;
@@ -327,14 +332,24 @@ const char* GridShiftSystemName(const GridShift* grid, int target) {
     return target ? grid->SystemTo : grid->SystemFrom;
 }
 
+namespace {
+
+// The first of the two nodes a point lies between along one side of the grid:
+// points beyond an edge take the edge's cell. Clamped as a double, so that a
+// point far off (an inverse step from a wild shift) never overflows the index.
+long CellBelow(double offset, double increment, int nodes) {
+    const double at = std::floor(offset / increment);
+    if (!(at > 0)) return 0;
+    if (at >= nodes - 1) return nodes - 2;
+    return static_cast<long>(at);
+}
+
+}  // namespace
+
 void InterpolateGridShift(const GridShift* grid, double latitude, double longitude, double* latShift,
                           double* longShift) {
-    long i = static_cast<long>(std::floor((latitude - grid->SouthLat) / grid->LatInc));
-    if (i < 0) i = 0;
-    if (i >= grid->Rows - 1) i = grid->Rows - 2;
-    long j = static_cast<long>(std::floor((longitude - grid->WestLong) / grid->LongInc));
-    if (j < 0) j = 0;
-    if (j >= grid->Columns - 1) j = grid->Columns - 2;
+    const long i = CellBelow(latitude - grid->SouthLat, grid->LatInc, grid->Rows);
+    const long j = CellBelow(longitude - grid->WestLong, grid->LongInc, grid->Columns);
     const double fy = (latitude - (i * grid->LatInc + grid->SouthLat)) / grid->LatInc;
     const double fx = (longitude - (j * grid->LongInc + grid->WestLong)) / grid->LongInc;
     const GridShiftNode* low = grid->Nodes[i];

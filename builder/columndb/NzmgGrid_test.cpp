@@ -223,14 +223,49 @@ TEST(NzmgGridTest, GridFilesReadAndRefused) {
         EXPECT_EQ(0, GridShiftTransform(grid, -1.0, 10.0, 0, &lat, &lon));
         DestroyGridShift(&grid);
     }
-    std::string badNode = GridFile();
-    badNode.replace(badNode.find("  3.000000  -4.000000"), 21, "  3.000000  west");
-    scratch.Write("case.asc", badNode);
-    grid = LoadGridShiftFile("case.asc");
-    EXPECT_STREQ("Invalid grid data in grid file", GridShiftErrorText(grid));
-    DestroyGridShift(&grid);
+    // A node that is no number, or a shift too large for the float it is kept in.
+    for (const char* node : {"  3.000000  west", "  3.000000  -4e300", "  1e300  -4.000000"}) {
+        std::string badNode = GridFile();
+        badNode.replace(badNode.find("  3.000000  -4.000000"), 21, node);
+        scratch.Write("case.asc", badNode);
+        grid = LoadGridShiftFile("case.asc");
+        EXPECT_FALSE(GridShiftIsLoaded(grid)) << node;
+        EXPECT_STREQ("Invalid grid data in grid file", GridShiftErrorText(grid)) << node;
+        DestroyGridShift(&grid);
+    }
     grid = LoadGridShiftFile("none.asc");
     EXPECT_STREQ("Cannot open grid data file", GridShiftErrorText(grid));
+    DestroyGridShift(&grid);
+}
+
+// Points beyond an edge take the edge's cell however far off they are: the
+// inverse transform looks a wild shift away, and that index must not overflow.
+TEST(NzmgGridTest, FarPointsTakeTheEdgeCell) {
+    BuilderScratch scratch;
+    // The southern row's latitude shifts, west to east: 4, 9, 6 seconds.
+    std::string text = GridFile();
+    text.replace(text.find("  5.000000  -2.000000"), 21, "  9.000000  -2.000000");
+    scratch.Write("bent.asc", text);
+    GridShift* grid = LoadGridShiftFile("bent.asc");
+    ASSERT_TRUE(GridShiftIsLoaded(grid)) << GridShiftErrorText(grid);
+    const double south = grid->SouthLat;
+    // Eastward the eastern cell falls, westward the western cell falls too.
+    for (double east : {1.0, 1e6, 1e20, 1e300}) {
+        double latShift = 0, longShift = 0;
+        InterpolateGridShift(grid, south, grid->EastLong + east, &latShift, &longShift);
+        EXPECT_LT(latShift, 0) << east;
+        InterpolateGridShift(grid, south, grid->WestLong - east, &latShift, &longShift);
+        EXPECT_LT(latShift, 0) << east;
+    }
+    // A shift of many turns, west: the inverse step lands far east of the grid.
+    std::string wild = GridFile();
+    wild.replace(wild.find("  6.000000  -1.000000"), 21, "  6.000000  3.000E41");
+    scratch.Write("wild.asc", wild);
+    GridShift* far = LoadGridShiftFile("wild.asc");
+    ASSERT_TRUE(GridShiftIsLoaded(far)) << GridShiftErrorText(far);
+    double lat = 0, lon = 0;
+    EXPECT_EQ(1, GridShiftTransform(far, far->SouthLat, far->EastLong, 1, &lat, &lon));
+    DestroyGridShift(&far);
     DestroyGridShift(&grid);
 }
 

@@ -216,8 +216,13 @@ unsigned char* CopyHuffman(unsigned char* destination, const char* text) {
     return end;
 }
 
+bool LatLongFits(double degrees) {
+    const double units = std::trunc(degrees * 10000000.0);
+    return units >= -2147483648.0 && units <= 2147483647.0;
+}
+
 void CopyLatLong(unsigned char*& cursor, double value) {
-    long long v = static_cast<long long>(std::trunc(value * 10000000.0));
+    const long long v = LatLongFits(value) ? static_cast<long long>(std::trunc(value * 10000000.0)) : 0;
     PutNumber(cursor, static_cast<unsigned long long>(v), 4);
 }
 

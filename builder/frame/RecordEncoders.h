@@ -38,7 +38,10 @@ void CopyCode(unsigned char*& cursor, int section, const char* text, const char*
 // The text in the built-in text code, alphabet 0; a text that needed escapes
 // is appended to "tmp/NotWellCompressed.txt".
 unsigned char* CopyHuffman(unsigned char* destination, const char* text);
-// One coordinate: the value times 10^7 truncated, 4 bytes big-endian.
+// Whether degrees fit a record's coordinate: ten-millionths in four signed bytes.
+bool LatLongFits(double degrees);
+// One coordinate: the value times 10^7 truncated, 4 bytes big-endian; one
+// that does not fit (or is no number) is written as 0, no coordinate.
 void CopyLatLong(unsigned char*& cursor, double value);
 // The 1-based position of the first entry equal to the text, 0 when none. A
 // list ends at its first empty entry.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/testlib/EncoderTestSupport.h"
+#include "common/ByteOrder.h"
 #include "datafiles/Huffman.h"
 
 namespace {
@@ -215,6 +218,20 @@ TEST_F(RecordEncodersTest, GnafPointAndCoordinates) {
     CopyLatLong(cursor, -33.5);
     EXPECT_EQ(coordinate + 4, cursor);
     EXPECT_EQ("EC 08 4E 40", Hex(coordinate, 4));
+    // Four signed bytes of ten-millionths: beyond them, or no number, is written as no coordinate.
+    for (double degrees : {214.7483647, -214.7483648, 179.9999999}) {
+        EXPECT_TRUE(LatLongFits(degrees)) << degrees;
+        cursor = coordinate;
+        CopyLatLong(cursor, degrees);
+        EXPECT_EQ(static_cast<int32_t>(std::trunc(degrees * 10000000.0)),
+                  static_cast<int32_t>(ReadBigEndian32(coordinate))) << degrees;
+    }
+    for (double degrees : {214.7483648, -214.7483649, 300.0, -8.9e129, 1e300, double(NAN), double(INFINITY)}) {
+        EXPECT_FALSE(LatLongFits(degrees)) << degrees;
+        cursor = coordinate;
+        CopyLatLong(cursor, degrees);
+        EXPECT_EQ("00 00 00 00", Hex(coordinate, 4)) << degrees;
+    }
 
     unsigned char text[4], *end = CopyNegTerm(text, "");
     EXPECT_EQ("80", Hex(text, static_cast<int>(end - text)));

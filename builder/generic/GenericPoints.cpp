@@ -328,6 +328,12 @@ int ExtractAndSortPoints(GnafSpec& spec) {
         CopyCut(p.PostalNumberSuffix, sizeof p.PostalNumberSuffix, f(t.PostalSuffixField));
         p.Latitude = Coordinate(f(t.LatitudeField));
         p.Longitude = Coordinate(f(t.LongitudeField));
+        // A coordinate the point record cannot hold leaves the point without one.
+        if (!LatLongFits(p.Latitude) || !LatLongFits(p.Longitude)) {
+            LogCompressionError(std::string("Coordinate out of range: ") + f(t.LatitudeField) + "," +
+                                f(t.LongitudeField) + " Record:" + std::to_string(i));
+            p.Latitude = p.Longitude = 0;
+        }
         p.Reliability = atoi(f(t.ReliabilityField));
         p.PrimaryPointFlag = f(t.PrimaryPointField)[0];
 

@@ -71,7 +71,10 @@ void PackFloat4(unsigned char* out, double value) {
     if (exponent < 0) {
         expSign = 0x40;
         exponent = -exponent;
-        if (exponent >= 64) {  // too small: reads as zero
+        // Below the lowest exponent, fewer digits at that exponent, as stored
+        // bytes there read (down to 10^-69): a value read packs back to itself.
+        for (; exponent >= 64 && mantissa > 0; --exponent) mantissa /= 10;
+        if (mantissa == 0) {  // too small: reads as zero
             out[0] = static_cast<unsigned char>(sign | expSign);
             return;
         }

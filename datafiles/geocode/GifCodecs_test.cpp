@@ -57,6 +57,10 @@ TEST(GifCodecs, PackFloat4KnownBytes) {
         {0, "00 00 00 00", 0},
         {1e70, "3F FF FF FF", 16.777215e63},  // too large
         {1e-70, "40 00 00 00", 0},            // too small: reads as zero
+        // Below 10^-63, fewer digits at the lowest exponent.
+        {5e-64, "7F 07 A1 20", 5e-64},
+        {-6.5792e-65, "FF 01 01 00", -6.5792e-65},
+        {1.9e-69, "7F 00 00 01", 1e-69},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Packed(c.value), c.bytes) << c.value;
@@ -103,6 +107,17 @@ TEST(GifCodecs, PackFloat4BytesRoundTrip) {
     }
     const unsigned char tiny[4] = {0xF8, 0x11, 0xDA, 0xDB};
     EXPECT_EQ(Packed(UnpackFloat4(tiny)), "F8 11 DA DB");
+    // Any four bytes, once read and packed, pack back to themselves: a header
+    // saved twice keeps its bytes, also for values below 10^-63.
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t word = static_cast<uint32_t>(random());
+        const unsigned char b[4] = {static_cast<unsigned char>(word >> 24), static_cast<unsigned char>(word >> 16),
+                                    static_cast<unsigned char>(word >> 8), static_cast<unsigned char>(word)};
+        unsigned char once[4], twice[4];
+        PackFloat4(once, UnpackFloat4(b));
+        PackFloat4(twice, UnpackFloat4(once));
+        ASSERT_EQ(Hex(twice, 4), Hex(once, 4)) << Hex(b, 4);
+    }
 }
 
 TEST(GifCodecs, HeaderCrcIsZlibCrc32) {
