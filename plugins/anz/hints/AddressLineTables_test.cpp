@@ -226,9 +226,11 @@ TEST(AddressLineTables, MissingTableFailsTheOpenWithItsName) {
         GroupInfo info;
         std::string error;
         EXPECT_EQ(ERR_STANRTWRAPPER_OPEN_GRAMMAR, ParseGroupLine(client, options, "12 SMITH ST", false, info, nullptr, error));
-        // The table's path ends the text, unless the text was cut to its 255 characters.
-        if (error.size() < 255) EXPECT_NE(std::string::npos, error.find(table)) << error;
-        EXPECT_NE(std::string::npos, error.find(installed.folder.substr(0, 40))) << error;
+        // The table's name is in the text; its folder too, or the middle of the folder
+        // gave way to "..." where the text would not fit its 255 characters.
+        EXPECT_NE(std::string::npos, error.find("/" + std::string(table) + ".")) << error;
+        EXPECT_TRUE(error.find(installed.folder) != std::string::npos || error.find("...") != std::string::npos)
+            << error;
         EXPECT_STREQ("", info.streetName);
     }
 }
