@@ -71,6 +71,12 @@ TEST(GifEncoder, NumbersAndTheirLimits) {
         {GifFieldType_FixedFloat, 8, 5, 40, "92233720368547.75808", 0, "00 00 00 00 00 00 00 00",
          "Number too big in 'F' Field: 92233720368547.75808"},
         {GifFieldType_SignedFixedFloat, 8, 5, 40, "92233720368547.75807", 0, "7F FF FF FF FF FF FF FF", nullptr},
+        // Whole numbers past the quick 18 digits; beyond 64 bits refused, never wrapped.
+        {GifFieldType_SignedInt, 8, 0, 30, "1234567890123456789", 0, "11 22 10 F4 7D E9 81 15", nullptr},
+        {GifFieldType_SignedInt, 8, 0, 30, "211111111111111111111111", 0, "00 00 00 00 00 00 00 00",
+         "Number too big in 'F' Field: 211111111111111111111111"},
+        {GifFieldType_SignedInt, 8, 0, 30, "-9223372036854775809", 0, "00 00 00 00 00 00 00 00",
+         "Number too big in 'F' Field: -9223372036854775809"},
         {GifFieldType_Char, 4, 0, 4, "ABCD", 0, "41 42 43 44", nullptr},
         {GifFieldType_Char, 4, 0, 5, "ABCDE", -66, "00 00 00 00", nullptr},
         {GifFieldType_Float, 4, 0, 5, "1", -64, nullptr, nullptr},

@@ -46,13 +46,17 @@ int LengthCheck(const GifSpec& spec, int field, const char* text, size_t length,
     return -92;
 }
 
-// strtoll(text, nullptr, 10), quicker for plain digits (at most 18: no overflow).
-int64_t ParseInteger(const char* text) {
+// strtoll(text, nullptr, 10), quicker for plain digits (at most 18: no overflow);
+// overflow is set for a number beyond 64 bits.
+int64_t ParseInteger(const char* text, bool* overflow) {
     int64_t value = 0;
     const char* p = text;
-    for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-    if (*p == 0 && p != text && p - text <= 18) return value;
-    return strtoll(text, nullptr, 10);
+    for (; *p >= '0' && *p <= '9' && p - text < 18; ++p) value = value * 10 + (*p - '0');
+    if (*p == 0 && p != text) return value;
+    errno = 0;
+    value = strtoll(text, nullptr, 10);
+    if (errno == ERANGE) *overflow = true;
+    return value;
 }
 
 thread_local std::vector<std::string>* tDeferredLog = nullptr;
@@ -265,7 +269,7 @@ int GifBuilder::CompressField(GifSpec& spec, int field, const char* text, unsign
             const bool fixed = f.Type == GifFieldType_FixedFloat || f.Type == GifFieldType_SignedFixedFloat;
             const bool isSigned = f.Type == GifFieldType_SignedInt || f.Type == GifFieldType_SignedFixedFloat;
             bool overflow = false;
-            int64_t value = fixed ? ScaleDecimalText(text, f.Precision, &overflow) : ParseInteger(text);
+            int64_t value = fixed ? ScaleDecimalText(text, f.Precision, &overflow) : ParseInteger(text, &overflow);
             if (overflow) {
                 // Beyond any stored width: refused as a number too big.
                 GifErrorLog(StringPrintf("Number too big in '%s' Field: %s", name.c_str(), text));
