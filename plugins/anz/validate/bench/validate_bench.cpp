@@ -49,7 +49,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -603,51 +605,76 @@ struct Figures {
     std::vector<double> micros;
     std::vector<std::string> outputs;  // per case: the DPID found, or "!code"
     double seconds = 0;
+    double firstCallMs = 0;  // the slowest worker's untimed first call on its new id
     long failures = 0;
 };
 
+// The cases on `threads` workers, each with an id of its own. Every worker
+// opens its id and makes one untimed call first (a new id loads the set's
+// grammars); the clock starts when all are ready, so the figure is the
+// steady rate. What came back is kept whole and read after the clock stops.
 Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call) {
     Figures f;
     f.micros.resize(cases.size());
     f.outputs.resize(cases.size());
     std::atomic<size_t> next{0};
     std::atomic<long> failures{0};
-    const Clock::time_point start = Clock::now();
+    std::latch ready(threads);
+    std::latch go(1);
+    std::mutex firstLock;
+    Clock::time_point start;
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             int id = 0;
-            if (lib.pafOpenArfId(&id, 3, name.c_str()) != 0) {
+            const bool opened = lib.pafOpenArfId(&id, 3, name.c_str()) == 0;
+            std::vector<char> buffer(4096);
+            char error[256];
+            auto call1 = [&](const Case& c) {
+                if (call == Call::DpidToAddress)
+                    return lib.pafDpidToAddressId(id, static_cast<long>(c.dpid), buffer.data(),
+                                                  static_cast<int>(buffer.size()));
+                return lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(),
+                                                    static_cast<int>(buffer.size()), call == Call::Lenient ? 2 : 0,
+                                                    error);
+            };
+            if (opened && !cases.empty()) {
+                const Clock::time_point begin = Clock::now();
+                call1(cases.front());
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+                std::lock_guard<std::mutex> hold(firstLock);
+                f.firstCallMs = std::max(f.firstCallMs, ms);
+            }
+            ready.count_down();
+            go.wait();
+            if (!opened) {
                 ++failures;
                 return;
             }
-            std::vector<char> buffer(4096);
-            char error[256];
             for (size_t i; (i = next.fetch_add(1)) < cases.size();) {
-                const Case& c = cases[i];
                 const Clock::time_point begin = Clock::now();
-                int rc = 0;
-                if (call == Call::DpidToAddress)
-                    rc = lib.pafDpidToAddressId(id, static_cast<long>(c.dpid), buffer.data(),
-                                                static_cast<int>(buffer.size()));
-                else
-                    rc = lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(),
-                                                      static_cast<int>(buffer.size()), call == Call::Lenient ? 2 : 0,
-                                                      error);
+                const int rc = call1(cases[i]);
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
                 if (rc) {
                     ++failures;
-                    f.outputs[i] = "!" + std::to_string(rc);
+                    f.outputs[i] = '!';
+                    f.outputs[i] += std::to_string(rc);
                 } else {
-                    f.outputs[i] = anztest::Field(buffer.data(), 7) + "\t" + anztest::Field(buffer.data(), 33);
+                    f.outputs[i].assign(buffer.data());
                 }
             }
             lib.pafClosePafId(id);
         });
+    ready.wait();
+    start = Clock::now();
+    go.count_down();
     for (std::thread& w : workers)
         w.join();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.failures = failures;
+    for (std::string& out : f.outputs)
+        if (!out.empty() && out[0] != '!')
+            out = anztest::Field(out, 7) + "\t" + anztest::Field(out, 33);
     return f;
 }
 
@@ -659,9 +686,9 @@ void PrintSpeed(const char* what, unsigned threads, Figures f) {
     std::sort(f.micros.begin(), f.micros.end());
     const size_t n = f.micros.size();
     auto at = [&](double q) { return f.micros[std::min(n - 1, static_cast<size_t>(q * static_cast<double>(n)))] / 1000; };
-    std::printf("%-26s %3u thread%s: %9.0f /s  p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms%s\n", what, threads,
-                threads == 1 ? " " : "s", static_cast<double>(n) / f.seconds, at(0.5), at(0.99), f.micros[n - 1] / 1000,
-                f.failures ? "  (some failed)" : "");
+    std::printf("%-26s %3u thread%s: %9.0f /s  p50 %7.3f ms  p99 %7.3f ms  max %8.3f ms  (first call %.1f ms)%s\n",
+                what, threads, threads == 1 ? " " : "s", static_cast<double>(n) / f.seconds, at(0.5), at(0.99),
+                f.micros[n - 1] / 1000, f.firstCallMs, f.failures ? "  (some failed)" : "");
     std::fflush(stdout);
 }
 
@@ -737,7 +764,8 @@ int main(int argc, char** argv) {
                "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"
                "postcode, no or a wrong street type, words spelt the other way, words around the\n"
                "address), in lenient and strict mode, with the wrong DPIDs; and lenient and strict\n"
-               "validations per second with p50/p99 on one thread and on every processor, beside\n"
+               "validations per second with p50/p99 on one thread and on every processor (each id's\n"
+               "first call, which loads the grammars, untimed and shown apart), beside\n"
                "pafDpidToAddressId of the same points and a compute loop's scaling over the\n"
                "processors. Points: the size of the generated release\n"
                "(1000000); Addresses: lines validated (20000); WorkDir: where the release is built\n"
