@@ -132,7 +132,8 @@ const PafDb::DecodedRecords* PafDb::Decoded() {
     return state == 1 ? pDecoded.get() : nullptr;
 }
 
-std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
+const std::string& PafDb::ExpandedStreetWord(bool suffix, std::string_view abbreviation) {
+    static const std::string kNone;
     if (!bStreetWordsMade.load(std::memory_order_acquire)) {
         QZScopedLock lock(oDecodedMutex, true);
         if (!bStreetWordsMade.load(std::memory_order_relaxed)) {
@@ -140,7 +141,7 @@ std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviati
             // code records' own search gives it.
             for (const bool suffixes : {false, true}) {
                 const int section = suffixes ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
-                std::unordered_map<std::string, std::string>& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
+                StreetWords& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
                 words.clear();
                 for (int i = 1; i <= oCodes.Count(section); ++i) {
                     const char* word = oCodes.Abbreviated(section, static_cast<unsigned>(i));
@@ -151,9 +152,9 @@ std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviati
             bStreetWordsMade.store(true, std::memory_order_release);
         }
     }
-    const std::unordered_map<std::string, std::string>& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
+    const StreetWords& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
     const auto found = words.find(abbreviation);
-    return found == words.end() ? std::string() : found->second;
+    return found == words.end() ? kNone : found->second;
 }
 
 int PafDb::ReadLocalityRec(long n, PafRec& rec) {

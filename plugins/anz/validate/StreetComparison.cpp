@@ -133,8 +133,9 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     const std::string whole = validation::StreetAsEntered(input);
     const std::string typeWord = validation::TypeWordInName(input);
     const CodeRecs& codes = db.Codes();
-    const std::string recordTypeFull = recordType.empty() ? "" : db.ExpandedStreetWord(false, recordType);
-    const std::string recordSuffixFull = recordSuffix.empty() ? "" : db.ExpandedStreetWord(true, recordSuffix);
+    static const std::string kNone;
+    const std::string& recordTypeFull = recordType.empty() ? kNone : db.ExpandedStreetWord(false, recordType);
+    const std::string& recordSuffixFull = recordSuffix.empty() ? kNone : db.ExpandedStreetWord(true, recordSuffix);
 
     bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
     bool exact = false;
@@ -280,7 +281,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 9. The input type written out.
     if (!matched && !inType.empty()) {
-        const std::string full = db.ExpandedStreetWord(false, inType);
+        const std::string& full = db.ExpandedStreetWord(false, inType);
         const std::string candidate = inputName + " " + (full.empty() ? inType : full);
         if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
             matched = true;
@@ -316,7 +317,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 12. The input suffix as part of the record name.
         if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
-            const std::string full = db.ExpandedStreetWord(true, inSuffix);
+            const std::string& full = db.ExpandedStreetWord(true, inSuffix);
             if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
                 matched = true;
                 suffixDone = true;
