@@ -28,10 +28,16 @@ void BlankPunctuation(char* text) {
 }
 
 std::string BlankedCopy(const char* text) {
-    std::string copy = text;
-    BlankPunctuation(copy.data());
-    copy.resize(std::strlen(copy.c_str()));
-    return copy;
+    // BlankPunctuation of a copy, in one pass.
+    std::string out;
+    out.reserve(std::strlen(text));
+    for (const char* in = text; *in; ++in) {
+        if (IsAlphaNumeric(*in))
+            out += *in;
+        else if (out.empty() || out.back() != ' ')
+            out += ' ';
+    }
+    return out;
 }
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -77,6 +83,7 @@ void DropFirstAnd(std::string& name) {
 
 std::string WithoutBlanks(const std::string& text) {
     std::string out;
+    out.reserve(text.size());
     for (char c : text)
         if (c != ' ')
             out += c;
