@@ -159,6 +159,11 @@ public:
     // code records do not have. Answered from a table of the set's words made
     // on the first call; the text stays valid while the set is open.
     const std::string& ExpandedStreetWord(bool suffix, std::string_view abbreviation);
+    // The name and the state (New Zealand: the city) of a locality, or of a
+    // synonym by its negative number with the state of its locality, as
+    // ReadLocalityRec and ReadSynonymRec give them; false when the records
+    // are not kept decoded (then read them).
+    bool DecodedNameAndState(long entry, const char*& name, const char*& state);
     // Whether localities and synonyms are kept decoded (on unless turned
     // off before the first read; tests compare both roads).
     void KeepDecodedRecords(bool on) { bKeepDecoded = on; }

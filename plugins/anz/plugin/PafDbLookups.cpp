@@ -157,6 +157,35 @@ const std::string& PafDb::ExpandedStreetWord(bool suffix, std::string_view abbre
     return found == words.end() ? kNone : found->second;
 }
 
+bool PafDb::DecodedNameAndState(long entry, const char*& name, const char*& state) {
+    const DecodedRecords* decoded = Decoded();
+    if (!decoded)
+        return false;
+    auto locality = [&](uint64_t n) -> const LocalityRec* {
+        if (n < 1 || n > decoded->localities.size() || !decoded->localityRead[static_cast<size_t>(n - 1)])
+            return nullptr;
+        return &decoded->localities[static_cast<size_t>(n - 1)];
+    };
+    if (entry >= 0) {
+        const LocalityRec* l = locality(static_cast<uint64_t>(entry));
+        if (!l)
+            return false;
+        name = l->LocalityName;
+        state = l->State;
+        return true;
+    }
+    const uint64_t n = static_cast<uint64_t>(-entry);
+    if (!bHaveSynonyms || n < 1 || n > decoded->synonyms.size() || !decoded->synonymRead[static_cast<size_t>(n - 1)])
+        return false;
+    const SynonymRec& synonym = decoded->synonyms[static_cast<size_t>(n - 1)];
+    const LocalityRec* l = locality(synonym.LocalityRecno);
+    if (!l)
+        return false;
+    name = synonym.Synonym;
+    state = l->State;
+    return true;
+}
+
 int PafDb::ReadLocalityRec(long n, PafRec& rec) {
     const DecodedRecords* decoded = Decoded();
     if (decoded && n >= 1 && static_cast<uint64_t>(n) <= decoded->localities.size() &&

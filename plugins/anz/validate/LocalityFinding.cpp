@@ -589,6 +589,17 @@ int AnzValidate::FindExactMatchingLocalities(const TestPafRec& input) {
         return rc;
     PafRec record;
     for (int entry : entries) {
+        // Entries of another state or name are passed over from the decoded
+        // records, unread.
+        const char* entryName = nullptr;
+        const char* entryState = nullptr;
+        if (db.DecodedNameAndState(entry, entryName, entryState)) {
+            if (std::strcmp(entryState, input.State) != 0)
+                continue;
+            bool same = false;
+            if (!Nearly(BlankedCopy(entryName).c_str(), input.LocalityName, same))
+                continue;
+        }
         if ((rc = ReadLocalityOrSynonym(entry, record)) != 0)
             return rc;
         const std::string name =
