@@ -178,25 +178,7 @@ bool AnzValidate::LocalityInStreetReading(const TestPafRec& input, TestPafRec& a
     return true;
 }
 
-// The line's copy of the group records, on for one AllocateDpid call.
-struct LineGroupsScope {
-    explicit LineGroupsScope(AnzValidate& v) : v(v) {
-        v.lineGroupRunIndex.clear();
-        v.lineGroupRunsUsed = 0;
-        v.lineGroupsOn = true;
-    }
-    ~LineGroupsScope() {
-        v.lineGroupsOn = false;
-        v.lineGroupRunIndex.clear();
-        v.lineGroupRunsUsed = 0;
-    }
-    LineGroupsScope(const LineGroupsScope&) = delete;
-    LineGroupsScope& operator=(const LineGroupsScope&) = delete;
-    AnzValidate& v;
-};
-
 int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) {
-    const LineGroupsScope lineGroups(*this);
     // Preparation.
     int rc = BeginValidation();
     if (rc)

@@ -26,7 +26,6 @@
 #include <new>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 // Codes of the validator.
@@ -349,9 +348,6 @@ private:
     int WithAlternates(long r, PafRec& record, const std::function<int()>& consider);
     // A group record is in the list under locality l (FindGroups' sameness).
     int AddOrLowerGroup(int l, const PafRec& record, uint64_t word);
-    // Group record r of the run that begins at first, into record.Group as
-    // db.ReadGroupRec gives it; inside AllocateDpid from the line's copy.
-    int ReadLineGroupRec(long first, long r, PafRec& record);
     // Appends a found locality; 602 when full.
     int AppendLocality(const LocalityRec& locality, const SynonymRec* synonym, uint64_t word);
     int LocalityCandidates(const char* name, bool bySound, std::vector<int>& records);
@@ -404,15 +400,6 @@ private:
     bool namedDatabase = false;
     std::vector<std::string> streetNameVariants;
 
-    // The group records that FindGroups read during the current AllocateDpid
-    // call, by the first record of their run: the passes of one line walk
-    // the same streets again. Emptied at the start of every call and unused
-    // outside it; the vectors keep their room from line to line only.
-    std::vector<std::vector<GroupRec>> lineGroupRuns;
-    size_t lineGroupRunsUsed = 0;
-    std::unordered_map<long, size_t> lineGroupRunIndex;
-    bool lineGroupsOn = false;
-    friend struct LineGroupsScope;
     // FindGroups' record (only its Group and AlternStreet are used).
     PafRec groupScratch;
 

@@ -109,31 +109,6 @@ int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
     return 0;
 }
 
-int AnzValidate::ReadLineGroupRec(long first, long r, PafRec& record) {
-    if (!lineGroupsOn || r < first)
-        return db.ReadGroupRec(r, record);
-    const auto [at, added] = lineGroupRunIndex.try_emplace(first, lineGroupRunsUsed);
-    if (added) {
-        if (lineGroupRunsUsed == lineGroupRuns.size())
-            lineGroupRuns.emplace_back();
-        lineGroupRuns[lineGroupRunsUsed++].clear();
-    }
-    std::vector<GroupRec>& run = lineGroupRuns[at->second];
-    const size_t k = static_cast<size_t>(r - first);
-    if (k < run.size()) {
-        record.Group = run[k];
-        return 0;
-    }
-    // A run is read from its first record on, so only its next record is new;
-    // a gap (never made by FindGroups) reads past the copy.
-    if (k > run.size())
-        return db.ReadGroupRec(r, record);
-    if (int rc = db.ReadGroupRec(r, record))
-        return rc;
-    run.push_back(record.Group);
-    return 0;
-}
-
 int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     if (l < 0 || l >= localityCount)
         return 0;
@@ -170,7 +145,7 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
 
     PafRec& record = groupScratch;
     for (long r = first; r < end; ++r) {
-        int rc = ReadLineGroupRec(first, r, record);
+        int rc = db.ReadGroupRec(r, record);
         if (rc)
             return rc;
         record.AlternStreet.Clear();
