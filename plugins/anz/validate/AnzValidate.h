@@ -216,6 +216,18 @@ public:
     // One street record against the input (StreetComparison.cpp).
     uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                            const char* name, bool strict);
+    // The input's texts that CompareGroups reads, the same for every record
+    // compared with one input and name.
+    struct StreetInputTexts {
+        std::string inputName;  // the name compared (blanked in NZ mode, its first AND dropped)
+        std::string inType, inSuffix, whole, typeWord;
+        std::string wholeSpelled;  // whole with a closing STH or NTH written out
+        std::string withType;      // inputName and the input type written out
+        std::string joinedInput;   // inputName without blanks
+    };
+    void MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& texts);
+    uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
+                           const char* name, bool strict, const StreetInputTexts& texts);
 
     // Partial addresses (LastLineAndPartial.cpp).
     int ValidateGroups(const char* street, const char* type, const char* suffix, const char* entered, int first);
@@ -400,6 +412,8 @@ private:
     bool namedDatabase = false;
     std::vector<std::string> streetNameVariants;
 
+    // Texts CompareGroups builds for each record, kept for their room only.
+    std::string streetScratch1, streetScratch2, streetScratch3;
     // FindGroups' record (only its Group and AlternStreet are used).
     PafRec groupScratch;
 
