@@ -157,10 +157,12 @@ int AnzValidate::AppendLocality(const LocalityRec& locality, const SynonymRec* s
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
     LocalityFound& found = localities[localityCount++];
-    found.Clear();
     found.locality = locality;
+    found.border.Clear();
     if (synonym)
         found.synonym = *synonym;
+    else
+        found.synonym.Clear();
     found.flags = word;
     return 0;
 }

@@ -571,14 +571,16 @@ int AnzValidate::AddToFoundLocalities(const PafRec& record, uint64_t word, int v
     }
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
+    // Every field is set below (the border cleared without a via), so the
+    // entry is not cleared first.
     LocalityFound& added = localities[localityCount];
-    added.Clear();
     added.locality = record.Locality;
     added.flags = word;
     if (via >= 0) {
         added.border = localities[via].locality;
         added.synonym = localities[via].synonym;
     } else {
+        added.border.Clear();
         added.synonym = record.Synonym;
     }
     ++localityCount;
