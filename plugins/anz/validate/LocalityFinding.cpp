@@ -342,12 +342,14 @@ uint64_t AnzValidate::CompareLocalities(const TestPafRec& input, const PafRec& r
     const bool rejectName = (word & PEN_POSTCODE_BITS) && (!nz || (word & PEN_STATE_BITS));
     const size_t length = std::strlen(name);
     if (length >= 2) {
-        const std::string recordName =
-            BlankedCopy(record.Synonym.Synonym[0] ? record.Synonym.Synonym : locality.LocalityName);
+        // Both names are fields of 47 bytes: the blanked copy fits.
+        char recordName[sizeof(locality.LocalityName) + sizeof(record.Synonym.Synonym)];
+        validation::BlankedCopyInto(record.Synonym.Synonym[0] ? record.Synonym.Synonym : locality.LocalityName,
+                                    recordName, sizeof(recordName));
         int differences = 0;
         bool matched = false;
         auto trySimilar = [&](const char* text) {
-            if (!StringsSimilarLocalities(recordName.c_str(), text, differences))
+            if (!StringsSimilarLocalities(recordName, text, differences))
                 return false;
             if (differences > 0) {
                 word |= PEN_LOCALITY_SPELLING;
@@ -362,10 +364,13 @@ uint64_t AnzValidate::CompareLocalities(const TestPafRec& input, const PafRec& r
             matched = trySimilar(shorter.c_str());
         }
         for (const WordReplacement* row = kWordAbbreviations; !matched && row->word; ++row) {
-            std::string expanded = name;
-            if (!validation::ReplaceWholeWordOnce(expanded, row->word, row->replacement))
+            // The copy is made only for a name that has the word.
+            const size_t at = validation::WholeWordOnce(std::string_view(name, length), row->word);
+            if (at == std::string_view::npos)
                 continue;
-            if (StringsSimilarLocalities(recordName.c_str(), expanded.c_str(), differences)) {
+            std::string expanded = name;
+            expanded.replace(at, std::strlen(row->word), row->replacement);
+            if (StringsSimilarLocalities(recordName, expanded.c_str(), differences)) {
                 word |= PEN_LOCALITY_ABBREVIATION;
                 if (differences > 0) {
                     word |= PEN_LOCALITY_SPELLING;
