@@ -233,6 +233,7 @@ int AnzValidate::BeginValidation() {
     lastLineFix = false;
     postcodeInState = false;
     streetNameVariants.clear();
+    groupTextsMade = false;
     namedDatabase = db.GetPafVersion().DatabaseName[0] != 0 || db.IsGnaf();
     return 0;
 }

@@ -226,6 +226,10 @@ public:
         std::string joinedInput;   // inputName without blanks
     };
     void MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& texts);
+    // FindGroups' texts of the input: made again only when a field they are
+    // made from differs from the last call's (the finders of one validation
+    // search locality after locality with the same input).
+    const StreetInputTexts& GroupSearchTexts(const TestPafRec& input);
     uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                            const char* name, bool strict, const StreetInputTexts& texts);
 
@@ -412,6 +416,12 @@ private:
     bool namedDatabase = false;
     std::vector<std::string> streetNameVariants;
 
+    // GroupSearchTexts' texts and the fields they were made from; forgotten
+    // at the start of every validation.
+    StreetInputTexts groupTexts;
+    bool groupTextsMade = false;
+    bool groupTextsNz = false, groupTextsAmas = false;
+    std::string groupTextsName, groupTextsType, groupTextsSuffix, groupTextsWhole, groupTextsTypeWord;
     // Texts CompareGroups builds for each record, kept for their room only.
     std::string streetScratch1, streetScratch2, streetScratch3;
     // FindGroups' record (only its Group and AlternStreet are used).

@@ -100,6 +100,26 @@ void AnzValidate::MakeStreetInputTexts(const TestPafRec& input, const char* name
     t.joinedInput = WithoutBlanks(t.inputName);
 }
 
+const AnzValidate::StreetInputTexts& AnzValidate::GroupSearchTexts(const TestPafRec& input) {
+    const bool amas = AmasCompliant();
+    const char* whole = validation::StreetAsEntered(input);
+    const char* typeWord = validation::TypeWordInName(input);
+    if (groupTextsMade && groupTextsNz == nz && groupTextsAmas == amas && groupTextsName == input.StreetName &&
+        groupTextsType == input.StreetType && groupTextsSuffix == input.StreetSuffix && groupTextsWhole == whole &&
+        groupTextsTypeWord == typeWord)
+        return groupTexts;
+    MakeStreetInputTexts(input, nullptr, groupTexts);
+    groupTextsMade = true;
+    groupTextsNz = nz;
+    groupTextsAmas = amas;
+    groupTextsName = input.StreetName;
+    groupTextsType = input.StreetType;
+    groupTextsSuffix = input.StreetSuffix;
+    groupTextsWhole = whole;
+    groupTextsTypeWord = typeWord;
+    return groupTexts;
+}
+
 uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                                     const char* name, bool strict) {
     StreetInputTexts texts;

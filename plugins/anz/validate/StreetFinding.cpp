@@ -120,8 +120,7 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     const long first = localities[l].locality.FirstGroupRecno;
     const long end = localities[l].locality.EndGroupRecno;
 
-    StreetInputTexts texts;
-    MakeStreetInputTexts(input, nullptr, texts);
+    const StreetInputTexts& texts = GroupSearchTexts(input);
     auto compareAndAdd = [&](const PafRec& record) {
         const uint64_t word = CompareGroups(input, record, localities[l], nullptr, false, texts);
         if (IsRejected(word))
