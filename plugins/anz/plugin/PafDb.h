@@ -181,7 +181,6 @@ private:
     // Record n decoded from its file into a locality or synonym part.
     int DecodeLocalityRec(long n, LocalityRec& locality);
     int DecodeSynonymRec(long n, SynonymRec& synonym);
-    int DecodeGroupRec(long n, GroupRec& group);
     // Localities and synonyms decoded once: entry n - 1 holds record n as
     // decoded into a cleared part; read[n - 1] is 0 when its read failed
     // (that record is read from the file again, for its error).
@@ -189,13 +188,9 @@ private:
         std::vector<LocalityRec> localities;
         std::vector<SynonymRec> synonyms;
         std::vector<unsigned char> localityRead, synonymRead;
-        // Empty when the set has more groups than the limit of their own.
-        std::vector<GroupRec> groups;
-        std::vector<unsigned char> groupRead;
     };
-    // The decoded localities and synonyms (and the groups of a set with not
-    // too many): made on the first call, null when they are not kept (turned
-    // off, or more than the limit).
+    // The decoded localities and synonyms: made on the first call, null when
+    // they are not kept (turned off, or more than the limit).
     const DecodedRecords* Decoded();
     // The number of width bytes that record n of a file begins with; a read error's code.
     int ReadFirstNumber(VBase& file, long n, int width, uint64_t& value);

@@ -77,8 +77,6 @@ namespace {
 // Localities and synonyms together kept decoded at most (about 200 and 60
 // bytes each); a set with more decodes them at every read.
 constexpr uint64_t kMostDecodedRecords = 100000;
-// Groups kept decoded at most (about 180 bytes each), beside them.
-constexpr uint64_t kMostDecodedGroups = 100000;
 
 }  // namespace
 
@@ -125,12 +123,6 @@ const PafDb::DecodedRecords* PafDb::Decoded() {
                 decoded->synonymRead.resize(synonyms);
                 for (uint64_t i = 0; i < synonyms; ++i)
                     decoded->synonymRead[i] = DecodeSynonymRec(static_cast<long>(i + 1), decoded->synonyms[i]) == 0;
-                if (iGroupCount <= kMostDecodedGroups) {
-                    decoded->groups.resize(iGroupCount);
-                    decoded->groupRead.resize(iGroupCount);
-                    for (uint64_t i = 0; i < iGroupCount; ++i)
-                        decoded->groupRead[i] = DecodeGroupRec(static_cast<long>(i + 1), decoded->groups[i]) == 0;
-                }
                 pDecoded = std::move(decoded);
                 state = 1;
             }
@@ -216,25 +208,15 @@ int PafDb::ReadLocalityRec(long n, PafRec& rec) {
     return DecodeLocalityRec(n, rec.Locality);
 }
 
-int PafDb::DecodeGroupRec(long n, GroupRec& group) {
+int PafDb::ReadGroupRec(long n, PafRec& rec) {
     unsigned char buffer[85];
     int bytes = 0;
     const int rc = ReadRecordBytes(oGroupFile, n, buffer, sizeof(buffer), iGroupPointBytes, bytes);
     if (rc)
         return rc;
-    group.ReadCompressed(buffer, bytes, iGroupPointBytes, oCodes);
-    group.GroupRecno = static_cast<uint32_t>(n);
+    rec.Group.ReadCompressed(buffer, bytes, iGroupPointBytes, oCodes);
+    rec.Group.GroupRecno = static_cast<uint32_t>(n);
     return 0;
-}
-
-int PafDb::ReadGroupRec(long n, PafRec& rec) {
-    const DecodedRecords* decoded = Decoded();
-    if (decoded && n >= 1 && static_cast<uint64_t>(n) <= decoded->groups.size() &&
-        decoded->groupRead[static_cast<size_t>(n - 1)]) {
-        rec.Group = decoded->groups[static_cast<size_t>(n - 1)];
-        return 0;
-    }
-    return DecodeGroupRec(n, rec.Group);
 }
 
 int PafDb::ReadSynonymRec(long n, PafRec& rec, bool alsoLocality) {
