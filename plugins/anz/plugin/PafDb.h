@@ -25,6 +25,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -156,8 +157,13 @@ public:
     // A street type (or suffix) abbreviation written out in upper case, as
     // CodeRecs::ExpandStreetType (ExpandStreetSuffix) gives it: "" for one the
     // code records do not have. Answered from a table of the set's words made
-    // on the first call.
-    std::string ExpandedStreetWord(bool suffix, const std::string& abbreviation);
+    // on the first call; the text stays valid while the set is open.
+    const std::string& ExpandedStreetWord(bool suffix, std::string_view abbreviation);
+    // The name and the state (New Zealand: the city) of a locality, or of a
+    // synonym by its negative number with the state of its locality, as
+    // ReadLocalityRec and ReadSynonymRec give them; false when the records
+    // are not kept decoded (then read them).
+    bool DecodedNameAndState(long entry, const char*& name, const char*& state);
     // Whether localities and synonyms are kept decoded (on unless turned
     // off before the first read; tests compare both roads).
     void KeepDecodedRecords(bool on) { bKeepDecoded = on; }
@@ -288,7 +294,13 @@ private:
     QZMutex oDecodedMutex;
     // The written-out street types and suffixes by abbreviation, made under
     // oDecodedMutex before bStreetWordsMade turns true.
-    std::unordered_map<std::string, std::string> oStreetTypeWords, oStreetSuffixWords;
+    // Looked up by a string_view, without a std::string key per call.
+    struct WordHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using StreetWords = std::unordered_map<std::string, std::string, WordHash, std::equal_to<>>;
+    StreetWords oStreetTypeWords, oStreetSuffixWords;
     std::atomic<bool> bStreetWordsMade{false};
     bool bKeepDecoded = true;
 };

@@ -132,7 +132,8 @@ const PafDb::DecodedRecords* PafDb::Decoded() {
     return state == 1 ? pDecoded.get() : nullptr;
 }
 
-std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviation) {
+const std::string& PafDb::ExpandedStreetWord(bool suffix, std::string_view abbreviation) {
+    static const std::string kNone;
     if (!bStreetWordsMade.load(std::memory_order_acquire)) {
         QZScopedLock lock(oDecodedMutex, true);
         if (!bStreetWordsMade.load(std::memory_order_relaxed)) {
@@ -140,7 +141,7 @@ std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviati
             // code records' own search gives it.
             for (const bool suffixes : {false, true}) {
                 const int section = suffixes ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
-                std::unordered_map<std::string, std::string>& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
+                StreetWords& words = suffixes ? oStreetSuffixWords : oStreetTypeWords;
                 words.clear();
                 for (int i = 1; i <= oCodes.Count(section); ++i) {
                     const char* word = oCodes.Abbreviated(section, static_cast<unsigned>(i));
@@ -151,9 +152,38 @@ std::string PafDb::ExpandedStreetWord(bool suffix, const std::string& abbreviati
             bStreetWordsMade.store(true, std::memory_order_release);
         }
     }
-    const std::unordered_map<std::string, std::string>& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
+    const StreetWords& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
     const auto found = words.find(abbreviation);
-    return found == words.end() ? std::string() : found->second;
+    return found == words.end() ? kNone : found->second;
+}
+
+bool PafDb::DecodedNameAndState(long entry, const char*& name, const char*& state) {
+    const DecodedRecords* decoded = Decoded();
+    if (!decoded)
+        return false;
+    auto locality = [&](uint64_t n) -> const LocalityRec* {
+        if (n < 1 || n > decoded->localities.size() || !decoded->localityRead[static_cast<size_t>(n - 1)])
+            return nullptr;
+        return &decoded->localities[static_cast<size_t>(n - 1)];
+    };
+    if (entry >= 0) {
+        const LocalityRec* l = locality(static_cast<uint64_t>(entry));
+        if (!l)
+            return false;
+        name = l->LocalityName;
+        state = l->State;
+        return true;
+    }
+    const uint64_t n = static_cast<uint64_t>(-entry);
+    if (!bHaveSynonyms || n < 1 || n > decoded->synonyms.size() || !decoded->synonymRead[static_cast<size_t>(n - 1)])
+        return false;
+    const SynonymRec& synonym = decoded->synonyms[static_cast<size_t>(n - 1)];
+    const LocalityRec* l = locality(synonym.LocalityRecno);
+    if (!l)
+        return false;
+    name = synonym.Synonym;
+    state = l->State;
+    return true;
 }
 
 int PafDb::ReadLocalityRec(long n, PafRec& rec) {

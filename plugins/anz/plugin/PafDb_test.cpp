@@ -153,6 +153,33 @@ TEST(PafDb, KeptLocalitiesAndSynonymsReadAsTheirRecords) {
             EXPECT_EQ(plain.ReadSynonymRec(kept.SynonymRecCount() + 1, a, true),
                       kept.ReadSynonymRec(kept.SynonymRecCount() + 1, b, true));
         }
+        // Group numbers outside the file fail alike.
+        for (long n : {0L, kept.GroupRecCount() + 1}) {
+            PafRec a, b;
+            EXPECT_EQ(plain.ReadGroupRec(n, a), kept.ReadGroupRec(n, b)) << c.name << " " << n;
+            EXPECT_EQ(Dump(a.Group), Dump(b.Group)) << c.name << " " << n;
+        }
+        // The decoded names and states are those the reads give; the plain
+        // set has none to give.
+        const char* name = nullptr;
+        const char* state = nullptr;
+        EXPECT_FALSE(plain.DecodedNameAndState(1, name, state));
+        EXPECT_FALSE(kept.DecodedNameAndState(kept.LocalityRecCount() + 1, name, state));
+        EXPECT_FALSE(kept.DecodedNameAndState(-(kept.SynonymRecCount() + 1), name, state));
+        for (long n = 1; n <= kept.LocalityRecCount(); ++n) {
+            PafRec r;
+            ASSERT_EQ(0, plain.ReadLocalityRec(n, r));
+            ASSERT_TRUE(kept.DecodedNameAndState(n, name, state)) << c.name << " " << n;
+            EXPECT_STREQ(r.Locality.LocalityName, name);
+            EXPECT_STREQ(r.Locality.State, state);
+        }
+        for (long n = 1; n <= kept.SynonymRecCount(); ++n) {
+            PafRec r;
+            ASSERT_EQ(0, plain.ReadSynonymRec(n, r, true));
+            ASSERT_TRUE(kept.DecodedNameAndState(-n, name, state)) << c.name << " " << n;
+            EXPECT_STREQ(r.Synonym.Synonym, name);
+            EXPECT_STREQ(r.Locality.State, state);
+        }
     }
     // A set opened anew in the same object reads its own records.
     PafDb db, nz;

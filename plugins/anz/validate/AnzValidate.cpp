@@ -157,10 +157,12 @@ int AnzValidate::AppendLocality(const LocalityRec& locality, const SynonymRec* s
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
     LocalityFound& found = localities[localityCount++];
-    found.Clear();
     found.locality = locality;
+    found.border.Clear();
     if (synonym)
         found.synonym = *synonym;
+    else
+        found.synonym.Clear();
     found.flags = word;
     return 0;
 }
@@ -231,6 +233,7 @@ int AnzValidate::BeginValidation() {
     lastLineFix = false;
     postcodeInState = false;
     streetNameVariants.clear();
+    groupTextsMade = false;
     namedDatabase = db.GetPafVersion().DatabaseName[0] != 0 || db.IsGnaf();
     return 0;
 }

@@ -216,6 +216,22 @@ public:
     // One street record against the input (StreetComparison.cpp).
     uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                            const char* name, bool strict);
+    // The input's texts that CompareGroups reads, the same for every record
+    // compared with one input and name.
+    struct StreetInputTexts {
+        std::string inputName;  // the name compared (blanked in NZ mode, its first AND dropped)
+        std::string inType, inSuffix, whole, typeWord;
+        std::string wholeSpelled;  // whole with a closing STH or NTH written out
+        std::string withType;      // inputName and the input type written out
+        std::string joinedInput;   // inputName without blanks
+    };
+    void MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& texts);
+    // FindGroups' texts of the input: made again only when a field they are
+    // made from differs from the last call's (the finders of one validation
+    // search locality after locality with the same input).
+    const StreetInputTexts& GroupSearchTexts(const TestPafRec& input);
+    uint64_t CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
+                           const char* name, bool strict, const StreetInputTexts& texts);
 
     // Partial addresses (LastLineAndPartial.cpp).
     int ValidateGroups(const char* street, const char* type, const char* suffix, const char* entered, int first);
@@ -399,6 +415,17 @@ private:
     int reverseLookupHandle = 0;
     bool namedDatabase = false;
     std::vector<std::string> streetNameVariants;
+
+    // GroupSearchTexts' texts and the fields they were made from; forgotten
+    // at the start of every validation.
+    StreetInputTexts groupTexts;
+    bool groupTextsMade = false;
+    bool groupTextsNz = false, groupTextsAmas = false;
+    std::string groupTextsName, groupTextsType, groupTextsSuffix, groupTextsWhole, groupTextsTypeWord;
+    // Texts CompareGroups builds for each record, kept for their room only.
+    std::string streetScratch1, streetScratch2, streetScratch3;
+    // FindGroups' record (only its Group and AlternStreet are used).
+    PafRec groupScratch;
 
     // Work fields of the finders.
     bool bestOnly = false;      // each point search keeps the best point of its group only

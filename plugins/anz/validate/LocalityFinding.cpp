@@ -113,6 +113,11 @@ bool DiffersByShortForm(const char* a, const char* b) {
     return false;
 }
 
+// The characters that BlankPunctuation keeps.
+bool IsLetterOrDigit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 // The entries of a postcode's list: localities, minus synonym records.
 int PostcodeEntries(PafDb& db, int postcode, std::vector<int>& entries) {
     entries.clear();
@@ -337,12 +342,14 @@ uint64_t AnzValidate::CompareLocalities(const TestPafRec& input, const PafRec& r
     const bool rejectName = (word & PEN_POSTCODE_BITS) && (!nz || (word & PEN_STATE_BITS));
     const size_t length = std::strlen(name);
     if (length >= 2) {
-        const std::string recordName =
-            BlankedCopy(record.Synonym.Synonym[0] ? record.Synonym.Synonym : locality.LocalityName);
+        // Both names are fields of 47 bytes: the blanked copy fits.
+        char recordName[sizeof(locality.LocalityName) + sizeof(record.Synonym.Synonym)];
+        validation::BlankedCopyInto(record.Synonym.Synonym[0] ? record.Synonym.Synonym : locality.LocalityName,
+                                    recordName, sizeof(recordName));
         int differences = 0;
         bool matched = false;
         auto trySimilar = [&](const char* text) {
-            if (!StringsSimilarLocalities(recordName.c_str(), text, differences))
+            if (!StringsSimilarLocalities(recordName, text, differences))
                 return false;
             if (differences > 0) {
                 word |= PEN_LOCALITY_SPELLING;
@@ -357,10 +364,13 @@ uint64_t AnzValidate::CompareLocalities(const TestPafRec& input, const PafRec& r
             matched = trySimilar(shorter.c_str());
         }
         for (const WordReplacement* row = kWordAbbreviations; !matched && row->word; ++row) {
-            std::string expanded = name;
-            if (!validation::ReplaceWholeWordOnce(expanded, row->word, row->replacement))
+            // The copy is made only for a name that has the word.
+            const size_t at = validation::WholeWordOnce(std::string_view(name, length), row->word);
+            if (at == std::string_view::npos)
                 continue;
-            if (StringsSimilarLocalities(recordName.c_str(), expanded.c_str(), differences)) {
+            std::string expanded = name;
+            expanded.replace(at, std::strlen(row->word), row->replacement);
+            if (StringsSimilarLocalities(recordName, expanded.c_str(), differences)) {
                 word |= PEN_LOCALITY_ABBREVIATION;
                 if (differences > 0) {
                     word |= PEN_LOCALITY_SPELLING;
@@ -566,14 +576,16 @@ int AnzValidate::AddToFoundLocalities(const PafRec& record, uint64_t word, int v
     }
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
+    // Every field is set below (the border cleared without a via), so the
+    // entry is not cleared first.
     LocalityFound& added = localities[localityCount];
-    added.Clear();
     added.locality = record.Locality;
     added.flags = word;
     if (via >= 0) {
         added.border = localities[via].locality;
         added.synonym = localities[via].synonym;
     } else {
+        added.border.Clear();
         added.synonym = record.Synonym;
     }
     ++localityCount;
@@ -589,6 +601,20 @@ int AnzValidate::FindExactMatchingLocalities(const TestPafRec& input) {
         return rc;
     PafRec record;
     for (int entry : entries) {
+        // Entries of another state or name are passed over from the decoded
+        // records, unread.
+        const char* entryName = nullptr;
+        const char* entryState = nullptr;
+        if (db.DecodedNameAndState(entry, entryName, entryState)) {
+            // Nearly wants the first letters equal: the blanked name begins
+            // with the name's letter or digit, or with a blank.
+            const char first = IsLetterOrDigit(entryName[0]) || !entryName[0] ? entryName[0] : ' ';
+            if (first != input.LocalityName[0] || std::strcmp(entryState, input.State) != 0)
+                continue;
+            bool same = false;
+            if (!Nearly(BlankedCopy(entryName).c_str(), input.LocalityName, same))
+                continue;
+        }
         if ((rc = ReadLocalityOrSynonym(entry, record)) != 0)
             return rc;
         const std::string name =

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 using validation::BlankedCopy;
 using validation::DropFirstAnd;
@@ -41,16 +42,21 @@ bool IsDirection(const std::string& word) {
     return false;
 }
 
-// Texts joined by single blanks, empty parts left out.
-std::string Joined(std::initializer_list<std::string> parts) {
-    std::string out;
-    for (const std::string& p : parts) {
+// Texts joined by single blanks, empty parts left out, into out.
+void JoinInto(std::string& out, std::initializer_list<std::string_view> parts) {
+    out.clear();
+    for (const std::string_view p : parts) {
         if (p.empty())
             continue;
         if (!out.empty())
             out += ' ';
         out += p;
     }
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    JoinInto(out, parts);
     return out;
 }
 
@@ -71,8 +77,58 @@ bool NearlyStreet(const std::string& a, const std::string& b, bool& exact) {
 
 }  // namespace
 
+void AnzValidate::MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& t) {
+    t.inputName = name ? name : input.StreetName;
+    if (nz)
+        t.inputName = BlankedCopy(t.inputName.c_str());
+    if (!AmasCompliant())
+        DropFirstAnd(t.inputName);
+    t.inType = input.StreetType;
+    t.inSuffix = input.StreetSuffix;
+    t.whole = validation::StreetAsEntered(input);
+    t.typeWord = validation::TypeWordInName(input);
+    t.wholeSpelled = t.whole;
+    if (validation::EndsWith(t.wholeSpelled, " STH"))
+        t.wholeSpelled.replace(t.wholeSpelled.size() - 3, 3, "SOUTH");
+    else if (validation::EndsWith(t.wholeSpelled, " NTH"))
+        t.wholeSpelled.replace(t.wholeSpelled.size() - 3, 3, "NORTH");
+    t.withType.clear();
+    if (!t.inType.empty()) {
+        const std::string& full = db.ExpandedStreetWord(false, t.inType);
+        t.withType = t.inputName + " " + (full.empty() ? t.inType : full);
+    }
+    t.joinedInput = WithoutBlanks(t.inputName);
+}
+
+const AnzValidate::StreetInputTexts& AnzValidate::GroupSearchTexts(const TestPafRec& input) {
+    const bool amas = AmasCompliant();
+    const char* whole = validation::StreetAsEntered(input);
+    const char* typeWord = validation::TypeWordInName(input);
+    if (groupTextsMade && groupTextsNz == nz && groupTextsAmas == amas && groupTextsName == input.StreetName &&
+        groupTextsType == input.StreetType && groupTextsSuffix == input.StreetSuffix && groupTextsWhole == whole &&
+        groupTextsTypeWord == typeWord)
+        return groupTexts;
+    MakeStreetInputTexts(input, nullptr, groupTexts);
+    groupTextsMade = true;
+    groupTextsNz = nz;
+    groupTextsAmas = amas;
+    groupTextsName = input.StreetName;
+    groupTextsType = input.StreetType;
+    groupTextsSuffix = input.StreetSuffix;
+    groupTextsWhole = whole;
+    groupTextsTypeWord = typeWord;
+    return groupTexts;
+}
+
 uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
                                     const char* name, bool strict) {
+    StreetInputTexts texts;
+    MakeStreetInputTexts(input, name, texts);
+    return CompareGroups(input, record, locality, name, strict, texts);
+}
+
+uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& record, const LocalityFound& locality,
+                                    const char* name, bool strict, const StreetInputTexts& texts) {
     const GroupRec& group = record.Group;
     const uint64_t localityWord = locality.flags;
 
@@ -117,24 +173,22 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     const AlternStreetRec& alternate = record.AlternStreet;
     const bool hasAlternate = alternate.AlternateStreetName[0] != 0;
     uint64_t word = hasAlternate ? PEN_ALTERNATE_STREET : 0;
-    const std::string ownName = hasAlternate ? alternate.AlternateStreetName : group.StreetName;
-    std::string recordName = BlankedCopy(ownName.c_str());
+    const char* const ownText = hasAlternate ? alternate.AlternateStreetName : group.StreetName;
+    const std::string_view ownName(ownText);
+    std::string recordName = BlankedCopy(ownText);
     const std::string recordType = hasAlternate ? alternate.AlternateStreetType : group.StreetType;
     const std::string recordSuffix = hasAlternate ? alternate.AlternateStreetSuffix : group.StreetSuffix;
-    std::string inputName = name ? name : input.StreetName;
-    if (nz)
-        inputName = BlankedCopy(inputName.c_str());
-    if (!AmasCompliant()) {
+    if (!AmasCompliant())
         DropFirstAnd(recordName);
-        DropFirstAnd(inputName);
-    }
-    const std::string inType = input.StreetType;
-    const std::string inSuffix = input.StreetSuffix;
-    const std::string whole = validation::StreetAsEntered(input);
-    const std::string typeWord = validation::TypeWordInName(input);
+    const std::string& inputName = texts.inputName;
+    const std::string& inType = texts.inType;
+    const std::string& inSuffix = texts.inSuffix;
+    const std::string& whole = texts.whole;
+    const std::string& typeWord = texts.typeWord;
     const CodeRecs& codes = db.Codes();
-    const std::string recordTypeFull = recordType.empty() ? "" : db.ExpandedStreetWord(false, recordType);
-    const std::string recordSuffixFull = recordSuffix.empty() ? "" : db.ExpandedStreetWord(true, recordSuffix);
+    static const std::string kNone;
+    const std::string& recordTypeFull = recordType.empty() ? kNone : db.ExpandedStreetWord(false, recordType);
+    const std::string& recordSuffixFull = recordSuffix.empty() ? kNone : db.ExpandedStreetWord(true, recordSuffix);
 
     bool matched = false, typeDone = false, suffixDone = false, threeOrMore = false;
     bool exact = false;
@@ -204,17 +258,16 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 5. The whole street with type and suffix.
     if (!matched && (!recordType.empty() || !recordSuffix.empty()) && !whole.empty()) {
-        std::string text = whole;
-        if (validation::EndsWith(text, " STH"))
-            text.replace(text.size() - 3, 3, "SOUTH");
-        else if (validation::EndsWith(text, " NTH"))
-            text.replace(text.size() - 3, 3, "NORTH");
-        if (NearlyStreet(text, Joined({ownName, recordType, recordSuffix}), exact) ||
-            NearlyStreet(text, Joined({ownName, recordTypeFull, recordSuffixFull}), exact)) {
+        const std::string& text = texts.wholeSpelled;
+        std::string& written = streetScratch1;
+        std::string& writtenFull = streetScratch2;
+        JoinInto(written, {ownName, recordType, recordSuffix});
+        JoinInto(writtenFull, {ownName, recordTypeFull, recordSuffixFull});
+        if (NearlyStreet(text, written, exact) || NearlyStreet(text, writtenFull, exact)) {
             matched = true;
         } else if (!inSuffix.empty()) {
             const std::string joined = Joined({inputName, inType, inSuffix});
-            if (joined.size() <= 74 && NearlyStreet(joined, Joined({ownName, recordTypeFull, recordSuffixFull}), exact))
+            if (joined.size() <= 74 && NearlyStreet(joined, writtenFull, exact))
                 matched = true;
         }
         if (matched) {
@@ -260,13 +313,13 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
                 continue;
             const std::string candidate = inputName + " " + t.full;
             int differences = 0;
-            if (StringsSimilarStreets(ownName.c_str(), candidate.c_str(), differences)) {
+            if (StringsSimilarStreets(ownText, candidate.c_str(), differences)) {
                 matched = true;
                 word |= differences == 0 ? PEN_STREET_WORDING
                                          : differences == 1 ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2;
             } else if (!AmasCompliant()) {
                 const std::string a = candidate.compare(0, 4, "THE ") == 0 ? candidate.substr(4) : candidate;
-                const std::string b = ownName.compare(0, 4, "THE ") == 0 ? ownName.substr(4) : ownName;
+                const std::string b(ownName.compare(0, 4, "THE ") == 0 ? ownName.substr(4) : ownName);
                 if (NearlyStreet(a, b, exact)) {
                     matched = true;
                     word |= oneOrTwo(exact);
@@ -280,8 +333,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
 
     // 9. The input type written out.
     if (!matched && !inType.empty()) {
-        const std::string full = db.ExpandedStreetWord(false, inType);
-        const std::string candidate = inputName + " " + (full.empty() ? inType : full);
+        const std::string& candidate = texts.withType;
         if (candidate != whole && NearlyStreet(candidate, recordName, exact)) {
             matched = true;
             word |= oneOrTwo(exact);
@@ -316,7 +368,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 12. The input suffix as part of the record name.
         if (!matched && !inSuffix.empty() && recordSuffix.empty()) {
-            const std::string full = db.ExpandedStreetWord(true, inSuffix);
+            const std::string& full = db.ExpandedStreetWord(true, inSuffix);
             if (NearlyStreet(inputName + " " + (full.empty() ? inSuffix : full), recordName, exact)) {
                 matched = true;
                 suffixDone = true;
@@ -324,19 +376,30 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
             }
         }
         // 13. Blanks.
-        std::string joinedName, in;
+        std::string& joinedName = streetScratch1;
+        joinedName.clear();
+        static const std::string kNoText;
+        const std::string* inPointer = &kNoText;
         if (!matched) {
-            joinedName = WithoutBlanks(recordName);
-            in = WithoutBlanks(inputName);
-            if (NearlyStreet(joinedName, in, exact)) {
+            for (const char c : recordName)
+                if (c != ' ')
+                    joinedName += c;
+            inPointer = &texts.joinedInput;
+            if (NearlyStreet(joinedName, *inPointer, exact)) {
                 matched = true;
                 word |= PEN_STREET_SPELLING_1;
             }
         }
+        const std::string& in = *inPointer;
         // 14. The type joined to the name.
+        auto joinedWith = [&](const std::string& type) -> const std::string& {
+            streetScratch3 = joinedName;
+            streetScratch3 += type;
+            return streetScratch3;
+        };
         if (!matched && !recordType.empty()) {
-            if (NearlyStreet(joinedName + recordType, in, exact) ||
-                (!recordTypeFull.empty() && NearlyStreet(joinedName + recordTypeFull, in, exact))) {
+            if (NearlyStreet(joinedWith(recordType), in, exact) ||
+                (!recordTypeFull.empty() && NearlyStreet(joinedWith(recordTypeFull), in, exact))) {
                 matched = true;
                 typeDone = true;
                 word |= PEN_STREET_SPELLING_1;
@@ -344,7 +407,7 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
         // 15. The beginning of the type after the name.
         if (!matched && !recordType.empty() && inputName.size() > recordName.size() + 1 &&
-            inputName.compare(0, recordName.size() + 1, recordName + " ") == 0) {
+            inputName.compare(0, recordName.size(), recordName) == 0 && inputName[recordName.size()] == ' ') {
             const std::string rest = inputName.substr(recordName.size() + 1);
             if (recordType.compare(0, rest.size(), rest) == 0 ||
                 (!recordTypeFull.empty() && recordTypeFull.compare(0, rest.size(), rest) == 0)) {

@@ -120,8 +120,9 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     const long first = localities[l].locality.FirstGroupRecno;
     const long end = localities[l].locality.EndGroupRecno;
 
+    const StreetInputTexts& texts = GroupSearchTexts(input);
     auto compareAndAdd = [&](const PafRec& record) {
-        const uint64_t word = CompareGroups(input, record, localities[l], nullptr, false);
+        const uint64_t word = CompareGroups(input, record, localities[l], nullptr, false, texts);
         if (IsRejected(word))
             return 0;
         if (!LooseMatching()) {
@@ -143,7 +144,7 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
         return AddOrLowerGroup(l, record, word);
     };
 
-    PafRec record;
+    PafRec& record = groupScratch;
     for (long r = first; r < end; ++r) {
         int rc = db.ReadGroupRec(r, record);
         if (rc)
@@ -623,10 +624,12 @@ int AnzValidate::FindByStreetName(const TestPafRec& input, const char* name, uin
             continue;
         LocalityFound noLocality;
         PafRec record;
+        StreetInputTexts texts;
+        MakeStreetInputTexts(copy, variant.c_str(), texts);
         for (int candidate : candidates) {
             if ((rc = ReadStreetCandidate(candidate, record)) != 0)
                 return rc;
-            uint64_t street = CompareGroups(copy, record, noLocality, variant.c_str(), strict);
+            uint64_t street = CompareGroups(copy, record, noLocality, variant.c_str(), strict, texts);
             if (IsRejected(street))
                 continue;
             if (pass == 3 || pass == 4) {

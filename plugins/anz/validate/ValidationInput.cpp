@@ -28,10 +28,29 @@ void BlankPunctuation(char* text) {
 }
 
 std::string BlankedCopy(const char* text) {
-    std::string copy = text;
-    BlankPunctuation(copy.data());
-    copy.resize(std::strlen(copy.c_str()));
-    return copy;
+    // BlankPunctuation of a copy, in one pass.
+    std::string out;
+    out.reserve(std::strlen(text));
+    for (const char* in = text; *in; ++in) {
+        if (IsAlphaNumeric(*in))
+            out += *in;
+        else if (out.empty() || out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
+void BlankedCopyInto(const char* text, char* out, size_t size) {
+    if (size == 0)
+        return;
+    size_t n = 0;
+    for (const char* in = text; *in && n + 1 < size; ++in) {
+        if (IsAlphaNumeric(*in))
+            out[n++] = *in;
+        else if (n == 0 || out[n - 1] != ' ')
+            out[n++] = ' ';
+    }
+    out[n] = 0;
 }
 
 bool StartsWith(const char* text, const char* prefix) {
@@ -53,19 +72,24 @@ bool NearlyNoDigits(const char* a, const char* b, bool& exact) {
     return StringsNearlyTheSame(a, b, exact, true, false);
 }
 
-bool ReplaceWholeWordOnce(std::string& text, const char* word, const char* replacement) {
+size_t WholeWordOnce(std::string_view text, const char* word) {
     const size_t n = std::strlen(word);
     if (!n)
-        return false;
+        return std::string_view::npos;
     // Only the first occurrence counts.
     const size_t at = text.find(word);
-    if (at == std::string::npos)
-        return false;
+    if (at == std::string_view::npos)
+        return at;
     const bool startOk = at == 0 || text[at - 1] == ' ';
     const bool endOk = at + n == text.size() || text[at + n] == ' ';
-    if (!startOk || !endOk)
+    return startOk && endOk ? at : std::string_view::npos;
+}
+
+bool ReplaceWholeWordOnce(std::string& text, const char* word, const char* replacement) {
+    const size_t at = WholeWordOnce(text, word);
+    if (at == std::string_view::npos)
         return false;
-    text.replace(at, n, replacement);
+    text.replace(at, std::strlen(word), replacement);
     return true;
 }
 
@@ -77,6 +101,7 @@ void DropFirstAnd(std::string& name) {
 
 std::string WithoutBlanks(const std::string& text) {
     std::string out;
+    out.reserve(text.size());
     for (char c : text)
         if (c != ' ')
             out += c;

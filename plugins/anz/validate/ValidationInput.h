@@ -8,6 +8,7 @@
 #include "plugins/anz/records/PafRec.h"
 
 #include <string>
+#include <string_view>
 
 namespace validation {
 
@@ -54,6 +55,8 @@ inline const std::string& PoiName(const TestPafRec& in) {
 // runs of blanks close up, in place (a leading or trailing blank stays one).
 void BlankPunctuation(char* text);
 std::string BlankedCopy(const char* text);
+// The blanked copy into out (size bytes with its NUL, cut to fit).
+void BlankedCopyInto(const char* text, char* out, size_t size);
 
 // Whether text begins with prefix.
 bool StartsWith(const char* text, const char* prefix);
@@ -69,6 +72,8 @@ bool NearlyNoDigits(const char* a, const char* b, bool& exact);
 // start or after a blank, and at the end or before a blank) by replacement;
 // true when replaced.
 bool ReplaceWholeWordOnce(std::string& text, const char* word, const char* replacement);
+// Where ReplaceWholeWordOnce would replace word in text; npos when it would not.
+size_t WholeWordOnce(std::string_view text, const char* word);
 
 // The first " AND " loses its "AND ".
 void DropFirstAnd(std::string& name);
