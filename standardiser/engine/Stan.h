@@ -161,6 +161,8 @@ class alignas(64) CStan {
   // The grammar's literals as strings, made once, so that a statement reads
   // a literal without copying it.
   std::vector<std::wstring> vLiteralTexts;
+  // Scratch storage of the LOOKUP statement's normalised text.
+  std::wstring sLookupKey;
 
   // Sets the error detail (at most 255 characters).
   void SetErrorText(const char* text);

@@ -543,8 +543,14 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     if (take) index += t.iInteger;
     return 0;
   };
-  auto setText = [&](std::wstring value) {
+  // A result made apart moves into the target; one that already stands
+  // elsewhere is copied into the target's own storage, which keeps its room.
+  auto setText = [&](std::wstring&& value) {
     if (t.pText) *t.pText = std::move(value);
+    return 0;
+  };
+  auto copyText = [&](const std::wstring& value) {
+    if (t.pText) t.pText->assign(value);  // nothing to do when value is the target
     return 0;
   };
   auto setNumber = [&](int value) {
@@ -604,7 +610,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case BOOL_ASSIGN_NOT:
       if (t.pFlag) *t.pFlag = !v[1].bFlag;
       return 0;
-    case COPY: return setText(t1);
+    case COPY: return copyText(t1);
     case ADD: return setNumber(Wrap(static_cast<int64_t>(n1) + n2));
     case SUBTRACT: {
       int64_t difference = static_cast<int64_t>(n1) - n2;
@@ -669,30 +675,36 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case REVERSE_SOUNDEX: {
       std::wstring code;
       if (!SoundexCode(code, t1, n2, c.iType == REVERSE_SOUNDEX)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
     case NYSIIS: {
       std::wstring code;
       if (!NysiisCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
     case METAPHONE: {
       std::wstring code;
       if (!MetaphoneCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
-    case MID: return setText(Mid(t1, n2, n3));
-    case LEFT: return setText(Left(t1, n2));
-    case RIGHT: return setText(Right(t1, n2));
+    case MID:
+      if (t.pText) MidInto(*t.pText, t1, n2, n3);
+      return 0;
+    case LEFT:
+      if (t.pText) LeftInto(*t.pText, t1, n2);
+      return 0;
+    case RIGHT:
+      if (t.pText) RightInto(*t.pText, t1, n2);
+      return 0;
     case UPPERCASE: {
       std::wstring u = t1;
       for (wchar_t& ch : u) ch = UnicodeToUpper(ch);
-      return setText(u);
+      return setText(std::move(u));
     }
     case LOWERCASE: {
       std::wstring l = t1;
       for (wchar_t& ch : l) ch = UnicodeToLower(ch);
-      return setText(l);
+      return setText(std::move(l));
     }
     case TITLECASE: return setText(TitleCase(t1, n2));
     case TITLECASE2: return setText(TitleCase(t1, kTitleDigitWords));
@@ -735,8 +747,13 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
 
     // ---- Tables and comparisons ----
     case LOOKUP: {
+      if (!t.pText) return 0;
       const ::Table* table;
-      return setText(Table(n2, table) ? Lookup(*table, t1, Rule(n3)) : std::wstring());
+      if (Table(n2, table))
+        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey);
+      else
+        t.pText->clear();
+      return 0;
     }
     case LOOKUP_IN: {
       const ::Table* table;
@@ -751,11 +768,11 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     }
     case TABLE_REMOVE: {
       const ::Table* table;
-      return setText(Table(n2, table) ? TableRemove(*table, t1, n3) : t1);
+      return Table(n2, table) ? setText(TableRemove(*table, t1, n3)) : copyText(t1);
     }
     case WORD_TABLE_REMOVE: {
       const ::Table* table;
-      return setText(Table(n2, table) ? WordTableRemove(*table, t1, t3) : t1);
+      return Table(n2, table) ? setText(WordTableRemove(*table, t1, t3)) : copyText(t1);
     }
     case STRING_COMPARE: {
       int result = 0;
@@ -771,8 +788,12 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       }
       return 0;
     case GET_VECTOR_ELEM:
-      return setText(n2 >= 1 && static_cast<size_t>(n2) <= vec1.size() ? vec1[static_cast<size_t>(n2) - 1]
-                                                                       : std::wstring());
+      if (!t.pText) return 0;
+      if (n2 >= 1 && static_cast<size_t>(n2) <= vec1.size())
+        t.pText->assign(vec1[static_cast<size_t>(n2) - 1]);
+      else
+        t.pText->clear();
+      return 0;
     case VECTOR_LENGTH: return setNumber(static_cast<int>(vec1.size()));
     case VECTOR_JOIN: {
       std::wstring joined;
@@ -780,7 +801,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
         if (i) joined += t2;
         joined += vec1[i];
       }
-      return setText(joined);
+      return setText(std::move(joined));
     }
     case VECTOR_SPLIT: {
       std::vector<std::wstring> pieces;
@@ -806,7 +827,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
           joined += a[static_cast<size_t>(i)];
         }
       }
-      return setText(joined);
+      return setText(std::move(joined));
     }
     case READ_DELIMITED: {
       if (!t.pArray) return ERR_SYS_SWITCH;

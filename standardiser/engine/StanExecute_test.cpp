@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "common/text/CharSets.h"
+
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
@@ -199,6 +201,61 @@ TEST(StanExecute, TruncationToDeclaredSizes) {
   EXPECT_EQ(stan->vOutputValues[f0], L"ABCDEFGHIJKL");
   EXPECT_EQ(stan->vVariables[v3], L"ABC");
   EXPECT_EQ(stan->sInput, L"ABCDEFGHIJKL");
+}
+
+// Text results are written into the target's own storage: a target that is
+// also the statement's source, and a target that already holds a longer
+// text, read as a fresh result would, cut to the declared size.
+TEST(StanExecute, TextResultsOverTheirOwnSource) {
+  struct Case {
+    CommandType type;
+    const wchar_t* start;  // the first source, and the target's text before the statement
+    int n2, n3;            // the numbers of MID, LEFT and RIGHT
+    int size;              // the target's declared size
+    const wchar_t* cut;    // the result in the target
+    const wchar_t* whole;  // the result in a target without a declared size
+  };
+  const Case cases[] = {
+      {COPY, L"ABCDEFGH", 0, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {COPY, L"ABCDEFGH", 0, 0, 5, L"ABCDE", L"ABCDEFGH"},
+      {MID, L"ABCDEFGH", 3, 4, 0, L"CDEF", L"CDEF"},
+      {MID, L"ABCDEFGH", 3, 99, 0, L"CDEFGH", L"CDEFGH"},
+      {MID, L"ABCDEFGH", 9, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 10, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 0, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 2, -1, 0, L"", L""},
+      {MID, L"ABCDEFGH", 2, 99, 3, L"BCD", L"BCDEFGH"},
+      {LEFT, L"ABCDEFGH", 5, 0, 0, L"ABCDE", L"ABCDE"},
+      {LEFT, L"ABCDEFGH", 50, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {LEFT, L"ABCDEFGH", -2, 0, 0, L"", L""},
+      {RIGHT, L"ABCDEFGH", 3, 0, 0, L"FGH", L"FGH"},
+      {RIGHT, L"ABCDEFGH", 8, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {RIGHT, L"ABCDEFGH", 0, 0, 0, L"", L""},
+      {RIGHT, L"ABCDEFGH", 6, 0, 4, L"CDEF", L"CDEFGH"},
+      {LOOKUP, L"mount eden", 0, 0, 0, L"MT EDEN", L"MT EDEN"},
+      {LOOKUP, L"avenue", 0, 0, 2, L"AV", L"AVE"},
+      {LOOKUP, L"nowhere at all", 0, 0, 0, L"", L""},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    int table = t.AddTable("types", {L"STREET=ST", L"AVENUE=AVE", L"MOUNT EDEN=MT EDEN"});
+    int v = t.Var("v", c.size), other = t.Var("other");
+    auto statement = [&](Operand target, Operand source) {
+      if (c.type == LOOKUP)
+        t.Cmd(LOOKUP, target, source, Op(Operand::TABLE, table), Op(Operand::TOLERANCE, 0));
+      else
+        t.Cmd(c.type, target, source, c.type == COPY ? NoOp() : Num(c.n2), c.type == MID ? Num(c.n3) : NoOp());
+    };
+    statement(Op(Operand::VARIABLE, v), Op(Operand::VARIABLE, v));
+    statement(Op(Operand::VARIABLE, other), t.Lit(c.start));
+    t.End();
+    auto stan = t.Stan();
+    stan->vVariables[v] = c.start;
+    stan->vVariables[other] = L"a text longer than any result of these statements";
+    ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVariables[v], c.cut) << CommandTypeName(c.type) << " " << WideToUtf8(c.start);
+    EXPECT_EQ(stan->vVariables[other], c.whole) << CommandTypeName(c.type) << " " << WideToUtf8(c.start);
+  }
 }
 
 TEST(StanExecute, SizeofReadsTheDeclaredSize) {
