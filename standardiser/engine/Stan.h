@@ -132,6 +132,10 @@ class alignas(64) CStan {
   // window by window, without the look-up tables and what a pass keeps: the
   // reference that the usual scan must always agree with.
   bool bPlainScan = false;
+  // Runs every statement by the general evaluation of its operands, without
+  // the shortcuts of the commonest statements: the reference that the
+  // shortcuts must always agree with.
+  bool bPlainStatements = false;
 
   // ---- Storage (read and written by the interpreter and the tests) ------
 

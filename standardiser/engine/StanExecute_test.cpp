@@ -306,6 +306,33 @@ TEST(StanExecute, SubroutinesTakeArgumentsByReference) {
   EXPECT_EQ(stan->Execute(sub.iStart, nullptr, nullptr), ERR_SYS_DONTKNOW_OPERAND);
 }
 
+// A call with more arguments than the interpreter keeps on the stack.
+TEST(StanExecute, SubroutinesTakeManyArguments) {
+  TestGrammar t;
+  int sum = t.NumVar("sum"), last = t.NumVar("last");
+  Subroutine sub;
+  std::strcpy(sub.sName, "Many");
+  // SUBROUTINE_CALL with 1 and 2, then MORE_PARAMETERS lines with 3 to 21 and last.
+  int callAt = t.Cmd(SUBROUTINE_CALL, NoOp(), Op(Operand::FUNCTION, 0), Num(1), Num(2));
+  int n = 3;
+  for (int line = 0; line < 5; ++line) {
+    Operand o[4];
+    for (Operand& x : o) x = n <= 21 ? Num(n++) : Op(Operand::NUMERICVAR, last);
+    t.Cmd(MORE_PARAMETERS, o[0], o[1], o[2], o[3]);
+  }
+  t.End();
+  sub.iStart = static_cast<int>(t.g.vCommands.size());
+  for (int i = 0; i < 21; ++i)
+    t.Cmd(ADD, Op(Operand::NUMERICVAR, sum), Op(Operand::NUMERICVAR, sum), Op(Operand::CONST_INT_PARAM, i));
+  t.Cmd(ASSIGN, Op(Operand::INT_PARAM, 21), Num(7));
+  t.End();
+  t.g.vSubroutines.push_back(sub);
+  auto stan = t.Stan();
+  ASSERT_EQ(stan->Execute(callAt, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vNumericVariables[sum], 21 * 22 / 2);
+  EXPECT_EQ(stan->vNumericVariables[last], 7);
+}
+
 TEST(StanExecute, RunawayRecursionFailsInsteadOfCrashing) {
   TestGrammar t;
   Subroutine sub;
