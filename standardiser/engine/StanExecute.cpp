@@ -478,13 +478,13 @@ int StanRun::Run(int first) {
 
 // The operand that op stands for (a subroutine's argument for a parameter);
 // null for a parameter without one.
-inline const Operand* StanRun::Argument(const Operand& op) const {
+[[gnu::always_inline]] inline const Operand* StanRun::Argument(const Operand& op) const {
   if (!Operand::IsReference(op.iType)) return &op;
   if (!pArguments || !InRange(op.iValue, nArguments)) return nullptr;
   return &pArguments[op.iValue];
 }
 
-inline bool StanRun::Number(const Operand& op, int& n) const {
+[[gnu::always_inline]] inline bool StanRun::Number(const Operand& op, int& n) const {
   if (op.iType == Operand::NUMBER) {
     n = op.iValue;
     return true;
@@ -496,7 +496,7 @@ inline bool StanRun::Number(const Operand& op, int& n) const {
   return false;
 }
 
-inline const std::wstring* StanRun::Text(const Operand& op) const {
+[[gnu::always_inline]] inline const std::wstring* StanRun::Text(const Operand& op) const {
   const int i = op.iValue;
   switch (op.iType) {
     case Operand::VARIABLE: return InRange(i, s.vVariables.size()) ? &s.vVariables[i] : nullptr;
@@ -507,14 +507,14 @@ inline const std::wstring* StanRun::Text(const Operand& op) const {
   }
 }
 
-inline int* StanRun::NumberTarget(const Operand& op) const {
+[[gnu::always_inline]] inline int* StanRun::NumberTarget(const Operand& op) const {
   if (op.iType == Operand::NUMERICVAR && InRange(op.iValue, s.vNumericVariables.size()))
     return &s.vNumericVariables[op.iValue];
   return nullptr;
 }
 
 // Variables and output fields, with their declared sizes.
-inline std::wstring* StanRun::TextTarget(const Operand& op, int& maxLength) const {
+[[gnu::always_inline]] inline std::wstring* StanRun::TextTarget(const Operand& op, int& maxLength) const {
   const int i = op.iValue;
   if (op.iType == Operand::VARIABLE && InRange(i, s.vVariables.size())) {
     maxLength = g.vVariables[i].iSize;
@@ -974,11 +974,17 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case TRIM: return setText(TrimLeft(TrimRight(t1, t2), t2));
     case INNERTRIM: return setText(InnerTrim(t1, t2));
     case STRIP: return setText(Strip(t1, t2));
-    case REPLACE: return setText(ReplaceSet(t1, t2, t3));
+    case REPLACE:
+      // A text without a character of the set stays as it is.
+      if (t1.find_first_of(t2) == std::wstring::npos) return copyText(t1);
+      return setText(ReplaceSet(t1, t2, t3));
     case STRING_REMOVE: return setText(RemoveOccurrences(t1, t2, n3));
     case STRING_DELETE: return setText(DeleteChars(t1, n2, n3));
     case STRING_INSERT: return setText(InsertText(t1, n2, t3));
-    case STRING_REPLACE: return setText(ReplaceAll(t1, t2, t3));
+    case STRING_REPLACE:
+      // A text without the piece stays as it is.
+      if (t2.empty() || t1.find(t2) == std::wstring::npos) return copyText(t1);
+      return setText(ReplaceAll(t1, t2, t3));
     case POS_IN_STRING: return setNumber(PosInString(t1, t2, n3));
     case REV_POS_IN_STRING: return setNumber(RevPosInString(t1, t2, n3));
     case WORD_INSTR: return setNumber(WordInstr(t1, t2, t3));

@@ -258,6 +258,38 @@ TEST(StanExecute, TextResultsOverTheirOwnSource) {
   }
 }
 
+// Replacements over their own source and into a target that holds a longer
+// text, with and without occurrences of what they replace.
+TEST(StanExecute, ReplacementsOverTheirOwnSource) {
+  struct Case {
+    CommandType type;
+    const wchar_t* text;
+    const wchar_t* what;
+    const wchar_t* with;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {STRING_REPLACE, L"ABCABC", L"BC", L"x", L"AxAx"}, {STRING_REPLACE, L"ABC", L"Z", L"x", L"ABC"},
+      {STRING_REPLACE, L"ABC", L"", L"x", L"ABC"},       {STRING_REPLACE, L"ABC", L"ABC", L"", L""},
+      {REPLACE, L"A-B C", L"- ", L"__", L"A__B__C"},     {REPLACE, L"ABC", L"-", L"_", L"ABC"},
+      {REPLACE, L"ABC", L"", L"_", L"ABC"},              {REPLACE, L"", L"-", L"_", L""},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    int v = t.Var("v"), other = t.Var("other", 2);
+    Operand what = t.Lit(c.what), with = t.Lit(c.with);
+    t.Cmd(c.type, Op(Operand::VARIABLE, v), Op(Operand::VARIABLE, v), what, with);
+    t.Cmd(c.type, Op(Operand::VARIABLE, other), t.Lit(c.text), what, with);
+    t.End();
+    auto stan = t.Stan();
+    stan->vVariables[v] = c.text;
+    stan->vVariables[other] = L"a longer text";
+    ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVariables[v], c.expected) << WideToUtf8(c.text);
+    EXPECT_EQ(stan->vVariables[other], std::wstring(c.expected).substr(0, 2)) << WideToUtf8(c.text);
+  }
+}
+
 TEST(StanExecute, SizeofReadsTheDeclaredSize) {
   TestGrammar t;
   int f = t.Field("F", 40), v = t.Var("v", 7), n = t.NumVar("n"), r1 = t.NumVar("r1"), r2 = t.NumVar("r2"),
