@@ -552,7 +552,10 @@ bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
     case IF_NOT_EQUAL:
     case IF_NOT_LESS: {
       if (o[0]->iType != Operand::JUMP || !Number(*o[1], n1) || !Number(*o[2], n2) || !none(3)) return false;
-      bool holds = c.iType == IF_EQUAL ? n1 == n2 : c.iType == IF_LESS ? n1 < n2 : c.iType == IF_NOT_EQUAL ? n1 != n2 : n1 >= n2;
+      bool holds = c.iType == IF_EQUAL       ? n1 == n2
+                   : c.iType == IF_LESS      ? n1 < n2
+                   : c.iType == IF_NOT_EQUAL ? n1 != n2
+                                             : n1 >= n2;
       return jump(!holds);
     }
     case IF_SAME:

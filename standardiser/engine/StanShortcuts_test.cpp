@@ -24,7 +24,8 @@ struct RandomProgram {
     }
     textTargets.push_back(Op(Operand::OUTPUTFIELD, t.Field("F", 6)));
     textTargets.push_back(Op(Operand::OUTPUTFIELD, t.Field("G", 0)));
-    for (int i = 0; i < 3; ++i) numberTargets.push_back(Op(Operand::NUMERICVAR, t.NumVar(("n" + std::to_string(i)).c_str())));
+    for (int i = 0; i < 3; ++i)
+      numberTargets.push_back(Op(Operand::NUMERICVAR, t.NumVar(("n" + std::to_string(i)).c_str())));
     t.VecVar("v0");
     t.VecVar("v1");
     table = t.AddTable("types", {L"STREET=ST", L"ROAD=RD", L"ST", L"AVENUE=AVE", L"MOUNT EDEN=MT EDEN"});
