@@ -132,6 +132,10 @@ class alignas(64) CStan {
   // window by window, without the look-up tables and what a pass keeps: the
   // reference that the usual scan must always agree with.
   bool bPlainScan = false;
+  // Runs every statement by the general evaluation of its operands, without
+  // the shortcuts of the commonest statements: the reference that the
+  // shortcuts must always agree with.
+  bool bPlainStatements = false;
 
   // ---- Storage (read and written by the interpreter and the tests) ------
 
@@ -161,6 +165,8 @@ class alignas(64) CStan {
   // The grammar's literals as strings, made once, so that a statement reads
   // a literal without copying it.
   std::vector<std::wstring> vLiteralTexts;
+  // Scratch storage of the LOOKUP statement's normalised text.
+  std::wstring sLookupKey;
 
   // Sets the error detail (at most 255 characters).
   void SetErrorText(const char* text);

@@ -91,8 +91,8 @@ std::wstring VectorText(const std::vector<std::wstring>& v) {
 // The state of one run of CStan::Execute.
 class StanRun {
  public:
-  StanRun(CStan& stan, const CStan::TokenFound* found, const std::vector<Operand>* arguments)
-      : s(stan), g(*stan.pGrammar), pFound(found), pArguments(arguments) {}
+  StanRun(CStan& stan, const CStan::TokenFound* found, const Operand* arguments, size_t argumentCount)
+      : s(stan), g(*stan.pGrammar), pFound(found), pArguments(arguments), nArguments(argumentCount) {}
 
   int Run(int first);
 
@@ -100,7 +100,8 @@ class StanRun {
   CStan& s;
   const CGrammar& g;
   const CStan::TokenFound* pFound;
-  const std::vector<Operand>* pArguments;
+  const Operand* pArguments;  // of a subroutine run; null for a block
+  size_t nArguments;
   bool bDebug = false;
   std::string aNames[4];
   std::wstring aValues[4];
@@ -110,7 +111,14 @@ class StanRun {
   int EvalTarget(const Operand& op, Target& t);
   int EvalSource(const Operand& op, Value& v);
   int Perform(const Command& c, int& index, Target& t, Value (&v)[4]);
-  int CallSubroutine(const Command& c, int& index, const Value& v1);
+  int CallSubroutine(const Command& c, int& index, int subroutine);
+  // The shortcuts of the commonest statements.
+  bool Shortcut(const Command& c, int& index, int& rc);
+  const Operand* Argument(const Operand& op) const;
+  bool Number(const Operand& op, int& n) const;
+  const std::wstring* Text(const Operand& op) const;
+  int* NumberTarget(const Operand& op) const;
+  std::wstring* TextTarget(const Operand& op, int& maxLength) const;
   void SetParameter(const Operand& op0, const Target& t, const Value& v1, const Value& v2);
   std::string OperandName(const Command& c, const Operand& op) const;
   std::wstring ValueText(const Operand& op, const Value& v) const;
@@ -127,7 +135,7 @@ class StanRun {
 };
 
 int CStan::Execute(int first, const TokenFound* found, const std::vector<Operand>* arguments) {
-  StanRun run(*this, found, arguments);
+  StanRun run(*this, found, arguments ? arguments->data() : nullptr, arguments ? arguments->size() : 0);
   return run.Run(first);
 }
 
@@ -147,8 +155,8 @@ int StanRun::Resolve(const Operand& op, Operand& out) const {
     out = op;
     return 0;
   }
-  if (!pArguments || !InRange(op.iValue, pArguments->size())) return ERR_SYS_DONTKNOW_OPERAND;
-  out = (*pArguments)[op.iValue];
+  if (!pArguments || !InRange(op.iValue, nArguments)) return ERR_SYS_DONTKNOW_OPERAND;
+  out = pArguments[op.iValue];
   return 0;
 }
 
@@ -391,6 +399,7 @@ std::wstring StanRun::TargetText(const Operand& op, const Target& t, const Value
 
 int StanRun::Run(int first) {
   bDebug = (s.iDebugFlags & CStan::kDebugStatements) && !g.HasEncryptedSection();
+  const bool shortcuts = !bDebug && !s.bPlainStatements;
   const int count = static_cast<int>(g.vCommands.size());
   int index = first;
   // Made once for the run: the values' scratch copies keep their storage.
@@ -400,6 +409,13 @@ int StanRun::Run(int first) {
   for (;;) {
     if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
     const Command& c = g.vCommands[index];
+    if (shortcuts) {
+      int rc = 0;
+      if (Shortcut(c, index, rc)) {
+        if (rc) return rc;
+        continue;
+      }
+    }
     if (bDebug)
       for (int i = 0; i < 4; ++i) {
         aNames[i].clear();
@@ -450,13 +466,234 @@ int StanRun::Run(int first) {
   }
 }
 
-int StanRun::CallSubroutine(const Command& c, int& index, const Value& v1) {
-  if (!InRange(v1.iNumber, g.vSubroutines.size())) return ERR_SYS_DONTKNOW_OPERAND;
+// ---- Shortcuts -------------------------------------------------------------
+//
+// The commonest statements on the commonest operands (numbers, numeric and
+// string variables, output fields, literals, the input) run here without the
+// general evaluation of their operands. A statement is taken only when every
+// operand is of such a kind and in range, and then does exactly what the
+// general evaluation and Perform do; any other (and every one while tracing)
+// takes the general way, which also reports the errors. Nothing is changed
+// before a statement is known to be taken.
+
+// The operand that op stands for (a subroutine's argument for a parameter);
+// null for a parameter without one.
+[[gnu::always_inline]] inline const Operand* StanRun::Argument(const Operand& op) const {
+  if (!Operand::IsReference(op.iType)) return &op;
+  if (!pArguments || !InRange(op.iValue, nArguments)) return nullptr;
+  return &pArguments[op.iValue];
+}
+
+[[gnu::always_inline]] inline bool StanRun::Number(const Operand& op, int& n) const {
+  if (op.iType == Operand::NUMBER) {
+    n = op.iValue;
+    return true;
+  }
+  if (op.iType == Operand::NUMERICVAR && InRange(op.iValue, s.vNumericVariables.size())) {
+    n = s.vNumericVariables[op.iValue];
+    return true;
+  }
+  return false;
+}
+
+[[gnu::always_inline]] inline const std::wstring* StanRun::Text(const Operand& op) const {
+  const int i = op.iValue;
+  switch (op.iType) {
+    case Operand::VARIABLE: return InRange(i, s.vVariables.size()) ? &s.vVariables[i] : nullptr;
+    case Operand::LITERAL: return InRange(i, s.vLiteralTexts.size()) ? &s.vLiteralTexts[i] : nullptr;
+    case Operand::OUTPUTFIELD: return InRange(i, s.vOutputValues.size()) ? &s.vOutputValues[i] : nullptr;
+    case Operand::INPUT: return &s.sInput;
+    default: return nullptr;
+  }
+}
+
+[[gnu::always_inline]] inline int* StanRun::NumberTarget(const Operand& op) const {
+  if (op.iType == Operand::NUMERICVAR && InRange(op.iValue, s.vNumericVariables.size()))
+    return &s.vNumericVariables[op.iValue];
+  return nullptr;
+}
+
+// Variables and output fields, with their declared sizes.
+[[gnu::always_inline]] inline std::wstring* StanRun::TextTarget(const Operand& op, int& maxLength) const {
+  const int i = op.iValue;
+  if (op.iType == Operand::VARIABLE && InRange(i, s.vVariables.size())) {
+    maxLength = g.vVariables[i].iSize;
+    return &s.vVariables[i];
+  }
+  if (op.iType == Operand::OUTPUTFIELD && InRange(i, s.vOutputValues.size())) {
+    maxLength = g.vOutputFields[i].iSize;
+    return &s.vOutputValues[i];
+  }
+  return nullptr;
+}
+
+// True when the statement at index was run here (rc then holds its result
+// and index the next statement); false, with nothing changed, otherwise.
+bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
+  const Operand* o[4];
+  for (int i = 0; i < 4; ++i)
+    if (!(o[i] = Argument(c.aOperands[i]))) return false;
+  auto none = [&](int i) { return o[i]->iType == Operand::NONE; };
+  auto jump = [&](bool take) {
+    if (take) index += o[0]->iValue;
+    ++index;
+    return true;
+  };
+  // A text target cut to its declared size, as after any statement.
+  auto done = [&](std::wstring* out, int maxLength) {
+    if (maxLength > 0 && out->size() > static_cast<size_t>(maxLength)) out->resize(static_cast<size_t>(maxLength));
+    ++index;
+    return true;
+  };
+  int n1, n2, n3, maxLength = 0;
+  switch (c.iType) {
+    case IF_EQUAL:
+    case IF_LESS:
+    case IF_NOT_EQUAL:
+    case IF_NOT_LESS: {
+      if (o[0]->iType != Operand::JUMP || !Number(*o[1], n1) || !Number(*o[2], n2) || !none(3)) return false;
+      bool holds = c.iType == IF_EQUAL       ? n1 == n2
+                   : c.iType == IF_LESS      ? n1 < n2
+                   : c.iType == IF_NOT_EQUAL ? n1 != n2
+                                             : n1 >= n2;
+      return jump(!holds);
+    }
+    case IF_SAME:
+    case IF_NOT_SAME:
+    case IF_BEFORE:
+    case IF_NOT_BEFORE: {
+      const std::wstring* a;
+      const std::wstring* b;
+      if (o[0]->iType != Operand::JUMP || !(a = Text(*o[1])) || !(b = Text(*o[2])) || !none(3)) return false;
+      bool holds = c.iType == IF_SAME || c.iType == IF_NOT_SAME ? *a == *b : *a < *b;
+      return jump(c.iType == IF_SAME || c.iType == IF_BEFORE ? !holds : holds);
+    }
+    case SKIPELSE:
+    case END_LOOP:
+    case BREAK:
+    case CONTINUE:
+      if (o[0]->iType != Operand::JUMP || !none(1) || !none(2) || !none(3)) return false;
+      return jump(true);
+    case ASSIGN: {
+      int* out = NumberTarget(*o[0]);
+      if (!out || !Number(*o[1], n1) || !none(2) || !none(3)) return false;
+      *out = n1;
+      ++index;
+      return true;
+    }
+    case ADD:
+    case SUBTRACT: {
+      int* out = NumberTarget(*o[0]);
+      if (!out || !Number(*o[1], n1) || !Number(*o[2], n2) || !none(3)) return false;
+      int64_t result = c.iType == ADD ? static_cast<int64_t>(n1) + n2 : static_cast<int64_t>(n1) - n2;
+      // A difference past the int range may be a FOR loop's set-up.
+      if (c.iType == SUBTRACT && result != Wrap(result)) return false;
+      *out = Wrap(result);
+      ++index;
+      return true;
+    }
+    case STRING_LENGTH: {
+      int* out = NumberTarget(*o[0]);
+      const std::wstring* a;
+      if (!out || !(a = Text(*o[1])) || !none(2) || !none(3)) return false;
+      *out = static_cast<int>(a->size());
+      ++index;
+      return true;
+    }
+    case POS_IN_STRING: {
+      int* out = NumberTarget(*o[0]);
+      const std::wstring* a;
+      const std::wstring* b;
+      if (!out || !(a = Text(*o[1])) || !(b = Text(*o[2])) || !Number(*o[3], n3)) return false;
+      *out = stanfn::PosInString(*a, *b, n3);
+      ++index;
+      return true;
+    }
+    case COPY: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      if (!out || !(a = Text(*o[1])) || !none(2) || !none(3)) return false;
+      out->assign(*a);
+      return done(out, maxLength);
+    }
+    case CONCAT:
+    case CONCAT3: {
+      const bool three = c.iType == CONCAT3;
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      const std::wstring* b;
+      const std::wstring* d = nullptr;
+      if (!out || !(a = Text(*o[1])) || !(b = Text(*o[2])) || (three ? !(d = Text(*o[3])) : !none(3))) return false;
+      if (b == out || d == out) {
+        *out = three ? *a + *b + *d : *a + *b;
+      } else {
+        if (a != out) out->assign(*a);
+        out->append(*b);
+        if (three) out->append(*d);
+      }
+      return done(out, maxLength);
+    }
+    case LEFT: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      if (!out || !(a = Text(*o[1])) || !Number(*o[2], n2) || !none(3)) return false;
+      stanfn::LeftInto(*out, *a, n2);
+      return done(out, maxLength);
+    }
+    case GET_VECTOR_ELEM: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      if (!out || o[1]->iType != Operand::VECTOR || !InRange(o[1]->iValue, s.vVectorVariables.size()) ||
+          !Number(*o[2], n2) || !none(3))
+        return false;
+      const std::vector<std::wstring>& vector = s.vVectorVariables[o[1]->iValue];
+      if (n2 >= 1 && static_cast<size_t>(n2) <= vector.size())
+        out->assign(vector[static_cast<size_t>(n2) - 1]);
+      else
+        out->clear();
+      return done(out, maxLength);
+    }
+    case LOOKUP: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      if (!out || !(a = Text(*o[1])) || o[2]->iType != Operand::TABLE) return false;
+      if (o[3]->iType == Operand::TOLERANCE)
+        n3 = o[3]->iValue;
+      else if (none(3))
+        n3 = 0;
+      else
+        return false;
+      const ::Table* table;
+      if (Table(o[2]->iValue, table))
+        stanfn::LookupInto(*out, *table, *a, Rule(n3), s.sLookupKey);
+      else
+        out->clear();
+      return done(out, maxLength);
+    }
+    case SUBROUTINE_CALL: {
+      // The general way evaluates the first two arguments as sources too.
+      if (!none(0) || o[1]->iType != Operand::FUNCTION) return false;
+      for (int i = 2; i < 4; ++i)
+        if (!none(i) && !Text(*o[i]) && !Number(*o[i], n1)) return false;
+      rc = CallSubroutine(c, index, o[1]->iValue);
+      ++index;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+int StanRun::CallSubroutine(const Command& c, int& index, int subroutine) {
+  if (!InRange(subroutine, g.vSubroutines.size())) return ERR_SYS_DONTKNOW_OPERAND;
   if (s.iSubroutineDepth >= kMaxSubroutineDepth) {
     s.SetErrorText("Subroutine calls nested too deeply");
     return ERR_GRAMMAR_CIRCULAR_RECURSION;
   }
-  std::vector<Operand> arguments;
+  // The arguments on the stack; a call with more of them than that takes a vector.
+  constexpr size_t kLocal = 16;
+  Operand local[kLocal];
+  std::vector<Operand> spilled;
+  size_t count = 0;
   bool stop = false;
   auto take = [&](const Operand& op) -> int {
     if (stop || op.iType == Operand::NONE) {
@@ -466,14 +703,20 @@ int StanRun::CallSubroutine(const Command& c, int& index, const Value& v1) {
     Operand resolved;
     int rc = Resolve(op, resolved);
     if (rc) return rc;
-    arguments.push_back(resolved);
+    if (count < kLocal) {
+      local[count] = resolved;
+    } else {
+      if (count == kLocal) spilled.assign(local, local + kLocal);
+      spilled.push_back(resolved);
+    }
+    ++count;
     return 0;
   };
   int rc = take(c.aOperands[2]);
   if (!rc) rc = take(c.aOperands[3]);
   if (rc) return rc;
-  const int count = static_cast<int>(g.vCommands.size());
-  while (!stop && index + 1 < count && g.vCommands[index + 1].iType == MORE_PARAMETERS) {
+  const int commands = static_cast<int>(g.vCommands.size());
+  while (!stop && index + 1 < commands && g.vCommands[index + 1].iType == MORE_PARAMETERS) {
     ++index;
     const Command& more = g.vCommands[index];
     for (int i = 0; i < 4 && !stop; ++i) {
@@ -484,7 +727,8 @@ int StanRun::CallSubroutine(const Command& c, int& index, const Value& v1) {
   }
   if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
   ++s.iSubroutineDepth;
-  rc = s.Execute(g.vSubroutines[v1.iNumber].iStart, pFound, &arguments);
+  StanRun run(s, pFound, count > kLocal ? spilled.data() : local, count);
+  rc = run.Run(g.vSubroutines[subroutine].iStart);
   --s.iSubroutineDepth;
   return rc;
 }
@@ -543,8 +787,14 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     if (take) index += t.iInteger;
     return 0;
   };
-  auto setText = [&](std::wstring value) {
+  // A result made apart moves into the target; one that already stands
+  // elsewhere is copied into the target's own storage, which keeps its room.
+  auto setText = [&](std::wstring&& value) {
     if (t.pText) *t.pText = std::move(value);
+    return 0;
+  };
+  auto copyText = [&](const std::wstring& value) {
+    if (t.pText) t.pText->assign(value);  // nothing to do when value is the target
     return 0;
   };
   auto setNumber = [&](int value) {
@@ -594,7 +844,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       if (static_cast<long long>(*t.pNumber) > static_cast<long long>(vec1.size())) index += n3;
       return 0;
     }
-    case SUBROUTINE_CALL: return CallSubroutine(c, index, v[1]);
+    case SUBROUTINE_CALL: return CallSubroutine(c, index, n1);
 
     // ---- Assignment, arithmetic, flags and output ----
     case ASSIGN: return setNumber(n1);
@@ -604,7 +854,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case BOOL_ASSIGN_NOT:
       if (t.pFlag) *t.pFlag = !v[1].bFlag;
       return 0;
-    case COPY: return setText(t1);
+    case COPY: return copyText(t1);
     case ADD: return setNumber(Wrap(static_cast<int64_t>(n1) + n2));
     case SUBTRACT: {
       int64_t difference = static_cast<int64_t>(n1) - n2;
@@ -669,30 +919,36 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case REVERSE_SOUNDEX: {
       std::wstring code;
       if (!SoundexCode(code, t1, n2, c.iType == REVERSE_SOUNDEX)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
     case NYSIIS: {
       std::wstring code;
       if (!NysiisCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
     case METAPHONE: {
       std::wstring code;
       if (!MetaphoneCode(code, t1, n2)) return ERR_GRAMMAR_STRING_POOL;
-      return setText(code);
+      return setText(std::move(code));
     }
-    case MID: return setText(Mid(t1, n2, n3));
-    case LEFT: return setText(Left(t1, n2));
-    case RIGHT: return setText(Right(t1, n2));
+    case MID:
+      if (t.pText) MidInto(*t.pText, t1, n2, n3);
+      return 0;
+    case LEFT:
+      if (t.pText) LeftInto(*t.pText, t1, n2);
+      return 0;
+    case RIGHT:
+      if (t.pText) RightInto(*t.pText, t1, n2);
+      return 0;
     case UPPERCASE: {
       std::wstring u = t1;
       for (wchar_t& ch : u) ch = UnicodeToUpper(ch);
-      return setText(u);
+      return setText(std::move(u));
     }
     case LOWERCASE: {
       std::wstring l = t1;
       for (wchar_t& ch : l) ch = UnicodeToLower(ch);
-      return setText(l);
+      return setText(std::move(l));
     }
     case TITLECASE: return setText(TitleCase(t1, n2));
     case TITLECASE2: return setText(TitleCase(t1, kTitleDigitWords));
@@ -721,11 +977,17 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case TRIM: return setText(TrimLeft(TrimRight(t1, t2), t2));
     case INNERTRIM: return setText(InnerTrim(t1, t2));
     case STRIP: return setText(Strip(t1, t2));
-    case REPLACE: return setText(ReplaceSet(t1, t2, t3));
+    case REPLACE:
+      // A text without a character of the set stays as it is.
+      if (t1.find_first_of(t2) == std::wstring::npos) return copyText(t1);
+      return setText(ReplaceSet(t1, t2, t3));
     case STRING_REMOVE: return setText(RemoveOccurrences(t1, t2, n3));
     case STRING_DELETE: return setText(DeleteChars(t1, n2, n3));
     case STRING_INSERT: return setText(InsertText(t1, n2, t3));
-    case STRING_REPLACE: return setText(ReplaceAll(t1, t2, t3));
+    case STRING_REPLACE:
+      // A text without the piece stays as it is.
+      if (t2.empty() || t1.find(t2) == std::wstring::npos) return copyText(t1);
+      return setText(ReplaceAll(t1, t2, t3));
     case POS_IN_STRING: return setNumber(PosInString(t1, t2, n3));
     case REV_POS_IN_STRING: return setNumber(RevPosInString(t1, t2, n3));
     case WORD_INSTR: return setNumber(WordInstr(t1, t2, t3));
@@ -735,8 +997,13 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
 
     // ---- Tables and comparisons ----
     case LOOKUP: {
+      if (!t.pText) return 0;
       const ::Table* table;
-      return setText(Table(n2, table) ? Lookup(*table, t1, Rule(n3)) : std::wstring());
+      if (Table(n2, table))
+        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey);
+      else
+        t.pText->clear();
+      return 0;
     }
     case LOOKUP_IN: {
       const ::Table* table;
@@ -751,11 +1018,11 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     }
     case TABLE_REMOVE: {
       const ::Table* table;
-      return setText(Table(n2, table) ? TableRemove(*table, t1, n3) : t1);
+      return Table(n2, table) ? setText(TableRemove(*table, t1, n3)) : copyText(t1);
     }
     case WORD_TABLE_REMOVE: {
       const ::Table* table;
-      return setText(Table(n2, table) ? WordTableRemove(*table, t1, t3) : t1);
+      return Table(n2, table) ? setText(WordTableRemove(*table, t1, t3)) : copyText(t1);
     }
     case STRING_COMPARE: {
       int result = 0;
@@ -771,8 +1038,12 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       }
       return 0;
     case GET_VECTOR_ELEM:
-      return setText(n2 >= 1 && static_cast<size_t>(n2) <= vec1.size() ? vec1[static_cast<size_t>(n2) - 1]
-                                                                       : std::wstring());
+      if (!t.pText) return 0;
+      if (n2 >= 1 && static_cast<size_t>(n2) <= vec1.size())
+        t.pText->assign(vec1[static_cast<size_t>(n2) - 1]);
+      else
+        t.pText->clear();
+      return 0;
     case VECTOR_LENGTH: return setNumber(static_cast<int>(vec1.size()));
     case VECTOR_JOIN: {
       std::wstring joined;
@@ -780,7 +1051,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
         if (i) joined += t2;
         joined += vec1[i];
       }
-      return setText(joined);
+      return setText(std::move(joined));
     }
     case VECTOR_SPLIT: {
       std::vector<std::wstring> pieces;
@@ -806,7 +1077,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
           joined += a[static_cast<size_t>(i)];
         }
       }
-      return setText(joined);
+      return setText(std::move(joined));
     }
     case READ_DELIMITED: {
       if (!t.pArray) return ERR_SYS_SWITCH;

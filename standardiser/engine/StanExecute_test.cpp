@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "common/text/CharSets.h"
+
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/GrammarLoader.h"
 #include "standardiser/grammar/GrammarErrors.h"
@@ -201,6 +203,93 @@ TEST(StanExecute, TruncationToDeclaredSizes) {
   EXPECT_EQ(stan->sInput, L"ABCDEFGHIJKL");
 }
 
+// Text results are written into the target's own storage: a target that is
+// also the statement's source, and a target that already holds a longer
+// text, read as a fresh result would, cut to the declared size.
+TEST(StanExecute, TextResultsOverTheirOwnSource) {
+  struct Case {
+    CommandType type;
+    const wchar_t* start;  // the first source, and the target's text before the statement
+    int n2, n3;            // the numbers of MID, LEFT and RIGHT
+    int size;              // the target's declared size
+    const wchar_t* cut;    // the result in the target
+    const wchar_t* whole;  // the result in a target without a declared size
+  };
+  const Case cases[] = {
+      {COPY, L"ABCDEFGH", 0, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {COPY, L"ABCDEFGH", 0, 0, 5, L"ABCDE", L"ABCDEFGH"},
+      {MID, L"ABCDEFGH", 3, 4, 0, L"CDEF", L"CDEF"},
+      {MID, L"ABCDEFGH", 3, 99, 0, L"CDEFGH", L"CDEFGH"},
+      {MID, L"ABCDEFGH", 9, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 10, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 0, 2, 0, L"", L""},
+      {MID, L"ABCDEFGH", 2, -1, 0, L"", L""},
+      {MID, L"ABCDEFGH", 2, 99, 3, L"BCD", L"BCDEFGH"},
+      {LEFT, L"ABCDEFGH", 5, 0, 0, L"ABCDE", L"ABCDE"},
+      {LEFT, L"ABCDEFGH", 50, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {LEFT, L"ABCDEFGH", -2, 0, 0, L"", L""},
+      {RIGHT, L"ABCDEFGH", 3, 0, 0, L"FGH", L"FGH"},
+      {RIGHT, L"ABCDEFGH", 8, 0, 0, L"ABCDEFGH", L"ABCDEFGH"},
+      {RIGHT, L"ABCDEFGH", 0, 0, 0, L"", L""},
+      {RIGHT, L"ABCDEFGH", 6, 0, 4, L"CDEF", L"CDEFGH"},
+      {LOOKUP, L"mount eden", 0, 0, 0, L"MT EDEN", L"MT EDEN"},
+      {LOOKUP, L"avenue", 0, 0, 2, L"AV", L"AVE"},
+      {LOOKUP, L"nowhere at all", 0, 0, 0, L"", L""},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    int table = t.AddTable("types", {L"STREET=ST", L"AVENUE=AVE", L"MOUNT EDEN=MT EDEN"});
+    int v = t.Var("v", c.size), other = t.Var("other");
+    auto statement = [&](Operand target, Operand source) {
+      if (c.type == LOOKUP)
+        t.Cmd(LOOKUP, target, source, Op(Operand::TABLE, table), Op(Operand::TOLERANCE, 0));
+      else
+        t.Cmd(c.type, target, source, c.type == COPY ? NoOp() : Num(c.n2), c.type == MID ? Num(c.n3) : NoOp());
+    };
+    statement(Op(Operand::VARIABLE, v), Op(Operand::VARIABLE, v));
+    statement(Op(Operand::VARIABLE, other), t.Lit(c.start));
+    t.End();
+    auto stan = t.Stan();
+    stan->vVariables[v] = c.start;
+    stan->vVariables[other] = L"a text longer than any result of these statements";
+    ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVariables[v], c.cut) << CommandTypeName(c.type) << " " << WideToUtf8(c.start);
+    EXPECT_EQ(stan->vVariables[other], c.whole) << CommandTypeName(c.type) << " " << WideToUtf8(c.start);
+  }
+}
+
+// Replacements over their own source and into a target that holds a longer
+// text, with and without occurrences of what they replace.
+TEST(StanExecute, ReplacementsOverTheirOwnSource) {
+  struct Case {
+    CommandType type;
+    const wchar_t* text;
+    const wchar_t* what;
+    const wchar_t* with;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {STRING_REPLACE, L"ABCABC", L"BC", L"x", L"AxAx"}, {STRING_REPLACE, L"ABC", L"Z", L"x", L"ABC"},
+      {STRING_REPLACE, L"ABC", L"", L"x", L"ABC"},       {STRING_REPLACE, L"ABC", L"ABC", L"", L""},
+      {REPLACE, L"A-B C", L"- ", L"__", L"A__B__C"},     {REPLACE, L"ABC", L"-", L"_", L"ABC"},
+      {REPLACE, L"ABC", L"", L"_", L"ABC"},              {REPLACE, L"", L"-", L"_", L""},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    int v = t.Var("v"), other = t.Var("other", 2);
+    Operand what = t.Lit(c.what), with = t.Lit(c.with);
+    t.Cmd(c.type, Op(Operand::VARIABLE, v), Op(Operand::VARIABLE, v), what, with);
+    t.Cmd(c.type, Op(Operand::VARIABLE, other), t.Lit(c.text), what, with);
+    t.End();
+    auto stan = t.Stan();
+    stan->vVariables[v] = c.text;
+    stan->vVariables[other] = L"a longer text";
+    ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVariables[v], c.expected) << WideToUtf8(c.text);
+    EXPECT_EQ(stan->vVariables[other], std::wstring(c.expected).substr(0, 2)) << WideToUtf8(c.text);
+  }
+}
+
 TEST(StanExecute, SizeofReadsTheDeclaredSize) {
   TestGrammar t;
   int f = t.Field("F", 40), v = t.Var("v", 7), n = t.NumVar("n"), r1 = t.NumVar("r1"), r2 = t.NumVar("r2"),
@@ -247,6 +336,33 @@ TEST(StanExecute, SubroutinesTakeArgumentsByReference) {
   (void)c;
   // A parameter operand in a block run fails with 177.
   EXPECT_EQ(stan->Execute(sub.iStart, nullptr, nullptr), ERR_SYS_DONTKNOW_OPERAND);
+}
+
+// A call with more arguments than the interpreter keeps on the stack.
+TEST(StanExecute, SubroutinesTakeManyArguments) {
+  TestGrammar t;
+  int sum = t.NumVar("sum"), last = t.NumVar("last");
+  Subroutine sub;
+  std::strcpy(sub.sName, "Many");
+  // SUBROUTINE_CALL with 1 and 2, then MORE_PARAMETERS lines with 3 to 21 and last.
+  int callAt = t.Cmd(SUBROUTINE_CALL, NoOp(), Op(Operand::FUNCTION, 0), Num(1), Num(2));
+  int n = 3;
+  for (int line = 0; line < 5; ++line) {
+    Operand o[4];
+    for (Operand& x : o) x = n <= 21 ? Num(n++) : Op(Operand::NUMERICVAR, last);
+    t.Cmd(MORE_PARAMETERS, o[0], o[1], o[2], o[3]);
+  }
+  t.End();
+  sub.iStart = static_cast<int>(t.g.vCommands.size());
+  for (int i = 0; i < 21; ++i)
+    t.Cmd(ADD, Op(Operand::NUMERICVAR, sum), Op(Operand::NUMERICVAR, sum), Op(Operand::CONST_INT_PARAM, i));
+  t.Cmd(ASSIGN, Op(Operand::INT_PARAM, 21), Num(7));
+  t.End();
+  t.g.vSubroutines.push_back(sub);
+  auto stan = t.Stan();
+  ASSERT_EQ(stan->Execute(callAt, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vNumericVariables[sum], 21 * 22 / 2);
+  EXPECT_EQ(stan->vNumericVariables[last], 7);
 }
 
 TEST(StanExecute, RunawayRecursionFailsInsteadOfCrashing) {

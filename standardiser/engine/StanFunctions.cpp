@@ -77,22 +77,61 @@ std::string PhoneticInput(const std::wstring& text) { return StringToAnsi(Unicod
 
 }  // namespace
 
-std::wstring Mid(const std::wstring& text, int position, int count) {
+void MidInto(std::wstring& out, const std::wstring& text, int position, int count) {
   long long p = static_cast<long long>(position) - 1;
-  if (p < 0 || p > static_cast<long long>(text.size())) return std::wstring();
+  if (p < 0 || p > static_cast<long long>(text.size())) {
+    out.clear();
+    return;
+  }
   size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-  return text.substr(static_cast<size_t>(p), n);
+  if (&out == &text) {
+    out.erase(0, static_cast<size_t>(p));
+    if (out.size() > n) out.resize(n);
+  } else {
+    out.assign(text, static_cast<size_t>(p), n);
+  }
+}
+
+void LeftInto(std::wstring& out, const std::wstring& text, int count) {
+  size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  if (&out == &text) {
+    if (out.size() > n) out.resize(n);
+  } else {
+    out.assign(text, 0, n);
+  }
+}
+
+void RightInto(std::wstring& out, const std::wstring& text, int count) {
+  if (count <= 0) {
+    out.clear();
+    return;
+  }
+  size_t n = static_cast<size_t>(count);
+  if (n >= text.size()) {
+    out.assign(text);  // nothing to do when out is text
+  } else if (&out == &text) {
+    out.erase(0, text.size() - n);
+  } else {
+    out.assign(text, text.size() - n, n);
+  }
+}
+
+std::wstring Mid(const std::wstring& text, int position, int count) {
+  std::wstring out;
+  MidInto(out, text, position, count);
+  return out;
 }
 
 std::wstring Left(const std::wstring& text, int count) {
-  size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-  return text.substr(0, n);
+  std::wstring out;
+  LeftInto(out, text, count);
+  return out;
 }
 
 std::wstring Right(const std::wstring& text, int count) {
-  if (count <= 0) return std::wstring();
-  if (static_cast<size_t>(count) >= text.size()) return text;
-  return text.substr(text.size() - static_cast<size_t>(count));
+  std::wstring out;
+  RightInto(out, text, count);
+  return out;
 }
 
 std::wstring TitleCase(const std::wstring& source, int options) {
@@ -380,12 +419,23 @@ bool StringCompare(const std::wstring& a, const std::wstring& b, int comparator,
   }
 }
 
-std::wstring Lookup(const Table& table, const std::wstring& text, const ToleranceRule& rule) {
-  std::wstring key = text;
+void LookupInto(std::wstring& out, const Table& table, const std::wstring& text, const ToleranceRule& rule,
+                std::wstring& key) {
+  key.assign(text);
   NormaliseForTable(table, key);
   bool flag = false;
   const WordAbbr* entry = SearchTable(table, key.c_str(), rule, flag, 0);
-  return entry ? std::wstring(entry->Abbr()) : std::wstring();
+  // The entry's texts live in the grammar's pool, never in out.
+  if (entry)
+    out.assign(entry->Abbr());
+  else
+    out.clear();
+}
+
+std::wstring Lookup(const Table& table, const std::wstring& text, const ToleranceRule& rule) {
+  std::wstring out, key;
+  LookupInto(out, table, text, rule, key);
+  return out;
 }
 
 std::wstring LookupIn(const Table& table, const std::wstring& text) {

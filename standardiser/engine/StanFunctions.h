@@ -18,6 +18,10 @@ constexpr int kTitleRoman = 4;       // Roman numerals are upper-cased
 std::wstring Mid(const std::wstring& text, int position, int count);
 std::wstring Left(const std::wstring& text, int count);
 std::wstring Right(const std::wstring& text, int count);
+// The same written into out, in its own storage; out may be text itself.
+void MidInto(std::wstring& out, const std::wstring& text, int position, int count);
+void LeftInto(std::wstring& out, const std::wstring& text, int count);
+void RightInto(std::wstring& out, const std::wstring& text, int count);
 std::wstring TitleCase(const std::wstring& text, int options);
 std::wstring PadTitleCase(const std::wstring& text);
 int StringToInt(const std::wstring& text, int fallback, int base);
@@ -48,6 +52,10 @@ int Levenshtein(const std::wstring& a, const std::wstring& b);
 bool StringCompare(const std::wstring& a, const std::wstring& b, int comparator, int& result);
 
 std::wstring Lookup(const Table& table, const std::wstring& text, const ToleranceRule& rule);
+// The same written into out (which may be text itself); key is the caller's
+// scratch storage for the normalised text.
+void LookupInto(std::wstring& out, const Table& table, const std::wstring& text, const ToleranceRule& rule,
+                std::wstring& key);
 std::wstring LookupIn(const Table& table, const std::wstring& text);
 std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text, const ToleranceRule& rule);
 std::wstring TableRemove(const Table& table, const std::wstring& text, int count);
