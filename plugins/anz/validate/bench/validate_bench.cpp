@@ -609,13 +609,16 @@ struct Figures {
     long failures = 0;
 };
 
-// The cases on `threads` workers, each with an id of its own. Every worker
-// opens its id and makes one untimed call first (a new id loads the set's
-// grammars); the clock starts when all are ready, so the figure is the
-// steady rate. What came back is kept whole and read after the clock stops.
+// The cases on `threads` workers, each with an id of its own, gone over
+// `threads` times (each worker has as many calls as one alone, so the run
+// lasts long enough to be timed). Every worker opens its id and makes one
+// untimed call first (a new id loads the set's grammars); the clock starts
+// when all are ready, so the figure is the steady rate. What came back the
+// first time round is kept whole and read after the clock stops.
 Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call) {
     Figures f;
-    f.micros.resize(cases.size());
+    const size_t total = cases.size() * threads;
+    f.micros.resize(total);
     f.outputs.resize(cases.size());
     std::atomic<size_t> next{0};
     std::atomic<long> failures{0};
@@ -651,12 +654,15 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
                 ++failures;
                 return;
             }
-            for (size_t i; (i = next.fetch_add(1)) < cases.size();) {
+            for (size_t i; (i = next.fetch_add(1)) < total;) {
                 const Clock::time_point begin = Clock::now();
-                const int rc = call1(cases[i]);
+                const int rc = call1(cases[i % cases.size()]);
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
-                if (rc) {
+                if (rc)
                     ++failures;
+                if (i >= cases.size())
+                    continue;
+                if (rc) {
                     f.outputs[i] = '!';
                     f.outputs[i] += std::to_string(rc);
                 } else {
