@@ -113,11 +113,6 @@ bool DiffersByShortForm(const char* a, const char* b) {
     return false;
 }
 
-// The characters that BlankPunctuation keeps.
-bool IsLetterOrDigit(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // The entries of a postcode's list: localities, minus synonym records.
 int PostcodeEntries(PafDb& db, int postcode, std::vector<int>& entries) {
     entries.clear();
@@ -608,7 +603,7 @@ int AnzValidate::FindExactMatchingLocalities(const TestPafRec& input) {
         if (db.DecodedNameAndState(entry, entryName, entryState)) {
             // Nearly wants the first letters equal: the blanked name begins
             // with the name's letter or digit, or with a blank.
-            const char first = IsLetterOrDigit(entryName[0]) || !entryName[0] ? entryName[0] : ' ';
+            const char first = validation::IsAlphaNumeric(entryName[0]) || !entryName[0] ? entryName[0] : ' ';
             if (first != input.LocalityName[0] || std::strcmp(entryState, input.State) != 0)
                 continue;
             bool same = false;

@@ -8,13 +8,9 @@
 
 namespace validation {
 
-namespace {
-
 bool IsAlphaNumeric(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
-
-}  // namespace
 
 void BlankPunctuation(char* text) {
     char* out = text;
@@ -28,15 +24,9 @@ void BlankPunctuation(char* text) {
 }
 
 std::string BlankedCopy(const char* text) {
-    // BlankPunctuation of a copy, in one pass.
-    std::string out;
-    out.reserve(std::strlen(text));
-    for (const char* in = text; *in; ++in) {
-        if (IsAlphaNumeric(*in))
-            out += *in;
-        else if (out.empty() || out.back() != ' ')
-            out += ' ';
-    }
+    std::string out(std::strlen(text) + 1, '\0');
+    BlankedCopyInto(text, out.data(), out.size());
+    out.resize(std::strlen(out.c_str()));
     return out;
 }
 

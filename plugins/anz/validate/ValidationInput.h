@@ -54,6 +54,8 @@ inline const std::string& PoiName(const TestPafRec& in) {
 // Every character that is not an ASCII letter or digit becomes a blank and
 // runs of blanks close up, in place (a leading or trailing blank stays one).
 void BlankPunctuation(char* text);
+// The characters that BlankPunctuation keeps: ASCII letters and digits.
+bool IsAlphaNumeric(char c);
 std::string BlankedCopy(const char* text);
 // The blanked copy into out (size bytes with its NUL, cut to fit).
 void BlankedCopyInto(const char* text, char* out, size_t size);
