@@ -3,6 +3,17 @@
 # the batch console tormic standardises the sample Australian addresses with the sample
 # grammar through libmarrel, on four worker threads.
 set -euo pipefail
+case ${1:-} in
+  "") ;;
+  -h|--help)
+    echo "Usage: ./run.sh   (no arguments; CORVANE_BUILD names the build folder, CORVANE_JOBS the build jobs)"
+    exit 0
+    ;;
+  *)
+    echo "run.sh: takes no arguments, not '$1' (./run.sh --help)" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")"
 . scripts/deps.sh
 corvane_install_deps
