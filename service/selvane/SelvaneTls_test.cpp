@@ -14,6 +14,7 @@
 #include <sys/time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,8 +99,49 @@ TEST(SelvaneTlsTest, ServesTls12AndRefusesOlderClients) {
     EXPECT_EQ(plain.Get("/ostrel.wsdl").status, 200);
 }
 
+// Whether this machine's OpenSSL has the TLS 1.2 suite at all: some builds
+// leave out whole families (DHE-RSA among them).
+bool LocalSuite(const char* cipher) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_security_level(ctx, 0);
+    bool has = SSL_CTX_set_cipher_list(ctx, (std::string(cipher) + ":@SECLEVEL=0").c_str()) == 1;
+    if (has) {
+        has = false;
+        STACK_OF(SSL_CIPHER)* list = SSL_CTX_get_ciphers(ctx);
+        for (int i = 0; i < sk_SSL_CIPHER_num(list); ++i)
+            if (std::string(SSL_CIPHER_get_name(sk_SSL_CIPHER_value(list, i))) == cipher) has = true;
+    }
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+    return has;
+}
+
+// The TLS 1.2 suite the server picks from every suite this OpenSSL offers, or
+// "" when the hand-shake failed.
+std::string ChosenTls12Suite(int port) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, "ALL:COMPLEMENTOFALL:@SECLEVEL=0");
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    std::string chosen;
+    int s = selvanetest::ConnectTcp(port);
+    if (s >= 0) {
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, s);
+        if (SSL_connect(ssl) == 1) chosen = SSL_get_cipher_name(ssl);
+        SSL_free(ssl);
+        close(s);
+    }
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+    return chosen;
+}
+
 // TLS 1.2 offers only forward-secret key exchange with AEAD ciphers; DHE
-// with the DH parameters of DHFile, ECDHE always; TLS 1.3 as before.
+// with the DH parameters of DHFile, ECDHE always; TLS 1.3 as before. A row
+// whose suite this machine's OpenSSL does not have cannot be tried and is
+// passed over (the server's own library cannot offer it either).
 TEST(SelvaneTlsTest, Tls12OffersOnlyForwardSecretSuites) {
     TestScratch scratch;
     std::string key = WriteKeyFile(scratch, true);
@@ -116,10 +158,24 @@ TEST(SelvaneTlsTest, Tls12OffersOnlyForwardSecretSuites) {
         {"DHE-RSA-AES256-SHA", false}, {"ECDHE-RSA-AES128-GCM-SHA256", true},
         {"ECDHE-RSA-CHACHA20-POLY1305", true}, {"DHE-RSA-AES256-GCM-SHA384", true},
     };
+    int tried = 0;
     for (const Case& c : cases) {
+        if (!LocalSuite(c.ciphers)) {
+            std::printf("  %s: not in this OpenSSL, not tried\n", c.ciphers);
+            continue;
+        }
+        ++tried;
         std::string reply = TlsGet(server.tlsPort, TLS1_2_VERSION, TLS1_2_VERSION, c.ciphers);
         EXPECT_EQ(reply.substr(0, 15) == "HTTP/1.1 200 OK", c.served) << c.ciphers;
     }
+    // ECDHE with AES-GCM is in every OpenSSL 3 build.
+    EXPECT_GE(tried, 2);
+    // Offered everything the library has, the server still picks a
+    // forward-secret AEAD suite.
+    std::string chosen = ChosenTls12Suite(server.tlsPort);
+    ASSERT_NE(chosen, "") << server.Err();
+    EXPECT_TRUE(chosen.rfind("ECDHE-", 0) == 0 || chosen.rfind("DHE-", 0) == 0) << chosen;
+    EXPECT_TRUE(chosen.find("GCM") != std::string::npos || chosen.find("CHACHA20") != std::string::npos) << chosen;
     EXPECT_EQ(TlsGet(server.tlsPort, TLS1_3_VERSION, TLS1_3_VERSION).substr(0, 15), "HTTP/1.1 200 OK");
 }
 
