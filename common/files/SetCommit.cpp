@@ -236,7 +236,7 @@ int SetCommit::Run(std::string& error) {
         if (int rc = FinishLocked(dirFd, sDirectory, error)) return rc;
 
     // The staged files whole on the disk before the record names them.
-    std::set<std::string> sources;
+    std::set<std::string> sources, targets;
     for (const SetCommitStep& step : vSteps) {
         if (step.cKind != 'M') continue;
         const int fd = openat(dirFd, step.sFrom.c_str(), O_RDONLY | O_CLOEXEC);
@@ -247,6 +247,7 @@ int SetCommit::Run(std::string& error) {
         (void)fdatasync(fd);
         close(fd);
         sources.insert(ParentOf(step.sFrom));
+        if (!targets.insert(ParentOf(step.sTo)).second) continue;
         if (int e = MakeParents(dirFd, step.sTo))
             return Failure(e, "Cannot make the folder of '" + step.sTo + "'", sDirectory, error);
     }
