@@ -95,7 +95,8 @@ void* WatchProc(void*) {
         return nullptr;
     }
     const int signal = code;
-    // A commit being made is finished first, and none begins after it.
+    // A commit being made is finished first (with its clean-up), and none
+    // begins after it.
     SetCommitProcessMutex().lock();
     StopState& state = Stop();
     std::lock_guard<std::mutex> guard(state.lock);

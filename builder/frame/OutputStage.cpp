@@ -153,6 +153,7 @@ int OutputStage::Commit() {
             commit.Move(TempName(name), name);
     }
     int result = 0;
+    std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
     for (auto& [folder, commit] : commits) {
         std::string error;
         if (commit.Run(error) != 0) {

@@ -109,6 +109,8 @@ int StagedBuild::Commit(const char* const* replaced) {
     // One step: the built files over those of the set (a folder's files into
     // the folder of that name) and the older set's files that the build did
     // not write removed.
+    // A stop signal waits for the commit and its clean-up.
+    std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
     SetCommit commit(sHome);
     for (const char* const* name = replaced; name && *name; ++name)
         if (!fs::exists(staging / *name, error) && fs::exists(home / *name, error)) commit.Remove(*name);

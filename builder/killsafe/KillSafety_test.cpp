@@ -11,7 +11,10 @@
 // end with the new set and nothing of the killed run left beside it.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +34,7 @@
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/testlib/BuilderPrograms.h"
 #include "builder/frame/testlib/StepKiller.h"
+#include "common/files/SetCommit.h"
 #include "datafiles/Db3File.h"
 #include "datafiles/geocode/GifFile.h"
 
@@ -185,7 +189,7 @@ std::string OpenSet(const std::string& dir) {
 }
 
 StepRun RunBuild(const std::string& root, const Build& build, long stopAt, bool describe = false,
-                 const std::function<void(long, pid_t)>& atStep = nullptr) {
+                 const std::function<bool(long, pid_t, pid_t)>& atStep = nullptr) {
     std::vector<std::string> argv{CORVANE_AMBREC_PATH};
     argv.insert(argv.end(), build.args.begin(), build.args.end());
     return RunToStep(argv, root + "/" + build.set, stopAt, SIGKILL, root + "/answers.txt", {}, describe, atStep);
@@ -273,14 +277,15 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
     std::map<long, std::string> left;  // the folder that each step's kill left
     const std::string waiting = scratch.Path("waiting");
     CopyTree(base, waiting);
-    RunBuild(waiting, build, 0, false, [&](long k, pid_t pid) {
-        if (!chosen.count(k) || killed.count(k)) return;
+    RunBuild(waiting, build, 0, false, [&](long k, pid_t pid, pid_t) {
+        if (!chosen.count(k) || killed.count(k)) return false;
         if (Threads(pid) != 1) {
             killed.insert(k);
-            return;
+            return false;
         }
         left[k] = scratch.Path("k" + std::to_string(k));
         CopyTree(waiting, left[k]);
+        return false;
     });
     lap("waiting");
     for (long k : killed) {
@@ -490,4 +495,132 @@ TEST(KillSafety, GrammarTables) {
         WriteBytes(root + "/answers1.txt", kPafAnswers);
         ASSERT_EQ("", Program(CORVANE_AMBREC_PATH, "../raw1", root + "/arf", "../answers1.txt"));
     });
+}
+
+// SIGTERM or SIGINT stops a build with a message and a log line, and its
+// staging goes with it: while the build works (the thread that works waits
+// at the step where the signal comes, so that the stop is the signal's
+// thread's alone) the set stays old; a signal during the commit waits for
+// it, and the set is new.
+TEST(KillSafety, StopSignalsRemoveTheStaging) {
+    TestScratch scratch;
+    const std::string paf = scratch.Path("paf"), gif = scratch.Path("gif");
+    fs::create_directories(paf + "/arf/tmp");
+    ASSERT_EQ("", Program(CORVANE_RAWPAFGEN_PATH, "-n 40 -s 1 raw1", paf));
+    ASSERT_EQ("", Program(CORVANE_RAWPAFGEN_PATH, "-n 40 -s 2 raw2", paf));
+    WriteBytes(paf + "/answers.txt", kPafAnswers);
+    ASSERT_EQ("", Program(CORVANE_AMBREC_PATH, "../raw1", paf + "/arf", "../answers.txt"));
+    CopyGeocodedSet(gif);
+    ASSERT_EQ("", Program(CORVANE_RAWGIFGEN_PATH, "-s 6 --arf . ../latlong6.txt", gif + "/arf"));
+    WriteBytes(gif + "/answers.txt", "");
+    const Build pafBuild{"arf", {"../raw2"}, kPafAnswers}, gifBuild{"arf", {"-g", "Spec.ini"}, ""};
+
+    const struct {
+        const std::string* root;
+        const Build* build;
+        int signal;
+        bool inCommit;  // at the commit record's writing, else halfway before it
+    } cases[] = {{&paf, &pafBuild, SIGTERM, false}, {&gif, &gifBuild, SIGINT, false}, {&paf, &pafBuild, SIGTERM, true}};
+    for (const auto& c : cases) {
+        const std::string base = *c.root, set = base + "/arf";
+        const Files old = SetFiles(set);
+        const std::string whole = base + "whole";
+        CopyTree(base, whole);
+        const StepRun full = RunBuild(whole, *c.build, 0, true);
+        ASSERT_TRUE(full.bExited && full.iStatus == 0);
+        const Files built = SetFiles(whole + "/arf");
+        long record = 0;
+        for (size_t i = 0; i < full.vSteps.size() && !record; ++i)
+            if (full.vSteps[i].rfind("openat " + whole + "/arf/Commit.journal.", 0) == 0) record = static_cast<long>(i) + 1;
+        ASSERT_GT(record, 0);
+        // Halfway to the commit, at a write while the build works on one
+        // thread (the waiting thread then holds none of the locks that the
+        // stop takes); or at the commit's first move, the thread going on.
+        long k = c.inCommit ? record + 3 : 0;
+        const std::string stopped = base + "stopped";
+        CopyTree(base, stopped);
+        std::vector<std::string> argv{CORVANE_AMBREC_PATH};
+        argv.insert(argv.end(), c.build->args.begin(), c.build->args.end());
+        const StepRun run = RunToStep(argv, stopped + "/arf", k, c.signal, stopped + "/answers.txt", {}, false,
+                                      [&](long step, pid_t pid, pid_t tid) {
+                                          if (k || step < record / 2 || Threads(pid) != 1) return false;
+                                          if (stepkiller::Describe(tid).rfind("write ", 0) != 0) return false;
+                                          k = step;
+                                          return true;
+                                      },
+                                      !c.inCommit);
+        const std::string at = c.build->args[0] + " at step " + std::to_string(k) + " (" +
+                               (k > 0 && k <= static_cast<long>(full.vSteps.size()) ? full.vSteps[k - 1] : "") + ")";
+        ASSERT_TRUE(run.bStopped) << at;
+        const std::string name = c.signal == SIGINT ? "SIGINT" : "SIGTERM";
+        const std::string message = "Stopped by " + name + ": the build's staging is removed";
+        if (!c.inCommit || run.iStatus != 0) {
+            EXPECT_EQ(128 + c.signal, run.iStatus) << at;
+            EXPECT_NE(std::string::npos, TestScratch::ReadAll(stopped + "/arf/err.txt").find("\n" + message + "\n")) << at;
+            EXPECT_NE(std::string::npos, TestScratch::ReadAll(stopped + "/arf/tmp/FormatArf.log").find(message)) << at;
+        }
+        EXPECT_EQ(std::vector<std::string>(), Leftovers(stopped + "/arf")) << at;
+        const Files seen = SetFiles(stopped + "/arf");
+        EXPECT_EQ("", Differences(seen, c.inCommit ? built : old)) << at;
+    }
+}
+
+// A set whose folder holds the record of a killed build is refused, with
+// the code and a text that says why, by a reader that may not change the
+// folder (a root process gives up its capabilities); one that may completes
+// the record and reads the new set.
+TEST(KillSafety, UnfinishedSetIsRefusedWhereItCannotBeCompleted) {
+    TestScratch scratch;
+    const std::string root = scratch.Dir(), set = root + "/arf";
+    fs::create_directories(set + "/tmp");
+    ASSERT_EQ("", Program(CORVANE_RAWPAFGEN_PATH, "-n 40 -s 1 raw1", root));
+    ASSERT_EQ("", Program(CORVANE_RAWPAFGEN_PATH, "-n 40 -s 2 raw2", root));
+    WriteBytes(root + "/answers.txt", kPafAnswers);
+    ASSERT_EQ("", Program(CORVANE_AMBREC_PATH, "../raw1", set, "../answers.txt"));
+    // Killed at the step after its record is put in place.
+    bool recorded = false;
+    const StepRun run = RunBuild(root, {"arf", {"../raw2"}, kPafAnswers}, 0, false, [&](long, pid_t, pid_t tid) {
+        if (recorded) return true;
+        recorded = stepkiller::Describe(tid).rfind("renameat " + set + "/Commit.journal.", 0) == 0;
+        return false;
+    });
+    ASSERT_TRUE(run.bStopped);
+    ASSERT_TRUE(fs::exists(set + "/Commit.journal"));
+    const Files killed = SetFiles(set);
+    Wendle();
+
+    chmod(set.c_str(), 0555);
+    int reply[2];
+    ASSERT_EQ(0, pipe(reply));
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct none[2] = {};
+            if (syscall(SYS_capset, &header, none) != 0) _exit(2);
+        }
+        ArfSet arf;
+        const int own = arf.Open(set.c_str());
+        int id = 0;
+        const int library = WendleLib().pafOpenArfId(&id, 1, ("AU." + set).c_str());
+        char text[512] = "";
+        WendleLib().pafGetErrorDescription(text, library, sizeof text);
+        const std::string answer = std::to_string(own) + " " + std::to_string(library) + " " + text;
+        (void)!write(reply[1], answer.data(), answer.size());
+        _exit(0);
+    }
+    close(reply[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = read(reply[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+    close(reply[0]);
+    waitpid(child, nullptr, 0);
+    chmod(set.c_str(), 0755);
+    const std::string code = std::to_string(ERR_SETCOMMIT_UNFINISHED);
+    EXPECT_EQ(0u, answer.find(code + " " + code + " ")) << answer;
+    EXPECT_NE(std::string::npos, answer.find("Commit.journal")) << answer;
+    EXPECT_TRUE(SetFiles(set) == killed);  // nothing of it changed
+
+    ASSERT_EQ("", OpenSet(set));
+    EXPECT_FALSE(fs::exists(set + "/Commit.journal"));
 }

@@ -227,6 +227,8 @@ int AppendFictitiousPoints(const std::string& arfDirectory, const std::string& l
         if (rc == 0 && added > 0 && (rc = RecreateGifIndex("LatLong", "Latitude+Longitude")) != 0)
             error = "Error " + std::to_string(rc) + " in re-indexing LatLong GIF";
     }
+    // A stop signal waits for the commit and its clean-up.
+    std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
     bool recorded = false;
     if (rc == 0 && added > 0) {
         // Into place as one step.

@@ -194,8 +194,8 @@ bool ParseSetCommitRecord(const std::string& text, std::vector<SetCommitStep>& s
     return false;
 }
 
-std::mutex& SetCommitProcessMutex() {
-    static std::mutex mutex;
+std::recursive_mutex& SetCommitProcessMutex() {
+    static std::recursive_mutex mutex;
     return mutex;
 }
 
@@ -209,7 +209,7 @@ void SetCommit::RemoveFolder(const std::string& path) { vSteps.push_back({'F', p
 
 int SetCommit::Run(std::string& error) {
     bRecorded = false;
-    std::lock_guard<std::mutex> process(SetCommitProcessMutex());
+    std::lock_guard<std::recursive_mutex> process(SetCommitProcessMutex());
     std::string text = std::string(kHeader) + "\n";
     for (const SetCommitStep& step : vSteps) {
         if (!SetCommitPathAllowed(step.sFrom) || (step.cKind == 'M' && !SetCommitPathAllowed(step.sTo))) {

@@ -87,6 +87,7 @@ class SetReadLock {
     int iFd = -1;
 };
 
-// Held by every commit of this process while it runs: a process that stops
+// Held by every commit of this process while it runs (and by a builder
+// around a commit and the clean-up that belongs to it): a process that stops
 // itself takes it to wait for a running commit and keep new ones out.
-std::mutex& SetCommitProcessMutex();
+std::recursive_mutex& SetCommitProcessMutex();

@@ -159,12 +159,15 @@ inline std::string Describe(pid_t tid) {
 // file input (or /dev/null), output to out.txt and err.txt in dir, and sends
 // the signal at step stopAt (counted from 1; 0 or beyond the last: none).
 // environment: extra "NAME=value" settings of the program; atStep, when
-// given, is called at each step with its number and the program's process
-// id while the thread that makes the call waits (before the call is made).
+// given, is called at each step with its number, the program's process id and
+// the thread that makes the call, while that thread waits (before the call is
+// made): true sends the signal there too. With hold, the thread that makes
+// the call where the signal is sent waits there until the program ends (a
+// signal that another thread handles ends the program at that point).
 inline StepRun RunToStep(const std::vector<std::string>& argv, const std::string& dir, long stopAt, int signal,
                          const std::string& input = "/dev/null",
                          const std::vector<std::string>& environment = {}, bool describe = false,
-                         const std::function<void(long, pid_t)>& atStep = nullptr) {
+                         const std::function<bool(long, pid_t, pid_t)>& atStep = nullptr, bool hold = false) {
     StepRun run;
     const pid_t child = fork();
     if (child < 0) {
@@ -229,10 +232,11 @@ inline StepRun RunToStep(const std::vector<std::string>& argv, const std::string
         const int sig = WSTOPSIG(status);
         if (event == PTRACE_EVENT_SECCOMP) {
             if (describe) run.vSteps.push_back(stepkiller::Describe(tid));
-            if (atStep) atStep(run.iSteps + 1, child);
-            if (++run.iSteps == stopAt) {
+            const bool chosen = atStep && !run.bStopped && atStep(run.iSteps + 1, child, tid);
+            if (++run.iSteps == stopAt || chosen) {
                 run.bStopped = true;
                 kill(child, signal);
+                if (hold) continue;
             }
             ptrace(PTRACE_CONT, tid, nullptr, nullptr);
             continue;
