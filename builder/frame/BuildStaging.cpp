@@ -38,16 +38,15 @@ long Digits(const std::string& text, size_t from, size_t to) {
 
 bool Running(long pid) { return pid == getpid() || kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
-// Removes the staging in the folder whose process the test picks.
+// Removes the staging in the set's folder whose process the test picks.
 void RemoveStaging(const fs::path& folder, const std::function<bool(long)>& whose) {
     std::error_code ec;
     std::vector<fs::path> gone;
     for (const fs::directory_entry& e : fs::directory_iterator(folder / "tmp", ec))
         if (e.is_directory(ec) && !e.is_symlink(ec) && whose(StagingNameProcess(e.path().filename().string(), true)))
             gone.push_back(e.path());
-    std::vector<fs::path> folders{folder};
-    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-        if (e.is_directory(ec) && !e.is_symlink(ec) && e.path().filename() != "tmp") folders.push_back(e.path());
+    // Beside the set: its folder and the folder of its grammar tables.
+    const std::vector<fs::path> folders{folder, folder / "Grammars"};
     for (const fs::path& f : folders)
         for (const fs::directory_entry& e : fs::directory_iterator(f, ec))
             if (e.is_regular_file(ec) && whose(StagingNameProcess(e.path().filename().string(), false)))

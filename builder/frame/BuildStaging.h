@@ -13,9 +13,9 @@
 #include <string>
 
 // Completes a commit record left in the folder, then removes the staging of
-// processes no longer running in it, "tmp" and the folders right below it: 0,
-// or the code of the record that cannot be completed (reported; nothing is
-// removed then, and no build may go on in the folder).
+// processes no longer running in it, its "tmp" and its "Grammars": 0, or the
+// code of the record that cannot be completed (reported; nothing is removed
+// then, and no build may go on in the folder).
 int PrepareBuildFolder(const std::string& folder);
 
 // The process id that a staging name carries, 0 when it is none: folders

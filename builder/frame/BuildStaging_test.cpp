@@ -43,10 +43,11 @@ TEST(BuildStaging, NamesCarryTheProcessThatMadeThem) {
 TEST(BuildStaging, NextRunCompletesALeftCommitThenRemovesStaleStaging) {
     BuilderScratch scratch;
     const std::string dead = std::to_string(EndedProcess()), self = std::to_string(getpid());
-    const char* const stale[] = {"LatLong.stage-D.qzg", "Grammars/Localities.stage-D.txt", "shp/NSW.shp.gos.D.0.tmp",
-                                 "PAF.ver.D.3.tmp", "tmp/batch.D/Group.db", "tmp/FictitiousStage.D/LatLong.qzg"};
+    const char* const stale[] = {"LatLong.stage-D.qzg", "Grammars/Localities.stage-D.txt", "PAF.ver.D.3.tmp",
+                                 "tmp/batch.D/Group.db", "tmp/FictitiousStage.D/LatLong.qzg"};
+    // Other folders (shape files, raw data) are not the set's: their names stay.
     const char* const kept[] = {"Locality.db", "tmp/batch.S/Group.db", "Point.stage-S.cdb", "tmp/batch.txt",
-                                "tmp/batch.D.txt", "Grammars/Own.txt", "shp/deeper/x.stage-D.txt"};
+                                "tmp/batch.D.txt", "Grammars/Own.txt", "shp/NSW.shp.gos.D.0.tmp"};
     auto named = [&](std::string name) {
         for (size_t at; (at = name.find(".D")) != std::string::npos || (at = name.find("-D")) != std::string::npos;)
             name.replace(at + 1, 1, dead);

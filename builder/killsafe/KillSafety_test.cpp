@@ -1,14 +1,18 @@
-// Every build that writes into a set, killed at its file-changing steps: the
-// real ambrec runs under a tracer that sends SIGKILL at step k (a seccomp
-// filter stops it at each write to a file, each open for writing, rename,
-// unlink, link and folder made or removed), for every step from the start of
-// its commit to its end, and for a sample of the steps before it (spread
-// evenly; a kill there finds the set untouched, so a sample shows it for
-// all). After each kill a copy of the folder is opened as the readers open a
-// set (the builder's opener, the AU/NZ plug-in through libwendle, the
-// geocode-file and database readers), and the set must be the old one or the
-// new one, whole; then the build runs again in the killed folder and must
-// end with the new set and nothing of the killed run left beside it.
+// Every build that writes into a set, killed at its file-changing steps. The
+// real ambrec runs under a tracer (builder/frame/testlib/StepKiller.h: a
+// seccomp filter stops it at each write to a file, open for writing, rename,
+// unlink, link, and folder made or removed). It is killed at every step of
+// each commit into the set, from the writing of its commit record to the
+// record's removal, and at samples of the other steps: six spread evenly
+// before the first commit, two between commits and after the last (a kill
+// there finds the set untouched, or whole, whatever the step; a sample shows
+// it for all while the whole run stays cheap: a few hundred steps a build,
+// each kill costing a run of the build). After each kill a copy of the folder
+// is opened as the readers open a set (the builder's opener, the AU/NZ
+// plug-in through libwendle, the geocode-file and database readers): the set
+// must be the old one or the new one, whole. Then the build runs again in the
+// killed folder and must end with the new set and nothing of the killed run
+// left beside it.
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -19,7 +23,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -248,9 +251,6 @@ size_t Threads(pid_t pid) {
 // until the end: a file just renamed over another is being written out, and
 // removing it waits for that.
 void KillAtEveryStep(const Build& build, const std::function<void(const std::string&)>& prepare, int samples = 6) {
-    auto t0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) { if (getenv("KS_TIME")) fprintf(stderr, "%s %.3f\n", what, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()); t0 = std::chrono::steady_clock::now(); };
-    struct Timed { std::function<void()> f; ~Timed() { f(); } } timed{[&] { lap("cleanup"); }};
     TestScratch scratch;
     const std::string base = scratch.Path("base");
     fs::create_directories(base + "/" + build.set + "/tmp");
@@ -260,7 +260,6 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
     ASSERT_EQ("", OpenSet(base + "/" + build.set));
     const Files old = SetFiles(base + "/" + build.set);
 
-    lap("prepare");
     const std::string whole = scratch.Path("whole");
     CopyTree(base, whole);
     const StepRun full = RunBuild(whole, build, 0, true);
@@ -270,7 +269,6 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
     const Files built = SetFiles(whole + "/" + build.set);
     ASSERT_FALSE(Differences(old, built).empty()) << "the build changes nothing";
 
-    lap("whole");
     const std::vector<long> steps = KillSteps(full, whole + "/" + build.set, samples);
     ASSERT_FALSE(steps.empty());
     std::set<long> chosen(steps.begin(), steps.end()), killed{steps.front(), steps[steps.size() / 2], steps.back()};
@@ -287,7 +285,6 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
         CopyTree(waiting, left[k]);
         return false;
     });
-    lap("waiting");
     for (long k : killed) {
         left[k] = scratch.Path("k" + std::to_string(k));
         CopyTree(base, left[k]);
@@ -295,9 +292,7 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
         if (!cut.bStopped) left.erase(k);  // a run of fewer steps (threads may write in another order)
     }
 
-    lap("killed");
     for (const auto& [k, work] : left) {
-        lap("check");
         const std::string at = std::string(killed.count(k) ? "killed" : "stopped") + " at step " + std::to_string(k) +
                                " of " + std::to_string(full.iSteps) + " (" +
                                (k <= static_cast<long>(full.vSteps.size()) ? full.vSteps[k - 1] : "") + ")";
@@ -311,18 +306,14 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
             << at << ": not as the old set:" << Differences(seen, was) << "; not as the new one:" << Differences(seen, will);
         fs::remove_all(probe);
 
-        lap("open");
         const StepRun again = RunBuild(work, build, 0);
-        lap("again");
         ASSERT_TRUE(again.bExited && again.iStatus == 0)
             << at << ": the run after it " << TestScratch::ReadAll(work + "/" + build.set + "/err.txt");
         ASSERT_EQ("", OpenSet(work + "/" + build.set)) << at;
         EXPECT_EQ("", Differences(SetFiles(work + "/" + build.set), built)) << at;
         EXPECT_EQ(std::vector<std::string>(), Leftovers(work + "/" + build.set)) << at;
         if (testing::Test::HasFailure()) return;
-        lap("checked");
         fs::remove_all(work);
-        lap("removed");
     }
 }
 
