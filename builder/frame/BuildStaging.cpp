@@ -1,5 +1,6 @@
 #include "builder/frame/BuildStaging.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -160,7 +161,7 @@ void WatchForStopSignals(const std::string& folder) {
         const fs::path absolute = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec);
         state.folder = absolute.lexically_normal().string();
     }
-    if (state.pipe[0] >= 0 || pipe(state.pipe) != 0) return;
+    if (state.pipe[0] >= 0 || pipe2(state.pipe, O_CLOEXEC) != 0) return;
     pthread_t thread;
     if (pthread_create(&thread, nullptr, WatchProc, nullptr) != 0) return;
     pthread_setname_np(thread, kStopWatchThreadName);

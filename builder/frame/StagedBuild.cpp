@@ -108,8 +108,7 @@ int StagedBuild::Commit(const char* const* replaced) {
     std::error_code error;
     // One step: the built files over those of the set (a folder's files into
     // the folder of that name) and the older set's files that the build did
-    // not write removed.
-    // A stop signal waits for the commit and its clean-up.
+    // not write removed. A stop signal waits for it and its clean-up.
     std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
     SetCommit commit(sHome);
     for (const char* const* name = replaced; name && *name; ++name)

@@ -209,6 +209,7 @@ void SetCommit::RemoveFolder(const std::string& path) { vSteps.push_back({'F', p
 
 int SetCommit::Run(std::string& error) {
     bRecorded = false;
+    if (vSteps.empty()) return 0;
     std::lock_guard<std::recursive_mutex> process(SetCommitProcessMutex());
     std::string text = std::string(kHeader) + "\n";
     for (const SetCommitStep& step : vSteps) {
