@@ -60,11 +60,20 @@ struct StopState {
     std::string folder;
     std::vector<std::string> staging, sets;
     int pipe[2] = {-1, -1};
+    bool exiting = false;  // the process is ending by itself: a stop does nothing
 };
 
+// Never destroyed: the stop's thread may read it while the process ends.
 StopState& Stop() {
-    static StopState state;
-    return state;
+    static StopState* state = new StopState;
+    return *state;
+}
+
+// A stop under way finishes before the process ends by itself (its own
+// _exit ends it); one that comes later does nothing.
+void OnExit() {
+    std::lock_guard<std::mutex> guard(Stop().lock);
+    Stop().exiting = true;
 }
 
 void OnStopSignal(int signal) {
@@ -100,6 +109,10 @@ void* WatchProc(void*) {
     SetCommitProcessMutex().lock();
     StopState& state = Stop();
     std::lock_guard<std::mutex> guard(state.lock);
+    if (state.exiting) {
+        SetCommitProcessMutex().unlock();
+        return nullptr;
+    }
     const std::string message =
         std::string("Stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + ": the build's staging is removed";
     fprintf(stderr, "\n%s\n", message.c_str());
@@ -162,6 +175,10 @@ void WatchForStopSignals(const std::string& folder) {
         state.folder = absolute.lexically_normal().string();
     }
     if (state.pipe[0] >= 0 || pipe2(state.pipe, O_CLOEXEC) != 0) return;
+    // What the stop uses is made before the exit hook is registered, so that
+    // it is destroyed after the hook has run (none is open yet: nothing goes).
+    ReplacingFile::RemoveAllTemporary();
+    atexit(OnExit);
     pthread_t thread;
     if (pthread_create(&thread, nullptr, WatchProc, nullptr) != 0) return;
     pthread_setname_np(thread, kStopWatchThreadName);

@@ -195,8 +195,10 @@ bool ParseSetCommitRecord(const std::string& text, std::vector<SetCommitStep>& s
 }
 
 std::recursive_mutex& SetCommitProcessMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
+    // Never destroyed: a thread that stops the process may take it while the
+    // process ends.
+    static std::recursive_mutex* mutex = new std::recursive_mutex;
+    return *mutex;
 }
 
 SetCommit::SetCommit(std::string directory) : sDirectory(std::move(directory)) {}
