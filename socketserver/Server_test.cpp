@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -144,13 +145,16 @@ TEST_F(ServerTest, MaxCpusBoundsTheCallsAtOnce) {
     Start();
     LineClient a(server.port), b(server.port);
     ASSERT_EQ(a.Call("qzmGetMatchId"), "0\t1");
-    ASSERT_EQ(a.Call("qzmReadMatchSpec\t1\tDelay=1000"), "0");
+    const std::string started = scratch.Path("started"), release = scratch.Path("release");
+    ASSERT_EQ(a.Call("qzmReadMatchSpec\t1\tStarted=" + started + ";Hold=" + release), "0");
     ASSERT_TRUE(a.Send("qzmRunFullMatch\t1\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(b.Call("version"), "0\t5.10.23.2");
-    EXPECT_GE(Seconds(start), 0.6);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(started); }));
+    // While the long call runs the other connection's line waits.
+    ASSERT_TRUE(b.Send("version\n"));
+    EXPECT_EQ(b.ReadLine(1), "<error>");
+    scratch.Write("release", "");
     EXPECT_EQ(a.ReadLine(), "0");
+    EXPECT_EQ(b.ReadLine(), "0\t5.10.23.2");
     EXPECT_NE(ReadFile(server.err).find("Max CPUs: 1\n"), std::string::npos);
 }
 
