@@ -99,7 +99,7 @@ TEST_F(IdsTest, BadClosedAndBusyIdsAreRefusedAtOnce) {
     const std::string hold = "#hold=" + scratch.Path("release");
     std::atomic<bool> busyDone{false};
     std::thread busy([&] {
-        char out[64];
+        char out[1024];  // the answer repeats the request, a path
         // The probe below may hold the id for a moment: tried again until it has it.
         int code;
         do code = Lib().pafGetAddressId(id, hold.c_str(), out, sizeof out);

@@ -32,7 +32,7 @@ class ReloadTest : public ::testing::Test {
     // NZ.default.
     std::thread HoldIdThenMoveNz(int id, const std::string& request) {
         std::thread busy([id, request] {
-            char out[64];
+            char out[1024];  // the answer repeats the request, a path
             // The probe below may hold the id for a moment: tried again until it has it.
             int code;
             do code = Lib().pafGetAddressId(id, request.c_str(), out, sizeof out);
