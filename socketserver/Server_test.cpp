@@ -94,6 +94,16 @@ TEST_F(ServerTest, OneReplyPerLineAndCleanUpAtTheEnd) {
     EXPECT_EQ(a.Call("version"), "0\t5.10.23.2");
 
     // What a connection leaves open is closed when it ends: by quit, an empty line or a drop.
+    // The server closes what a connection left open before it writes the
+    // connection's last audit line: the test waits for that line.
+    int ended = 0;
+    auto closedLines = [&] {
+        std::string text = ReadFile(scratch.Path("audit.log"));
+        int n = 0;
+        for (size_t at = text.find("closed on socket"); at != std::string::npos; at = text.find("closed on socket", at + 1))
+            ++n;
+        return n;
+    };
     for (const char* end : {"quit\n", "\n", ""}) {
         LineClient b(server.port);
         ASSERT_EQ(b.Call("stanOpen\t0\tau_address.grm").rfind("0\t", 0), 0u) << end;
@@ -104,9 +114,14 @@ TEST_F(ServerTest, OneReplyPerLineAndCleanUpAtTheEnd) {
             EXPECT_EQ(b.ReadLine(), "<closed>");
         }
         b.Close();
-        EXPECT_TRUE(WaitFor([&] { return a.Call("stanGetProperties\tLocalActiveClientCount") == "0\t0"; }));
+        ++ended;
+        EXPECT_TRUE(WaitFor([&] { return closedLines() == ended; })) << end;
+        EXPECT_EQ(a.Call("stanGetProperties\tLocalActiveClientCount"), "0\t0") << end;
         LineClient c(server.port);
         EXPECT_EQ(c.Call("qzmGetMatchId"), "0\t1") << "the id was freed";
+        c.Close();
+        ++ended;
+        EXPECT_TRUE(WaitFor([&] { return closedLines() == ended; })) << end;
     }
     a.Close();
     std::string audit;
