@@ -804,7 +804,9 @@ class Balancer {
   public:
     bool Start(const std::string& program, const std::string& dir, const std::vector<int>& ports) {
         port = selvanetest::FreePort();
-        std::string config = "global\n    maxconn 20000\n"
+        // Two descriptors a connection (client and server side), within this process's limit.
+        long maxconn = std::min(10000L, (epollload::RaiseDescriptorLimit() - 200) / 2);
+        std::string config = "global\n    maxconn " + std::to_string(maxconn) + "\n"
                              "defaults\n    mode http\n    timeout connect 5s\n    timeout client 60s\n"
                              "    timeout server 60s\n    option http-keep-alive\n    http-reuse always\n"
                              "frontend selvane\n    bind 127.0.0.1:" +
@@ -814,7 +816,7 @@ class Balancer {
             config += "    server s" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
         std::string file = dir + "/haproxy.cfg";
         WriteAll(file, config);
-        std::vector<std::string> args = {program, "-db", "-q", "-f", file};
+        std::vector<std::string> args = {program, "-db", "-f", file};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
