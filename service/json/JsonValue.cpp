@@ -273,12 +273,27 @@ JsonValue& JsonValue::SetNumberText(const std::string& literal) {
     return *this;
 }
 
+namespace {
+
+// The bytes written escaped: the quote, the backslash and the controls but NUL.
+struct EscapedBytes {
+    bool escaped[256] = {};
+    constexpr EscapedBytes() {
+        for (int c = 1; c <= 0x1F; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr EscapedBytes kEscaped;
+
+}  // namespace
+
 void JsonEscapeAppend(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
     size_t plain = 0;  // start of the run of characters written as they are
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c != '"' && c != '\\' && (c == 0 || c > 0x1F)) continue;
+        if (!kEscaped.escaped[c]) continue;
         out.append(text + plain, i - plain);
         plain = i + 1;
         switch (c) {
