@@ -4,6 +4,7 @@
 // half-close or close after their request.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -295,18 +296,17 @@ TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
     }
 }
 
-// What a request's body brings after its reply has gone (the rest of a body
-// of a declared length, the trailer of chunks) is the body's, never the next
-// request: a request inside it is not answered, and the request that follows
-// it is answered as sent.
-TEST_F(SelvaneRequestTest, ABodyThatComesAfterItsReplyIsNoRequest) {
+// A request is answered once its body has come whole (the rest of a body of
+// a declared length, the trailer of its chunks): what the body brings is the
+// body's, never a request, and the request that follows it is answered as sent.
+TEST_F(SelvaneRequestTest, ARequestIsAnsweredOnceItsBodyHasCome) {
     const std::string smuggled = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string envelope = selvanetest::SoapRequest("ns1", "HeartBeat", "");
     const std::string chunkedInfo =
         "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct Case {
         const char* name;
-        std::string first, later;  // later is sent once the reply to first has come
+        std::string first, later;  // later is sent once the server has had time to answer first
     };
     const Case cases[] = {
         {"the rest of a soap body",
@@ -323,9 +323,10 @@ TEST_F(SelvaneRequestTest, ABodyThatComesAfterItsReplyIsNoRequest) {
     for (const Case& c : cases) {
         HttpClient client(server.port);
         ASSERT_TRUE(client.Send(c.first));
-        EXPECT_EQ(client.ReadReply(5).status, 200) << c.name;
+        pollfd wait = {client.sock, POLLIN, 0};
+        EXPECT_EQ(poll(&wait, 1, 300), 0) << c.name << ": answered before its body came";
         ASSERT_TRUE(client.Send(c.later));
-        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_EQ(client.ReadReply(5).status, 200) << c.name;
         HttpReply next = client.Get("/ostrel.wsdl");
         EXPECT_EQ(next.status, 200) << c.name << ": " << next.body;
         EXPECT_NE(next.body.find("definitions"), std::string::npos) << c.name << ": " << next.body;
