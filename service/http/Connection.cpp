@@ -18,6 +18,7 @@
 #include <memory>
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include "common/Portability.h"
 #include "service/auth/AuthenToken.h"
@@ -779,6 +780,83 @@ void EndRequestData(struct soap* soap) {
     soap_dealloc(soap, nullptr);
 }
 
+#if GSOAP_VERSION == 208124
+// A request that the GET hook or the form handler answers (a GET, or a POST of
+// a form route) needs of the runtime only its reading of the HTTP head. What
+// soap_begin_recv does for it, without what serves SOAP messages alone:
+// clearing the tables of ids and pointers of a message (which the next SOAP
+// request clears in any case), the namespace table and the check for MIME,
+// DIME or compressed input. As this version of the runtime does it, step by
+// step; true when the request was answered that way, with soap->error set as
+// soap_begin_recv sets it.
+bool HttpOnlyRequest(const std::string& head) {
+    bool get = head.compare(0, 4, "GET ") == 0;
+    if (!get && !IsFormRoute(head.c_str())) return false;
+    // Compressed input wants the runtime's own set-up.
+    for (size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1))
+        if (strncasecmp(head.c_str() + at + 1, "Content-Encoding:", 17) == 0) return false;
+    return true;
+}
+
+int BeginHttpOnly(struct soap* soap) {
+    soap->error = SOAP_OK;
+    soap->recverror = SOAP_OK;
+    soap->version = 0;
+    soap_mode in = soap->imode;
+    if ((in & SOAP_IO) == SOAP_IO_CHUNK) {
+        soap->omode |= SOAP_IO_CHUNK;
+        in &= ~SOAP_IO;
+    }
+    soap->mode = soap->imode = in & ~(SOAP_ENC_DIME | SOAP_ENC_MIME | SOAP_ENC_ZLIB);
+    if (!(in & SOAP_IO_KEEPALIVE)) soap->keep_alive = 0;
+    if (!soap->keep_alive) soap->buflen = soap->bufidx = 0;
+    soap->shaky = 0;
+    soap->position = 0;
+    soap->mustUnderstand = 0;
+    soap->null = 0;
+    soap->ahead = 0;
+    soap->peeked = 0;
+    soap->level = 0;
+    soap->part = SOAP_BEGIN_RECV;
+    soap->cdata = 0;
+    soap->count = 0;
+    soap->length = 0;
+    if (!(in & SOAP_ENC_PLAIN)) {
+        soap->endpoint[0] = '\0';
+        soap->action = nullptr;
+        soap->fform = nullptr;
+    }
+    soap->status = 0;
+    soap->body = 1;
+    soap->dom = nullptr;
+    soap->zlib_in = soap->zlib_out = SOAP_ZLIB_NONE;
+    soap->header = nullptr;
+    soap->fault = nullptr;
+    if (soap->ssl) ERR_clear_error();
+    soap->start = static_cast<ULONG64>(time(nullptr));
+    soap_mode kept = soap->imode;
+    soap->error = soap->fparse(soap);
+    soap->mode = soap->imode;
+    soap->imode = kept;
+    soap->mode &= ~SOAP_ENC_ZLIB;
+    if (soap->error && soap->error < SOAP_STOP) return soap->error;
+    if (soap->status == SOAP_GET && soap->fget) {
+        soap->fform = nullptr;
+        soap->error = soap->fget(soap);
+    } else if (soap->status == SOAP_POST && soap->fform) {
+        int (*form)(struct soap*) = soap->fform;
+        soap->fform = nullptr;
+        soap->error = form(soap);
+    } else {
+        // Not what it was taken for: nothing answered it.
+        soap->error = SOAP_NO_METHOD;
+        return soap->error;
+    }
+    if (soap->error == SOAP_OK) soap->error = SOAP_STOP;
+    return soap->error;
+}
+#endif
+
 // What soap_begin_serve does, without the clearing of the runtime's tables
 // of a message (1999 ids, 4096 pointers) that soap_begin makes just before
 // soap_begin_recv makes it again: a good part of a small request's cost.
@@ -798,7 +876,14 @@ int BeginServe(struct soap* soap) {
     soap->level = 0;
     soap->encodingStyle = kNoEncodingStyle;
     // The body is framed as the header is read (ConnectionState::FrameBody).
-    bool failed = soap_begin_recv(soap) != SOAP_OK;
+    bool failed;
+#if GSOAP_VERSION == 208124
+    ConnectionState* state = StateOf(soap);
+    if (state && !soap->fprepareinitrecv && !soap->fpreparerecv && HttpOnlyRequest(state->inputHead))
+        failed = BeginHttpOnly(soap) != SOAP_OK;
+    else
+#endif
+        failed = soap_begin_recv(soap) != SOAP_OK;
     if (failed || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap)) {
         if (soap->error < SOAP_STOP) return soap_send_fault(soap);
         return soap_closesock(soap);
