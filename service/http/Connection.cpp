@@ -466,13 +466,6 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
 // --- the GET hook -----------------------------------------------------------------
 
 extern "C" int qz_http_get(struct soap* soap) {
-    std::string directory;
-    const char* binding;
-    {
-        QZScopedLock lock(gSettingsMutex, true);
-        directory = gSettings.httpGetDirectory;
-        binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
-    }
     const char* path = RequestPath(soap);
     if (StartsWithNoCase(path, "/rest/")) {
         if (StartsWith(path, "/rest/ui/"))
@@ -488,6 +481,14 @@ extern "C" int qz_http_get(struct soap* soap) {
             (EndsWithNoCase(path, "GeocodeServer/?wsdl") || EndsWithNoCase(path, "GeocodeServer?wsdl")))
             return gHttpHandlers.arcGisGeocodeServerWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisGeocodeServerWsdl, true) : 404;
         return 404;
+    }
+    // The settings a refresh may change, as they are now (the routes above need none).
+    std::string directory;
+    const char* binding;
+    {
+        QZScopedLock lock(gSettingsMutex, true);
+        directory = gSettings.httpGetDirectory;
+        binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
     }
     const char* question = strchr(path, '?');
     if (question && strcasecmp(question, "?wsdl") == 0) {

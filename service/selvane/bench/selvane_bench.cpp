@@ -37,6 +37,9 @@
 // selvane instances (each in a folder of its own with the same TokenKey and
 // ServerId, its own TempDir), on the same processors: the total of each
 // beside that of one instance.
+//
+// --selvane PROGRAM measures another build of the service (alternate runs of
+// two builds, before and after a change).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -80,6 +83,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::string gBin;  // the folder of this program and of selvane, rawpafgen, ambrec
+std::string gSelvane;  // the program measured (selvane of this build unless --selvane names another)
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -388,7 +392,7 @@ class Server : public benchserver::Server {
     bool Start(const std::string& dir, int maxCpus, const std::string& extra = "") {
         WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") +
                                         (maxCpus > 0 ? "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n" : "") + extra);
-        return benchserver::Server::Start(gBin + "/selvane", dir);
+        return benchserver::Server::Start(gSelvane, dir);
     }
 };
 
@@ -668,17 +672,23 @@ double Median(std::vector<double> values) {
 // processor time of a reply in that process (microseconds).
 struct Measured {
     epollload::LoadResult load;
-    double cpuMicros = 0;
+    double cpuMicros = 0;        // in the server
+    double clientCpuMicros = 0;  // in this program's clients
 };
 
 Measured Measure(pid_t pid, int port, const std::vector<std::string>& requests, epollload::LoadClient::Check check,
                  int connections, double seconds) {
     epollload::LoadClient client(port, requests, std::move(check));
     Measured m;
-    // The process's time at the start, then its difference at the end.
-    double used = 0;
-    m.load = client.Run(connections, epollload::UsableProcessors(), seconds, [&] { used = CpuSeconds(pid) - used; });
-    m.cpuMicros = m.load.replies ? used / static_cast<double>(m.load.replies) * 1e6 : 0;
+    // The processes' times at the start, then their differences at the end.
+    double used = 0, clients = 0;
+    m.load = client.Run(connections, epollload::UsableProcessors(), seconds, [&] {
+        used = CpuSeconds(pid) - used;
+        clients = CpuSeconds(getpid()) - clients;
+    });
+    double replies = static_cast<double>(std::max(m.load.replies, 1L));
+    m.cpuMicros = used / replies * 1e6;
+    m.clientCpuMicros = clients / replies * 1e6;
     return m;
 }
 
@@ -719,13 +729,20 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
     }
     printf("processors: %d (selvane, the bare responder and the clients share them), idle before the run: %.1f\n",
            processors, IdleProcessors());
-    printf("medians of %d alternate runs of %.0f s each\n", options.rounds, options.seconds);
+    printf("medians of %d alternate runs of %.0f s each; us: processor time of a request in the server and in\n"
+           "the clients (of a call in process); by time: the ratio of those times, which the rates reach on\n"
+           "processors that nothing else uses\n",
+           options.rounds, options.seconds);
     printf("\nREST standardise beside the bare responder\n");
-    printf("%11s %12s %12s %7s %12s %9s %9s %9s %10s %10s %10s\n", "connections", "rest req/s", "bare req/s", "ratio",
-           "in-process", "p50 ms", "p99 ms", "failures", "server us", "bare us", "in-proc us");
-    std::vector<std::pair<int, double>> stanRatios, validateRatios;
+    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %8s %7s %10s\n", "connections", "rest/s", "bare/s", "ratio",
+           "p50 ms", "p99 ms", "failed", "rest us", "client", "bare us", "client", "by time", "in-proc/s");
+    struct Row {
+        int connections;
+        double ratio, byTime;
+    };
+    std::vector<Row> stanRows, validateRows;
     for (int n : options.counts) {
-        std::vector<double> rest, floor, restCpu, floorCpu, p50, p99;
+        std::vector<double> rest, floor, restCpu, restClient, floorCpu, floorClient, p50, p99;
         long failures = 0;
         bool ready = true;
         for (int round = 0; round < options.rounds; ++round) {
@@ -735,7 +752,9 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             rest.push_back(s.load.perSecond);
             floor.push_back(b.load.perSecond);
             restCpu.push_back(s.cpuMicros);
+            restClient.push_back(s.clientCpuMicros);
             floorCpu.push_back(b.cpuMicros);
+            floorClient.push_back(b.clientCpuMicros);
             p50.push_back(epollload::Percentile(s.load.latencies, 0.5));
             p99.push_back(epollload::Percentile(s.load.latencies, 0.99));
             failures += s.load.failures;
@@ -749,17 +768,19 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
         double local = InProcessRate(stan, paf, grammarName, false, std::min(n, processors), options.seconds, work,
                                      localFailures, localCpu);
         double ratio = Median(floor) > 0 ? Median(rest) / Median(floor) : 0;
-        stanRatios.emplace_back(n, ratio);
-        printf("%11d %12.0f %12.0f %6.0f%% %12.0f %9.3f %9.3f %9ld %10.1f %10.1f %10.1f\n", n, Median(rest),
-               Median(floor), ratio * 100, local, Median(p50), Median(p99), failures, Median(restCpu),
-               Median(floorCpu), localCpu);
+        double restTime = Median(restCpu) + Median(restClient), floorTime = Median(floorCpu) + Median(floorClient);
+        double byTime = restTime > 0 ? floorTime / restTime : 0;
+        stanRows.push_back({n, ratio, byTime});
+        printf("%11d %10.0f %10.0f %5.0f%% %8.3f %8.3f %8ld %8.1f %8.1f %8.1f %8.1f %6.0f%% %10.0f\n", n, Median(rest),
+               Median(floor), ratio * 100, Median(p50), Median(p99), failures, Median(restCpu), Median(restClient),
+               Median(floorCpu), Median(floorClient), byTime * 100, local);
         fflush(stdout);
     }
     printf("\nREST validation beside the same validations in process on as many threads as connections\n");
-    printf("%11s %12s %12s %7s %9s %9s %9s %10s %10s\n", "connections", "rest req/s", "in-process", "ratio", "p50 ms",
-           "p99 ms", "failures", "server us", "in-proc us");
+    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %7s\n", "connections", "rest/s", "in-proc/s", "ratio", "p50 ms",
+           "p99 ms", "failed", "rest us", "client", "in-proc", "by time");
     for (int n : options.counts) {
-        std::vector<double> rest, local, restCpu, localCpu, p50, p99;
+        std::vector<double> rest, local, restCpu, restClient, localCpu, p50, p99;
         long failures = 0;
         bool ready = true;
         for (int round = 0; round < options.rounds; ++round) {
@@ -767,6 +788,7 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             ready = ready && s.load.ready;
             rest.push_back(s.load.perSecond);
             restCpu.push_back(s.cpuMicros);
+            restClient.push_back(s.clientCpuMicros);
             p50.push_back(epollload::Percentile(s.load.latencies, 0.5));
             p99.push_back(epollload::Percentile(s.load.latencies, 0.99));
             failures += s.load.failures;
@@ -784,16 +806,21 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             return 1;
         }
         double ratio = Median(local) > 0 ? Median(rest) / Median(local) : 0;
-        validateRatios.emplace_back(n, ratio);
-        printf("%11d %12.0f %12.0f %6.0f%% %9.3f %9.3f %9ld %10.1f %10.1f\n", n, Median(rest), Median(local),
-               ratio * 100, Median(p50), Median(p99), failures, Median(restCpu), Median(localCpu));
+        double restTime = Median(restCpu) + Median(restClient);
+        double byTime = restTime > 0 ? Median(localCpu) / restTime : 0;
+        validateRows.push_back({n, ratio, byTime});
+        printf("%11d %10.0f %10.0f %5.0f%% %8.3f %8.3f %8ld %8.1f %8.1f %8.1f %6.0f%%\n", n, Median(rest), Median(local),
+               ratio * 100, Median(p50), Median(p99), failures, Median(restCpu), Median(restClient), Median(localCpu),
+               byTime * 100);
         fflush(stdout);
     }
     printf("\n");
-    for (const auto& [n, ratio] : stanRatios)
-        printf("REST standardise, %d connections: %.2f of the bare responder's rate (goal: at least 0.5)\n", n, ratio);
-    for (const auto& [n, ratio] : validateRatios)
-        printf("REST validation, %d connections: %.2f of the in-process rate (goal: at least 0.5)\n", n, ratio);
+    for (const Row& r : stanRows)
+        printf("REST standardise, %d connections: %.2f of the bare responder's rate, %.2f by time (goal: at least 0.5)\n",
+               r.connections, r.ratio, r.byTime);
+    for (const Row& r : validateRows)
+        printf("REST validation, %d connections: %.2f of the in-process rate, %.2f by time (goal: at least 0.5)\n",
+               r.connections, r.ratio, r.byTime);
     return 0;
 }
 
@@ -914,7 +941,7 @@ int main(int argc, char** argv) {
     AnswerStandardOptions(
         argc, argv,
         "Usage: %s [--rest | --instances List] [-r Requests] [-m MemoryRequests] [-c Connections]\n"
-        "       [-d Seconds] [-n Rounds] [--haproxy Program] [Grammar] [Addresses] [WorkDir]\n"
+        "       [-d Seconds] [-n Rounds] [--haproxy Program] [--selvane Program] [Grammar] [Addresses] [WorkDir]\n"
         "Requests per second through selvane beside the same calls made in process through the\n"
         "library bindings, on 1, 4, 8 and as many connections as processors.\n"
         "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
@@ -925,8 +952,9 @@ int main(int argc, char** argv) {
         "REST validation beside the same validations in process, on 8 and 1000 connections (-c),\n"
         "each pair in alternate runs of Seconds (3), the medians of Rounds (3) printed.\n"
         "--instances 1,2,4: REST standardise through HAProxy (--haproxy, haproxy on the PATH by\n"
-        "default) in front of so many instances, on 8 and 1000 connections (-c).\n",
-        {"--rest", "--instances", "--haproxy", "-r", "-m", "-c", "-d", "-n"});
+        "default) in front of so many instances, on 8 and 1000 connections (-c).\n"
+        "--selvane: measures that program instead of this build's selvane.\n",
+        {"--rest", "--instances", "--haproxy", "--selvane", "-r", "-m", "-c", "-d", "-n"});
     long requestsEach = 2000;
     long memoryRequests = 1000000;
     std::vector<int> counts, instances;
@@ -946,6 +974,8 @@ int main(int argc, char** argv) {
             }
         } else if (a == "--haproxy" && i + 1 < argc) {
             haproxy = argv[++i];
+        } else if (a == "--selvane" && i + 1 < argc) {
+            gSelvane = fs::absolute(argv[++i]).string();
         } else if ((a == "-r" || a == "-m" || a == "-d" || a == "-n") && i + 1 < argc) {
             const char* value = argv[++i];
             char* end = nullptr;
@@ -968,6 +998,7 @@ int main(int argc, char** argv) {
     if (!instances.empty()) work.rest = true;
     epollload::RaiseDescriptorLimit();
     gBin = fs::canonical("/proc/self/exe").parent_path().string();
+    if (gSelvane.empty()) gSelvane = gBin + "/selvane";
     std::string grammar = positional.size() > 0 ? positional[0] : std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
     std::string addresses =
         positional.size() > 1 ? positional[1] : std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt";
