@@ -825,14 +825,78 @@ size_t Mask(std::string& text, size_t from, const char* stops) {
 
 constexpr const char* kSecretFields[] = {"password", "token", "access_token", "client_secret"};
 
-// The secret field name at position i followed by the character after ("=" or
-// "\""), or null.
-const char* SecretFieldAt(const std::string& text, size_t i, char after) {
-    for (const char* secret : kSecretFields) {
-        size_t n = strlen(secret);
-        if (At(text, i, secret) && i + n < text.size() && text[i + n] == after) return secret;
+// The longest field name looked at.
+constexpr size_t kMaxFieldName = 64;
+
+bool IsSecretFieldName(const std::string& name) {
+    for (const char* secret : kSecretFields)
+        if (strcasecmp(name.c_str(), secret) == 0) return true;
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The name of a form field or query parameter at position i, decoded as the
+// service decodes it ("%70assword" is "password"), and where its "=" is; ""
+// when no "=" ends it within a field name's length.
+std::string FieldNameAt(const std::string& text, size_t i, size_t& equals) {
+    std::string name;
+    for (size_t j = i; j < text.size() && name.size() <= kMaxFieldName; ++j) {
+        char c = text[j];
+        if (c == '=') {
+            equals = j;
+            return name;
+        }
+        if (c == '&' || c == '\r' || c == '\n' || c == ' ' || c == '?') break;
+        int high = c == '%' && j + 2 < text.size() ? HexValue(text[j + 1]) : -1;
+        int low = high >= 0 ? HexValue(text[j + 2]) : -1;
+        if (low >= 0) {
+            name += static_cast<char>(high * 16 + low);
+            j += 2;
+        } else {
+            name += c == '+' ? ' ' : c;
+        }
     }
-    return nullptr;
+    return "";
+}
+
+// The JSON string that opens with the quote at position i, its escapes
+// decoded ("\u0070assword" is "password"), and the position of its closing
+// quote; "" with end npos when it does not close within a field name's length
+// (limit) or at all.
+std::string JsonStringAt(const std::string& text, size_t i, size_t& end, size_t limit) {
+    std::string out;
+    end = std::string::npos;
+    for (size_t j = i + 1; j < text.size() && out.size() <= limit; ++j) {
+        char c = text[j];
+        if (c == '"') {
+            end = j;
+            return out;
+        }
+        if (c != '\\' || j + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[++j];
+        int code = 0;
+        if (e == 'u' && j + 4 < text.size()) {
+            for (int k = 1; k <= 4 && code >= 0; ++k) {
+                int v = HexValue(text[j + k]);
+                code = v < 0 ? -1 : code * 16 + v;
+            }
+            if (code >= 0) {
+                out += code < 0x80 ? static_cast<char>(code) : '?';
+                j += 4;
+                continue;
+            }
+        }
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+    }
+    return "";
 }
 
 // The local name of the opening tag at position i ("<ns2:Token>" and
@@ -874,9 +938,7 @@ std::string DispositionName(const std::string& text, size_t i) {
 }  // namespace
 
 bool IsSecretField(const std::string& name) {
-    for (const char* secret : kSecretFields)
-        if (strcasecmp(name.c_str(), secret) == 0) return true;
-    return false;
+    return IsSecretFieldName(name);
 }
 
 std::string RedactTrace(const std::string& message) {
@@ -900,18 +962,27 @@ std::string RedactTrace(const std::string& message) {
             i = content + 2;
             continue;
         }
-        // Form fields and query parameters: password=..., access_token=...
+        // Form fields and query parameters: password=..., access_token=...,
+        // also with their names percent-encoded.
         bool fieldStart = i == 0 || text[i - 1] == '&' || text[i - 1] == '?' || text[i - 1] == '\n';
-        if (fieldStart && SecretFieldAt(text, i, '=')) {
-            i = Mask(text, text.find('=', i) + 1, "&\r\n ");
+        size_t equals = 0;
+        if (fieldStart && IsSecretFieldName(FieldNameAt(text, i, equals))) {
+            i = Mask(text, equals + 1, "&\r\n ");
             continue;
         }
-        // JSON members "password": "...", "access_token": "..." and the like.
-        if (text[i] == '"' && SecretFieldAt(text, i + 1, '"')) {
-            size_t colon = text.find_first_not_of(" \t", text.find('"', i + 1) + 1);
+        // JSON members "password": "...", "access_token": "..." and the like,
+        // also with escapes in their names; the value up to its closing quote.
+        size_t nameEnd = 0;
+        if (text[i] == '"' && IsSecretFieldName(JsonStringAt(text, i, nameEnd, kMaxFieldName))) {
+            size_t colon = text.find_first_not_of(" \t", nameEnd + 1);
             if (colon < text.size() && text[colon] == ':') {
-                size_t quote = text.find_first_not_of(" \t", colon + 1);
-                if (quote < text.size() && text[quote] == '"') i = Mask(text, quote + 1, "\"");
+                size_t quote = text.find_first_not_of(" \t", colon + 1), valueEnd = 0;
+                if (quote < text.size() && text[quote] == '"') {
+                    JsonStringAt(text, quote, valueEnd, text.size());
+                    if (valueEnd == std::string::npos) valueEnd = text.size();
+                    text.replace(quote + 1, valueEnd - quote - 1, "***");
+                    i = quote + 3;
+                }
             }
             continue;
         }
