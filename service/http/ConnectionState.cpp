@@ -5,7 +5,9 @@
 #include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -732,20 +734,17 @@ void ConnectionState::Close(struct soap* soap) {
     // close_notify after the reply).
     if (previousDisconnect) soap->fclose = previousDisconnect;
     if (!lingerOnClose || rawSocket < 0 || soap->ssl || secure || sendFailed) return;
-    // What the client still sends of a request that was refused is read
-    // and dropped for a moment, so that the refusal is not lost to a reset.
+    // A close with input unread resets the connection and drops what was not
+    // sent yet: the refusal is let reach the client first (its bytes taken,
+    // up to a moment), whatever the client still sends of its request.
     shutdown(rawSocket, SHUT_WR);
     Clock::time_point until = Clock::now() + std::chrono::seconds(2);
-    size_t dropped = 0;
-    char block[65536];
-    while (dropped < (64u << 20)) {
-        ssize_t k = recv(rawSocket, block, sizeof block, MSG_DONTWAIT);
-        if (k > 0) {
-            dropped += static_cast<size_t>(k);
-            continue;
-        }
-        if (k == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-        if (WaitFor(rawSocket, POLLIN, -1, MillisecondsUntil(until)) <= 0) break;
+    for (;;) {
+        // Done once all has been taken, or the client closed or reset its side.
+        int unsent = 0;
+        if (ioctl(rawSocket, SIOCOUTQ, &unsent) != 0 || unsent <= 0 || Clock::now() >= until) break;
+        pollfd wait = {rawSocket, POLLRDHUP, 0};
+        if (poll(&wait, 1, 5) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
     }
 }
 
