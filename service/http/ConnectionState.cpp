@@ -291,6 +291,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds a body still on its way is given once the server stops.
+constexpr int kStopBodySeconds = 5;
+
 int MillisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
@@ -493,6 +496,9 @@ bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_
         return inputBody.Append(data, n);
     };
     bool ended = kind == kNone;
+    // Milliseconds without a byte, and the end a stop sets.
+    int silent = 0;
+    Clock::time_point stopBy = Clock::time_point::max();
     while (!ended) {
         int status = 0;
         if (kind == kLength) {
@@ -524,12 +530,25 @@ bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_
             continued = true;
             if (!Queue(kContinue, sizeof kContinue - 1) || !SendOutput(soap)) return false;
         }
-        long read = ReadSome(soap, Shorter(MillisecondsUntil(deadline()), IdleMilliseconds(soap)), -1);
-        if (read > 0) continue;
+        // Waits of a second at most, so that a stop is seen.
+        int idle = IdleMilliseconds(soap);
+        int wait = Shorter(MillisecondsUntil(std::min(deadline(), stopBy)), idle < 0 ? -1 : idle - silent);
+        long read = ReadSome(soap, Shorter(wait, 1000), -1);
+        if (read > 0) {
+            silent = 0;
+            continue;
+        }
         if (read < 0 && kind == kToEnd) break;
+        if (read == 0) {
+            silent += Shorter(wait, 1000);
+            // A stopping server gives a body on its way a few seconds more.
+            if (stopBy == Clock::time_point::max() && ConnectionsStopping())
+                stopBy = Clock::now() + std::chrono::seconds(kStopBodySeconds);
+            if (Clock::now() < std::min(deadline(), stopBy) && (idle < 0 || silent < idle)) continue;
+        }
         // The input ended inside the body (cut short), or the body did not
         // come within its time.
-        Refuse(soap, read < 0 ? 400 : 408);
+        Refuse(soap, read < 0 ? 400 : Clock::now() >= stopBy ? 503 : 408);
         return false;
     }
     std::vector<const char*> dropped;
