@@ -461,25 +461,29 @@ bool ConnectionState::ReadHead(struct soap* soap, RequestHead& head, size_t& len
 }
 
 bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_t length) {
-    std::string original = following.substr(0, length);
-    following.erase(0, length);
-    const char* line = original.c_str() + head.lineStart;
-    std::string method(line, strcspn(line, " "));
-    std::string target = original.substr(head.targetStart, head.targetLength);
-    if (head.targetLength > kRuntimeTargetLimit) longTarget = target;
-    BodyRoute route = BodyRouteOf(method, target);
+    // The head is what the runtime reads first (as it came, unless it must
+    // be written anew below).
+    if (following.size() == length) {
+        inputHead.swap(following);
+        following.clear();
+    } else {
+        inputHead.assign(following, 0, length);
+        following.erase(0, length);
+    }
+    if (head.targetLength > kRuntimeTargetLimit) longTarget = inputHead.substr(head.targetStart, head.targetLength);
+    BodyRoute route = BodyRouteOf(inputHead.c_str() + head.lineStart);
     enum { kNone, kLength, kChunked, kToEnd } kind = head.chunked     ? kChunked
                                                     : head.hasLength ? kLength
                                                     : route.toEnd    ? kToEnd
                                                                      : kNone;
-    if (tracing) received += original;
+    if (tracing) received += inputHead;
     headRead = true;
     // A body declared beyond what the route takes is refused at once.
     if (kind == kLength && head.contentLength > route.bound) {
         Refuse(soap, 413);
         return false;
     }
-    bool expect = kind != kNone && ExpectsContinue(original);
+    bool expect = kind != kNone && ExpectsContinue(inputHead);
     bool continued = false;
     unsigned long long got = 0, declared = kind == kLength ? head.contentLength : 0;
     ChunkScan chunks;
@@ -555,10 +559,8 @@ bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_
     if (kind == kChunked) dropped.push_back("Transfer-Encoding");
     if (expect) dropped.push_back("Expect");
     long long framedLength = kind == kChunked || kind == kToEnd ? static_cast<long long>(got) : -1;
-    if (dropped.empty() && framedLength < 0 && head.targetLength <= kRuntimeTargetLimit && head.lineStart == 0)
-        inputHead = std::move(original);
-    else
-        inputHead = RewriteHead(original, head, dropped, framedLength);
+    if (!dropped.empty() || framedLength >= 0 || head.targetLength > kRuntimeTargetLimit || head.lineStart > 0)
+        inputHead = RewriteHead(inputHead, head, dropped, framedLength);
     inputAt = 0;
     // What follows begins the next request; bytes that begin none (sent after
     // a body without being counted in it) are dropped.
