@@ -553,10 +553,10 @@ class TokenServices : public TokenEndpointServices {
 
 }  // namespace
 
-BodyRoute BodyRouteOf(const std::string& method, const std::string& target) {
-    if (method != "POST") return {kMaxRestBody, false};
-    if (!IsFormRoute(("POST " + target).c_str())) return {static_cast<unsigned long long>(giMaxSoapBytes), true};
-    if (StartsWith(target.c_str(), "/rest/varnel") || StartsWith(target.c_str(), "/rest/ui/")) {
+BodyRoute BodyRouteOf(const char* requestLine) {
+    if (!StartsWith(requestLine, "POST ")) return {kMaxRestBody, false};
+    if (!IsFormRoute(requestLine)) return {static_cast<unsigned long long>(giMaxSoapBytes), true};
+    if (StartsWith(requestLine, "POST /rest/varnel") || StartsWith(requestLine, "POST /rest/ui/")) {
         // The upload batch and the web UI read their bodies themselves, each
         // within its own bound; multipart framing comes on top of an upload.
         unsigned long long upload = gHttpHandlers.uploadBound ? gHttpHandlers.uploadBound() : 0;

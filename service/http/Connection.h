@@ -88,14 +88,14 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
 // found it cut short): the request is refused with 400 and the connection ends.
 bool RequestBodyBroken(struct soap* soap);
 
-// What the route of a request (its method and request-target) takes of a
-// body: the largest, and whether a body without a length runs to the end of
-// the input (a SOAP POST; any other request without a length has none).
+// What the route of a request (by its request line) takes of a body: the
+// largest, and whether a body without a length runs to the end of the input
+// (a SOAP POST; any other request without a length has none).
 struct BodyRoute {
     unsigned long long bound;
     bool toEnd;
 };
-BodyRoute BodyRouteOf(const std::string& method, const std::string& target);
+BodyRoute BodyRouteOf(const char* requestLine);
 
 // Sends a WSDL text with the request's own service address and its closing text;
 // with exposedSecure the address begins with ExposedSecureUrl when that is set.

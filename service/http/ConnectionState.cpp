@@ -5,7 +5,9 @@
 #include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -289,6 +291,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Seconds a body still on its way is given once the server stops.
+constexpr int kStopBodySeconds = 5;
+
 int MillisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
@@ -456,25 +461,29 @@ bool ConnectionState::ReadHead(struct soap* soap, RequestHead& head, size_t& len
 }
 
 bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_t length) {
-    std::string original = following.substr(0, length);
-    following.erase(0, length);
-    const char* line = original.c_str() + head.lineStart;
-    std::string method(line, strcspn(line, " "));
-    std::string target = original.substr(head.targetStart, head.targetLength);
-    if (head.targetLength > kRuntimeTargetLimit) longTarget = target;
-    BodyRoute route = BodyRouteOf(method, target);
+    // The head is what the runtime reads first (as it came, unless it must
+    // be written anew below).
+    if (following.size() == length) {
+        inputHead.swap(following);
+        following.clear();
+    } else {
+        inputHead.assign(following, 0, length);
+        following.erase(0, length);
+    }
+    if (head.targetLength > kRuntimeTargetLimit) longTarget = inputHead.substr(head.targetStart, head.targetLength);
+    BodyRoute route = BodyRouteOf(inputHead.c_str() + head.lineStart);
     enum { kNone, kLength, kChunked, kToEnd } kind = head.chunked     ? kChunked
                                                     : head.hasLength ? kLength
                                                     : route.toEnd    ? kToEnd
                                                                      : kNone;
-    if (tracing) received += original;
+    if (tracing) received += inputHead;
     headRead = true;
     // A body declared beyond what the route takes is refused at once.
     if (kind == kLength && head.contentLength > route.bound) {
         Refuse(soap, 413);
         return false;
     }
-    bool expect = kind != kNone && ExpectsContinue(original);
+    bool expect = kind != kNone && ExpectsContinue(inputHead);
     bool continued = false;
     unsigned long long got = 0, declared = kind == kLength ? head.contentLength : 0;
     ChunkScan chunks;
@@ -491,6 +500,9 @@ bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_
         return inputBody.Append(data, n);
     };
     bool ended = kind == kNone;
+    // Milliseconds without a byte, and the end a stop sets.
+    int silent = 0;
+    Clock::time_point stopBy = Clock::time_point::max();
     while (!ended) {
         int status = 0;
         if (kind == kLength) {
@@ -522,22 +534,33 @@ bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_
             continued = true;
             if (!Queue(kContinue, sizeof kContinue - 1) || !SendOutput(soap)) return false;
         }
-        long read = ReadSome(soap, Shorter(MillisecondsUntil(deadline()), IdleMilliseconds(soap)), -1);
-        if (read > 0) continue;
+        // Waits of a second at most, so that a stop is seen.
+        int idle = IdleMilliseconds(soap);
+        int wait = Shorter(MillisecondsUntil(std::min(deadline(), stopBy)), idle < 0 ? -1 : idle - silent);
+        long read = ReadSome(soap, Shorter(wait, 1000), -1);
+        if (read > 0) {
+            silent = 0;
+            continue;
+        }
         if (read < 0 && kind == kToEnd) break;
+        if (read == 0) {
+            silent += Shorter(wait, 1000);
+            // A stopping server gives a body on its way a few seconds more.
+            if (stopBy == Clock::time_point::max() && ConnectionsStopping())
+                stopBy = Clock::now() + std::chrono::seconds(kStopBodySeconds);
+            if (Clock::now() < std::min(deadline(), stopBy) && (idle < 0 || silent < idle)) continue;
+        }
         // The input ended inside the body (cut short), or the body did not
         // come within its time.
-        Refuse(soap, read < 0 ? 400 : 408);
+        Refuse(soap, read < 0 ? 400 : Clock::now() >= stopBy ? 503 : 408);
         return false;
     }
     std::vector<const char*> dropped;
     if (kind == kChunked) dropped.push_back("Transfer-Encoding");
     if (expect) dropped.push_back("Expect");
     long long framedLength = kind == kChunked || kind == kToEnd ? static_cast<long long>(got) : -1;
-    if (dropped.empty() && framedLength < 0 && head.targetLength <= kRuntimeTargetLimit && head.lineStart == 0)
-        inputHead = std::move(original);
-    else
-        inputHead = RewriteHead(original, head, dropped, framedLength);
+    if (!dropped.empty() || framedLength >= 0 || head.targetLength > kRuntimeTargetLimit || head.lineStart > 0)
+        inputHead = RewriteHead(inputHead, head, dropped, framedLength);
     inputAt = 0;
     // What follows begins the next request; bytes that begin none (sent after
     // a body without being counted in it) are dropped.
@@ -732,20 +755,17 @@ void ConnectionState::Close(struct soap* soap) {
     // close_notify after the reply).
     if (previousDisconnect) soap->fclose = previousDisconnect;
     if (!lingerOnClose || rawSocket < 0 || soap->ssl || secure || sendFailed) return;
-    // What the client still sends of a request that was refused is read
-    // and dropped for a moment, so that the refusal is not lost to a reset.
+    // A close with input unread resets the connection and drops what was not
+    // sent yet: the refusal is let reach the client first (its bytes taken,
+    // up to a moment), whatever the client still sends of its request.
     shutdown(rawSocket, SHUT_WR);
     Clock::time_point until = Clock::now() + std::chrono::seconds(2);
-    size_t dropped = 0;
-    char block[65536];
-    while (dropped < (64u << 20)) {
-        ssize_t k = recv(rawSocket, block, sizeof block, MSG_DONTWAIT);
-        if (k > 0) {
-            dropped += static_cast<size_t>(k);
-            continue;
-        }
-        if (k == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) break;
-        if (WaitFor(rawSocket, POLLIN, -1, MillisecondsUntil(until)) <= 0) break;
+    for (;;) {
+        // Done once all has been taken, or the client closed or reset its side.
+        int unsent = 0;
+        if (ioctl(rawSocket, SIOCOUTQ, &unsent) != 0 || unsent <= 0 || Clock::now() >= until) break;
+        pollfd wait = {rawSocket, POLLRDHUP, 0};
+        if (poll(&wait, 1, 5) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
     }
 }
 
@@ -825,14 +845,78 @@ size_t Mask(std::string& text, size_t from, const char* stops) {
 
 constexpr const char* kSecretFields[] = {"password", "token", "access_token", "client_secret"};
 
-// The secret field name at position i followed by the character after ("=" or
-// "\""), or null.
-const char* SecretFieldAt(const std::string& text, size_t i, char after) {
-    for (const char* secret : kSecretFields) {
-        size_t n = strlen(secret);
-        if (At(text, i, secret) && i + n < text.size() && text[i + n] == after) return secret;
+// The longest field name looked at.
+constexpr size_t kMaxFieldName = 64;
+
+bool IsSecretFieldName(const std::string& name) {
+    for (const char* secret : kSecretFields)
+        if (strcasecmp(name.c_str(), secret) == 0) return true;
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The name of a form field or query parameter at position i, decoded as the
+// service decodes it ("%70assword" is "password"), and where its "=" is; ""
+// when no "=" ends it within a field name's length.
+std::string FieldNameAt(const std::string& text, size_t i, size_t& equals) {
+    std::string name;
+    for (size_t j = i; j < text.size() && name.size() <= kMaxFieldName; ++j) {
+        char c = text[j];
+        if (c == '=') {
+            equals = j;
+            return name;
+        }
+        if (c == '&' || c == '\r' || c == '\n' || c == ' ' || c == '?') break;
+        int high = c == '%' && j + 2 < text.size() ? HexValue(text[j + 1]) : -1;
+        int low = high >= 0 ? HexValue(text[j + 2]) : -1;
+        if (low >= 0) {
+            name += static_cast<char>(high * 16 + low);
+            j += 2;
+        } else {
+            name += c == '+' ? ' ' : c;
+        }
     }
-    return nullptr;
+    return "";
+}
+
+// The JSON string that opens with the quote at position i, its escapes
+// decoded ("\u0070assword" is "password"), and the position of its closing
+// quote; "" with end npos when it does not close within a field name's length
+// (limit) or at all.
+std::string JsonStringAt(const std::string& text, size_t i, size_t& end, size_t limit) {
+    std::string out;
+    end = std::string::npos;
+    for (size_t j = i + 1; j < text.size() && out.size() <= limit; ++j) {
+        char c = text[j];
+        if (c == '"') {
+            end = j;
+            return out;
+        }
+        if (c != '\\' || j + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[++j];
+        int code = 0;
+        if (e == 'u' && j + 4 < text.size()) {
+            for (int k = 1; k <= 4 && code >= 0; ++k) {
+                int v = HexValue(text[j + k]);
+                code = v < 0 ? -1 : code * 16 + v;
+            }
+            if (code >= 0) {
+                out += code < 0x80 ? static_cast<char>(code) : '?';
+                j += 4;
+                continue;
+            }
+        }
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+    }
+    return "";
 }
 
 // The local name of the opening tag at position i ("<ns2:Token>" and
@@ -874,9 +958,7 @@ std::string DispositionName(const std::string& text, size_t i) {
 }  // namespace
 
 bool IsSecretField(const std::string& name) {
-    for (const char* secret : kSecretFields)
-        if (strcasecmp(name.c_str(), secret) == 0) return true;
-    return false;
+    return IsSecretFieldName(name);
 }
 
 std::string RedactTrace(const std::string& message) {
@@ -900,18 +982,27 @@ std::string RedactTrace(const std::string& message) {
             i = content + 2;
             continue;
         }
-        // Form fields and query parameters: password=..., access_token=...
+        // Form fields and query parameters: password=..., access_token=...,
+        // also with their names percent-encoded.
         bool fieldStart = i == 0 || text[i - 1] == '&' || text[i - 1] == '?' || text[i - 1] == '\n';
-        if (fieldStart && SecretFieldAt(text, i, '=')) {
-            i = Mask(text, text.find('=', i) + 1, "&\r\n ");
+        size_t equals = 0;
+        if (fieldStart && IsSecretFieldName(FieldNameAt(text, i, equals))) {
+            i = Mask(text, equals + 1, "&\r\n ");
             continue;
         }
-        // JSON members "password": "...", "access_token": "..." and the like.
-        if (text[i] == '"' && SecretFieldAt(text, i + 1, '"')) {
-            size_t colon = text.find_first_not_of(" \t", text.find('"', i + 1) + 1);
+        // JSON members "password": "...", "access_token": "..." and the like,
+        // also with escapes in their names; the value up to its closing quote.
+        size_t nameEnd = 0;
+        if (text[i] == '"' && IsSecretFieldName(JsonStringAt(text, i, nameEnd, kMaxFieldName))) {
+            size_t colon = text.find_first_not_of(" \t", nameEnd + 1);
             if (colon < text.size() && text[colon] == ':') {
-                size_t quote = text.find_first_not_of(" \t", colon + 1);
-                if (quote < text.size() && text[quote] == '"') i = Mask(text, quote + 1, "\"");
+                size_t quote = text.find_first_not_of(" \t", colon + 1), valueEnd = 0;
+                if (quote < text.size() && text[quote] == '"') {
+                    JsonStringAt(text, quote, valueEnd, text.size());
+                    if (valueEnd == std::string::npos) valueEnd = text.size();
+                    text.replace(quote + 1, valueEnd - quote - 1, "***");
+                    i = quote + 3;
+                }
             }
             continue;
         }

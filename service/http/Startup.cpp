@@ -34,6 +34,7 @@
 #include "service/http/ServerSettings.h"
 #include "service/http/TlsSuites.h"
 #include "service/http/ServiceSettings.h"
+#include "service/http/StartupReport.h"
 #include "soapH.h"
 
 namespace {
@@ -407,6 +408,11 @@ int StartDaemon(int port, int tlsPort) {
     signal(SIGTERM, StopSignalHandler);
     signal(SIGINT, StopSignalHandler);
     if (int code = LoadLibraries()) return code;
+    // What the service will serve, while the terminal still hears a daemon.
+    if (!gbSilent) {
+        for (const std::string& line : StartupReport()) fprintf(stderr, "%s: %s\n", gsProgramName, line.c_str());
+        fflush(stderr);
+    }
     SetDaemonErrorLog(LogServerError);
     if (gbDaemon) {
         // SIGHUP (selvane -x) stops the daemon by the same orderly path as SIGTERM.
