@@ -782,6 +782,7 @@ int main(int argc, char** argv) {
     const std::string work =
         argc > 3 ? argv[3] : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
     const std::string missesFile = argc > 4 ? argv[4] : "";
+    MakeWorkFolderOrExit(argv[0], work);
     try {
         std::printf("Release of %ld points in %s (built once)...\n", points, work.c_str());
         std::fflush(stdout);
