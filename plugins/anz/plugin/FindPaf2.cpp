@@ -14,6 +14,7 @@
 #include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
+#include "plugins/anz/validate/TypedAddress.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -485,7 +486,14 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     // An empty item ends the options: an address that begins with
     // "Lenient;", "GIF=" or "POI=" is never read as one.
     head += ";";
+    // The Australian reading takes the typed text as one line of words per
+    // part, contact details and stray marks gone, glued forms split.
+    std::string normalised;
     const char* address = input ? input : "";
+    if (!gbNz) {
+        normalised = NormaliseTypedAddress(address, db.Codes());
+        address = normalised.c_str();
+    }
 
     if (options.iFormatOptions & FormatOptions::Utf8) {
         std::wstring wide = AnsiToWide(head) + Utf8ToWide(address);

@@ -877,7 +877,7 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
         if (mode < 0) continue;
         const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
         if (!country.returned(f)) {
-            if (show == c.kind) std::printf("  none  [%s] %s\n", c.text.c_str(), buffer.data());
+            if (show == c.kind) std::printf("  none  [%s] %s\n", Shown(c.text).c_str(), buffer.data());
             continue;
         }
         o.answers[i] = AddressOf(country, f);
@@ -889,11 +889,11 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
         bool unitLeftOut = same && !c.more.empty() && f[static_cast<size_t>(c.more.back().first)].empty();
         for (const auto& [field, value] : c.more) same = same && f[static_cast<size_t>(field)] == value;
         if (unitLeftOut) {
-            if (show == c.kind) std::printf("  no unit [%s] %s\n", c.text.c_str(), buffer.data());
+            if (show == c.kind) std::printf("  no unit [%s] %s\n", Shown(c.text).c_str(), buffer.data());
             continue;
         }
         (same ? o.right : o.wrong)[i] = 1;
-        if (!same && show >= 0) std::printf("  WRONG %s [%s] %s\n", mode ? "lenient" : "strict", c.text.c_str(),
+        if (!same && show >= 0) std::printf("  WRONG %s [%s] %s\n", mode ? "lenient" : "strict", Shown(c.text).c_str(),
                                             buffer.data());
     }
     o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -1106,7 +1106,7 @@ int main(int argc, char** argv) {
                     const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
                     std::string found;
                     for (int field : country.fields) found += (found.empty() ? "" : " ") + f[static_cast<size_t>(field)];
-                    std::printf("  %-60s -> %s (%s %s)\n", c.text.c_str(), found.c_str(), us ? f[38].c_str() : f[33].c_str(),
+                    std::printf("  %-60s -> %s (%s %s)\n", Shown(c.text).c_str(), Shown(found).c_str(), us ? f[38].c_str() : f[33].c_str(),
                                 us ? f[34].c_str() : f[34].c_str());
                 }
                 break;
