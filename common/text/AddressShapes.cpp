@@ -222,8 +222,15 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
     for (const bool byLength : {false, true}) {
         if (byLength && !marked)
             break;
-        if (Fits(text, at, groups, 0, n, plus, byLength))
+        if (Fits(text, at, groups, 0, n, plus, byLength)) {
+            // A last group of one or two digits after a blank, where the
+            // number is whole without it, is the house number that follows
+            // (09 555 1234 12 SMITH ST).
+            if (n >= 2 && groups[n - 1].digits <= 2 && groups[n - 1].separator == ' ' &&
+                Fits(text, at, groups, 0, n - 1, plus, byLength))
+                return groups[n - 2].end - at;
             return groups[n - 1].end - at;
+        }
         // The number begins at the second group: a postcode before it stays.
         if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits >= 3 &&
             groups[0].digits <= 4) {

@@ -57,6 +57,9 @@ TEST(AddressShapes, PhoneNumbersByTheirShape) {
         {"DARWIN NT 0800 0412 345 678", "DARWIN NT 0800"},
         {"BOX HILL 3128 0412 345 678", "BOX HILL 3128"},
         {"0412 345 678 12 SMITH ST", "12 SMITH ST"},
+        {"CELL 03 896 3091 50 TOTARA LANE", "50 TOTARA LANE"},
+        {"(06) 100 3876 69 WILLIS CL", "69 WILLIS CL"},
+        {"MOB +64 9 345 6950 41 LAMBTON ST", "41 LAMBTON ST"},
         // Numbers of addresses are no phone numbers.
         {"U 3 45 SMITH ST BOX HILL VIC 3128", "U 3 45 SMITH ST BOX HILL VIC 3128"},
         {"12-14 SMITH ST BOX HILL VIC 3128", "12-14 SMITH ST BOX HILL VIC 3128"},

@@ -19,6 +19,7 @@
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/strings/StringTemplates.h"
+#include "common/text/AddressShapes.h"
 #include "common/text/CharSets.h"
 #include "common/threads/QZMutex.h"
 
@@ -492,6 +493,12 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     const char* address = input ? input : "";
     if (!gbNz) {
         normalised = NormaliseTypedAddress(address, db.Codes());
+        address = normalised.c_str();
+    } else {
+        // The New Zealand reading splits its own glued forms and keeps what
+        // a long text holds past the address: only its lines and contact
+        // details are made here.
+        normalised = WithoutContactDetails(CollapseBlanks(address, '\t', true));
         address = normalised.c_str();
     }
 
