@@ -60,6 +60,7 @@ TEST(AddressShapes, PhoneNumbersByTheirShape) {
         {"CELL 03 896 3091 50 TOTARA LANE", "50 TOTARA LANE"},
         {"(06) 100 3876 69 WILLIS CL", "69 WILLIS CL"},
         {"MOB +64 9 345 6950 41 LAMBTON ST", "41 LAMBTON ST"},
+        {"027 024 2064 244 ST ANDREWS TCE", "244 ST ANDREWS TCE"},
         // Numbers of addresses are no phone numbers.
         {"U 3 45 SMITH ST BOX HILL VIC 3128", "U 3 45 SMITH ST BOX HILL VIC 3128"},
         {"12-14 SMITH ST BOX HILL VIC 3128", "12-14 SMITH ST BOX HILL VIC 3128"},
