@@ -14,12 +14,12 @@
 #include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
+#include "plugins/anz/validate/NzWords.h"
 #include "plugins/anz/validate/TypedAddress.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/strings/StringTemplates.h"
-#include "common/text/AddressShapes.h"
 #include "common/text/CharSets.h"
 #include "common/threads/QZMutex.h"
 
@@ -495,10 +495,9 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
         normalised = NormaliseTypedAddress(address, db.Codes());
         address = normalised.c_str();
     } else {
-        // The New Zealand reading splits its own glued forms and keeps what
-        // a long text holds past the address: only its lines and contact
-        // details are made here.
-        normalised = WithoutContactDetails(CollapseBlanks(address, '\t', true));
+        // The New Zealand reading splits its own glued flats and keeps what
+        // a long text holds past the address.
+        normalised = NzReadableLine(address);
         address = normalised.c_str();
     }
 
