@@ -239,23 +239,39 @@ std::string UsArfSearcher::CandidateCity(const std::string& record, char delimit
     const std::vector<std::string> f = SplitNoTrim(record, delimiter);
     if (f.size() < 42 || (f[38] != "A" && f[38] != "B") || f[0].empty() || f[2].empty() || f[3].empty())
         return "";
-    // The street in the state (and ZIP code), without the words of the city.
-    std::string street;
-    for (size_t i : {8u, 3u, 4u, 5u})
-        if (!f[i].empty()) street += (street.empty() ? "" : " ") + f[i];
+    // The words read as street and city; a city of several words may have
+    // lent its first ones to the street (BAN FRANCISCO).
+    const std::vector<std::string> name = SplitNoTrimNoEmpties(f[3], ' ');
+    std::vector<std::string> typed = name;
+    for (const std::string& w : SplitNoTrimNoEmpties(f[2], ' ')) typed.push_back(w);
     const std::string place = f[1].empty() ? f[0] : f[0] + " " + f[1];
-    if (oCandidates.DoHint("", (street + ", " + place).c_str()) != 0) return "";
-    std::string candidate, city;
-    for (int n = 0; n < 5 && oCandidates.DoNextHint(candidate) == 0 && !candidate.empty(); ++n) {
-        const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
-        if (c.size() > 2 && OneLetterApart(c[2], f[2])) {
-            city = c[2];
-            break;
+    std::string candidate;
+    // The street in the state, without the words of the city, then without
+    // one or two more words of the name.
+    for (size_t drop = 0; drop <= 2 && drop < name.size(); ++drop) {
+        std::string street = f[8];
+        for (size_t i = 0; i + drop < name.size(); ++i) street += " " + name[i];
+        for (size_t i : {4u, 5u})
+            if (!f[i].empty()) street += " " + f[i];
+        if (oCandidates.DoHint("", (street + ", " + place).c_str()) != 0) return "";
+        std::string city;
+        for (int n = 0; n < 5 && oCandidates.DoNextHint(candidate) == 0 && !candidate.empty(); ++n) {
+            const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
+            if (c.size() <= 2 || c[2].empty()) continue;
+            const size_t words = SplitNoTrimNoEmpties(c[2], ' ').size();
+            if (words > typed.size()) continue;
+            std::string tail;
+            for (size_t i = typed.size() - words; i < typed.size(); ++i) tail += (tail.empty() ? "" : " ") + typed[i];
+            if (OneLetterApart(c[2], tail)) {
+                city = c[2];
+                break;
+            }
         }
+        while (oCandidates.DoNextHint(candidate) == 0 && !candidate.empty()) {
+        }
+        if (!city.empty()) return city;
     }
-    while (oCandidates.DoNextHint(candidate) == 0 && !candidate.empty()) {
-    }
-    return city;
+    return "";
 }
 
 int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) {
