@@ -56,10 +56,26 @@ size_t GluedSplit(std::string_view text, size_t at, size_t end) {
     return 0;
 }
 
+// Line breaks (LF, CR LF, CR) as TABs; TABs and blanks as they are, for
+// the grammar reads a TAB as the end of a line and drops blanks itself.
+std::string LinesAsTabs(std::string_view typed) {
+    std::string out;
+    out.reserve(typed.size());
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '\r') {
+            out += '\t';
+            if (i + 1 < typed.size() && typed[i + 1] == '\n') ++i;
+        } else {
+            out += typed[i] == '\n' ? '\t' : typed[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string ReadableUsLine(std::string_view typed) {
-    const std::string lines = WithoutContactDetails(CollapseBlanks(typed, '\t', true));
+    const std::string lines = WithoutContactDetails(LinesAsTabs(typed));
     std::string out;
     out.reserve(lines.size() + 8);
     size_t i = 0;

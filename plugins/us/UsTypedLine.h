@@ -1,16 +1,15 @@
 #pragma once
 
 // The cheap pass over a typed US address before the address grammar reads
-// it: the lines of the text as lines (one TAB between them), one blank
-// between words, contact details left out, and the glued forms that people
-// type split apart.
+// it: the lines of the text as lines (a TAB between them), contact details
+// left out, and the glued forms that people type split apart.
 
 #include <string>
 #include <string_view>
 
 // The typed address as the US address grammar reads it:
-// - line breaks (LF, CR LF, CR) and TABs become one TAB between lines, runs
-//   of blanks one blank, none at the ends;
+// - a line break (LF, CR LF, CR) becomes a TAB; TABs and blanks stay as
+//   they are (the grammar reads a TAB as a line's end and drops blanks);
 // - phone numbers, e-mail and web addresses left out (common/text/AddressShapes);
 // - a state code glued to its ZIP code split (CA90210, IL627011250);
 // - a unit designator, a rural route or a highway contract route glued to

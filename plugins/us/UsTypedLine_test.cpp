@@ -37,8 +37,10 @@ TEST(UsTypedLine, GluedFormsSplitOnlyWhereTheLettersNameAPart) {
 
 TEST(UsTypedLine, LinesBlanksAndContactDetails) {
     const LineCase cases[] = {
-        {"150 N MAIN ST\r\nSPRINGFIELD\nIL 62701\r\n", "150 N MAIN ST\tSPRINGFIELD\tIL 62701"},
-        {"  150  N MAIN ST\t\tSPRINGFIELD IL 62701  ", "150 N MAIN ST\tSPRINGFIELD IL 62701"},
+        {"150 N MAIN ST\r\nSPRINGFIELD\nIL 62701\r", "150 N MAIN ST\tSPRINGFIELD\tIL 62701\t"},
+        {"150 N MAIN ST\n\r\r\nSPRINGFIELD", "150 N MAIN ST\t\t\tSPRINGFIELD"},
+        // Fields of a record stay where they are.
+        {"\t150\tN\tMAIN\tST\t\tSPRINGFIELD", "\t150\tN\tMAIN\tST\t\tSPRINGFIELD"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701"},
         {"PH 217-555-0134 150 N MAIN ST", "150 N MAIN ST"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", "150 N MAIN ST SPRINGFIELD IL 62701"},
