@@ -75,8 +75,11 @@ std::vector<Group> DigitGroups(std::string_view text, size_t at) {
         groups.push_back(g);
         // What joins the next group: one blank, hyphen or dot; nothing
         // after a bracket.
+        // Once groups are joined by hyphens or dots, a blank ends the
+        // number (04-2482-8929 8: the 8 is a house number).
+        const bool joined = groups.size() >= 2 && (groups.back().separator == '-' || groups.back().separator == '.');
         if (p < text.size() && (text[p] == ' ' || text[p] == '-' || text[p] == '.') && p + 1 < text.size() &&
-            (IsDigit(text[p + 1]) || text[p + 1] == '(')) {
+            (IsDigit(text[p + 1]) || text[p + 1] == '(') && !(joined && text[p] == ' ')) {
             separator = text[p];
             pos = p + 1;
         } else if (g.bracketed && p < text.size() && IsDigit(text[p])) {
@@ -222,8 +225,14 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
     for (const bool byLength : {false, true}) {
         if (byLength && !marked)
             break;
-        if (Fits(text, at, groups, 0, n, plus, byLength))
+        if (Fits(text, at, groups, 0, n, plus, byLength)) {
+            // A short last group that the number does without is a house
+            // number after it (09 555 1234 8).
+            if (n >= 3 && groups[n - 1].digits <= 3 && groups[n - 1].separator == ' ' &&
+                Fits(text, at, groups, 0, n - 1, plus, byLength))
+                return groups[n - 2].end - at;
             return groups[n - 1].end - at;
+        }
         // The number begins at the second group: a postcode before it stays.
         if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits >= 3 &&
             groups[0].digits <= 4) {

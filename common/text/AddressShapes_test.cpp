@@ -57,6 +57,8 @@ TEST(AddressShapes, PhoneNumbersByTheirShape) {
         {"DARWIN NT 0800 0412 345 678", "DARWIN NT 0800"},
         {"BOX HILL 3128 0412 345 678", "BOX HILL 3128"},
         {"0412 345 678 12 SMITH ST", "12 SMITH ST"},
+        {"PH 04-2482-8929 8 QUARRY SQ", "8 QUARRY SQ"},
+        {"09 555 1234 8 QUARRY SQ", "8 QUARRY SQ"},
         // Numbers of addresses are no phone numbers.
         {"U 3 45 SMITH ST BOX HILL VIC 3128", "U 3 45 SMITH ST BOX HILL VIC 3128"},
         {"12-14 SMITH ST BOX HILL VIC 3128", "12-14 SMITH ST BOX HILL VIC 3128"},
