@@ -221,18 +221,20 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
     const size_t n = groups.size();
     if (n == 0)
         return 0;
+    // Groups [0, to) when they make the number; a short last group that the
+    // number does without is a house number after it (09 555 1234 8).
+    auto upTo = [&](size_t to, bool byLength) -> size_t {
+        while (to >= 2 && groups[to - 1].digits <= 3 && groups[to - 1].separator == ' ' &&
+               Fits(text, at, groups, 0, to - 1, plus, byLength))
+            --to;
+        return groups[to - 1].end - at;
+    };
     // By its shape first, then (marked) by its length alone.
     for (const bool byLength : {false, true}) {
         if (byLength && !marked)
             break;
-        if (Fits(text, at, groups, 0, n, plus, byLength)) {
-            // A short last group that the number does without is a house
-            // number after it (09 555 1234 8).
-            if (n >= 3 && groups[n - 1].digits <= 3 && groups[n - 1].separator == ' ' &&
-                Fits(text, at, groups, 0, n - 1, plus, byLength))
-                return groups[n - 2].end - at;
-            return groups[n - 1].end - at;
-        }
+        if (Fits(text, at, groups, 0, n, plus, byLength))
+            return upTo(n, byLength);
         // The number begins at the second group: a postcode before it stays.
         if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits >= 3 &&
             groups[0].digits <= 4) {
@@ -243,7 +245,7 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
         // The number is its first groups: a house number after it stays.
         for (size_t to = n - 1; to >= 1; --to)
             if (Fits(text, at, groups, 0, to, plus, byLength))
-                return groups[to - 1].end - at;
+                return upTo(to, byLength);
     }
     return 0;
 }
