@@ -141,3 +141,73 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
+
+// Lines as people type them around an address: notes after it, names
+// before it, phone numbers and e-mail and web addresses, glued units and
+// ZIP codes, parts on separate lines, marks, no ZIP code with the city's
+// first letter changed, and the REST validation's join of its two lines.
+// Each row records what lenient and strict mode give today: R the row's
+// address, - none, W another address. Rows not R in lenient mode, or W in
+// either, wait for the reading that finds an address by its own parts:
+// when it lands their outcome changes, and the row is to be set to what it
+// then gives (never W).
+TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const char* const kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    const char* const kApt5 = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005";
+    struct Row {
+        const char* line;
+        const char* address;
+        const char* today;  // lenient, strict: R, - or W
+    };
+    const Row rows[] = {
+        {"150 N MAIN ST SPRINGFIELD IL 62701", kMain, "RR"},
+        // Notes after the address.
+        {"150 N MAIN ST SPRINGFIELD IL 62701 RING BELL TWICE", kMain, "RR"},
+        {"150 N MAIN ST, SPRINGFIELD, IL 62701, LEAVE BEHIND THE BLUE BIN", kMain, "RR"},
+        {"150 N Main St Springfield IL 62701 if not home knock at no 9", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 DO NOT BEND", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 US", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 2ND DOOR ON LEFT", kMain, "RR"},
+        // Names and companies before it.
+        {"K & M BROS INC 150 N MAIN ST SPRINGFIELD IL 62701", kMain, "RR"},
+        {"MRS D OKONKWO, 150 N MAIN ST, SPRINGFIELD, IL 62701", kMain, "RR"},
+        {"RECEIVING DEPT 500 W WASHINGTON ST APT 5 SPRINGFIELD IL 62701", kApt5, "RR"},
+        // Contact details.
+        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 PH 217-555-0134", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701, +1 217 555 0134", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", kMain, "RR"},
+        {"www.example.com 150 N MAIN ST SPRINGFIELD IL 62701", kMain, "RR"},
+        // Glued forms.
+        {"150 N MAIN ST SPRINGFIELD IL62701", kMain, "--"},
+        {"500 W WASHINGTON ST APT5 SPRINGFIELD IL 62701", kApt5, "--"},
+        {"500 W WASHINGTON ST #5 SPRINGFIELD IL 62701", kApt5, "RR"},
+        {"#5 500 W WASHINGTON ST SPRINGFIELD IL 62701", kApt5, "--"},
+        // Layout.
+        {"150 N MAIN ST\nSPRINGFIELD IL 62701", kMain, "R-"},
+        {"150 N MAIN ST\r\nSPRINGFIELD\r\nIL 62701\r\n", kMain, "--"},
+        {"150\tN   MAIN ST ,  SPRINGFIELD  IL   62701", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 -", kMain, "RR"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701!", kMain, "RR"},
+        // No ZIP code, the city's first letter changed.
+        {"150 N MAIN ST WPRINGFIELD IL", kMain, "--"},
+        // Several in one line.
+        {"ATTN ACCOUNTS, 500 W WASHINGTON ST APT5\nSPRINGFIELD IL62701 CELL 217 555 0134!", kApt5, "--"},
+        // The REST validation's join of addressLine and localityLine.
+        {"c/o Mary Kowalski 150 N Main St\tSpringfield IL 62701", kMain, "RR"},
+        {"ATTN ROB FENWICK 500 W WASHINGTON ST APT 5\tSPRINGFIELD IL 62701", kApt5, "RR"},
+    };
+    for (const Row& row : rows) {
+        std::string got;
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, row.line, lenient);
+            got += a.address == row.address ? 'R' : a.address == "-" ? '-' : 'W';
+            if (got.back() == 'W') std::printf("  %s gives %s\n", row.line, a.address.c_str());
+        }
+        EXPECT_EQ(row.today, got) << "[" << row.line << "] lenient, strict";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

@@ -36,13 +36,15 @@ struct Installed {
 };
 
 // The address of a record: town, postcode, suburb (or RD), street name,
-// type and suffix and house number, when ErrorFlag names a delivery point
+// type and suffix and house number (and the flat, when it has one), when
+// ErrorFlag names a delivery point
 // (a validity number without the street and locality bits); else "-".
 std::string Found(const std::vector<std::string>& f) {
     if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
         (std::atoi(f[33].c_str()) & 0x30) != 0)
         return "-";
-    return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8]}, '|');
+    return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8]}, '|') +
+           (f[13].empty() ? "" : "|flat " + f[13]);
 }
 
 }  // namespace
@@ -117,5 +119,84 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     // The town's line with its postcode is the town: the address is as typed.
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[0].line, out, sizeof out, 2, error)) << error;
     EXPECT_EQ("0", SplitNoTrim(std::string(out), '\t')[33]) << out;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Lines as people type them around an address: notes after it, names
+// before it, phone numbers and e-mail and web addresses, a glued flat or
+// postcode, parts on separate lines, marks, no postcode with the suburb's
+// first letter changed or the town's compass word as its letter, and the
+// REST validation's join of its two lines. Each row records what lenient
+// and strict mode give today: R the row's address, - none, W another. Rows
+// not R in lenient mode, or W in either, wait for the reading that finds an
+// address by its own parts: when it lands their outcome changes, and the
+// row is to be set to what it then gives (never W).
+TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
+    const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const kHokowhitu = "PALMERSTON NORTH|4410|HOKOWHITU|JERVOIS|AVE||300";
+    struct Row {
+        const char* line;
+        const char* address;
+        const char* today;  // lenient, strict: R, - or W
+    };
+    const Row rows[] = {
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay, "RR"},
+        {"FLAT 21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "RR"},
+        // Notes after the address.
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 RING BELL TWICE", kIslandBay, "RR"},
+        {"62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023, LEAVE BEHIND THE BLUE BIN", kIslandBay, "RR"},
+        {"62 Dominion Way Island Bay Wellington 6023 if not home knock at no 9", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 DO NOT BEND", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 NZ", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 2ND GATE ON LEFT", kIslandBay, "RR"},
+        // Names and companies before it.
+        {"K & M BROS LTD 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay, "RR"},
+        {"MRS A TAMIHANA, 62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay, "RR"},
+        // Contact details.
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 021 555 0134", kIslandBay, "--"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 PH (04) 555 0134", kIslandBay, "--"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023, +64 21 555 0134", kIslandBay, "--"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 kim.ngata@example.co.nz", kIslandBay, "RR"},
+        {"www.example.co.nz 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay, "RR"},
+        // Glued forms.
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON6023", kIslandBay, "--"},
+        {"FLAT21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "--"},
+        {"21/107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "RR"},
+        {"#21 107 MACKAY AVE, HENDERSON, AUCKLAND 0612", kFlat, "--"},
+        // Layout.
+        {"62 DOMINION WAY\nISLAND BAY\nWELLINGTON 6023", kIslandBay, "--"},
+        {"62 DOMINION WAY\r\nISLAND BAY\r\nWELLINGTON 6023\r\n", kIslandBay, "--"},
+        {"62\tDOMINION   WAY ,  ISLAND BAY   WELLINGTON  6023", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 -", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023!", kIslandBay, "RR"},
+        // No postcode: the suburb's first letter changed, a compass letter.
+        {"62 DOMINION WAY ESLAND BAY WELLINGTON", kIslandBay, "RR"},
+        {"300 JERVOIS AVENUE HOKOWHITU PALMERSTON N", kHokowhitu, "--"},
+        // Several in one line.
+        {"ATTN ACCOUNTS, FLAT21 107 MACKAY AVE\nHENDERSON AUCKLAND0612 MOB 021 555 0134!", kFlat, "--"},
+        // The REST validation's join of addressLine and localityLine.
+        {"c/o Aroha Ngata 62 Dominion Way\tIsland Bay Wellington 6023", kIslandBay, "RR"},
+        {"ATTN ROB FENWICK 107 MACKAY AVENUE FLAT 21\tHENDERSON AUCKLAND 0612", kFlat, "--"},
+    };
+    for (const Row& row : rows) {
+        std::string got;
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::string found = Found(SplitNoTrim(std::string(out), '\t'));
+            // The house of a flat without the flat asks for it: no answer.
+            const std::string address = row.address;
+            const bool flatLeftOut = address.find("|flat ") != std::string::npos &&
+                                     found == address.substr(0, address.find("|flat "));
+            got += found == row.address ? 'R' : found == "-" || flatLeftOut ? '-' : 'W';
+            if (got.back() == 'W') std::printf("  %s gives %s (flags %d)\n", row.line, found.c_str(), flags);
+        }
+        EXPECT_EQ(row.today, got) << "[" << row.line << "] lenient, strict";
+    }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -335,3 +335,153 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with places for the forms people type
+// around an address: flats glued to their numbers, a lot, a level, a
+// locality with a compass word beside the same name without it (whose
+// street has that compass letter as suffix), a locality to misspell at its
+// first letter, a building (primary point) with a flat in it. DPIDs from
+// 85000001.
+const anztest::BuiltSet& TypedKindsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(95001, "TALLAROOK", 3659, "VIC", 28995001),
+                             RawLocality(95002, "NORTH WYNDHAM", 2550, "NSW", 28995002),
+                             RawLocality(95003, "WYNDHAM", 2550, "NSW", 28995003),
+                             RawLocality(95004, "PARRAWEENA", 2390, "NSW", 28995004),
+                             RawLocality(95005, "BIRREGURRA WEST", 3242, "VIC", 28995005)};
+    extra["GROUP.DAT"] = {RawGroup(9500001, 95001, "MERRIGAL", "ST", "", "", 26995001),
+                          RawGroup(9500002, 95002, "BELLBIRD", "RD", "", "", 26995002),
+                          RawGroup(9500003, 95003, "BELLBIRD", "RD", "N", "", 26995003),
+                          RawGroup(9500004, 95004, "CURRAWONG", "GR", "", "", 26995004),
+                          RawGroup(9500005, 95005, "YARRAN", "LANE", "", "", 26995005)};
+    auto point = [](long dpid, long group, long number, const char* flatType = "", const char* flat = "",
+                    const char* level = "", const char* levelNumber = "", const char* lot = "", char primary = ' ') {
+        validatetest::RawPoint p;
+        p.primary = primary;
+        p.dpid = dpid;
+        p.group = group;
+        p.number1 = number;
+        p.flatType = flatType;
+        p.flatNumber = flat;
+        p.level = level;
+        p.levelNumber = levelNumber;
+        p.lot = lot;
+        return p.Line();
+    };
+    extra["POINT.DAT"] = {point(85000001, 9500001, 13, "U", "301"),
+                          point(85000002, 9500001, 45, "U", "3"),
+                          point(85000003, 9500001, 45, "U", "4"),
+                          point(85000004, 9500001, 0, "", "", "", "", "12"),
+                          point(85000005, 9500001, 7),
+                          point(85000006, 9500001, 20, "", "", "L", "2"),
+                          point(85000007, 9500002, 14),
+                          point(85000008, 9500003, 16),
+                          point(85000009, 9500004, 31),
+                          point(85000010, 9500005, 9),
+                          point(85000011, 9500002, 5),
+                          point(85000012, 9500005, 21, "", "", "", "", "", 'R'),
+                          point(85000013, 9500005, 21, "U", "2")};
+    return anztest::AmbrecAustralianSet(2000, 11, "validate_typed_kinds", extra);
+}
+
+}  // namespace
+
+// Lines as people type them around an address, each naming one point of the
+// release: notes after it, names before it, phone numbers and e-mail and
+// web addresses, glued premises and postcodes, parts on separate lines,
+// marks, no postcode with a misspelt first letter or a compass letter, and
+// the REST validation's join of its two lines. Each row records what
+// lenient (flags 2) and strict (flags 0) mode give today: R the row's DPID,
+// - none, W another DPID. Rows not R in lenient mode, or W in either, wait
+// for the reading that finds an address by its own parts: when it lands,
+// their outcome changes and the row is to be set to what it then gives
+// (never W).
+TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
+    const anztest::BuiltSet& set = TypedKindsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Row {
+        const char* text;
+        const char* dpid;
+        const char* today;  // lenient, strict: R, - or W
+    };
+    const Row rows[] = {
+        // As the release writes it.
+        {"7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
+        // Notes after the address.
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 RING BELL TWICE", "85000005", "--"},
+        {"7 MERRIGAL ST, TALLAROOK VIC 3659, BEHIND THE GREEN SHED", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 DO NOT BEND", "85000005", "--"},
+        {"7 Merrigal St Tallarook VIC 3659 if not home leave with no 9", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 KINDLY KNOCK LOUDLY", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 AU", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 2ND GATE ON LEFT", "85000005", "--"},
+        // Names, companies, departments before it.
+        {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "--"},
+        {"SHIPPING DEPT 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
+        {"MRS D OKONKWO, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
+        // Contact details.
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "--"},
+        {"www.example.net.au 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
+        // Glued forms.
+        {"U3/45 MERRIGAL ST TALLAROOK VIC 3659", "85000002", "--"},
+        {"U301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
+        {"UNIT301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
+        {"#301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
+        {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
+        {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "WW"},
+        {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "--"},
+        {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "--"},
+        {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "--"},
+        {"31 CURRAWONG GR PARRAWEENA NSW2390", "85000009", "--"},
+        // Layout.
+        {"7 MERRIGAL ST\nTALLAROOK VIC 3659", "85000005", "RR"},
+        {"7 MERRIGAL ST\r\nTALLAROOK\r\nVIC 3659\r\n", "85000005", "--"},
+        {"7\tMERRIGAL   ST ,  TALLAROOK  VIC   3659", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 -", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659!", "85000005", "--"},
+        // No postcode: the first letter misspelt, a compass letter.
+        {"31 CURRAWONG GR BARRAWEENA NSW", "85000009", "R-"},
+        {"9 YARRAN LANE BIRREGURRA W VIC", "85000010", "--"},
+        {"14 BELLBIRD RD N WYNDHAM NSW", "85000007", "--"},
+        // Several in one line.
+        {"ATTN ACCOUNTS, U3/45 MERRIGAL ST\nTALLAROOK VIC3659 MOB 0412 345 678!", "85000002", "--"},
+        {"C/O J NGUYEN LOT12 MERRIGAL ST TALLAROOK VIC 3659 LEAVE BESIDE TANK", "85000004", "--"},
+        // The REST validation's join of addressLine and localityLine.
+        {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "--"},
+        {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "--"},
+    };
+    std::vector<std::string> waiting;
+    for (const Row& row : rows) {
+        std::string got;
+        for (const int flags : {2, 0}) {
+            char out[4096] = "";
+            char error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.text, out, sizeof out, flags, error))
+                << row.text << ": " << error;
+            const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
+            ASSERT_GT(fields.size(), 33u) << row.text;
+            got += fields[7] == row.dpid ? 'R' : fields[7].empty() ? '-' : 'W';
+            if (fields[7] != row.dpid && !fields[7].empty())
+                std::printf("  %s gives %s (flags %d)\n", row.text, fields[7].c_str(), flags);
+        }
+        EXPECT_EQ(row.today, got) << "[" << row.text << "] lenient, strict";
+        if (std::string(row.today) != "RR" && std::string(row.today) != "R-") {
+            std::string shown = row.text;
+            for (char& c : shown)
+                if (c == '\t' || c == '\n' || c == '\r')
+                    c = c == '\t' ? '|' : '~';
+            waiting.push_back(std::string(row.today) + " " + shown);
+        }
+    }
+    for (const std::string& w : waiting)
+        std::printf("  waits for the reading: %s\n", w.c_str());
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

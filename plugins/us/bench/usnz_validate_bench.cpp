@@ -24,6 +24,7 @@
 #include "common/strings/StringTemplates.h"
 #include "plugins/us/UsArfSearch.h"
 #include "plugins/us/gen/UsSetGenerator.h"
+#include "builder/gen/TypedLineNoise.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -56,7 +58,90 @@ struct Case {
     std::string text;
     std::vector<std::string> expect;
     std::string lookup;
+    // Further record fields the line names (a unit), by field number.
+    std::vector<std::pair<int, std::string>> more;
 };
+
+std::string Lower(std::string text);
+
+// The kinds made with the typed-line noise generator's words, after each
+// country's earlier kinds (--old-kinds leaves them out).
+const std::vector<const char*> kNoiseKinds = {"notes after the address", "words before the address",
+                                              "a phone, e-mail or web address", "glued forms",
+                                              "parts on separate lines, marks", "no postcode, first letter changed",
+                                              "no postcode, N/S/E/W in the place", "several of these in one line",
+                                              "REST: c/o or ATTN, no comma"};
+enum NoiseKind { kNotes, kBefore, kContact, kGlued, kLayout, kFirstLetter, kCompass, kSeveral, kRest };
+
+// A word of NORTH, SOUTH, EAST or WEST in a name written as its letter.
+std::string CompassLetters(const std::string& name) {
+    std::string out;
+    for (const std::string& w : SplitNoTrim(name, ' ')) {
+        const bool compass = w == "NORTH" || w == "SOUTH" || w == "EAST" || w == "WEST";
+        out += (out.empty() ? "" : " ") + (compass ? w.substr(0, 1) : w);
+    }
+    return out;
+}
+
+std::string FirstLetterChanged(const std::string& name, Rng& random) {
+    std::string out = name;
+    if (out.empty()) return out;
+    do out[0] = static_cast<char>('A' + random.Below(26));
+    while (out[0] == name[0]);
+    return out;
+}
+
+// The line of a noise kind from the address's street line and place line
+// (placeGlued: the place line with its postcode glued on, "" when the kind
+// has no such form); the street line may be replaced by a glued one.
+std::string NoiseLine(int kind, TypedLineNoise& noise, std::string street, std::string place,
+                      const std::string& placeGlued, const std::string& streetGlued) {
+    Rng& random = noise.Random();
+    auto oneLine = [&] { return street + (random.Chance(500) ? ", " : random.Chance(500) ? " " : "\t") + place; };
+    auto gap = [&] { return random.Chance(500) ? std::string(" ") : ", "; };
+    std::string text;
+    switch (kind) {
+    case kNotes: text = oneLine() + gap() + noise.Note(); break;
+    case kBefore: text = noise.Addressee() + (random.Chance(300) ? "\t" : gap()) + oneLine(); break;
+    case kContact: {
+        const std::string contact = noise.Contact();
+        text = random.Chance(650) ? oneLine() + gap() + contact : contact + gap() + oneLine();
+        break;
+    }
+    case kGlued:
+        if (!streetGlued.empty()) street = streetGlued;
+        if (streetGlued.empty() || random.Chance(500)) place = placeGlued;
+        text = oneLine();
+        break;
+    case kLayout:
+        text = (random.Chance(200) ? "  " : "") + street + noise.Break() + place;
+        text += random.Chance(600) ? noise.TrailingMark() : random.Chance(500) ? "\n" : "\r\n";
+        break;
+    case kSeveral: {
+        int parts = 0;
+        if (!streetGlued.empty() && random.Chance(500)) street = streetGlued, ++parts;
+        if (random.Chance(300)) place = placeGlued, ++parts;
+        const bool before = random.Chance(600), contact = random.Chance(500), note = random.Chance(600),
+                   breaks = random.Chance(400), mark = random.Chance(300);
+        parts += before + contact + note + breaks + mark;
+        if (parts < 2) return "";
+        text = breaks ? street + noise.Break() + place : street + gap() + place;
+        if (before) text = noise.Addressee() + (breaks ? noise.Break() : gap()) + text;
+        if (contact) text += (breaks ? noise.Break() : gap()) + noise.Contact();
+        if (note) text += (breaks ? noise.Break() : gap()) + noise.Note();
+        if (mark) text += noise.TrailingMark();
+        break;
+    }
+    case kRest: {
+        static const char* const kWords[] = {"C/O", "c/o", "ATTN", "Attn", "ATTN:", "C/-", "attn"};
+        text = std::string(kWords[random.Below(7)]) + " " + noise.Person() + " " + street + "\t" + place;
+        break;
+    }
+    default: text = street + gap() + place; break;  // first letter, N/S/E/W: the place as given
+    }
+    if (random.Chance(200)) text = Lower(text);
+    return text;
+}
 
 struct Country {
     const char* name;
@@ -145,7 +230,7 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator 
 struct UsRange {
     std::string city, state, zip, pre, name, suffix, post, postal, low, high;
     char oddEven = 'B';
-    std::string unit, recordType;
+    std::string unit, unitLow, unitHigh, recordType;
 };
 
 const std::map<std::string, std::string> kUsSuffixNames = {
@@ -178,7 +263,7 @@ std::vector<UsRange> ReadUsSource(const std::string& path) {
         r.city = c[1], r.state = c[2], r.zip = c[3], r.pre = c[4], r.name = c[5], r.suffix = c[6], r.post = c[7];
         r.postal = c[8], r.low = c[9], r.high = c[10].empty() ? c[9] : c[10];
         r.oddEven = c[11].empty() ? 'B' : c[11][0];
-        r.unit = c[13], r.recordType = c[20];
+        r.unit = c[13], r.unitLow = c[14], r.unitHigh = c[15].empty() ? c[14] : c[15], r.recordType = c[20];
         ranges.push_back(r);
     }
     return ranges;
@@ -298,6 +383,92 @@ std::vector<Case> UsCases(const std::vector<UsRange>& ranges, size_t count, uint
                                                  r.state, r.zip},
                         '\t');
         cases.push_back(c);
+    }
+    return cases;
+}
+
+// perKind lines of each noise kind from the set's street ranges: the
+// address as typed, with words, contacts, glued forms or other layouts
+// around it; a unit range gives the glued unit forms (APT4, #4). Each line
+// names one range.
+std::vector<Case> UsNoiseCases(const std::vector<UsRange>& ranges, size_t perKind, uint64_t seed,
+                               const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::vector<const UsRange*> streets, units, compass;
+    for (const UsRange& r : ranges) {
+        if (r.name.empty() || !r.postal.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        if (!r.unit.empty()) {
+            if (!r.unitLow.empty() && std::all_of(r.unitLow.begin(), r.unitLow.end(), ::isdigit)) units.push_back(&r);
+            continue;
+        }
+        streets.push_back(&r);
+        if (CompassLetters(r.city) != r.city) compass.push_back(&r);
+    }
+    std::vector<Case> cases;
+    for (int kind = kNotes; kind <= kRest; ++kind) {
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40; ++tries) {
+            const bool unit = (kind == kGlued || kind == kSeveral) && !units.empty() && random.Chance(500);
+            const std::vector<const UsRange*>& from = kind == kCompass ? compass : unit ? units : streets;
+            if (from.empty()) break;
+            const UsRange& r = *random.Pick(from);
+            const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+            const long step = r.oddEven == 'B' ? 1 : 2;
+            const std::string num = std::to_string(
+                low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+            std::string unitNumber;
+            if (unit) {
+                const long ul = std::atol(r.unitLow.c_str()), uh = std::max(ul, std::atol(r.unitHigh.c_str()));
+                unitNumber = std::to_string(ul + random.Below(uh - ul + 1));
+            }
+            std::string city = r.city, zip = r.zip;
+            if (kind == kFirstLetter) city = FirstLetterChanged(r.city, random), zip.clear();
+            if (kind == kCompass) city = CompassLetters(r.city), zip.clear();
+            auto locality = [&](const UsRange& o) {
+                if (kind == kFirstLetter)
+                    return o.state == r.state && (o.city == r.city || WithinOneEdit(o.city, city) ||
+                                                  WithinOneEdit(o.city.substr(1), city.substr(1)));
+                if (kind == kCompass) return o.state == r.state && CompassLetters(o.city) == city;
+                return o.zip == r.zip && o.city == r.city;
+            };
+            int named = 0;
+            for (const UsRange& o : ranges) {
+                if (o.name != r.name || o.pre != r.pre || o.suffix != r.suffix || o.post != r.post || !locality(o) ||
+                    !InRange(o, num))
+                    continue;
+                if (!unit) {
+                    named += o.unit.empty() ? 1 : 0;
+                    continue;
+                }
+                const long n = std::atol(unitNumber.c_str());
+                named += !o.unit.empty() && std::atol(o.unitLow.c_str()) <= n && n <= std::atol(o.unitHigh.c_str());
+            }
+            if (named != 1) continue;
+            const std::string street = Joined({num, r.pre, r.name, r.suffix, r.post});
+            std::string streetGlued;
+            if (unit) {
+                const int form = static_cast<int>(random.Below(3));
+                streetGlued = form == 0 ? Joined({num, r.pre, r.name, r.suffix, r.post, r.unit + unitNumber})
+                              : form == 1 ? Joined({num, r.pre, r.name, r.suffix, r.post, "#" + unitNumber})
+                                          : Joined({"#" + unitNumber, num, r.pre, r.name, r.suffix, r.post});
+            }
+            const std::string place = Joined({city + (random.Chance(500) ? "," : ""), r.state, zip});
+            const std::string placeGlued = Joined({city + (random.Chance(500) ? "," : ""), r.state + zip});
+            Case c;
+            c.kind = kind;
+            c.text = NoiseLine(kind, noise, street, place, placeGlued, streetGlued);
+            if (c.text.empty()) continue;
+            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+            if (unit) c.more = {{12, r.unit}, {13, unitNumber}};
+            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                     r.state, r.zip},
+                            '\t');
+            cases.push_back(c);
+            ++made;
+        }
     }
     return cases;
 }
@@ -492,6 +663,96 @@ std::vector<Case> NzCases(const std::vector<NzPoint>& all, const std::map<std::s
     return cases;
 }
 
+// perKind lines of each noise kind from the release's street addresses
+// (urban and rural); a flat gives the glued flat forms (FLAT3 45, 3A/45).
+// Each line names one point.
+std::vector<Case> NzNoiseCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                               size_t perKind, uint64_t seed, const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Nz, seed);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::vector<NzPoint> points = all;
+    for (NzPoint& p : points)
+        if (p.postcode.empty()) {
+            auto it = postcodes.find(p.suburb + "|" + p.town);
+            if (it != postcodes.end()) p.postcode = it->second;
+        }
+    std::vector<const NzPoint*> plain, flats, compass;
+    for (const NzPoint& p : points) {
+        if (p.name.empty() || !p.lobby.empty() || !p.level.empty() || !p.number2.empty() || !p.letter.empty() ||
+            p.postcode.empty() || !p.postal.empty())
+            continue;
+        (p.flat.empty() ? plain : flats).push_back(&p);
+        if (p.flat.empty() && (CompassLetters(p.suburb) != p.suburb || CompassLetters(p.town) != p.town))
+            compass.push_back(&p);
+    }
+    std::vector<Case> cases;
+    for (int kind = kNotes; kind <= kRest; ++kind) {
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40; ++tries) {
+            const bool flat = (kind == kGlued || kind == kSeveral) && !flats.empty() && random.Chance(500);
+            const std::vector<const NzPoint*>& from = kind == kCompass ? compass : flat ? flats : plain;
+            if (from.empty()) break;
+            const NzPoint& p = *random.Pick(from);
+            std::string suburb = p.suburb, town = p.town, postcode = p.postcode;
+            if (kind == kFirstLetter) {
+                if (!suburb.empty()) suburb = FirstLetterChanged(suburb, random);
+                else town = FirstLetterChanged(town, random);
+                postcode.clear();
+            }
+            if (kind == kCompass) suburb = CompassLetters(suburb), town = CompassLetters(town), postcode.clear();
+            // Every point the line could name: of the street and number (and
+            // flat) in the place, or a place the typed one could be read as.
+            auto near = [&](const std::string& real, const std::string& typed) {
+                return real == typed || WithinOneEdit(real, typed) ||
+                       (real.size() > 1 && typed.size() > 1 && real.substr(1) == typed.substr(1));
+            };
+            auto place = [&](const NzPoint& o) {
+                if (o.rd != p.rd) return false;
+                if (kind == kFirstLetter)
+                    return !p.suburb.empty() ? o.town == p.town && near(o.suburb, suburb)
+                                             : near(o.town, town) && o.suburb.empty();
+                if (kind == kCompass) return CompassLetters(o.suburb) == suburb && CompassLetters(o.town) == town;
+                return o.town == p.town && o.suburb == p.suburb;
+            };
+            int named = 0;
+            const long number = std::atol(p.number.c_str());
+            for (const NzPoint& o : points) {
+                if (o.name != p.name || o.type != p.type || o.suffix != p.suffix || !place(o)) continue;
+                const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
+                if (low > number || number > high) continue;
+                if (flat ? o.flat == p.flat && o.level.empty() : true) ++named;
+            }
+            if (named != 1) continue;
+            std::string type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type;
+            const std::string street = Joined({p.number, p.name, type, p.suffix});
+            std::string streetGlued;
+            if (flat) {
+                const int form = static_cast<int>(random.Below(3));
+                streetGlued = form == 0 ? p.flat + "/" + street
+                              : form == 1 ? "FLAT" + p.flat + " " + street
+                                          : "#" + p.flat + " " + street;
+            }
+            const std::string rd = p.rd.empty() ? "" : "RD " + p.rd;
+            const std::string placeLine = Joined({suburb, rd, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
+            const std::string placeGlued = Joined({suburb, rd, town + postcode}, random.Chance(500) ? ", " : " ");
+            Case c;
+            c.kind = kind;
+            c.text = NoiseLine(kind, noise, street, placeLine, placeGlued, streetGlued);
+            if (c.text.empty()) continue;
+            c.expect = {p.town, p.postcode, p.suburb.empty() ? "RD " + p.rd : p.suburb, p.name,
+                        Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix), p.number};
+            if (flat) c.more = {{13, p.flat}};
+            std::vector<std::string> f(33);
+            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[29] = p.rd;
+            c.lookup = Join(f, '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -512,9 +773,75 @@ double ThreadCpuMicros() {
 struct Outcome {
     std::vector<double> micros, cpuMicros;
     std::vector<int> right, wrong;  // per case: 1 when so
+    std::vector<std::string> answers;  // per case: the address of the record, "" when it names none
     double seconds = 0;
     int failures = 0;
 };
+
+// The fields of a record that name its address, joined by "|".
+std::string AddressOf(const Country& country, const std::vector<std::string>& f) {
+    std::string out;
+    for (int field : country.fields)
+        out += (out.empty() ? "" : "|") + (static_cast<size_t>(field) < f.size() ? f[static_cast<size_t>(field)] : "");
+    return out;
+}
+
+// A line as one line of a file: TAB shown as "|", line breaks as "~".
+std::string Shown(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r') c = c == '\t' ? '|' : '~';
+    return text;
+}
+
+// The address of the free-text search's first candidate of each line ("" for
+// none, "!code" when the search failed), and the lines where it differs from
+// the lenient validation's record, counted by which is right and written to
+// a file.
+void CompareWithSearch(PafLibWrapper& lib, int id, const Country& country, const std::vector<Case>& cases,
+                       const std::vector<std::string>& answers, const std::string& path) {
+    std::vector<int> differ(country.kinds.size() + 1), validatorRight(differ.size()), searchRight(differ.size());
+    std::ofstream file(path);
+    std::vector<char> buffer(8192);
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::string first;
+        int rc = lib.pafBeginAddressSearch ? lib.pafBeginAddressSearch(id, cases[i].text.c_str()) : -1;
+        buffer[0] = 0;
+        if (rc == 0) rc = lib.pafGetNextAddressSearch(id, buffer.data(), static_cast<int>(buffer.size()));
+        if (rc)
+            first = "!" + std::to_string(rc);
+        else if (buffer[0])
+            first = AddressOf(country, SplitNoTrim(std::string(buffer.data()), '\t'));
+        std::string want, answer = answers[i];
+        for (const std::string& e : cases[i].expect) want += (want.empty() ? "" : "|") + e;
+        // A candidate of the street without a house number (the US search's
+        // first one is): compared without the number.
+        if (!first.empty() && first.back() == '|' && first[0] != '!') {
+            first.pop_back();
+            for (std::string* text : {&want, &answer})
+                if (!text->empty()) text->erase(text->rfind('|'));
+        }
+        if (first == answer) continue;
+        for (size_t k : {static_cast<size_t>(cases[i].kind), country.kinds.size()}) {
+            ++differ[k];
+            validatorRight[k] += answer == want;
+            searchRight[k] += first == want;
+        }
+        file << country.kinds[static_cast<size_t>(cases[i].kind)] << "\t" << want << "\t" << Shown(cases[i].text)
+             << "\tvalidator " << (answers[i].empty() ? "none" : answers[i]) << "\tsearch "
+             << (first.empty() ? "none" : first) << "\n";
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("The lenient record against the free-text search's first candidate, without the house number\n"
+                "where the candidate has none (%.0f searches/s; lines written to %s, TAB shown as |, line\n"
+                "breaks as ~):\n",
+                static_cast<double>(cases.size()) / std::max(seconds, 1e-9), path.c_str());
+    std::printf("  %-36s %9s %16s %13s %8s\n", "kind", "disagree", "validator right", "search right", "neither");
+    for (size_t k = 0; k < differ.size(); ++k)
+        if (differ[k] || k == country.kinds.size())
+            std::printf("  %-36s %9d %16d %13d %8d\n", k == country.kinds.size() ? "all" : country.kinds[k], differ[k],
+                        validatorRight[k], searchRight[k], differ[k] - validatorRight[k] - searchRight[k]);
+}
 
 // mode: 2 lenient, 0 strict, -1 the plug-in's own look-up.
 Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vector<Case>& cases, int mode,
@@ -524,6 +851,7 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
     o.cpuMicros.resize(cases.size());
     o.right.assign(cases.size(), 0);
     o.wrong.assign(cases.size(), 0);
+    o.answers.assign(cases.size(), "");
     std::vector<char> buffer(8192);
     char error[512];
     const Clock::time_point start = Clock::now();
@@ -549,14 +877,23 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
         if (mode < 0) continue;
         const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
         if (!country.returned(f)) {
-            if (show == c.kind) std::printf("  none  [%s] %s\n", c.text.c_str(), buffer.data());
+            if (show == c.kind) std::printf("  none  [%s] %s\n", Shown(c.text).c_str(), buffer.data());
             continue;
         }
+        o.answers[i] = AddressOf(country, f);
         bool same = true;
         for (size_t k = 0; k < country.fields.size(); ++k)
             same = same && f[static_cast<size_t>(country.fields[k])] == c.expect[k];
+        // The address of the line without the unit it names: no answer (the
+        // record asks for the unit), not another address.
+        bool unitLeftOut = same && !c.more.empty() && f[static_cast<size_t>(c.more.back().first)].empty();
+        for (const auto& [field, value] : c.more) same = same && f[static_cast<size_t>(field)] == value;
+        if (unitLeftOut) {
+            if (show == c.kind) std::printf("  no unit [%s] %s\n", Shown(c.text).c_str(), buffer.data());
+            continue;
+        }
         (same ? o.right : o.wrong)[i] = 1;
-        if (!same && show >= 0) std::printf("  WRONG %s [%s] %s\n", mode ? "lenient" : "strict", c.text.c_str(),
+        if (!same && show >= 0) std::printf("  WRONG %s [%s] %s\n", mode ? "lenient" : "strict", Shown(c.text).c_str(),
                                             buffer.data());
     }
     o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -633,10 +970,20 @@ int main(int argc, char** argv) {
                "where the set and the installed grammars go (usnz_validate_bench_<country> in the\n"
                "current folder). --show KIND prints the lines of that kind (a number from 0) that find\n"
                "no record, and every wrong record; --open-type the open type of the reference file (3\n"
-               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n",
-               {"--country", "--show", "--open-type", "--seed"});
-    std::string countryName;
+               "mapped, the default; 1 on disk); --seed the seed of the set and of the lines (1).\n"
+               "After the earlier kinds come kinds made with words at random: notes after the address,\n"
+               "names and departments before it, phone numbers and e-mail and web addresses, glued\n"
+               "forms (units, postcodes), parts on separate lines with marks, no postcode with the\n"
+               "place's first letter changed or N/S/E/W for its compass word, several of these in one\n"
+               "line, and c/o or ATTN before the street as the REST validation joins its two lines\n"
+               "(Lines / the earlier kinds' count of each). --old-kinds leaves them out (the same lines\n"
+               "as before, so that speed compares with earlier runs); --words FILE makes the notes of\n"
+               "the words of a text; --disagreements FILE gets the lines where the lenient record and\n"
+               "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n",
+               {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
+    std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
+    bool oldKinds = false;
     uint64_t seed = 1;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
@@ -648,8 +995,20 @@ int main(int argc, char** argv) {
             openType = static_cast<int>(WholeNumberArgument(argv[0], "--open-type", argv[++i], 0, INT_MAX));
         else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
             seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--old-kinds") == 0)
+            oldKinds = true;
+        else if (std::strcmp(argv[i], "--words") == 0 && i + 1 < argc)
+            wordsFile = argv[++i];
+        else if (std::strcmp(argv[i], "--disagreements") == 0 && i + 1 < argc)
+            disagreements = argv[++i];
         else
             rest.push_back(argv[i]);
+    }
+    std::string words;
+    if (!wordsFile.empty()) {
+        std::ifstream in(wordsFile);
+        if (!in) return Fail("cannot read " + wordsFile);
+        words.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (countryName != "us" && countryName != "nz") return Fail("give --country us or --country nz (see --help)");
     const bool us = countryName == "us";
@@ -662,7 +1021,7 @@ int main(int argc, char** argv) {
     const auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
 
     Country country;
-    std::vector<Case> cases;
+    std::vector<Case> cases, noise;
     std::error_code ec;
     fs::remove_all(arf, ec);
     fs::create_directories(grammars);
@@ -687,7 +1046,9 @@ int main(int argc, char** argv) {
                     "written the other way", "words before and after"},
                    {0, 1, 2, 3, 4, 5, 8},
                    UsReturned};
-        cases = UsCases(ReadUsSource(arf + "/us_source.txt"), lines, seed);
+        const std::vector<UsRange> ranges = ReadUsSource(arf + "/us_source.txt");
+        cases = UsCases(ranges, lines, seed);
+        if (!oldKinds) noise = UsNoiseCases(ranges, lines / country.kinds.size(), seed, words);
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
         std::fflush(stdout);
@@ -713,9 +1074,15 @@ int main(int argc, char** argv) {
                     "rural, with the RD number", "rural, without the RD number"},
                    {0, 1, 2, 3, 4, 5, 8},
                    NzReturned};
-        cases = NzCases(ReadNzPoints(arf + "/" + RawNzPointFileName(false)), ReadNzPostcodes(arf + "/NzLocalities.txt"),
-                        lines, seed);
+        const std::vector<NzPoint> nzPoints = ReadNzPoints(arf + "/" + RawNzPointFileName(false));
+        const std::map<std::string, std::string> nzPostcodes = ReadNzPostcodes(arf + "/NzLocalities.txt");
+        cases = NzCases(nzPoints, nzPostcodes, lines, seed);
+        if (!oldKinds) noise = NzNoiseCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
     }
+    // The noise kinds after the country's own.
+    for (Case& c : noise) c.kind += static_cast<int>(country.kinds.size());
+    if (!oldKinds) country.kinds.insert(country.kinds.end(), kNoiseKinds.begin(), kNoiseKinds.end());
+    cases.insert(cases.end(), noise.begin(), noise.end());
     const std::string config = work + "/corvane.cfg";
     std::ofstream(config) << "StanRt/GrammarPath=" << grammars << "\nStanRt/LogFile=" << work << "/marrel.log\n";
     setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
@@ -739,7 +1106,7 @@ int main(int argc, char** argv) {
                     const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
                     std::string found;
                     for (int field : country.fields) found += (found.empty() ? "" : " ") + f[static_cast<size_t>(field)];
-                    std::printf("  %-60s -> %s (%s %s)\n", c.text.c_str(), found.c_str(), us ? f[38].c_str() : f[33].c_str(),
+                    std::printf("  %-60s -> %s (%s %s)\n", Shown(c.text).c_str(), Shown(found).c_str(), us ? f[38].c_str() : f[33].c_str(),
                                 us ? f[34].c_str() : f[34].c_str());
                 }
                 break;
@@ -749,7 +1116,7 @@ int main(int argc, char** argv) {
     const Outcome lenient = Run(lib, id, country, cases, 2, show);
     const Outcome strict = Run(lib, id, country, cases, 0, show);
     const Outcome own = Run(lib, id, country, cases, -1, -1);
-    std::printf("  %-32s %7s  %9s %7s  %9s %7s  %10s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
+    std::printf("  %-36s %7s  %9s %7s  %9s %7s  %10s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
                 "CPU p99 ms");
     int total = 0, lenientRight = 0, lenientWrong = 0, strictRight = 0, strictWrong = 0;
     for (size_t k = 0; k < country.kinds.size(); ++k) {
@@ -763,16 +1130,18 @@ int main(int argc, char** argv) {
             }
         std::sort(micros.begin(), micros.end());
         const double p99 = micros.empty() ? 0 : micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000;
-        std::printf("  %-32s %7d  %9s %7d  %9s %7d  %10.3f\n", country.kinds[k], n, Percent(lr, n).c_str(), lw,
+        std::printf("  %-36s %7d  %9s %7d  %9s %7d  %10.3f\n", country.kinds[k], n, Percent(lr, n).c_str(), lw,
                     Percent(sr, n).c_str(), sw, p99);
         total += n, lenientRight += lr, lenientWrong += lw, strictRight += sr, strictWrong += sw;
     }
-    std::printf("  %-32s %7d  %9s %7d  %9s %7d\n", "all", total, Percent(lenientRight, total).c_str(), lenientWrong,
+    std::printf("  %-36s %7d  %9s %7d  %9s %7d\n", "all", total, Percent(lenientRight, total).c_str(), lenientWrong,
                 Percent(strictRight, total).c_str(), strictWrong);
     std::printf("Speed on one thread:\n");
     PrintSpeed("lenient validation", lenient);
     PrintSpeed("strict validation", strict);
     PrintSpeed("baseline: the plug-in's look-up", own);
+    CompareWithSearch(lib, id, country, cases, lenient.answers,
+                      disagreements.empty() ? work + "/disagreements.txt" : disagreements);
     lib.pafClosePafId(id);
     return lenient.failures || strict.failures ? 1 : 0;
 }

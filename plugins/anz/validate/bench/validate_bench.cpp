@@ -32,6 +32,7 @@
 
 #include "bindings/paflib/PafLibWrapper.h"
 #include "builder/frame/ArfRecords.h"
+#include "builder/gen/TypedLineNoise.h"
 #include "builder/paf/ArfIndexes.h"
 #include "common/HelpOption.h"
 #include "datafiles/Huffman.h"
@@ -48,6 +49,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <latch>
 #include <map>
@@ -174,7 +176,7 @@ std::string Premises(const Address& a) {
 }
 
 // Keys under which a point can be read, with one part left out or misspelt.
-enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kStreetPlace, kKeyKinds };
+enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kStreetPlace, kNoFlatType, kNoPlace, kKeyKinds };
 
 uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const std::string& postcode) {
     const std::string p = Premises(a);
@@ -191,6 +193,12 @@ uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const 
     case kNoLocality:
         return Hash("L" + p + "|" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" +
                     a.state + "|" + postcode);
+    case kNoFlatType:  // the flat number without its type
+        return Hash("Y" + a.flatNumber + "|" + a.level + "|" + a.levelNumber + "|" + a.lot + "|" + a.number + "|" +
+                    Joined({a.street, a.type, a.suffix, locality}) + "|" + a.state + "|" + postcode);
+    case kNoPlace:  // the premises and street in a state, whatever the locality and postcode
+        return Hash("N" + p + "|" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" +
+                    a.state);
     default:  // the street in the localities of a postcode, whatever the premises
         return Hash("G" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" + a.state +
                     "|" + postcode);
@@ -309,8 +317,9 @@ void Release::Load(PafDb& db, const std::string& raw) {
         postcodes[a.state].insert(a.postcode);
         const uint32_t self = static_cast<uint32_t>(addresses.size());
         for (const std::string& name : localityNames[a.localityIndex])
-            for (KeyKind kind : {kFull, kNoPostcode, kNoType, kNoStreet})
+            for (KeyKind kind : {kFull, kNoPostcode, kNoType, kNoStreet, kNoFlatType})
                 index[kind].push_back({Key(kind, a, name, a.postcode), self});
+        index[kNoPlace].push_back({Key(kNoPlace, a, a.locality, a.postcode), self});
         index[kNoLocality].push_back({Key(kNoLocality, a, a.locality, a.postcode), self});
         index[kStreetPlace].push_back({Key(kStreetPlace, a, a.locality, a.postcode), self});
         addresses.push_back(std::move(a));
@@ -333,10 +342,25 @@ enum Kind {
     kWrongType,
     kOtherSpelling,
     kWordsAround,
+    // The kinds above are the lines of earlier runs (--old-kinds makes only
+    // them, the same lines as before); the kinds below are made with words
+    // of the typed-line noise generator.
+    kNotes,
+    kWordsBefore,
+    kContact,
+    kGlued,
+    kLayout,
+    kFirstLetter,
+    kCompassLetter,
+    kSeveral,
+    kRestCareOf,
     kKinds
 };
-const char* const kKindNames[kKinds] = {"exact",   "street",     "locality", "no postcode", "postcode",
-                                         "no type", "wrong type", "spelling", "words around"};
+constexpr int kOldKinds = kNotes;
+const char* const kKindNames[kKinds] = {"exact",      "street",       "locality",     "no postcode", "postcode",
+                                         "no type",    "wrong type",   "spelling",     "words around", "notes after",
+                                         "words before", "contact",    "glued",        "layout",      "first letter",
+                                         "N/S/E/W",    "several",      "REST c/o"};
 
 struct Case {
     std::string text;
@@ -366,9 +390,8 @@ std::string OtherWords(const std::string& name) {
     return out;
 }
 
-// The line of the parts; layout 0: two lines (TAB), 1: one line with a
-// comma, 2: one line.
-std::string LineOf(const Typed& t, int layout, bool fullTypes) {
+// The street line and the locality line of the parts.
+std::pair<std::string, std::string> PartsOf(const Typed& t, bool fullTypes) {
     const Address& a = *t.a;
     std::string first;
     auto add = [&](std::string& line, const std::string& part) {
@@ -393,6 +416,13 @@ std::string LineOf(const Typed& t, int layout, bool fullTypes) {
     add(second, t.locality);
     add(second, t.state);
     add(second, t.postcode);
+    return {first, second};
+}
+
+// The line of the parts; layout 0: two lines (TAB), 1: one line with a
+// comma, 2: one line.
+std::string LineOf(const Typed& t, int layout, bool fullTypes) {
+    const auto [first, second] = PartsOf(t, fullTypes);
     return first + (layout == 0 ? "\t" : layout == 1 ? ", " : " ") + second;
 }
 
@@ -571,7 +601,8 @@ Made MakeCase(const Release& release, uint32_t self, Kind kind, unsigned n, Case
     return kMade;
 }
 
-// count lines, the kinds in turn, from addresses spread evenly over the release.
+// count lines of the earlier kinds in turn, from addresses spread evenly
+// over the release.
 std::vector<Case> MakeCases(const Release& release, size_t count, size_t left[kKinds]) {
     std::vector<Case> cases;
     const size_t total = release.addresses.size();
@@ -580,19 +611,278 @@ std::vector<Case> MakeCases(const Release& release, size_t count, size_t left[kK
     const size_t stride = std::max<size_t>(1, total / (count + 1));
     size_t at = 0;
     for (size_t i = 0; i < count; ++i) {
-        const Kind kind = static_cast<Kind>(i % kKinds);
+        const Kind kind = static_cast<Kind>(i % kOldKinds);
         Case c;
         size_t tries = 0;
         for (; tries < 200; ++tries) {
             at = (at + (tries ? 1 : stride)) % total;
             const Made made =
-                MakeCase(release, static_cast<uint32_t>(at), kind, static_cast<unsigned>(i / kKinds + tries), c);
+                MakeCase(release, static_cast<uint32_t>(at), kind, static_cast<unsigned>(i / kOldKinds + tries), c);
             if (made == kMade)
                 break;
             left[kind] += made == kAmbiguous;
         }
         if (tries < 200)
             cases.push_back(c);
+    }
+    return cases;
+}
+
+// ---- Typed lines with words around them ------------------------------------
+
+// Which letter of the alphabet, other than the one given.
+char OtherLetter(char c, Rng& random) {
+    char out;
+    do out = static_cast<char>('A' + random.Below(26));
+    while (out == c);
+    return out;
+}
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A word of NORTH, SOUTH, EAST or WEST in a name written as its letter.
+std::string CompassLetters(const std::string& name) {
+    std::string out;
+    for (const std::string& w : Words(name)) {
+        const bool compass = w == "NORTH" || w == "SOUTH" || w == "EAST" || w == "WEST";
+        out += (out.empty() ? "" : " ") + (compass ? w.substr(0, 1) : w);
+    }
+    return out;
+}
+
+// The street line with the premises glued as people type them ("U3/45",
+// "U301 13", "UNIT301 13", "#301 13", "301 / 13", "LOT12", "L3"); "" when
+// the address has no premises that the form applies to.
+std::string GluedStreetLine(const Address& a, const Typed& t, int form) {
+    const bool flat = !a.flatNumber.empty(), typed = !a.flatType.empty(), number = !a.number.empty();
+    std::string flatText = !flat ? "" : typed ? a.flatType + " " + a.flatNumber : a.flatNumber + (number ? "/" : "");
+    std::string levelText = a.level.empty() ? "" : a.level + (a.levelNumber.empty() ? "" : " " + a.levelNumber);
+    std::string lotText = a.lot.empty() ? "" : "LOT " + a.lot;
+    std::string numberText = a.number;
+    switch (form) {
+    case 0:  // U3/45
+        if (!flat || !typed || !number || !levelText.empty() || !lotText.empty())
+            return "";
+        flatText = a.flatType + a.flatNumber + "/" + a.number;
+        numberText.clear();
+        break;
+    case 1:  // U301 13
+    case 2:  // UNIT301 13
+        if (!flat || !typed)
+            return "";
+        flatText = (form == 1 ? a.flatType : Spelt(kFlatTypes, a.flatType, true)) + a.flatNumber;
+        break;
+    case 3:  // #301 13
+        if (!flat || !number)
+            return "";
+        flatText = "#" + a.flatNumber;
+        break;
+    case 4:  // 301 / 13
+        if (!flat || !number || !levelText.empty() || !lotText.empty())
+            return "";
+        flatText = a.flatNumber + " /";
+        break;
+    case 5:  // LOT12
+        if (lotText.empty())
+            return "";
+        lotText = "LOT" + a.lot;
+        break;
+    default:  // L3
+        if (a.level.empty() || a.levelNumber.empty())
+            return "";
+        levelText = a.level + a.levelNumber;
+        break;
+    }
+    std::string line;
+    const std::string* const parts[] = {&flatText, &levelText, &lotText, &numberText, &t.street, &t.type, &t.suffix};
+    for (const std::string* part : parts)
+        if (!part->empty())
+            line += (line.empty() || (line.back() == '/' && part == &numberText) ? "" : " ") + *part;
+    return line;
+}
+
+// A glued form that applies to the address: its street line, and whether
+// the flat type is left out (form 3 and 4, which another point's flat of
+// the same number could also be).
+bool GluedForm(const Address& a, const Typed& t, Rng& random, std::string& line, bool& noFlatType) {
+    std::vector<int> forms;
+    for (int form = 0; form < 7; ++form)
+        if (!GluedStreetLine(a, t, form).empty())
+            forms.push_back(form);
+    if (forms.empty())
+        return false;
+    const int form = random.Pick(forms);
+    line = GluedStreetLine(a, t, form);
+    noFlatType = form == 3 || form == 4;
+    return true;
+}
+
+// The line of a kind made with the noise generator's words, for an address;
+// kNotApplicable when the kind does not apply, kAmbiguous when its line
+// could name another point.
+Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNoise& noise, Case& out) {
+    const Address& a = release.addresses[self];
+    if (a.primary || a.street.empty())
+        return kNotApplicable;
+    Rng& random = noise.Random();
+    Typed t{a.street, a.type, a.suffix, a.locality, a.state, a.postcode, &a};
+    auto clash = [&](KeyKind key, const std::string& postcode) {
+        return !release.Others(key, Key(key, a, a.locality, postcode), self).empty();
+    };
+    auto [first, second] = PartsOf(t, false);
+    auto oneLine = [&] {
+        switch (random.Below(3)) {
+        case 0: return first + "\t" + second;
+        case 1: return first + ", " + second;
+        default: return first + " " + second;
+        }
+    };
+    auto gap = [&] { return random.Chance(500) ? std::string(" ") : random.Chance(500) ? ", " : "\t"; };
+    std::string text;
+    bool noFlatType = false;
+    switch (kind) {
+    case kNotes:
+        text = oneLine() + (random.Chance(500) ? " " : ", ") + noise.Note();
+        break;
+    case kWordsBefore:
+        text = noise.Addressee() + gap() + oneLine();
+        break;
+    case kContact: {
+        const std::string contact = noise.Contact();
+        const std::string g = random.Chance(500) ? " " : ", ";
+        text = random.Chance(650) ? oneLine() + g + contact : contact + g + oneLine();
+        break;
+    }
+    case kGlued: {
+        std::string line;
+        const bool premises = GluedForm(a, t, random, line, noFlatType);
+        const bool state = !premises || random.Chance(500);
+        if (premises)
+            first = line;
+        if (state)
+            second = t.locality + " " + t.state + t.postcode;
+        text = oneLine();
+        break;
+    }
+    case kLayout: {
+        // The parts on separate lines or fields, blanks repeated, a mark at the end.
+        std::string locality = t.locality + " " + t.state + " " + t.postcode;
+        if (random.Chance(300))
+            locality = t.locality + noise.Break() + t.state + " " + t.postcode;
+        std::string street = first;
+        if (random.Chance(300)) {
+            const size_t blank = street.find(' ');
+            if (blank != std::string::npos)
+                street.replace(blank, 1, std::string(static_cast<size_t>(random.Between(2, 4)), ' '));
+        }
+        text = (random.Chance(200) ? "  " : "") + street + noise.Break() + locality;
+        if (random.Chance(600))
+            text += noise.TrailingMark();
+        else
+            text += random.Chance(500) ? "\n" : "\r\n";
+        break;
+    }
+    case kFirstLetter: {
+        t.locality = a.locality;
+        t.locality[0] = OtherLetter(a.locality[0], random);
+        t.postcode.clear();
+        // Another point of the premises and street in the state whose
+        // locality is as near to the typed name.
+        for (uint32_t other : release.Others(kNoPlace, Key(kNoPlace, a, a.locality, a.postcode), self))
+            for (const std::string& name : release.localityNames[release.addresses[other].localityIndex])
+                if (Distance(Joined({name}), Joined({t.locality})) <= 2)
+                    return kAmbiguous;
+        if (clash(kNoPostcode, a.postcode))
+            return kAmbiguous;
+        text = first + (random.Chance(500) ? ", " : " ") + t.locality + " " + t.state;
+        break;
+    }
+    case kCompassLetter: {
+        t.locality = CompassLetters(a.locality);
+        if (t.locality == a.locality)
+            return kNotApplicable;
+        if (clash(kNoPostcode, a.postcode))
+            return kAmbiguous;
+        text = first + (random.Chance(500) ? ", " : " ") + t.locality + " " + t.state;
+        break;
+    }
+    case kSeveral: {
+        // Two or more of: a name before, glued premises or state and
+        // postcode, parts on separate lines, a contact, a note, a mark.
+        int parts = 0;
+        std::string line;
+        if (random.Chance(500) && GluedForm(a, t, random, line, noFlatType))
+            first = line, ++parts;
+        if (random.Chance(300))
+            second = t.locality + " " + t.state + t.postcode, ++parts;
+        const bool before = random.Chance(600), contact = random.Chance(500), note = random.Chance(600),
+                   breaks = random.Chance(400), mark = random.Chance(300);
+        parts += before + contact + note + breaks + mark;
+        if (parts < 2)
+            return kNotApplicable;
+        text = breaks ? first + noise.Break() + second : first + (random.Chance(500) ? ", " : " ") + second;
+        if (before)
+            text = noise.Addressee() + (breaks ? noise.Break() : gap()) + text;
+        if (contact)
+            text += (breaks ? noise.Break() : random.Chance(500) ? std::string(" ") : ", ") + noise.Contact();
+        if (note)
+            text += (breaks ? noise.Break() : random.Chance(500) ? std::string(" ") : ", ") + noise.Note();
+        if (mark)
+            text += noise.TrailingMark();
+        break;
+    }
+    default: {  // as the REST validation joins addressLine and localityLine
+        static const char* const kWords[] = {"C/O", "c/o", "ATTN", "Attn", "ATTN:", "C/-", "attn"};
+        text = std::string(kWords[random.Below(7)]) + " " + noise.Person() + " " + first + "\t" + second;
+        break;
+    }
+    }
+    if (kind != kFirstLetter && kind != kCompassLetter && clash(kFull, a.postcode))
+        return kAmbiguous;
+    if (noFlatType && clash(kNoFlatType, a.postcode))
+        return kAmbiguous;
+    if (random.Chance(200))
+        text = Lowered(text);
+    out.text = text;
+    out.dpid = a.dpid;
+    out.kind = kind;
+    return kMade;
+}
+
+// perKind lines of each kind made with the noise generator's words, from
+// addresses spread over the release (their own order, apart from the
+// earlier kinds'); the N/S/E/W lines from the addresses whose locality has
+// such a word.
+std::vector<Case> MakeNoiseCases(const Release& release, size_t perKind, uint64_t seed, const std::string& words,
+                                 size_t left[kKinds]) {
+    std::vector<Case> cases;
+    TypedLineNoise noise(NoiseCountry::Au, seed);
+    if (!words.empty())
+        noise.UseWords(words);
+    std::vector<uint32_t> all(release.addresses.size()), compass;
+    for (uint32_t i = 0; i < all.size(); ++i) {
+        all[i] = i;
+        if (CompassLetters(release.addresses[i].locality) != release.addresses[i].locality)
+            compass.push_back(i);
+    }
+    Rng& random = noise.Random();
+    for (int k = kOldKinds; k < kKinds; ++k) {
+        const Kind kind = static_cast<Kind>(k);
+        const std::vector<uint32_t>& from = kind == kCompassLetter ? compass : all;
+        for (size_t made = 0, tries = 0; made < perKind && !from.empty() && tries < perKind * 40; ++tries) {
+            Case c;
+            const Made m = MakeNoiseCase(release, from[static_cast<size_t>(random.Below(static_cast<long>(from.size())))],
+                                         kind, noise, c);
+            left[kind] += m == kAmbiguous;
+            if (m == kMade) {
+                cases.push_back(c);
+                ++made;
+            }
+        }
     }
     return cases;
 }
@@ -734,16 +1024,86 @@ void PrintTable(const std::vector<Case>& cases, const Figures& lenient, const Fi
             c->strictWrong += !s.empty() && s[0] != '!' && s != want;
         }
     }
-    std::printf("%-14s %7s  %14s %8s  %14s %8s\n", "kind", "lines", "lenient right", "wrong", "strict right",
-                "wrong");
+    std::printf("%-14s %7s  %14s %8s  %14s %8s  %12s\n", "kind", "lines", "lenient right", "wrong", "strict right",
+                "wrong", "lenient p99");
     for (int k = 0; k <= kKinds; ++k) {
         const Count& c = counts[k];
         if (!c.lines)
             continue;
         auto share = [&](long part) { return 100.0 * static_cast<double>(part) / static_cast<double>(c.lines); };
-        std::printf("%-14s %7ld  %13.2f%% %8ld  %13.2f%% %8ld\n", k == kKinds ? "all" : kKindNames[k], c.lines,
-                    share(c.lenientRight), c.lenientWrong, share(c.strictRight), c.strictWrong);
+        // The kind's p99 on one thread (the lenient run's first time round).
+        std::vector<double> micros;
+        for (size_t i = 0; i < cases.size() && i < lenient.micros.size(); ++i)
+            if (k == kKinds || cases[i].kind == k)
+                micros.push_back(lenient.micros[i]);
+        std::sort(micros.begin(), micros.end());
+        const double p99 = micros.empty() ? 0 : micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000;
+        std::printf("%-14s %7ld  %13.2f%% %8ld  %13.2f%% %8ld  %9.3f ms\n", k == kKinds ? "all" : kKindNames[k],
+                    c.lines, share(c.lenientRight), c.lenientWrong, share(c.strictRight), c.strictWrong, p99);
     }
+    std::fflush(stdout);
+}
+
+// The DPID of the free-text search's first candidate for each line ("" when
+// it has none, "!code" when the search failed), on one id.
+std::vector<std::string> FirstCandidates(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases,
+                                         double& seconds) {
+    std::vector<std::string> out(cases.size());
+    int id = 0;
+    if (!lib.pafBeginAddressSearch || !lib.pafGetNextAddressSearch || lib.pafOpenArfId(&id, 3, name.c_str()) != 0) {
+        std::fill(out.begin(), out.end(), "!open");
+        return out;
+    }
+    std::vector<char> buffer(8192);
+    const Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        int rc = lib.pafBeginAddressSearch(id, cases[i].text.c_str());
+        buffer[0] = 0;
+        if (rc == 0)
+            rc = lib.pafGetNextAddressSearch(id, buffer.data(), static_cast<int>(buffer.size()));
+        out[i] = rc ? "!" + std::to_string(rc) : buffer[0] ? anztest::Field(buffer.data(), 7) : "";
+    }
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    lib.pafClosePafId(id);
+    return out;
+}
+
+// A line as one line of a file: TAB shown as "|", line breaks as "~".
+std::string Shown(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = c == '\t' ? '|' : '~';
+    return text;
+}
+
+// The lines on which the lenient validation's DPID and the free-text
+// search's first candidate differ, counted by which of them is right, by
+// kind, and written to a file with both answers.
+void CompareWithSearch(const std::vector<Case>& cases, const Figures& lenient, const std::vector<std::string>& search,
+                       const std::string& path) {
+    long differ[kKinds + 1] = {}, validatorRight[kKinds + 1] = {}, searchRight[kKinds + 1] = {};
+    std::ofstream file(path);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string want = std::to_string(cases[i].dpid);
+        const std::string v = DpidOf(lenient.outputs[i]);
+        if (v == search[i])
+            continue;
+        for (int k : {static_cast<int>(cases[i].kind), static_cast<int>(kKinds)}) {
+            ++differ[k];
+            validatorRight[k] += v == want;
+            searchRight[k] += search[i] == want;
+        }
+        file << kKindNames[cases[i].kind] << "\t" << want << "\t" << Shown(cases[i].text) << "\tvalidator " << lenient.outputs[i]
+             << "\tsearch " << (search[i].empty() ? "none" : search[i]) << "\n";
+    }
+    std::printf("The lenient validator's DPID against the free-text search's first candidate (lines written to %s;\n"
+                "TAB shown as |, line breaks as ~):\n",
+                path.c_str());
+    std::printf("%-14s %9s %16s %13s %8s\n", "kind", "disagree", "validator right", "search right", "neither");
+    for (int k = 0; k <= kKinds; ++k)
+        if (differ[k] || k == kKinds)
+            std::printf("%-14s %9ld %16ld %13ld %8ld\n", k == kKinds ? "all" : kKindNames[k], differ[k],
+                        validatorRight[k], searchRight[k], differ[k] - validatorRight[k] - searchRight[k]);
     std::fflush(stdout);
 }
 
@@ -765,23 +1125,64 @@ int AddDpidIndex(const std::string& arf, int width) {
 
 int main(int argc, char** argv) {
     AnswerStandardOptions(argc, argv,
-               "Usage: %s [Points] [Addresses] [WorkDir] [MissesFile]\n"
+               "Usage: %s [--old-kinds] [--seed S] [--words FILE] [--disagreements FILE] [Points] [Addresses]\n"
+               "       [WorkDir] [MissesFile]\n"
                "How many typed address lines the address grammar and the validator bring to their\n"
                "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"
                "postcode, no or a wrong street type, words spelt the other way, words around the\n"
-               "address), in lenient and strict mode, with the wrong DPIDs; and lenient and strict\n"
-               "validations per second with p50/p99 on one thread and on every processor (each id's\n"
-               "first call, which loads the grammars, untimed and shown apart), beside\n"
-               "pafDpidToAddressId of the same points and a compute loop's scaling over the\n"
-               "processors. Points: the size of the generated release\n"
-               "(1000000); Addresses: lines validated (20000); WorkDir: where the release is built\n"
-               "once (validate_bench_<Points> in the current folder); MissesFile: the lines that\n"
-               "missed, with what came back.\n");
-    const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
-    const size_t count = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", argv[2])) : 20000;
-    const std::string work =
-        argc > 3 ? argv[3] : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
-    const std::string missesFile = argc > 4 ? argv[4] : "";
+               "address; then, with words made at random: notes after the address, names and\n"
+               "departments before it, phone numbers and e-mail and web addresses, glued premises\n"
+               "and postcodes, parts on separate lines with marks, no postcode with the locality's\n"
+               "first letter changed or N/S/E/W for its compass word, several of these in one line,\n"
+               "and care-of and attention words before the street as the REST validation joins its\n"
+               "two lines), in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
+               "lenient and strict validations per second with p50/p99 on one thread and on every\n"
+               "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
+               "beside pafDpidToAddressId of the same points and a compute loop's scaling over the\n"
+               "processors; then the lines where the lenient DPID and the free-text search's first\n"
+               "candidate differ. Points: the size of the generated release (1000000); Addresses:\n"
+               "lines of the earlier kinds (20000; as many again of the others, in equal shares);\n"
+               "WorkDir: where the release is built once (validate_bench_<Points> in the current\n"
+               "folder); MissesFile: the lines that missed, with what came back.\n"
+               "--old-kinds: only the lines of the earlier kinds, the same lines as before, so that\n"
+               "speed compares with earlier runs; --seed: the seed of the random words (1); --words:\n"
+               "a text whose words make the notes instead of the bench's own; --disagreements: the\n"
+               "file of the lines where validator and search differ (WorkDir/disagreements.txt).\n",
+               {"--old-kinds", "--seed", "--words", "--disagreements"});
+    bool oldKinds = false;
+    uint64_t seed = 1;
+    std::string wordsFile, disagreementsFile;
+    std::vector<const char*> rest;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--old-kinds") == 0)
+            oldKinds = true;
+        else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
+            seed = static_cast<uint64_t>(WholeNumberArgument(argv[0], "--seed", argv[++i], 0));
+        else if (std::strcmp(argv[i], "--words") == 0 && i + 1 < argc)
+            wordsFile = argv[++i];
+        else if (std::strcmp(argv[i], "--disagreements") == 0 && i + 1 < argc)
+            disagreementsFile = argv[++i];
+        else
+            rest.push_back(argv[i]);
+    }
+    const long points = rest.size() > 0 ? WholeNumberArgument(argv[0], "Points", rest[0]) : 1000000;
+    const size_t count =
+        rest.size() > 1 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", rest[1])) : 20000;
+    const std::string work = rest.size() > 2
+                                 ? rest[2]
+                                 : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
+    const std::string missesFile = rest.size() > 3 ? rest[3] : "";
+    if (disagreementsFile.empty())
+        disagreementsFile = work + "/disagreements.txt";
+    std::string words;
+    if (!wordsFile.empty()) {
+        std::ifstream in(wordsFile);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", wordsFile.c_str());
+            return 1;
+        }
+        words.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     try {
         std::printf("Release of %ld points in %s (built once)...\n", points, work.c_str());
         std::fflush(stdout);
@@ -804,11 +1205,17 @@ int main(int argc, char** argv) {
         // The plug-in's grammars with the tables of this release.
         anztest::InstallAnzGrammars(work, set.arf);
         size_t left[kKinds] = {};
-        const std::vector<Case> cases = MakeCases(release, count, left);
-        std::printf("%zu lines, %zu of each kind; left out as naming more than one point:", cases.size(),
-                    cases.size() / kKinds);
-        for (int k = 0; k < kKinds; ++k)
-            std::printf(" %s %zu%s", kKindNames[k], left[k], k + 1 < kKinds ? "," : "\n");
+        std::vector<Case> cases = MakeCases(release, count, left);
+        const size_t oldLines = cases.size();
+        if (!oldKinds) {
+            const std::vector<Case> more = MakeNoiseCases(release, count / kOldKinds, seed, words, left);
+            cases.insert(cases.end(), more.begin(), more.end());
+        }
+        const int kinds = oldKinds ? kOldKinds : kKinds;
+        std::printf("%zu lines, %zu of each earlier kind%s; left out as naming more than one point:", cases.size(),
+                    oldLines / kOldKinds, oldKinds ? "" : " and about as many of each other kind");
+        for (int k = 0; k < kinds; ++k)
+            std::printf(" %s %zu%s", kKindNames[k], left[k], k + 1 < kinds ? "," : "\n");
         PafLibWrapper lib;
         if (lib.Load(error) != 0) {
             std::fprintf(stderr, "cannot load libwendle: %s\n", error);
@@ -832,12 +1239,17 @@ int main(int argc, char** argv) {
                     "%.1f x one thread\n",
                     cores, scaling, 0.7 * cores, MachineScaling(cores));
         PrintTable(cases, lenient, strict);
+        double searchSeconds = 0;
+        const std::vector<std::string> search = FirstCandidates(lib, name, cases, searchSeconds);
+        std::printf("Free-text search of the same lines on one thread: %.0f /s\n",
+                    static_cast<double>(cases.size()) / std::max(searchSeconds, 1e-9));
+        CompareWithSearch(cases, lenient, search, disagreementsFile);
         if (!missesFile.empty()) {
             std::ofstream misses(missesFile);
             for (size_t i = 0; i < cases.size(); ++i) {
                 const std::string want = std::to_string(cases[i].dpid);
                 if (DpidOf(lenient.outputs[i]) != want || DpidOf(strict.outputs[i]) != want)
-                    misses << kKindNames[cases[i].kind] << "\t" << want << "\t" << cases[i].text << "\tlenient "
+                    misses << kKindNames[cases[i].kind] << "\t" << want << "\t" << Shown(cases[i].text) << "\tlenient "
                            << lenient.outputs[i] << "\tstrict " << strict.outputs[i] << "\n";
             }
         }
