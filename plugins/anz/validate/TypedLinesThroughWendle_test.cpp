@@ -393,11 +393,9 @@ const anztest::BuiltSet& TypedKindsSet() {
 // web addresses, glued premises and postcodes, parts on separate lines,
 // marks, no postcode with a misspelt first letter or a compass letter, and
 // the REST validation's join of its two lines. Each row records what
-// lenient (flags 2) and strict (flags 0) mode give today: R the row's DPID,
-// - none, W another DPID. Rows not R in lenient mode, or W in either, wait
-// for the reading that finds an address by its own parts: when it lands,
-// their outcome changes and the row is to be set to what it then gives
-// (never W).
+// lenient (flags 2) and strict (flags 0) mode give: R the row's DPID, -
+// none (strict mode refuses a first letter misspelt), W another DPID
+// (never).
 TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     const anztest::BuiltSet& set = TypedKindsSet();
     Installed installed(set.arf);
@@ -412,51 +410,51 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         // As the release writes it.
         {"7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         // Notes after the address.
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 RING BELL TWICE", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 RING BELL TWICE", "85000005", "RR"},
         {"7 MERRIGAL ST, TALLAROOK VIC 3659, BEHIND THE GREEN SHED", "85000005", "RR"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 DO NOT BEND", "85000005", "--"},
-        {"7 Merrigal St Tallarook VIC 3659 if not home leave with no 9", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 KINDLY KNOCK LOUDLY", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 AU", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 2ND GATE ON LEFT", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 DO NOT BEND", "85000005", "RR"},
+        {"7 Merrigal St Tallarook VIC 3659 if not home leave with no 9", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 KINDLY KNOCK LOUDLY", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 AU", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 2ND GATE ON LEFT", "85000005", "RR"},
         // Names, companies, departments before it.
-        {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "--"},
+        {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         {"SHIPPING DEPT 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         {"MRS D OKONKWO, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
         // Contact details.
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "RR"},
         {"www.example.net.au 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         // Glued forms.
-        {"U3/45 MERRIGAL ST TALLAROOK VIC 3659", "85000002", "--"},
-        {"U301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"UNIT301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"#301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "WW"},
-        {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "--"},
-        {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "--"},
-        {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "--"},
-        {"31 CURRAWONG GR PARRAWEENA NSW2390", "85000009", "--"},
+        {"U3/45 MERRIGAL ST TALLAROOK VIC 3659", "85000002", "RR"},
+        {"U301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"UNIT301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"#301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "RR"},
+        {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "RR"},
+        {"31 CURRAWONG GR PARRAWEENA NSW2390", "85000009", "RR"},
         // Layout.
         {"7 MERRIGAL ST\nTALLAROOK VIC 3659", "85000005", "RR"},
-        {"7 MERRIGAL ST\r\nTALLAROOK\r\nVIC 3659\r\n", "85000005", "--"},
+        {"7 MERRIGAL ST\r\nTALLAROOK\r\nVIC 3659\r\n", "85000005", "RR"},
         {"7\tMERRIGAL   ST ,  TALLAROOK  VIC   3659", "85000005", "RR"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 -", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659!", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 -", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659!", "85000005", "RR"},
         // No postcode: the first letter misspelt, a compass letter.
         {"31 CURRAWONG GR BARRAWEENA NSW", "85000009", "R-"},
-        {"9 YARRAN LANE BIRREGURRA W VIC", "85000010", "--"},
-        {"14 BELLBIRD RD N WYNDHAM NSW", "85000007", "--"},
+        {"9 YARRAN LANE BIRREGURRA W VIC", "85000010", "RR"},
+        {"14 BELLBIRD RD N WYNDHAM NSW", "85000007", "RR"},
         // Several in one line.
-        {"ATTN ACCOUNTS, U3/45 MERRIGAL ST\nTALLAROOK VIC3659 MOB 0412 345 678!", "85000002", "--"},
-        {"C/O J NGUYEN LOT12 MERRIGAL ST TALLAROOK VIC 3659 LEAVE BESIDE TANK", "85000004", "--"},
+        {"ATTN ACCOUNTS, U3/45 MERRIGAL ST\nTALLAROOK VIC3659 MOB 0412 345 678!", "85000002", "RR"},
+        {"C/O J NGUYEN LOT12 MERRIGAL ST TALLAROOK VIC 3659 LEAVE BESIDE TANK", "85000004", "RR"},
         // The REST validation's join of addressLine and localityLine.
-        {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "--"},
-        {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "--"},
+        {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "RR"},
+        {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "RR"},
     };
     std::vector<std::string> waiting;
     for (const Row& row : rows) {
