@@ -5,6 +5,7 @@
 
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/testlib/TypedLines.h"
+#include "plugins/anz/validate/TypedAddress.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -481,5 +482,38 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     }
     for (const std::string& w : waiting)
         std::printf("  waits for the reading: %s\n", w.c_str());
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A typed text of 600 to 4,000 characters gives an answer, not a code: the
+// address at its start is found; one buried after 4,000 characters of notes
+// is past what is read, and the answer is that no point was found.
+TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
+    const anztest::BuiltSet& set = TypedKindsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const std::string address = "7 MERRIGAL ST TALLAROOK VIC 3659";
+    for (const size_t length : {600u, 1000u, 4000u}) {
+        std::string after = address, before;
+        for (int i = 0; after.size() < length; ++i)
+            after += i % 3 ? " RING 2 BELLS" : ", LEAVE AT 3000 BACK DOOR";
+        while (before.size() + address.size() + 1 < length)
+            before += "NOTE 12 ST ";
+        before += address;
+        for (const std::string* text : {&after, &before})
+            for (const int flags : {2, 0}) {
+                char out[4096] = "";
+                char error[256] = "";
+                ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, text->c_str(), out, sizeof out, flags, error))
+                    << length << " " << flags << ": " << error;
+                const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
+                ASSERT_GT(fields.size(), 33u);
+                if (text == &after)
+                    EXPECT_EQ("85000005", fields[7]) << length << " " << flags;
+                else if (length > kTypedAddressBytes)
+                    EXPECT_EQ("", fields[7]) << length << " " << flags;
+            }
+    }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
