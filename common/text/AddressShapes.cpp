@@ -75,8 +75,11 @@ std::vector<Group> DigitGroups(std::string_view text, size_t at) {
         groups.push_back(g);
         // What joins the next group: one blank, hyphen or dot; nothing
         // after a bracket.
+        // Once groups are joined by hyphens or dots, a blank ends the
+        // number (04-2482-8929 8: the 8 is a house number).
+        const bool joined = groups.size() >= 2 && (groups.back().separator == '-' || groups.back().separator == '.');
         if (p < text.size() && (text[p] == ' ' || text[p] == '-' || text[p] == '.') && p + 1 < text.size() &&
-            (IsDigit(text[p + 1]) || text[p + 1] == '(')) {
+            (IsDigit(text[p + 1]) || text[p + 1] == '(') && !(joined && text[p] == ' ')) {
             separator = text[p];
             pos = p + 1;
         } else if (g.bracketed && p < text.size() && IsDigit(text[p])) {
@@ -218,19 +221,20 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
     const size_t n = groups.size();
     if (n == 0)
         return 0;
+    // Groups [0, to) when they make the number; a short last group that the
+    // number does without is a house number after it (09 555 1234 8).
+    auto upTo = [&](size_t to, bool byLength) -> size_t {
+        while (to >= 2 && groups[to - 1].digits <= 3 && groups[to - 1].separator == ' ' &&
+               Fits(text, at, groups, 0, to - 1, plus, byLength))
+            --to;
+        return groups[to - 1].end - at;
+    };
     // By its shape first, then (marked) by its length alone.
     for (const bool byLength : {false, true}) {
         if (byLength && !marked)
             break;
-        if (Fits(text, at, groups, 0, n, plus, byLength)) {
-            // A last group of one or two digits after a blank, where the
-            // number is whole without it, is the house number that follows
-            // (09 555 1234 12 SMITH ST).
-            if (n >= 2 && groups[n - 1].digits <= 2 && groups[n - 1].separator == ' ' &&
-                Fits(text, at, groups, 0, n - 1, plus, byLength))
-                return groups[n - 2].end - at;
-            return groups[n - 1].end - at;
-        }
+        if (Fits(text, at, groups, 0, n, plus, byLength))
+            return upTo(n, byLength);
         // The number begins at the second group: a postcode before it stays.
         if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits == 4) {
             const size_t second = groups[0].end + 1;
@@ -240,7 +244,7 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
         // The number is its first groups: a house number after it stays.
         for (size_t to = n - 1; to >= 1; --to)
             if (Fits(text, at, groups, 0, to, plus, byLength))
-                return groups[to - 1].end - at;
+                return upTo(to, byLength);
     }
     return 0;
 }

@@ -61,6 +61,10 @@ TEST(AddressShapes, PhoneNumbersByTheirShape) {
         {"(06) 100 3876 69 WILLIS CL", "69 WILLIS CL"},
         {"MOB +64 9 345 6950 41 LAMBTON ST", "41 LAMBTON ST"},
         {"027 024 2064 244 ST ANDREWS TCE", "244 ST ANDREWS TCE"},
+        {"PH 04-2482-8929 8 QUARRY SQ", "8 QUARRY SQ"},
+        {"09 555 1234 8 QUARRY SQ", "8 QUARRY SQ"},
+        {"PH: 0484994680 3 SMITH CIR", "3 SMITH CIR"},
+        {"TEL (08) 9265 9375 34-38 WHARF PDE", "34-38 WHARF PDE"},
         // Numbers of addresses are no phone numbers.
         {"U 3 45 SMITH ST BOX HILL VIC 3128", "U 3 45 SMITH ST BOX HILL VIC 3128"},
         {"12-14 SMITH ST BOX HILL VIC 3128", "12-14 SMITH ST BOX HILL VIC 3128"},

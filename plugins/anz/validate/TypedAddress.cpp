@@ -2,6 +2,10 @@
 
 #include "common/text/AddressShapes.h"
 #include "plugins/anz/records/CodeRecs.h"
+#include "plugins/anz/records/PafRec.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <vector>
 
@@ -181,4 +185,119 @@ std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes)
         out.resize(cut == std::string::npos ? kTypedAddressBytes : cut);
     }
     return out;
+}
+
+namespace {
+
+// The words of a text in upper case: runs of letters and digits.
+std::vector<std::string> UpperWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : text) {
+        if (IsDigit(c) || IsLetter(c) || static_cast<unsigned char>(c) >= 0x80) {
+            w += Upper(c);
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    if (!w.empty())
+        words.push_back(w);
+    return words;
+}
+
+// Edit distance of two short words, stopping once it passes most.
+size_t Distance(const std::string& a, const std::string& b, size_t most) {
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > most)
+        return most + 1;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// Each word of a name (of three letters or more) is a typed word, with a
+// letter wrong (two in a word of eight or more).
+bool NameFits(const std::vector<std::string>& typed, std::string_view name) {
+    for (const std::string& w : UpperWords(name)) {
+        if (w.size() < 3)
+            continue;
+        const size_t most = w.size() >= 8 ? 2 : 1;
+        bool found = false;
+        for (const std::string& t : typed)
+            if (Distance(w, t, most) <= most) {
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CandidateFitsTyped(const PafRec& candidate, std::string_view typed) {
+    const PointRec& p = candidate.Point;
+    const std::vector<std::string> words = UpperWords(typed);
+    if (!candidate.Group.StreetName[0] || candidate.Group.PostalType[0])
+        return false;
+    if (p.StreetNumber1) {
+        std::string number = std::to_string(p.StreetNumber1);
+        for (const char* c = p.StreetNumberSuffix1; *c; ++c)
+            number += Upper(*c);
+        if (!HasWord(words, number))
+            return false;
+    } else if (!p.LotNumber[0] || !HasWord(words, UpperWords(p.LotNumber).empty() ? "" : UpperWords(p.LotNumber)[0])) {
+        return false;
+    }
+    for (const char* part : {static_cast<const char*>(p.FlatNumber), static_cast<const char*>(p.LevelNumber)})
+        for (const std::string& w : UpperWords(part))
+            if (!HasWord(words, w))
+                return false;
+    if (!NameFits(words, candidate.Group.StreetName))
+        return false;
+    char postcode[8];
+    std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(candidate.Locality.Postcode));
+    return HasWord(words, postcode) || NameFits(words, candidate.Locality.LocalityName);
+}
+
+std::string CandidateLine(const PafRec& candidate) {
+    const PointRec& p = candidate.Point;
+    std::string line;
+    auto add = [&line](const std::string& part) {
+        if (!part.empty())
+            line += (line.empty() ? "" : " ") + part;
+    };
+    if (p.FlatType[0] || p.FlatNumber[0])
+        add(std::string(p.FlatType[0] ? p.FlatType : "U") + " " + p.FlatNumber);
+    if (p.Level[0])
+        add(std::string(p.Level) + (p.LevelNumber[0] ? std::string(" ") + p.LevelNumber : std::string()));
+    if (p.LotNumber[0])
+        add(std::string("LOT ") + p.LotNumber);
+    if (p.StreetNumber1) {
+        std::string number = std::to_string(p.StreetNumber1) + p.StreetNumberSuffix1;
+        if (p.StreetNumber2)
+            number += "-" + std::to_string(p.StreetNumber2) + p.StreetNumberSuffix2;
+        add(number);
+    }
+    add(candidate.Group.StreetName);
+    add(candidate.Group.StreetType);
+    add(candidate.Group.StreetSuffix);
+    char postcode[8];
+    std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(candidate.Locality.Postcode));
+    return line + "\t" + candidate.Locality.LocalityName + " " + candidate.Locality.State + " " + postcode;
 }

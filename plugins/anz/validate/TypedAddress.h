@@ -30,3 +30,16 @@ constexpr size_t kTypedAddressBytes = 600;
 // - a slash between numbers with blanks around it closed up (301 / 13);
 // - at most kTypedAddressBytes bytes.
 std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes);
+
+class PafRec;
+
+// Whether a candidate street address (of the free-text search) is borne out
+// by the typed text: its house or lot number, its flat and level numbers
+// are words of the text, each word of its street name is one there with at
+// most a letter wrong (two in a long word), and so is each word of its
+// locality unless the text holds its postcode.
+bool CandidateFitsTyped(const PafRec& candidate, std::string_view typed);
+
+// The candidate's address as a line to validate: premises, house, street,
+// then TAB and locality, state and postcode.
+std::string CandidateLine(const PafRec& candidate);

@@ -4,9 +4,11 @@
 #include "plugins/anz/validate/TypedAddress.h"
 
 #include "plugins/anz/records/CodeRecs.h"
+#include "plugins/anz/records/PafRec.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -77,4 +79,36 @@ TEST(TypedAddress, LongTextCutBetweenWords) {
     EXPECT_GT(read.size(), kTypedAddressBytes - 8);
     EXPECT_EQ(0u, read.rfind("12 SMITH ST BOX HILL VIC 3128 PLEASE", 0));
     EXPECT_EQ("PLEASE", read.substr(read.size() - 6));
+}
+
+// A candidate of the free-text search stands only where the typed text
+// bears out its numbers and names.
+TEST(TypedAddress, CandidateBorneOutByTheText) {
+    PafRec c;
+    c.Point.StreetNumber1 = 13;
+    std::strcpy(c.Point.FlatType, "U");
+    std::strcpy(c.Point.FlatNumber, "301");
+    std::strcpy(c.Group.StreetName, "ABBOTT");
+    std::strcpy(c.Group.StreetType, "ST");
+    std::strcpy(c.Locality.LocalityName, "PARRAMATTA");
+    std::strcpy(c.Locality.State, "NSW");
+    c.Locality.Postcode = 2150;
+    EXPECT_EQ("U 301 13 ABBOTT ST\tPARRAMATTA NSW 2150", CandidateLine(c));
+    const struct {
+        const char* typed;
+        bool fits;
+    } cases[] = {
+        {"U 301 13 ABBOTT ST BARRAMATTA NSW", true},     // a letter of the locality wrong
+        {"301/13 ABBOT STREET, 2150", true},            // the postcode in place of the locality
+        {"u 301 13 abbott st parramatta", true},
+        {"U 301 31 ABBOTT ST PARRAMATTA NSW 2150", false},  // another house
+        {"13 ABBOTT ST PARRAMATTA NSW 2150", false},        // no flat
+        {"U 301 13 RABBIT ST PARRAMATTA NSW 2150", false},  // another street
+        {"U 301 13 ABBOTT ST GRANVILLE NSW 2142", false},   // another place
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(t.fits, CandidateFitsTyped(c, t.typed)) << t.typed;
+    // A postal delivery is no candidate.
+    std::strcpy(c.Group.PostalType, "PO BOX");
+    EXPECT_FALSE(CandidateFitsTyped(c, "U 301 13 ABBOTT ST PARRAMATTA NSW 2150"));
 }
