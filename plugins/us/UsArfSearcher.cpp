@@ -235,39 +235,48 @@ int UsArfSearcher::Standardise(const std::string& text, char* output, int size, 
     return 0;
 }
 
-std::string UsArfSearcher::CandidateCity(const std::string& record, char delimiter) {
+std::string UsArfSearcher::CandidateCity(const std::string& record, char delimiter, const std::string& typed) {
     const std::vector<std::string> f = SplitNoTrim(record, delimiter);
     if (f.size() < 42 || (f[38] != "A" && f[38] != "B") || f[0].empty() || f[2].empty() || f[3].empty())
         return "";
-    // The words read as street and city; a city of several words may have
-    // lent its first ones to the street (BAN FRANCISCO).
+    // The words of the line, to find the city typed in.
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i <= typed.size(); ++i) {
+        const char c = i < typed.size() ? typed[i] : ' ';
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    auto typedIn = [&words](const std::string& city) {
+        const size_t n = SplitNoTrimNoEmpties(city, ' ').size();
+        for (size_t at = 0; n && at + n <= words.size(); ++at) {
+            std::string run = words[at];
+            for (size_t k = 1; k < n; ++k) run += " " + words[at + k];
+            if (OneLetterApart(run, city)) return true;
+        }
+        return false;
+    };
+    // The street in the state (and ZIP code), without the words read as the
+    // city; then without one or two more words of the name, where a city of
+    // several words lent its first ones to it (BAN FRANCISCO).
     const std::vector<std::string> name = SplitNoTrimNoEmpties(f[3], ' ');
-    std::vector<std::string> typed = name;
-    for (const std::string& w : SplitNoTrimNoEmpties(f[2], ' ')) typed.push_back(w);
     const std::string place = f[1].empty() ? f[0] : f[0] + " " + f[1];
     std::string candidate;
-    // The street in the state, without the words of the city, then without
-    // one or two more words of the name.
     for (size_t drop = 0; drop <= 2 && drop < name.size(); ++drop) {
         std::string street = f[8];
         for (size_t i = 0; i + drop < name.size(); ++i) street += " " + name[i];
-        for (size_t i : {4u, 5u})
-            if (!f[i].empty()) street += " " + f[i];
+        if (drop == 0)
+            for (size_t i : {4u, 5u})
+                if (!f[i].empty()) street += " " + f[i];
         if (oCandidates.DoHint("", (street + ", " + place).c_str()) != 0) return "";
         std::string city;
-        for (int n = 0; n < 5 && oCandidates.DoNextHint(candidate) == 0 && !candidate.empty(); ++n) {
-            const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
-            if (c.size() <= 2 || c[2].empty()) continue;
-            const size_t words = SplitNoTrimNoEmpties(c[2], ' ').size();
-            if (words > typed.size()) continue;
-            std::string tail;
-            for (size_t i = typed.size() - words; i < typed.size(); ++i) tail += (tail.empty() ? "" : " ") + typed[i];
-            if (OneLetterApart(c[2], tail)) {
-                city = c[2];
-                break;
-            }
-        }
         while (oCandidates.DoNextHint(candidate) == 0 && !candidate.empty()) {
+            const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
+            if (city.empty() && c.size() > 2 && !c[2].empty() && typedIn(c[2])) city = c[2];
         }
         if (!city.empty()) return city;
     }
@@ -294,7 +303,7 @@ int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size
     // that differs from the one typed): where the city typed names none of
     // the set, the free-text search may name it.
     if (flags & 2) {
-        const std::string city = CandidateCity(output, delimiter);
+        const std::string city = CandidateCity(output, delimiter, address);
         if (!city.empty()) {
             std::vector<char> second(static_cast<size_t>(size));
             if (Standardise(head + "Near=" + city + ";" + address, second.data(), size, errorText) == 0) {

@@ -76,9 +76,9 @@ class UsArfSearcher : public IArfSearcher {
     // Gives the next hint result, or the one a too small buffer left.
     int NextHint(char* output, int size);
     // The city of the set that the free-text search names for the street of
-    // a line whose city the first reading found nowhere, when it is one
-    // letter from the city typed; "" for none.
-    std::string CandidateCity(const std::string& record, char delimiter);
+    // a line whose city the first reading found nowhere, when words of the
+    // typed line are one letter from it; "" for none.
+    std::string CandidateCity(const std::string& record, char delimiter, const std::string& typed);
     // The grammar's record of the line, with its prefixes, into output.
     int Standardise(const std::string& text, char* output, int size, char* errorText);
 };
