@@ -525,10 +525,10 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     if (validateClient.GetOutputDelimiter(&delimiter) != 0 || !delimiter)
         return 0;
     // No point found (nothing, a locality or a street, or the reading
-    // refused): a second reading in lenient validation. An ambiguous line
-    // (ErrorFlag S), a DPID withheld or filtered and strict mode's refusals
-    // stand.
-    if ((flags & 2) && !inSecondReading && db.GetPafVersion().databaseKind != DatabaseGnaf) {
+    // refused): a second reading in lenient Australian validation. An
+    // ambiguous line (ErrorFlag S), a DPID withheld or filtered and strict
+    // mode's refusals stand.
+    if (!gbNz && (flags & 2) && !inSecondReading && db.GetPafVersion().databaseKind != DatabaseGnaf) {
         const std::string first(output);
         const size_t dpidAt = AfterDelimiter(first, delimiter, 7), flagAt = AfterDelimiter(first, delimiter, 33);
         if (dpidAt != std::string::npos && flagAt != std::string::npos && first[dpidAt] == delimiter &&
@@ -570,7 +570,7 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
 
 bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText) {
     if (!readingSearch)
-        readingSearch = std::make_unique<AnzSearch>(db, options, listObject, engineClient, gbNz != 0);
+        readingSearch = std::make_unique<AnzSearch>(db, options, listObject, engineClient, false);
     std::string line = typed;
     std::replace(line.begin(), line.end(), '\t', ' ');
     std::string error;
