@@ -209,3 +209,40 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// The anchors of the reading where other words look like them: a state and
+// a five-digit number in a note after the ZIP code, a note ending in a state
+// code without a ZIP code, a unit before the house number, a route with a
+// comma before its box, and a city with its first letter wrong that only
+// the free-text search names (lenient: its AmendFlag says so; strict mode
+// refuses a corrected city).
+TEST(UsAddressGrammar, AnchorsAmongWordsThatLookLikeThem) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    const std::string kApt5 = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005";
+    const std::string kRoute = "IL|62521|DECATUR|RR 2|||15||||||9615";
+    struct Case {
+        const char* line;
+        std::string lenient, strict;  // the address, or "-"
+    };
+    const Case cases[] = {
+        {"150 N MAIN ST SPRINGFIELD IL 62701 GATE OR 76922 BLUE", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 CALL ME 11222", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL LEAVE IN BOX OR", kMain, kMain},
+        {"150 N MAIN ST, SPRINGFIELD, IL, KNOCK TWICE IN ME", kMain, kMain},
+        {"APT 5 500 W WASHINGTON ST SPRINGFIELD IL 62701", kApt5, kApt5},
+        {"# 5, 500 W WASHINGTON ST, SPRINGFIELD IL 62701", kApt5, kApt5},
+        {"RR 2, BOX 15, DECATUR, IL 62521", kRoute, kRoute},
+        {"150 N MAIN ST, XPRINGFIELD, IL", kMain, "-"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lenient, Validate(id, c.line, true).address) << c.line << " (lenient)";
+        EXPECT_EQ(c.strict, Validate(id, c.line, false).address) << c.line << " (strict)";
+    }
+    const Answer near = Validate(id, "150 N MAIN ST, XPRINGFIELD, IL", true);
+    EXPECT_EQ("4", near.flag);
+    EXPECT_NE(std::string::npos, near.letters.find('b')) << near.letters;
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
