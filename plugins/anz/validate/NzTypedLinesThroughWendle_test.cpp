@@ -198,3 +198,39 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// The anchors of the reading where other words look like them: a number of
+// four digits ending a note where no postcode is typed, lone letters of a
+// name that are flat or level words, the rural delivery number however it
+// is written, a flat written after the street or with # or blanks, and a
+// suburb with its first letter wrong.
+TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
+    const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
+    const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const rows[][2] = {
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON GATE CODE 4821", kIslandBay},
+        {"62 DOMINION WAY, ISLAND BAY, WELLINGTON, PARCEL 7 OF 9 BOX 2211", kIslandBay},
+        {"F & L TRADING LTD 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay},
+        {"P L NGATA, 62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay},
+        {"413 OLD NORTH HWY R.D. 4 WARKWORTH 0984", kWarkworth},
+        {"413 OLD NORTH HWY, RD4, WARKWORTH 0984", kWarkworth},
+        {"413 OLD NORTH HWY RURAL DELIVERY 4 WARKWORTH", kWarkworth},
+        {"21 / 107 MACKAY AVENUE, HENDERSON, AUCKLAND 0612", kFlat},
+        {"107 MACKAY AVENUE FLAT 21, HENDERSON, AUCKLAND 0612", kFlat},
+        {"#21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat},
+        {"62 DOMINION WAY JSLAND BAY WELLINGTON", kIslandBay},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
