@@ -1015,6 +1015,7 @@ int main(int argc, char** argv) {
     const long points = rest.size() > 0 ? WholeNumberArgument(argv[0], "Points", rest[0].c_str()) : 100000;
     const size_t lines = rest.size() > 1 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Lines", rest[1].c_str())) : 20000;
     const std::string work = fs::absolute(rest.size() > 2 ? rest[2] : "usnz_validate_bench_" + countryName).string();
+    MakeWorkFolderOrExit(argv[0], work);
     const std::string arf = work + "/set";
     const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "grammars";
     const std::string grammars = work + "/grammars/" + (us ? "us" : "anz");
