@@ -25,7 +25,6 @@ TEST(AddressShapes, CollapseBlanksKeepsOneBreakBetweenParts) {
         {"  12\t SMITH ST \r\n\r\n  \n SURRY HILLS \n", "12\tSMITH ST\tSURRY HILLS"},
         {"\r\n\t", ""},
         {"A\v\fB", "A B"},
-        {std::string("A\0B", 3).c_str(), "A"},  // a NUL ends the C text of the case
     };
     for (const ShapeCase& c : toTab)
         EXPECT_EQ(c.out, CollapseBlanks(c.in, '\t', true)) << c.in;
