@@ -25,6 +25,7 @@ TEST(AddressShapes, CollapseBlanksKeepsOneBreakBetweenParts) {
         {"  12\t SMITH ST \r\n\r\n  \n SURRY HILLS \n", "12\tSMITH ST\tSURRY HILLS"},
         {"\r\n\t", ""},
         {"A\v\fB", "A B"},
+        {"A\0B", "A"},  // a NUL ends the C text of the case
     };
     for (const ShapeCase& c : toTab)
         EXPECT_EQ(c.out, CollapseBlanks(c.in, '\t', true)) << c.in;
