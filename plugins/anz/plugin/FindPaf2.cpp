@@ -585,6 +585,11 @@ bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, i
         return false;
     if (!CandidateFitsTyped(candidate, typed))
         return false;
+    // Another point among the next candidates that the text bears out as
+    // well (EEST: EAST and WEST): no single answer.
+    for (size_t i = 1; i < results.size() && i < 10; ++i)
+        if (results[i].rec.Point.Dpid != candidate.Point.Dpid && CandidateFitsTyped(results[i].rec, typed))
+            return false;
     std::string candidateLine = CandidateLine(candidate);
     if (options.iFormatOptions & FormatOptions::Utf8)
         candidateLine = WideToUtf8(AnsiToWide(candidateLine));

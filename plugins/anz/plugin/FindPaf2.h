@@ -73,8 +73,8 @@ private:
     // The second reading of a typed Australian address that the grammar's
     // reading left without a point (lenient validation): the free-text
     // search's first candidate, when the typed text bears it out and no
-    // other scores as well, validated in its own words. True when output
-    // then holds its answer.
+    // other candidate does or ranks with it, validated in its own words.
+    // True when output then holds its answer.
     bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);

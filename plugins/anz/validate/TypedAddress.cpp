@@ -24,8 +24,10 @@ bool Belongs(char c) {
 
 // A word of marks only, which stands for nothing at a line's ends.
 bool MarksOnly(const std::string& w) {
+    if (w == "#")
+        return false;
     for (char c : w)
-        if (c != '-' && c != '.' && c != '/' && c != '&' && c != '#' && c != '\'' && c != ',')
+        if (c != '-' && c != '.' && c != '/' && c != '&' && c != '\'' && c != ',')
             return false;
     return true;
 }
@@ -85,14 +87,23 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
 // The words of one line, glued forms split.
 std::vector<std::string> LineWords(const std::string& line, const CodeRecs& codes) {
     std::vector<std::string> words;
-    for (std::string& w : SplitOn(line, ' ')) {
+    // A comma is a word of its own: NSW2000, is NSW 2000 ,
+    std::string spaced;
+    for (char c : line)
+        spaced += c == ',' ? std::string(" , ") : std::string(1, c);
+    for (std::string& w : SplitOn(spaced, ' ')) {
         if (w.empty())
             continue;
-        // # before a number: the number.
-        while (!w.empty() && w[0] == '#')
-            w.erase(0, 1);
-        if (w.empty())
-            continue;
+        // # before a number: the number of a flat whose type is not given
+        // ("#" and the number), or of the type just before it (UNIT #3).
+        if (w[0] == '#') {
+            while (!w.empty() && w[0] == '#')
+                w.erase(0, 1);
+            if (w.empty() || !IsDigit(w[0]))
+                continue;
+            if (words.empty() || !IsPremisesType(codes, words.back()))
+                words.emplace_back("#");
+        }
         size_t letters = 0;
         while (letters < w.size() && IsLetter(w[letters]))
             ++letters;
@@ -112,16 +123,19 @@ std::vector<std::string> LineWords(const std::string& line, const CodeRecs& code
         words.push_back(std::move(w));
     }
     // A word glued to the postcode that ends the line (SYDNEY2000).
-    if (!words.empty()) {
-        const std::string& last = words.back();
+    size_t lastWord = words.size();
+    while (lastWord > 0 && MarksOnly(words[lastWord - 1]))
+        --lastWord;
+    if (lastWord > 0) {
+        std::string& last = words[lastWord - 1];
         size_t letters = 0;
         while (letters < last.size() && IsLetter(last[letters]))
             ++letters;
         if (letters >= 3 && last.size() == letters + 4 && IsDigit(last[letters]) && IsDigit(last[letters + 1]) &&
             IsDigit(last[letters + 2]) && IsDigit(last[letters + 3])) {
             std::string rest = last.substr(letters);
-            words.back().resize(letters);
-            words.push_back(std::move(rest));
+            last.resize(letters);
+            words.insert(words.begin() + static_cast<long>(lastWord), std::move(rest));
         }
     }
     // A slash between numbers closes up: 301 / 13, 301/ 13, 301 /13.

@@ -17,14 +17,17 @@ constexpr size_t kTypedAddressBytes = 600;
 
 // The typed address (lines separated by TAB, LF, CR LF or CR) as the
 // address grammar reads it:
-// - one TAB between lines, one blank between words, none at the ends;
+// - one TAB between lines, one blank between words (a comma is one), none
+//   at the ends;
 // - phone numbers, e-mail and web addresses left out (common/text/AddressShapes);
 // - marks that no address has (! ? * " = < > | and the like) gone, and so
 //   are hyphens, dots and slashes that stand alone at the start or the end
 //   of a line ("12 SMITH ST -");
 // - a flat, level or lot type of the code tables glued to its number
-//   split (U3/45, U301, UNIT301, LOT12, L5) and # before a number dropped
-//   (#301), never a word that only begins with such letters (SHOPPING);
+//   split (U3/45, U301, UNIT301, LOT12, L5), never a word that only begins
+//   with such letters (SHOPPING); # before a number is a word of its own
+//   (# 301: a flat whose type is not given), or goes after a flat type
+//   (UNIT #3);
 // - a state glued to its postcode split (NSW2000), and so is a word glued
 //   to four digits at the end of a line (SYDNEY2000);
 // - a slash between numbers with blanks around it closed up (301 / 13);

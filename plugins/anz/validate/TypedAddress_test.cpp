@@ -33,13 +33,16 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"12 SMITH ST\r\nBOX HILL  VIC\t3128", "12 SMITH ST\tBOX HILL VIC\t3128"},
         {"12 SMITH ST\rBOX HILL\n\nVIC 3128 -", "12 SMITH ST\tBOX HILL\tVIC 3128"},
         {"- 12 Smith St!!, Box Hill Vic 3128 ?", "12 Smith St , Box Hill Vic 3128"},
+        {"12 SMITH ST, BOX HILL VIC3128, 0412 345 678", "12 SMITH ST , BOX HILL VIC 3128"},
         {"\"12 SMITH ST\" * BOX HILL = VIC 3128", "12 SMITH ST BOX HILL VIC 3128"},
         // Glued types and numbers, of the code tables only.
         {"U3/45 SMITH ST", "U 3/45 SMITH ST"},
         {"u301 13 abbott st", "u 301 13 abbott st"},
         {"UNIT301 13 ABBOTT ST", "UNIT 301 13 ABBOTT ST"},
-        {"#301 13 ABBOTT ST", "301 13 ABBOTT ST"},
-        {"UNIT #3, 45 SMITH ST", "UNIT 3, 45 SMITH ST"},
+        {"#301 13 ABBOTT ST", "# 301 13 ABBOTT ST"},
+        {"#3 UG 17 ABBOTT ST", "# 3 UG 17 ABBOTT ST"},
+        {"UNIT #3, 45 SMITH ST", "UNIT 3 , 45 SMITH ST"},
+        {"SMITH # JONES", "SMITH JONES"},
         {"LOT12 SMITH RD", "LOT 12 SMITH RD"},
         {"L5 13 ABBOTT ST", "L 5 13 ABBOTT ST"},
         {"SHOP12A/3 MALL RD", "SHOP 12A/3 MALL RD"},
@@ -53,6 +56,7 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"12 SMITH ST BOX HILL NSW2000", "12 SMITH ST BOX HILL NSW 2000"},
         {"12 SMITH ST BOX HILL VIC3207 RING BELL", "12 SMITH ST BOX HILL VIC 3207 RING BELL"},
         {"12 SMITH ST SYDNEY2000", "12 SMITH ST SYDNEY 2000"},
+        {"12 SMITH ST SYDNEY2000, -", "12 SMITH ST SYDNEY 2000"},
         {"12 SMITH ST NT800", "12 SMITH ST NT 800"},
         {"12 SMITH ST ABC12345", "12 SMITH ST ABC12345"},
         // Slashes between numbers.
@@ -62,6 +66,7 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"SMITH / JONES", "SMITH / JONES"},
         // Contact details.
         {"12 SMITH ST BOX HILL VIC 3128 0412 345 678 j@x.com.au", "12 SMITH ST BOX HILL VIC 3128"},
+        {"12 SMITH ST, BOX HILL", "12 SMITH ST , BOX HILL"},
         {"", ""},
         {"\t - \r\n", ""},
     };
