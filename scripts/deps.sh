@@ -23,6 +23,7 @@ corvane_packages=(
   libproj-dev
   proj-data
   proj-bin
+  haproxy
 )
 
 corvane_install_deps() {

@@ -195,19 +195,23 @@ TEST(VarnelFiles, StaleWorkDirectoriesAreRemovedAndLiveOnesKept) {
     TestScratch scratch;
     std::string saved = gsVarnelTempDir;
     gsVarnelTempDir = scratch.Dir() + "/base/";
-    std::string stale, live;
-    int staleLock = -1, liveLock = -1;
+    std::string stale, staleAnonymous, live;
+    int staleLock = -1, anonymousLock = -1, liveLock = -1;
     ASSERT_TRUE(CreateVarnelWorkDirectory("ann", stale, &staleLock));
+    ASSERT_TRUE(CreateVarnelWorkDirectory("", staleAnonymous, &anonymousLock));
     ASSERT_TRUE(CreateVarnelWorkDirectory("", live, &liveLock));
     ASSERT_TRUE(SaveUploadedFile(stale + "Input.txt", "addresses", 9));
+    ASSERT_TRUE(SaveUploadedFile(staleAnonymous + "Input.txt", "addresses", 9));
     ASSERT_TRUE(SaveUploadedFile(live + "Input.txt", "addresses", 9));
-    close(staleLock);  // its service was killed
+    close(staleLock);  // their service was killed
+    close(anonymousLock);
     // Not work directories: other names, and a file of the pattern.
     fs::create_directories(gsVarnelTempDir + "keep_me");
     fs::create_directories(gsVarnelTempDir + "x_t0ab12c_Ab3dE");
     scratch.Write("base/y_t0ab12c1_Ab3dE9", "a file");
-    EXPECT_EQ(RemoveStaleWorkDirectories(), 1u);
+    EXPECT_EQ(RemoveStaleWorkDirectories(), 2u);
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleAnonymous));
     EXPECT_TRUE(fs::exists(live + "Input.txt"));
     for (const char* kept : {"keep_me", "x_t0ab12c_Ab3dE", "y_t0ab12c1_Ab3dE9"})
         EXPECT_TRUE(fs::exists(gsVarnelTempDir + kept)) << kept;
