@@ -236,6 +236,12 @@ int UsArfSearcher::Standardise(const std::string& text, char* output, int size, 
 }
 
 std::string UsArfSearcher::CandidateCity(const std::string& record, char delimiter, const std::string& typed) {
+    // Only a line whose city names none (FlagString A or B): looked at
+    // before the record is split.
+    const size_t flag = AfterDelimiter(record, delimiter, 38);
+    if (flag == std::string::npos || flag + 1 >= record.size() || (record[flag] != 'A' && record[flag] != 'B') ||
+        record[flag + 1] != delimiter)
+        return "";
     const std::vector<std::string> f = SplitNoTrim(record, delimiter);
     if (f.size() < 42 || (f[38] != "A" && f[38] != "B") || f[0].empty() || f[2].empty() || f[3].empty())
         return "";
