@@ -5,7 +5,9 @@
 #include "addressfile/ArfRegistry.h"
 
 #include <strings.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -102,7 +104,28 @@ int RegistryErrorToPafError(int code) {
     return code;
 }
 
+namespace {
+
+int ResolveArfPath(const char* arfName, std::string& path, std::string& country, std::string& options);
+
+}  // namespace
+
 int GetArfPath(const char* arfName, std::string& path, std::string& country, std::string& options) {
+    int rc = ResolveArfPath(arfName, path, country, options);
+    // A folder the configuration names relative to the working directory is
+    // taken as its absolute path, which the set is then known by: the address
+    // grammars open the set's folder again by that name, wherever they run.
+    if (rc == 0 && !path.empty() && path[0] != '/' && path[0] != '\\' && !(path.size() > 1 && path[1] == ':') &&
+        !StartsWithNoCase(path, "DLL:")) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    }
+    return rc;
+}
+
+namespace {
+
+int ResolveArfPath(const char* arfName, std::string& path, std::string& country, std::string& options) {
     path.clear();
     country.clear();
     options.clear();
@@ -192,6 +215,8 @@ int GetArfPath(const char* arfName, std::string& path, std::string& country, std
     }
     return 0;
 }
+
+}  // namespace
 
 int GetArfCountry(const std::string& dir, std::string& country, char* error, int errorSize) {
     country = "AU";

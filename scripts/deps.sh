@@ -11,6 +11,7 @@ corvane_packages=(
   libgmock-dev
   gdal-bin
   python3
+  curl
   libssl-dev
   openssl
   zlib1g-dev
