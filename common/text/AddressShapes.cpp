@@ -386,10 +386,20 @@ std::string WithoutContactDetails(std::string_view text) {
                 to = named + length;
         }
         if (!to) {
-            size_t length = PhoneNumberLength(text, i, false);
-            if (!length)
+            // Only a word that can begin one is read as a detail.
+            size_t end = i;
+            bool at = false, dot = false;
+            while (end < text.size() && !EndsWord(text[end])) {
+                at |= text[end] == '@';
+                dot |= text[end] == '.' || text[end] == '/';
+                ++end;
+            }
+            size_t length = 0;
+            if (IsDigit(c) || c == '+' || c == '(')
+                length = PhoneNumberLength(text, i, false);
+            if (!length && at)
                 length = EmailAddressLength(text, i);
-            if (!length)
+            if (!length && dot)
                 length = WebAddressLength(text, i);
             if (length)
                 to = i + length;
