@@ -352,8 +352,20 @@ std::string WithoutContactDetails(std::string_view text) {
             continue;
         }
         size_t from = i, to = 0;
-        // A naming word first (PH:, E-MAIL, WEB), then the detail it names.
+        // A naming word first (PH:, E-MAIL, WEB), then the detail it names;
+        // only looked at where the next word can begin a detail.
         size_t letters = LettersAt(text, i);
+        if (letters) {
+            size_t next = i + letters;
+            while (next < text.size() && (text[next] == '.' || text[next] == ':' || text[next] == '#' ||
+                                          text[next] == '-' || text[next] == ' '))
+                ++next;
+            while (next < text.size() && IsLetter(text[next]) && letters < 8)
+                ++next;  // past NO of PHONE NO, MAIL of E-MAIL
+            if (next >= text.size() || !(IsDigit(text[next]) || text[next] == '+' || text[next] == '(' ||
+                                         text.substr(next, 64).find_first_of("@./") != std::string_view::npos))
+                letters = 0;
+        }
         size_t named = i;
         bool phoneWord = false, emailWord = false, webWord = false, letterWord = false;
         if (letters) {
