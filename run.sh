@@ -76,40 +76,63 @@ tail -n 1 "$arf/tmp/FormatArf.log"
 echo "Reference files in $arf:"
 (cd "$arf" && ls -1 | grep -v ambrec.err | paste -sd ' ' | fold -s -w 100 | sed 's/^/  /')
 sed -n '1,/^ArfId=/p' "$arf/PAF.ver" | sed 's/^/  /'
+# Its geocode file (generated positions), through which the service's ArcGIS
+# interface offers the set as a locator.
+"$build/bin/rawgifgen" -s 1 --arf "$arf" "$build/latlong.txt" >/dev/null
+(cd "$arf" && "../bin/ambrec" -g Spec.ini >gif.log 2>&1)
+echo "  geocode file: $(cd "$arf" && ls LatLong.qzg)"
 
-# The AU/NZ plug-in's grammars installed with the tables of that release into
-# the build's grammar folder (a new release's tables: copy its ARF's Grammars/
-# folder there); a few of its addresses, by DPID, formatted through libwendle
-# by the plug-in's own formatter and by the two formatting grammars, and the
-# built-in lines validated as one typed line by the address grammar.
-grammars="$PWD/$build/grammars"
-rm -rf "$grammars"
-mkdir -p "$grammars/anz"
-cp grammars/anz/* "$grammars/anz/"
-cp grammars/au_address.grm grammars/au_address_tables.txt "$grammars/"
-cp "$arf"/Grammars/* "$grammars/anz/"
-# The US address grammar beside them (validation through the US plug-in
-# looks for _UsAddress.grm on the grammar path), and the tables of a New
-# Zealand sample release (rawnzgen -n 10000 -s 1, ambrec's generic build)
-# for the NZ grammars.
-cp grammars/us/* "$grammars/anz/"
+# The grammar folder, one for validation, standardising, the upload batch and
+# carrowd: the shipped grammars with the tables of that release and of a New
+# Zealand sample release (rawnzgen -n 10000 -s 1, ambrec's generic build). The
+# sample configuration names it and the set relative to the build folder, so
+# that its programs run from there (and the build folder may move).
 nz="$build/nz_arf"
 rm -rf "$nz" && mkdir -p "$nz"
 "$build/bin/rawnzgen" -n 10000 -s 1 "$nz" >/dev/null
 (cd "$nz" && "../bin/ambrec" -a Nz.ini >ambrec.log 2>&1)
-cp "$nz"/Grammars/Nz*.txt "$grammars/anz/"
-printf 'StanRt/GrammarPath=%s\n' "$grammars/anz" >"$build/corvane.cfg"
+rm -rf "$build/grammars"
+scripts/install_grammars.sh "$build/grammars" "$arf/Grammars" "$nz"/Grammars/Nz*.txt
+printf 'StanRt/GrammarPath=grammars/anz\nARF/AU/sample=paf_arf\n' >"$build/corvane.cfg"
 echo
-echo "Grammars in $grammars/anz: $(ls "$grammars/anz" | paste -sd ' ' | fold -s -w 90 | sed '2,$s/^/  /')"
+echo "Grammar folder $build/grammars/anz: $(ls "$build/grammars/anz" | paste -sd ' ' | fold -s -w 80 | sed '2,$s/^/  /')"
+
+# A few of the set's addresses, by DPID, formatted through libwendle by the
+# plug-in's own formatter and by the two formatting grammars, and the built-in
+# lines validated as one typed line by the address grammar.
 dpids=$(awk 'NR % 2500 == 1 { print substr($0, 2, 8) }' "$raw"/*POINT.DAT | head -n 4 | paste -sd ' ')
-echo "Addresses formatted and validated through libwendle (anzformat AU.\$PWD/$arf $dpids):"
+echo "Addresses formatted and validated through libwendle (cd $build && anzformat AU.sample $dpids):"
 formatted_status=0
-formatted=$(CORVANE_CONFIG_FILE="$build/corvane.cfg" "$build/bin/anzformat" "AU.$PWD/$arf" $dpids) || formatted_status=$?
+formatted=$(cd "$build" && CORVANE_CONFIG_FILE=corvane.cfg bin/anzformat AU.sample $dpids) || formatted_status=$?
 echo "$formatted" | sed 's/^/  /'
 # Each typed line must validate back to the DPID it was formatted from.
 echo "$formatted" | awk '/^DPID / { dpid = $2 } / validated / { n++; if (index($0, ": DPID " dpid ",")) same++ }
   END { printf "  %d of %d validated back to their own DPID\n", same, n }'
 [ "$formatted_status" -eq 0 ] || exit "$formatted_status"
+
+# The service on the sample set, as the README's quick start runs it: one
+# address geocoded through the ArcGIS interface, whose locator is the set.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+(cd "$build" && CORVANE_CONFIG_FILE=corvane.cfg exec bin/selvane "$port" 2>selvane.err) &
+selvane=$!
+trap 'kill "$selvane" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  grep -q "server started" "$build/selvane.err" 2>/dev/null && break
+  kill -0 "$selvane" 2>/dev/null || break
+  sleep 0.1
+done
+echo
+echo "The service on the sample set (cd $build && bin/selvane $port); an address geocoded by its locator AU.sample:"
+geocoded_status=0
+geocoded=$(curl -sS -G "http://127.0.0.1:$port/arcgis/rest/services/Locators/AU.sample/GeocodeServer/findAddressCandidates" \
+  --data-urlencode 'SingleLine=5 Castlereagh Way, MOUNT GRAVATT QLD 4122' --data-urlencode f=json) || geocoded_status=$?
+kill "$selvane" && wait "$selvane" 2>/dev/null || true
+trap - EXIT
+echo "$geocoded" | python3 -c 'import json, sys
+c = json.load(sys.stdin)["candidates"][0]
+print("  %s: x %s, y %s, score %s" % (c["address"], c["location"]["x"], c["location"]["y"], c["score"]))' ||
+  geocoded_status=1
+[ "$geocoded_status" -eq 0 ] || { cat "$build/selvane.err" >&2; echo "$geocoded" >&2; exit 1; }
 
 # Typed lines of a generated US set and of a generated New Zealand release,
 # validated through libwendle by the shipped grammars (installed in the
@@ -174,8 +197,8 @@ rm -rf "$soa"
 mkdir -p "$soa/statements"
 awk 'BEGIN { print "Id,Address,ValidFlag"; split("VALID_U VALID_U VALID_U VALID_B INVALID UNKNOWN", f, " ")
   for (i = 1; i <= 1000; i++) printf "%d,\"%d Queen Street, Auckland\",%s\n", i, i, f[i % 6 + 1] }' >"$soa/validated.csv"
-printf 'MervishDir=%s\nMervish/CustomerName=Sample Mailer Ltd\nMervish/CustomerNZP=NZP0001\nMervish/CustomerAddress1=1 Queen Street\nMervish/CustomerAddress2=Auckland 1010\nMervish/CompanyName=Corvane Sample\nARF/NzPaf=%s\n' \
-  "$PWD/$soa/statements" "$PWD/$nz" >"$soa/corvane.cfg"
+printf 'MervishDir=statements\nMervish/CustomerName=Sample Mailer Ltd\nMervish/CustomerNZP=NZP0001\nMervish/CustomerAddress1=1 Queen Street\nMervish/CustomerAddress2=Auckland 1010\nMervish/CompanyName=Corvane Sample\nARF/NzPaf=../nz_arf\n' \
+  >"$soa/corvane.cfg"
 echo
 echo "A statement of accuracy for $soa/validated.csv (mervish -d44 -q34 -n -fValidFlag):"
 (cd "$soa" && CORVANE_CONFIG_FILE=corvane.cfg "../bin/mervish" -d44 -q34 -n -fValidFlag validated.csv 2>&1 </dev/null) |

@@ -5,7 +5,9 @@
 #include "addressfile/ArfRegistry.h"
 
 #include <strings.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "addressfile/WendleErrors.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
+#include "common/files/SetCommit.h"
 #include "common/strings/NumberText.h"
 #include "common/strings/StringTemplates.h"
 
@@ -102,7 +105,28 @@ int RegistryErrorToPafError(int code) {
     return code;
 }
 
+namespace {
+
+int ResolveArfPath(const char* arfName, std::string& path, std::string& country, std::string& options);
+
+}  // namespace
+
 int GetArfPath(const char* arfName, std::string& path, std::string& country, std::string& options) {
+    int rc = ResolveArfPath(arfName, path, country, options);
+    // A folder the configuration names relative to the working directory is
+    // taken as its absolute path, which the set is then known by: the address
+    // grammars open the set's folder again by that name, wherever they run.
+    if (rc == 0 && !path.empty() && path[0] != '/' && path[0] != '\\' && !(path.size() > 1 && path[1] == ':') &&
+        !StartsWithNoCase(path, "DLL:")) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
+    }
+    return rc;
+}
+
+namespace {
+
+int ResolveArfPath(const char* arfName, std::string& path, std::string& country, std::string& options) {
     path.clear();
     country.clear();
     options.clear();
@@ -193,6 +217,8 @@ int GetArfPath(const char* arfName, std::string& path, std::string& country, std
     return 0;
 }
 
+}  // namespace
+
 int GetArfCountry(const std::string& dir, std::string& country, char* error, int errorSize) {
     country = "AU";
     std::string file = dir;
@@ -270,6 +296,9 @@ int OpenArfDb(const char* arf, int openType, ArfInfo& info, char* error, int err
         }
         binding = FindDllPlugin(baseName);
     } else {
+        // A commit that a killed build left in the folder is completed before
+        // anything of the set is read (its version file too).
+        if ((rc = FinishSetCommit(path.c_str(), error, errorSize)) != 0) return rc;
         if (country.empty()) {
             rc = GetArfCountry(path, country, error, errorSize);
             if (rc) return rc;
@@ -303,6 +332,7 @@ int OpenGlobalPafDb(int openType, ArfInfo& global, char* error, int errorSize) {
     int rc = GetArfPath("", path, country, options);
     if (rc) return rc;
     if (StartsWithNoCase(path, "DLL:")) return ERR_QZARF_DEFAULT_ARF_NOT_AU;
+    if ((rc = FinishSetCommit(path.c_str(), error, errorSize)) != 0) return rc;
     if (country.empty()) {
         rc = GetArfCountry(path, country, error, errorSize);
         if (rc) return rc;

@@ -2,6 +2,7 @@
 // the exports of libwendle over the test plug-ins.
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "addressfile/WendleTestSupport.h"
@@ -85,6 +86,25 @@ TEST_F(RegistryTest, VersionFileChoosesThePluginOfAPlainDirectory) {
     // No DatabaseName line: Australian.
     scratch.Write("none/PAF.ver", "Version=1\n");
     EXPECT_EQ(Open(scratch.Path("none")).substr(0, 13), "libnorrow.so|");
+}
+
+// A folder that the configuration names relative to the working directory
+// is known by its absolute path: the set opened by that name is the one its
+// address grammars open again by the folder's name, from wherever they run.
+TEST_F(RegistryTest, RelativeFoldersAreTakenAsAbsolute) {
+    WriteConfig(scratch, "ARF/AU/here=plain\nPafDir=nz\n");
+    LoadLib();
+    const std::string back = std::filesystem::current_path().string();
+    std::filesystem::current_path(scratch.Dir());
+    const std::string here = std::filesystem::current_path().string();  // as the system names it
+    int a = 0, b = 0, c = 0;
+    EXPECT_EQ(Lib().pafOpenArfId(&a, 0, "AU.here"), 0);
+    EXPECT_EQ(Lib().pafOpenArfId(&b, 0, (here + "/plain").c_str()), 0);
+    EXPECT_EQ(Lib().pafOpenArfId(&c, 0, ""), 0);
+    std::filesystem::current_path(back);
+    EXPECT_EQ(Describe(b), "libnorrow.so|" + here + "/plain|1|AU|count=2");
+    EXPECT_EQ(Describe(c), "libfenwa.so|" + here + "/nz|1|NZ|count=1");
+    for (int id : {a, b, c}) EXPECT_EQ(Lib().pafClosePafId(id), 0);
 }
 
 // Two ids on one directory share one database; the second open shares it in

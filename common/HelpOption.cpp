@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "unknown"
@@ -80,4 +82,15 @@ long WholeNumberArgument(const char* argument0, const char* what, const char* te
         std::fprintf(stderr, "%s: %s must be a whole number from %ld to %ld, not '%s'\n", name, what, least, most,
                      given);
     std::exit(2);
+}
+
+void MakeWorkFolderOrExit(const char* argument0, const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && !std::filesystem::is_directory(folder, ec) && !ec) ec = std::make_error_code(std::errc::not_a_directory);
+    if (!ec) return;
+    const char* name = argument0 && *argument0 ? argument0 : "program";
+    if (const char* slash = std::strrchr(name, '/')) name = slash + 1;
+    std::fprintf(stderr, "%s: cannot make the work folder '%s': %s\n", name, folder.c_str(), ec.message().c_str());
+    std::exit(1);
 }

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <initializer_list>
+#include <string>
 
 // The suite's version as the build gives it ("5.10.113").
 const char* CorvaneVersion();
@@ -48,3 +49,9 @@ void AnswerStandardOptions(int argc, char** argv, const char* usage,
 // never read as 0; a most of INT_MAX or more is not named).
 long WholeNumberArgument(const char* argument0, const char* what, const char* text, long least = 1,
                          long most = LONG_MAX);
+
+// Makes the folder a program works in, with its parents (one that is there
+// already is taken as it is); when that cannot be done the program ends with
+// "<program>: cannot make the work folder '<folder>': <reason>" on standard
+// error and status 1, rather than on an exception.
+void MakeWorkFolderOrExit(const char* argument0, const std::string& folder);

@@ -144,4 +144,63 @@ TEST(ProgramsTest, MistakenCommandLinesFail) {
     }
 }
 
+// A benchmark whose work folder cannot be made (a name too long for the file
+// system) says so and ends with status 1 before any work, where it is built.
+TEST(ProgramsTest, BenchmarksRefuseAWorkFolderTheyCannotMake) {
+    const std::string folder(300, 'w');
+    const std::string grammar = std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"ambrec_bench", {"100", folder}},        {"anzplugin_bench", {"100", folder}},
+        {"genericarf_bench", {"100", folder}},    {"gif_bench", {"100", folder}},
+        {"gnaf_bench", {"100", folder}},          {"hint_bench", {"100", "10", folder}},
+        {"hints_bench", {"100", "10", folder}},   {"intarf_bench", {"100", folder}},
+        {"polygon_bench", {"1000", folder}},      {"shapegif_bench", {"100", "10", folder}},
+        {"validate_bench", {"100", "10", folder}}, {"usnz_validate_bench", {"--country", "us", "100", "10", folder}},
+    };
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists(BinPath(c.program))) continue;
+        SCOPED_TRACE(c.program);
+        TestScratch scratch;
+        Outcome r = RunProgram(scratch, BinPath(c.program), c.args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(c.program) + ": cannot make the work folder '"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("': File name too long\n"), std::string::npos) << r.err;
+    }
+}
+
+// Programs and libraries find lib/ relative to themselves, so that a build
+// folder can be moved or copied: a copy of tormic and libmarrel runs on the
+// copied library, and every program and library of the build carries that
+// run path alone.
+TEST(ProgramsTest, ACopyOfTheBuildRunsOnItsOwnLibraries) {
+    TestScratch scratch;
+    const std::string tree = scratch.Path("copy");
+    std::filesystem::create_directories(tree + "/bin");
+    std::filesystem::create_directories(tree + "/lib");
+    std::filesystem::copy_file(BinPath("tormic"), tree + "/bin/tormic");
+    std::filesystem::copy_file(std::string(CORVANE_BINARY_DIR) + "/lib/libmarrel.so", tree + "/lib/libmarrel.so");
+    scratch.Write("in.txt", "12 SMITH ST SURRY HILLS NSW 2010\n");
+    const std::string command = "cd " + scratch.Dir() + " && LD_DEBUG=libs copy/bin/tormic " + CORVANE_SOURCE_DIR +
+                                "/grammars/au_address.grm in.txt out.txt 2>err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << TestScratch::ReadAll(scratch.Path("err.txt"));
+    const std::string loaded = TestScratch::ReadAll(scratch.Path("err.txt"));
+    EXPECT_NE(loaded.find("calling init: " + tree + "/bin/../lib/libmarrel.so"), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find(std::string(CORVANE_BINARY_DIR) + "/lib/libmarrel.so"), std::string::npos) << loaded;
+    EXPECT_NE(TestScratch::ReadAll(scratch.Path("out.txt")).find("\tSMITH\tST\t"), std::string::npos);
+
+    std::vector<std::string> files = Programs();
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVANE_BINARY_DIR) + "/lib"))
+        if (entry.path().extension() == ".so") files.push_back(entry.path().string());
+    for (const std::string& file : files) {
+        const std::string out = scratch.Path("dynamic.txt");
+        ASSERT_EQ(std::system(("readelf -d " + file + " > " + out).c_str()), 0) << file;
+        const std::string dynamic = TestScratch::ReadAll(out);
+        EXPECT_NE(dynamic.find("Library rpath: [$ORIGIN/../lib]\n"), std::string::npos) << file << "\n" << dynamic;
+        EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << file;
+    }
+}
+
 }  // namespace

@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "common/text/CharSets.h"
+#include "console/ConsoleLineIO.h"
 #include "console/PipelineBatches.h"
+#include "console/PipelineInput.h"
 #include "console/Tormic.h"
 #include "console/TormicOutput.h"
 
@@ -33,6 +36,9 @@ struct PipelineRun {
     FILE* out = nullptr;
     int progressCount = 0;
     SimplePipelineOptions options;
+    // The encoding read: the reader settles it before it hands over its first
+    // batch, and the workers and the writer read it only after taking one.
+    ConsoleEncoding encoding = ConsoleEncoding_Ansi;
     long linesRead = 0;
     long linesWritten = 0;
     std::atomic<long> linesWithNul{0};
@@ -59,27 +65,22 @@ bool InputAtHand(FILE* f) {
 #endif
 }
 
-// Reads whole lines (the line feed and a carriage return before it removed).
+// Reads whole lines into batches.
 void ReadLines(PipelineRun& run) {
-    char* raw = nullptr;
-    size_t capacity = 0;
-    ssize_t length;
     LineBatch batch;
     int toSkip = run.options.skipLines;
-    struct Free {
-        char*& p;
-        ~Free() { free(p); }
-    } release{raw};
     errno = 0;
-    while ((length = getline(&raw, &capacity, run.in)) >= 0) {
-        if (length > 0 && raw[length - 1] == '\n') --length;
-        if (length > 0 && raw[length - 1] == '\r') --length;
+    PipelineInput lines(run.in, run.options.encoding);
+    run.encoding = lines.Encoding();
+    const char* line;
+    size_t length;
+    while (lines.Next(line, length)) {
         if (toSkip > 0) {
             --toSkip;
             continue;
         }
         if (length == 0 && run.options.skipEmptyLines) continue;
-        batch.Add(raw, static_cast<size_t>(length));
+        batch.Add(line, length);
         ++run.linesRead;
         if (batch.Count() >= kBatchLines || batch.sLines.size() >= kBatchBytes || !InputAtHand(run.in)) {
             if (!run.ring.Put(batch)) return;
@@ -111,34 +112,71 @@ extern "C" void* ReaderProc(void* argument) {
     return nullptr;
 }
 
+// The text in the output's encoding, the same as the single-thread mode writes.
+void AppendEncoded(std::string& out, const std::wstring& text, ConsoleEncoding encoding) {
+    switch (encoding) {
+        case ConsoleEncoding_Ucs2Le:
+            out += UnicodeToUCS2LE(text);
+            break;
+        case ConsoleEncoding_Ucs2Be:
+            out += UnicodeToUCS2BE(text);
+            break;
+        default:
+            out += WideToUtf8(text);
+            break;
+    }
+}
+
 extern "C" void* ProcessingProc(void* argument) {
     WorkerArgument& worker = *static_cast<WorkerArgument*>(argument);
     PipelineRun& run = *worker.run;
     RunPipelinePart(run.ring, run.failed, [&] {
         LineBatch batch;
         char result[kResultSize + 1];
+        std::vector<wchar_t> wideResult(kResultSize + 1);
+        std::wstring wide;
         unsigned int slot = 0;
         long withNul = 0;
         for (bool returning = false; run.ring.Take(batch, slot, returning); returning = true) {
+            const ConsoleEncoding encoding = run.encoding;
             batch.sResults.clear();
             for (size_t n = 0; n < batch.Count(); ++n) {
                 char* line = batch.Line(n);
                 size_t length = batch.Length(n);
-                // The library reads text up to a NUL: a NUL byte is read as a
-                // blank, as -r reads it, so that the whole line is standardised.
-                if (memchr(line, '\0', length)) {
-                    ++withNul;
-                    for (char* p = line; (p = static_cast<char*>(memchr(p, '\0', line + length - p))); ++p) *p = ' ';
+                // The library reads text up to a NUL: a NUL is read as a blank,
+                // as -r reads it, so that the whole line is standardised.
+                if (encoding == ConsoleEncoding_Ansi) {
+                    // Windows-1252 goes to the library as it is.
+                    if (memchr(line, '\0', length)) {
+                        ++withNul;
+                        for (char* p = line; (p = static_cast<char*>(memchr(p, '\0', line + length - p))); ++p)
+                            *p = ' ';
+                    }
+                    int code = StanRetryingWhileBusy(
+                        [&] { return gTormi_StanLib.stanStan(worker.handle, line, result, kResultSize); });
+                    if (code) {
+                        fprintf(stderr, "%s\nError %d: %s\n", line, code, TormicErrorText(code).c_str());
+                    } else {
+                        result[kResultSize] = '\0';
+                        batch.sResults += result;
+                    }
+                    batch.sResults += '\n';
+                    continue;
                 }
-                int code = StanRetryingWhileBusy(
-                    [&] { return gTormi_StanLib.stanStan(worker.handle, line, result, kResultSize); });
+                // Other text goes as wide text, and comes back in its encoding.
+                if (PipelineWideLine(line, length, encoding, wide)) ++withNul;
+                int code = StanRetryingWhileBusy([&] {
+                    return gTormi_StanLib.stanStanW(worker.handle, wide.c_str(), wideResult.data(), kResultSize);
+                });
                 if (code) {
-                    fprintf(stderr, "%s\nError %d: %s\n", line, code, TormicErrorText(code).c_str());
+                    fprintf(stderr, "%s\nError %d: %s\n", WideToUtf8(wide).c_str(), code, TormicErrorText(code).c_str());
+                    wide.assign(L"\n");
                 } else {
-                    result[kResultSize] = '\0';
-                    batch.sResults += result;
+                    wideResult[kResultSize] = L'\0';
+                    wide.assign(wideResult.data());
+                    wide.push_back(L'\n');
                 }
-                batch.sResults += '\n';
+                AppendEncoded(batch.sResults, wide, encoding);
             }
         }
         run.linesWithNul += withNul;
@@ -152,7 +190,11 @@ extern "C" void* WriterProc(void* argument) {
         // Counts only when -c asked for them; the total always.
         const long every = run.progressCount > 0 ? run.progressCount : 0;
         LineBatch batch;
+        bool first = true;
         while (run.ring.TakeResults(batch)) {
+            // The byte-order mark of the encoding read goes before the first line.
+            if (first) WriteByteOrderMark(run.out, run.encoding);
+            first = false;
             const std::string& results = batch.sResults;
             if (!run.writeFailed && fwrite(results.data(), 1, results.size(), run.out) != results.size()) {
                 run.writeFailed = true;
@@ -191,6 +233,11 @@ int RunSimplePipeline(const std::string& grammar, const std::string& input, cons
     } catch (const std::bad_alloc&) {
         fprintf(stderr, "Out of Memory\n");
         return -2;
+    }
+    // Text that is not Windows-1252 goes to the library as wide text.
+    if (!gTormi_StanLib.stanStanW) {
+        fprintf(stderr, "Function 'StanW' not found. Please update the Stan Library\n");
+        return TORMIC_FAILED;
     }
     PipelineRun& run = *runHolder;
     run.progressCount = progressCount;

@@ -4,9 +4,16 @@
 
 #include <string>
 
+#include "console/ConsoleOptions.h"
+
 struct SimplePipelineOptions {
     int skipLines = 0;            // lines dropped at the start of the input
     bool skipEmptyLines = false;  // empty lines are not records
+    // The input's encoding as the single-thread mode takes it: Auto reads a
+    // byte-order mark (UTF-8, UCS-2 either way) and else Windows-1252; Utf8
+    // (--utf8) and Ucs2Le (--ucs2) still read a mark of their kind. The output
+    // is written in the encoding read, with the mark of the input or of --ucs2.
+    ConsoleEncoding encoding = ConsoleEncoding_Auto;
 };
 
 // Grammar, input path ("" standard input), output path ("" standard output),

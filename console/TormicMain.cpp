@@ -180,7 +180,7 @@ int DispatchOptions(ConsoleOptions& o) {
     // The configured worker-thread default applies only to runs that the pipeline
     // can carry out as asked; the others stay single-threaded.
     if (!o.threadsGiven && o.mervishFlags == 0 && !o.skipEmptyLines && !PipelineWouldIgnore(o) &&
-        o.nullReplacement == 0 && o.encoding == ConsoleEncoding_Auto)
+        o.nullReplacement == 0)
         o.threads = gTormicDefaultThreads;
 
     if (!o.soapUrl.empty()) {
@@ -244,10 +244,6 @@ int DispatchOptions(ConsoleOptions& o) {
     }
     if (o.threads > 0) {
         if (!o.grammar.empty() && !o.input.empty() && !o.output.empty()) {
-            if (o.encoding != ConsoleEncoding_Auto && o.encoding != ConsoleEncoding_Ansi) {
-                fprintf(stderr, "\nEncoding not yet implemented with multi-threading\n");
-                return TORMIC_FAILED;
-            }
             if (PipelineWouldIgnore(o)) {
                 fprintf(stderr, "\n-m only combines with -cCOUNT, -j[LINES] and -p\n");
                 return TORMIC_FAILED;
@@ -255,6 +251,7 @@ int DispatchOptions(ConsoleOptions& o) {
             SimplePipelineOptions pipeline;
             pipeline.skipLines = o.skipLines;
             pipeline.skipEmptyLines = o.skipEmptyLines;
+            pipeline.encoding = o.encoding;
             return RunSimplePipeline(o.grammar, o.input, o.output, o.threads, o.progressCount, pipeline);
         }
         if (o.threadsGiven) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text/CharSets.h"
 #include "grammars/testdata/SampleCases.h"
 
 namespace {
@@ -182,8 +183,12 @@ TEST_F(TormicProcessTest, WorkerThreadsFromTheConfiguration) {
     EXPECT_EQ(Run({"-m5", "g.grm", "in.txt"}), Status(-7));
     EXPECT_EQ(Run({"-r", "-m2", "g.grm", "in.txt", "out.txt"}), Status(-1));
     EXPECT_NE(err.find("-r not compabtible with -b, -m, -l, -k, --utf8 and --ucs2"), std::string::npos);
-    EXPECT_EQ(Run({"--utf8", "-m2", "g.grm", "in.txt", "out.txt"}), Status(-1));
-    EXPECT_NE(err.find("Encoding not yet implemented with multi-threading"), std::string::npos);
+    // Encodings are read by the pipeline too, under the default or with -m.
+    for (std::vector<std::string> args : {std::vector<std::string>{"--utf8", "-m2"}, {"--ucs2"}}) {
+        for (const char* a : {"g.grm", "in.txt", "out.txt"}) args.push_back(a);
+        EXPECT_EQ(Run(args), 0) << err;
+        EXPECT_NE(err.find("Records "), std::string::npos) << err;
+    }
 
     // Options that the pipeline would drop keep the run single-threaded under the
     // default, and are refused with an explicit -m.
@@ -193,7 +198,6 @@ TEST_F(TormicProcessTest, WorkerThreadsFromTheConfiguration) {
     } singleThread[] = {
         {{"--parameters", "Prefix=P"}, "P\tA\tB\nP\tC\n"},
         {{"-r"}, "A\tB\nC\n"},
-        {{"--utf8"}, "A\tB\nC\n"},
         {{"-f2", "-e1", "-a32"}, "a B\nc\n"},
     };
     for (const auto& c : singleThread) {
@@ -259,7 +263,8 @@ TEST_F(TormicProcessTest, SingleThreadRecords) {
     EXPECT_NE(err.find("Record #2\nRecords 3\n"), std::string::npos) << err;
 }
 
-TEST_F(TormicProcessTest, SingleThreadEncodings) {
+// The pipeline reads and writes every encoding as one thread does.
+TEST_F(TormicProcessTest, EncodingsInEveryMode) {
     const struct {
         const char* name;
         std::vector<std::string> options;
@@ -297,14 +302,43 @@ TEST_F(TormicProcessTest, SingleThreadEncodings) {
          std::string("\xFF\xFE"
                      "A\0\n\0",
                      6)},
+        {"--ucs2 reads a big-endian mark",
+         {"--ucs2"},
+         std::string("\xFE\xFF\0a\0\n\0b", 8),
+         std::string("\xFE\xFF\0A\0\n\0B\0\n", 10)},
+        {"UCS-2 NUL unit, CR LF, odd last byte",
+         {},
+         std::string("\xFF\xFE"
+                     "a\0\0\0b\0\r\0\n\0"
+                     "c\0\r\0\n\0z",
+                     19),
+         std::string("\xFF\xFE"
+                     "A\0\t\0B\0\n\0C\0\n\0",
+                     14)},
+        {"a mark alone", {}, "\xEF\xBB\xBF", ""},
+        {"a mark and an empty line", {}, "\xEF\xBB\xBF\n", "\xEF\xBB\xBF\n"},
+        {"first bytes that are no mark", {}, "\xEF\xBB\na\n", "\xCF\xBB\nA\n"},
+        {"first line shorter than a mark", {}, "a\nb\n", "A\nB\n"},
+        {"UTF-8 with a mark, NUL and a line that fails",
+         {},
+         std::string("\xEF\xBB\xBF"
+                     "x\0\xC3\xA9\nfail\n\xE2\x82\xAC",
+                     16),
+         "\xEF\xBB\xBF"
+         "X\t\xC3\x89\n\n\xE2\x82\xAC\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Write("in.txt", c.input);
-        std::vector<std::string> args = c.options;
-        for (const char* a : {"g.grm", "in.txt", "out.txt"}) args.push_back(a);
-        EXPECT_EQ(Run(args), 0) << err;
-        EXPECT_EQ(Read("out.txt"), c.output);
+        for (const char* mode : {"-m0", "-m1", "-m3"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + mode);
+            Write("in.txt", c.input);
+            std::vector<std::string> args = c.options;
+            for (const char* a : {mode, "g.grm", "in.txt", "out.txt"}) args.push_back(a);
+            bool failing = c.input.find("fail") != std::string::npos;
+            // One thread stops at a failing record; the pipeline writes an empty line for it.
+            if (failing && std::string(mode) == "-m0") continue;
+            EXPECT_EQ(Run(args), 0) << err;
+            EXPECT_EQ(Read("out.txt"), c.output);
+        }
     }
 }
 
@@ -738,6 +772,14 @@ TEST_F(TormicProcessTest, RealLibraryRandomLinesAreTheSameInEveryMode) {
     for (const char* workers : {"-m1", "-m2", "-m3", "-m8"}) {
         EXPECT_EQ(Run({workers, grammar, "in.txt", "out.txt"}, program), 0) << err;
         EXPECT_TRUE(Read("out.txt") == single) << workers;
+    }
+    // The same lines as UTF-8 with a byte-order mark give the same records in
+    // UTF-8, in both modes.
+    Write("in.txt", "\xEF\xBB\xBF" + WideToUtf8(AnsiToWide(input)));
+    const std::string utf8 = "\xEF\xBB\xBF" + WideToUtf8(AnsiToWide(single));
+    for (const char* mode : {"-m0", "-m3"}) {
+        EXPECT_EQ(Run({mode, grammar, "in.txt", "out.txt"}, program), 0) << err;
+        EXPECT_TRUE(Read("out.txt") == utf8) << mode;
     }
 }
 

@@ -11,6 +11,7 @@ corvane_packages=(
   libgmock-dev
   gdal-bin
   python3
+  curl
   libssl-dev
   openssl
   zlib1g-dev
@@ -22,6 +23,7 @@ corvane_packages=(
   libproj-dev
   proj-data
   proj-bin
+  haproxy
 )
 
 corvane_install_deps() {

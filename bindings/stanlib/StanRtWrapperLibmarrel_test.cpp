@@ -26,7 +26,9 @@ bool BindsRealLibrary() {
     if (!SharedStanLib().stanOpen || !dladdr(reinterpret_cast<void*>(SharedStanLib().stanOpen), &info) ||
         !info.dli_fname)
         return false;
-    return std::string(info.dli_fname).rfind(std::string(CORVANE_LIB_DIR) + "/", 0) == 0;
+    // The run path is relative to the program ($ORIGIN/../lib): the folders compare as real paths.
+    std::error_code ec;
+    return std::filesystem::equivalent(std::filesystem::path(info.dli_fname).parent_path(), CORVANE_LIB_DIR, ec);
 }
 
 class StanRtWrapperLibmarrel : public ::testing::Test {

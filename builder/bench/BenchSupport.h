@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/ByteOrder.h"
+#include "common/HelpOption.h"
 #include "datafiles/Huffman.h"
 
 namespace bench {
@@ -43,7 +44,7 @@ inline double CpuSeconds(int who) {
 // The folder given, or a new one under $TMPDIR (or /tmp) named after the program.
 inline std::string WorkFolder(const char* given, const char* program) {
     if (given) {
-        std::filesystem::create_directories(given);
+        MakeWorkFolderOrExit(program, given);
         return given;
     }
     const char* tmp = getenv("TMPDIR");

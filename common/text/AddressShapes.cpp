@@ -236,8 +236,7 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
         if (Fits(text, at, groups, 0, n, plus, byLength))
             return upTo(n, byLength);
         // The number begins at the second group: a postcode before it stays.
-        if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits >= 3 &&
-            groups[0].digits <= 4) {
+        if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits == 4) {
             const size_t second = groups[0].end + 1;
             if (Fits(text, second, groups, 1, n, false, false))
                 return 0;

@@ -69,6 +69,10 @@ bool HasAuthenticationPlugin() {
     return gAuthPlugin.authenticate3 || gAuthPlugin.authenticate2 || gAuthPlugin.authenticate;
 }
 
+bool AuthenticationUsesClientIp(const UserInfo& user) {
+    return !user.Token.empty() || gAuthPlugin.authenticate3;
+}
+
 bool IsAuthenticationRequired() {
     return HasAuthenticationPlugin() || gbRequireUserId;
 }

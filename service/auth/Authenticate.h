@@ -31,6 +31,10 @@ bool IsAuthenticationError(int code);
 bool HasAuthenticationPlugin();
 bool IsAuthenticationRequired();
 
+// Whether Authenticate looks at the client's address for this user record: a
+// token (bound to an address) or a plug-in that is told it. Callers work the
+// address out only then.
+bool AuthenticationUsesClientIp(const UserInfo& user);
 // 0 or an authentication code with user.Message set. The texts go to the
 // plug-in; count is the number of queries the request takes from a token's
 // limit, which is charged at once (and settled by CountTokenQueries).

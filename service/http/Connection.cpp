@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <memory>
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include "common/Portability.h"
 #include "service/auth/AuthenToken.h"
@@ -47,6 +49,8 @@ namespace {
 
 const char kPostPluginId[] = "QZ-HTTP-POST-PLUGIN-1.0";
 constexpr size_t kMaxRestBody = 256000;
+// The largest body of the web UI (a file of its user's, 10 MB).
+constexpr unsigned long long kMaxOwnBody = 10000000;
 constexpr long long kMaxDrop = 1000000000LL;
 
 struct HttpPostPluginData {
@@ -312,13 +316,10 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
         }
     }
     soap->recv_maxlength = bound;
-    // A body whose input ended before its length, or inside its chunks, was
-    // cut short: it is no request to act on.
-    if (ConnectionState* state = StateOf(soap); state && !tooBig) {
-        bool cut = known ? body.size() < length
-                         : state->chunked && state->chunks.phase < ConnectionState::ChunkScan::kTrailer;
-        if (cut) state->badBody = true;
-    }
+    // A body whose input ended before its length was cut short: it is no
+    // request to act on.
+    if (ConnectionState* state = StateOf(soap); state && !tooBig && known && body.size() < length)
+        state->badBody = true;
     if (tooBig) {
         long long rest = known ? static_cast<long long>(length) - static_cast<long long>(body.size()) - dropped : kMaxDrop;
         while (rest > 0 && dropped < kMaxDrop) {
@@ -331,65 +332,12 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     return body;
 }
 
-namespace {
-
-// The runtime writes a reply's header and its body with a write each:
-// collected here, they leave in one write, so that the client is woken once.
-// Whatever ends the connection first sends what was collected.
-struct Collector {
-    std::string text;
-    int (*send)(struct soap*, const char*, size_t);
-    int (*shutdown)(struct soap*, SOAP_SOCKET, int);
-    int (*close)(struct soap*, SOAP_SOCKET);
-};
-thread_local Collector* tCollector = nullptr;
-
-int SendCollected(struct soap* soap) {
-    Collector* c = tCollector;
-    if (!c || c->text.empty()) return SOAP_OK;
-    int rc = c->send(soap, c->text.data(), c->text.size());
-    c->text.clear();
-    return rc;
-}
-
-int Collect(struct soap*, const char* text, size_t n) {
-    tCollector->text.append(text, n);
-    return SOAP_OK;
-}
-
-int ShutdownAfterCollected(struct soap* soap, SOAP_SOCKET socket, int how) {
-    SendCollected(soap);
-    return tCollector->shutdown(soap, socket, how);
-}
-
-int CloseAfterCollected(struct soap* soap, SOAP_SOCKET socket) {
-    SendCollected(soap);
-    return tCollector->close(soap, socket);
-}
-
-}  // namespace
-
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
-    // The reply is collected here, not held by the connection.
-    if (ConnectionState* state = StateOf(soap)) state->ReleaseReply(soap);
+    // The runtime's writes wait in the connection's output and leave together.
     soap->http_content = contentType;
     soap->length = body.size();
-    Collector collector{std::string(), soap->fsend, soap->fshutdownsocket, soap->fclosesocket};
-    tCollector = &collector;
-    soap->fsend = Collect;
-    soap->fshutdownsocket = ShutdownAfterCollected;
-    soap->fclosesocket = CloseAfterCollected;
     bool failed = soap_response(soap, status == 200 ? SOAP_FILE : SOAP_FILE + status) ||
                   soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap);
-    int sent = SendCollected(soap);
-    soap->fsend = collector.send;
-    soap->fshutdownsocket = collector.shutdown;
-    soap->fclosesocket = collector.close;
-    tCollector = nullptr;
-    if (!failed && sent != SOAP_OK) {
-        soap->error = sent;
-        failed = true;
-    }
     if (failed) return soap_closesock(soap);
     return SOAP_STOP;
 }
@@ -485,7 +433,7 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
     if (!realpath(directory.c_str(), root) || !realpath(name.c_str(), real)) return 404;
     size_t rootLength = strlen(root);
     if (strncmp(real, root, rootLength) != 0 || real[rootLength] != '/') return 404;
-    FILE* f = fopen(real, "rb");
+    FILE* f = fopen(real, "rbe");
     if (!f) return 404;
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -493,15 +441,24 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
         return 404;
     }
     soap->http_content = StaticContentType(name.substr(dot));
-    soap->length = static_cast<ULONG64>(st.st_size);
-    if (!soap_response(soap, SOAP_FILE)) {
-        char block[2048];
-        size_t n;
-        while ((n = fread(block, 1, sizeof block, f)) > 0)
-            if (soap_send_raw(soap, block, n)) break;
-        soap_end_send(soap);
+    ConnectionState* state = StateOf(soap);
+    if (!state) {
+        fclose(f);
+        return 404;
     }
+    // The runtime writes the reply's head, with the file's length; the file
+    // follows it in pieces once the request has let go of its share of the
+    // concurrency bound, never whole in memory.
+    state->staticLength = static_cast<long long>(st.st_size);
+    soap->length = 0;
+    bool headWritten = !soap_response(soap, SOAP_FILE) && !soap_end_send(soap);
+    state->staticLength = -1;
+    int fd = dup(fileno(f));
     fclose(f);
+    if (headWritten && fd >= 0)
+        state->QueueFile(fd, static_cast<off_t>(st.st_size));
+    else if (fd >= 0)
+        close(fd);
     if (bDebug2) fprintf(stderr, "Thread=%d. Request=GET \"%s\"\n", CurrentThreadId(), relative.c_str());
     return SOAP_OK;
 }
@@ -509,13 +466,6 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
 // --- the GET hook -----------------------------------------------------------------
 
 extern "C" int qz_http_get(struct soap* soap) {
-    std::string directory;
-    const char* binding;
-    {
-        QZScopedLock lock(gSettingsMutex, true);
-        directory = gSettings.httpGetDirectory;
-        binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
-    }
     const char* path = RequestPath(soap);
     if (StartsWithNoCase(path, "/rest/")) {
         if (StartsWith(path, "/rest/ui/"))
@@ -531,6 +481,14 @@ extern "C" int qz_http_get(struct soap* soap) {
             (EndsWithNoCase(path, "GeocodeServer/?wsdl") || EndsWithNoCase(path, "GeocodeServer?wsdl")))
             return gHttpHandlers.arcGisGeocodeServerWsdl ? ServeWsdl(soap, gHttpHandlers.arcGisGeocodeServerWsdl, true) : 404;
         return 404;
+    }
+    // The settings a refresh may change, as they are now (the routes above need none).
+    std::string directory;
+    const char* binding;
+    {
+        QZScopedLock lock(gSettingsMutex, true);
+        directory = gSettings.httpGetDirectory;
+        binding = gSettings.bindingWsdl ? gSettings.bindingWsdl : kWsdl_ostrel;
     }
     const char* question = strchr(path, '?');
     if (question && strcasecmp(question, "?wsdl") == 0) {
@@ -594,6 +552,18 @@ class TokenServices : public TokenEndpointServices {
 };
 
 }  // namespace
+
+BodyRoute BodyRouteOf(const char* requestLine) {
+    if (!StartsWith(requestLine, "POST ")) return {kMaxRestBody, false};
+    if (!IsFormRoute(requestLine)) return {static_cast<unsigned long long>(giMaxSoapBytes), true};
+    if (StartsWith(requestLine, "POST /rest/varnel") || StartsWith(requestLine, "POST /rest/ui/")) {
+        // The upload batch and the web UI read their bodies themselves, each
+        // within its own bound; multipart framing comes on top of an upload.
+        unsigned long long upload = gHttpHandlers.uploadBound ? gHttpHandlers.uploadBound() : 0;
+        return {std::max<unsigned long long>(upload, kMaxOwnBody) + 65536, false};
+    }
+    return {kMaxRestBody, false};
+}
 
 bool RequestBodyBroken(struct soap* soap) {
     ConnectionState* state = StateOf(soap);
@@ -664,9 +634,9 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
     bool hideOrigin = strcasecmp(name, "Origin") == 0 && (!state || state->corsAllowOrigin.empty());
     soap->error = hideOrigin ? SOAP_OK : data->previousParser(soap, name, value);
     if (soap->error) return soap->error;
-    bool host = strcasecmp(name, "Host") == 0, contentLength = !host && strcasecmp(name, "Content-Length") == 0;
-    // Only these two headers depend on the route of the request line.
-    bool form = (host || contentLength) && IsFormRoute(soap->msgbuf);
+    bool host = strcasecmp(name, "Host") == 0;
+    // Only this header depends on the route of the request line.
+    bool form = host && IsFormRoute(soap->msgbuf);
     if (host && form) {
         // The runtime hands such a request to its form handler, not to the dispatcher.
         soap->fform = HandleHttpPost;
@@ -675,14 +645,6 @@ int ParseHttpHeader(struct soap* soap, const char* name, const char* value) {
         if (!gsIpHeaderName.empty() && strcasecmp(name, gsIpHeaderName.c_str()) == 0) AddForwardedIp(soap, value);
     } else if (StartsWithNoCase(value, "Bearer ")) {
         SetBearerToken(soap, value + 7);
-    }
-    // A SOAP body above its bound is refused before it is read.
-    if (contentLength && !form && StartsWith(soap->msgbuf, "POST ")) {
-        long long length = strtoll(value, nullptr, 10);
-        if (length > giMaxSoapBytes) {
-            soap->keep_alive = 0;
-            return 413;
-        }
     }
     AddHttpHeader(soap, name, value);
     return soap->error;
@@ -712,6 +674,13 @@ int AddWwwAuthenticateHeader(struct soap* soap, const char* name, const char* va
     if (name && strcmp(name, "WWW-Authenticate") == 0) {
         const char* recorded = GetWwwAuthenticate(soap);
         if (recorded) value = recorded;
+    }
+    // The head of a static file announces the file, which follows it apart.
+    char length[24];
+    if (ConnectionState* state = StateOf(soap); state && state->staticLength >= 0 && name &&
+                                                strcmp(name, "Content-Length") == 0) {
+        snprintf(length, sizeof length, "%lld", state->staticLength);
+        value = length;
     }
     return gPreviousHeaderWriter ? gPreviousHeaderWriter(soap, name, value) : SOAP_OK;
 }
@@ -774,7 +743,7 @@ void CountRequestEnd() {
 
 namespace {
 
-// Holds one unit of the concurrency bound for a whole connection.
+// Holds one unit of the concurrency bound while a request is served.
 class ConcurrencyBound {
   public:
     ConcurrencyBound() : user(gRequestSemaphore) {
@@ -782,7 +751,16 @@ class ConcurrencyBound {
             gRequestMutex.Lock();
             locked = true;
         } else if (giMaxCPUs >= 2) {
-            user.Wait();
+            // A signal that arrives while the request waits ends the wait
+            // early: the request waits on, it is not lost.
+            for (;;) {
+                try {
+                    user.Wait();
+                    break;
+                } catch (const QZ_Semaphore_exception& e) {
+                    if (e.Error() != EINTR) throw;
+                }
+            }
         }
     }
     ~ConcurrencyBound() {
@@ -803,6 +781,83 @@ void EndRequestData(struct soap* soap) {
     soap_dealloc(soap, nullptr);
 }
 
+#if GSOAP_VERSION == 208124
+// A request that the GET hook or the form handler answers (a GET, or a POST of
+// a form route) needs of the runtime only its reading of the HTTP head. What
+// soap_begin_recv does for it, without what serves SOAP messages alone:
+// clearing the tables of ids and pointers of a message (which the next SOAP
+// request clears in any case), the namespace table and the check for MIME,
+// DIME or compressed input. As this version of the runtime does it, step by
+// step; true when the request was answered that way, with soap->error set as
+// soap_begin_recv sets it.
+bool HttpOnlyRequest(const std::string& head) {
+    bool get = head.compare(0, 4, "GET ") == 0;
+    if (!get && !IsFormRoute(head.c_str())) return false;
+    // Compressed input wants the runtime's own set-up.
+    for (size_t at = head.find('\n'); at != std::string::npos; at = head.find('\n', at + 1))
+        if (strncasecmp(head.c_str() + at + 1, "Content-Encoding:", 17) == 0) return false;
+    return true;
+}
+
+int BeginHttpOnly(struct soap* soap) {
+    soap->error = SOAP_OK;
+    soap->recverror = SOAP_OK;
+    soap->version = 0;
+    soap_mode in = soap->imode;
+    if ((in & SOAP_IO) == SOAP_IO_CHUNK) {
+        soap->omode |= SOAP_IO_CHUNK;
+        in &= ~SOAP_IO;
+    }
+    soap->mode = soap->imode = in & ~(SOAP_ENC_DIME | SOAP_ENC_MIME | SOAP_ENC_ZLIB);
+    if (!(in & SOAP_IO_KEEPALIVE)) soap->keep_alive = 0;
+    if (!soap->keep_alive) soap->buflen = soap->bufidx = 0;
+    soap->shaky = 0;
+    soap->position = 0;
+    soap->mustUnderstand = 0;
+    soap->null = 0;
+    soap->ahead = 0;
+    soap->peeked = 0;
+    soap->level = 0;
+    soap->part = SOAP_BEGIN_RECV;
+    soap->cdata = 0;
+    soap->count = 0;
+    soap->length = 0;
+    if (!(in & SOAP_ENC_PLAIN)) {
+        soap->endpoint[0] = '\0';
+        soap->action = nullptr;
+        soap->fform = nullptr;
+    }
+    soap->status = 0;
+    soap->body = 1;
+    soap->dom = nullptr;
+    soap->zlib_in = soap->zlib_out = SOAP_ZLIB_NONE;
+    soap->header = nullptr;
+    soap->fault = nullptr;
+    if (soap->ssl) ERR_clear_error();
+    soap->start = static_cast<ULONG64>(time(nullptr));
+    soap_mode kept = soap->imode;
+    soap->error = soap->fparse(soap);
+    soap->mode = soap->imode;
+    soap->imode = kept;
+    soap->mode &= ~SOAP_ENC_ZLIB;
+    if (soap->error && soap->error < SOAP_STOP) return soap->error;
+    if (soap->status == SOAP_GET && soap->fget) {
+        soap->fform = nullptr;
+        soap->error = soap->fget(soap);
+    } else if (soap->status == SOAP_POST && soap->fform) {
+        int (*form)(struct soap*) = soap->fform;
+        soap->fform = nullptr;
+        soap->error = form(soap);
+    } else {
+        // Not what it was taken for: nothing answered it.
+        soap->error = SOAP_NO_METHOD;
+        return soap->error;
+    }
+    if (soap->error == SOAP_OK) soap->error = SOAP_STOP;
+    return soap->error;
+}
+#endif
+
 // What soap_begin_serve does, without the clearing of the runtime's tables
 // of a message (1999 ids, 4096 pointers) that soap_begin makes just before
 // soap_begin_recv makes it again: a good part of a small request's cost.
@@ -822,7 +877,14 @@ int BeginServe(struct soap* soap) {
     soap->level = 0;
     soap->encodingStyle = kNoEncodingStyle;
     // The body is framed as the header is read (ConnectionState::FrameBody).
-    bool failed = soap_begin_recv(soap) != SOAP_OK;
+    bool failed;
+#if GSOAP_VERSION == 208124
+    ConnectionState* state = StateOf(soap);
+    if (state && !soap->fprepareinitrecv && !soap->fpreparerecv && HttpOnlyRequest(state->inputHead))
+        failed = BeginHttpOnly(soap) != SOAP_OK;
+    else
+#endif
+        failed = soap_begin_recv(soap) != SOAP_OK;
     if (failed || soap_envelope_begin_in(soap) || soap_recv_header(soap) || soap_body_begin_in(soap)) {
         if (soap->error < SOAP_STOP) return soap_send_fault(soap);
         return soap_closesock(soap);
@@ -835,14 +897,11 @@ struct ServeTimes {
     clock_t waiting = 0, serving = 0;
 };
 
-// Serves one request whose head has been read: false when the connection ends after it.
+// Serves one request that has been read: false when the connection ends after it.
 bool ServeRequest(struct soap* soap) {
     ConnectionState* state = StateOf(soap);
     if (BeginServe(soap)) {
-        // A reply written by a hook (a GET or form handler) leaves now.
-        if (state) state->ReleaseReply(soap);
-        // A request the runtime could not take whole (its input ended inside
-        // the message, or its chunks went wrong) gets 400 (see
+        // A request the runtime could not take whole gets 400 (see
         // EnsureStatusLine); the connection ends.
         if (soap->error == SOAP_EOF) return false;
         if (soap->error > SOAP_FORM) {
@@ -867,14 +926,6 @@ bool ServeRequest(struct soap* soap) {
     }
     bool failed = (gSoapDispatcher(soap) || (soap->fserveloop && soap->fserveloop(soap))) && soap->error &&
                   soap->error < SOAP_STOP;
-    if (state) {
-        int sent = state->ReleaseReply(soap);
-        if (sent != SOAP_OK && !failed) {
-            // The client did not take the reply: the connection ends.
-            soap->error = sent;
-            return false;
-        }
-    }
     if (failed) {
         soap_send_fault(soap);
         return false;
@@ -883,9 +934,10 @@ bool ServeRequest(struct soap* soap) {
     return !(state && state->badBody);
 }
 
-// Serves the connection's requests. Each holds a unit of the concurrency
-// bound only while it is served: the wait for the next request and the
-// reading of its head happen without one.
+// Serves the connection's requests. Each is read whole before it takes a
+// unit of the concurrency bound, and its reply leaves after it gave the unit
+// back: waiting for a request, reading it and sending its reply happen
+// without one, at whatever pace the client keeps within the time-outs.
 void ServeConnection(struct soap* soap, ServeTimes& times) {
     soap->keep_alive = soap->max_keep_alive + 1;
     // A reply that carried a DIME attachment changed the output mode.
@@ -900,11 +952,15 @@ void ServeConnection(struct soap* soap, ServeTimes& times) {
         soap->omode = outputMode;
         ConnectionState* state = StateOf(soap);
         if (state) {
-            // A client that did not take a reply within the send time-out is let go.
+            // A client that did not take a reply is let go.
             if (state->sendFailed) break;
             state->NewRequest();
-            ConnectionAwaitsRequest(state->live, state->followingAt < state->following.size());
-            if (!state->ReadHead(soap)) break;
+            ConnectionAwaitsRequest(state->live, !state->following.empty());
+            if (!state->ReadRequest(soap)) {
+                // A refusal goes out before the connection ends.
+                state->SendOutput(soap);
+                break;
+            }
         }
         // Requests that begin while the matching library is reloaded wait for it.
         while (gbMatchLibraryReloading) sleep(1);
@@ -926,7 +982,10 @@ void ServeConnection(struct soap* soap, ServeTimes& times) {
             }
             if (gbDebugTime) times.serving += clock() - serveStart;
         }
-        if (state) state->EnsureStatusLine(soap);
+        if (state) {
+            state->EnsureStatusLine(soap);
+            if (!state->SendOutput(soap) || state->disconnectAsked) break;
+        }
         if (!goOn) break;
     } while (soap->keep_alive);
 }
@@ -961,14 +1020,16 @@ extern "C" void* qz_process_request(void* argument) {
         if (state && state->secure && !state->AcceptTls(soap)) {
             if (bDebug2) fprintf(stderr, "SSL connection failed.\n");
         } else {
-            if (state && !soap->ssl) UseBlockingReceive(soap);
+            if (state && !soap->ssl) UseNonBlockingSocket(soap);
             soap->fget = qz_http_get;
             ServeConnection(soap, times);
         }
+        if (state) state->Close(soap);
         release();
     } catch (const std::exception& e) {
         // No exception leaves a connection thread.
         LogServerError((std::string("Connection failed: ") + e.what()).c_str(), 0);
+        if (soap && state) state->Close(soap);
         if (soap) release();
     }
     if (gbDebugTime) {

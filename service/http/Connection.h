@@ -80,13 +80,22 @@ bool ChunkedInput(struct soap* soap);
 bool KnownLength(struct soap* soap);
 
 // The request body, read up to the limit; tooBig set (and the rest of the
-// body read and dropped) when it is longer.
+// body read and dropped) when it is longer. The connection has read the body
+// whole before (ConnectionState::ReadRequest): this reads it from memory.
 std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig);
 
-// True when the request's body is not the chunks it says, or its input
-// ended before the body's length or its last chunk (ReadRequestBody found
-// it cut short): the request is refused with 400 and the connection ends.
+// True when the request's body ended before its length (ReadRequestBody
+// found it cut short): the request is refused with 400 and the connection ends.
 bool RequestBodyBroken(struct soap* soap);
+
+// What the route of a request (by its request line) takes of a body: the
+// largest, and whether a body without a length runs to the end of the input
+// (a SOAP POST; any other request without a length has none).
+struct BodyRoute {
+    unsigned long long bound;
+    bool toEnd;
+};
+BodyRoute BodyRouteOf(const char* requestLine);
 
 // Sends a WSDL text with the request's own service address and its closing text;
 // with exposedSecure the address begins with ExposedSecureUrl when that is set.

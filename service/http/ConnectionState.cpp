@@ -1,10 +1,14 @@
-// The per-connection state and the trace files of data sent and received.
+// The per-connection state: reading a request whole before the runtime, the
+// reply that waits to be sent, and the trace files of data sent and received.
 
 #include "service/http/ConnectionState.h"
 #include "service/http/ConnectionThreads.h"
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <strings.h>
@@ -14,7 +18,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -23,61 +29,100 @@
 #include "service/http/RequestHead.h"
 #include "service/http/ServerSettings.h"
 
+// --- the spool ---------------------------------------------------------------------
+
 namespace {
 
-// A plain socket that takes the whole write at once needs no wait for room
-// first; the runtime's own send (with its wait and time-out) takes what is left.
-int SendAtOnce(struct soap* soap, const char* data, size_t n, int (*runtimeSend)(struct soap*, const char*, size_t)) {
-    if (n > 0 && !soap->ssl && !soap->os && soap_valid_socket(soap->socket) && !(soap->omode & SOAP_IO_UDP)) {
-        ssize_t sent = send(soap->socket, data, n, soap->socket_flags | MSG_DONTWAIT);
-        if (sent == static_cast<ssize_t>(n)) return SOAP_OK;
-        if (sent > 0) {
-            data += sent;
-            n -= static_cast<size_t>(sent);
-        }
-    }
-    return runtimeSend(soap, data, n);
+// An unlinked file of the temporary directory, or -1.
+int TemporaryFile() {
+    std::string dir = gsTempDir.empty() ? "/tmp/" : gsTempDir;
+#ifdef O_TMPFILE
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+#endif
+    std::string name = dir + "selvane_spool_XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(name.c_str());
+    return fd;
 }
 
-// The most of a reply that is held before it is sent.
-constexpr size_t kHeldReplyLimit = 65536;
+bool WriteAll(int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t k = write(fd, data, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        data += k;
+        n -= static_cast<size_t>(k);
+    }
+    return true;
+}
 
+}  // namespace
+
+bool Spool::Append(const char* data, size_t n) {
+    if (n == 0) return true;
+    if (fd < 0 && memory.size() + n > kMemoryBound) fd = TemporaryFile();
+    if (fd < 0) {
+        memory.append(data, n);
+        return true;
+    }
+    // Up to the bound in memory, the rest in the file.
+    if (fileSize == 0 && memory.size() < kMemoryBound) {
+        size_t part = std::min(n, kMemoryBound - memory.size());
+        memory.append(data, part);
+        data += part;
+        n -= part;
+    }
+    if (!WriteAll(fd, data, n)) return false;
+    fileSize += n;
+    return true;
+}
+
+size_t Spool::Read(size_t at, char* out, size_t n) const {
+    if (at < memory.size()) {
+        size_t part = std::min(n, memory.size() - at);
+        memcpy(out, memory.data() + at, part);
+        return part;
+    }
+    at -= memory.size();
+    if (fd < 0 || at >= fileSize) return 0;
+    ssize_t k;
+    while ((k = pread(fd, out, std::min(n, fileSize - at), static_cast<off_t>(at))) < 0 && errno == EINTR) {
+    }
+    return k > 0 ? static_cast<size_t>(k) : 0;
+}
+
+void Spool::Clear() {
+    // A large buffer is given back; a small one is kept for the next request.
+    if (memory.capacity() > 65536)
+        std::string().swap(memory);
+    else
+        memory.clear();
+    if (fd >= 0) close(fd);
+    fd = -1;
+    fileSize = 0;
+}
+
+// --- the hooks of the runtime -------------------------------------------------------
+
+namespace {
+
+// Every write of the runtime and the handlers is kept for the reply, which
+// leaves once the request has let go of the concurrency bound.
 int TraceSend(struct soap* soap, const char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
     if (state->sendFailed) return SOAP_EOF;
     // An interim "100 Continue" is no answer to the request.
     if (n > 0 && !(n >= 12 && memcmp(data, "HTTP/1.1 100", 12) == 0)) state->replyStarted = true;
-    if (state->tracing) state->sent.append(data, n);
-    if (state->holdingReply) {
-        if (state->heldReply.size() + n <= kHeldReplyLimit) {
-            state->heldReply.append(data, n);
-            return SOAP_OK;
-        }
-        if (int rc = state->ReleaseReply(soap)) return rc;
-    }
-    int rc = state->previousSend ? SendAtOnce(soap, data, n, state->previousSend) : SOAP_OK;
-    if (rc != SOAP_OK) state->sendFailed = true;
-    return rc;
+    return state->Queue(data, n) ? SOAP_OK : SOAP_EOF;
 }
 
-// The request has been read whole: the reply's writes are held from here.
-// Not over TLS, whose shutdown the runtime writes before the socket's.
-int HoldReply(struct soap* soap) {
-    auto* state = static_cast<ConnectionState*>(soap->user);
-    if (!state) return SOAP_OK;
-    state->holdingReply = !soap->ssl;
-    return state->previousFinalRecv ? state->previousFinalRecv(soap) : SOAP_OK;
-}
-
-// What is held leaves before the connection is shut down or closed.
-// The connection's own socket is not shut down by the runtime: the answer to
-// a request it gave up on may still follow, and the close at the end of the
-// connection ends it.
+// The connection's own socket is not shut down by the runtime: the reply
+// waits to be sent, and the end of the connection ends it.
 int ShutdownAfterReply(struct soap* soap, SOAP_SOCKET socket, int how) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return SOAP_OK;
-    state->ReleaseReply(soap);
     if (static_cast<int>(socket) == state->rawSocket) return SOAP_OK;
     return state->previousShutdown ? state->previousShutdown(soap, socket, how) : SOAP_OK;
 }
@@ -87,9 +132,18 @@ int ShutdownAfterReply(struct soap* soap, SOAP_SOCKET socket, int how) {
 int CloseAfterReply(struct soap* soap, SOAP_SOCKET socket) {
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return close(socket) == 0 ? SOAP_OK : SOAP_EOF;
-    state->ReleaseReply(soap);
     if (static_cast<int>(socket) == state->rawSocket) return SOAP_OK;
     return state->previousClose ? state->previousClose(soap, socket) : SOAP_OK;
+}
+
+// The runtime's disconnect (the TLS close among it) waits until the reply
+// has been sent: the connection runs it as it ends.
+int DeferDisconnect(struct soap* soap) {
+    auto* state = static_cast<ConnectionState*>(soap->user);
+    if (!state) return SOAP_OK;
+    state->disconnectAsked = true;
+    soap->keep_alive = 0;
+    return SOAP_OK;
 }
 
 // A reply is always attempted: a client that has half-closed its side after
@@ -98,99 +152,12 @@ int PeerAlwaysThere(struct soap*) {
     return SOAP_OK;
 }
 
-// A read of a blocking plain socket; a time-out reads as the end of input,
-// as the runtime's own read has it.
-size_t ReceiveBlocking(struct soap* soap, char* data, size_t n) {
-    for (;;) {
-        ssize_t got = recv(soap->socket, data, n, soap->socket_flags);
-        if (got >= 0) return static_cast<size_t>(got);
-        int error = errno;
-        if (error == EINTR) continue;
-        soap->errnum = error == EAGAIN || error == EWOULDBLOCK ? 0 : error;
-        return 0;
-    }
-}
-
-// Up to n bytes of the connection in their order: those set aside from an
-// earlier read first, then the socket's.
-size_t Take(struct soap* soap, ConnectionState& state, char* data, size_t n) {
-    if (state.followingAt < state.following.size()) {
-        size_t got = std::min(n, state.following.size() - state.followingAt);
-        memcpy(data, state.following.data() + state.followingAt, got);
-        state.followingAt += got;
-        if (state.followingAt == state.following.size()) {
-            state.following.clear();
-            state.followingAt = 0;
-        }
-        return got;
-    }
-    if (state.blockingReceive && !soap->ssl && soap_valid_socket(soap->socket)) return ReceiveBlocking(soap, data, n);
-    return state.previousRecv ? state.previousRecv(soap, data, n) : 0;
-}
-
+// The runtime reads the request as the connection has read it.
 size_t TraceRecv(struct soap* soap, char* data, size_t n) {
     auto* state = static_cast<ConnectionState*>(soap->user);
-    if (!state) return 0;
-    // What the previous request left of its body has been dropped before
-    // its head was read (ReadHead).
-    if (state->badBody) {
-        soap->errnum = 0;
-        return 0;
-    }
-    // The body has ended: the runtime reads nothing of the next request.
-    bool chunksEnded = state->chunked && state->chunks.phase == ConnectionState::ChunkScan::kEnded;
-    if ((state->framed && state->bodyLeft == 0) || chunksEnded) {
-        soap->errnum = 0;
-        return 0;
-    }
-    size_t got = Take(soap, *state, data, n);
-    if (got > 0 && state->requestBytes == 0) ConnectionRequestBegins(state->live);
-    state->requestBytes += got;
-    if (state->tracing && !state->chunked) state->received.append(data, got);
-    if (state->framed) {
-        if (got > state->bodyLeft) {
-            size_t body = static_cast<size_t>(state->bodyLeft);
-            state->SetAside(data + body, got - body);
-            got = body;
-        }
-        state->bodyLeft -= got;
-    } else if (state->chunked) {
-        std::string traced;
-        size_t body = state->chunks.Scan(data, got, state->tracing ? &traced : nullptr);
-        if (state->tracing) state->TraceChunks(traced, data + body, got - body);
-        if (state->chunks.phase == ConnectionState::ChunkScan::kBad) {
-            // The runtime reads the input's end where the chunks went wrong.
-            state->badBody = true;
-            got = body;
-        } else if (body < got) {
-            state->SetAside(data + body, got - body);
-            got = body;
-        }
-    }
+    size_t got = state ? state->TakeInput(data, n) : 0;
+    if (got == 0) soap->errnum = 0;
     return got;
-}
-
-// The request's header has been read: its body is framed before the runtime
-// reads any of it.
-int ParseThenFrame(struct soap* soap) {
-    auto* state = static_cast<ConnectionState*>(soap->user);
-    if (!state || !state->previousParse) return SOAP_OK;
-    int rc = state->previousParse(soap);
-    // Without a length only a SOAP POST has a body (up to the end of the
-    // input); a request for the POST handler, or of any other method, has none.
-    state->FrameBody(soap, soap->status != SOAP_POST || rc == SOAP_FORM);
-    return rc;
-}
-
-// Where the next request begins in bytes received beyond a request: at its
-// method, after any empty lines; n when they begin none (bytes a client sent
-// after a request without counting them), which are dropped.
-size_t RequestStart(const char* bytes, size_t n) {
-    size_t i = 0;
-    while (i < n && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
-    size_t start = i;
-    while (i < n && bytes[i] >= 'A' && bytes[i] <= 'Z') ++i;
-    return i > start && (i == n || bytes[i] == ' ') ? start : n;
 }
 
 // Appends to a trace file, created owner-only.
@@ -198,12 +165,7 @@ void Append(const std::string& path, const std::string& text) {
     if (path.empty() || text.empty()) return;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    WriteAll(fd, text.data(), text.size());
     close(fd);
 }
 
@@ -211,6 +173,7 @@ void Append(const std::string& path, const std::string& text) {
 
 ConnectionState::~ConnectionState() {
     DiscardAttachmentFile(request);
+    if (outputFile >= 0) close(outputFile);
     if (rawSocket >= 0) {
         ConnectionSocketClosing(live);
         close(rawSocket);
@@ -221,14 +184,28 @@ void ConnectionState::NewRequest() {
     FlushTrace();
     DiscardAttachmentFile(request);
     request = HttpRequestInfo();
-    requestBytes = 0;
     headRead = replyStarted = false;
     longTarget.clear();
-    cutTarget.clear();
-    unreadBody = framed ? bodyLeft : 0;
-    unreadChunks = chunked && chunks.phase != ChunkScan::kEnded;
-    framed = chunked = false;
-    bodyLeft = 0;
+    inputHead.clear();
+    inputBody.Clear();
+    inputAt = 0;
+    output.Clear();
+    if (outputFile >= 0) close(outputFile);
+    outputFile = -1;
+    outputFileAt = outputFileEnd = 0;
+    staticLength = -1;
+}
+
+size_t ConnectionState::TakeInput(char* data, size_t n) {
+    if (inputAt < inputHead.size()) {
+        size_t part = std::min(n, inputHead.size() - inputAt);
+        memcpy(data, inputHead.data() + inputAt, part);
+        inputAt += part;
+        return part;
+    }
+    size_t got = inputBody.Read(inputAt - inputHead.size(), data, n);
+    inputAt += got;
+    return got;
 }
 
 size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n, std::string* data) {
@@ -310,94 +287,111 @@ size_t ConnectionState::ChunkScan::Scan(const char* bytes, size_t n, std::string
     return i;
 }
 
-void ConnectionState::FrameBody(struct soap* soap, bool noBody) {
-    framed = chunked = false;
-    bodyLeft = 0;
-    if (soap->bufidx > soap->buflen) return;
-    size_t buffered = soap->buflen - soap->bufidx;
-    if ((soap->imode & SOAP_IO) == SOAP_IO_CHUNK) {
-        chunked = true;
-        chunks = ChunkScan();
-        std::string traced;
-        size_t body = chunks.Scan(soap->buf + soap->bufidx, buffered, tracing ? &traced : nullptr);
-        if (tracing) {
-            // What is buffered is the end of what was traced.
-            received.resize(received.size() - std::min(received.size(), buffered));
-            TraceChunks(traced, soap->buf + soap->bufidx + body, buffered - body);
-        }
-        if (chunks.phase == ChunkScan::kBad) {
-            badBody = true;
-            soap->buflen = soap->bufidx + body;
-        } else if (body < buffered) {
-            SetAside(soap->buf + soap->bufidx + body, buffered - body);
-            soap->buflen = soap->bufidx + body;
-        }
-        return;
-    }
-    // The length as sent, also of a compressed body or one of attachments.
-    // A SOAP body without a length is read up to the end of the input.
-    if (!noBody && !FindHttpHeader(soap, "Content-Length")) return;
-    framed = true;
-    if (soap->length >= buffered) {
-        bodyLeft = soap->length - buffered;
-        return;
-    }
-    size_t end = soap->bufidx + static_cast<size_t>(soap->length);
-    SetAside(soap->buf + end, soap->buflen - end);
-    soap->buflen = end;
-}
-
-void ConnectionState::TraceChunks(const std::string& data, const char* beyond, size_t n) {
-    received += data;
-    received.append(beyond, n);
-}
-
-void ConnectionState::SetAside(const char* bytes, size_t n) {
-    size_t start = RequestStart(bytes, n), kept = n - start;
-    if (kept == 0) return;
-    // Ahead of what is left of earlier ones: these came first.
-    following.replace(0, followingAt, bytes + start, kept);
-    followingAt = 0;
-    // They count, and are traced, with the request they begin.
-    requestBytes -= std::min(requestBytes, kept);
-    if (tracing) received.resize(received.size() - std::min(received.size(), kept));
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Seconds a body still on its way is given once the server stops.
+constexpr int kStopBodySeconds = 5;
 
 int MillisecondsUntil(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
 
-// The keep-alive wait of the runtime: its receive time-out (seconds, or
-// microseconds when negative; 0 has none).
-int IdleMilliseconds(struct soap* soap) {
-    if (soap->recv_timeout > 0) return soap->recv_timeout * 1000;
-    if (soap->recv_timeout < 0) return std::max(1, -soap->recv_timeout / 1000);
+// A time-out of the runtime in milliseconds (seconds, or microseconds when
+// negative; 0 has none: -1).
+int TimeoutMilliseconds(int timeout) {
+    if (timeout > 0) return timeout > INT_MAX / 1000 ? INT_MAX : timeout * 1000;
+    if (timeout < 0) return std::max(1, -(timeout / 1000));
     return -1;
 }
 
-// Waits until the socket can be read (or written, for a TLS session that
-// needs to write first): 1 ready, 0 the time ran out, -1 the server stops
-// (the listening socket of a single-threaded server hung up).
+// The keep-alive wait of the runtime: its receive time-out.
+int IdleMilliseconds(struct soap* soap) {
+    return TimeoutMilliseconds(soap->recv_timeout);
+}
+
+// The shorter of two waits (-1: no bound).
+int Shorter(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+}
+
+// Waits until the socket can be read (or written): 1 ready, 0 the time ran
+// out, -1 the server stops (the listening socket of a single-threaded server
+// hung up).
 int WaitFor(int socket, short events, int stopSocket, int milliseconds) {
     pollfd waits[2] = {{socket, events, 0}, {stopSocket, 0, 0}};
     int ready;
     while ((ready = poll(waits, stopSocket >= 0 ? 2 : 1, milliseconds)) < 0 && errno == EINTR) {
     }
-    if (ready < 0) return 1;  // the read that follows tells what is wrong
+    if (ready < 0) return 1;  // the read or write that follows tells what is wrong
     if (ready == 0) return 0;
     return waits[0].revents ? 1 : -1;
 }
 
+// Where the next request begins in bytes received beyond a request: at its
+// method, after any empty lines; n when they begin none.
+size_t RequestStart(const char* bytes, size_t n) {
+    size_t i = 0;
+    while (i < n && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    size_t start = i;
+    while (i < n && bytes[i] >= 'A' && bytes[i] <= 'Z') ++i;
+    return i > start && (i == n || bytes[i] == ' ') ? start : n;
+}
+
+bool EqualsNoCase(const std::string& a, size_t at, size_t n, const char* b) {
+    return strlen(b) == n && strncasecmp(a.data() + at, b, n) == 0;
+}
+
+// Whether the head asks for "100 Continue" before its body is sent.
+bool ExpectsContinue(const std::string& head) {
+    for (size_t at = head.find('\n'); at != std::string::npos && at + 1 < head.size(); at = head.find('\n', at + 1)) {
+        size_t line = at + 1, colon = head.find(':', line), end = head.find('\n', line);
+        if (colon == std::string::npos || (end != std::string::npos && colon > end)) continue;
+        if (!EqualsNoCase(head, line, colon - line, "Expect")) continue;
+        size_t value = head.find_first_not_of(" \t", colon + 1);
+        return value != std::string::npos && strncasecmp(head.c_str() + value, "100-continue", 12) == 0;
+    }
+    return false;
+}
+
+// The head as the runtime should read it: a request-target it cannot hold
+// cut, the lines of the given names left out, and a Content-Length of the
+// length given (when not negative) before its empty last line.
+std::string RewriteHead(const std::string& head, const RequestHead& facts, const std::vector<const char*>& dropped,
+                        long long length) {
+    std::string out;
+    size_t lineEnd = head.find('\n', facts.lineStart);
+    if (lineEnd == std::string::npos) return head;
+    std::string requestLine = head.substr(facts.lineStart, lineEnd + 1 - facts.lineStart);
+    if (facts.targetLength > kRuntimeTargetLimit)
+        requestLine.erase(facts.targetStart - facts.lineStart + kRuntimeTargetLimit,
+                          facts.targetLength - kRuntimeTargetLimit);
+    out = requestLine;
+    for (size_t at = lineEnd + 1; at < head.size();) {
+        size_t end = head.find('\n', at);
+        end = end == std::string::npos ? head.size() : end + 1;
+        size_t colon = head.find(':', at);
+        bool empty = head[at] == '\r' || head[at] == '\n';
+        if (empty) {
+            if (length >= 0) out += "Content-Length: " + std::to_string(length) + "\r\n";
+            out.append(head, at, end - at);
+            break;
+        }
+        bool drop = false;
+        if (colon != std::string::npos && colon < end)
+            for (const char* name : dropped) drop = drop || EqualsNoCase(head, at, colon - at, name);
+        if (!drop) out.append(head, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
 
-// Reads what has arrived, waiting up to the time: the bytes read (kept in
-// following), 0 when the time ran out or the server stops, -1 at the end of
-// the input.
 long ConnectionState::ReadSome(struct soap* soap, int milliseconds, int stop) {
     char block[16384];
     for (;;) {
@@ -426,38 +420,9 @@ long ConnectionState::ReadSome(struct soap* soap, int milliseconds, int stop) {
     }
 }
 
-bool ConnectionState::DropUnreadBody(struct soap* soap) {
-    if (unreadBody == 0 && !unreadChunks) return true;
-    while (unreadBody > 0) {
-        // Bytes of the body that come late are waited for as the next request would be.
-        if (following.empty() && ReadSome(soap, IdleMilliseconds(soap), stopSocket) <= 0) return false;
-        size_t dropped = static_cast<size_t>(std::min<unsigned long long>(following.size(), unreadBody));
-        following.erase(0, dropped);
-        unreadBody -= dropped;
-    }
-    while (unreadChunks) {
-        if (following.empty() && ReadSome(soap, IdleMilliseconds(soap), stopSocket) <= 0) return false;
-        size_t body = chunks.Scan(following.data(), following.size());
-        // Nothing after a body that is not chunks can be told apart.
-        if (chunks.phase == ChunkScan::kBad) return false;
-        following.erase(0, body);
-        unreadChunks = chunks.phase != ChunkScan::kEnded;
-    }
-    // What follows begins the next request; bytes that begin none are dropped.
-    following.erase(0, RequestStart(following.data(), following.size()));
-    return true;
-}
-
-bool ConnectionState::ReadHead(struct soap* soap) {
-    if (rawSocket < 0 || !soap_valid_socket(soap->socket)) return false;
+bool ConnectionState::ReadHead(struct soap* soap, RequestHead& head, size_t& length) {
     bool first = firstRequest;
     firstRequest = false;
-    // What came after the previous request begins this one.
-    if (followingAt > 0) {
-        following.erase(0, followingAt);
-        followingAt = 0;
-    }
-    if (!DropUnreadBody(soap)) return false;
     Clock::time_point deadline;
     if (first) {
         deadline = acceptedAt + std::chrono::seconds(giHeaderTimeout);
@@ -471,36 +436,144 @@ bool ConnectionState::ReadHead(struct soap* soap) {
         deadline = Clock::now() + std::chrono::seconds(giHeaderTimeout);
     }
     ConnectionRequestBegins(live);
-    size_t length;
     while ((length = RequestHeadLength(following.data(), following.size())) == 0) {
         size_t lineEnd = following.find('\n');
         int refused = following.size() > kMaxRequestHead ? 431
                       : (lineEnd == std::string::npos ? following.size() : lineEnd) > kMaxRequestLine ? 414
                                                                                                      : 0;
         if (refused) {
-            SendError(soap, refused);
+            Refuse(soap, refused);
             return false;
         }
         long got = ReadSome(soap, MillisecondsUntil(deadline), -1);
         if (got > 0) continue;
         // Empty lines alone are no request.
         bool begun = following.find_first_not_of("\r\n") != std::string::npos;
-        if (begun) SendError(soap, got == 0 ? 408 : 400);
+        if (begun) Refuse(soap, got == 0 ? 408 : 400);
         return false;
     }
-    RequestHead head;
     if (int status = CheckRequestHead(following.data(), length, head)) {
         if (tracing) received.append(following, 0, length);
-        SendError(soap, status);
+        Refuse(soap, status);
         return false;
     }
-    if (head.targetLength > kRuntimeTargetLimit) {
-        longTarget = following.substr(head.targetStart, head.targetLength);
-        cutTarget = longTarget.substr(0, kRuntimeTargetLimit);
-        following.replace(head.targetStart, head.targetLength, cutTarget);
-    }
-    headRead = true;
     return true;
+}
+
+bool ConnectionState::ReadBody(struct soap* soap, const RequestHead& head, size_t length) {
+    // The head is what the runtime reads first (as it came, unless it must
+    // be written anew below).
+    if (following.size() == length) {
+        inputHead.swap(following);
+        following.clear();
+    } else {
+        inputHead.assign(following, 0, length);
+        following.erase(0, length);
+    }
+    if (head.targetLength > kRuntimeTargetLimit) longTarget = inputHead.substr(head.targetStart, head.targetLength);
+    BodyRoute route = BodyRouteOf(inputHead.c_str() + head.lineStart);
+    enum { kNone, kLength, kChunked, kToEnd } kind = head.chunked     ? kChunked
+                                                    : head.hasLength ? kLength
+                                                    : route.toEnd    ? kToEnd
+                                                                     : kNone;
+    if (tracing) received += inputHead;
+    headRead = true;
+    // A body declared beyond what the route takes is refused at once.
+    if (kind == kLength && head.contentLength > route.bound) {
+        Refuse(soap, 413);
+        return false;
+    }
+    bool expect = kind != kNone && ExpectsContinue(inputHead);
+    bool continued = false;
+    unsigned long long got = 0, declared = kind == kLength ? head.contentLength : 0;
+    ChunkScan chunks;
+    const Clock::time_point start = Clock::now();
+    auto deadline = [&] {
+        // The body time-out, and a second for every kMinTransferRate bytes:
+        // those declared, or those that came.
+        unsigned long long bytes = std::max(declared, got);
+        return start + std::chrono::seconds(giBodyTimeout) + std::chrono::milliseconds(bytes * 1000 / kMinTransferRate);
+    };
+    auto keep = [&](const char* data, size_t n) {
+        got += n;
+        if (tracing) received.append(data, n);
+        return inputBody.Append(data, n);
+    };
+    bool ended = kind == kNone;
+    // Milliseconds without a byte, and the end a stop sets.
+    int silent = 0;
+    Clock::time_point stopBy = Clock::time_point::max();
+    while (!ended) {
+        int status = 0;
+        if (kind == kLength) {
+            size_t part = static_cast<size_t>(std::min<unsigned long long>(following.size(), declared - got));
+            if (!keep(following.data(), part)) status = 500;
+            following.erase(0, part);
+            ended = got == declared;
+        } else if (kind == kChunked) {
+            std::string data;
+            size_t used = chunks.Scan(following.data(), following.size(), &data);
+            following.erase(0, used);
+            if (!keep(data.data(), data.size())) status = 500;
+            if (chunks.phase == ChunkScan::kBad) status = 400;
+            if (got > route.bound) status = 413;
+            ended = chunks.phase == ChunkScan::kEnded;
+        } else {
+            if (!keep(following.data(), following.size())) status = 500;
+            following.clear();
+            if (got > route.bound) status = 413;
+        }
+        if (status) {
+            Refuse(soap, status);
+            return false;
+        }
+        if (ended) break;
+        if (expect && !continued) {
+            // The client waits for leave to send its body.
+            static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+            continued = true;
+            if (!Queue(kContinue, sizeof kContinue - 1) || !SendOutput(soap)) return false;
+        }
+        // Waits of a second at most, so that a stop is seen.
+        int idle = IdleMilliseconds(soap);
+        int wait = Shorter(MillisecondsUntil(std::min(deadline(), stopBy)), idle < 0 ? -1 : idle - silent);
+        long read = ReadSome(soap, Shorter(wait, 1000), -1);
+        if (read > 0) {
+            silent = 0;
+            continue;
+        }
+        if (read < 0 && kind == kToEnd) break;
+        if (read == 0) {
+            silent += Shorter(wait, 1000);
+            // A stopping server gives a body on its way a few seconds more.
+            if (stopBy == Clock::time_point::max() && ConnectionsStopping())
+                stopBy = Clock::now() + std::chrono::seconds(kStopBodySeconds);
+            if (Clock::now() < std::min(deadline(), stopBy) && (idle < 0 || silent < idle)) continue;
+        }
+        // The input ended inside the body (cut short), or the body did not
+        // come within its time.
+        Refuse(soap, read < 0 ? 400 : Clock::now() >= stopBy ? 503 : 408);
+        return false;
+    }
+    std::vector<const char*> dropped;
+    if (kind == kChunked) dropped.push_back("Transfer-Encoding");
+    if (expect) dropped.push_back("Expect");
+    long long framedLength = kind == kChunked || kind == kToEnd ? static_cast<long long>(got) : -1;
+    if (!dropped.empty() || framedLength >= 0 || head.targetLength > kRuntimeTargetLimit || head.lineStart > 0)
+        inputHead = RewriteHead(inputHead, head, dropped, framedLength);
+    inputAt = 0;
+    // What follows begins the next request; bytes that begin none (sent after
+    // a body without being counted in it) are dropped.
+    following.erase(0, RequestStart(following.data(), following.size()));
+    return true;
+}
+
+bool ConnectionState::ReadRequest(struct soap* soap) {
+    if (rawSocket < 0 || !soap_valid_socket(soap->socket)) return false;
+    RequestHead head;
+    size_t length = 0;
+    if (!ReadHead(soap, head, length)) return false;
+    return ReadBody(soap, head, length);
 }
 
 bool ConnectionState::AcceptTls(struct soap* soap) {
@@ -518,6 +591,8 @@ bool ConnectionState::AcceptTls(struct soap* soap) {
         return false;
     }
     SSL_set_bio(ssl, bio, bio);
+    // The reply is written in parts as the socket takes them.
+    SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     for (;;) {
         int rc = SSL_accept(ssl);
         if (rc == 1) break;
@@ -536,22 +611,20 @@ bool ConnectionState::AcceptTls(struct soap* soap) {
     return true;
 }
 
+void ConnectionState::Refuse(struct soap* soap, int status) {
+    lingerOnClose = true;
+    SendError(soap, status);
+}
+
 void ConnectionState::SendError(struct soap* soap, int status) {
     replyStarted = true;
+    soap->keep_alive = 0;
     if (sendFailed) return;
     std::string text = StatusText(status);
     std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + text +
                         "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size() + 1) +
                         "\r\nConnection: close\r\n\r\n" + text + "\n";
-    if (tracing) sent += reply;
-    if (soap->ssl) {
-        // Blocking or not, a reply this short goes in one write.
-        SSL_write(soap->ssl, reply.data(), static_cast<int>(reply.size()));
-    } else if (!soap->ssl && rawSocket >= 0 && !secure) {
-        ssize_t ignored = send(rawSocket, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        (void)ignored;
-    }
-    soap->keep_alive = 0;
+    Queue(reply.data(), reply.size());
 }
 
 void ConnectionState::EnsureStatusLine(struct soap* soap) {
@@ -566,15 +639,134 @@ void ConnectionState::EnsureStatusLine(struct soap* soap) {
     SendError(soap, status);
 }
 
-int ConnectionState::ReleaseReply(struct soap* soap) {
-    holdingReply = false;
-    if (heldReply.empty()) return SOAP_OK;
-    int rc = sendFailed ? SOAP_EOF
-             : previousSend ? SendAtOnce(soap, heldReply.data(), heldReply.size(), previousSend)
-                            : SOAP_OK;
-    heldReply.clear();
-    if (rc != SOAP_OK) sendFailed = true;
-    return rc;
+bool ConnectionState::Queue(const char* data, size_t n) {
+    if (tracing) sent.append(data, n);
+    if (output.Append(data, n)) return true;
+    sendFailed = true;
+    return false;
+}
+
+void ConnectionState::QueueFile(int fd, off_t length) {
+    if (outputFile >= 0) close(outputFile);
+    outputFile = fd;
+    outputFileAt = 0;
+    outputFileEnd = length;
+}
+
+bool ConnectionState::WaitToSend(struct soap* soap, short events, Clock::time_point deadline) {
+    int wait = Shorter(MillisecondsUntil(deadline), TimeoutMilliseconds(soap->send_timeout));
+    return wait != 0 && WaitFor(rawSocket, events, -1, wait) > 0;
+}
+
+bool ConnectionState::SendBytes(struct soap* soap, const char* data, size_t n, Clock::time_point deadline) {
+    if (secure && !soap->ssl) return false;
+    while (n > 0) {
+        if (soap->ssl) {
+            int k = SSL_write(soap->ssl, data, static_cast<int>(std::min<size_t>(n, INT_MAX)));
+            if (k > 0) {
+                data += k;
+                n -= static_cast<size_t>(k);
+                continue;
+            }
+            int error = SSL_get_error(soap->ssl, k);
+            short events = error == SSL_ERROR_WANT_WRITE ? POLLOUT : error == SSL_ERROR_WANT_READ ? POLLIN : 0;
+            if (!events || !WaitToSend(soap, events, deadline)) {
+                ERR_clear_error();
+                return false;
+            }
+            continue;
+        }
+        ssize_t k = send(rawSocket, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k > 0) {
+            data += k;
+            n -= static_cast<size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!WaitToSend(soap, POLLOUT, deadline)) return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ConnectionState::SendFile(struct soap* soap, int fd, off_t& at, off_t end, Clock::time_point deadline) {
+    // On a plain connection the kernel copies the file to the socket; over
+    // TLS, or traced, it goes through a small buffer.
+    bool direct = !soap->ssl && !secure && !tracing;
+    while (at < end) {
+        if (direct) {
+            ssize_t k = sendfile(rawSocket, fd, &at, static_cast<size_t>(std::min<off_t>(end - at, 1 << 20)));
+            if (k > 0) continue;
+            if (k == 0) return false;  // the file is shorter than the reply said
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (!WaitToSend(soap, POLLOUT, deadline)) return false;
+                continue;
+            }
+            if (errno != EINVAL && errno != ENOSYS) return false;
+            direct = false;
+            continue;
+        }
+        char block[65536];
+        ssize_t k = pread(fd, block, static_cast<size_t>(std::min<off_t>(end - at, sizeof block)), at);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return false;
+        if (tracing) sent.append(block, static_cast<size_t>(k));
+        if (!SendBytes(soap, block, static_cast<size_t>(k), deadline)) return false;
+        at += k;
+    }
+    return true;
+}
+
+bool ConnectionState::SendOutput(struct soap* soap) {
+    bool file = outputFile >= 0;
+    if (output.Empty() && !file) return !sendFailed;
+    bool ok = !sendFailed;
+    if (ok) {
+        unsigned long long total = output.Size() + (file ? static_cast<unsigned long long>(outputFileEnd - outputFileAt) : 0);
+        int base = TimeoutMilliseconds(soap->send_timeout);
+        Clock::time_point deadline =
+            base < 0 ? Clock::time_point::max()
+                     : Clock::now() + std::chrono::milliseconds(base) +
+                           std::chrono::milliseconds(total * 1000 / kMinTransferRate);
+        ok = SendBytes(soap, output.memory.data(), output.memory.size(), deadline);
+        if (ok && output.fd >= 0) {
+            off_t at = 0;
+            ok = SendFile(soap, output.fd, at, static_cast<off_t>(output.fileSize), deadline);
+        }
+        if (ok && file) ok = SendFile(soap, outputFile, outputFileAt, outputFileEnd, deadline);
+    }
+    output.Clear();
+    if (file) close(outputFile);
+    outputFile = -1;
+    if (!ok) {
+        // The client did not take its reply: nothing more is written to it.
+        sendFailed = true;
+        soap->keep_alive = 0;
+    }
+    return ok;
+}
+
+void ConnectionState::Close(struct soap* soap) {
+    // The runtime's disconnect runs as the context is released (a TLS
+    // close_notify after the reply).
+    if (previousDisconnect) soap->fclose = previousDisconnect;
+    if (!lingerOnClose || rawSocket < 0 || soap->ssl || secure || sendFailed) return;
+    // A close with input unread resets the connection and drops what was not
+    // sent yet: the refusal is let reach the client first (its bytes taken,
+    // up to a moment), whatever the client still sends of its request.
+    shutdown(rawSocket, SHUT_WR);
+    Clock::time_point until = Clock::now() + std::chrono::seconds(2);
+    for (;;) {
+        // Done once all has been taken, or the client closed or reset its side.
+        int unsent = 0;
+        if (ioctl(rawSocket, SIOCOUTQ, &unsent) != 0 || unsent <= 0 || Clock::now() >= until) break;
+        pollfd wait = {rawSocket, POLLRDHUP, 0};
+        if (poll(&wait, 1, 5) > 0 && (wait.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
+    }
 }
 
 void ConnectionState::FlushTrace() {
@@ -585,11 +777,6 @@ void ConnectionState::FlushTrace() {
         size_t body = out.find("\r\n\r\n");
         if (body != std::string::npos) out = out.substr(0, body + 4) + "***";
     }
-    // A request-target the runtime read cut is traced whole.
-    if (!cutTarget.empty()) {
-        size_t at = in.find(cutTarget + " HTTP/");
-        if (at != std::string::npos) in.replace(at, cutTarget.size(), RedactTrace(longTarget));
-    }
     received.clear();
     sent.clear();
     QZScopedLock lock(gLogMutex, true);
@@ -597,35 +784,10 @@ void ConnectionState::FlushTrace() {
     Append(sentPath, out);
 }
 
-namespace {
-
-// A time-out of the runtime (seconds, or microseconds when negative).
-timeval TimeoutOf(int timeout) {
-    timeval t{};
-    if (timeout > 0) {
-        t.tv_sec = timeout;
-    } else {
-        t.tv_sec = -timeout / 1000000;
-        t.tv_usec = -timeout % 1000000;
-    }
-    return t;
-}
-
-}  // namespace
-
-void UseBlockingReceive(struct soap* soap) {
-    auto* state = static_cast<ConnectionState*>(soap->user);
-    if (!state || soap->ssl || !soap_valid_socket(soap->socket) || soap->recv_timeout == 0) return;
+void UseNonBlockingSocket(struct soap* soap) {
+    if (!soap_valid_socket(soap->socket)) return;
     int flags = fcntl(soap->socket, F_GETFL);
-    if (flags < 0) return;
-    timeval receive = TimeoutOf(soap->recv_timeout);
-    if (setsockopt(soap->socket, SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive) != 0) return;
-    if (soap->send_timeout != 0) {
-        timeval send = TimeoutOf(soap->send_timeout);
-        if (setsockopt(soap->socket, SOL_SOCKET, SO_SNDTIMEO, &send, sizeof send) != 0) return;
-    }
-    if ((flags & O_NONBLOCK) && fcntl(soap->socket, F_SETFL, flags & ~O_NONBLOCK) != 0) return;
-    state->blockingReceive = true;
+    if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(soap->socket, F_SETFL, flags | O_NONBLOCK);
 }
 
 ConnectionState* AttachConnectionState(struct soap* soap) {
@@ -653,14 +815,12 @@ void SetTraceFiles(struct soap* soap) {
     state->previousRecv = soap->frecv;
     state->previousShutdown = soap->fshutdownsocket;
     state->previousClose = soap->fclosesocket;
-    state->previousFinalRecv = soap->fpreparefinalrecv;
-    state->previousParse = soap->fparse;
+    state->previousDisconnect = soap->fclose;
     soap->fsend = TraceSend;
     soap->frecv = TraceRecv;
     soap->fshutdownsocket = ShutdownAfterReply;
     soap->fclosesocket = CloseAfterReply;
-    soap->fpreparefinalrecv = HoldReply;
-    soap->fparse = ParseThenFrame;
+    soap->fclose = DeferDisconnect;
     soap->fpoll = PeerAlwaysThere;
     if (directory.empty()) return;
     if (directory.back() != '/') directory += '/';
@@ -685,14 +845,78 @@ size_t Mask(std::string& text, size_t from, const char* stops) {
 
 constexpr const char* kSecretFields[] = {"password", "token", "access_token", "client_secret"};
 
-// The secret field name at position i followed by the character after ("=" or
-// "\""), or null.
-const char* SecretFieldAt(const std::string& text, size_t i, char after) {
-    for (const char* secret : kSecretFields) {
-        size_t n = strlen(secret);
-        if (At(text, i, secret) && i + n < text.size() && text[i + n] == after) return secret;
+// The longest field name looked at.
+constexpr size_t kMaxFieldName = 64;
+
+bool IsSecretFieldName(const std::string& name) {
+    for (const char* secret : kSecretFields)
+        if (strcasecmp(name.c_str(), secret) == 0) return true;
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// The name of a form field or query parameter at position i, decoded as the
+// service decodes it ("%70assword" is "password"), and where its "=" is; ""
+// when no "=" ends it within a field name's length.
+std::string FieldNameAt(const std::string& text, size_t i, size_t& equals) {
+    std::string name;
+    for (size_t j = i; j < text.size() && name.size() <= kMaxFieldName; ++j) {
+        char c = text[j];
+        if (c == '=') {
+            equals = j;
+            return name;
+        }
+        if (c == '&' || c == '\r' || c == '\n' || c == ' ' || c == '?') break;
+        int high = c == '%' && j + 2 < text.size() ? HexValue(text[j + 1]) : -1;
+        int low = high >= 0 ? HexValue(text[j + 2]) : -1;
+        if (low >= 0) {
+            name += static_cast<char>(high * 16 + low);
+            j += 2;
+        } else {
+            name += c == '+' ? ' ' : c;
+        }
     }
-    return nullptr;
+    return "";
+}
+
+// The JSON string that opens with the quote at position i, its escapes
+// decoded ("\u0070assword" is "password"), and the position of its closing
+// quote; "" with end npos when it does not close within a field name's length
+// (limit) or at all.
+std::string JsonStringAt(const std::string& text, size_t i, size_t& end, size_t limit) {
+    std::string out;
+    end = std::string::npos;
+    for (size_t j = i + 1; j < text.size() && out.size() <= limit; ++j) {
+        char c = text[j];
+        if (c == '"') {
+            end = j;
+            return out;
+        }
+        if (c != '\\' || j + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[++j];
+        int code = 0;
+        if (e == 'u' && j + 4 < text.size()) {
+            for (int k = 1; k <= 4 && code >= 0; ++k) {
+                int v = HexValue(text[j + k]);
+                code = v < 0 ? -1 : code * 16 + v;
+            }
+            if (code >= 0) {
+                out += code < 0x80 ? static_cast<char>(code) : '?';
+                j += 4;
+                continue;
+            }
+        }
+        out += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+    }
+    return "";
 }
 
 // The local name of the opening tag at position i ("<ns2:Token>" and
@@ -734,9 +958,7 @@ std::string DispositionName(const std::string& text, size_t i) {
 }  // namespace
 
 bool IsSecretField(const std::string& name) {
-    for (const char* secret : kSecretFields)
-        if (strcasecmp(name.c_str(), secret) == 0) return true;
-    return false;
+    return IsSecretFieldName(name);
 }
 
 std::string RedactTrace(const std::string& message) {
@@ -760,18 +982,27 @@ std::string RedactTrace(const std::string& message) {
             i = content + 2;
             continue;
         }
-        // Form fields and query parameters: password=..., access_token=...
+        // Form fields and query parameters: password=..., access_token=...,
+        // also with their names percent-encoded.
         bool fieldStart = i == 0 || text[i - 1] == '&' || text[i - 1] == '?' || text[i - 1] == '\n';
-        if (fieldStart && SecretFieldAt(text, i, '=')) {
-            i = Mask(text, text.find('=', i) + 1, "&\r\n ");
+        size_t equals = 0;
+        if (fieldStart && IsSecretFieldName(FieldNameAt(text, i, equals))) {
+            i = Mask(text, equals + 1, "&\r\n ");
             continue;
         }
-        // JSON members "password": "...", "access_token": "..." and the like.
-        if (text[i] == '"' && SecretFieldAt(text, i + 1, '"')) {
-            size_t colon = text.find_first_not_of(" \t", text.find('"', i + 1) + 1);
+        // JSON members "password": "...", "access_token": "..." and the like,
+        // also with escapes in their names; the value up to its closing quote.
+        size_t nameEnd = 0;
+        if (text[i] == '"' && IsSecretFieldName(JsonStringAt(text, i, nameEnd, kMaxFieldName))) {
+            size_t colon = text.find_first_not_of(" \t", nameEnd + 1);
             if (colon < text.size() && text[colon] == ':') {
-                size_t quote = text.find_first_not_of(" \t", colon + 1);
-                if (quote < text.size() && text[quote] == '"') i = Mask(text, quote + 1, "\"");
+                size_t quote = text.find_first_not_of(" \t", colon + 1), valueEnd = 0;
+                if (quote < text.size() && text[quote] == '"') {
+                    JsonStringAt(text, quote, valueEnd, text.size());
+                    if (valueEnd == std::string::npos) valueEnd = text.size();
+                    text.replace(quote + 1, valueEnd - quote - 1, "***");
+                    i = quote + 3;
+                }
             }
             continue;
         }

@@ -30,6 +30,8 @@ std::mutex gMutex;
 std::condition_variable gEnded;
 std::list<LiveConnection> gConnections;
 bool gbStopping = false;
+// gbStopping as the connections read it without the mutex.
+std::atomic<bool> gbStoppingSeen{false};
 
 // Called with the mutex held. Bytes that have arrived but are not read yet
 // begin a request that the client sent before the stop: such a connection is
@@ -79,14 +81,20 @@ void ConnectionAwaitsRequest(LiveConnection* connection, bool haveBytes) {
     if (gbStopping && !haveBytes) Wake(*connection);
 }
 
+bool ConnectionsStopping() {
+    return gbStoppingSeen.load();
+}
+
 void ResetConnectionThreads() {
     std::lock_guard<std::mutex> lock(gMutex);
     gbStopping = false;
+    gbStoppingSeen = false;
 }
 
 size_t StopConnectionThreads(unsigned seconds) {
     std::unique_lock<std::mutex> lock(gMutex);
     gbStopping = true;
+    gbStoppingSeen = true;
     for (LiveConnection& connection : gConnections)
         if (connection.idle.load()) Wake(connection);
     gEnded.wait_for(lock, std::chrono::seconds(seconds), [] { return gConnections.empty(); });

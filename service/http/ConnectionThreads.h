@@ -24,6 +24,9 @@ void ConnectionRequestBegins(LiveConnection* connection);
 // of it are already held. Once the server stops, the connection reads only
 // what has already arrived, then sees the end of its input.
 void ConnectionAwaitsRequest(LiveConnection* connection, bool haveBytes);
+// True once the server stops: a request still on its way in is given only a
+// few seconds more.
+bool ConnectionsStopping();
 // A server starting (again) in this process accepts connections as usual.
 void ResetConnectionThreads();
 // Ends every idle connection (its input ends), lets busy ones finish the

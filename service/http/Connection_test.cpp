@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +146,13 @@ TEST(ConnectionTest, TracesMaskSecrets) {
         {"<Name xsi:type=\"xsd:string\">Password</Name><Value xsi:type=\"xsd:string\">pw</Value>",
          "<Name xsi:type=\"xsd:string\">Password</Name><Value xsi:type=\"xsd:string\">***</Value>"},
         {"<Password/><Other>keep</Other>", "<Password/><Other>keep</Other>"},
+        // Names as the service decodes them: percent-encoded, JSON escapes.
+        {"userid=a&%70assword=pw&%74oken=tk&%61ccess%5Ftoken=at&f=json",
+         "userid=a&%70assword=***&%74oken=***&%61ccess%5Ftoken=***&f=json"},
+        {"GET /rest/x?%50ASSWORD=pw&p%61ss=keep HTTP/1.1", "GET /rest/x?%50ASSWORD=***&p%61ss=keep HTTP/1.1"},
+        {"{\"\\u0070assword\":\"pw\",\"user\":\"ann\"}", "{\"\\u0070assword\":\"***\",\"user\":\"ann\"}"},
+        // A quote escaped inside a secret value is part of it.
+        {"{\"password\":\"a\\\"b\",\"user\":\"ann\"}", "{\"password\":\"***\",\"user\":\"ann\"}"},
     };
     for (const auto& c : cases) EXPECT_EQ(RedactTrace(c.first), c.second) << c.first;
 }
@@ -264,6 +273,32 @@ TEST(ConnectionTest, AClientThatStopsReadingIsLetGoAfterOneSendTimeOut) {
     }
     QZScopedLock lock(gSettingsMutex, true);
     gSettings.httpGetDirectory.clear();
+}
+
+// A request that waits for a share of MaxCPUs is not lost when a signal
+// whose handler does not restart the wait reaches its thread: it waits on
+// and is answered once a share is free.
+TEST(ConnectionTest, ARequestWaitingForAShareOutlastsASignal) {
+    struct sigaction quiet {}, previous{};
+    quiet.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGUSR1, &quiet, &previous), 0);
+    gRequestSemaphore.Init(0);
+    {
+        ServedConnection connection(5);
+        giMaxCPUs = 2;
+        ASSERT_TRUE(connection.Send("GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+        for (int i = 0; i < 20; ++i) {
+            pthread_kill(connection.served.native_handle(), SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        gRequestSemaphore.Post();
+        bool ended = false;
+        std::string received = connection.ReceiveAll(5, ended);
+        EXPECT_EQ(received.compare(0, 15, "HTTP/1.1 200 OK"), 0) << received.substr(0, 200);
+        EXPECT_TRUE(ended);
+    }
+    gRequestSemaphore.Destroy();
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 }  // namespace

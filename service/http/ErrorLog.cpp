@@ -155,15 +155,9 @@ int PrintSoapFault(struct soap* soap) {
     return -1;
 }
 
-namespace {
-
-// True when a request record may reach a log: the time and the client
-// address are worked out only then.
 bool AnyRequestLog() {
     return !gsLogFile.empty() || gAuthPlugin.log || !gsLogErrorFile.empty() || gLogErrorStream;
 }
-
-}  // namespace
 
 RequestLog::RequestLog(UserInfo* user, std::string function, std::string arf, std::string state, bool finalAddress,
                        std::string gifs, std::string input, std::string grammar, int count, std::string outputSet,

@@ -76,6 +76,10 @@ std::string FormatRequestLogJson(const RequestLog& log);
 void WriteErrorLogLine(const RequestLog& log);
 // The last step of every request.
 void EndRequestLog(RequestLog& log);
+// True when a request record may reach a log (a file, a stream or the
+// plug-in); otherwise the last step of a request that succeeded only counts
+// its token's queries, and its record need not be made.
+bool AnyRequestLog();
 // Fills state (field 1) and the final-address flag (field 26) from a
 // delimited address record, as far as the gathered log mask asks for them.
 void ParseValidationFlags(const char* record, char delimiter, std::string& state, bool& finalAddress);

@@ -19,6 +19,9 @@ struct HttpHandlers {
     int (*replyToUiServer)(struct soap* soap, const char* path, const char* method) = nullptr;
     // POST under "/rest/varnel": the path after it; reads the multipart body itself.
     int (*replyToVarnel)(struct soap* soap, const char* path) = nullptr;
+    // The largest upload the upload batch takes (its MaxUploadBytes, known
+    // once start-up has read it): a longer body is refused before it is read.
+    unsigned long long (*uploadBound)() = nullptr;
     // "/arcgis/rest": for a GET the path after it with its query, for a POST the
     // path after it, "?" and the body.
     int (*replyToArcGisRest)(struct soap* soap, const std::string& request) = nullptr;

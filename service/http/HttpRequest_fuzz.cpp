@@ -30,8 +30,9 @@ struct soap* Master() {
     return master;
 }
 
-// The bytes as what a client sent before it closed its side: the head read
-// as a connection reads it, then refused or kept for the runtime.
+// The bytes as what a client sent before it closed its side: the request
+// read as a connection reads it (head and body), then refused or kept for the
+// runtime, which reads it whole.
 void ReadHeadOf(const uint8_t* data, size_t size) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
@@ -46,8 +47,11 @@ void ReadHeadOf(const uint8_t* data, size_t size) {
     struct soap* soap = soap_copy(Master());
     soap->socket = fds[0];
     ConnectionState* state = AttachConnectionState(soap);
-    if (state->ReadHead(soap)) {
+    if (state->ReadRequest(soap)) {
         RequestPath(soap);
+        char block[4096];
+        while (state->TakeInput(block, sizeof block) > 0) {
+        }
         state->FlushTrace();
     }
     delete state;
@@ -63,6 +67,7 @@ void ReadHeadOf(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     giHeaderTimeout = 1;
+    giBodyTimeout = 1;
     const char* bytes = reinterpret_cast<const char*>(data);
     size_t length = RequestHeadLength(bytes, size);
     RequestHead head;

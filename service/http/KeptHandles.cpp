@@ -23,6 +23,7 @@ struct KeptHandle {
     std::string key;
     int value;
     int facts[2];
+    std::string notes;
     time_t lastUsed;
 };
 
@@ -100,11 +101,13 @@ int BorrowedHandle::Borrow(const std::string& keyOfHandle, const std::function<i
                 value = i->value;
                 facts[0] = i->facts[0];
                 facts[1] = i->facts[1];
+                notes = std::move(i->notes);
                 gKept.erase(std::next(i).base());
                 return 0;
             }
         }
     }
+    notes.clear();
     int code = open(&value);
     if (code) value = 0;
     return code;
@@ -118,7 +121,7 @@ void BorrowedHandle::Keep() {
         for (const KeptHandle& h : gKept)
             if (h.kind == kind && h.key == key) ++same;
         if (same < kMaxKeptPerKey && StartIdleCloser()) {
-            gKept.push_back({kind, key, value, {facts[0], facts[1]}, time(nullptr)});
+            gKept.push_back({kind, key, value, {facts[0], facts[1]}, std::move(notes), time(nullptr)});
             value = 0;
             return;
         }

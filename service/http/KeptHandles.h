@@ -28,8 +28,10 @@ class BorrowedHandle {
     // Closes the handle.
     void Close();
     int value = 0;
-    // What the opener learnt on opening (a delimiter, a maximum), kept with the handle.
+    // What the opener learnt on opening (a delimiter, a maximum, the names of
+    // the fields it answers), kept with the handle.
     int facts[2] = {0, 0};
+    std::string notes;
 
   private:
     KeptKind kind;

@@ -2,8 +2,12 @@
 
 #include "service/http/ServerSettings.h"
 
+#include <sched.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "common/config/CorvaneConfig.h"
 #include "service/interface/WsdlTexts.h"
@@ -26,12 +30,14 @@ bool gbThreadingSingle = false;
 bool gbReloadOnError1993 = false;
 std::atomic<bool> gbMatchLibraryReloading{false};
 std::atomic<int> giActiveRequests{0};
-int giBacklog = 100;
+int giBacklog = SOMAXCONN;
 std::string gsIpHeaderName;
 std::vector<std::string> gTrustedProxies;
 std::string gsListenHost = "127.0.0.1";
 long long giMaxSoapBytes = 8LL * 1024 * 1024;
 int giHeaderTimeout = 10;
+int giBodyTimeout = 30;
+int giSendTimeout = 60;
 int giMaxConnections = 0;
 std::string gsLockFileDir;
 std::string gsLockFile;
@@ -54,11 +60,30 @@ bool ReadInt(CorvaneConfig& config, const char* name, int& value) {
 
 }  // namespace
 
+int UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+int SystemBacklogLimit() {
+    int limit = 0;
+    if (FILE* f = fopen("/proc/sys/net/core/somaxconn", "re")) {
+        if (fscanf(f, "%d", &limit) != 1) limit = 0;
+        fclose(f);
+    }
+    return limit > 0 ? limit : SOMAXCONN;
+}
+
 void LoadServerSettings() {
     CorvaneConfig config;
     config.OpenKey("Selvane");
-    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-    giCpuCount = cpus > 0 ? static_cast<int>(cpus) : 1;
+    giCpuCount = UsableProcessors();
     giMaxCPUs = giCpuCount - 1;
     if (giMaxCPUs <= 1) giMaxCPUs = 2;
     int value = 0;
@@ -79,6 +104,7 @@ void LoadServerSettings() {
     if (config.ReadValue("ErrorLogFile", text)) gsErrorLogFile = text;
     gsLockFile = gsLockFileDir + (gsProgramName[0] ? gsProgramName : "selvane") + ".lock";
     gbReloadOnError1993 = config.ReadValue("ReloadOnError1993", text) && strcasecmp(text.c_str(), "True") == 0;
+    giBacklog = SystemBacklogLimit();
     if (ReadInt(config, "Backlog", value)) giBacklog = value;
     if (config.ReadValue("IpHeaderName", text)) gsIpHeaderName = text;
     if (config.ReadValue("ListenHost", text) && !text.empty()) gsListenHost = text;
@@ -88,6 +114,8 @@ void LoadServerSettings() {
         if (end && !*end && bytes > 0) giMaxSoapBytes = bytes;
     }
     if (ReadInt(config, "HeaderTimeout", value) && value > 0) giHeaderTimeout = value;
+    if (ReadInt(config, "BodyTimeout", value) && value > 0) giBodyTimeout = value;
+    if (ReadInt(config, "SendTimeout", value) && value > 0) giSendTimeout = value;
     if (ReadInt(config, "MaxConnections", value) && value > 0) giMaxConnections = value;
     if (config.OpenKey("Selvane\\TrustedProxies")) {
         std::vector<std::string> names;

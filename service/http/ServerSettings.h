@@ -23,6 +23,7 @@ extern int giPortSSL;
 extern std::string gsMasterServer;
 extern std::string gsErrorLogFile;
 extern std::string gsTraceDirectory;
+// The processors this process may run on (its affinity), at least 1.
 extern int giCpuCount;
 // Connections served at once: 1 one at a time, 2 or more a semaphore, 0 no bound.
 extern int giMaxCPUs;
@@ -30,6 +31,8 @@ extern bool gbThreadingSingle;
 extern bool gbReloadOnError1993;
 extern std::atomic<bool> gbMatchLibraryReloading;
 extern std::atomic<int> giActiveRequests;
+// The listen backlog of both ports (Selvane/Backlog; by default the
+// system's limit, net.core.somaxconn).
 extern int giBacklog;
 extern std::string gsIpHeaderName;
 // Peers whose IpHeaderName header is believed (Selvane/TrustedProxies).
@@ -42,6 +45,14 @@ extern long long giMaxSoapBytes;
 // begun (the first request of a connection: from the accept, its TLS
 // hand-shake included); the connection is closed otherwise (Selvane/HeaderTimeout; 10).
 extern int giHeaderTimeout;
+// Seconds within which a request's body must arrive whole once its head has
+// come, and a second more for every 64 KB of it (Selvane/BodyTimeout; 30).
+// The body is read before the request takes a share of MaxCPUs.
+extern int giBodyTimeout;
+// Seconds within which a client must take each part of a reply, and the
+// whole reply with a second more for every 64 KB of it (Selvane/SendTimeout;
+// 60). A reply is sent after its request gave back its share of MaxCPUs.
+extern int giSendTimeout;
 // The bound of connections open at once (Selvane/MaxConnections; 0: 2048 held
 // to the descriptor limit); connections beyond it are refused at once.
 extern int giMaxConnections;
@@ -75,3 +86,7 @@ void LoadServerSettings();
 void LoadHttpSettings();
 // The larger of 1 and the smaller of the processors and MaxCPUs.
 int GetSuggestedMaxConnections();
+// The processors the process may run on (sched_getaffinity), else those online.
+int UsableProcessors();
+// The system's bound of a listen backlog: net.core.somaxconn, else SOMAXCONN.
+int SystemBacklogLimit();

@@ -34,6 +34,7 @@
 #include "service/http/ServerSettings.h"
 #include "service/http/TlsSuites.h"
 #include "service/http/ServiceSettings.h"
+#include "service/http/StartupReport.h"
 #include "soapH.h"
 
 namespace {
@@ -155,7 +156,7 @@ void InitContext(struct soap* soap) {
     soap_set_namespaces(soap, namespaces);
     PrepareAttachmentStreaming(soap);
     soap->recv_timeout = 60;
-    soap->send_timeout = 60;
+    soap->send_timeout = giSendTimeout;
     soap->max_keep_alive = 100;
     soap->bind_flags = SO_REUSEADDR;
     // The body bound, with room for the headers.
@@ -244,10 +245,13 @@ int AcceptLoop(struct soap* master, bool secure) {
         struct soap* copy = soap_copy(master);
         master->socket = SOAP_INVALID_SOCKET;
         if (!copy) {
+            // Out of memory: this connection is closed, and accepting goes
+            // on after a moment, as when descriptors run out.
             if (!gbSilent) fprintf(stderr, "%s: soap_copy failed\n", gsProgramName);
             ConnectionThreadEnded(live);
             close(s);
-            return 0;
+            QZThread::Sleep(100);
+            continue;
         }
         ConnectionState* state = AttachConnectionState(copy);
         state->secure = secure;
@@ -404,6 +408,11 @@ int StartDaemon(int port, int tlsPort) {
     signal(SIGTERM, StopSignalHandler);
     signal(SIGINT, StopSignalHandler);
     if (int code = LoadLibraries()) return code;
+    // What the service will serve, while the terminal still hears a daemon.
+    if (!gbSilent) {
+        for (const std::string& line : StartupReport()) fprintf(stderr, "%s: %s\n", gsProgramName, line.c_str());
+        fflush(stderr);
+    }
     SetDaemonErrorLog(LogServerError);
     if (gbDaemon) {
         // SIGHUP (selvane -x) stops the daemon by the same orderly path as SIGTERM.

@@ -273,42 +273,44 @@ JsonValue& JsonValue::SetNumberText(const std::string& literal) {
     return *this;
 }
 
+namespace {
+
+// The bytes written escaped: the quote, the backslash and the controls but NUL.
+struct EscapedBytes {
+    bool escaped[256] = {};
+    constexpr EscapedBytes() {
+        for (int c = 1; c <= 0x1F; ++c) escaped[c] = true;
+        escaped[static_cast<unsigned char>('"')] = true;
+        escaped[static_cast<unsigned char>('\\')] = true;
+    }
+};
+constexpr EscapedBytes kEscaped;
+
+}  // namespace
+
 void JsonEscapeAppend(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
+    size_t plain = 0;  // start of the run of characters written as they are
     for (size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!kEscaped.escaped[c]) continue;
+        out.append(text + plain, i - plain);
+        plain = i + 1;
         switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            default:
-                if (c >= 0x01 && c <= 0x1F) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 15];
-                } else {
-                    out += static_cast<char>(c);
-                }
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\f': out += "\\f"; break;
+            case '\b': out += "\\b"; break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                out.append(escaped, sizeof escaped);
+            }
         }
     }
+    out.append(text + plain, length - plain);
 }
 
 std::string JsonEscape(const std::string& text) {

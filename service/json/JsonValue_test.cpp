@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "common/TestScratch.h"
 
@@ -157,6 +158,25 @@ TEST(JsonValueTest, SettersAndWriter) {
 }
 
 // What the writer writes is JSON that another reader accepts as the same data.
+// Escaping writes the plain runs between escapes whole: every escape, at the
+// start, between plain runs and at the end, and the bytes that stay as they are.
+TEST(JsonValueTest, EscapingKeepsPlainRunsAndEscapesEveryControl) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {"\"a\\b\"", "\\\"a\\\\b\\\""},
+        {"\t\n\r\f\b", "\\t\\n\\r\\f\\b"},
+        {"x\x01y\x1fz", "x\\u0001y\\u001fz"},
+        {std::string("a\0b\x7f\xC3\xA9", 6), std::string("a\0b\x7f\xC3\xA9", 6)},
+    };
+    for (const auto& [text, escaped] : cases) {
+        EXPECT_EQ(JsonEscape(text), escaped) << text;
+        std::string out = "[";
+        JsonEscapeAppend(out, text.data(), text.size());
+        EXPECT_EQ(out, "[" + escaped) << text;
+    }
+}
+
 TEST(JsonValueTest, WrittenDocumentsReadBackWithPython) {
     TestScratch scratch;
     JsonValue v;

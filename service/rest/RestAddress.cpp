@@ -105,6 +105,16 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
         if (rc) return rc;
         Paf().pafSetPropertiesId(*id, "Charset", "Utf8");
         SetRequestProperties(*id, r.geocodes, r.properties, maximum);
+        // The fields an id answers are fixed by what it was opened with.
+        std::vector<std::string> names;
+        if ((rc = GetOutputFieldNames(*id, names))) {
+            Paf().pafClosePafId(*id);
+            return rc;
+        }
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (i) r.keptArf.notes += delimiter;
+            r.keptArf.notes += names[i];
+        }
         r.keptArf.facts[0] = static_cast<unsigned char>(delimiter);
         r.keptArf.facts[1] = maximum;
         return 0;
@@ -113,13 +123,17 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     r.arfId = r.keptArf.value;
     delimiter = static_cast<char>(r.keptArf.facts[0]);
     maximum = r.keptArf.facts[1];
-    std::vector<char> buffer(2048, '\0');
-    char message[1024] = "";
-    std::string input = address + "\t" + locality;
-    code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer.data(), 2047, static_cast<int>(options),
-                                         message);
+    const std::string& joined = r.keptArf.notes;
+    char buffer[2048];
+    buffer[0] = '\0';
+    char message[1024];
+    message[0] = '\0';
+    std::string input;
+    input.reserve(address.size() + locality.size() + 1);
+    input.append(address).append(1, '\t').append(locality);
+    code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer, 2047, static_cast<int>(options), message);
     if (code) return r.LibraryError(code);
-    std::string record = buffer.data();
+    std::string record = buffer;
     if (delimiter != '\t') {
         for (char& c : record)
             if (c == delimiter) c = delimiter == ' ' ? '_' : ' ';
@@ -161,10 +175,6 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
             if ((code = Paf().pafGetNextAddressHintId(r.arfId, hint, 1023))) return r.LibraryError(code);
         }
     }
-    std::vector<std::string> names;
-    if ((code = GetOutputFieldNames(r.arfId, names))) return r.LibraryError(code);
-    std::string joined;
-    for (size_t i = 0; i < names.size(); ++i) joined += (i ? std::string(1, delimiter) : "") + names[i];
     RestTrace("Response=<%zd results>\n", addresses.size());
     std::string body;
     if (r.format == kRestXml) {
@@ -174,17 +184,18 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
         for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
         body += "</Addresses><FindStatus>" + std::to_string(findStatus) + "</FindStatus></AddressValidationResult>";
     } else {
-        JsonValue reply;
-        reply.SetObject();
-        reply["FieldNames"] = joined;
-        reply["Delimiter"] = std::string(1, delimiter);
-        reply["Address"] = record;
-        reply["AddressQualityFlag"] = quality;
-        JsonValue& items = reply["Addresses"];
-        items.SetArray();
-        for (const std::string& a : addresses) items.Append(JsonValue(a));
-        reply["FindStatus"] = findStatus;
-        body = reply.ToString();
+        body.reserve(joined.size() + record.size() * 2 + 128);
+        auto text = [&body](const char* member, const std::string& value) {
+            body += member;
+            JsonEscapeAppend(body, value.data(), value.size());
+            body += '"';
+        };
+        text("{\"FieldNames\":\"", joined);
+        text(",\"Delimiter\":\"", std::string(1, delimiter));
+        text(",\"Address\":\"", record);
+        body += ",\"AddressQualityFlag\":" + std::to_string(quality) + ",\"Addresses\":[";
+        for (size_t i = 0; i < addresses.size(); ++i) text(i ? ",\"" : "\"", addresses[i]);
+        body += "],\"FindStatus\":" + std::to_string(findStatus) + "}";
     }
     if (!addresses.empty() && (state.empty() || !finalAddress)) {
         std::string listState;

@@ -225,8 +225,8 @@ bool RestRequest::Authenticate(unsigned int cost, bool resourceStyle) {
         Error(ERR_REST_CREDENTIALS, "Both token and userid provided", 400);
         return false;
     }
-    int code = ::Authenticate(GetClientIp(context), user, arf.c_str(), geocodes.c_str(), authFunction.c_str(),
-                              grammar.c_str(), cost);
+    std::string clientIp = AuthenticationUsesClientIp(user) ? GetClientIp(context) : std::string();
+    int code = ::Authenticate(clientIp, user, arf.c_str(), geocodes.c_str(), authFunction.c_str(), grammar.c_str(), cost);
     if (code == 0) return true;
     bool hasToken = !user.Token.empty();
     int status;
@@ -275,6 +275,7 @@ int RestRequest::LibraryError(int code) {
 }
 
 void RestRequest::EndLog(int count, const std::string& state, bool finalAddress) {
+    if (!AnyRequestLog()) return CountTokenQueries(user, name, count);
     RequestLog log(&user, name, arf, state, finalAddress, geocodes, logInput, grammar, count, "", context, 0, nullptr);
     EndRequestLog(log);
 }

@@ -2,7 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "service/auth/Authenticate.h"
@@ -192,54 +194,65 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     }
     int n = 0;
     if ((code = Stan().stanGet_OutputFieldCount(r.grammarHandle, &n))) return r.LibraryError(code);
+    // Buffers of the library's sizes, written by it and never cleared first.
+    char buffer[2048];
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(std::max(n, 0)));
     for (int i = 1; i <= n; ++i) {
-        char name[2048] = "";
-        if ((code = Stan().stanGet_OutputFieldNames(r.grammarHandle, i, name))) return r.LibraryError(code);
-        names.push_back(name);
+        buffer[0] = '\0';
+        if ((code = Stan().stanGet_OutputFieldNames(r.grammarHandle, i, buffer))) return r.LibraryError(code);
+        names.emplace_back(buffer);
     }
     if ((code = KeepGrammarOpen(r.grammar))) return r.LibraryError(code);
-    std::vector<char> output(2048, '\0');
-    code = Stan().stanStan(r.grammarHandle, input.c_str(), output.data(), 2047);
+    std::vector<char> longOutput;
+    buffer[0] = '\0';
+    const char* output = buffer;
+    code = Stan().stanStan(r.grammarHandle, input.c_str(), buffer, 2047);
     if (code == 61 && Stan().stanGetProperty) {
         char length[2048] = "";
         int got = Stan().stanGetProperty(r.grammarHandle, "LastOutputLength", length, 2047);
         if (got) return r.Error(got, "Stan output too long", 0);
         long size = strtol(length, nullptr, 10);
         if (size < 0 || size > (1L << 30)) return r.Error(ERR_REST_OUT_OF_MEMORY, "Out of memory", 0);
-        output.assign(static_cast<size_t>(size) + 1, '\0');
-        got = Stan().stanGetProperty(r.grammarHandle, "LastOutput", output.data(), static_cast<int>(size));
+        longOutput.assign(static_cast<size_t>(size) + 1, '\0');
+        // The buffer's whole size: the library wants room for the terminator.
+        got = Stan().stanGetProperty(r.grammarHandle, "LastOutput", longOutput.data(), static_cast<int>(size) + 1);
         if (got) return r.Error(got, "Stan output too long", 0);
+        output = longOutput.data();
         code = 0;
     }
     if (code) return r.LibraryError(code);
-    std::vector<std::string> values;
-    std::string out = output.data();
-    size_t at = 0;
-    for (;;) {
-        size_t d = out.find(delimiter, at);
-        values.push_back(out.substr(at, d == std::string::npos ? std::string::npos : d - at));
-        if (d == std::string::npos) break;
+    // The values between the delimiters, each paired with its field's name
+    // while both last; written straight into the reply.
+    std::string body;
+    body.reserve(256 + strlen(output) * 2);
+    body = r.format == kRestXml ? "<StandardiseResult><OutputFields>" : "{\"OutputFields\":{";
+    size_t values = 0;
+    for (const char* at = output;; ++values) {
+        const char* d = delimiter ? strchr(at, delimiter) : nullptr;
+        size_t length = d ? static_cast<size_t>(d - at) : strlen(at);
+        if (values < names.size()) {
+            const std::string& name = names[values];
+            if (r.format == kRestXml) {
+                std::string tag = XmlEscape(name);
+                body += "<" + tag + ">" + XmlEscape(std::string(at, length)) + "</" + tag + ">";
+            } else {
+                if (values) body += ',';
+                body += '"';
+                JsonEscapeAppend(body, name.data(), name.size());
+                body += "\":\"";
+                JsonEscapeAppend(body, at, length);
+                body += '"';
+            }
+        }
+        if (!d) {
+            ++values;
+            break;
+        }
         at = d + 1;
     }
-    size_t pairs = std::min(values.size(), names.size());
-    std::string body;
-    if (r.format == kRestXml) {
-        body = "<StandardiseResult><OutputFields>";
-        for (size_t i = 0; i < pairs; ++i) {
-            std::string tag = XmlEscape(names[i]);
-            body += "<" + tag + ">" + XmlEscape(values[i]) + "</" + tag + ">";
-        }
-        body += "</OutputFields></StandardiseResult>";
-    } else {
-        JsonValue reply;
-        reply.SetObject();
-        JsonValue& fields = reply["OutputFields"];
-        fields.SetObject();
-        for (size_t i = 0; i < pairs; ++i) fields.AddMember(names[i], values[i]);
-        body = reply.ToString();
-    }
-    RestTrace("Response=<%zd fields>\n", values.size());
+    body += r.format == kRestXml ? "</OutputFields></StandardiseResult>" : "}}";
+    RestTrace("Response=<%zd fields>\n", values);
     r.EndLog(1, "", false);
     r.KeepHandles();
     return SendRestReply(soap, body, r.format, 0);

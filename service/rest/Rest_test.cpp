@@ -227,6 +227,33 @@ TEST_F(RestServerTest, StandardiserEndpoints) {
     EXPECT_EQ(missing.body.rfind("<GrammarInfoResult><ErrorCode>", 0), 0u) << missing.body;
 }
 
+// The values between a grammar's own delimiters pair with its fields in
+// order (the standardiser writes a delimiter inside a value as a blank), each
+// escaped for its format; an output longer than the first buffer comes back
+// whole.
+TEST_F(RestServerTest, StandardisedValuesPairWithTheGrammarsFields) {
+    scratch.Write("grammars/commas.grm", "\\OUTPUT_FIELDS DELIMITED \",\"\n3000 A\n10 B\n10 C\n"
+                                         "\\POST_PARSE {\n  A = INPUT\n  C = \"x\"\n}\n");
+    Start();
+    struct Case {
+        std::string query;
+        std::string body;
+    };
+    const std::string longInput(2500, 'y');
+    const Case cases[] = {
+        {"input=a%22b%5Cc%2Cd", "{\"OutputFields\":{\"A\":\"a\\\"b\\\\c d\",\"B\":\"\",\"C\":\"x\"}}"},
+        {"input=a%3Cb%26d&f=xml", "<StandardiseResult><OutputFields><A>a&lt;b&amp;d</A><B></B><C>x</C></OutputFields>"
+                                  "</StandardiseResult>"},
+        {"input=", "{\"OutputFields\":{\"A\":\"\",\"B\":\"\",\"C\":\"x\"}}"},
+        {"input=" + longInput, "{\"OutputFields\":{\"A\":\"" + longInput + "\",\"B\":\"\",\"C\":\"x\"}}"},
+    };
+    for (const Case& c : cases) {
+        HttpReply r = Post("/rest/stan/standardise", "grammar=commas&" + c.query);
+        EXPECT_EQ(r.status, 200) << c.query;
+        EXPECT_EQ(r.body, c.body) << c.query;
+    }
+}
+
 // A grammar that fails to load is named in the error body, its folder never.
 TEST_F(RestServerTest, ErrorBodiesNameTheGrammarFileOnly) {
     scratch.Write("grammars/broken.grm", "[QZStandardiser]\nthis is no grammar (\n");

@@ -4,6 +4,7 @@
 // half-close or close after their request.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -224,6 +225,185 @@ TEST(SelvaneConnectionTest, AnAddressHeaderOnSeveralLinesIsOneList) {
     }
 }
 
+// The resident memory of a process, in bytes (0 when unknown).
+size_t ResidentBytes(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return static_cast<size_t>(atol(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+// A client that sends bytes of a body one at a time, apart, until stopped.
+class Trickler {
+  public:
+    void Add(int port, const std::string& head) {
+        clients.push_back(std::make_unique<HttpClient>(port));
+        clients.back()->Send(head);
+    }
+    void Start(milliseconds pause) {
+        thread = std::thread([this, pause] {
+            while (!stop) {
+                for (auto& c : clients) c->Send("a");
+                std::this_thread::sleep_for(pause);
+            }
+        });
+    }
+    ~Trickler() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Clients that read their replies slowly or not at all, and clients that send
+// their bodies a byte at a time, twice as many as MaxCPUs of each, hold no
+// share of it: others are served beside them. A static file is sent from the
+// file, never held whole in memory, however many download it.
+TEST(SelvaneSlotTest, ClientsSlowToReadOrToSendHoldNoShare) {
+    TestScratch scratch;
+    std::filesystem::create_directories(scratch.Path("site"));
+    const size_t fileSize = 32u << 20;
+    scratch.Write("site/big.zip", std::string(fileSize, 'z'));
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/MaxCPUs=2\nSelvane/HttpGetDirectory=" + scratch.Path("site") + "\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    ASSERT_EQ(HttpClient(server.port).Get("/ostrel.wsdl").status, 200);
+    size_t before = ResidentBytes(server.process.pid);
+    std::vector<std::unique_ptr<HttpClient>> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.push_back(std::make_unique<HttpClient>(server.port));
+        ASSERT_TRUE(readers.back()->Send("GET /big.zip HTTP/1.1\r\nHost: x\r\n\r\n"));
+    }
+    Trickler bodies;
+    for (int i = 0; i < 4; ++i)
+        bodies.Add(server.port, "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                                "Content-Length: 100000\r\n\r\n");
+    bodies.Start(milliseconds(200));
+    std::this_thread::sleep_for(milliseconds(500));
+    for (int probe = 0; probe < 6; ++probe) {
+        HttpClient client(server.port);
+        EXPECT_EQ(client.Request("GET", "/ostrel.wsdl", "", "", {}, 5).status, 200) << probe;
+        EXPECT_EQ(client.Post("/rest/stan/info", "f=json", "application/x-www-form-urlencoded").status, 200) << probe;
+    }
+    size_t during = ResidentBytes(server.process.pid);
+    EXPECT_LT(during, before + fileSize / 2) << before << " " << during;
+    // A reader that takes its reply at last gets it whole.
+    HttpReply whole = readers[0]->ReadReply(30);
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body.size(), fileSize);
+    EXPECT_EQ(readers[0]->Get("/ostrel.wsdl").status, 200);
+}
+
+// A body that does not come whole within BodyTimeout (and a second for each
+// 64 KB it declares) ends its request with 408 and the connection; one that
+// comes at a reasonable pace is taken, also when it is large.
+TEST(SelvaneSlotTest, ABodyMustComeWithinItsTime) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    std::filesystem::create_directories(scratch.Path("ui"));
+    server.Config("Selvane/BodyTimeout=2\nUIServer/UserBaseDirectory=" + scratch.Path("ui") + "\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    const std::string head = "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n";
+    Trickler slow;
+    slow.Add(server.port, head + "Content-Length: 1000\r\n\r\n");
+    slow.Add(server.port, head + "Transfer-Encoding: chunked\r\n\r\n400\r\n");
+    slow.Start(milliseconds(100));
+    HttpClient silent(server.port);
+    ASSERT_TRUE(silent.Send(head + "Content-Length: 10\r\n\r\n"));
+    auto start = steady_clock::now();
+    for (HttpClient* c : {slow.clients[0].get(), slow.clients[1].get(), &silent}) {
+        HttpReply r = c->ReadReply(15);
+        EXPECT_EQ(r.status, 408);
+        EXPECT_TRUE(r.closed);
+        EXPECT_TRUE(c->ClosedByServer(5000));
+    }
+    EXPECT_LT(steady_clock::now() - start, seconds(12));
+    // An upload of 3 MB (4 MB as a data URL) in parts of 256 KB, a part
+    // every 150 ms: longer than BodyTimeout in all, and taken.
+    HttpClient upload(server.port);
+    std::string data = "data:text/plain;base64,";
+    for (size_t i = 0; i < (1u << 20); ++i) data += "YWJj";  // "abc"
+    ASSERT_TRUE(upload.Send("POST /rest/ui/files/upload.txt HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                            "Content-Length: " + std::to_string(data.size()) + "\r\n\r\n"));
+    const size_t part = 256u << 10;
+    for (size_t sent = 0; sent < data.size(); sent += part) {
+        ASSERT_TRUE(upload.Send(data.substr(sent, part)));
+        std::this_thread::sleep_for(milliseconds(150));
+    }
+    HttpReply uploaded = upload.ReadReply(30);
+    EXPECT_EQ(uploaded.status, 200) << uploaded.body;
+    EXPECT_EQ(std::filesystem::file_size(scratch.Path("ui/upload.txt")), 3u << 20);
+}
+
+// A body declared longer than its route takes is refused with 413 at once,
+// before any of it is read, and the connection ends; so is a body in chunks
+// once it has grown past the bound, and a client that asks to be told before
+// it sends its body is told so instead of "100 Continue".
+TEST(SelvaneSlotTest, ABodyBeyondItsBoundIsRefusedAtOnce) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    server.Config("Selvane/MaxSoapBytes=100000\n");
+    ASSERT_TRUE(server.Start()) << server.Err();
+    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string body;  // sent at once after the head; nothing more follows
+    };
+    const Case cases[] = {
+        {"REST", "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\n" + form + "Content-Length: 900000000\r\n\r\n", "f=js"},
+        {"ArcGIS", "POST /arcgis/rest/info HTTP/1.1\r\nHost: x\r\n" + form + "Content-Length: 256001\r\n\r\n", ""},
+        {"SOAP", "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: 100001\r\n\r\n", "<"},
+        {"expecting", "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\n" + form +
+                          "Expect: 100-continue\r\nContent-Length: 900000000\r\n\r\n", ""},
+        {"chunks", "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\n" + form + "Transfer-Encoding: chunked\r\n\r\n",
+         "40000\r\n" + std::string(0x40000, 'a') + "\r\n10000\r\n" + std::string(0x10000, 'a') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        HttpClient client(server.port);
+        ASSERT_TRUE(client.Send(c.head + c.body)) << c.name;
+        HttpReply r = client.ReadReply(10);
+        EXPECT_EQ(r.status, 413) << c.name << ": " << r.body;
+        EXPECT_EQ(r.Header("connection"), "close") << c.name;
+        EXPECT_TRUE(client.ClosedByServer(5000)) << c.name;
+    }
+    // Within the bound, a client that waits for leave gets it and is served.
+    HttpClient client(server.port);
+    const std::string body = "f=json";
+    ASSERT_TRUE(client.Send("POST /rest/stan/info HTTP/1.1\r\nHost: x\r\n" + form +
+                            "Expect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(client.ReadReply(5, true).status, 100);
+    ASSERT_TRUE(client.Send(body));
+    HttpReply served = client.ReadReply(5);
+    EXPECT_EQ(served.status, 200) << served.body;
+    EXPECT_FALSE(served.closed);
+}
+
+// The framing the head check takes is the framing the body is read by: a
+// list of codings with empty elements is chunked, as the check reads it, and
+// the request pipelined behind the body is answered on its own.
+TEST(SelvaneSlotTest, OneParserFramesTheBody) {
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    ASSERT_TRUE(server.Start()) << server.Err();
+    const std::string body = "grammar=nosuchgrammar&input=1+MAIN+ST&f=json";
+    for (const char* coding : {"chunked,", ", chunked", " chunked ,, ", "CHUNKED"}) {
+        HttpClient client(server.port);
+        ASSERT_TRUE(client.Send("POST /rest/stan/standardise HTTP/1.1\r\nHost: x\r\n"
+                                "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: " +
+                                std::string(coding) + "\r\n\r\n" + selvanetest::Chunked(body, 7) +
+                                "GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n"));
+        HttpReply first = client.ReadReply(5);
+        EXPECT_NE(first.body.find("nosuchgrammar"), std::string::npos) << coding << ": " << first.body;
+        HttpReply second = client.ReadReply(5);
+        EXPECT_EQ(second.status, 200) << coding;
+        EXPECT_NE(second.body.find("definitions"), std::string::npos) << coding;
+    }
+}
+
 class SelvaneRequestTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -295,18 +475,17 @@ TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
     }
 }
 
-// What a request's body brings after its reply has gone (the rest of a body
-// of a declared length, the trailer of chunks) is the body's, never the next
-// request: a request inside it is not answered, and the request that follows
-// it is answered as sent.
-TEST_F(SelvaneRequestTest, ABodyThatComesAfterItsReplyIsNoRequest) {
+// A request is answered once its body has come whole (the rest of a body of
+// a declared length, the trailer of its chunks): what the body brings is the
+// body's, never a request, and the request that follows it is answered as sent.
+TEST_F(SelvaneRequestTest, ARequestIsAnsweredOnceItsBodyHasCome) {
     const std::string smuggled = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
     const std::string envelope = selvanetest::SoapRequest("ns1", "HeartBeat", "");
     const std::string chunkedInfo =
         "POST /rest/stan/info HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n";
     struct Case {
         const char* name;
-        std::string first, later;  // later is sent once the reply to first has come
+        std::string first, later;  // later is sent once the server has had time to answer first
     };
     const Case cases[] = {
         {"the rest of a soap body",
@@ -323,9 +502,10 @@ TEST_F(SelvaneRequestTest, ABodyThatComesAfterItsReplyIsNoRequest) {
     for (const Case& c : cases) {
         HttpClient client(server.port);
         ASSERT_TRUE(client.Send(c.first));
-        EXPECT_EQ(client.ReadReply(5).status, 200) << c.name;
+        pollfd wait = {client.sock, POLLIN, 0};
+        EXPECT_EQ(poll(&wait, 1, 300), 0) << c.name << ": answered before its body came";
         ASSERT_TRUE(client.Send(c.later));
-        std::this_thread::sleep_for(milliseconds(200));
+        EXPECT_EQ(client.ReadReply(5).status, 200) << c.name;
         HttpReply next = client.Get("/ostrel.wsdl");
         EXPECT_EQ(next.status, 200) << c.name << ": " << next.body;
         EXPECT_NE(next.body.find("definitions"), std::string::npos) << c.name << ": " << next.body;

@@ -423,14 +423,16 @@ TEST(SelvaneTraceTest, TraceFilesAreOwnerOnlyAndMasked) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// The bound holds for a request while it is served, not for a connection:
-// a kept-alive connection that waits for its next request holds nothing.
-TEST(SelvaneBoundTest, MaxCpusOneServesOneRequestAtATime) {
+// The bound holds for a request while it is served, not for a connection
+// or a client's pace: a kept-alive connection that waits for its next
+// request, or a request whose body is still arriving, holds nothing, and
+// the other connection's request is answered meanwhile.
+TEST(SelvaneBoundTest, ARequestHoldsTheBoundOnlyWhileItIsServed) {
     const std::string body = selvanetest::SoapRequest("ns2", "GetServerList", "");
     const std::string head = "POST /soap HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\n\r\n";
     const std::string get = "GET /ostrel.wsdl HTTP/1.1\r\nHost: x\r\n\r\n";
-    for (int bound : {1, 0}) {
+    for (int bound : {1, 2, 0}) {
         TestScratch scratch;
         Selvane server(scratch.Dir());
         server.Config("Selvane/MaxCPUs=" + std::to_string(bound) + "\n");
@@ -439,16 +441,14 @@ TEST(SelvaneBoundTest, MaxCpusOneServesOneRequestAtATime) {
         ASSERT_EQ(first.Get("/ostrel.wsdl").status, 200);
         ASSERT_TRUE(second.Send(get));
         EXPECT_EQ(second.ReadReply(5).status, 200) << bound;
-        // A request whose body is still arriving is being served: with the
-        // bound 1 the other connection's request waits for it.
         ASSERT_TRUE(first.Send(head + body.substr(0, body.size() / 2)));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_TRUE(second.Send(get));
-        HttpReply waiting = second.ReadReply(1);
-        EXPECT_EQ(waiting.status, bound == 1 ? 0 : 200) << bound;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(second.Send(get));
+            EXPECT_EQ(second.ReadReply(5).status, 200) << bound;
+        }
         ASSERT_TRUE(first.Send(body.substr(body.size() / 2)));
         EXPECT_EQ(first.ReadReply(20).status, 200) << bound;
-        if (bound == 1) EXPECT_EQ(second.ReadReply(20).status, 200);
     }
 }
 

@@ -239,6 +239,32 @@ TEST_P(ReloadTest, AfterCode1993) {
 
 INSTANTIATE_TEST_SUITE_P(Bounds, ReloadTest, testing::Values(4, 1));
 
+// Slow requests hold MaxCPUs' shares one each while they are served, and
+// the others wait for a share: three rounds for twice as many and one more.
+class SharesTest : public MatchServerTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SharesTest, SlowRequestsAreServedAsTheSharesAllow) {
+    using namespace std::chrono;
+    const int bound = GetParam(), requests = 2 * bound + 1, delay = 400;
+    Start("Selvane/MaxCPUs=" + std::to_string(bound) + "\n");
+    std::vector<std::string> replies(requests);
+    std::vector<std::thread> callers;
+    auto start = steady_clock::now();
+    for (int i = 0; i < requests; ++i)
+        callers.emplace_back([&, i] {
+            HttpClient c(server.port);
+            replies[i] = c.Post("/soap", SoapRequest("ns2", "MatchRecord",
+                                                     Field("ns2", "MatchSpec", "people.spec") + Field("ns2", "Record", kAnn) +
+                                                         Properties("ns2", {{"Spec:MatchDelay", std::to_string(delay)}})))
+                             .body;
+        });
+    for (std::thread& t : callers) t.join();
+    for (int i = 0; i < requests; ++i) EXPECT_EQ(Code(replies[i]), "0 ") << i << ": " << replies[i];
+    EXPECT_GE(steady_clock::now() - start, milliseconds(3 * delay));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, SharesTest, testing::Values(1, 2));
+
 TEST_F(MatchServerTest, SearchOneOverSoapAndRest) {
     Start("Selvane/SearchOne/DataSets/1=towns\nSelvane/SearchOne/DataSets/2=slow\n");
     for (const char* ns : {"ns1", "ns2"}) {

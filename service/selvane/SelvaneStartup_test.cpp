@@ -1,14 +1,22 @@
 // The command line of selvane and its start-up failures, on the real program.
 
 #include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/opensslv.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -368,6 +376,126 @@ TEST(SelvaneStartLineTest, NamesTheAddressOnceBound) {
     EXPECT_EQ(again.Run({std::to_string(s.port)}), 255);
     EXPECT_NE(again.Err().find("Address already in use"), std::string::npos) << again.Err();
     EXPECT_EQ(again.Err().find("server started"), std::string::npos) << again.Err();
+}
+
+// The backlog of the TCP socket listening on the loopback port, as the
+// kernel keeps it (-1 when none is found).
+int ListenBacklog(int port) {
+    int s = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (s < 0) return -1;
+    struct {
+        nlmsghdr header;
+        inet_diag_req_v2 request;
+    } query{};
+    query.header.nlmsg_len = sizeof query;
+    query.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    query.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    query.request.sdiag_family = AF_INET;
+    query.request.sdiag_protocol = IPPROTO_TCP;
+    query.request.idiag_states = 1u << TCP_LISTEN;
+    int backlog = -1;
+    if (send(s, &query, sizeof query, 0) == static_cast<ssize_t>(sizeof query)) {
+        char buffer[65536];
+        for (bool done = false; !done;) {
+            ssize_t n = recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n));
+                 h = NLMSG_NEXT(h, n)) {
+                if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+                    done = true;
+                    break;
+                }
+                auto* m = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
+                if (ntohs(m->id.idiag_sport) == port) backlog = static_cast<int>(m->idiag_wqueue);
+            }
+        }
+    }
+    close(s);
+    return backlog;
+}
+
+// The system's bound of a listen backlog.
+int Somaxconn() {
+    int n = 0;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> n;
+    return n > 0 ? n : SOMAXCONN;
+}
+
+// The ports listen with the system's backlog unless Backlog sets another.
+TEST(SelvaneStartupTest, ListensWithTheSystemsBacklog) {
+    TestScratch scratch;
+    Selvane byDefault(scratch.Dir());
+    ASSERT_TRUE(byDefault.Start()) << byDefault.Err();
+    EXPECT_EQ(ListenBacklog(byDefault.port), Somaxconn());
+    byDefault.Stop();
+    Selvane set(scratch.Dir());
+    set.Config("Selvane/Backlog=37\n");
+    ASSERT_TRUE(set.Start()) << set.Err();
+    EXPECT_EQ(ListenBacklog(set.port), 37);
+}
+
+// The default MaxCPUs counts the processors the service may run on, not all
+// those the machine has: on one processor it suggests one connection.
+TEST(SelvaneStartupTest, CountsTheProcessorsItMayRunOn) {
+    cpu_set_t mine;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &mine)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    TestScratch scratch;
+    Selvane server(scratch.Dir());
+    // The service inherits the affinity of the thread that starts it.
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    bool started = server.Start({"-d"});
+    sched_setaffinity(0, sizeof mine, &mine);
+    ASSERT_TRUE(started) << server.Err();
+    selvanetest::HttpClient client(server.port);
+    std::string reply =
+        client.Post("/soap", selvanetest::SoapRequest("ns1", "GetProperties",
+                                                      "<Database></Database><Name>SuggestedMaximumConnections</Name>"))
+            .body;
+    EXPECT_EQ(selvanetest::XmlValue(reply, "Result"), "1") << reply;
+    EXPECT_NE(server.Err().find("Max CPUs: 2\n"), std::string::npos) << server.Err();
+}
+
+// The start tells what the service will serve: its grammar folder and
+// whether it is there, the reference sets named, and each setting it will
+// not read (a key it does not know, one written outside its section).
+TEST(SelvaneStartupTest, TellsWhatItWillServe) {
+    TestScratch scratch;
+    std::filesystem::create_directories(scratch.Path("grammars"));
+    std::filesystem::create_directories(scratch.Path("set"));
+    struct Case {
+        std::string config;
+        std::vector<std::string> said, unsaid;
+    };
+    const Case cases[] = {
+        {"StanRt/GrammarPath=" + scratch.Path("grammars") + "\nARF/AU/sample=" + scratch.Path("set") +
+             "\nARF/NZ/other=" + scratch.Path("set") + "\nSelvane/MaxCPUs=4\nSelvane/SSL/ServerId=x\n",
+         {"selvane: grammar folder " + scratch.Path("grammars") + "\n", "AU.sample", "NZ.other"},
+         {"no such folder", "warning"}},
+        {"StanRt/GrammarPath=" + scratch.Path("nothing") + "\nPafDir=" + scratch.Path("gone") +
+             "\nSelvane/MaxCPU=4\nSelvane/maxcpus=3\nTempDir=/tmp\nSelvane/Sssl/KeyFile=k\n",
+         {"selvane: grammar folder " + scratch.Path("nothing") + " (no such folder)\n",
+          "the default (PafDir) " + scratch.Path("gone") + " (no such folder)",
+          "selvane: warning: Selvane/MaxCPU is no setting of selvane and is not read\n",
+          "selvane: warning: TempDir is outside section Selvane and is not read (Selvane/TempDir?)\n",
+          "selvane: warning: Selvane/Sssl/... is no section of selvane and is not read\n"},
+         {"maxcpus is no"}},
+        {"", {"grammar folder not set", "no reference sets named"}, {"warning"}},
+    };
+    for (const Case& c : cases) {
+        Selvane server(scratch.Dir());
+        server.Config(c.config);
+        ASSERT_TRUE(server.Start()) << server.Err();
+        ASSERT_TRUE(WaitUntil([&] { return server.Err().find("server started") != std::string::npos; }));
+        std::string err = server.Err();
+        for (const std::string& text : c.said) EXPECT_NE(err.find(text), std::string::npos) << text << "\n" << err;
+        for (const std::string& text : c.unsaid) EXPECT_EQ(err.find(text), std::string::npos) << text << "\n" << err;
+        server.Stop();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "service/soap/DistributedGroup.h"
 #include "service/ui/UiServer.h"
 #include "service/varnel/Varnel.h"
+#include "service/varnel/VarnelFiles.h"
 #include "soapH.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     InstallArcGisHandlers();
     InstallUiHandlers();
     InstallVarnelHandlers();
+    gHttpHandlers.uploadBound = [] { return giMaxUploadBytes; };
     InstallDistributedHandlers();
     return SelvaneMain(argc, argv);
 }

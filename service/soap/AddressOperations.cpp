@@ -86,7 +86,7 @@ void ValidateFullAddress(struct soap* soap, const char* databaseField, const cha
             buffer[0] = '\0';
             if (error[0]) {
                 reply.ErrorCode = code;
-                reply.ErrorString = SoapStrDup(soap, error);
+                reply.ErrorString = SoapStrDup(soap, NameFilesOnly(error));
             }
         }
         reply.Result = code == 0 ? SoapStrDup(soap, buffer.data()) : nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "service/core/RequestStrings.h"
 #include "service/auth/Authenticate.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/ArfAccess.h"
@@ -167,7 +168,7 @@ class NamfValidateRequest {
         std::string input = addressLine + "\t" + localityLine;
         int code = Paf().pafValidateFullAddressId(id, input.c_str(), result.data(), 1023, partial ? 2 : 1, message);
         if (code) {
-            Fail(code, message[0] ? message : ErrorText(id, code));
+            Fail(code, message[0] ? NameFilesOnly(message) : ErrorText(id, code));
             return;
         }
         std::string record = result.data();

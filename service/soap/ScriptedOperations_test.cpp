@@ -265,6 +265,19 @@ TEST_F(ScriptedTest, ValidationDelimitersSearchesDrillDownsAndFailures) {
     EXPECT_EQ(XmlValue(failed, "ErrorString"), "street not found");
     Script("ValidateCode=6201\n");
     EXPECT_EQ(XmlValue(Validate(*this, "ns2", "TOWN", "12", ""), "ErrorString"), "Scripted error 6201");
+
+    // A detail text that names a folder of the server tells the client no more
+    // than the folder's own name, in either namespace and either operation.
+    Script("ValidateCode=6201\nValidateDetail=Grammar tables in /srv/corvane/grammars/anz used with the set\n");
+    const std::string told = "Grammar tables in anz used with the set";
+    EXPECT_EQ(XmlValue(Validate(*this, "ns2", "TOWN", "12", ""), "ErrorString"), told);
+    for (const char* ns : {"ns1", "ns2"}) {
+        std::string full = Call(ns, "ValidateFullAddress",
+                                Field(ns, "Database", "AU") + Field(ns, "Input", "12 SMITH ST\tTOWN") +
+                                    Field(ns, "Options", "1"));
+        EXPECT_EQ(XmlValue(full, "ErrorCode"), "6201") << ns << full;
+        EXPECT_EQ(XmlValue(full, "ErrorString"), told) << ns << full;
+    }
 }
 
 TEST_F(ScriptedTest, UnitedKingdomFilesChooseAnOption) {

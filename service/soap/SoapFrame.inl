@@ -6,5 +6,6 @@ template <class View>
 int AuthenticateRequest(struct soap* soap, const View& properties, UserInfo& user, std::string* geocodes,
                         const char* arf, const char* function, const char* grammar, unsigned int count) {
     GetCredentials(properties, user, geocodes);
-    return Authenticate(GetClientIp(soap), user, arf, geocodes ? geocodes->c_str() : "", function, grammar, count);
+    return Authenticate(AuthenticationUsesClientIp(user) ? GetClientIp(soap) : std::string(), user, arf,
+                        geocodes ? geocodes->c_str() : "", function, grammar, count);
 }

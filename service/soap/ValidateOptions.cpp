@@ -110,7 +110,7 @@ void ValidateAddressWithOptions(struct soap* soap, const char* databaseField, co
                 code = Paf().pafValidateFullAddressId(id.value, input.c_str(), result.data(), 2047, options, detail);
                 if (code && detail[0]) {
                     reply.ErrorCode = code;
-                    reply.ErrorString = SoapStrDup(soap, detail);
+                    reply.ErrorString = SoapStrDup(soap, NameFilesOnly(detail));
                     textSet = true;
                 }
                 if (code == 0) {

@@ -228,7 +228,13 @@ bool ProjectJsonToIni(const std::string& json, std::string& ini, std::string& me
         message = "Invalid input. Not a valid JSON object.";
         return false;
     }
-    const JsonValue& spec = document.value;
+    // The project as open and upload give it back ({"spec":{...}} and nothing
+    // else) is the project under "spec", so that a client can save back what
+    // it opened.
+    const JsonValue* top = &document.value;
+    std::string only;
+    if (top->MemberCount() == 1 && top->MemberAt(0, only).IsObject() && only == "spec") top = &(*top)["spec"];
+    const JsonValue& spec = *top;
     ini = IniSectionHeader("QZStandardiser");
     if (!AddSettings(spec, ini, message, false)) return false;
     const JsonValue& processes = spec["processes"];

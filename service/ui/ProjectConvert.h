@@ -21,10 +21,12 @@ std::string IniSectionHeader(const std::string& name);
 // holds nothing of the three kinds of sections. Never fails.
 std::string ProjectIniToJson(const std::string& ini);
 
-// The project text of a JSON object: false with the message when the text is
-// no JSON object, a key is not made of [A-Za-z0-9_], or a list holds more
-// than 999 entries. Values lose line breaks (a blank each) and other control
-// characters, so that a value stays on its line.
+// The project text of a JSON object whose members are the project's settings,
+// "processes" and "reports"; an object whose one member is the object "spec"
+// (what ProjectIniToJson gives) stands for that object. False with the message
+// when the text is no JSON object, a key is not made of [A-Za-z0-9_], or a
+// list holds more than 999 entries. Values lose line breaks (a blank each) and
+// other control characters, so that a value stays on its line.
 bool ProjectJsonToIni(const std::string& json, std::string& ini, std::string& message);
 
 // POST projects/ini/stan and projects/converters/stan/to_ist: the project

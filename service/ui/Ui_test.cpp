@@ -72,6 +72,15 @@ TEST(ProjectConvert, JsonToIni) {
     ASSERT_TRUE(document.Parse(json));
     ASSERT_TRUE(ProjectJsonToIni(document.value["spec"].ToString(), ini, message));
     EXPECT_EQ(ini, "[QZStandardiser]\nARF=NZ\n\n[Process1]\nA=1\n\n[Process2]\nInputField1=S,4\n");
+    // The converted JSON itself, "spec" and all, gives the same project; a
+    // "spec" object beside other members is a member like any other object.
+    std::string whole;
+    ASSERT_TRUE(ProjectJsonToIni(json, whole, message));
+    EXPECT_EQ(whole, ini);
+    ASSERT_TRUE(ProjectJsonToIni(R"({"spec":{"a":"1"},"b":"2"})", ini, message));
+    EXPECT_EQ(ini, "[QZStandardiser]\nB=2\n");
+    ASSERT_TRUE(ProjectJsonToIni(R"({"spec":"x"})", ini, message));
+    EXPECT_EQ(ini, "[QZStandardiser]\nSpec=x\n");
 
     const char* refused[] = {"[1]", "abc", "", "\"text\""};
     for (const char* text : refused) {
@@ -345,6 +354,10 @@ TEST_F(UiServerTest, Projects) {
     EXPECT_EQ(Error(Send("GET", "projects/stan/big")), "500 26305 Project file too big");
     scratch.Write("users/anna/none.ist", "");
     EXPECT_EQ(Error(Send("GET", "projects/stan/none")), "404 26305 Empty project file");
+
+    // What open gives can be saved back as it is.
+    ASSERT_EQ(Send("POST", "projects/stan/copy", open.body).status, 200);
+    EXPECT_EQ(TestScratch::ReadAll(dir + "/copy.ist"), TestScratch::ReadAll(dir + "/a.ist"));
 
     // A failed save leaves the stored project as it was.
     EXPECT_EQ(Send("POST", "projects/stan/a", "[1]").status, 400);

@@ -106,11 +106,11 @@ int LockDirectory(const std::string& path, int operation, bool wait) {
     return fd;
 }
 
-// The name of a work directory: the user part, "_", the time and counter in
-// base 36, "_" and mkdtemp's six characters.
+// The name of a work directory: the user part (empty for an anonymous
+// batch), "_", the time and counter in base 36, "_" and mkdtemp's six characters.
 bool IsWorkDirectoryName(const char* name) {
     size_t n = strlen(name);
-    if (n < 16 || name[n - 7] != '_') return false;
+    if (n < 15 || name[n - 7] != '_') return false;
     for (size_t i = n - 6; i < n; ++i)
         if (!isalnum(static_cast<unsigned char>(name[i]))) return false;
     auto base36 = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); };

@@ -195,19 +195,23 @@ TEST(VarnelFiles, StaleWorkDirectoriesAreRemovedAndLiveOnesKept) {
     TestScratch scratch;
     std::string saved = gsVarnelTempDir;
     gsVarnelTempDir = scratch.Dir() + "/base/";
-    std::string stale, live;
-    int staleLock = -1, liveLock = -1;
+    std::string stale, staleAnonymous, live;
+    int staleLock = -1, anonymousLock = -1, liveLock = -1;
     ASSERT_TRUE(CreateVarnelWorkDirectory("ann", stale, &staleLock));
+    ASSERT_TRUE(CreateVarnelWorkDirectory("", staleAnonymous, &anonymousLock));
     ASSERT_TRUE(CreateVarnelWorkDirectory("", live, &liveLock));
     ASSERT_TRUE(SaveUploadedFile(stale + "Input.txt", "addresses", 9));
+    ASSERT_TRUE(SaveUploadedFile(staleAnonymous + "Input.txt", "addresses", 9));
     ASSERT_TRUE(SaveUploadedFile(live + "Input.txt", "addresses", 9));
-    close(staleLock);  // its service was killed
+    close(staleLock);  // their service was killed
+    close(anonymousLock);
     // Not work directories: other names, and a file of the pattern.
     fs::create_directories(gsVarnelTempDir + "keep_me");
     fs::create_directories(gsVarnelTempDir + "x_t0ab12c_Ab3dE");
     scratch.Write("base/y_t0ab12c1_Ab3dE9", "a file");
-    EXPECT_EQ(RemoveStaleWorkDirectories(), 1u);
+    EXPECT_EQ(RemoveStaleWorkDirectories(), 2u);
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(staleAnonymous));
     EXPECT_TRUE(fs::exists(live + "Input.txt"));
     for (const char* kept : {"keep_me", "x_t0ab12c_Ab3dE", "y_t0ab12c1_Ab3dE9"})
         EXPECT_TRUE(fs::exists(gsVarnelTempDir + kept)) << kept;
@@ -254,12 +258,17 @@ const char kCsv[] =
 
 class VarnelServerTest : public testing::Test {
   protected:
+    // The grammar folder as ./run.sh and the README install it: grammars/anz
+    // serves validation, standardising and the upload batch alike.
+    void InstallGrammars() {
+        if (fs::exists(scratch.Path("grammars/anz"))) return;
+        std::string command = kGrammars + "/../scripts/install_grammars.sh " + scratch.Path("grammars");
+        ASSERT_EQ(system(command.c_str()), 0) << command;
+    }
     void Start(const std::string& extra = "", const std::string& program = SELVANE_PATH) {
-        for (const char* name : {"RuduZuzivarIzo.grm", "au_address_tables.txt", "AddressField.grm"})
-            if (!fs::exists(scratch.Path(std::string("grammars/") + name)))
-                scratch.Write(std::string("grammars/") + name, TestScratch::ReadAll(kGrammars + "/" + name));
-        server.Config("StanRt/GrammarPath=" + scratch.Path("grammars") + "\nStanRt/LogFile=" + scratch.Path("marrel.log") +
-                      "\nSelvane/WorkDir=" + WorkDir() + "\n" + extra);
+        InstallGrammars();
+        server.Config("StanRt/GrammarPath=" + scratch.Path("grammars/anz") + "\nStanRt/LogFile=" +
+                      scratch.Path("marrel.log") + "\nSelvane/WorkDir=" + WorkDir() + "\n" + extra);
         ASSERT_TRUE(server.Start({}, false, program)) << server.Err();
         client.Connect(server.port);
     }
@@ -394,6 +403,11 @@ TEST_F(VarnelServerTest, UploadsLargerThanASoapBodyAreTakenWhole) {
 
 TEST_F(VarnelServerTest, MultipartAndZippedJsonReplies) {
     Start();
+    // The installed grammar folder standardises by the sample grammar too.
+    HttpReply stan = client.Get("/rest/stan/standardise?grammar=au_address&input=12+SMITH+ST+SURRY+HILLS+NSW+2010");
+    EXPECT_EQ(stan.status, 200) << stan.body;
+    EXPECT_NE(stan.body.find("\"STREET_NAME\":\"SMITH\""), std::string::npos) << stan.body;
+
     HttpReply r = Upload({File(kCsv), {"resultFormat", "zip", "", ""}}, "?resultFormat=multipart");
     ASSERT_EQ(r.status, 200) << r.body;
     std::string type = r.Header("content-type");
@@ -415,7 +429,8 @@ TEST_F(VarnelServerTest, GrammarWithoutBarcodeFieldIsRefused) {
     size_t at = grammar.find("37\tbarcode37");
     ASSERT_NE(at, std::string::npos);
     grammar.replace(at, 12, "37\tbarcode38");
-    scratch.Write("grammars/RuduZuzivarIzo.grm", grammar);
+    InstallGrammars();
+    scratch.Write("grammars/anz/RuduZuzivarIzo.grm", grammar);
     Start();
     ExpectError(Upload({File(kCsv)}), 500, 26203,
                 "Output field 'barcode37' not found in grammar 'RuduZuzivarIzo.grm'");

@@ -14,6 +14,7 @@
 #include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
+#include "plugins/anz/validate/NzWords.h"
 #include "plugins/anz/validate/TypedAddress.h"
 
 #include "common/Portability.h"
@@ -492,6 +493,11 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     const char* address = input ? input : "";
     if (!gbNz) {
         normalised = NormaliseTypedAddress(address, db.Codes());
+        address = normalised.c_str();
+    } else {
+        // The New Zealand reading splits its own glued flats and keeps what
+        // a long text holds past the address.
+        normalised = NzReadableLine(address);
         address = normalised.c_str();
     }
 

@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
     const int points = argc > 1 ? static_cast<int>(WholeNumberArgument(argv[0], "Points", argv[1], 1, INT_MAX)) : 1000000;
     const size_t wanted = argc > 2 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", argv[2])) : 10000;
     const std::string work = std::filesystem::absolute(argc > 3 ? argv[3] : "build/hints_bench").string();
+    MakeWorkFolderOrExit(argv[0], work);
     const double seconds = argc > 4 ? std::atof(argv[4]) : 0;
     const std::string countries = argc > 5 ? argv[5] : "US,UK";
     const int cores = bench::Processors();

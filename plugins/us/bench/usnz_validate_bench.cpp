@@ -119,7 +119,9 @@ std::string NoiseLine(int kind, TypedLineNoise& noise, std::string street, std::
         break;
     case kSeveral: {
         int parts = 0;
-        if (!streetGlued.empty() && random.Chance(500)) street = streetGlued, ++parts;
+        // A unit or flat is typed only in the glued street line: a line of a
+        // unit's case always has it, or it would name the building.
+        if (!streetGlued.empty()) street = streetGlued, ++parts;
         if (random.Chance(300)) place = placeGlued, ++parts;
         const bool before = random.Chance(600), contact = random.Chance(500), note = random.Chance(600),
                    breaks = random.Chance(400), mark = random.Chance(300);
@@ -1015,6 +1017,7 @@ int main(int argc, char** argv) {
     const long points = rest.size() > 0 ? WholeNumberArgument(argv[0], "Points", rest[0].c_str()) : 100000;
     const size_t lines = rest.size() > 1 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Lines", rest[1].c_str())) : 20000;
     const std::string work = fs::absolute(rest.size() > 2 ? rest[2] : "usnz_validate_bench_" + countryName).string();
+    MakeWorkFolderOrExit(argv[0], work);
     const std::string arf = work + "/set";
     const fs::path source = fs::path(CORVANE_SOURCE_DIR) / "grammars";
     const std::string grammars = work + "/grammars/" + (us ? "us" : "anz");

@@ -1,22 +1,45 @@
 // selvane_bench: requests per second through selvane beside the same calls
-// made in process through the library bindings.
+// made in process through the library bindings, and beside the transport's
+// floor.
 //
-//   selvane_bench [-r REQUESTS] [-m MEMORY_REQUESTS] [Grammar] [Addresses] [WorkDir]
+//   selvane_bench [--rest | --instances List] [-r REQUESTS] [-m MEMORY_REQUESTS] [-c Connections]
+//                 [-d Seconds] [-n Rounds] [--haproxy Program] [Grammar] [Addresses] [WorkDir]
 //
 // It builds a reference set of 10,000 generated points (rawpafgen and ambrec
-// of the same build) in WorkDir, starts selvane on a free loopback port with
-// MaxCPUs equal to the connections, and drives 1, 4, 8 and as many
-// connections as processors: each a kept-alive client that sends SOAP
-// Standardise (the grammar over the sample addresses) and ValidateFullAddress
-// (the generated set) requests in turn. The in-process baseline makes the
-// same calls on as many threads. Each row gives both rates, their ratio and
-// the 50th and 99th percentile latency through the service and the exchanges
-// that brought no answer of the operation or one with an error code (each
-// reply is checked, as each in-process call is), and the processor time of a
-// request in the server and of a call in process; then the server's resident
-// memory after warm-up and after MEMORY_REQUESTS requests. The in-process
-// calls are those the service makes for a request: the same inputs, options
-// and buffer sizes.
+// of the same build) in WorkDir, installs the AU/NZ plug-in's grammars with
+// the set's tables, and types lines of the set's street addresses that
+// validate cleanly (the validations); the Standardise requests take the
+// grammar over the sample addresses.
+//
+// By default it starts selvane on a free loopback port with MaxCPUs equal to
+// the connections, and drives 1, 4, 8 and as many connections as processors:
+// each a kept-alive client that sends SOAP Standardise and ValidateFullAddress
+// requests in turn. The in-process baseline makes the same calls on as many
+// threads. Each row gives both rates, their ratio and the 50th and 99th
+// percentile latency through the service and the exchanges that brought no
+// answer of the operation or one with an error code (each reply is checked,
+// as each in-process call is), and the processor time of a request in the
+// server and of a call in process; then the server's resident memory after
+// warm-up and after MEMORY_REQUESTS requests. The in-process calls are those
+// the service makes for a request: the same inputs, options and buffer sizes.
+//
+// --rest: selvane with its default MaxCPUs, on 8 and 1000 kept-alive
+// connections (-c) driven by epoll clients as wrk drives them. REST
+// standardise is measured beside a bare responder of this program (an epoll
+// loop on as many threads as processors that answers every request head with
+// selvane's own reply to the first request, byte for byte), REST validation
+// beside the same validations in process on as many threads as connections;
+// each pair in alternate runs of Seconds (3), medians of Rounds (3). Run it
+// under taskset so that selvane, the responder and the clients share the
+// same processors.
+//
+// --instances 1,2,4: REST standardise through HAProxy in front of so many
+// selvane instances (each in a folder of its own with the same TokenKey and
+// ServerId, its own TempDir), on the same processors: the total of each
+// beside that of one instance.
+//
+// --selvane PROGRAM measures another build of the service (alternate runs of
+// two builds, before and after a change).
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -37,6 +60,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,6 +72,7 @@
 #include "common/HelpOption.h"
 #include "service/core/RequestStrings.h"
 #include "service/selvane/bench/BenchServer.h"
+#include "service/selvane/bench/EpollLoad.h"
 #include "service/testlib/LoopbackPorts.h"
 
 extern char** environ;
@@ -57,6 +83,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 std::string gBin;  // the folder of this program and of selvane, rawpafgen, ambrec
+std::string gSelvane;  // the program measured (selvane of this build unless --selvane names another)
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -203,8 +230,8 @@ std::string RestGet(const std::string& path, const std::vector<std::pair<std::st
 
 struct Work {
     bool rest = false;
-    std::vector<std::string> lines;     // sample addresses
-    std::vector<std::string> validated; // the validation input the service makes of each
+    std::vector<std::string> lines;      // sample addresses, standardised
+    std::vector<std::string> validated;  // typed lines of the set, as the service passes them to the validation
     std::vector<std::string> requests;  // whole requests, Standardise and address validation in turn
 };
 
@@ -271,10 +298,11 @@ double DriveInProcess(StanLibWrapper& stan, PafLibWrapper& paf, const std::strin
             std::vector<char> out(4096);
             char error[256];
             auto call = [&](long i) {
-                size_t at = static_cast<size_t>(i / 2 + t) % work.lines.size();
-                return i % 2 == 0 ? stan.stanStan(handle, work.lines[at].c_str(), out.data(), work.rest ? 2047 : 2048)
-                                  : paf.pafValidateFullAddressId(id, work.validated[at].c_str(), out.data(), 2047, 2,
-                                                                 error);
+                size_t at = static_cast<size_t>(i / 2 + t);
+                return i % 2 == 0 ? stan.stanStan(handle, work.lines[at % work.lines.size()].c_str(), out.data(),
+                                                  work.rest ? 2047 : 2048)
+                                  : paf.pafValidateFullAddressId(id, work.validated[at % work.validated.size()].c_str(),
+                                                                 out.data(), 2047, 2, error);
             };
             for (long i = 0; i < 50; ++i) call(i);
             ready.fetch_add(1);
@@ -360,61 +388,46 @@ long ResidentKb(pid_t pid) {
 
 class Server : public benchserver::Server {
   public:
-    bool Start(const std::string& dir, int maxCpus) {
-        WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") + "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n");
-        return benchserver::Server::Start(gBin + "/selvane", dir);
+    // maxCpus 0: the service's default.
+    bool Start(const std::string& dir, int maxCpus, const std::string& extra = "") {
+        WriteAll(dir + "/.corvane", ReadAll(dir + "/corvane.base") +
+                                        (maxCpus > 0 ? "Selvane/MaxCPUs=" + std::to_string(maxCpus) + "\n" : "") + extra);
+        return benchserver::Server::Start(gSelvane, dir);
     }
 };
 
-// An address grammar for the generated set: the 42 fields of an address
-// record, the street name taken from the input.
-std::string StandInAddressGrammar() {
-    const char* names[] = {"State", "Postcode", "LocalityName", "StreetName", "StreetType", "StreetSuffix",
-                           "PostalType", "Dpid", "StreetNumber1", "StreetNumberSuffix1", "StreetNumber2",
-                           "StreetNumberSuffix2", "FlatType", "FlatNumber", "Level", "LevelNumber", "BuildingName1",
-                           "BuildingName2", "LotNumber", "PostalNumber", "PostalNumberPrefix", "PostalNumberSuffix",
-                           "PrimaryPointFlag", "SynonymFlag", "Synonym", "FinalAddressFlag", "BorderName",
-                           "BorderPostcode", "AlternateStreetName", "AlternateStreetType", "AlternateStreetSuffix",
-                           "LocalityDID", "GroupDID", "ErrorFlag", "AmendedFlag", "PreAddress", "PostAddress",
-                           "Barcode37", "FlagString", "AddressLine1", "AddressLine2", "GifFlags"};
-    std::string g = "\\OUTPUT_FIELDS DELIMITED \"\\t\"\n";
-    for (const char* n : names) g += std::string("100 ") + n + "\n";
-    g += "\\POST_PARSE {\n  StreetName = LEFT(INPUT, 60)\n  State = \"NSW\"\n  ErrorFlag = \"0\"\n}\n";
-    return g;
-}
-
-// The work folder: the grammar's folder copied, the stand-in address
-// grammars, the reference set (built once) and the base settings. False, with
-// the reason printed, when any of it fails.
-bool Prepare(const std::string& dir, const std::string& grammar) {
+// Copies the regular files of a folder into another: false, with the reason
+// printed, when it fails.
+bool CopyFiles(const std::string& from, const std::string& to) {
     std::error_code error;
-    fs::create_directories(dir + "/grammars", error);
-    if (error) {
-        fprintf(stderr, "selvane_bench: cannot make %s/grammars: %s\n", dir.c_str(), error.message().c_str());
-        return false;
-    }
-    std::string source = fs::absolute(grammar).parent_path().string();
-    for (const auto& entry : fs::directory_iterator(source, error)) {
+    fs::create_directories(to, error);
+    for (const auto& entry : fs::directory_iterator(from, error)) {
         if (!entry.is_regular_file()) continue;
-        fs::copy_file(entry.path(), dir + "/grammars/" + entry.path().filename().string(),
-                      fs::copy_options::overwrite_existing, error);
+        fs::copy_file(entry.path(), to + "/" + entry.path().filename().string(), fs::copy_options::overwrite_existing,
+                      error);
         if (error) {
             fprintf(stderr, "selvane_bench: cannot copy %s: %s\n", entry.path().c_str(), error.message().c_str());
             return false;
         }
     }
-    if (error) {
-        fprintf(stderr, "selvane_bench: cannot read %s: %s\n", source.c_str(), error.message().c_str());
-        return false;
-    }
-    // The plug-in validates an address-file set through _ArfGeocode.grm (and a
-    // G-NAF set through _ArfAddress.grm).
-    WriteAll(dir + "/grammars/_ArfGeocode.grm", StandInAddressGrammar());
-    WriteAll(dir + "/grammars/_ArfAddress.grm", StandInAddressGrammar());
+    if (error) fprintf(stderr, "selvane_bench: cannot read %s: %s\n", from.c_str(), error.message().c_str());
+    return !error;
+}
+
+// The work folder: the reference set (built once), the plug-in's grammars
+// with the set's own tables in grammars/anz (the grammar folder of the
+// service, where the Standardise grammar's folder is copied too) and the base
+// settings. False, with the reason printed, when any of it fails.
+bool Prepare(const std::string& dir, const std::string& grammar) {
+    std::error_code error;
     if (!fs::exists(dir + "/paf_arf/PAF.ver")) {
         fprintf(stderr, "Building the reference set of 10,000 points...\n");
         fs::remove_all(dir + "/paf_raw", error);
         fs::create_directories(dir + "/paf_arf", error);
+        if (error) {
+            fprintf(stderr, "selvane_bench: cannot make %s/paf_arf: %s\n", dir.c_str(), error.message().c_str());
+            return false;
+        }
         if (Run({gBin + "/rawpafgen", "-n", "10000", "-s", "1", dir + "/paf_raw"}, dir) != 0) {
             fprintf(stderr, "selvane_bench: %s/rawpafgen failed\n", gBin.c_str());
             return false;
@@ -426,9 +439,62 @@ bool Prepare(const std::string& dir, const std::string& grammar) {
             return false;
         }
     }
-    WriteAll(dir + "/corvane.base", "StanRt/GrammarPath=" + dir + "/grammars\nStanRt/LogFile=" + dir +
-                                        "/marrel.log\nPafDir=" + dir + "/paf_arf\n");
+    // The address grammars include "../au_address_tables.txt": the grammar's
+    // folder goes beside anz/ as well as into it.
+    std::string source = fs::absolute(grammar).parent_path().string();
+    std::string grammars = dir + "/grammars/anz";
+    if (!CopyFiles(source, dir + "/grammars") || !CopyFiles(std::string(CORVANE_SOURCE_DIR) + "/grammars/anz", grammars) ||
+        !CopyFiles(source, grammars) || !CopyFiles(dir + "/paf_arf/Grammars", grammars))
+        return false;
+    // Every in-process thread validates on a grammar handle of its own (100 by default).
+    WriteAll(dir + "/corvane.base", "StanRt/GrammarPath=" + grammars + "\nStanRt/LogFile=" + dir +
+                                        "/marrel.log\nStanRt/MaxStans=4096\nPafDir=" + dir + "/paf_arf\n");
     return true;
+}
+
+// Typed lines of the set's street addresses (number, street, type, suffix;
+// locality, state, postcode) that validate without an error flag, as the
+// address and locality lines of a REST request: at most count of them, from
+// the delivery points of the raw release in its order.
+std::vector<std::pair<std::string, std::string>> TypedLines(PafLibWrapper& paf, const std::string& dir, size_t count) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::ifstream points(dir + "/paf_raw/PAF_V2010-1_POINT.DAT");
+    int id = 0;
+    if (paf.pafOpenArfId(&id, 0, "")) return lines;
+    std::vector<char> record(4096);
+    char error[256];
+    std::string raw;
+    while (lines.size() < count && std::getline(points, raw)) {
+        if (raw.size() < 9 || raw[0] != 'P') continue;
+        long dpid = atol(raw.substr(1, 8).c_str());
+        if (paf.pafDpidToAddressId(id, dpid, record.data(), static_cast<int>(record.size()) - 1)) continue;
+        std::vector<std::string> f;
+        for (const char* p = record.data();; ++p) {
+            const char* tab = strchr(p, '\t');
+            f.emplace_back(p, tab ? static_cast<size_t>(tab - p) : strlen(p));
+            if (!tab) break;
+            p = tab;
+        }
+        // State, Postcode, LocalityName, StreetName, StreetType, StreetSuffix,
+        // PostalType, Dpid, StreetNumber1 ...; only plain street addresses.
+        if (f.size() < 20 || f[3].empty() || f[8].empty() || !f[6].empty()) continue;
+        bool plain = true;
+        for (size_t i = 9; i < 20; ++i) plain = plain && f[i].empty();
+        if (!plain) continue;
+        std::string address = f[8] + " " + f[3] + (f[4].empty() ? "" : " " + f[4]) + (f[5].empty() ? "" : " " + f[5]);
+        std::string locality = f[2] + " " + f[0] + " " + f[1];
+        std::string input = address + "\t" + locality;
+        if (paf.pafValidateFullAddressId(id, input.c_str(), record.data(), 2047, 2, error)) continue;
+        // The error flag, field 33: 0 for a clean validation (the REST reply then lists no candidates).
+        const char* p = record.data();
+        for (int i = 0; i < 33 && p; ++i) {
+            p = strchr(p, '\t');
+            if (p) ++p;
+        }
+        if (p && p[0] == '0' && (p[1] == '\t' || p[1] == '\0')) lines.emplace_back(address, locality);
+    }
+    paf.pafClosePafId(id);
+    return lines;
 }
 
 // True when the first request of each operation is answered with code 0;
@@ -460,44 +526,468 @@ std::vector<int> ParseCounts(const char* text) {
     return counts;
 }
 
+
+// --- REST beside the transport's floor and beside calls in process -----------
+
+// A whole reply (head and body) to one request on a connection of its own;
+// empty when none came.
+std::string RawExchange(int port, const std::string& request) {
+    int s = selvanetest::ConnectTcp(port);
+    if (s < 0) return "";
+    std::string bytes;
+    if (send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[16384];
+        size_t headEnd = 0, length = 0;
+        bool closing = false;
+        while (!epollload::ReplyFrame(bytes, headEnd, length, closing) || bytes.size() < headEnd + length) {
+            ssize_t n = recv(s, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(n));
+        }
+        if (epollload::ReplyFrame(bytes, headEnd, length, closing) && bytes.size() >= headEnd + length)
+            bytes.resize(headEnd + length);
+        else
+            bytes.clear();
+    }
+    close(s);
+    return bytes;
+}
+
+// The bare responder, a process of its own (this program with
+// --bare-responder), answering every request with the reply.
+class BareResponder {
+  public:
+    bool Start(const std::string& dir, const std::string& reply, int threads) {
+        int listener = epollload::ListenLoopback(port);
+        if (listener < 0) return false;
+        std::string file = dir + "/bare.reply";
+        WriteAll(file, reply);
+        std::vector<std::string> args = {gBin + "/selvane_bench", "--bare-responder", file, std::to_string(threads)};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // The listening socket is the child's descriptor 3.
+        posix_spawn_file_actions_adddup2(&actions, listener, 3);
+        int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(listener);
+        if (rc) pid = 0;
+        return rc == 0 && selvanetest::Accepts(port);
+    }
+    ~BareResponder() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int port = 0;
+    pid_t pid = 0;
+};
+
+int BareResponderMain(int argc, char** argv) {
+    if (argc < 4) return 2;
+    std::string reply = ReadAll(argv[2]);
+    if (reply.empty()) return 1;
+    epollload::RunBareResponder(3, atoi(argv[3]), reply);
+}
+
+// Calls per second in process on the threads over the seconds, each thread on
+// handles of its own opened and warmed (50 calls) before the clock starts.
+// cpuMicros: the processor time of one call.
+double InProcessRate(StanLibWrapper& stan, PafLibWrapper& paf, const std::string& grammar, bool validate,
+                     int threadsCount, double seconds, const Work& work, long& failures, double& cpuMicros) {
+    std::vector<std::thread> threads;
+    std::vector<long> calls(static_cast<size_t>(threadsCount), 0), failed(static_cast<size_t>(threadsCount), 0);
+    std::vector<double> cpu(static_cast<size_t>(threadsCount), 0.0);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false}, stop{false};
+    std::atomic<int> firstError{0};
+    for (int t = 0; t < threadsCount; ++t) {
+        threads.emplace_back([&, t] {
+            int handle = 0, id = 0;
+            if (validate)
+                paf.pafOpenArfId(&id, 0, "");
+            else
+                stan.stanOpen(grammar.c_str(), 0, &handle);
+            std::vector<char> out(2048);
+            char error[256];
+            auto call = [&](long i) {
+                size_t at = static_cast<size_t>(i + t);
+                return validate ? paf.pafValidateFullAddressId(id, work.validated[at % work.validated.size()].c_str(),
+                                                               out.data(), 2047, 2, error)
+                                : stan.stanStan(handle, work.lines[at % work.lines.size()].c_str(), out.data(), 2047);
+            };
+            for (long i = 0; i < 50; ++i) call(i);
+            ready.fetch_add(1);
+            while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            double before = ThreadCpuSeconds();
+            long i = 0;
+            for (; !stop.load(std::memory_order_relaxed); ++i)
+                if (int rc = call(i)) {
+                    if (!failed[static_cast<size_t>(t)]++ && !firstError.exchange(rc)) {
+                        char text[1024] = "";
+                        paf.pafGetErrorDescription(text, rc, sizeof text);
+                        fprintf(stderr, "selvane_bench: in process: %d %s\n", rc, text);
+                    }
+                }
+            cpu[static_cast<size_t>(t)] = ThreadCpuSeconds() - before;
+            calls[static_cast<size_t>(t)] = i;
+            if (validate)
+                paf.pafClosePafId(id);
+            else
+                stan.stanClose(handle);
+        });
+    }
+    while (ready.load() < threadsCount) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto start = Clock::now();
+    go = true;
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    stop = true;
+    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    for (std::thread& t : threads) t.join();
+    long total = 0;
+    double cpuTotal = 0;
+    failures = 0;
+    for (int t = 0; t < threadsCount; ++t) {
+        total += calls[static_cast<size_t>(t)];
+        failures += failed[static_cast<size_t>(t)];
+        cpuTotal += cpu[static_cast<size_t>(t)];
+    }
+    cpuMicros = total ? cpuTotal / static_cast<double>(total) * 1e6 : 0;
+    if (failures) fprintf(stderr, "selvane_bench: an in-process call on %d threads answered %d\n", threadsCount,
+                          firstError.load());
+    return static_cast<double>(total) / elapsed;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One measured load on a server process: its rate and latencies, and the
+// processor time of a reply in that process (microseconds).
+struct Measured {
+    epollload::LoadResult load;
+    double cpuMicros = 0;        // in the server
+    double clientCpuMicros = 0;  // in this program's clients
+};
+
+Measured Measure(pid_t pid, int port, const std::vector<std::string>& requests, epollload::LoadClient::Check check,
+                 int connections, double seconds) {
+    epollload::LoadClient client(port, requests, std::move(check));
+    Measured m;
+    // The processes' times at the start, then their differences at the end.
+    double used = 0, clients = 0;
+    m.load = client.Run(connections, epollload::UsableProcessors(), seconds, [&] {
+        used = CpuSeconds(pid) - used;
+        clients = CpuSeconds(getpid()) - clients;
+    });
+    double replies = static_cast<double>(std::max(m.load.replies, 1L));
+    m.cpuMicros = used / replies * 1e6;
+    m.clientCpuMicros = clients / replies * 1e6;
+    return m;
+}
+
+bool RestSucceeded(std::string_view body) {
+    return Succeeded(body, true);
+}
+
+bool AnyReply(std::string_view) {
+    return true;
+}
+
+struct Options {
+    std::vector<int> counts;
+    double seconds = 3;
+    int rounds = 3;
+};
+
+// The REST figures: standardising beside the bare responder (the same reply
+// from an epoll loop on as many threads as processors), and validation beside
+// the same validations in process on as many threads as connections. Each
+// pair is measured in alternate runs, the medians and their ratio printed.
+int RunRest(const std::string& dir, const Work& work, const std::string& grammarName, StanLibWrapper& stan,
+            PafLibWrapper& paf, const Options& options) {
+    std::vector<std::string> standardise, validate;
+    for (size_t i = 0; i < work.requests.size(); ++i) (i % 2 == 0 ? standardise : validate).push_back(work.requests[i]);
+    Server server;
+    if (!server.Start(dir, 0)) {
+        fprintf(stderr, "selvane_bench: selvane did not start (%s)\n", ReadAll(dir + "/selvane.err").c_str());
+        return 1;
+    }
+    if (!RepliesSucceed(server.port, work)) return 1;
+    int processors = epollload::UsableProcessors();
+    BareResponder bare;
+    std::string reply = RawExchange(server.port, standardise[0]);
+    if (reply.empty() || !bare.Start(dir, reply, processors)) {
+        fprintf(stderr, "selvane_bench: the bare responder did not start\n");
+        return 1;
+    }
+    printf("processors: %d (selvane, the bare responder and the clients share them), idle before the run: %.1f\n",
+           processors, IdleProcessors());
+    printf("medians of %d alternate runs of %.0f s each; us: processor time of a request in the server and in\n"
+           "the clients (of a call in process); by time: the ratio of those times, which the rates reach on\n"
+           "processors that nothing else uses\n",
+           options.rounds, options.seconds);
+    printf("\nREST standardise beside the bare responder\n");
+    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %8s %7s %10s\n", "connections", "rest/s", "bare/s", "ratio",
+           "p50 ms", "p99 ms", "failed", "rest us", "client", "bare us", "client", "by time", "in-proc/s");
+    struct Row {
+        int connections;
+        double ratio, byTime;
+    };
+    std::vector<Row> stanRows, validateRows;
+    for (int n : options.counts) {
+        std::vector<double> rest, floor, restCpu, restClient, floorCpu, floorClient, p50, p99;
+        long failures = 0;
+        bool ready = true;
+        for (int round = 0; round < options.rounds; ++round) {
+            Measured s = Measure(server.pid, server.port, standardise, RestSucceeded, n, options.seconds);
+            Measured b = Measure(bare.pid, bare.port, standardise, AnyReply, n, options.seconds);
+            ready = ready && s.load.ready && b.load.ready;
+            rest.push_back(s.load.perSecond);
+            floor.push_back(b.load.perSecond);
+            restCpu.push_back(s.cpuMicros);
+            restClient.push_back(s.clientCpuMicros);
+            floorCpu.push_back(b.cpuMicros);
+            floorClient.push_back(b.clientCpuMicros);
+            p50.push_back(epollload::Percentile(s.load.latencies, 0.5));
+            p99.push_back(epollload::Percentile(s.load.latencies, 0.99));
+            failures += s.load.failures;
+        }
+        if (!ready) {
+            fprintf(stderr, "selvane_bench: not every one of %d connections was answered\n", n);
+            return 1;
+        }
+        long localFailures = 0;
+        double localCpu = 0;
+        double local = InProcessRate(stan, paf, grammarName, false, std::min(n, processors), options.seconds, work,
+                                     localFailures, localCpu);
+        double ratio = Median(floor) > 0 ? Median(rest) / Median(floor) : 0;
+        double restTime = Median(restCpu) + Median(restClient), floorTime = Median(floorCpu) + Median(floorClient);
+        double byTime = restTime > 0 ? floorTime / restTime : 0;
+        stanRows.push_back({n, ratio, byTime});
+        printf("%11d %10.0f %10.0f %5.0f%% %8.3f %8.3f %8ld %8.1f %8.1f %8.1f %8.1f %6.0f%% %10.0f\n", n, Median(rest),
+               Median(floor), ratio * 100, Median(p50), Median(p99), failures, Median(restCpu), Median(restClient),
+               Median(floorCpu), Median(floorClient), byTime * 100, local);
+        fflush(stdout);
+    }
+    printf("\nREST validation beside the same validations in process on as many threads as connections\n");
+    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %7s\n", "connections", "rest/s", "in-proc/s", "ratio", "p50 ms",
+           "p99 ms", "failed", "rest us", "client", "in-proc", "by time");
+    for (int n : options.counts) {
+        std::vector<double> rest, local, restCpu, restClient, localCpu, p50, p99;
+        long failures = 0;
+        bool ready = true;
+        for (int round = 0; round < options.rounds; ++round) {
+            Measured s = Measure(server.pid, server.port, validate, RestSucceeded, n, options.seconds);
+            ready = ready && s.load.ready;
+            rest.push_back(s.load.perSecond);
+            restCpu.push_back(s.cpuMicros);
+            restClient.push_back(s.clientCpuMicros);
+            p50.push_back(epollload::Percentile(s.load.latencies, 0.5));
+            p99.push_back(epollload::Percentile(s.load.latencies, 0.99));
+            failures += s.load.failures;
+            long localFailures = 0;
+            double cpu = 0;
+            local.push_back(InProcessRate(stan, paf, grammarName, true, n, options.seconds, work, localFailures, cpu));
+            localCpu.push_back(cpu);
+            if (localFailures) {
+                fprintf(stderr, "selvane_bench: %ld in-process validations answered an error\n", localFailures);
+                return 1;
+            }
+        }
+        if (!ready) {
+            fprintf(stderr, "selvane_bench: not every one of %d connections was answered\n", n);
+            return 1;
+        }
+        double ratio = Median(local) > 0 ? Median(rest) / Median(local) : 0;
+        double restTime = Median(restCpu) + Median(restClient);
+        double byTime = restTime > 0 ? Median(localCpu) / restTime : 0;
+        validateRows.push_back({n, ratio, byTime});
+        printf("%11d %10.0f %10.0f %5.0f%% %8.3f %8.3f %8ld %8.1f %8.1f %8.1f %6.0f%%\n", n, Median(rest), Median(local),
+               ratio * 100, Median(p50), Median(p99), failures, Median(restCpu), Median(restClient), Median(localCpu),
+               byTime * 100);
+        fflush(stdout);
+    }
+    printf("\n");
+    for (const Row& r : stanRows)
+        printf("REST standardise, %d connections: %.2f of the bare responder's rate, %.2f by time (goal: at least 0.5)\n",
+               r.connections, r.ratio, r.byTime);
+    for (const Row& r : validateRows)
+        printf("REST validation, %d connections: %.2f of the in-process rate, %.2f by time (goal: at least 0.5)\n",
+               r.connections, r.ratio, r.byTime);
+    return 0;
+}
+
+// --- several instances behind HAProxy ----------------------------------------
+
+// HAProxy in front of the instances' ports, in the foreground.
+class Balancer {
+  public:
+    bool Start(const std::string& program, const std::string& dir, const std::vector<int>& ports) {
+        port = selvanetest::FreePort();
+        // Two descriptors a connection (client and server side), within this process's limit.
+        long maxconn = std::min(10000L, (epollload::RaiseDescriptorLimit() - 200) / 2);
+        std::string config = "global\n    maxconn " + std::to_string(maxconn) + "\n"
+                             "defaults\n    mode http\n    timeout connect 5s\n    timeout client 60s\n"
+                             "    timeout server 60s\n    option http-keep-alive\n    http-reuse always\n"
+                             "frontend selvane\n    bind 127.0.0.1:" +
+                             std::to_string(port) + "\n    default_backend selvanes\n"
+                                                    "backend selvanes\n    balance roundrobin\n";
+        for (size_t i = 0; i < ports.size(); ++i)
+            config += "    server s" + std::to_string(i + 1) + " 127.0.0.1:" + std::to_string(ports[i]) + "\n";
+        std::string file = dir + "/haproxy.cfg";
+        WriteAll(file, config);
+        std::vector<std::string> args = {program, "-db", "-f", file};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        std::string err = dir + "/haproxy.err";
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc) {
+            pid = 0;
+            return false;
+        }
+        for (int i = 0; i < 500; ++i) {
+            if (selvanetest::Accepts(port)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    ~Balancer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int port = 0;
+    pid_t pid = 0;
+};
+
+// REST standardise through HAProxy in front of 1, 2, 4 ... instances on the
+// same processors: the total of each beside that of one instance.
+int RunInstances(const std::string& dir, const Work& work, const std::string& haproxy, const std::vector<int>& counts,
+                 const Options& options) {
+    std::vector<std::string> standardise;
+    for (size_t i = 0; i < work.requests.size(); i += 2) standardise.push_back(work.requests[i]);
+    printf("processors: %d, idle before the run: %.1f\n", epollload::UsableProcessors(), IdleProcessors());
+    printf("REST standardise through HAProxy, medians of %d runs of %.0f s each\n", options.rounds, options.seconds);
+    printf("%11s %11s %12s %12s %9s %9s %9s\n", "instances", "connections", "rest req/s", "of 1", "p50 ms", "p99 ms",
+           "failures");
+    std::map<int, double> single;
+    for (int instances : counts) {
+        std::vector<std::unique_ptr<Server>> servers;
+        std::vector<int> ports;
+        for (int i = 0; i < instances; ++i) {
+            // Each instance in a folder of its own, with the group's token key and server id.
+            std::string own = dir + "/instance" + std::to_string(i + 1);
+            fs::create_directories(own + "/tmp");
+            WriteAll(own + "/corvane.base", ReadAll(dir + "/corvane.base"));
+            auto server = std::make_unique<Server>();
+            if (!server->Start(own, 0,
+                               "Selvane/TokenKey=00112233445566778899aabbccddeeff\nSelvane/ServerId=bench\n"
+                               "Selvane/TempDir=" + own + "/tmp\n")) {
+                fprintf(stderr, "selvane_bench: selvane did not start (%s)\n", ReadAll(own + "/selvane.err").c_str());
+                return 1;
+            }
+            ports.push_back(server->port);
+            servers.push_back(std::move(server));
+        }
+        Balancer balancer;
+        if (!balancer.Start(haproxy, dir, ports)) {
+            fprintf(stderr, "selvane_bench: %s did not start (%s)\n", haproxy.c_str(),
+                    ReadAll(dir + "/haproxy.err").c_str());
+            return 1;
+        }
+        for (int n : options.counts) {
+            std::vector<double> rates, p50, p99;
+            long failures = 0;
+            for (int round = 0; round < options.rounds; ++round) {
+                epollload::LoadClient client(balancer.port, standardise, RestSucceeded);
+                epollload::LoadResult r = client.Run(n, epollload::UsableProcessors(), options.seconds);
+                if (!r.ready) {
+                    fprintf(stderr, "selvane_bench: not every one of %d connections was answered\n", n);
+                    return 1;
+                }
+                rates.push_back(r.perSecond);
+                p50.push_back(epollload::Percentile(r.latencies, 0.5));
+                p99.push_back(epollload::Percentile(r.latencies, 0.99));
+                failures += r.failures;
+            }
+            if (!single.count(n)) single[n] = Median(rates);
+            printf("%11d %11d %12.0f %11.0f%% %9.3f %9.3f %9ld\n", instances, n, Median(rates),
+                   single[n] > 0 ? Median(rates) / single[n] * 100 : 0, Median(p50), Median(p99), failures);
+            fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The bare responder this program starts as a process of its own.
+    if (argc > 1 && strcmp(argv[1], "--bare-responder") == 0) return BareResponderMain(argc, argv);
     AnswerStandardOptions(
         argc, argv,
-        "Usage: %s [--rest] [-r Requests] [-m MemoryRequests] [-c Connections] [Grammar] [Addresses] "
-        "[WorkDir]\n"
+        "Usage: %s [--rest | --instances List] [-r Requests] [-m MemoryRequests] [-c Connections]\n"
+        "       [-d Seconds] [-n Rounds] [--haproxy Program] [--selvane Program] [Grammar] [Addresses] [WorkDir]\n"
         "Requests per second through selvane beside the same calls made in process through the\n"
         "library bindings, on 1, 4, 8 and as many connections as processors.\n"
         "Requests: requests per connection (2000); MemoryRequests: requests of the memory check\n"
         "(1000000, 0 for none); Connections: the connection counts instead, such as 8 or 1,8;\n"
         "Grammar and Addresses: the grammar and sample addresses of the Standardise requests;\n"
-        "WorkDir: where the reference set and the daemon's files go. --rest: the requests go to\n"
-        "/rest/stan/standardise and /rest/address/validate instead of SOAP.\n",
-        {"--rest", "-r", "-m", "-c"});
+        "WorkDir: where the reference set and the daemon's files go.\n"
+        "--rest: REST standardise beside a bare responder (a fixed reply from an epoll loop) and\n"
+        "REST validation beside the same validations in process, on 8 and 1000 connections (-c),\n"
+        "each pair in alternate runs of Seconds (3), the medians of Rounds (3) printed.\n"
+        "--instances 1,2,4: REST standardise through HAProxy (--haproxy, haproxy on the PATH by\n"
+        "default) in front of so many instances, on 8 and 1000 connections (-c).\n"
+        "--selvane: measures that program instead of this build's selvane.\n",
+        {"--rest", "--instances", "--haproxy", "--selvane", "-r", "-m", "-c", "-d", "-n"});
     long requestsEach = 2000;
     long memoryRequests = 1000000;
-    std::vector<int> counts;
+    std::vector<int> counts, instances;
     std::vector<std::string> positional;
+    std::string haproxy = "haproxy";
+    Options options;
     Work work;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--rest") {
             work.rest = true;
-        } else if (a == "-c" && i + 1 < argc) {
-            if ((counts = ParseCounts(argv[++i])).empty()) {
-                fprintf(stderr, "selvane_bench: bad connection counts \"%s\"\n", argv[i]);
+        } else if ((a == "-c" || a == "--instances") && i + 1 < argc) {
+            std::vector<int>& list = a == "-c" ? counts : instances;
+            if ((list = ParseCounts(argv[++i])).empty()) {
+                fprintf(stderr, "selvane_bench: bad counts \"%s\" of %s\n", argv[i], a.c_str());
                 return 2;
             }
-        } else if ((a == "-r" || a == "-m") && i + 1 < argc) {
+        } else if (a == "--haproxy" && i + 1 < argc) {
+            haproxy = argv[++i];
+        } else if (a == "--selvane" && i + 1 < argc) {
+            gSelvane = fs::absolute(argv[++i]).string();
+        } else if ((a == "-r" || a == "-m" || a == "-d" || a == "-n") && i + 1 < argc) {
             const char* value = argv[++i];
             char* end = nullptr;
             long n = strtol(value, &end, 10);
-            if (end == value || *end || n < (a == "-r" ? 1 : 0)) {
+            if (end == value || *end || n < (a == "-m" ? 0 : 1)) {
                 fprintf(stderr, "selvane_bench: bad value \"%s\" of %s\n", value, a.c_str());
                 return 2;
             }
-            (a == "-r" ? requestsEach : memoryRequests) = n;
+            if (a == "-r") requestsEach = n;
+            if (a == "-m") memoryRequests = n;
+            if (a == "-d") options.seconds = static_cast<double>(n);
+            if (a == "-n") options.rounds = static_cast<int>(n);
         } else if (!a.empty() && a[0] == '-') {
             fprintf(stderr, "selvane_bench: unknown option %s (--help gives the usage)\n", a.c_str());
             return 2;
@@ -505,7 +995,10 @@ int main(int argc, char** argv) {
             positional.push_back(a);
         }
     }
+    if (!instances.empty()) work.rest = true;
+    epollload::RaiseDescriptorLimit();
     gBin = fs::canonical("/proc/self/exe").parent_path().string();
+    if (gSelvane.empty()) gSelvane = gBin + "/selvane";
     std::string grammar = positional.size() > 0 ? positional[0] : std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm";
     std::string addresses =
         positional.size() > 1 ? positional[1] : std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt";
@@ -532,20 +1025,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string grammarName = fs::path(grammar).filename().string();
-    for (const std::string& l : work.lines) {
-        // The REST validation passes the address and locality lines, TAB-joined.
-        work.validated.push_back(work.rest ? l + "\t" : l);
-        if (work.rest) {
-            work.requests.push_back(RestGet("/rest/stan/standardise", {{"grammar", grammarName}, {"input", l}}));
-            work.requests.push_back(RestGet("/rest/address/validate", {{"addressLine", l}, {"options", "lenient"}}));
-            continue;
-        }
-        work.requests.push_back(SoapPost(Envelope("Standardise", "<ns2:Grammar>" + grammarName + "</ns2:Grammar><ns2:Input>" +
-                                                            XmlEscape(l) + "</ns2:Input>")));
-        work.requests.push_back(SoapPost(Envelope("ValidateFullAddress", "<ns2:Database></ns2:Database><ns2:Input>" +
-                                                                             XmlEscape(l) +
-                                                                             "</ns2:Input><ns2:Options>2</ns2:Options>")));
-    }
 
     setenv("CORVANE_CONFIG_FILE", (dir + "/corvane.base").c_str(), 1);
     StanLibWrapper stan((gBin + "/../lib/libmarrel.so").c_str());
@@ -554,6 +1033,52 @@ int main(int argc, char** argv) {
     if (stan.Load(error) || paf.Load(error)) {
         fprintf(stderr, "selvane_bench: %s\n", error);
         return 1;
+    }
+    // The validations: typed lines of the set, each found without an error flag.
+    std::vector<std::pair<std::string, std::string>> typed = TypedLines(paf, dir, 1000);
+    if (typed.empty()) {
+        fprintf(stderr, "selvane_bench: no line of the set %s/paf_arf validates\n", dir.c_str());
+        return 1;
+    }
+    for (const auto& [address, locality] : typed) {
+        // The REST validation passes the address and locality lines, TAB-joined.
+        work.validated.push_back(address + (work.rest ? "\t" : " ") + locality);
+    }
+    for (size_t i = 0; i < std::max(work.lines.size(), typed.size()); ++i) {
+        const std::string& l = work.lines[i % work.lines.size()];
+        const auto& [address, locality] = typed[i % typed.size()];
+        if (work.rest) {
+            work.requests.push_back(RestGet("/rest/stan/standardise", {{"grammar", grammarName}, {"input", l}}));
+            work.requests.push_back(RestGet("/rest/address/validate",
+                                            {{"addressLine", address}, {"localityLine", locality}, {"options", "lenient"}}));
+            continue;
+        }
+        work.requests.push_back(SoapPost(Envelope("Standardise", "<ns2:Grammar>" + grammarName + "</ns2:Grammar><ns2:Input>" +
+                                                            XmlEscape(l) + "</ns2:Input>")));
+        work.requests.push_back(SoapPost(Envelope("ValidateFullAddress", "<ns2:Database></ns2:Database><ns2:Input>" +
+                                                                             XmlEscape(work.validated[i % typed.size()]) +
+                                                                             "</ns2:Input><ns2:Options>2</ns2:Options>")));
+    }
+
+    if (work.rest) {
+        options.counts = counts.empty() ? std::vector<int>{8, 1000} : counts;
+        if (!instances.empty()) {
+            std::string program = haproxy;
+            if (program.find('/') == std::string::npos) {
+                program.clear();
+                for (const char* d : {"/usr/sbin/", "/usr/bin/", "/usr/local/sbin/", "/usr/local/bin/"})
+                    if (access((d + haproxy).c_str(), X_OK) == 0) {
+                        program = d + haproxy;
+                        break;
+                    }
+            }
+            if (program.empty() || access(program.c_str(), X_OK) != 0) {
+                fprintf(stderr, "selvane_bench: no %s to run (--haproxy names it)\n", haproxy.c_str());
+                return 1;
+            }
+            return RunInstances(dir, work, program, instances, options);
+        }
+        return RunRest(dir, work, grammarName, stan, paf, options);
     }
 
     int cores = static_cast<int>(std::thread::hardware_concurrency());

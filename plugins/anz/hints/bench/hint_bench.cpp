@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Points and Addresses are positive numbers\n");
         return 1;
     }
+    MakeWorkFolderOrExit(argv[0], work);
     try {
         std::printf("Release of %ld points in %s (built once)...\n", points, work.c_str());
         std::fflush(stdout);

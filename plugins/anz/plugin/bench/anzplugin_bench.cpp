@@ -155,6 +155,7 @@ int main(int argc, char** argv) {
         "Points: the size of the generated sets (1000000); WorkDir: where they are written.\n");
     const long points = argc > 1 ? WholeNumberArgument(argv[0], "Points", argv[1]) : 1000000;
     const std::string work = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / ("anzbench." + std::to_string(getpid()))).string();
+    MakeWorkFolderOrExit(argv[0], work);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("%ld points, %u processors\n", points, cores);
     for (bool gnaf : {false, true}) {

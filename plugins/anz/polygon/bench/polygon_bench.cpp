@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "polygon_bench: at least 1000 points\n");
         return 2;
     }
-    std::filesystem::create_directories(work);
+    MakeWorkFolderOrExit(argv[0], work);
     std::printf("Building the set of %ld points in %s (kept for the next run)...\n", points, work.c_str());
     std::fflush(stdout);
     anztest::BuiltSet set;

@@ -205,6 +205,7 @@ int main(int argc, char** argv) {
     std::printf("Building or taking the set of %ld points...\n", points);
     std::fflush(stdout);
     const char* keep = std::getenv("FREETEXT_BENCH_SETS");
+    if (keep && keep[0]) MakeWorkFolderOrExit(argv[0], keep);
     const anztest::BuiltSet set =
         keep && keep[0] ? anztest::BuildAmbrecSet(points, 11, std::string(keep) + "/ambrec_" + std::to_string(points) + "_11")
                         : anztest::AmbrecAustralianSet(points, 11);

@@ -1172,6 +1172,7 @@ int main(int argc, char** argv) {
                                  ? rest[2]
                                  : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
     const std::string missesFile = rest.size() > 3 ? rest[3] : "";
+    MakeWorkFolderOrExit(argv[0], work);
     if (disagreementsFile.empty())
         disagreementsFile = work + "/disagreements.txt";
     std::string words;
