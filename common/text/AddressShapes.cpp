@@ -351,8 +351,20 @@ std::string WithoutContactDetails(std::string_view text) {
             continue;
         }
         size_t from = i, to = 0;
-        // A naming word first (PH:, E-MAIL, WEB), then the detail it names.
+        // A naming word first (PH:, E-MAIL, WEB), then the detail it names;
+        // only looked at where the next word can begin a detail.
         size_t letters = LettersAt(text, i);
+        if (letters) {
+            size_t next = i + letters;
+            while (next < text.size() && (text[next] == '.' || text[next] == ':' || text[next] == '#' ||
+                                          text[next] == '-' || text[next] == ' '))
+                ++next;
+            while (next < text.size() && IsLetter(text[next]) && letters < 8)
+                ++next;  // past NO of PHONE NO, MAIL of E-MAIL
+            if (next >= text.size() || !(IsDigit(text[next]) || text[next] == '+' || text[next] == '(' ||
+                                         text.substr(next, 64).find_first_of("@./") != std::string_view::npos))
+                letters = 0;
+        }
         size_t named = i;
         bool phoneWord = false, emailWord = false, webWord = false, letterWord = false;
         if (letters) {
@@ -385,10 +397,20 @@ std::string WithoutContactDetails(std::string_view text) {
                 to = named + length;
         }
         if (!to) {
-            size_t length = PhoneNumberLength(text, i, false);
-            if (!length)
+            // Only a word that can begin one is read as a detail.
+            size_t end = i;
+            bool at = false, dot = false;
+            while (end < text.size() && !EndsWord(text[end])) {
+                at |= text[end] == '@';
+                dot |= text[end] == '.' || text[end] == '/';
+                ++end;
+            }
+            size_t length = 0;
+            if (IsDigit(c) || c == '+' || c == '(')
+                length = PhoneNumberLength(text, i, false);
+            if (!length && at)
                 length = EmailAddressLength(text, i);
-            if (!length)
+            if (!length && dot)
                 length = WebAddressLength(text, i);
             if (length)
                 to = i + length;

@@ -89,8 +89,13 @@ std::vector<std::string> LineWords(const std::string& line, const CodeRecs& code
     std::vector<std::string> words;
     // A comma is a word of its own: NSW2000, is NSW 2000 ,
     std::string spaced;
-    for (char c : line)
-        spaced += c == ',' ? std::string(" , ") : std::string(1, c);
+    spaced.reserve(line.size() + 8);
+    for (char c : line) {
+        if (c == ',')
+            spaced += " , ";
+        else
+            spaced += c;
+    }
     for (std::string& w : SplitOn(spaced, ' ')) {
         if (w.empty())
             continue;
