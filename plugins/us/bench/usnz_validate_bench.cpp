@@ -60,6 +60,9 @@ struct Case {
     std::string lookup;
     // Further record fields the line names (a unit), by field number.
     std::vector<std::pair<int, std::string>> more;
+    // The rules answer the line with no address and this FlagString (too
+    // many differences): that record is right too.
+    std::string refusal;
 };
 
 std::string Lower(std::string text);
@@ -142,6 +145,22 @@ std::string NoiseLine(int kind, TypedLineNoise& noise, std::string street, std::
     default: text = street + gap() + place; break;  // first letter, N/S/E/W: the place as given
     }
     if (random.Chance(200)) text = Lower(text);
+    return text;
+}
+
+// The line of a harder kind: the address's street and place lines with a
+// name before and a note or contact after it at random, the parts
+// separated by a comma, a blank, a tab or a line break, in any case.
+std::string Dressed(TypedLineNoise& noise, const std::string& street, const std::string& place) {
+    Rng& random = noise.Random();
+    auto gap = [&] {
+        return random.Chance(400) ? std::string(", ") : random.Chance(400) ? std::string(" ") : noise.Break();
+    };
+    std::string text = street + gap() + place;
+    if (random.Chance(400)) text = noise.Addressee() + gap() + text;
+    if (random.Chance(300)) text += gap() + noise.Contact();
+    if (random.Chance(300)) text += gap() + noise.Note();
+    if (random.Chance(250)) text = Lower(text);
     return text;
 }
 
@@ -475,6 +494,91 @@ std::vector<Case> UsNoiseCases(const std::vector<UsRange>& ranges, size_t perKin
     return cases;
 }
 
+// The US kind where a reading that trusts the ZIP code names another
+// street: a ZIP code of another place of the state with a second part
+// spoilt (a letter of the street, its type left out or changed, the city
+// misspelt), mostly of streets of two or more words. A ZIP code that
+// differs with any such difference is too many differences: the right
+// record names no address (FlagString U), or the address itself.
+const char* const kUsHarderKind = "a wrong ZIP code and another part spoilt";
+
+std::vector<Case> UsHarderCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed,
+                                const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 7);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::map<std::string, std::vector<const UsRange*>> byState;
+    std::set<std::string> cities;
+    std::vector<const UsRange*> streets, longer;
+    for (const UsRange& r : ranges) {
+        byState[r.state].push_back(&r);
+        cities.insert(r.city);
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        (r.name.find(' ') != std::string::npos ? longer : streets).push_back(&r);
+    }
+    static const char* const kTypes[] = {"ST", "AVE", "RD", "DR", "LN", "CT", "PL", "BLVD", "WAY"};
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 40; ++tries) {
+        const std::vector<const UsRange*>& from = longer.empty() || random.Chance(300) ? streets : longer;
+        if (from.empty()) break;
+        const UsRange& r = *random.Pick(from);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const std::string num = std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+        // A ZIP code of the state that no place of the city's name has.
+        std::set<std::string> ofCity;
+        for (const UsRange* o : byState[r.state])
+            if (o->city == r.city) ofCity.insert(o->zip);
+        const UsRange& other = *random.Pick(byState[r.state]);
+        if (ofCity.count(other.zip)) continue;
+        const std::string zip = other.zip;
+        std::string name = r.name, suffix = r.suffix, city = r.city;
+        const int spoilt = static_cast<int>(random.Below(4));
+        if (spoilt == 0) {
+            if (name.find_first_of("0123456789") != std::string::npos) continue;
+            name = LetterChanged(name);
+            if (name.empty()) continue;
+        } else if (spoilt == 1) {
+            if (suffix.empty()) continue;
+            suffix.clear();
+        } else if (spoilt == 2) {
+            if (suffix.empty()) continue;
+            do suffix = kTypes[random.Below(static_cast<long>(std::size(kTypes)))];
+            while (suffix == r.suffix);
+        } else {
+            city = Misspelt(city);
+            if (city.empty() || cities.count(city)) continue;
+        }
+        // Every range of the city's name in the state or of the typed ZIP
+        // code whose street the spoilt one could be.
+        int named = 0;
+        for (const UsRange& o : ranges) {
+            if (o.name.empty() || !o.unit.empty() || !InRange(o, num)) continue;
+            const bool place = (o.state == r.state && (o.city == r.city || (spoilt == 3 && WithinOneEdit(o.city, city)))) ||
+                               o.zip == zip;
+            const bool street = spoilt == 0 ? WithinOneEdit(o.name, name) && o.pre == r.pre && o.post == r.post
+                                            : o.name == r.name && o.pre == r.pre && o.post == r.post;
+            named += place && street;
+        }
+        if (named != 1) continue;
+        if (random.Chance(400)) suffix = Name(kUsSuffixNames, suffix);
+        const std::string street = Joined({num, r.pre, name, suffix, r.post});
+        const std::string place = Joined({city + (random.Chance(500) ? "," : ""), r.state, zip});
+        Case c;
+        c.kind = 0;
+        c.refusal = "U";
+        c.text = Dressed(noise, street, place);
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 bool UsReturned(const std::vector<std::string>& f) {
     return f.size() >= 42 && (f[38] == "0" || f[38] == "4") && f[25] == "F";
 }
@@ -755,6 +859,96 @@ std::vector<Case> NzNoiseCases(const std::vector<NzPoint>& all, const std::map<s
     return cases;
 }
 
+// The NZ kinds where a reading that drops a part names another point: a
+// flat typed "#n" and a comma, tab or line break before the house (with its
+// letter); a town without the suburb; a misspelt suburb with a postcode of
+// another town. Houses with letters are taken too, and the letter must
+// come back.
+const std::vector<const char*> kNzHarderKinds = {"a flat as #n, a mark, the house", "a town only, no suburb",
+                                                 "a wrong town's postcode, suburb misspelt"};
+enum NzHarderKind { hHashFlat, hTownOnly, hOtherPostcode };
+
+std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                                size_t perKind, uint64_t seed, const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Nz, seed + 7);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::vector<NzPoint> points = all;
+    for (NzPoint& p : points)
+        if (p.postcode.empty()) {
+            auto it = postcodes.find(p.suburb + "|" + p.town);
+            if (it != postcodes.end()) p.postcode = it->second;
+        }
+    std::vector<const NzPoint*> flats, suburbed;
+    std::set<std::string> places;
+    std::map<std::string, std::vector<std::string>> townPostcodes;
+    for (const NzPoint& p : points) {
+        places.insert(p.suburb);
+        places.insert(p.town);
+        if (!p.postcode.empty()) townPostcodes[p.town].push_back(p.postcode);
+        if (p.name.empty() || !p.lobby.empty() || !p.level.empty() || !p.number2.empty() || p.postcode.empty() ||
+            !p.postal.empty() || !p.rd.empty())
+            continue;
+        if (!p.flat.empty() && std::all_of(p.flat.begin(), p.flat.end(), ::isdigit)) flats.push_back(&p);
+        if (p.flat.empty() && !p.suburb.empty()) suburbed.push_back(&p);
+    }
+    std::vector<std::string> towns;
+    for (const auto& [town, codes] : townPostcodes) towns.push_back(town);
+    std::vector<Case> cases;
+    for (int kind = hHashFlat; kind <= hOtherPostcode; ++kind) {
+        const std::vector<const NzPoint*>& from = kind == hHashFlat ? flats : suburbed;
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+            const NzPoint& p = *random.Pick(from);
+            std::string suburb = p.suburb, postcode = p.postcode;
+            if (kind == hTownOnly) suburb.clear();
+            if (kind == hOtherPostcode) {
+                suburb = Misspelt(suburb);
+                if (suburb.empty() || places.count(suburb)) continue;
+                const std::string& other = random.Pick(towns);
+                if (other == p.town) continue;
+                postcode = random.Pick(townPostcodes[other]);
+                if (std::count(townPostcodes[p.town].begin(), townPostcodes[p.town].end(), postcode)) continue;
+            }
+            // Every point of the street and house the line could name.
+            int named = 0;
+            const long number = std::atol(p.number.c_str());
+            for (const NzPoint& o : points) {
+                if (o.name != p.name || o.type != p.type || o.suffix != p.suffix || o.town != p.town || o.rd != p.rd)
+                    continue;
+                if (kind == hHashFlat && o.suburb != p.suburb) continue;
+                if (kind == hOtherPostcode && !WithinOneEdit(o.suburb, suburb)) continue;
+                const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
+                if (low > number || number > high || o.letter != p.letter) continue;
+                if (kind == hHashFlat ? o.flat == p.flat && o.level.empty() : o.flat.empty() && o.level.empty())
+                    ++named;
+            }
+            if (named != 1) continue;
+            const std::string type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type;
+            const std::string house = p.number + (random.Chance(500) ? p.letter : Lower(p.letter));
+            std::string street = Joined({house, p.name, type, p.suffix});
+            if (kind == hHashFlat) {
+                static const char* const kMarks[] = {", ", ",", "\t", "\r\n", " ,\t", "\n"};
+                street = "#" + p.flat + kMarks[random.Below(6)] + street;
+            }
+            const std::string place = Joined({suburb, Joined({p.town, postcode})}, random.Chance(500) ? ", " : " ");
+            Case c;
+            c.kind = kind;
+            c.text = Dressed(noise, street, place);
+            c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
+                        p.number};
+            c.more = {{9, p.letter}};
+            if (kind == hHashFlat) c.more.push_back({13, p.flat});
+            std::vector<std::string> f(33);
+            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[9] = p.letter;
+            c.lookup = Join(f, '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -879,6 +1073,10 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
         if (mode < 0) continue;
         const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
         if (!country.returned(f)) {
+            if (!c.refusal.empty() && f.size() > 38 && f[38] == c.refusal) {
+                o.right[i] = 1;
+                continue;
+            }
             if (show == c.kind) std::printf("  none  [%s] %s\n", Shown(c.text).c_str(), buffer.data());
             continue;
         }
@@ -888,7 +1086,11 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
             same = same && f[static_cast<size_t>(country.fields[k])] == c.expect[k];
         // The address of the line without the unit it names: no answer (the
         // record asks for the unit), not another address.
-        bool unitLeftOut = same && !c.more.empty() && f[static_cast<size_t>(c.more.back().first)].empty();
+        // (A house letter left out names another point.)
+        bool unitLeftOut = same && !c.more.empty() && c.more.back().first == 13 &&
+                           f[static_cast<size_t>(c.more.back().first)].empty();
+        for (size_t k = 0; k + 1 < c.more.size(); ++k)
+            unitLeftOut = unitLeftOut && f[static_cast<size_t>(c.more[k].first)] == c.more[k].second;
         for (const auto& [field, value] : c.more) same = same && f[static_cast<size_t>(field)] == value;
         if (unitLeftOut) {
             if (show == c.kind) std::printf("  no unit [%s] %s\n", Shown(c.text).c_str(), buffer.data());
@@ -1024,7 +1226,8 @@ int main(int argc, char** argv) {
     const auto replace = fs::copy_options::overwrite_existing | fs::copy_options::recursive;
 
     Country country;
-    std::vector<Case> cases, noise;
+    std::vector<Case> cases, noise, harder;
+    std::vector<const char*> harderKinds;
     std::error_code ec;
     fs::remove_all(arf, ec);
     fs::create_directories(grammars);
@@ -1051,7 +1254,11 @@ int main(int argc, char** argv) {
                    UsReturned};
         const std::vector<UsRange> ranges = ReadUsSource(arf + "/us_source.txt");
         cases = UsCases(ranges, lines, seed);
-        if (!oldKinds) noise = UsNoiseCases(ranges, lines / country.kinds.size(), seed, words);
+        if (!oldKinds) {
+            noise = UsNoiseCases(ranges, lines / country.kinds.size(), seed, words);
+            harder = UsHarderCases(ranges, lines / country.kinds.size(), seed, words);
+            harderKinds = {kUsHarderKind};
+        }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
         std::fflush(stdout);
@@ -1080,12 +1287,20 @@ int main(int argc, char** argv) {
         const std::vector<NzPoint> nzPoints = ReadNzPoints(arf + "/" + RawNzPointFileName(false));
         const std::map<std::string, std::string> nzPostcodes = ReadNzPostcodes(arf + "/NzLocalities.txt");
         cases = NzCases(nzPoints, nzPostcodes, lines, seed);
-        if (!oldKinds) noise = NzNoiseCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+        if (!oldKinds) {
+            noise = NzNoiseCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+            harder = NzHarderCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+            harderKinds = kNzHarderKinds;
+        }
     }
     // The noise kinds after the country's own.
     for (Case& c : noise) c.kind += static_cast<int>(country.kinds.size());
     if (!oldKinds) country.kinds.insert(country.kinds.end(), kNoiseKinds.begin(), kNoiseKinds.end());
     cases.insert(cases.end(), noise.begin(), noise.end());
+    // The country's harder kinds last.
+    for (Case& c : harder) c.kind += static_cast<int>(country.kinds.size());
+    country.kinds.insert(country.kinds.end(), harderKinds.begin(), harderKinds.end());
+    cases.insert(cases.end(), harder.begin(), harder.end());
     const std::string config = work + "/corvane.cfg";
     std::ofstream(config) << "StanRt/GrammarPath=" << grammars << "\nStanRt/LogFile=" << work << "/marrel.log\n";
     setenv("CORVANE_CONFIG_FILE", config.c_str(), 1);
