@@ -879,7 +879,7 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
             auto it = postcodes.find(p.suburb + "|" + p.town);
             if (it != postcodes.end()) p.postcode = it->second;
         }
-    std::vector<const NzPoint*> flats, suburbed;
+    std::vector<const NzPoint*> flats, suburbed, lettered;
     std::set<std::string> places;
     std::map<std::string, std::vector<std::string>> townPostcodes;
     for (const NzPoint& p : points) {
@@ -890,17 +890,21 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
             !p.postal.empty() || !p.rd.empty())
             continue;
         if (!p.flat.empty() && std::all_of(p.flat.begin(), p.flat.end(), ::isdigit)) flats.push_back(&p);
-        if (p.flat.empty() && !p.suburb.empty()) suburbed.push_back(&p);
+        if (p.flat.empty() && !p.suburb.empty()) (p.letter.empty() ? suburbed : lettered).push_back(&p);
     }
     std::vector<std::string> towns;
     for (const auto& [town, codes] : townPostcodes) towns.push_back(town);
     std::vector<Case> cases;
     for (int kind = hHashFlat; kind <= hOtherPostcode; ++kind) {
-        const std::vector<const NzPoint*>& from = kind == hHashFlat ? flats : suburbed;
-        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40; ++tries) {
+            // Half the houses with a letter (128B), where there are such.
+            const std::vector<const NzPoint*>& from =
+                kind == hHashFlat ? flats : lettered.empty() || random.Chance(500) ? suburbed : lettered;
+            if (from.empty()) break;
             const NzPoint& p = *random.Pick(from);
             std::string suburb = p.suburb, postcode = p.postcode;
-            if (kind == hTownOnly) suburb.clear();
+            // The town alone, with its postcode or without it.
+            if (kind == hTownOnly) suburb.clear(), postcode = random.Chance(500) ? "" : postcode;
             if (kind == hOtherPostcode) {
                 suburb = Misspelt(suburb);
                 if (suburb.empty() || places.count(suburb)) continue;
