@@ -81,6 +81,14 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 N MAIN ST SPRINGFEILD IL 62701", "4 bq", "U bq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE SPRINGFIELD IL 62701", "4 lq", "U lq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN ST SPRINGFIELD IL 65801", "4 g", "U g", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // A ZIP code of another city with a second part spoilt: too many
+        // differences; never a street of that ZIP code that leaves typed
+        // words out (LINCOLN AVE of SPRING VALLEY, MEADOW read as the city).
+        {"150 N MIAN ST SPRINGFIELD IL 61362", "U gj", "U gj", "-"},
+        {"150 N MAIN SPRINGFIELD IL 61362", "U gk", "U gk", "-"},
+        {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "U bgl", "U bgl", "-"},
+        {"150 LINCOLN MEADOW AVE SPRINGFIELD IL 61362", "U ck", "U ck", "-"},
+        {"150 LINCOLN MEADOW SPRINGFIELD IL 61362", "S ", "S ", "-"},
         // Numbers: a range, a fraction; a number the street lacks.
         {"150-152 N MAIN ST SPRINGFIELD IL 62701", "0 q", "0 q", "IL|62701|SPRINGFIELD|N MAIN|ST||150|152|||||1250"},
         {"150 1/2 N MAIN ST SPRINGFIELD IL 62701", "0 q", "0 q",

@@ -223,6 +223,9 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"21 / 107 MACKAY AVENUE, HENDERSON, AUCKLAND 0612", kFlat},
         {"107 MACKAY AVENUE FLAT 21, HENDERSON, AUCKLAND 0612", kFlat},
         {"#21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat},
+        {"#21, 107 MACKAY AVENUE, HENDERSON, AUCKLAND 0612", kFlat},
+        {"#21\t107 MACKAY AVE\tHENDERSON\tAUCKLAND 0612", kFlat},
+        {"ATTN KIM NGATA\r\n#21\r\n107 mackay ave, henderson, auckland 0612", kFlat},
         {"62 DOMINION WAY JSLAND BAY WELLINGTON", kIslandBay},
     };
     for (const auto& row : rows)
