@@ -192,6 +192,7 @@ class alignas(64) CStan {
   CharTest DelimiterTest(const TokenDef& def) const;
   CharTest SetTest(const TokenDef& def) const;
   const InputProfile& Profile(const CharLookup* set, bool wordsOfSet) const;
+  const InputProfile& MakeProfile(const CharLookup* set, bool wordsOfSet) const;
   const std::wstring& NormalisedInput(const Table& table) const;
   // Whether the records of a definition run by start position.
   bool RecordsInStartOrder(int definition) const;
@@ -213,9 +214,11 @@ extern "C" int CompareOrder(const void* a, const void* b);
 // The entry of the table that the (normalised) text matches under the rule,
 // exactly or as the best tolerant match; null when none. keepExtending tells
 // a multi-word scan whether a longer text could still match; wordCount is the
-// number of words of the text for the Jaro prefix score.
+// number of words of the text for the Jaro prefix score. plain searches the
+// tree alone, without the table's hashed word index (the reference the index
+// must always agree with).
 const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
-                            bool& keepExtending, int wordCount);
+                            bool& keepExtending, int wordCount, bool plain = false);
 const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
                                   bool& keepExtending, int wordCount);
 float compareWords(const wchar_t* text, const wchar_t* candidate, float& partial, int wordCount);

@@ -1,0 +1,89 @@
+#pragma once
+
+// A read-only word index of a grammar table, made from the table's tree: each
+// key hashed to its value, so that an exact look-up costs one pass over the
+// text instead of a walk down the tree; and the keys grouped by first
+// character and length, each with the set of its characters, so that a
+// tolerant look-up can tell at little cost that no key lies within its
+// differences and spare the tree's near search, which visits every sibling
+// on its way.
+//
+// The index answers for the tree as it was when it was made (Changes()); the
+// table makes a new one when the tree has changed since.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "datafiles/TernarySearchTree.h"
+
+class TableWords {
+  public:
+    using Tree = TernarySearchTree<int, wchar_t>;
+
+    explicit TableWords(const Tree& tree);
+
+    // The tree's change count when the index was made.
+    unsigned Changes() const { return iChanges; }
+    // False when the tree holds a key too long for the index to keep (it then
+    // answers nothing).
+    bool Usable() const { return bUsable; }
+
+    // The value of the key that is the text (n characters).
+    bool Find(const wchar_t* text, size_t n, int& value) const;
+
+    // Whether some key other than the text itself may lie within `most`
+    // differences of it (each a character changed, added or left out, or two
+    // neighbours swapped), with the same first character when sameFirst is set.
+    // False only when none does; true also when the keys to look at are too
+    // many to be worth it, so that the caller searches the tree.
+    bool AnyNear(const wchar_t* text, size_t n, int most, bool sameFirst) const;
+
+    // Whether two texts lie within `most` differences as above (the optimal
+    // string alignment distance, a swap counting one).
+    static bool WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size_t lb, int most);
+
+  private:
+    struct Key {
+        uint32_t iOffset;  // in vChars
+        uint32_t iLength;
+        int iValue;
+        uint64_t iHash;
+        uint64_t iMask;  // a bit for each character (by its low six bits)
+    };
+    static uint64_t Hash(const wchar_t* text, size_t n);
+    static uint64_t Mask(const wchar_t* text, size_t n);
+
+    unsigned iChanges;
+    bool bUsable = true;
+    std::vector<wchar_t> vChars;
+    std::vector<Key> vKeys;
+    std::vector<uint32_t> vSlots;  // key index + 1; 0 for a free slot
+    size_t iSlotMask = 0;
+    // Key indexes by first character, then length; and by length alone.
+    std::vector<uint32_t> vByFirst;
+    std::vector<uint32_t> vByLength;
+    std::vector<uint32_t> vLengthStart;  // per length: the first place in vByLength
+    // The keys of one first character and length: a stretch of vByFirst.
+    // For a first character below 256, the groups of lengths 0 to its
+    // longest key's lie side by side in vLengthGroups from aFirstBase[c];
+    // other characters' groups are found by hashing the pair.
+    struct Group {
+        uint32_t iFrom = 0, iCount = 0;
+    };
+    static constexpr uint32_t kNoBase = 0xFFFFFFFFu;
+    uint32_t aFirstBase[256];
+    uint32_t aFirstLongest[256] = {};
+    std::vector<Group> vLengthGroups;
+    struct OtherGroup {
+        uint64_t iKey;  // first character and length; 0 for a free slot
+        Group oGroup;
+    };
+    std::vector<OtherGroup> vOtherGroups;
+    size_t iOtherMask = 0;
+    static uint64_t GroupKey(wchar_t first, size_t length) {
+        return (uint64_t{static_cast<uint32_t>(first)} << 32 | static_cast<uint32_t>(length)) + 1;
+    }
+    // The keys of the first character and length; null when there are none.
+    const Group* FindGroup(wchar_t first, size_t length) const;
+};
