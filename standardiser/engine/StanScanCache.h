@@ -102,6 +102,7 @@ struct alignas(64) ScanCache {
   std::vector<unsigned> vOrderGeneration;
   std::vector<char> vInStartOrder;
   std::vector<uint8_t> vClasses;  // character classes by position
+  std::vector<ScanWord> aClassRuns[3];  // the runs of letters, digits, letters or digits
   unsigned iClassGeneration = 0;
   int iClassesKnown = 0;
   // Work areas reused by every scan.
