@@ -326,9 +326,10 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
       return exactEntry();
     case ToleranceRule::kDiffs:
     case ToleranceRule::kDiffsPerLength: {
+      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+      if (words && !words->MayHold(text, length, most, rule.bSameFirst)) return nullptr;
       if (const WordAbbr* e = exactEntry()) return e;
       int flags = Rules::ExactDiffsOnly | RuleFlags(rule);
-      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
       // Every key that the near searches below find lies within `most`
       // differences (and begins alike under SAME_FIRST).
       if (words && !words->AnyNear(text, length, most, rule.bSameFirst)) return nullptr;

@@ -58,6 +58,10 @@ TableWords::TableWords(const Tree& tree) : iChanges(tree.Changes()) {
         const wchar_t* key = vChars.data() + offset;
         size_t n = std::wcslen(key);
         vKeys.push_back(Key{offset, static_cast<uint32_t>(n), value, Hash(key, n), Mask(key, n)});
+        const uint64_t bit = uint64_t{1} << LengthBit(n);
+        iAllLengths |= bit;
+        const uint32_t first = n ? static_cast<uint32_t>(key[0]) : 0;
+        if (first < 256) aLengthsByFirst[first] |= bit;
     }
 
     size_t slots = 16;

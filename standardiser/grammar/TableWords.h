@@ -39,6 +39,26 @@ class TableWords {
     // many to be worth it, so that the caller searches the tree.
     bool AnyNear(const wchar_t* text, size_t n, int most, bool sameFirst) const;
 
+    // Whether some key may be the text or lie within `most` differences of it
+    // by its length and first character alone (its first character when
+    // sameFirst is set or most is 0): false tells at once that neither Find
+    // nor AnyNear can find anything.
+    bool MayHold(const wchar_t* text, size_t n, int most, bool sameFirst) const {
+        if (!bUsable) return true;
+        const size_t reach = most > 0 ? static_cast<size_t>(most) : 0;
+        uint64_t lengths;
+        if (sameFirst || reach == 0) {
+            const uint32_t c = n ? static_cast<uint32_t>(text[0]) : 0;
+            if (c >= 256) return true;
+            lengths = aLengthsByFirst[c];
+        } else {
+            lengths = iAllLengths;
+        }
+        const size_t from = LengthBit(n > reach ? n - reach : 0), to = LengthBit(n + reach);
+        const uint64_t range = (to == 63 ? ~uint64_t{0} : (uint64_t{1} << (to + 1)) - 1) & ~((uint64_t{1} << from) - 1);
+        return (lengths & range) != 0;
+    }
+
     // Whether two texts lie within `most` differences as above (the optimal
     // string alignment distance, a swap counting one).
     static bool WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size_t lb, int most);
@@ -52,10 +72,17 @@ class TableWords {
         uint64_t iMask;  // a bit for each character (by its low six bits)
     };
     static uint64_t Hash(const wchar_t* text, size_t n);
+    // The bit of a key length in the length masks: one bit for each length
+    // below 63, bit 63 for all longer ones.
+    static size_t LengthBit(size_t length) { return length < 63 ? length : 63; }
     static uint64_t Mask(const wchar_t* text, size_t n);
 
     unsigned iChanges;
     bool bUsable = true;
+    // The lengths of the keys (by LengthBit), of each first character below
+    // 256 and of all keys.
+    uint64_t aLengthsByFirst[256] = {};
+    uint64_t iAllLengths = 0;
     std::vector<wchar_t> vChars;
     std::vector<Key> vKeys;
     std::vector<uint32_t> vSlots;  // key index + 1; 0 for a free slot
