@@ -176,6 +176,8 @@ class alignas(64) CStan {
   void Build(const FullGrammar& grammar, int depth);
   void PrintTokenListing() const;
   std::wstring InputText(int start, int length) const;
+  // The same into a string of the caller's (which is never the input).
+  void AssignInputText(std::wstring& target, int start, int length) const;
   int iSubroutineDepth = 0;
 
   // What the scan keeps: look-up tables of the definitions' character sets,
