@@ -295,9 +295,11 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
     return SearchSortedTable(table, text, rule, keepExtending, wordCount);
   if (!tree) return nullptr;
 
-  // The hashed index answers exact look-ups, and tells when no key lies
-  // within the differences of a tolerant one.
-  const TableWords* words = plain ? nullptr : table.Words();
+  // The word index answers exact look-ups, and tells when no key lies
+  // within the differences of a tolerant one; it is made for the tables that
+  // tolerant look-ups search (a table searched only exactly keeps its tree).
+  const bool tolerant = rule.iKind == ToleranceRule::kDiffs || rule.iKind == ToleranceRule::kDiffsPerLength;
+  const TableWords* words = plain ? nullptr : tolerant ? table.Words() : table.WordsIfMade();
   const size_t length = std::wcslen(text);
   auto exactEntry = [&]() -> const WordAbbr* {
     int v = -1;

@@ -268,8 +268,6 @@ int GrammarReader::FinishTables() {
             for (size_t i = s / 2 - 1; i < n; i += s)
                 if (!table.tIndex->Insert(entries[i].Word(), static_cast<int>(i)))
                     return ERR_GRAMMAR_STRING_POOL;
-        // The hashed word index, made once here rather than at the first look-up.
-        table.Words();
     }
     return 0;
 }

@@ -42,3 +42,10 @@ const TableWords* Table::Words() const {
     }
     return words->Usable() ? words : nullptr;
 }
+
+const TableWords* Table::WordsIfMade() const {
+    const TernarySearchTree<int, wchar_t>* tree = tIndex.get();
+    if (!tree || !pWords) return nullptr;
+    const TableWords* words = pWords->pCurrent.load(std::memory_order_acquire);
+    return words && words->Changes() == tree->Changes() && words->Usable() ? words : nullptr;
+}

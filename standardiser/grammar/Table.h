@@ -55,11 +55,13 @@ struct Table {
     Table& operator=(Table&&) noexcept;
     ~Table();
 
-    // The hashed word index of the tree as it is now (made when first asked
-    // for, and again after the tree has changed); null when there is no tree
-    // or the index cannot hold its keys. Safe from several threads as long as
+    // The word index of the tree as it is now (made when first asked for,
+    // and again after the tree has changed); null when there is no tree or
+    // the index cannot hold its keys. Safe from several threads as long as
     // nobody changes the tree, as searching the tree is.
     const TableWords* Words() const;
+    // The same when it has been made already; null otherwise (nothing is made).
+    const TableWords* WordsIfMade() const;
 
   private:
     // The indexes made so far; the current one is the last. An index made

@@ -32,12 +32,6 @@ void Collect(const wchar_t* key, int value, void* context) {
 
 }  // namespace
 
-uint64_t TableWords::Hash(const wchar_t* text, size_t n) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<uint32_t>(text[i])) * 0x100000001b3ull;
-    return h ^ (h >> 29);
-}
-
 uint64_t TableWords::Mask(const wchar_t* text, size_t n) {
     uint64_t m = 0;
     for (size_t i = 0; i < n; ++i) m |= uint64_t{1} << (static_cast<uint32_t>(text[i]) & 63);
@@ -53,39 +47,42 @@ TableWords::TableWords(const Tree& tree) : iChanges(tree.Changes()) {
         vChars.clear();
         return;
     }
+    size_t longest = 0;
     vKeys.reserve(found.size());
     for (const auto& [offset, value] : found) {
         const wchar_t* key = vChars.data() + offset;
         size_t n = std::wcslen(key);
-        vKeys.push_back(Key{offset, static_cast<uint32_t>(n), value, Hash(key, n), Mask(key, n)});
+        vKeys.push_back(Key{offset, static_cast<uint32_t>(n), value, Mask(key, n)});
+        longest = std::max(longest, n);
         const uint64_t bit = uint64_t{1} << LengthBit(n);
         iAllLengths |= bit;
         const uint32_t first = n ? static_cast<uint32_t>(key[0]) : 0;
         if (first < 256) aLengthsByFirst[first] |= bit;
     }
-
-    size_t slots = 16;
-    while (slots < vKeys.size() * 2) slots *= 2;
-    vSlots.assign(slots, 0);
-    iSlotMask = slots - 1;
-    for (uint32_t k = 0; k < vKeys.size(); ++k) {
-        size_t s = vKeys[k].iHash & iSlotMask;
-        while (vSlots[s]) s = (s + 1) & iSlotMask;
-        vSlots[s] = k + 1;
-    }
-
-    size_t longest = 0;
-    for (const Key& k : vKeys) longest = std::max<size_t>(longest, k.iLength);
-    vByFirst.resize(vKeys.size());
-    for (uint32_t k = 0; k < vKeys.size(); ++k) vByFirst[k] = k;
-    vByLength = vByFirst;
     auto first = [&](uint32_t k) { return vKeys[k].iLength ? vChars[vKeys[k].iOffset] : L'\0'; };
-    std::stable_sort(vByFirst.begin(), vByFirst.end(), [&](uint32_t a, uint32_t b) {
-        if (first(a) != first(b)) return first(a) < first(b);
-        return vKeys[a].iLength < vKeys[b].iLength;
-    });
-    std::stable_sort(vByLength.begin(), vByLength.end(),
-                     [&](uint32_t a, uint32_t b) { return vKeys[a].iLength < vKeys[b].iLength; });
+
+    // The tree gives its keys in order, so the keys of one first character
+    // come together; each such run is ordered by length, keeping the tree's
+    // order within a length (a count of each length, then the places).
+    vByFirst.resize(vKeys.size());
+    std::vector<uint32_t> count(longest + 2);
+    for (size_t p = 0; p < vKeys.size();) {
+        size_t q = p + 1;
+        while (q < vKeys.size() && first(static_cast<uint32_t>(q)) == first(static_cast<uint32_t>(p))) ++q;
+        std::fill(count.begin(), count.end(), 0);
+        for (size_t k = p; k < q; ++k) ++count[vKeys[k].iLength + 1];
+        for (size_t l = 1; l < count.size(); ++l) count[l] += count[l - 1];
+        for (size_t k = p; k < q; ++k) vByFirst[p + count[vKeys[k].iLength]++] = static_cast<uint32_t>(k);
+        p = q;
+    }
+    vByLength.resize(vKeys.size());
+    vLengthStart.assign(longest + 2, 0);
+    for (const Key& k : vKeys) ++vLengthStart[k.iLength + 1];
+    for (size_t l = 1; l < vLengthStart.size(); ++l) vLengthStart[l] += vLengthStart[l - 1];
+    std::vector<uint32_t> next(vLengthStart.begin(), vLengthStart.end() - 1);
+    for (uint32_t k = 0; k < vKeys.size(); ++k) vByLength[next[vKeys[k].iLength]++] = k;
+
+    // The groups of one first character and length.
     for (uint32_t& b : aFirstBase) b = kNoBase;
     bool present[256] = {};
     size_t others = 0;
@@ -124,9 +121,6 @@ TableWords::TableWords(const Tree& tree) : iChanges(tree.Changes()) {
         }
         p = q;
     }
-    vLengthStart.assign(longest + 2, 0);
-    for (uint32_t k : vByLength) ++vLengthStart[vKeys[k].iLength + 1];
-    for (size_t l = 1; l < vLengthStart.size(); ++l) vLengthStart[l] += vLengthStart[l - 1];
 }
 
 const TableWords::Group* TableWords::FindGroup(wchar_t first, size_t length) const {
@@ -146,30 +140,36 @@ const TableWords::Group* TableWords::FindGroup(wchar_t first, size_t length) con
 
 bool TableWords::Find(const wchar_t* text, size_t n, int& value) const {
     if (vKeys.empty()) return false;
-    // Keys of the text's first character and length are few in most tables:
-    // they are compared as they are; a large group is searched by hash.
     const Group* g = FindGroup(n ? text[0] : L'\0', n);
     if (!g) return false;
-    if (g->iCount <= 8) {
-        for (uint32_t p = g->iFrom; p < g->iFrom + g->iCount; ++p) {
-            const Key& key = vKeys[vByFirst[p]];
-            if (std::wmemcmp(vChars.data() + key.iOffset, text, n) == 0) {
-                value = key.iValue;
-                return true;
-            }
-        }
-        return false;
-    }
-    const uint64_t h = Hash(text, n);
-    for (size_t s = h & iSlotMask;; s = (s + 1) & iSlotMask) {
-        uint32_t k = vSlots[s];
-        if (!k) return false;
-        const Key& key = vKeys[k - 1];
-        if (key.iHash == h && key.iLength == n && std::wmemcmp(vChars.data() + key.iOffset, text, n) == 0) {
-            value = key.iValue;
+    // The keys of a group have one length and run in the tree's order (by
+    // the characters' signed values): a few are compared one by one, more
+    // are searched by halves.
+    auto compare = [&](uint32_t p) {
+        const wchar_t* key = vChars.data() + vKeys[vByFirst[p]].iOffset;
+        for (size_t i = 0; i < n; ++i)
+            if (key[i] != text[i]) return static_cast<int32_t>(key[i]) < static_cast<int32_t>(text[i]) ? -1 : 1;
+        return 0;
+    };
+    uint32_t lo = g->iFrom, hi = g->iFrom + g->iCount;
+    while (hi - lo > 8) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const int c = compare(mid);
+        if (c == 0) {
+            value = vKeys[vByFirst[mid]].iValue;
             return true;
         }
+        if (c < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    for (uint32_t p = lo; p < hi; ++p)
+        if (compare(p) == 0) {
+            value = vKeys[vByFirst[p]].iValue;
+            return true;
+        }
+    return false;
 }
 
 bool TableWords::WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size_t lb, int most) {

@@ -1,12 +1,12 @@
 #pragma once
 
-// A read-only word index of a grammar table, made from the table's tree: each
-// key hashed to its value, so that an exact look-up costs one pass over the
-// text instead of a walk down the tree; and the keys grouped by first
-// character and length, each with the set of its characters, so that a
-// tolerant look-up can tell at little cost that no key lies within its
-// differences and spare the tree's near search, which visits every sibling
-// on its way.
+// A read-only word index of a grammar table, made from the table's tree: the
+// keys grouped by first character and length (a group found by hashing the
+// pair), each with the set of its characters, so that an exact look-up
+// compares the text with the few keys of its group instead of walking down
+// the tree, and a tolerant look-up can tell at little cost that no key lies
+// within its differences and spare the tree's near search, which visits every
+// sibling on its way.
 //
 // The index answers for the tree as it was when it was made (Changes()); the
 // table makes a new one when the tree has changed since.
@@ -68,10 +68,8 @@ class TableWords {
         uint32_t iOffset;  // in vChars
         uint32_t iLength;
         int iValue;
-        uint64_t iHash;
         uint64_t iMask;  // a bit for each character (by its low six bits)
     };
-    static uint64_t Hash(const wchar_t* text, size_t n);
     // The bit of a key length in the length masks: one bit for each length
     // below 63, bit 63 for all longer ones.
     static size_t LengthBit(size_t length) { return length < 63 ? length : 63; }
@@ -85,9 +83,8 @@ class TableWords {
     uint64_t iAllLengths = 0;
     std::vector<wchar_t> vChars;
     std::vector<Key> vKeys;
-    std::vector<uint32_t> vSlots;  // key index + 1; 0 for a free slot
-    size_t iSlotMask = 0;
-    // Key indexes by first character, then length; and by length alone.
+    // Key indexes by first character, then length, in the tree's order within
+    // a group; and by length alone.
     std::vector<uint32_t> vByFirst;
     std::vector<uint32_t> vByLength;
     std::vector<uint32_t> vLengthStart;  // per length: the first place in vByLength

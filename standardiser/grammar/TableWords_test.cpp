@@ -62,6 +62,27 @@ TEST(TableWords, AnswersForTheTreeAsItIsNow) {
     for (const wchar_t* other : {L"STREE", L"STREETS", L"MOUNT", L"\u0100B", L"T"})
         EXPECT_FALSE(words->Find(other, std::wcslen(other), value));
 
+    // Many keys of one first character and length are searched by halves.
+    Table many;
+    std::vector<std::wstring> group;
+    std::mt19937 random(3);
+    const wchar_t kLetters[] = L"AZ\u00E9\u0100\U0001F600";
+    for (int i = 0; i < 60; ++i) {
+        std::wstring w = L"S";
+        for (int k = 0; k < 3; ++k) w += kLetters[std::uniform_int_distribution<int>(0, 4)(random)];
+        if (many.tIndex->Insert(w.c_str(), i)) group.push_back(w);
+    }
+    ASSERT_NE(many.Words(), nullptr);
+    for (const std::wstring& w : group) {
+        int got = -1, want = -1;
+        ASSERT_TRUE(many.tIndex->Search(w.c_str(), want));
+        EXPECT_TRUE(many.Words()->Find(w.c_str(), w.size(), got));
+        EXPECT_EQ(got, want);
+        std::wstring other = w;
+        other[3] = L'B';
+        EXPECT_EQ(many.Words()->Find(other.c_str(), other.size(), got), many.tIndex->Search(other.c_str(), want));
+    }
+
     // A new value or key, and an emptied tree, give a new index.
     ASSERT_TRUE(t.tIndex->Insert(L"ROAD", 40));
     ASSERT_TRUE(t.Words()->Find(L"ROAD", 4, value));
