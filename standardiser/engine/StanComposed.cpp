@@ -213,6 +213,44 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   };
 
   TokenFound* rec = &tokens[iTokenCount];
+  bool chain = indexed;
+  for (int k = 0; chain && k < n; ++k) chain = !subs[k].bOptional;
+  if (chain) {
+    // Every sub-token must be present, each after the one before it: a
+    // choice is a chain of candidates, searched depth first as below.
+    std::array<int, kMaxSubTokens> gaps;
+    int k = 0;
+    gaps[0] = 0;
+    startWalk(0);
+    for (;;) {
+      const bool delimitersOnly = k == 0 ? def.bNothingBefore : !def.bJunkAllowed;
+      TokenFound* c = nextCandidate(k, gaps[k], delimitersOnly);
+      if (!c) {
+        if (k == 0) return 0;
+        --k;
+        continue;
+      }
+      rec->apSubTokens[k] = c;
+      const int e = c->iStart + c->iLength;
+      if (k < n - 1) {
+        ++k;
+        gaps[k] = e;
+        startWalk(k);
+        continue;
+      }
+      if (e > last) {
+        const int s = rec->apSubTokens[0]->iStart;
+        int rc = append(index, s, e - s);
+        if (rc) return rc;
+        if (stopAtFirst) return 0;
+        if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
+        TokenFound* next = &tokens[iTokenCount];
+        for (int i = 0; i < n; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
+        rec = next;
+      }
+    }
+  }
+
   auto present = [&](int k) { return rec->apSubTokens[k] && rec->apSubTokens[k] != kPending; };
   auto endOf = [&](int k) { return rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength; };
   // gapAt[k]: the end of the nearest present sub-token before k, 0 when
