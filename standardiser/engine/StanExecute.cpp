@@ -979,7 +979,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case STRIP: return setText(Strip(t1, t2));
     case REPLACE:
       // A text without a character of the set stays as it is.
-      if (t1.find_first_of(t2) == std::wstring::npos) return copyText(t1);
+      if (!HoldsAnyOf(t1, t2)) return copyText(t1);
       return setText(ReplaceSet(t1, t2, t3));
     case STRING_REMOVE: return setText(RemoveOccurrences(t1, t2, n3));
     case STRING_DELETE: return setText(DeleteChars(t1, n2, n3));
