@@ -529,7 +529,7 @@ int StanRun::Run(int first) {
 
 // True when the statement at index was run here (rc then holds its result
 // and index the next statement); false, with nothing changed, otherwise.
-bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
+[[gnu::always_inline]] inline bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
   const Operand* o[4];
   for (int i = 0; i < 4; ++i)
     if (!(o[i] = Argument(c.aOperands[i]))) return false;
