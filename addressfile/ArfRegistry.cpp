@@ -15,6 +15,7 @@
 #include "addressfile/WendleErrors.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
+#include "common/files/SetCommit.h"
 #include "common/strings/NumberText.h"
 #include "common/strings/StringTemplates.h"
 
@@ -295,6 +296,9 @@ int OpenArfDb(const char* arf, int openType, ArfInfo& info, char* error, int err
         }
         binding = FindDllPlugin(baseName);
     } else {
+        // A commit that a killed build left in the folder is completed before
+        // anything of the set is read (its version file too).
+        if ((rc = FinishSetCommit(path.c_str(), error, errorSize)) != 0) return rc;
         if (country.empty()) {
             rc = GetArfCountry(path, country, error, errorSize);
             if (rc) return rc;
@@ -328,6 +332,7 @@ int OpenGlobalPafDb(int openType, ArfInfo& global, char* error, int errorSize) {
     int rc = GetArfPath("", path, country, options);
     if (rc) return rc;
     if (StartsWithNoCase(path, "DLL:")) return ERR_QZARF_DEFAULT_ARF_NOT_AU;
+    if ((rc = FinishSetCommit(path.c_str(), error, errorSize)) != 0) return rc;
     if (country.empty()) {
         rc = GetArfCountry(path, country, error, errorSize);
         if (rc) return rc;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "addressfile/WendleTestSupport.h"
+#include "common/testlib/ChildProcess.h"
 
 using namespace wendletest;
 
@@ -93,19 +94,26 @@ TEST_F(IdsTest, BadClosedAndBusyIdsAreRefusedAtOnce) {
     char error[256] = "old";
     EXPECT_EQ(Lib().pafValidateFullAddressId(0, "x", text, sizeof text, 0, error), 6405);
     EXPECT_STREQ(error, "");
-    // A second call on a busy id gets 6412 at once and its buffer stays as it was.
+    // A second call on a busy id gets 6412 at once, while the first call still
+    // runs, and its buffer stays as it was.
+    const std::string hold = "#hold=" + scratch.Path("release");
+    std::atomic<bool> busyDone{false};
     std::thread busy([&] {
-        char out[64];
-        EXPECT_EQ(Lib().pafGetAddressId(id, "#sleep=600", out, sizeof out), 0);
+        char out[1024];  // the answer repeats the request, a path
+        // The probe below may hold the id for a moment: tried again until it has it.
+        int code;
+        do code = Lib().pafGetAddressId(id, hold.c_str(), out, sizeof out);
+        while (code == 6412);
+        EXPECT_EQ(code, 0);
+        busyDone = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil([&] { return Lib().pafGetFindStatusId(id) == -1; })) << "the id never became busy";
     std::strcpy(text, "in");
     EXPECT_EQ(Lib().pafGetDpidId(id, text, sizeof text), 6412);
-    EXPECT_EQ(Lib().pafGetFindStatusId(id), -1);
     EXPECT_EQ(Lib().pafClosePafId(id), 6412);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(busyDone) << "a call on the busy id waited for the busy call";
     EXPECT_STREQ(text, "in");
+    scratch.Write("release", "");
     busy.join();
     EXPECT_EQ(Lib().pafGetFindStatusId(id), 0);
     EXPECT_EQ(Lib().pafClosePafId(id), 0);

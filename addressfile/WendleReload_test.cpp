@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "addressfile/WendleTestSupport.h"
+#include "common/testlib/ChildProcess.h"
 
 using namespace wendletest;
 
@@ -26,15 +27,19 @@ class ReloadTest : public ::testing::Test {
         return value;
     }
     int Update(int& arfs, int& ids) { return Lib().pafUpdateArfs(&arfs, &ids); }
-    // A thread whose call holds the id for that long; the test then changes
-    // the directory of NZ.default.
-    std::thread HoldIdThenMoveNz(int id, int milliseconds) {
-        std::thread busy([id, milliseconds] {
-            char out[64];
-            std::string request = "#sleep=" + std::to_string(milliseconds);
-            EXPECT_EQ(Lib().pafGetAddressId(id, request.c_str(), out, sizeof out), 0);
+    // A thread whose call holds the id (the test plug-in's "#sleep=" or
+    // "#hold=" request); once it has the id the test changes the directory of
+    // NZ.default.
+    std::thread HoldIdThenMoveNz(int id, const std::string& request) {
+        std::thread busy([id, request] {
+            char out[1024];  // the answer repeats the request, a path
+            // The probe below may hold the id for a moment: tried again until it has it.
+            int code;
+            do code = Lib().pafGetAddressId(id, request.c_str(), out, sizeof out);
+            while (code == 6412);
+            EXPECT_EQ(code, 0);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(WaitUntil([id] { return Lib().pafGetFindStatusId(id) == -1; })) << "the id never became busy";
         WriteConfig(scratch, "ARF/NZ/default=" + newDir + "\n");
         return busy;
     }
@@ -101,7 +106,7 @@ TEST_F(ReloadTest, BusyIdsAreWaitedForAndUnresolvableNamesStay) {
     int a = 0, b = 0;
     ASSERT_EQ(Lib().pafOpenArfId(&a, 0, "NZ.default"), 0);
     ASSERT_EQ(Lib().pafOpenArfId(&b, 0, "NZ.default"), 0);
-    std::thread busy = HoldIdThenMoveNz(a, 1200);
+    std::thread busy = HoldIdThenMoveNz(a, "#sleep=1200");
     int arfs = 0, moved = 0;
     auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(Update(arfs, moved), 0);
@@ -120,10 +125,12 @@ TEST_F(ReloadTest, BusyIdsAreWaitedForAndUnresolvableNamesStay) {
 TEST_F(ReloadTest, AnIdBusyTooLongTimesOut) {
     int a = 0;
     ASSERT_EQ(Lib().pafOpenArfId(&a, 0, "NZ.default"), 0);
-    std::thread busy = HoldIdThenMoveNz(a, 16500);
+    const std::string release = scratch.Path("release");
+    std::thread busy = HoldIdThenMoveNz(a, "#hold=" + release);
     int arfs = 0, moved = 0;
     EXPECT_EQ(Update(arfs, moved), 6409);
     EXPECT_EQ(moved, 0);
+    scratch.Write("release", "");
     busy.join();
     EXPECT_EQ(Describe(a), "libfenwa.so|" + oldDir + "|1|NZ|count=1");
     EXPECT_EQ(Update(arfs, moved), 0);  // a later reload moves it

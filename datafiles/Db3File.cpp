@@ -10,6 +10,7 @@
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
 #include "common/checksums/CRC.h"
+#include "common/files/SetCommit.h"
 
 namespace {
 
@@ -188,6 +189,17 @@ int Db3File::Open(const char* path, OpenPafType type, char* error, size_t errorS
         return ERR_FILEREADING_OPEN;
     }
     ConcatStrings(sPath, sizeof(sPath), full.c_str());
+    {
+        // A build killed while it put databases in place left its commit
+        // record in their folder: completed first, or the database is refused.
+        const size_t slash = full.rfind('/');
+        std::string why;
+        if (int rc = FinishSetCommit(slash == std::string::npos ? std::string() : full.substr(0, slash + 1), why)) {
+            if (error && errorSize)
+                ConcatStrings(error, errorSize, why.c_str());
+            return rc;
+        }
+    }
     std::string mapping = sPath;
     for (char& c : mapping)
         if (c == '\\' || c == '/' || c == ':' || c == '.' || c == ' ')

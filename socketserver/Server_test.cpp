@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -93,6 +94,16 @@ TEST_F(ServerTest, OneReplyPerLineAndCleanUpAtTheEnd) {
     EXPECT_EQ(a.Call("version"), "0\t5.10.23.2");
 
     // What a connection leaves open is closed when it ends: by quit, an empty line or a drop.
+    // The server closes what a connection left open before it writes the
+    // connection's last audit line: the test waits for that line.
+    int ended = 0;
+    auto closedLines = [&] {
+        std::string text = ReadFile(scratch.Path("audit.log"));
+        int n = 0;
+        for (size_t at = text.find("closed on socket"); at != std::string::npos; at = text.find("closed on socket", at + 1))
+            ++n;
+        return n;
+    };
     for (const char* end : {"quit\n", "\n", ""}) {
         LineClient b(server.port);
         ASSERT_EQ(b.Call("stanOpen\t0\tau_address.grm").rfind("0\t", 0), 0u) << end;
@@ -103,9 +114,14 @@ TEST_F(ServerTest, OneReplyPerLineAndCleanUpAtTheEnd) {
             EXPECT_EQ(b.ReadLine(), "<closed>");
         }
         b.Close();
-        EXPECT_TRUE(WaitFor([&] { return a.Call("stanGetProperties\tLocalActiveClientCount") == "0\t0"; }));
+        ++ended;
+        EXPECT_TRUE(WaitFor([&] { return closedLines() == ended; })) << end;
+        EXPECT_EQ(a.Call("stanGetProperties\tLocalActiveClientCount"), "0\t0") << end;
         LineClient c(server.port);
         EXPECT_EQ(c.Call("qzmGetMatchId"), "0\t1") << "the id was freed";
+        c.Close();
+        ++ended;
+        EXPECT_TRUE(WaitFor([&] { return closedLines() == ended; })) << end;
     }
     a.Close();
     std::string audit;
@@ -144,13 +160,16 @@ TEST_F(ServerTest, MaxCpusBoundsTheCallsAtOnce) {
     Start();
     LineClient a(server.port), b(server.port);
     ASSERT_EQ(a.Call("qzmGetMatchId"), "0\t1");
-    ASSERT_EQ(a.Call("qzmReadMatchSpec\t1\tDelay=1000"), "0");
+    const std::string started = scratch.Path("started"), release = scratch.Path("release");
+    ASSERT_EQ(a.Call("qzmReadMatchSpec\t1\tStarted=" + started + ";Hold=" + release), "0");
     ASSERT_TRUE(a.Send("qzmRunFullMatch\t1\n"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(b.Call("version"), "0\t5.10.23.2");
-    EXPECT_GE(Seconds(start), 0.6);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(started); }));
+    // While the long call runs the other connection's line waits.
+    ASSERT_TRUE(b.Send("version\n"));
+    EXPECT_EQ(b.ReadLine(1), "<error>");
+    scratch.Write("release", "");
     EXPECT_EQ(a.ReadLine(), "0");
+    EXPECT_EQ(b.ReadLine(), "0\t5.10.23.2");
     EXPECT_NE(ReadFile(server.err).find("Max CPUs: 1\n"), std::string::npos);
 }
 

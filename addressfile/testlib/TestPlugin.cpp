@@ -8,7 +8,8 @@
 //                TAB <reason>" makes the database fail to open.
 //
 // Without a canned answer a slot answers its name, ":" and its input. An input
-// that begins with "#sleep=<ms>" makes the slot wait that long first. Answers
+// that begins with "#sleep=<ms>" makes the slot wait that long first, one that
+// begins with "#hold=<path>" until that file exists. Answers
 // that do not fit the caller's size give 601. GetParsedAddress describes the
 // object: "<library>|<directory>|<open type>|<country>|count=<open count>".
 //
@@ -17,6 +18,7 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,6 +60,12 @@ int Put(const std::string& text, char* output, int size) {
 void SleepIfAsked(const char* input) {
     if (input && std::strncmp(input, "#sleep=", 7) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(input + 7)));
+    // "#hold=<path>": waits until the file exists (a minute at most), so that a
+    // test chooses when the call ends.
+    if (input && std::strncmp(input, "#hold=", 6) == 0) {
+        for (int i = 0; i < 6000 && access(input + 6, F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::string Upper(std::string text) {

@@ -17,6 +17,7 @@
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/frame/IniFile.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "common/ByteOrder.h"
@@ -546,5 +547,8 @@ int CreateStreetIntersections(const char* specPath) {
     }
     if (int code = SortIntersections()) return code;
     if (int code = WriteIntersectionDb3Spec(spec)) return code;
-    return CreateDb3FromSpec(kDb3Spec);
+    // The database is put in place as a build's files are (one step, with a commit record).
+    OutputStage::Hold hold;
+    if (int code = CreateDb3FromSpec(kDb3Spec)) return hold.End(code);
+    return hold.End(0) == 0 ? 0 : ERR_DB3W_CREATE;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/frame/BuildStaging.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "common/HelpOption.h"
@@ -217,6 +218,11 @@ int AmbrecMain(int argc, char** argv) {
     }
     printf("Ambrec - Version %d.%d.%d.%d\n", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
     fflush(stdout);
+    // A build stopped by a signal removes its staging; a commit that a killed
+    // build left here is completed, and the staging of builds no longer
+    // running is removed, before anything else is built here.
+    WatchForStopSignals(".");
+    if (int rc = PrepareBuildFolder(".")) return rc;
     HuffmanInitialiseCompress();
     // The database client of this platform is a stub: nothing to start or stop.
     return ProcessCommandLine(argc, argv);

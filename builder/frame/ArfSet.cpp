@@ -8,8 +8,18 @@
 #include "builder/frame/VersionFile.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
+#include "common/files/SetCommit.h"
 
 namespace {
+
+// The lock of the set's folder ("" or ending in "/"): 0, or the code of a
+// commit left there that cannot be completed (reported).
+int AcquireSetLock(SetReadLock& lock, const std::string& directory) {
+    char error[512] = "";
+    const int code = lock.Acquire(directory.empty() ? "." : directory.c_str(), error, sizeof error);
+    if (code) fprintf(stderr, "\n%s\n", error);
+    return code;
+}
 
 constexpr int kPointVariableRead = 116;
 
@@ -137,6 +147,8 @@ ArfDatabases::~ArfDatabases() {
 
 int ArfDatabases::Open(int which) {
     auto path = [this](const char* name) { return sDirectory + name; };
+    SetReadLock lock;
+    if ((iCode = AcquireSetLock(lock, sDirectory))) return iCode;
     if ((which & Localities) && (iCode = oLocality.Open(path("Locality").c_str(), VBase::read_memory))) return iCode;
     if ((which & Synonyms) && (iCode = oSynonym.Open(path("Synonym").c_str(), VBase::read_memory))) return iCode;
     if (which & Groups) {
@@ -228,6 +240,10 @@ int ArfSet::Open(const char* directory) {
     iPointWidth = 3;
     sDirectory = directory ? directory : "";
     if (!sDirectory.empty() && sDirectory.back() != '/') sDirectory += '/';
+    // A commit that a killed build left is completed first, and none runs
+    // while the files are opened.
+    SetReadLock lock;
+    if (int code = AcquireSetLock(lock, sDirectory)) return code;
 
     std::string pointCdb = Path("Point.cdb");
     bPointFilePresent = FileExists_(pointCdb.c_str());

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "builder/frame/BuildStaging.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "common/files/SetCommit.h"
 
 namespace fs = std::filesystem;
 
@@ -46,11 +48,14 @@ int StagedBuild::Enter(const char* const* carried) {
         return -1;
     }
     sHome = home.string();
+    if (int rc = PrepareBuildFolder(sHome)) return rc;
     fs::path staging = home / "tmp" / ("batch." + std::to_string(getpid()));
+    RegisterStaging(staging.string());
     fs::remove_all(staging, error);
     fs::create_directories(staging / "tmp", error);
     if (error) {
         WriteErrorLog(StringPrintf("Cannot make the staging folder '%s': %s", staging.c_str(), error.message().c_str()));
+        UnregisterStaging(staging.string());
         return -1;
     }
     sStaging = staging.string();
@@ -61,6 +66,7 @@ int StagedBuild::Enter(const char* const* carried) {
         if (error) {
             WriteErrorLog(StringPrintf("Cannot copy '%s' to the staging folder: %s", *name, error.message().c_str()));
             fs::remove_all(staging, error);
+            UnregisterStaging(staging.string());
             return -1;
         }
     }
@@ -69,6 +75,7 @@ int StagedBuild::Enter(const char* const* carried) {
         perror(sStaging.c_str());
         SetBuilderLogPath(sOldLog);
         fs::remove_all(staging, error);
+        UnregisterStaging(staging.string());
         return -1;
     }
     bEntered = true;
@@ -99,17 +106,42 @@ int StagedBuild::Commit(const char* const* replaced) {
     if (Leave()) return -1;
     const fs::path staging(sStaging), home(sHome);
     std::error_code error;
+    // One step: the built files over those of the set (a folder's files into
+    // the folder of that name) and the older set's files that the build did
+    // not write removed. A stop signal waits for it and its clean-up.
+    std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
+    SetCommit commit(sHome);
     for (const char* const* name = replaced; name && *name; ++name)
-        if (!fs::exists(staging / *name, error) && fs::exists(home / *name, error)) {
-            if (!fs::remove(home / *name, error) && error)
-                WriteErrorLog(StringPrintf("Cannot remove '%s' of the older set: %s", *name, error.message().c_str()));
+        if (!fs::exists(staging / *name, error) && fs::exists(home / *name, error)) commit.Remove(*name);
+    bool ok = true;
+    auto moveFiles = [&](const fs::path& from, const std::string& to) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(from, error)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string file = entry.path().filename().string();
+            commit.Move(entry.path().lexically_relative(home).string(), to.empty() ? file : to + "/" + file);
         }
-    bool ok = MoveFiles(staging, home);
+        if (error) {
+            WriteErrorLog(StringPrintf("Cannot list '%s': %s", from.c_str(), error.message().c_str()));
+            ok = false;
+        }
+    };
+    moveFiles(staging, "");
     for (const fs::directory_entry& entry : fs::directory_iterator(staging, error))
         if (entry.is_directory() && entry.path().filename() != "tmp")
-            ok = MoveFiles(entry.path(), home / entry.path().filename()) && ok;
-    ok = MoveWorkFiles() == 0 && ok;
-    fs::remove_all(staging, error);
+            moveFiles(entry.path(), entry.path().filename().string());
+    std::string why;
+    bool left = false;
+    if (ok && commit.Run(why) != 0) {
+        WriteErrorLog(why);
+        ok = false;
+        left = commit.Recorded();
+    }
+    // The work files go to "tmp" once the set is in place (a kill before
+    // loses them with the staging folder, which the next run removes); a
+    // record left by a failed commit still needs the staged files.
+    if (ok) ok = MoveWorkFiles() == 0;
+    if (!left) fs::remove_all(staging, error);
+    UnregisterStaging(sStaging);
     return ok ? 0 : -1;
 }
 
@@ -119,4 +151,5 @@ void StagedBuild::Abandon() {
     MoveWorkFiles();
     std::error_code error;
     fs::remove_all(sStaging, error);
+    UnregisterStaging(sStaging);
 }

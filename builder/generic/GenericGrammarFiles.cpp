@@ -13,6 +13,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/generic/GenericSteps.h"
 #include "common/text/Fuzzy.h"
 
@@ -164,8 +165,9 @@ void WriteLocalityAbbreviations(FILE* out, const std::set<std::string>& names, c
 int CreateNzCitiesGrammar(const std::string& database) {
     std::vector<std::string> states;
     if (!FileExists_(WorkPath("States.txt").c_str()) || !ReadNameListArray("States.txt", states)) return -1;
-    FILE* out = nullptr;
-    if (!OpenFile(out, kCitiesFile, "w")) return -1;
+    StagedOutput file(kCitiesFile);
+    FILE* out = file.Open("w");
+    if (!out) return -1;
     fprintf(out, "# %s\n# List of cities, with punctuation removed\n#  and some abbreviations\n\n",
             CommentText(database).c_str());
     std::vector<std::string> types = CodeList(CodeRecs::StreetTypes, false);
@@ -189,7 +191,7 @@ int CreateNzCitiesGrammar(const std::string& database) {
                 fprintf(out, "%s=%s\n", abbreviated.c_str(), name.c_str());
         }
     }
-    if (CloseOutput(out)) return 517;
+    if (int rc = file.Finish()) return rc;
     WriteLog(StringPrintf("%zd 'states' written to %s", states.size() - 1, kCitiesFile));
     return 0;
 }
@@ -197,25 +199,18 @@ int CreateNzCitiesGrammar(const std::string& database) {
 int CreateLocalityGrammarFiles(const std::string& database) {
     const bool nz = IsNewZealandName(database);
     const std::string title = CommentText(database);
-    FILE* localities = nullptr;
-    FILE* like = nullptr;
-    FILE* likeOld = nullptr;
-    FILE* abbreviations = nullptr;
-    FILE* suburbs = nullptr;
-    auto closeAll = [&] {
-        for (FILE* f : {localities, like, likeOld, abbreviations, suburbs})
-            if (f) fclose(f);
-    };
-    if (!OpenFile(localities, kLocalitiesFile, "w") || !OpenFile(like, kLikeStreetTypesFile, "w") ||
-        !OpenFile(likeOld, kLikeStreetTypesOldFile, "w") || !OpenFile(abbreviations, kAbbreviationsFile, "w") ||
-        (nz && !OpenFile(suburbs, kSuburbsFile, "w"))) {
-        closeAll();
-        return -1;
-    }
+    // Written under work names; a file left unfinished is removed.
+    StagedOutput localitiesFile(kLocalitiesFile), likeFile(kLikeStreetTypesFile), likeOldFile(kLikeStreetTypesOldFile),
+        abbreviationsFile(kAbbreviationsFile), suburbsFile(kSuburbsFile);
+    FILE* localities = localitiesFile.Open("w");
+    FILE* like = localities ? likeFile.Open("w") : nullptr;
+    FILE* likeOld = like ? likeOldFile.Open("w") : nullptr;
+    FILE* abbreviations = likeOld ? abbreviationsFile.Open("w") : nullptr;
+    FILE* suburbs = abbreviations && nz ? suburbsFile.Open("w") : nullptr;
+    if (!abbreviations || (nz && !suburbs)) return -1;
     char error[256] = "";
     if (int rc = gCodeRecs.Load("Code.cpr", error, sizeof error)) {
         fprintf(stderr, "Error %d in opening Code.cpr: %s\n", rc, error);
-        closeAll();
         return rc;
     }
     const char* allNames =
@@ -240,10 +235,7 @@ int CreateLocalityGrammarFiles(const std::string& database) {
             title.c_str(), kLikeStreetTypesFile);
 
     std::set<std::string> raw, names;
-    if (LoadNameSet("LocalityNames.txt", raw)) {
-        closeAll();
-        return -1;
-    }
+    if (LoadNameSet("LocalityNames.txt", raw)) return -1;
     for (const std::string& name : raw) {
         std::string cleaned = Cleaned(name);
         if (cleaned.empty()) continue;  // nothing left to match
@@ -298,8 +290,9 @@ int CreateLocalityGrammarFiles(const std::string& database) {
                           kLikeStreetTypesOldFile));
     if (suburbs) WriteLog(StringPrintf("%d localities written to %s", suburbLines, kSuburbsFile));
     int failed = 0;
-    for (FILE** f : {&localities, &like, &likeOld, &abbreviations, &suburbs})
-        if (*f && CloseOutput(*f)) failed = 517;
+    for (StagedOutput* f : {&localitiesFile, &likeFile, &likeOldFile, &abbreviationsFile, &suburbsFile})
+        if (f->f())
+            if (int rc = f->Finish()) failed = rc;
     if (failed) return failed;
     return nz ? CreateNzCitiesGrammar(database) : 0;
 }
@@ -307,15 +300,13 @@ int CreateLocalityGrammarFiles(const std::string& database) {
 int CreateNumericStreetNamesGrammar(const std::string& database) {
     const bool nz = IsNewZealandName(database);
     const char* path = nz ? "Grammars/NzNumericStreetNames.txt" : "Grammars/GnafNumericStreetNames.txt";
-    FILE* out = nullptr;
-    if (!OpenFile(out, path, "w")) return -1;
+    StagedOutput file(path);
+    FILE* out = file.Open("w");
+    if (!out) return -1;
     fprintf(out, "# %s\n# This generated file contains a list of street names contining numbers\n",
             CommentText(database).c_str());
     std::set<std::string> streets, table1, table2;
-    if (LoadNameSet("StreetNames.txt", streets)) {
-        fclose(out);
-        return -1;
-    }
+    if (LoadNameSet("StreetNames.txt", streets)) return -1;
     for (std::string name : streets) {
         if (name.find_first_of("0123456789") == std::string::npos) continue;
         CollapseDoubleSpaces(name);
@@ -333,7 +324,7 @@ int CreateNumericStreetNamesGrammar(const std::string& database) {
         fprintf(out, "\n\n\\DEFINE NUMERIC_STREET_NAMES_TABLE_2\n\n\\TABLE NumericStreetNamesTable2\n");
         for (const std::string& name : table2) fprintf(out, "%s\n", name.c_str());
     }
-    if (CloseOutput(out)) return 517;
+    if (int rc = file.Finish()) return rc;
     WriteLog(StringPrintf("%zd streets written to %s", table1.size() + table2.size(), path));
     return 0;
 }
@@ -350,7 +341,10 @@ int CreateGrammarFiles(const std::string& databaseName) {
         return ERR_GENERIC_TMP;
     }
     fprintf(stderr, "Creating locality grammar files...\n");
+    // The tables are put in place together, when all are whole.
+    OutputStage::Hold hold;
     int rc = CreateLocalityGrammarFiles(databaseName);
     if (rc == 0) rc = CreateNumericStreetNamesGrammar(databaseName);
+    if (const int committed = hold.End(rc); rc == 0) rc = committed;
     return rc;
 }

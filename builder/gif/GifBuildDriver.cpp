@@ -58,7 +58,9 @@ int RunPasses(GifSpec& spec, bool compressed, int localityWidth, bool nzLayout) 
 
 }  // namespace
 
-int BuildGif(const char* specPath) {
+namespace {
+
+int BuildGifHeld(const char* specPath) {
     GifSpec spec;
     int rc = spec.Read(specPath);
     if (rc) return rc;
@@ -77,8 +79,6 @@ int BuildGif(const char* specPath) {
             spec.MetaData.push_back("_CrcGroupDb_=" + info.CrcGroupDb);
         }
     }
-    // The file is built under work names and put in place only when whole:
-    // a failed build leaves the current file as it was.
     const std::string target = spec.BaseName() + ".qzg";
     spec.BuildFile = std::string(kGifTempDir) + "/" + target + ".build";
     spec.FinalFile = OutputStage::WritePath(target);
@@ -105,6 +105,17 @@ int BuildGif(const char* specPath) {
     for (const GifIndexSpec& index : spec.Indexes)
         if ((rc = CreateGifFieldIndex(index, spec.Arf)) != 0) return rc;
     return WriteLookupGrammar(spec, specPath);
+}
+
+}  // namespace
+
+int BuildGif(const char* specPath) {
+    // The geocode file, the derived ones, their indexes and the lookup grammar
+    // are built under work names and put in place together only when all of
+    // them are whole: a failed or killed build leaves the current files as they were.
+    OutputStage::Hold hold;
+    if (const int rc = BuildGifHeld(specPath)) return hold.End(rc);
+    return hold.End(0) == 0 ? 0 : -65;
 }
 
 int BuildGifBatch(int count, char** specs) {

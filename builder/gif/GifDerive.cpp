@@ -21,6 +21,7 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/GifBuilder.h"
 #include "common/strings/StringTemplates.h"
@@ -434,7 +435,8 @@ int DeriveGif(bool interactive, const std::string& arfGiven, int kind, const cha
 
     auto run = std::make_unique<DeriveRun>();
     char error[256] = "";
-    int rc = run->gif.Open(source.c_str(), error, sizeof error, OpenPafType_Mapped, false);
+    // The source as the build holding it has it (it may still wait to be put in place).
+    int rc = run->gif.Open(OutputStage::ReadBase(source, ".qzg").c_str(), error, sizeof error, OpenPafType_Mapped, false);
     if (rc) {
         WriteErrorLog(StringPrintf("%s (%d)", error, rc));
         return rc;

@@ -22,7 +22,6 @@
 #include "builder/gif/BinaryCoordinates.h"
 #include "builder/gif/GifBuilder.h"
 #include "builder/gif/GifTools.h"
-#include "builder/gif/StagedOutput.h"
 #include "common/Portability.h"
 #include "common/strings/StringTemplates.h"
 #include "datafiles/geocode/GifFile.h"

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "common/config/CorvaneConfig.h"
 
@@ -291,15 +292,17 @@ int WriteLookupGrammar(const GifSpec& spec, const char* specPath, const char* te
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    FILE* f = fopen(output.c_str(), "w");
+    // Written under a work name, in place when whole (with the build that holds it).
+    const std::string work = OutputStage::WritePath(output);
+    FILE* f = fopen(work.c_str(), "w");
     if (!f) {
-        perror(output.c_str());
+        perror(work.c_str());
         fprintf(stderr, "Cannot create %s.\n", output.c_str());
         return -65;
     }
     const bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (fclose(f) != 0 || !ok) {
-        remove(output.c_str());
+    if (fclose(f) != 0 || !ok || OutputStage::Finish(output) != 0) {
+        OutputStage::Discard(output);
         fprintf(stderr, "Cannot create %s.\n", output.c_str());
         return -65;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/frame/Console.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifIndexer.h"
 #include "builder/gif/GifSpec.h"
 #include "builder/gif/GifSpecWizard.h"
@@ -114,9 +115,11 @@ int IndexGifFromSpec(const char* specPath, int indexNumber) {
     if (int rc = spec.Read(specPath)) return rc;
     const int count = static_cast<int>(spec.Indexes.size());
     if (indexNumber < 0) {
+        // Every index of the spec, put in place together.
+        OutputStage::Hold hold;
         for (const GifIndexSpec& index : spec.Indexes)
-            if (int rc = CreateGifFieldIndex(index, spec.Arf)) return rc;
-        return 0;
+            if (int rc = CreateGifFieldIndex(index, spec.Arf)) return hold.End(rc);
+        return hold.End(0) == 0 ? 0 : -72;
     }
     if (indexNumber < 1 || indexNumber > count) {
         fprintf(stderr, "Invalid index spec number: %d\n", indexNumber);

@@ -16,6 +16,7 @@
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifIndexSorter.h"
 #include "common/ByteOrder.h"
 #include "common/Portability.h"
@@ -137,7 +138,9 @@ int GifIndexer::CreateIndex(const std::string& given) {
 
 int GifIndexer::OpenGifs(const std::string&) {
     char error[256] = "";
-    int rc = oPoints.Open(oSpec.File.c_str(), error, sizeof error, OpenPafType_Mapped, false);
+    // The files of the build that this index belongs to, while they wait to be put in place.
+    int rc = oPoints.Open(OutputStage::ReadBase(oSpec.File, ".qzg").c_str(), error, sizeof error, OpenPafType_Mapped,
+                          false);
     if (rc) {
         fprintf(stderr, "Error %d in opening %s: %s\n", rc, oSpec.File.c_str(), error);
         return rc;
@@ -145,13 +148,14 @@ int GifIndexer::OpenGifs(const std::string&) {
     iLargest = oPoints.RecordCount();
     if (!oSpec.GroupAndLocality) return 0;
     const std::string group = oSpec.File + "_G", locality = oSpec.File + "_L";
-    if (FileExists_((group + ".qzg").c_str()) &&
-        (rc = oGroups.Open(group.c_str(), error, sizeof error, OpenPafType_Mapped, false)) != 0) {
+    const std::string groupFile = OutputStage::ReadBase(group, ".qzg"), localityFile = OutputStage::ReadBase(locality, ".qzg");
+    if (FileExists_((groupFile + ".qzg").c_str()) &&
+        (rc = oGroups.Open(groupFile.c_str(), error, sizeof error, OpenPafType_Mapped, false)) != 0) {
         fprintf(stderr, "Error %d: %s\n", rc, error);
         return rc;
     }
-    if (FileExists_((locality + ".qzg").c_str()) &&
-        (rc = oLocalities.Open(locality.c_str(), error, sizeof error, OpenPafType_Mapped, false)) != 0) {
+    if (FileExists_((localityFile + ".qzg").c_str()) &&
+        (rc = oLocalities.Open(localityFile.c_str(), error, sizeof error, OpenPafType_Mapped, false)) != 0) {
         fprintf(stderr, "Error %d: %s\n", rc, error);
         return rc;
     }
@@ -602,17 +606,17 @@ uint64_t GifIndexer::Flags(bool forTin) const {
 }
 
 int GifIndexer::WriteHashIndex() {
-    const std::string name = sBase + ".hin";
+    const std::string name = sBase + ".hin", work = OutputStage::WritePath(name);
     HashIndex index;
     int rc;
     const uint32_t entries = static_cast<uint32_t>(iEntries);
     if (oSpec.UniqueValues || !bUseLists)
-        rc = index.BeginCreate(name.c_str(), iLargest, entries);
+        rc = index.BeginCreate(work.c_str(), iLargest, entries);
     else if (bUseRanges)
-        rc = index.BeginCreateUsingListAndRange(name.c_str(), iLargestRunStart, static_cast<uint32_t>(iLongestRun),
+        rc = index.BeginCreateUsingListAndRange(work.c_str(), iLargestRunStart, static_cast<uint32_t>(iLongestRun),
                                                 static_cast<uint32_t>(iRanges), static_cast<uint32_t>(iDistinct));
     else
-        rc = index.BeginCreateUsingList(name.c_str(), iLargest, entries, static_cast<uint32_t>(iDistinct));
+        rc = index.BeginCreateUsingList(work.c_str(), iLargest, entries, static_cast<uint32_t>(iDistinct));
     if (rc) return rc;
     fprintf(stderr, "Indexing record:           ");
     int64_t n = 0;
@@ -677,6 +681,7 @@ int GifIndexer::WriteHashIndex() {
     if (flags & (kGifIndexCaseInsensitive | kGifIndexIgnoreInBrackets | kGifIndexIgnorePunctuation)) level = 2;
     fprintf(stderr, "Finishing indexing...");
     if ((rc = index.EndCreate(oSpec.Field.c_str(), flags, level, nullptr, 0)) != 0) return rc;
+    if (OutputStage::Finish(name) != 0) return -72;
     fprintf(stderr, "Done.\n");
     WriteLog(StringPrintf("GIF index created %s_%s.hin . %lld records", oSpec.File.c_str(), oSpec.Field.c_str(),
                           static_cast<long long>(n)));
@@ -713,7 +718,7 @@ int GifIndexer::CountUniqueValues(int64_t& entries, int& nodes, int& unique, std
 }
 
 int GifIndexer::WriteTinIndex() {
-    const std::string name = sBase + ".tin", work = name + ".new";
+    const std::string name = sBase + ".tin", work = OutputStage::WritePath(name);
     const uint64_t flags = Flags(true);
     int64_t entries = 0;
     int nodes = 0, unique = 0;
@@ -777,10 +782,7 @@ int GifIndexer::WriteTinIndex() {
     if (rc == 0) rc = closed;
     pMemory.reset();
     pSort.reset();
-    if (rc == 0 && rename(work.c_str(), name.c_str()) != 0) {
-        perror(name.c_str());
-        rc = -72;
-    }
+    if (rc == 0 && OutputStage::Finish(name) != 0) rc = -72;
     if (rc) {
         remove(work.c_str());
         return rc;

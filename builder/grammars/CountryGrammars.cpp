@@ -9,9 +9,9 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/frame/ProgressDisplay.h"
 #include "common/Portability.h"
-#include "common/files/ReplacingFile.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ int CreateNzSuburbMaps(const std::string& path, bool skipFirstLine, char delimit
 }
 
 int WriteMapFile(const NameMap& map, const std::string& path) {
-    ReplacingFile out;
+    StagedFile out;
     if (!out.Open(path)) {
         perror(path.c_str());
         return -8;
@@ -287,6 +287,8 @@ int CountryGrammarMenu() {
         char answer[PATH_MAX];
         if (!ReadAnswer(answer)) return -9;
         int code = 0;
+        // The tables of the item are put in place together, when all are whole.
+        OutputStage::Hold hold;
         switch (atoi(answer)) {
             case 0:
                 if (answer[0] == '0') return 0;
@@ -329,6 +331,7 @@ int CountryGrammarMenu() {
             case 6: code = CombinedItem(); break;
             default: continue;
         }
+        if (const int committed = hold.End(code); code == 0) code = committed;
         if (code) fprintf(stderr, "Error %d\n", code);
     }
 }

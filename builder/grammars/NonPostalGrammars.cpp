@@ -11,7 +11,7 @@
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
-#include "common/files/ReplacingFile.h"
+#include "builder/frame/OutputStage.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class Table {
 
   private:
     std::string sPath;
-    ReplacingFile oFile;
+    StagedFile oFile;
 };
 
 }  // namespace

@@ -32,7 +32,7 @@ bool GrammarTable::Open(const std::string& path) {
 int GrammarTable::Commit() {
     if (!oFile.IsOpen()) return -1;
     bool failed = ferror(oFile.f()) != 0;
-    std::string target = oFile.Target();
+    const std::string target = oFile.Target();
     if (!oFile.Commit()) {
         if (failed || errno == ENOSPC || errno == EIO) {
             WriteErrorLog("file write failed");
@@ -235,6 +235,8 @@ int CreateGrammarFilesMenu(PafFormatSettings& settings) {
             if (!ReadAnswer(answer)) return 0;
             choice = answer[0];
         }
+        // The tables of the item are put in place together, when all are whole.
+        OutputStage::Hold hold;
         switch (choice) {
             case '*':
                 if ((result = CreateLocalityGrammars(settings)) == 0 &&
@@ -250,6 +252,7 @@ int CreateGrammarFilesMenu(PafFormatSettings& settings) {
             case '0': return 0;
             default: break;
         }
+        if (const int committed = hold.End(result); result == 0 && committed != 0) result = -1;
     } while (settings.Interactive && result == 0);
     return result;
 }

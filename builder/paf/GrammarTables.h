@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/paf/PafFormatSettings.h"
-#include "common/files/ReplacingFile.h"
 
 inline constexpr const char* kGrammarDirectory = "Grammars";
 
@@ -51,7 +51,7 @@ class GrammarTable {
     int Commit();
 
   private:
-    ReplacingFile oFile;
+    StagedFile oFile;
 };
 
 // Every run of blanks cut to one, trailing blanks removed.

@@ -11,11 +11,11 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/paf/GrammarTables.h"
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/files/QZFile.h"
-#include "common/files/ReplacingFile.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ int CreateSortPlanTable(PafFormatSettings& settings, SortPlanKind kind) {
         ++count;
     }
 
-    ReplacingFile database;
+    StagedFile database;
     if (!database.Open(info.database)) {
         perror(info.database);
         return -1;
@@ -257,8 +257,11 @@ int CreateSortPlanTable(PafFormatSettings& settings, SortPlanKind kind) {
 
 int CreateSortPlanTables(PafFormatSettings& settings) {
     int code = 0;
+    // Both tables and their grammar tables put in place together.
+    OutputStage::Hold hold;
     if (ChooseSortPlanSource(settings, SortPlanKind::Bsp)) code = CreateSortPlanTable(settings, SortPlanKind::Bsp);
     if (code == 0 && ChooseSortPlanSource(settings, SortPlanKind::Npsp))
         code = CreateSortPlanTable(settings, SortPlanKind::Npsp);
+    if (const int committed = hold.End(code); code == 0) code = committed;
     return code;
 }

@@ -1,8 +1,9 @@
 // Fictitious points: one point per listed shape appended after the points
 // that the set's streets cover, the set's "LatLong" geocode file and its
 // index rebuilt to cover them, and "PAF.ver" written again. All of it is
-// done in a staged copy of the set and renamed into place only when every
-// step succeeded; a shape name already given a fictitious point is skipped.
+// done in a staged copy of the set and put in place as one step (a commit
+// record) only when every step succeeded; a shape name already given a
+// fictitious point is skipped.
 
 #include <unistd.h>
 
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "builder/frame/ArfSet.h"
+#include "builder/frame/BuildStaging.h"
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/frame/RecordEncoders.h"
 #include "builder/frame/VersionFile.h"
 #include "builder/gif/GifBuildDriver.h"
@@ -27,6 +30,7 @@
 #include "builder/gif/GifIndexTools.h"
 #include "builder/shapes/ShapesNotInArf.h"
 #include "builder/shapes/ShapesToGif.h"
+#include "common/files/SetCommit.h"
 #include "datafiles/Huffman.h"
 #include "datafiles/VBase.h"
 
@@ -158,15 +162,30 @@ int AppendFictitiousPoints(const std::string& arfDirectory, const std::string& l
     std::error_code ec;
     const fs::path arf = fs::absolute(arfDirectory.empty() ? fs::path(".") : fs::path(arfDirectory), ec).lexically_normal();
     const std::string list = fs::absolute(listPath, ec).string();
-    const fs::path stage = arf / "tmp" / "FictitiousStage";
+    const fs::path stage = arf / "tmp" / ("FictitiousStage." + std::to_string(getpid()));
     if (!fs::is_regular_file(arf / "GnafPoint.db", ec)) {
         error = "No GnafPoint point file in " + arf.string() + ": fictitious points need a G-NAF or generic ARF";
         return -1;
     }
-    if (int rc = Stage(arf, stage, error)) return rc;
+    if (int rc = PrepareBuildFolder(arf.string())) {
+        error = "Error " + std::to_string(rc) + " in completing an earlier build of " + arf.string();
+        return rc;
+    }
+    RegisterStaging(stage.string());
+    RegisterSetFolder(arf.string());
+    struct Unregister {
+        std::string folder;
+        ~Unregister() { UnregisterStaging(folder); }
+    } unregister{stage.string()};
+    if (int rc = Stage(arf, stage, error)) {
+        fs::remove_all(stage, ec);
+        return rc;
+    }
     long added = 0;
     int rc = 0;
     {
+        // The geocode file is built and committed inside the staged copy.
+        OutputStage::Apart apart;
         InDirectory in(stage.string());
         if (!in.Ok()) {
             error = "Cannot enter " + stage.string();
@@ -208,26 +227,20 @@ int AppendFictitiousPoints(const std::string& arfDirectory, const std::string& l
         if (rc == 0 && added > 0 && (rc = RecreateGifIndex("LatLong", "Latitude+Longitude")) != 0)
             error = "Error " + std::to_string(rc) + " in re-indexing LatLong GIF";
     }
+    // A stop signal waits for the commit and its clean-up.
+    std::lock_guard<std::recursive_mutex> stop(SetCommitProcessMutex());
+    bool recorded = false;
     if (rc == 0 && added > 0) {
-        // Into place: the geocode file first, the points, the version file last.
-        std::vector<std::string> names;
+        // Into place as one step.
+        SetCommit commit(arf.string());
+        const std::string staged = stage.lexically_relative(arf).string();
         for (const auto& entry : fs::directory_iterator(stage, ec))
             if (entry.is_regular_file() && Rewritten(entry.path().filename().string()))
-                names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            auto rank = [](const std::string& n) { return n.rfind("LatLong", 0) == 0 ? 0 : n == "PAF.ver" ? 2 : 1; };
-            return rank(a) != rank(b) ? rank(a) < rank(b) : a < b;
-        });
-        for (const std::string& name : names) {
-            fs::rename(stage / name, arf / name, ec);
-            if (ec) {
-                error = "Cannot put " + name + " in place: " + ec.message();
-                rc = -1;
-                break;
-            }
-        }
+                commit.Move(staged + "/" + entry.path().filename().string(), entry.path().filename().string());
+        commit.RemoveFolder(staged);
+        if ((rc = commit.Run(error)) != 0) recorded = commit.Recorded();
     }
-    fs::remove_all(stage, ec);
+    if (!recorded) fs::remove_all(stage, ec);
     if (rc == 0) WriteLog(std::to_string(added) + " fictitious points added to ARF");
     return rc;
 }

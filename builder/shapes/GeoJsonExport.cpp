@@ -3,7 +3,7 @@
 #include "builder/shapes/GeoJsonExport.h"
 
 #include "builder/frame/Console.h"
-#include "builder/gif/StagedOutput.h"
+#include "builder/frame/OutputStage.h"
 #include "utilities/shapes/ShapeFile.h"
 
 namespace {

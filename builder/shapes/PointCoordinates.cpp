@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "builder/frame/BuilderLog.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/BinaryCoordinates.h"
 #include "builder/gif/GifBuilder.h"
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifTools.h"
-#include "builder/gif/StagedOutput.h"
 #include "builder/shapes/ShapesToGif.h"
 #include "common/threads/ShareWork.h"
 #include "datafiles/geocode/GifFile.h"

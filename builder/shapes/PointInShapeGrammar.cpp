@@ -10,6 +10,7 @@
 
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "common/config/CorvaneConfig.h"
 #include "datafiles/geocode/GifFile.h"
@@ -199,9 +200,11 @@ int GeneratePointInShapeGrammar(const ShapeFileSpec& entry, const std::map<std::
         spaced += (k ? ", " : "") + name;
         sizeLines += std::to_string(it == sizes.end() ? 50 : it->second) + "\t" + name + "\n";
     }
-    FILE* out = fopen(grammarPath.c_str(), "w");
+    // Written under a work name, in place when whole (with the build that holds it).
+    const std::string work = OutputStage::WritePath(grammarPath);
+    FILE* out = fopen(work.c_str(), "w");
     if (!out) {
-        fprintf(stderr, "%s: %s\n", grammarPath.c_str(), strerror(errno));
+        fprintf(stderr, "%s: %s\n", work.c_str(), strerror(errno));
         fprintf(stderr, "Cannot create %s.\n", grammarPath.c_str());
         return -1;
     }
@@ -241,6 +244,8 @@ int GeneratePointInShapeGrammar(const ShapeFileSpec& entry, const std::map<std::
         fprintf(stderr, "Cannot create %s.\n", grammarPath.c_str());
         rc = -1;
     }
+    if (rc == 0 && OutputStage::Finish(grammarPath) != 0) rc = -1;
+    if (rc) OutputStage::Discard(grammarPath);
     return rc;
 }
 
@@ -249,7 +254,7 @@ int GeneratePointInShapeGrammars(const ShapeFileToGifSpec& spec, const std::stri
     std::map<std::string, int> sizes;
     {
         GifFile gif;
-        if (gif.Open(spec.Gif.OutputFile.c_str(), nullptr, 0, OpenPafType_Disk, false) == 0)
+        if (gif.Open(OutputStage::ReadBase(spec.Gif.OutputFile, ".qzg").c_str(), nullptr, 0, OpenPafType_Disk, false) == 0)
             for (unsigned f = 1; f <= gif.FieldCount(); ++f) {
                 const GifField& field = gif.GetField(f);
                 sizes[field.Name] = static_cast<int>(field.Size);

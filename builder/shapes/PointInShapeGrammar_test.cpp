@@ -61,14 +61,16 @@ TEST(PointInShapeGrammar, NamesAndFilledTemplate) {
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(std::filesystem::exists(std::string("Grammars/PointInShape_Lga_") + name + ".grm")) << name;
 
-    // No fields: -6 at the line that needs the first field, the lines before it written.
+    // No fields: -6 at the line that needs the first field; the grammar of an
+    // earlier run stays as it was, and no part of the new one is left.
     spec.ShapeFiles = {Entry({}, "a.shp")};
+    WriteBytes("Grammars/PointInShape_Empty.grm", "earlier");
     std::string err;
     EXPECT_EQ(ERR_SHAPEGRAMMAR_NO_FIELDS, Quietly([&] { return GeneratePointInShapeGrammars(spec, "Empty"); }, &err));
     EXPECT_EQ("No shape fields\n", err);
-    const std::string part = TestScratch::ReadAll("Grammars/PointInShape_Empty.grm");
-    EXPECT_TRUE(Has(part, "\tsTemp = qzuPointInShape(sTemp)\n\t\n\tIF iShapeError = 0\n")) << part;
-    EXPECT_FALSE(Has(part, "SPLIT"));
+    EXPECT_EQ("earlier", TestScratch::ReadAll("Grammars/PointInShape_Empty.grm"));
+    for (const auto& e : std::filesystem::directory_iterator("Grammars"))
+        EXPECT_EQ(std::string::npos, e.path().string().find(".stage-")) << e.path();
 
     // Names that the grammar text cannot hold are refused.
     for (const auto& entry : {Entry({"A;B"}, "a.shp"), Entry({"A B"}, "a.shp"), Entry({"A"}, "a b.shp"),

@@ -14,6 +14,7 @@
 #include "builder/frame/BuilderLog.h"
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
+#include "builder/frame/OutputStage.h"
 #include "builder/gif/GifIndexTools.h"
 #include "builder/gif/GifIndexer.h"
 #include "common/ByteOrder.h"
@@ -99,12 +100,16 @@ int ListShapesNotInArf(const std::string& specPath, const std::string& listPath,
     const std::string gifName = spec.Gif.OutputFile;
     GifFile gif, groups, localities;
     char reason[256] = "";
-    if (int rc = gif.Open(gifName.c_str(), reason, sizeof reason, OpenPafType_Disk, false)) {
+    // The files as the build holding them has them (they may wait to be put in place).
+    if (int rc = gif.Open(OutputStage::ReadBase(gifName, ".qzg").c_str(), reason, sizeof reason, OpenPafType_Disk,
+                          false)) {
         error = "Error " + std::to_string(rc) + " in opening GIF '" + gifName + "' : " + reason;
         return rc;
     }
-    const bool haveGroups = groups.Open((gifName + "_G").c_str(), nullptr, 0, OpenPafType_Disk, false) == 0;
-    const bool haveLocalities = localities.Open((gifName + "_L").c_str(), nullptr, 0, OpenPafType_Disk, false) == 0;
+    const bool haveGroups =
+        groups.Open(OutputStage::ReadBase(gifName + "_G", ".qzg").c_str(), nullptr, 0, OpenPafType_Disk, false) == 0;
+    const bool haveLocalities =
+        localities.Open(OutputStage::ReadBase(gifName + "_L", ".qzg").c_str(), nullptr, 0, OpenPafType_Disk, false) == 0;
 
     // The field: the first of the first section, or the one chosen.
     size_t section = 0;
@@ -137,7 +142,8 @@ int ListShapesNotInArf(const std::string& specPath, const std::string& listPath,
     }
     std::vector<char> value(gf.Size + 2);
 
-    const std::string hin = gifName + "_" + gifField + ".hin", tin = gifName + "_" + gifField + ".tin";
+    const std::string hin = OutputStage::ReadPath(gifName + "_" + gifField + ".hin"),
+                      tin = OutputStage::ReadPath(gifName + "_" + gifField + ".tin");
     MTFile hinFile;
     HashIndex hash;
     TstIndexFile names;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <map>
@@ -19,6 +18,7 @@
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "builder/frame/testlib/BuilderPrograms.h"
+#include "builder/frame/testlib/StepKiller.h"
 #include "builder/gif/testlib/GifBuildTestSupport.h"
 #include "common/text/TextUtil.h"
 #include "datafiles/geocode/GifFile.h"
@@ -148,7 +148,7 @@ TEST(ShapesNotInArf, RunListsShapesWithoutPoints) {
 
 // Fictitious points on a generic set: appended after the streets' points with
 // the LatLong file grown to match; a second run adds nothing; a run whose
-// last step fails leaves the set as it was.
+// last step fails, or that is killed in its commit, leaves the set whole.
 TEST(ShapesNotInArf, FictitiousPointsAreAtomic) {
     BuilderScratch scratch;
     ASSERT_EQ(0, RunProgram(std::string(CORVANE_RAWNZGEN_PATH) + " -n 2000 -s 3 ."));
@@ -222,18 +222,21 @@ TEST(ShapesNotInArf, FictitiousPointsAreAtomic) {
         EXPECT_NE(std::string::npos, TestScratch::ReadAll("PAF.ver").find("Points=" + std::to_string(count) + "\n"));
     };
     const std::string command = std::string(CORVANE_AMBREC_PATH) + " --add-fictitious-points Shapes.ini";
-    for (int delay : {200, 500}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execl(CORVANE_AMBREC_PATH, "ambrec", "--add-fictitious-points", "Shapes.ini", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        usleep(static_cast<useconds_t>(delay) * 1000);
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+    // Killed at chosen steps of the run (the steps are its file-changing
+    // calls): as the commit record is put in place, at the first file moved
+    // into the set, and as the record is removed.
+    const std::string set = scratch.Dir() + "/";
+    const std::pair<std::string, std::string> steps[] = {{"renameat " + set + "Commit.journal.", ""},
+                                                         {"renameat " + set + "tmp/FictitiousStage.", ""},
+                                                         {"unlinkat " + set + "Commit.journal", "end"}};
+    for (const auto& [start, whole] : steps) {
+        const StepRun run = RunToStep({CORVANE_AMBREC_PATH, "--add-fictitious-points", "Shapes.ini"}, scratch.Dir(), 0,
+                                      SIGKILL, "/dev/null", {}, false, [&](long, pid_t, pid_t tid) {
+                                          const std::string call = stepkiller::Describe(tid);
+                                          return whole.empty() ? call.rfind(start, 0) == 0 : call == start;
+                                      });
+        const std::string& step = start;
+        ASSERT_TRUE(run.bStopped) << step << run.sError;
         long count = 0;
         consistent(count);
     }

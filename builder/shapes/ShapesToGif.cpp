@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -22,6 +26,8 @@
 #include "builder/frame/Console.h"
 #include "builder/frame/FileHelpers.h"
 #include "builder/frame/IniFile.h"
+#include "builder/frame/OutputStage.h"
+#include "builder/frame/ProgressDisplay.h"
 #include "builder/gif/GifBuildDriver.h"
 #include "builder/gif/GifExtract.h"
 #include "builder/gif/GifMenu.h"
@@ -43,9 +49,11 @@ bool FileExists(const std::string& path) {
 
 // The grid indexes of the files, the first alone (a bad filter is reported
 // once), the others by a few threads: 0, or the code of the first file in
-// order that failed.
-int CreateGridIndexes(const std::vector<std::string>& paths, const CreateGridOnShapeOptions& options) {
+// order that failed. The sink is told of the work done, from any of them.
+int CreateGridIndexes(const std::vector<std::string>& paths, CreateGridOnShapeOptions options,
+                      const std::function<void(long)>& sink) {
     if (paths.empty()) return 0;
+    options.fProgress = sink;
     if (int rc = CreateGridOnShape(paths[0], options)) return rc;
     std::vector<int> codes(paths.size(), 0);
     ShareWork(SearchThreads(), paths.size() - 1, 1, [&](size_t, size_t from, size_t to) {
@@ -55,6 +63,53 @@ int CreateGridIndexes(const std::vector<std::string>& paths, const CreateGridOnS
         if (rc) return rc;
     return 0;
 }
+
+// The shapes traced and columns written of the grid indexes, shown as the
+// other long steps show their counts: by the threads that build them, or,
+// while the console is another step's, by the main thread once it is free.
+class GridProgress {
+  public:
+    explicit GridProgress(bool shownByThreads) : bShownByThreads(shownByThreads) {}
+    void Add(long n) {
+        std::lock_guard<std::mutex> lock(oLock);
+        iDone += n;
+        if (!bShownByThreads) return;
+        if (!pDisplay) pDisplay = std::make_unique<ProgressDisplay>(kHeading, ProgressDisplay::Count, 1);
+        pDisplay->Show(iDone);
+    }
+    // The builder is done.
+    void Done() {
+        std::lock_guard<std::mutex> lock(oLock);
+        bDone = true;
+        oChanged.notify_all();
+    }
+    // Shows the count until the builder is done (the main thread, after its own step).
+    void ShowUntilDone() {
+        std::unique_lock<std::mutex> lock(oLock);
+        while (!bDone) {
+            if (iDone > 0) {
+                if (!pDisplay) pDisplay = std::make_unique<ProgressDisplay>(kHeading, ProgressDisplay::Count, 1);
+                pDisplay->Show(iDone);
+            }
+            oChanged.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    }
+    void Final() {
+        std::lock_guard<std::mutex> lock(oLock);
+        if (iDone == 0) return;
+        if (!pDisplay) pDisplay = std::make_unique<ProgressDisplay>(kHeading, ProgressDisplay::Count, 1);
+        pDisplay->Final(iDone);
+    }
+
+  private:
+    static constexpr const char* kHeading = "Creating grid indexes (shapes and columns):";
+    bool bShownByThreads;
+    std::mutex oLock;
+    std::condition_variable oChanged;
+    long iDone = 0;
+    bool bDone = false;
+    std::unique_ptr<ProgressDisplay> pDisplay;
+};
 
 }  // namespace
 
@@ -305,7 +360,7 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     // extract and the temporary spec of an earlier run, rewritten by this
     // one, are removed meanwhile: truncating them later would wait for their
     // pages still being written out.
-    auto indexes = [&]() -> int {
+    auto indexes = [&](GridProgress& progress) -> int {
         if (step == 0 || step == 2)
             for (const CorrelationFileSpec& c : spec.CorrelationFiles)
                 if (int rc = ExtractDbfCorrelationFile(c)) return rc;
@@ -329,7 +384,7 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
                         GetFileModificationTime(gos.c_str()) < GetFileModificationTime(shp.c_str()))
                         grids.push_back(path);
                 }
-                if (int rc = CreateGridIndexes(grids, options)) return rc;
+                if (int rc = CreateGridIndexes(grids, options, [&progress](long n) { progress.Add(n); })) return rc;
             }
         }
         return 0;
@@ -339,12 +394,14 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
     for (const ShapeFileSpec& s : spec.ShapeFiles) quiet = quiet && !s.HashIndex;
     int indexed = 0;
     std::thread beside;
+    GridProgress besideProgress(false), ownProgress(true);
     if (extracting && step == 0 && quiet) {
         try {
             beside = std::thread([&] {
-                indexed = indexes();
+                indexed = indexes(besideProgress);
                 std::remove(extract.c_str());
                 std::remove(tempSpec.c_str());
+                besideProgress.Done();
             });
         } catch (const std::system_error&) {
             // no thread to spare: the indexes are made after the extract
@@ -365,9 +422,12 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
         }
     }
     if (beside.joinable()) {
+        besideProgress.ShowUntilDone();
         beside.join();
+        besideProgress.Final();
     } else {
-        indexed = indexes();
+        indexed = indexes(ownProgress);
+        ownProgress.Final();
     }
     if (indexed) return indexed;
     if (step == 0 || step == 4) {
@@ -379,20 +439,28 @@ int ShapeFilesToGif(const std::string& specPath, int step) {
             fflush(stdout);
         }
     }
-    if (step == 0 || step == 5) {
-        if (int rc = WriteShapeGifSpec(spec, specPath, tempSpec, extract, maximumCount)) return rc;
-        char* specs[1] = {const_cast<char*>(tempSpec.c_str())};
-        if (int rc = BuildGifBatch(1, specs)) return rc;
-    }
-    if (step == 0 || step == 6)
-        if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
-    if (spec.ListShapesNotInArf && step == 0) {
-        std::string error;
-        if (int rc = ListShapesNotInArf(specPath, "tmp/" + base + "_NotInArf.txt", false, error)) {
-            WriteLog(error);
-            return rc;
+    // The geocode file with its indexes and grammar, and the point-in-shape
+    // grammars, are put in place together when all of them are whole.
+    OutputStage::Hold hold;
+    auto finish = [&]() -> int {
+        if (step == 0 || step == 5) {
+            if (int rc = WriteShapeGifSpec(spec, specPath, tempSpec, extract, maximumCount)) return rc;
+            char* specs[1] = {const_cast<char*>(tempSpec.c_str())};
+            if (int rc = BuildGifBatch(1, specs)) return rc;
         }
-    }
+        if (step == 0 || step == 6)
+            if (int rc = GeneratePointInShapeGrammars(spec, base)) return rc;
+        if (spec.ListShapesNotInArf && step == 0) {
+            std::string error;
+            if (int rc = ListShapesNotInArf(specPath, "tmp/" + base + "_NotInArf.txt", false, error)) {
+                WriteLog(error);
+                return rc;
+            }
+        }
+        return 0;
+    };
+    if (int rc = finish()) return hold.End(rc);
+    if (hold.End(0) != 0) return -65;
     WriteLog("End creating GIF from shape file. " + specPath);
     return 0;
 }

@@ -173,9 +173,26 @@ TEST(ShapesToGif, GridModeMatchesBruteForce) {
     EXPECT_EQ(ERR_GIFEXTRACT_GROUP, ExtractPointCoordinates("LatLong", "Nothing", "tmp/Refused.bin"));
     EXPECT_FALSE(std::filesystem::exists("tmp/Refused.bin"));
 
+    // The grid indexes show how far they are, as the other steps do: built
+    // beside the coordinates' extract, their count follows it; up to date, no
+    // count; rebuilt on their own (Reindex), the count again.
+    const std::string heading = "Creating grid indexes (shapes and columns):";
+    auto lastCount = [&](const std::string& err) {
+        const size_t at = err.rfind(heading);
+        return at == std::string::npos ? -1L : atol(err.c_str() + at + heading.size());
+    };
+    const long counted = lastCount(run.err);
+    EXPECT_GT(counted, 0) << run.err;
+    EXPECT_LT(run.err.find("Record:"), run.err.find(heading)) << run.err;
     run = Program(ambrec);
     ASSERT_EQ(0, run.code) << run.err;
     EXPECT_EQ(1u, Occurrences(TestScratch::ReadAll("tmp/FormatArf.log"), "Extracted file move to ExtractedLatLong6.bin"));
+    EXPECT_EQ(-1, lastCount(run.err)) << run.err;
+    const std::string spec = TestScratch::ReadAll("Shapes.ini");
+    WriteTextFile("Reindex.ini", std::string(spec).insert(spec.find("[ShapeFile]\n") + 12, "Reindex=True\n"));
+    const ProgramRun reindexed = Program(std::string(CORVANE_AMBREC_PATH) + " --shapefiles-to-gif Reindex.ini");
+    ASSERT_EQ(0, reindexed.code) << reindexed.err;
+    EXPECT_EQ(counted, lastCount(reindexed.err)) << reindexed.err;
 
     const std::string built = TestScratch::ReadAll("MeshBlock.qzg");
     std::string csv = TestScratch::ReadAll("shp/Correlation.csv");

@@ -12,6 +12,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/config/CorvaneConfig.h"
+#include "common/files/SetCommit.h"
 #include "common/strings/StringTemplates.h"
 #include "datafiles/Db3File.h"
 #include "datafiles/geocode/GifCodecs.h"
@@ -138,6 +139,14 @@ int GifFile::Open(const char* name, char* error, int errorSize, int mode, bool h
                     error, errorSize);
     int type = headerOnly ? OpenPafType_Disk : (mode ? mode : ReadOpenGifSetting());
     const std::string path = sName + ".qzg";
+    {
+        // A build killed while it put geocode files in place left its commit
+        // record in their folder: completed first, or the file is refused.
+        const size_t slash = sName.rfind('/');
+        std::string why;
+        if (int rc = FinishSetCommit(slash == std::string::npos ? std::string() : sName.substr(0, slash + 1), why))
+            return Fail(rc, why, error, errorSize);
+    }
     char text[512] = "";
     int rc = oFile.Open(path.c_str(), static_cast<OpenPafType>(type), nullptr, text, sizeof text);
     if (rc) return Fail(rc, text, error, errorSize);

@@ -8,7 +8,9 @@
 // score of a match, 0.5), File<N> (the text file of connection N, one record
 // a line), Fail (call names, separated by ",", that answer 5709, so that
 // tests can make a call fail) and Delay (milliseconds that the file-level runs
-// take, so that tests can make a call slow). Two records score the share of their fields
+// take, so that tests can make a call slow); Started names a file that a
+// file-level run makes as it begins and Hold one that it waits for, so that a
+// test knows when a run is under way and chooses when it ends. Two records score the share of their fields
 // that are equal without regard to case and surrounding blanks. A Delimiter
 // of "TAB" is the tab character.
 //
@@ -289,8 +291,15 @@ int ReadItems(Session& s, const char* text) {
     std::lock_guard<std::mutex> sessionLock(s.m);               \
     if (s.Fails(call)) return RAZU_FORCED_FAILURE
 
-// The end of a file-level run: the delay asked for, then one step of progress.
+// The end of a file-level run: the file Started is made, the run waits until
+// the file Hold exists (a minute at most) and then the delay asked for, then
+// one step of progress.
 void Progress(const Session& s, QzmProgressProc* progress, void* context) {
+    std::string started = s.Item("Started", "");
+    if (!started.empty()) std::ofstream(started).flush();
+    std::string hold = s.Item("Hold", "");
+    for (int i = 0; !hold.empty() && i < 6000 && !std::ifstream(hold); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     int delay = std::atoi(s.Item("Delay", "0").c_str());
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     if (progress) progress(1, context);

@@ -146,11 +146,9 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
 // before it, phone numbers and e-mail and web addresses, glued units and
 // ZIP codes, parts on separate lines, marks, no ZIP code with the city's
 // first letter changed, and the REST validation's join of its two lines.
-// Each row records what lenient and strict mode give today: R the row's
-// address, - none, W another address. Rows not R in lenient mode, or W in
-// either, wait for the reading that finds an address by its own parts:
-// when it lands their outcome changes, and the row is to be set to what it
-// then gives (never W).
+// Each row records what lenient and strict mode give: R the row's address,
+// - none (strict mode refuses a city spelt otherwise than typed), W another
+// address, which no row may give.
 TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
     ShippedGrammar grammar;
     int id = 0;
@@ -182,20 +180,20 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
         {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", kMain, "RR"},
         {"www.example.com 150 N MAIN ST SPRINGFIELD IL 62701", kMain, "RR"},
         // Glued forms.
-        {"150 N MAIN ST SPRINGFIELD IL62701", kMain, "--"},
-        {"500 W WASHINGTON ST APT5 SPRINGFIELD IL 62701", kApt5, "--"},
+        {"150 N MAIN ST SPRINGFIELD IL62701", kMain, "RR"},
+        {"500 W WASHINGTON ST APT5 SPRINGFIELD IL 62701", kApt5, "RR"},
         {"500 W WASHINGTON ST #5 SPRINGFIELD IL 62701", kApt5, "RR"},
-        {"#5 500 W WASHINGTON ST SPRINGFIELD IL 62701", kApt5, "--"},
+        {"#5 500 W WASHINGTON ST SPRINGFIELD IL 62701", kApt5, "RR"},
         // Layout.
-        {"150 N MAIN ST\nSPRINGFIELD IL 62701", kMain, "R-"},
-        {"150 N MAIN ST\r\nSPRINGFIELD\r\nIL 62701\r\n", kMain, "--"},
+        {"150 N MAIN ST\nSPRINGFIELD IL 62701", kMain, "RR"},
+        {"150 N MAIN ST\r\nSPRINGFIELD\r\nIL 62701\r\n", kMain, "RR"},
         {"150\tN   MAIN ST ,  SPRINGFIELD  IL   62701", kMain, "RR"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 -", kMain, "RR"},
         {"150 N MAIN ST SPRINGFIELD IL 62701!", kMain, "RR"},
         // No ZIP code, the city's first letter changed.
-        {"150 N MAIN ST WPRINGFIELD IL", kMain, "--"},
+        {"150 N MAIN ST WPRINGFIELD IL", kMain, "R-"},
         // Several in one line.
-        {"ATTN ACCOUNTS, 500 W WASHINGTON ST APT5\nSPRINGFIELD IL62701 CELL 217 555 0134!", kApt5, "--"},
+        {"ATTN ACCOUNTS, 500 W WASHINGTON ST APT5\nSPRINGFIELD IL62701 CELL 217 555 0134!", kApt5, "RR"},
         // The REST validation's join of addressLine and localityLine.
         {"c/o Mary Kowalski 150 N Main St\tSpringfield IL 62701", kMain, "RR"},
         {"ATTN ROB FENWICK 500 W WASHINGTON ST APT 5\tSPRINGFIELD IL 62701", kApt5, "RR"},
@@ -209,5 +207,42 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
         }
         EXPECT_EQ(row.today, got) << "[" << row.line << "] lenient, strict";
     }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// The anchors of the reading where other words look like them: a state and
+// a five-digit number in a note after the ZIP code, a note ending in a state
+// code without a ZIP code, a unit before the house number, a route with a
+// comma before its box, and a city with its first letter wrong that only
+// the free-text search names (lenient: its AmendFlag says so; strict mode
+// refuses a corrected city).
+TEST(UsAddressGrammar, AnchorsAmongWordsThatLookLikeThem) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    const std::string kApt5 = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005";
+    const std::string kRoute = "IL|62521|DECATUR|RR 2|||15||||||9615";
+    struct Case {
+        const char* line;
+        std::string lenient, strict;  // the address, or "-"
+    };
+    const Case cases[] = {
+        {"150 N MAIN ST SPRINGFIELD IL 62701 GATE OR 76922 BLUE", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 CALL ME 11222", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL LEAVE IN BOX OR", kMain, kMain},
+        {"150 N MAIN ST, SPRINGFIELD, IL, KNOCK TWICE IN ME", kMain, kMain},
+        {"APT 5 500 W WASHINGTON ST SPRINGFIELD IL 62701", kApt5, kApt5},
+        {"# 5, 500 W WASHINGTON ST, SPRINGFIELD IL 62701", kApt5, kApt5},
+        {"RR 2, BOX 15, DECATUR, IL 62521", kRoute, kRoute},
+        {"150 N MAIN ST, XPRINGFIELD, IL", kMain, "-"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lenient, Validate(id, c.line, true).address) << c.line << " (lenient)";
+        EXPECT_EQ(c.strict, Validate(id, c.line, false).address) << c.line << " (strict)";
+    }
+    const Answer near = Validate(id, "150 N MAIN ST, XPRINGFIELD, IL", true);
+    EXPECT_EQ("4", near.flag);
+    EXPECT_NE(std::string::npos, near.letters.find('b')) << near.letters;
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

@@ -4,14 +4,19 @@
 #include "plugins/us/UsArfSearcher.h"
 
 #include "plugins/us/UsErrors.h"
+#include "plugins/us/UsTypedLine.h"
 #include "plugins/us/shared/SearcherText.h"
 
 #include "plugins/anz/plugin/PluginFrame.h"
 
+#include "common/strings/StringTemplates.h"
+
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -38,18 +43,38 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 
 // A caller's address that itself begins with one of the grammar's prefixes
 // goes to the grammar after a blank, so it can never point validation at
-// another directory or make it lenient.
-std::string GuardedAddress(const char* input) {
-    const char* address = input ? input : "";
-    if (strncasecmp(address, "ARF=", 4) == 0 || strncasecmp(address, "Lenient;", 8) == 0)
-        return std::string(" ") + address;
+// another directory, make it lenient or name its city.
+std::string GuardedAddress(const std::string& address) {
+    if (strncasecmp(address.c_str(), "ARF=", 4) == 0 || strncasecmp(address.c_str(), "Lenient;", 8) == 0 ||
+        strncasecmp(address.c_str(), "Near=", 5) == 0)
+        return " " + address;
     return address;
+}
+
+// Whether two names differ by at most one letter changed, added or dropped
+// (the first letter too), without regard to case.
+bool OneLetterApart(const std::string& a, const std::string& b) {
+    auto same = [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); };
+    const std::string& s = a.size() <= b.size() ? a : b;
+    const std::string& l = a.size() <= b.size() ? b : a;
+    if (l.size() - s.size() > 1) return false;
+    size_t i = 0;
+    while (i < s.size() && same(s[i], l[i])) ++i;
+    if (i == s.size()) return true;
+    size_t j = s.size() == l.size() ? i + 1 : i;
+    for (size_t k = i + 1; k < l.size(); ++k, ++j)
+        if (j >= s.size() || !same(l[k], s[j])) return false;
+    return j == s.size();
 }
 
 }  // namespace
 
 UsArfSearcher::UsArfSearcher(UsArfDb* database)
-    : pDb(database), oSearch(database), oList(database, oOptions), oHint(database, oOptions) {}
+    : pDb(database),
+      oSearch(database),
+      oList(database, oOptions),
+      oHint(database, oOptions),
+      oCandidates(database, oCandidateOptions) {}
 
 UsArfSearcher::~UsArfSearcher() {
     oStanClient.Unload();
@@ -204,6 +229,60 @@ int UsArfSearcher::PutProperties(const char* name, const char* value, char* erro
     return 0;
 }
 
+int UsArfSearcher::Standardise(const std::string& text, char* output, int size, char* errorText) {
+    if (int rc = oStanClient.Stan(text.c_str(), output, size - 1, errorText)) return rc;
+    output[size - 1] = 0;
+    return 0;
+}
+
+std::string UsArfSearcher::CandidateCity(const std::string& record, char delimiter, const std::string& typed) {
+    const std::vector<std::string> f = SplitNoTrim(record, delimiter);
+    if (f.size() < 42 || (f[38] != "A" && f[38] != "B") || f[0].empty() || f[2].empty() || f[3].empty())
+        return "";
+    // The words of the line, to find the city typed in.
+    std::vector<std::string> words;
+    std::string word;
+    for (size_t i = 0; i <= typed.size(); ++i) {
+        const char c = i < typed.size() ? typed[i] : ' ';
+        if (c == ' ' || c == '\t' || c == ',') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    auto typedIn = [&words](const std::string& city) {
+        const size_t n = SplitNoTrimNoEmpties(city, ' ').size();
+        for (size_t at = 0; n && at + n <= words.size(); ++at) {
+            std::string run = words[at];
+            for (size_t k = 1; k < n; ++k) run += " " + words[at + k];
+            if (OneLetterApart(run, city)) return true;
+        }
+        return false;
+    };
+    // The street in the state (and ZIP code), without the words read as the
+    // city; then without one or two more words of the name, where a city of
+    // several words lent its first ones to it (BAN FRANCISCO).
+    const std::vector<std::string> name = SplitNoTrimNoEmpties(f[3], ' ');
+    const std::string place = f[1].empty() ? f[0] : f[0] + " " + f[1];
+    std::string candidate;
+    for (size_t drop = 0; drop <= 2 && drop < name.size(); ++drop) {
+        std::string street = f[8];
+        for (size_t i = 0; i + drop < name.size(); ++i) street += " " + name[i];
+        if (drop == 0)
+            for (size_t i : {4u, 5u})
+                if (!f[i].empty()) street += " " + f[i];
+        if (oCandidates.DoHint("", (street + ", " + place).c_str()) != 0) return "";
+        std::string city;
+        while (oCandidates.DoNextHint(candidate) == 0 && !candidate.empty()) {
+            const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
+            if (city.empty() && c.size() > 2 && !c[2].empty() && typedIn(c[2])) city = c[2];
+        }
+        if (!city.empty()) return city;
+    }
+    return "";
+}
+
 int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) {
     if (errorText) errorText[0] = 0;
     if (!output || size < 1) return ERR_ARF_BUFFER_TOO_SMALL;
@@ -212,15 +291,28 @@ int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size
     if (rc == 0) rc = oStanClient.OpenGrammar("_UsAddress.grm", errorText, 0);
     if (rc) return rc;
 
-    std::string text;
-    if (pDb && pDb->ArfPath()[0]) text = std::string("ARF=") + pDb->ArfPath() + ";";
-    if (flags & 2) text += "Lenient;";
-    text += GuardedAddress(input);
-    if ((rc = oStanClient.Stan(text.c_str(), output, size - 1, errorText)) != 0) return rc;
-    output[size - 1] = 0;
+    std::string head;
+    if (pDb && pDb->ArfPath()[0]) head = std::string("ARF=") + pDb->ArfPath() + ";";
+    if (flags & 2) head += "Lenient;";
+    const std::string address = GuardedAddress(ReadableUsLine(input ? input : ""));
+    if ((rc = Standardise(head + address, output, size, errorText)) != 0) return rc;
 
     char delimiter = 0;
     if (oStanClient.GetOutputDelimiter(&delimiter) != 0 || delimiter == 0) return 0;
+    // The second reading, lenient only (strict validation never takes a city
+    // that differs from the one typed): where the city typed names none of
+    // the set, the free-text search may name it.
+    if (flags & 2) {
+        const std::string city = CandidateCity(output, delimiter, address);
+        if (!city.empty()) {
+            std::vector<char> second(static_cast<size_t>(size));
+            if (Standardise(head + "Near=" + city + ";" + address, second.data(), size, errorText) == 0) {
+                const std::vector<std::string> f = SplitNoTrim(std::string(second.data()), delimiter);
+                if (f.size() >= 42 && (f[38] == "0" || f[38] == "4")) std::memcpy(output, second.data(), second.size());
+            }
+            if (errorText) errorText[0] = 0;
+        }
+    }
     const std::string result = output;
     const size_t after39 = AfterDelimiter(result, delimiter, 39);
     const size_t after41 = AfterDelimiter(result, delimiter, 41);

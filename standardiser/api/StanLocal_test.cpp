@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/testlib/ChildProcess.h"
 #include "standardiser/api/MarrelTestSupport.h"
 
 using namespace marreltest;
@@ -404,10 +405,17 @@ TEST_F(StanLocalTest, UpdateGrammarsTimesOutOnABusyHandle) {
     std::string output;
     std::thread worker([&] {
         char out[64] = "";
-        result = Lib().stanStan(busy, "slow", out, sizeof out);
+        // The probe below may hold the handle for a moment: the call is tried
+        // again until it has the handle.
+        do result = Lib().stanStan(busy, "slow", out, sizeof out);
+        while (result == 1112);
         output = out;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The handle is busy once another call on it is refused.
+    EXPECT_TRUE(WaitUntil([&] {
+        int count = 0;
+        return Lib().stanGet_OutputFieldCount(busy, &count) == 1112;
+    })) << "the slow call never took the handle";
     int read = -1, switched = -1;
     EXPECT_EQ(Lib().stanUpdateGrammars(slow.c_str(), &read, &switched), 1111);
     EXPECT_EQ(switched, 0);

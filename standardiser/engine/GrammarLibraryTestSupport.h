@@ -30,6 +30,7 @@ struct TestLibrary {
   TestLibrary& operator=(const TestLibrary&) = delete;
   void SetInitResult(int v) const { Get<void (*)(int)>("TestControlSetInitResult")(v); }
   void SetInitDelay(int ms) const { Get<void (*)(int)>("TestControlSetInitDelay")(ms); }
+  void HoldInit(bool hold) const { Get<void (*)(int)>("TestControlHoldInit")(hold ? 1 : 0); }
   int InitCalls() const { return Get<int (*)()>("TestControlInitCalls")(); }
   int FinalCalls() const { return Get<int (*)()>("TestControlFinalCalls")(); }
 };

@@ -373,7 +373,7 @@ TEST_F(GrammarTable, TwoThreadsOpenTheSameGrammar) {
 TEST_F(GrammarTable, WaiterOfAFailedReadGets1004) {
     ScopedConfig config(name, "");
     std::string slow = Grammar("slow.grm", SlowGrammar());
-    control.SetInitDelay(300);
+    control.HoldInit(true);
     control.SetInitResult(1);
     GrammarLoader *h1 = nullptr, *h2 = nullptr;
     int rc1 = -1, rc2 = -1;
@@ -381,6 +381,9 @@ TEST_F(GrammarTable, WaiterOfAFailedReadGets1004) {
     std::thread first([&] { rc1 = LoadGrammar(h1, slow.c_str(), error, 255, 0, false, nullptr); });
     while (control.InitCalls() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::thread second([&] { rc2 = Open(h2, slow); });
+    // The read fails only once the second thread waits for it (its reference counts).
+    while (GetClientCount() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    control.HoldInit(false);
     first.join();
     second.join();
     EXPECT_EQ(rc1, ERR_GRAMMAR_DLL_CALL);
@@ -426,7 +429,7 @@ TEST_F(GrammarTable, ExpireAllReadsOutsideTheTableLock) {
     EXPECT_TRUE(KeepGrammarLoaded(slow.c_str()));
     ASSERT_EQ(CloseGrammar(h, false), 0);
 
-    control.SetInitDelay(400);
+    control.HoldInit(true);
     std::atomic<bool> done{false};
     int expired = -1, reloaded = -1, rc = -1;
     std::thread expirer([&] {
@@ -439,6 +442,7 @@ TEST_F(GrammarTable, ExpireAllReadsOutsideTheTableLock) {
     EXPECT_EQ(Open(o, other), 0);
     EXPECT_EQ(GetClientCount(), 1);
     EXPECT_FALSE(done);
+    control.HoldInit(false);
     expirer.join();
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(expired, 1);

@@ -329,10 +329,19 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
         filter.sValue = options.sFilter.substr(eq + 1);
     }
     bool passed = false;
+    // Progress in steps of a hundred shapes or columns.
+    long done = 0;
+    auto progress = [&options, &done](bool last) {
+        if (options.fProgress && (++done == 100 || (last && done > 0))) {
+            options.fProgress(done);
+            done = 0;
+        }
+    };
     RingTracer tracer(columns, firstColumn, scale, rowLo, rowHi);
     ShapeFileShape shape;
     try {
         for (int i = 0; i < reader.RecordCount(); ++i) {
+            progress(false);
             std::string value;
             if (filter.bFilter) {
                 if ((rc = reader.ReadStringAttribute(i, filter.sField.c_str(), value)) != 0) return rc;
@@ -384,6 +393,7 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     std::vector<unsigned char> bytes;
     try {
         for (int c = 0; c < columnCount; ++c) {
+            progress(false);
             int firstRow;
             MarkColumn(columns[(size_t)c], squares, firstRow);
             std::vector<TraceMarking>().swap(columns[(size_t)c]);
@@ -427,6 +437,7 @@ int CreateGridOnShape(const std::string& shapeFile, CreateGridOnShapeOptions opt
     } catch (const std::bad_alloc&) {
         return ERR_GRIDSHAPE_OUT_OF_MEMORY;
     }
+    progress(true);
     meta.iRangeDataOffset = kHeaderSize + (int)table.size();
     if (fflush(data.f()) != 0 || fseek(data.f(), 0, SEEK_SET) != 0) return ERR_GRIDSHAPE_REOPEN_TEMP;
 

@@ -20,6 +20,7 @@
 //     S-byte units from the start of the list area.
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -39,6 +40,9 @@ struct CreateGridOnShapeOptions {
     // With a selection field, only shapes whose value of it is accepted are indexed.
     std::set<std::string> oAcceptedValues;
     std::string sSelectionField;
+    // Told how much more is done (shapes traced and columns written), for a
+    // display of progress; called from the thread that builds the index.
+    std::function<void(long)> fProgress;
 };
 
 // One stretch of a ring inside one column: 'U' crossing towards higher

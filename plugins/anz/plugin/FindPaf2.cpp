@@ -14,6 +14,8 @@
 #include "plugins/anz/polygon/FindPaf2Polygon.h"
 #include "plugins/anz/search/AnzSearch.h"
 #include "plugins/anz/validate/AnzValidate.h"
+#include "plugins/anz/validate/NzWords.h"
+#include "plugins/anz/validate/TypedAddress.h"
 
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
@@ -485,7 +487,19 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     // An empty item ends the options: an address that begins with
     // "Lenient;", "GIF=" or "POI=" is never read as one.
     head += ";";
+    // The Australian reading takes the typed text as one line of words per
+    // part, contact details and stray marks gone, glued forms split.
+    std::string normalised;
     const char* address = input ? input : "";
+    if (!gbNz) {
+        normalised = NormaliseTypedAddress(address, db.Codes());
+        address = normalised.c_str();
+    } else {
+        // The New Zealand reading splits its own glued flats and keeps what
+        // a long text holds past the address.
+        normalised = NzReadableLine(address);
+        address = normalised.c_str();
+    }
 
     if (options.iFormatOptions & FormatOptions::Utf8) {
         std::wstring wide = AnsiToWide(head) + Utf8ToWide(address);
@@ -510,6 +524,18 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     char delimiter = 0;
     if (validateClient.GetOutputDelimiter(&delimiter) != 0 || !delimiter)
         return 0;
+    // No point found (nothing, a locality or a street, or the reading
+    // refused): a second reading in lenient Australian validation. An
+    // ambiguous line (ErrorFlag S), a DPID withheld or filtered and strict
+    // mode's refusals stand.
+    if (!gbNz && (flags & 2) && !inSecondReading && db.GetPafVersion().databaseKind != DatabaseGnaf) {
+        const std::string first(output);
+        const size_t dpidAt = AfterDelimiter(first, delimiter, 7), flagAt = AfterDelimiter(first, delimiter, 33);
+        if (dpidAt != std::string::npos && flagAt != std::string::npos && first[dpidAt] == delimiter &&
+            flagAt < first.size() && std::strchr("ABFGILMNOPU0123456789", first[flagAt]) &&
+            SecondReading(normalised, output, size, flags, errorText))
+            return 0;
+    }
     const std::string grammarOutput(output);
     const size_t after39 = AfterDelimiter(grammarOutput, delimiter, 39);
     const size_t after41 = AfterDelimiter(grammarOutput, delimiter, 41);
@@ -540,6 +566,52 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     if (rebuilt.size() < static_cast<size_t>(size))
         std::memcpy(output, rebuilt.c_str(), rebuilt.size() + 1);
     return 0;
+}
+
+bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText) {
+    if (!readingSearch)
+        readingSearch = std::make_unique<AnzSearch>(db, options, listObject, engineClient, false);
+    std::string line = typed;
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    std::string error;
+    if (readingSearch->BeginAddressSearch_(line.c_str(), error) != 0)
+        return false;
+    const std::vector<SearchResult>& results = readingSearch->Results();
+    if (results.empty() || !results[0].rec.Point.Dpid)
+        return false;
+    const PafRec& candidate = results[0].rec;
+    if (results.size() > 1 && results[1].penalty == results[0].penalty &&
+        results[1].rec.Point.Dpid != candidate.Point.Dpid)
+        return false;
+    if (!CandidateFitsTyped(candidate, typed))
+        return false;
+    // Another point among the next candidates that the text bears out as
+    // well (EEST: EAST and WEST): no single answer.
+    for (size_t i = 1; i < results.size() && i < 10; ++i)
+        if (results[i].rec.Point.Dpid != candidate.Point.Dpid && CandidateFitsTyped(results[i].rec, typed))
+            return false;
+    std::string candidateLine = CandidateLine(candidate);
+    if (options.iFormatOptions & FormatOptions::Utf8)
+        candidateLine = WideToUtf8(AnsiToWide(candidateLine));
+    std::vector<char> second(static_cast<size_t>(size), 0);
+    inSecondReading = true;
+    const int rc = ValidateFullAddress(candidateLine.c_str(), second.data(), size, flags, errorText);
+    inSecondReading = false;
+    if (rc)
+        return false;
+    // Its point, marked amended (validity 4) as the typed text was.
+    std::vector<std::string> fields = SplitNoTrim(std::string(second.data()), '\t');
+    if (fields.size() < 34 || fields[7] != std::to_string(candidate.Point.Dpid))
+        return false;
+    char* end = nullptr;
+    const long validity = std::strtol(fields[33].c_str(), &end, 10);
+    if (!fields[33].empty() && end && !*end)
+        fields[33] = std::to_string(validity | 4);
+    const std::string answer = Join(fields, '\t');
+    if (answer.size() >= static_cast<size_t>(size))
+        return false;
+    std::memcpy(output, answer.c_str(), answer.size() + 1);
+    return true;
 }
 
 int FindPaf2::FormatAddress(const char* input, char* output, int flags, int size) {

@@ -70,6 +70,12 @@ public:
     std::string GetPropertyInfo(int index);
 
 private:
+    // The second reading of a typed Australian address that the grammar's
+    // reading left without a point (lenient validation): the free-text
+    // search's first candidate, when the typed text bears it out and no
+    // other candidate does or ranks with it, validated in its own words.
+    // True when output then holds its answer.
+    bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);
     bool GetPropertyValue(const char* name, std::string& value);
@@ -93,6 +99,8 @@ private:
     void* listObject = nullptr;
     void* hintObject = nullptr;
     std::unique_ptr<AnzSearch> search;  // the free-text search
+    std::unique_ptr<AnzSearch> readingSearch;  // the same for second readings, made when first needed
+    bool inSecondReading = false;
     std::unique_ptr<FindPaf2Polygon> polygon;  // polygon and radius searches, their statistics
     std::unique_ptr<FindPaf2Concordance> concordance;  // geography concordances
 };

@@ -11,6 +11,7 @@
 #include "common/Portability.h"
 #include "common/config/CorvaneConfig.h"
 #include "common/files/FileReaders.h"
+#include "common/files/SetCommit.h"
 #include "common/strings/StringTemplates.h"
 
 #include <strings.h>
@@ -115,6 +116,12 @@ int PafDb::Open(const char* directory, int openType, char* error, unsigned long 
         openType = OpenPafType_Disk;
     iOpenType = openType;
     CopyField(acArfPath, directory ? directory : "");
+    // A build that was killed while it put a new set in place left its commit
+    // record: it is completed before the set is read (or the set is refused),
+    // and no build puts files in place while this open reads them.
+    SetReadLock lock;
+    if (int rc = lock.Acquire(acArfPath[0] ? acArfPath : ".", error, static_cast<int>(errorSize)))
+        return rc;
     if (openType == OpenPafType_SharedMemory)
         return OpenInSharedMemory(acArfPath, error, errorSize);
     return OpenFiles(acArfPath, error, errorSize);

@@ -127,10 +127,8 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
 // postcode, parts on separate lines, marks, no postcode with the suburb's
 // first letter changed or the town's compass word as its letter, and the
 // REST validation's join of its two lines. Each row records what lenient
-// and strict mode give today: R the row's address, - none, W another. Rows
-// not R in lenient mode, or W in either, wait for the reading that finds an
-// address by its own parts: when it lands their outcome changes, and the
-// row is to be set to what it then gives (never W).
+// and strict mode give: R the row's address, - none, W another address,
+// which no row may give.
 TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
     const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
     Installed installed(set.arf);
@@ -158,30 +156,30 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
         {"K & M BROS LTD 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay, "RR"},
         {"MRS A TAMIHANA, 62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay, "RR"},
         // Contact details.
-        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 021 555 0134", kIslandBay, "--"},
-        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 PH (04) 555 0134", kIslandBay, "--"},
-        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023, +64 21 555 0134", kIslandBay, "--"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 021 555 0134", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 PH (04) 555 0134", kIslandBay, "RR"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023, +64 21 555 0134", kIslandBay, "RR"},
         {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 kim.ngata@example.co.nz", kIslandBay, "RR"},
         {"www.example.co.nz 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay, "RR"},
         // Glued forms.
-        {"62 DOMINION WAY ISLAND BAY WELLINGTON6023", kIslandBay, "--"},
-        {"FLAT21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "--"},
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON6023", kIslandBay, "RR"},
+        {"FLAT21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "RR"},
         {"21/107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat, "RR"},
-        {"#21 107 MACKAY AVE, HENDERSON, AUCKLAND 0612", kFlat, "--"},
+        {"#21 107 MACKAY AVE, HENDERSON, AUCKLAND 0612", kFlat, "RR"},
         // Layout.
-        {"62 DOMINION WAY\nISLAND BAY\nWELLINGTON 6023", kIslandBay, "--"},
-        {"62 DOMINION WAY\r\nISLAND BAY\r\nWELLINGTON 6023\r\n", kIslandBay, "--"},
+        {"62 DOMINION WAY\nISLAND BAY\nWELLINGTON 6023", kIslandBay, "RR"},
+        {"62 DOMINION WAY\r\nISLAND BAY\r\nWELLINGTON 6023\r\n", kIslandBay, "RR"},
         {"62\tDOMINION   WAY ,  ISLAND BAY   WELLINGTON  6023", kIslandBay, "RR"},
         {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023 -", kIslandBay, "RR"},
         {"62 DOMINION WAY ISLAND BAY WELLINGTON 6023!", kIslandBay, "RR"},
         // No postcode: the suburb's first letter changed, a compass letter.
         {"62 DOMINION WAY ESLAND BAY WELLINGTON", kIslandBay, "RR"},
-        {"300 JERVOIS AVENUE HOKOWHITU PALMERSTON N", kHokowhitu, "--"},
+        {"300 JERVOIS AVENUE HOKOWHITU PALMERSTON N", kHokowhitu, "RR"},
         // Several in one line.
-        {"ATTN ACCOUNTS, FLAT21 107 MACKAY AVE\nHENDERSON AUCKLAND0612 MOB 021 555 0134!", kFlat, "--"},
+        {"ATTN ACCOUNTS, FLAT21 107 MACKAY AVE\nHENDERSON AUCKLAND0612 MOB 021 555 0134!", kFlat, "RR"},
         // The REST validation's join of addressLine and localityLine.
         {"c/o Aroha Ngata 62 Dominion Way\tIsland Bay Wellington 6023", kIslandBay, "RR"},
-        {"ATTN ROB FENWICK 107 MACKAY AVENUE FLAT 21\tHENDERSON AUCKLAND 0612", kFlat, "--"},
+        {"ATTN ROB FENWICK 107 MACKAY AVENUE FLAT 21\tHENDERSON AUCKLAND 0612", kFlat, "RR"},
     };
     for (const Row& row : rows) {
         std::string got;
@@ -198,5 +196,41 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
         }
         EXPECT_EQ(row.today, got) << "[" << row.line << "] lenient, strict";
     }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// The anchors of the reading where other words look like them: a number of
+// four digits ending a note where no postcode is typed, lone letters of a
+// name that are flat or level words, the rural delivery number however it
+// is written, a flat written after the street or with # or blanks, and a
+// suburb with its first letter wrong.
+TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
+    const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
+    const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const rows[][2] = {
+        {"62 DOMINION WAY ISLAND BAY WELLINGTON GATE CODE 4821", kIslandBay},
+        {"62 DOMINION WAY, ISLAND BAY, WELLINGTON, PARCEL 7 OF 9 BOX 2211", kIslandBay},
+        {"F & L TRADING LTD 62 DOMINION WAY ISLAND BAY WELLINGTON 6023", kIslandBay},
+        {"P L NGATA, 62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay},
+        {"413 OLD NORTH HWY R.D. 4 WARKWORTH 0984", kWarkworth},
+        {"413 OLD NORTH HWY, RD4, WARKWORTH 0984", kWarkworth},
+        {"413 OLD NORTH HWY RURAL DELIVERY 4 WARKWORTH", kWarkworth},
+        {"21 / 107 MACKAY AVENUE, HENDERSON, AUCKLAND 0612", kFlat},
+        {"107 MACKAY AVENUE FLAT 21, HENDERSON, AUCKLAND 0612", kFlat},
+        {"#21 107 MACKAY AVENUE HENDERSON AUCKLAND 0612", kFlat},
+        {"62 DOMINION WAY JSLAND BAY WELLINGTON", kIslandBay},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -4,6 +4,8 @@
 
 #include "plugins/anz/validate/ValidationInput.h"
 
+#include "common/text/AddressShapes.h"
+
 #include <cstring>
 
 const WordReplacement kLobbyWordReplacements[] = {
@@ -202,4 +204,31 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
         }
     }
     return false;
+}
+
+std::string NzReadableLine(std::string_view typed) {
+    const std::string lines = WithoutContactDetails(CollapseBlanks(typed, '\t', true));
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::string out;
+    out.reserve(lines.size() + 8);
+    size_t i = 0;
+    while (i < lines.size()) {
+        if (!letter(lines[i]) || (i > 0 && (letter(lines[i - 1]) || digit(lines[i - 1])))) {
+            out += lines[i++];
+            continue;
+        }
+        // A word: three letters or more, then exactly four digits.
+        size_t end = i;
+        while (end < lines.size() && letter(lines[end])) ++end;
+        const size_t letters = end - i;
+        size_t digitsEnd = end;
+        while (digitsEnd < lines.size() && digit(lines[digitsEnd])) ++digitsEnd;
+        const bool wordEnds = digitsEnd == lines.size() || !(letter(lines[digitsEnd]) || digit(lines[digitsEnd]));
+        out.append(lines, i, end - i);
+        if (letters >= 3 && digitsEnd - end == 4 && wordEnds) out += ' ';
+        out.append(lines, end, digitsEnd - end);
+        i = digitsEnd;
+    }
+    return out;
 }

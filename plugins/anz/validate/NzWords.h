@@ -5,6 +5,7 @@
 // may follow a lobby name.
 
 #include <string>
+#include <string_view>
 
 // One row of a word-replacement table: a whole word and its replacement.
 struct WordReplacement {
@@ -36,3 +37,11 @@ bool DropOutletWord(std::string& text);
 // " CENTRAL"; with dropOutletWord also after an outlet word is cut from a.
 // exact tells whether they were equal.
 bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletWord);
+
+// The typed New Zealand address as the NZ address grammar reads it: line
+// breaks and TABs one TAB between lines, runs of blanks one blank, none at
+// the ends; phone numbers, e-mail and web addresses left out
+// (common/text/AddressShapes); a word of letters glued to a postcode split
+// (WARKWORTH0984). What a long text holds past the address stays for the
+// grammar to keep.
+std::string NzReadableLine(std::string_view typed);

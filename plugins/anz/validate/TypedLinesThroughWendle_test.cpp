@@ -5,6 +5,7 @@
 
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/testlib/TypedLines.h"
+#include "plugins/anz/validate/TypedAddress.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -393,11 +394,9 @@ const anztest::BuiltSet& TypedKindsSet() {
 // web addresses, glued premises and postcodes, parts on separate lines,
 // marks, no postcode with a misspelt first letter or a compass letter, and
 // the REST validation's join of its two lines. Each row records what
-// lenient (flags 2) and strict (flags 0) mode give today: R the row's DPID,
-// - none, W another DPID. Rows not R in lenient mode, or W in either, wait
-// for the reading that finds an address by its own parts: when it lands,
-// their outcome changes and the row is to be set to what it then gives
-// (never W).
+// lenient (flags 2) and strict (flags 0) mode give: R the row's DPID, -
+// none (strict mode refuses a first letter misspelt), W another DPID
+// (never).
 TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     const anztest::BuiltSet& set = TypedKindsSet();
     Installed installed(set.arf);
@@ -412,51 +411,51 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         // As the release writes it.
         {"7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         // Notes after the address.
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 RING BELL TWICE", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 RING BELL TWICE", "85000005", "RR"},
         {"7 MERRIGAL ST, TALLAROOK VIC 3659, BEHIND THE GREEN SHED", "85000005", "RR"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 DO NOT BEND", "85000005", "--"},
-        {"7 Merrigal St Tallarook VIC 3659 if not home leave with no 9", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 KINDLY KNOCK LOUDLY", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 AU", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 2ND GATE ON LEFT", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 DO NOT BEND", "85000005", "RR"},
+        {"7 Merrigal St Tallarook VIC 3659 if not home leave with no 9", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 KINDLY KNOCK LOUDLY", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 AU", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 2ND GATE ON LEFT", "85000005", "RR"},
         // Names, companies, departments before it.
-        {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "--"},
+        {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         {"SHIPPING DEPT 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         {"MRS D OKONKWO, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
         // Contact details.
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "RR"},
         {"www.example.net.au 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         // Glued forms.
-        {"U3/45 MERRIGAL ST TALLAROOK VIC 3659", "85000002", "--"},
-        {"U301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"UNIT301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"#301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "--"},
-        {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "WW"},
-        {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "--"},
-        {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "--"},
-        {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "--"},
-        {"31 CURRAWONG GR PARRAWEENA NSW2390", "85000009", "--"},
+        {"U3/45 MERRIGAL ST TALLAROOK VIC 3659", "85000002", "RR"},
+        {"U301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"UNIT301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"#301 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
+        {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "RR"},
+        {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "RR"},
+        {"31 CURRAWONG GR PARRAWEENA NSW2390", "85000009", "RR"},
         // Layout.
         {"7 MERRIGAL ST\nTALLAROOK VIC 3659", "85000005", "RR"},
-        {"7 MERRIGAL ST\r\nTALLAROOK\r\nVIC 3659\r\n", "85000005", "--"},
+        {"7 MERRIGAL ST\r\nTALLAROOK\r\nVIC 3659\r\n", "85000005", "RR"},
         {"7\tMERRIGAL   ST ,  TALLAROOK  VIC   3659", "85000005", "RR"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659 -", "85000005", "--"},
-        {"7 MERRIGAL ST TALLAROOK VIC 3659!", "85000005", "--"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 -", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659!", "85000005", "RR"},
         // No postcode: the first letter misspelt, a compass letter.
         {"31 CURRAWONG GR BARRAWEENA NSW", "85000009", "R-"},
-        {"9 YARRAN LANE BIRREGURRA W VIC", "85000010", "--"},
-        {"14 BELLBIRD RD N WYNDHAM NSW", "85000007", "--"},
+        {"9 YARRAN LANE BIRREGURRA W VIC", "85000010", "RR"},
+        {"14 BELLBIRD RD N WYNDHAM NSW", "85000007", "RR"},
         // Several in one line.
-        {"ATTN ACCOUNTS, U3/45 MERRIGAL ST\nTALLAROOK VIC3659 MOB 0412 345 678!", "85000002", "--"},
-        {"C/O J NGUYEN LOT12 MERRIGAL ST TALLAROOK VIC 3659 LEAVE BESIDE TANK", "85000004", "--"},
+        {"ATTN ACCOUNTS, U3/45 MERRIGAL ST\nTALLAROOK VIC3659 MOB 0412 345 678!", "85000002", "RR"},
+        {"C/O J NGUYEN LOT12 MERRIGAL ST TALLAROOK VIC 3659 LEAVE BESIDE TANK", "85000004", "RR"},
         // The REST validation's join of addressLine and localityLine.
-        {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "--"},
-        {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "--"},
+        {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "RR"},
+        {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "RR"},
     };
     std::vector<std::string> waiting;
     for (const Row& row : rows) {
@@ -483,5 +482,38 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     }
     for (const std::string& w : waiting)
         std::printf("  waits for the reading: %s\n", w.c_str());
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A typed text of 600 to 4,000 characters gives an answer, not a code: the
+// address at its start is found; one buried after 4,000 characters of notes
+// is past what is read, and the answer is that no point was found.
+TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
+    const anztest::BuiltSet& set = TypedKindsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const std::string address = "7 MERRIGAL ST TALLAROOK VIC 3659";
+    for (const size_t length : {600u, 1000u, 4000u}) {
+        std::string after = address, before;
+        for (int i = 0; after.size() < length; ++i)
+            after += i % 3 ? " RING 2 BELLS" : ", LEAVE AT 3000 BACK DOOR";
+        while (before.size() + address.size() + 1 < length)
+            before += "NOTE 12 ST ";
+        before += address;
+        for (const std::string* text : {&after, &before})
+            for (const int flags : {2, 0}) {
+                char out[4096] = "";
+                char error[256] = "";
+                ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, text->c_str(), out, sizeof out, flags, error))
+                    << length << " " << flags << ": " << error;
+                const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
+                ASSERT_GT(fields.size(), 33u);
+                if (text == &after)
+                    EXPECT_EQ("85000005", fields[7]) << length << " " << flags;
+                else if (length > kTypedAddressBytes)
+                    EXPECT_EQ("", fields[7]) << length << " " << flags;
+            }
+    }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -119,7 +119,9 @@ std::string NoiseLine(int kind, TypedLineNoise& noise, std::string street, std::
         break;
     case kSeveral: {
         int parts = 0;
-        if (!streetGlued.empty() && random.Chance(500)) street = streetGlued, ++parts;
+        // A unit or flat is typed only in the glued street line: a line of a
+        // unit's case always has it, or it would name the building.
+        if (!streetGlued.empty()) street = streetGlued, ++parts;
         if (random.Chance(300)) place = placeGlued, ++parts;
         const bool before = random.Chance(600), contact = random.Chance(500), note = random.Chance(600),
                    breaks = random.Chance(400), mark = random.Chance(300);

@@ -12,6 +12,7 @@
 namespace {
 std::atomic<int> giInitResult{0};
 std::atomic<int> giInitDelay{0};  // milliseconds
+std::atomic<bool> gbInitHeld{false};  // TestInit waits while set (a minute at most)
 std::atomic<int> giInitCalls{0};
 std::atomic<int> giFinalCalls{0};
 }  // namespace
@@ -47,6 +48,7 @@ int pafCallPafFromStan(char* buffer, int size) {
 int TestInit() {
     ++giInitCalls;
     if (giInitDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(giInitDelay.load()));
+    for (int i = 0; i < 60000 && gbInitHeld; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return giInitResult;
 }
 
@@ -71,6 +73,11 @@ void TestControlSetInitResult(int result) {
 void TestControlSetInitDelay(int milliseconds) {
     giInitDelay = milliseconds;
 }
+// While held, a read of a grammar that names the library waits in TestInit,
+// so that a test chooses when the read ends.
+void TestControlHoldInit(int hold) {
+    gbInitHeld = hold != 0;
+}
 int TestControlInitCalls() {
     return giInitCalls;
 }
@@ -80,6 +87,7 @@ int TestControlFinalCalls() {
 void TestControlReset() {
     giInitResult = 0;
     giInitDelay = 0;
+    gbInitHeld = false;
     giInitCalls = 0;
     giFinalCalls = 0;
 }

@@ -1,0 +1,100 @@
+// The typed US address made ready for the address grammar.
+
+#include "plugins/us/UsTypedLine.h"
+
+#include "common/text/AddressShapes.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The postal service's state and territory codes.
+constexpr std::array kStates = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HI", "ID", "IL",
+                                "IN", "IA", "KS", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO", "MT", "NE",
+                                "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA", "RI", "SC", "SD",
+                                "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "AS", "GU", "MP", "PR", "VI",
+                                "AA", "AE", "AP", "FM", "MH", "PW"};
+// Secondary unit designators that take a number, in full and abbreviated,
+// and the routes written with their number.
+constexpr std::array kNumbered = {"APT",  "APARTMENT", "BLDG",  "BUILDING", "DEPT", "DEPARTMENT", "FL",
+                                  "FLOOR", "HNGR",     "HANGAR", "LOT",     "PIER", "RM",         "ROOM",
+                                  "SLIP", "SPC",       "SPACE", "STE",      "SUITE", "TRLR",      "TRAILER",
+                                  "UNIT", "RR",        "RFD",   "HC",       "HCR"};
+
+template <size_t N>
+bool Listed(std::string_view letters, const std::array<const char*, N>& list) {
+    for (const char* word : list)
+        if (letters.size() == std::strlen(word)) {
+            size_t i = 0;
+            while (i < letters.size() && Upper(letters[i]) == word[i]) ++i;
+            if (i == letters.size()) return true;
+        }
+    return false;
+}
+
+// Where the word of letters, then digits (then perhaps one letter) that
+// begins at text[at] and ends at end splits: just after its letters; 0
+// when it is no glued pair.
+size_t GluedSplit(std::string_view text, size_t at, size_t end) {
+    size_t p = at;
+    while (p < end && IsLetter(text[p])) ++p;
+    const size_t letters = p - at;
+    if (letters == 0 || p == end || !IsDigit(text[p])) return 0;
+    const size_t digitsFrom = p;
+    while (p < end && IsDigit(text[p])) ++p;
+    const size_t digits = p - digitsFrom;
+    const size_t after = end - p;
+    if (after > 1 || (after == 1 && !IsLetter(text[p]))) return 0;
+    const std::string_view head = text.substr(at, letters);
+    if (letters == 2 && after == 0 && (digits == 5 || digits == 9) && Listed(head, kStates)) return digitsFrom;
+    if (digits <= 5 && Listed(head, kNumbered)) return digitsFrom;
+    return 0;
+}
+
+// Line breaks (LF, CR LF, CR) as TABs; TABs and blanks as they are, for
+// the grammar reads a TAB as the end of a line and drops blanks itself.
+std::string LinesAsTabs(std::string_view typed) {
+    std::string out;
+    out.reserve(typed.size());
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] == '\r') {
+            out += '\t';
+            if (i + 1 < typed.size() && typed[i + 1] == '\n') ++i;
+        } else {
+            out += typed[i] == '\n' ? '\t' : typed[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReadableUsLine(std::string_view typed) {
+    const std::string lines = WithoutContactDetails(LinesAsTabs(typed));
+    std::string out;
+    out.reserve(lines.size() + 8);
+    size_t i = 0;
+    while (i < lines.size()) {
+        if (!IsLetter(lines[i]) || (i > 0 && (IsLetter(lines[i - 1]) || IsDigit(lines[i - 1])))) {
+            out += lines[i++];
+            continue;
+        }
+        size_t end = i;
+        while (end < lines.size() && (IsLetter(lines[end]) || IsDigit(lines[end]))) ++end;
+        const size_t split = GluedSplit(lines, i, end);
+        if (split) {
+            out.append(lines, i, split - i);
+            out += ' ';
+            out.append(lines, split, end - split);
+        } else {
+            out.append(lines, i, end - i);
+        }
+        i = end;
+    }
+    return out;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+// The cheap pass over a typed US address before the address grammar reads
+// it: the lines of the text as lines (a TAB between them), contact details
+// left out, and the glued forms that people type split apart.
+
+#include <string>
+#include <string_view>
+
+// The typed address as the US address grammar reads it:
+// - a line break (LF, CR LF, CR) becomes a TAB; TABs and blanks stay as
+//   they are (the grammar reads a TAB as a line's end and drops blanks);
+// - phone numbers, e-mail and web addresses left out (common/text/AddressShapes);
+// - a state code glued to its ZIP code split (CA90210, IL627011250);
+// - a unit designator, a rural route or a highway contract route glued to
+//   its number split (APT4B, STE200, UNIT3, RR2, HC1), never a word that
+//   only begins with such letters (APTOS, STEWART).
+std::string ReadableUsLine(std::string_view typed);

@@ -1,0 +1,56 @@
+// The typed US line made ready for the address grammar.
+
+#include "plugins/us/UsTypedLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LineCase {
+    const char* typed;
+    const char* ready;
+};
+
+}  // namespace
+
+TEST(UsTypedLine, GluedFormsSplitOnlyWhereTheLettersNameAPart) {
+    const LineCase cases[] = {
+        // A state code glued to a ZIP code or ZIP+4, not to other numbers.
+        {"150 N MAIN ST SPRINGFIELD IL62701", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        {"150 N MAIN ST SPRINGFIELD il62701-1250", "150 N MAIN ST SPRINGFIELD il 62701-1250"},
+        {"SPRINGFIELD IL627011250", "SPRINGFIELD IL 627011250"},
+        {"ROUTE IL1234 ZZ62701", "ROUTE IL1234 ZZ62701"},
+        // A unit designator, a route glued to its number; a name that only
+        // begins with such letters stays.
+        {"500 W WASHINGTON ST APT5", "500 W WASHINGTON ST APT 5"},
+        {"500 W WASHINGTON ST Ste200B", "500 W WASHINGTON ST Ste 200B"},
+        {"UNIT3, 12 OAK AVE", "UNIT 3, 12 OAK AVE"},
+        {"RR2 BOX 15 DECATUR IL", "RR 2 BOX 15 DECATUR IL"},
+        {"12 APTOS ST, 4 STEWART AVE, FL12 APT12AB", "12 APTOS ST, 4 STEWART AVE, FL 12 APT12AB"},
+        {"FL33101", "FL 33101"},
+        // #5 is left for the grammar; letters after digits stay a word.
+        {"#5 500 W WASHINGTON ST 5TH", "#5 500 W WASHINGTON ST 5TH"},
+    };
+    for (const LineCase& c : cases)
+        EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
+}
+
+TEST(UsTypedLine, LinesBlanksAndContactDetails) {
+    const LineCase cases[] = {
+        {"150 N MAIN ST\r\nSPRINGFIELD\nIL 62701\r", "150 N MAIN ST\tSPRINGFIELD\tIL 62701\t"},
+        {"150 N MAIN ST\n\r\r\nSPRINGFIELD", "150 N MAIN ST\t\t\tSPRINGFIELD"},
+        // Fields of a record stay where they are.
+        {"\t150\tN\tMAIN\tST\t\tSPRINGFIELD", "\t150\tN\tMAIN\tST\t\tSPRINGFIELD"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        {"PH 217-555-0134 150 N MAIN ST", "150 N MAIN ST"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", "150 N MAIN ST SPRINGFIELD IL 62701"},
+    };
+    for (const LineCase& c : cases) {
+        // Blanks left where a contact detail was are the grammar's to drop.
+        std::string ready = ReadableUsLine(c.typed);
+        while (!ready.empty() && ready.back() == ' ') ready.pop_back();
+        while (!ready.empty() && ready.front() == ' ') ready.erase(0, 1);
+        EXPECT_EQ(c.ready, ready) << c.typed;
+    }
+    EXPECT_EQ("", ReadableUsLine(""));
+}
