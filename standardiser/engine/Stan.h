@@ -196,6 +196,8 @@ class alignas(64) CStan {
   const InputProfile& Profile(const CharLookup* set, bool wordsOfSet) const;
   const InputProfile& MakeProfile(const CharLookup* set, bool wordsOfSet) const;
   const std::wstring& NormalisedInput(const Table& table) const;
+  // Whether the input of the pass holds a NUL character.
+  bool InputHoldsNul() const;
   // Whether the records of a definition run by start position.
   bool RecordsInStartOrder(int definition) const;
   // Per position of the input, bits of the character classes of the run

@@ -73,6 +73,7 @@ void CStan::NextScanGeneration() {
   for (unsigned& g : c.aNormalisedGeneration) g = 0;
   for (unsigned& g : c.vOrderGeneration) g = 0;
   c.iClassGeneration = 0;
+  c.iNulGeneration = 0;
 }
 
 void CStan::BeginScanPass() {
@@ -159,6 +160,15 @@ const std::wstring& CStan::NormalisedInput(const Table& table) const {
     NormaliseForTable(table, c.aNormalised[flags]);
   }
   return c.aNormalised[flags];
+}
+
+bool CStan::InputHoldsNul() const {
+  ScanCache& c = *pScanCache;
+  if (c.iNulGeneration != c.iGeneration) {
+    c.iNulGeneration = c.iGeneration;
+    c.bNul = sInput.find(L'\0') != std::wstring::npos;
+  }
+  return c.bNul;
 }
 
 bool CStan::RecordsInStartOrder(int definition) const {

@@ -563,7 +563,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   // holding one takes the searches of whole texts.
   const TableTree* tree = GetTableIndex(table);
   const bool walk = rule.iKind == ToleranceRule::kNone && tree && tree->ElementCount() > 0 && !leftward &&
-                    sInput.find(L'\0') == std::wstring::npos;
+                    !InputHoldsNul();
 
   for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
     const int ws = words[w].iStart, we = words[w].iEnd;
