@@ -192,23 +192,21 @@ bool TableWords::WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size
         return std::wmemcmp(a + i, b + i + 1, la - i) == 0;
     }
     if (la > kLongestText || lb > kLongestText) return true;
-    // The optimal string alignment distance by rows, where a cell further
-    // than `most` from the diagonal is never within reach and counts as
-    // too far.
+    // The optimal string alignment distance by rows, each row only within
+    // `most` of the diagonal: a cell further away is never within reach, and
+    // the cells just outside the band read as too far.
     const int far = most + 1;
-    int rows[3][kLongestText + 1];
+    const size_t reach = static_cast<size_t>(most);
+    int rows[3][kLongestText + 2];
     int* before = rows[0];  // row i - 2
     int* previous = rows[1];
     int* current = rows[2];
-    for (size_t j = 0; j <= lb; ++j) previous[j] = j <= static_cast<size_t>(most) ? static_cast<int>(j) : far;
+    for (size_t j = 0; j <= lb; ++j) previous[j] = j <= reach ? static_cast<int>(j) : far;
     for (size_t i = 1; i <= la; ++i) {
+        const size_t lo = i > reach ? i - reach : 0, hi = std::min(lb, i + reach);
+        if (lo > 0) current[lo - 1] = far;
         bool reachable = false;
-        for (size_t j = 0; j <= lb; ++j) {
-            const size_t off = i > j ? i - j : j - i;
-            if (off > static_cast<size_t>(most)) {
-                current[j] = far;
-                continue;
-            }
+        for (size_t j = lo; j <= hi; ++j) {
             int d;
             if (j == 0) {
                 d = static_cast<int>(i);
@@ -221,6 +219,7 @@ bool TableWords::WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size
             current[j] = std::min(d, far);
             if (current[j] <= most) reachable = true;
         }
+        if (hi < lb) current[hi + 1] = far;
         if (!reachable) return false;
         int* t = before;
         before = previous;
