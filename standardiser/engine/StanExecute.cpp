@@ -410,12 +410,18 @@ int StanRun::Run(int first) {
   Operand ops[4];
   Target t;
   Value v[4];
+  // One decoded slot a statement, sized once for the instance's grammar; a
+  // nested run finds it sized and leaves it in place.
+  CStan::DecodedStatement* decoded = nullptr;
+  if (shortcuts) {
+    if (s.vDecoded.size() != static_cast<size_t>(count)) s.vDecoded.resize(static_cast<size_t>(count));
+    decoded = s.vDecoded.data();
+  }
   for (;;) {
     if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
     const Command& c = g.vCommands[index];
     if (shortcuts) {
-      if (s.vDecoded.size() != static_cast<size_t>(count)) s.vDecoded.resize(static_cast<size_t>(count));
-      CStan::DecodedStatement& d = s.vDecoded[static_cast<size_t>(index)];
+      CStan::DecodedStatement& d = decoded[index];
       if (d.iForm == 0) Decode(c, d);
       if (d.iForm > 1 && RunDecoded(d, index)) continue;
       int rc = 0;
