@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <openssl/err.h>
@@ -696,6 +697,7 @@ bool ConnectionState::SendFile(struct soap* soap, int fd, off_t& at, off_t end, 
     // On a plain connection the kernel copies the file to the socket; over
     // TLS, or traced, it goes through a small buffer.
     bool direct = !soap->ssl && !secure && !tracing;
+    std::unique_ptr<char[]> block;
     while (at < end) {
         if (direct) {
             ssize_t k = sendfile(rawSocket, fd, &at, static_cast<size_t>(std::min<off_t>(end - at, 1 << 20)));
@@ -710,12 +712,14 @@ bool ConnectionState::SendFile(struct soap* soap, int fd, off_t& at, off_t end, 
             direct = false;
             continue;
         }
-        char block[65536];
-        ssize_t k = pread(fd, block, static_cast<size_t>(std::min<off_t>(end - at, sizeof block)), at);
+        // On the heap: a connection thread's stack stays small.
+        constexpr size_t kBlock = 65536;
+        if (!block) block = std::make_unique<char[]>(kBlock);
+        ssize_t k = pread(fd, block.get(), static_cast<size_t>(std::min<off_t>(end - at, kBlock)), at);
         if (k < 0 && errno == EINTR) continue;
         if (k <= 0) return false;
-        if (tracing) sent.append(block, static_cast<size_t>(k));
-        if (!SendBytes(soap, block, static_cast<size_t>(k), deadline)) return false;
+        if (tracing) sent.append(block.get(), static_cast<size_t>(k));
+        if (!SendBytes(soap, block.get(), static_cast<size_t>(k), deadline)) return false;
         at += k;
     }
     return true;

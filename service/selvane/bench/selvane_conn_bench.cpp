@@ -7,9 +7,10 @@
 //
 // It starts selvane (this build's, or PROGRAM) on a free loopback port in
 // WorkDir with MaxCPUs set, then runs these phases:
-//  - CLIENTS kept-alive connections (1000) each send REQUESTS (20) REST GETs
-//    of /rest/stan/info, one at a time with a pause of up to THINK_MS (200)
-//    between them: the 50th and 99th percentile and the slowest latency;
+//  - CLIENTS kept-alive connections (1000), each served once first, each send
+//    REQUESTS (20) REST GETs of /rest/stan/info, one at a time with a pause
+//    of up to THINK_MS (200) between them: the 50th and 99th percentile and
+//    the slowest latency;
 //  - the same with SOAP GetServerList requests;
 //  - SLOW clients (200) that trickle a request header one byte a second, a
 //    quarter of them sending nothing at all, each connecting again when the
@@ -246,12 +247,29 @@ PhaseResult KeptAlive(int port, const std::string& request, int clientCount, int
     PhaseResult result;
     const int threads = 4;
     std::vector<std::vector<KeptClient>> groups(threads);
-    // Every connection is open before the first request.
+    // Every connection is open, and has been served once, before the first
+    // request that counts: the phase measures kept-alive connections, not
+    // how fast the server takes a thousand new ones.
     for (int i = 0; i < clientCount; ++i) {
         KeptClient c;
         c.sock = Connect(port);
+        if (c.sock >= 0) send(c.sock, request.data(), request.size(), MSG_NOSIGNAL);
         groups[i % threads].push_back(std::move(c));
     }
+    auto warmEnd = Clock::now() + std::chrono::seconds(30);
+    for (auto& g : groups)
+        for (KeptClient& c : g) {
+            int status = 0;
+            while (c.sock >= 0 && !WholeReply(c.in, status) && Clock::now() < warmEnd) {
+                pollfd w{c.sock, POLLIN, 0};
+                if (poll(&w, 1, 100) <= 0) continue;
+                char block[65536];
+                ssize_t got = recv(c.sock, block, sizeof block, 0);
+                if (got <= 0 && errno != EAGAIN) break;
+                if (got > 0) c.in.append(block, static_cast<size_t>(got));
+            }
+            c.in.clear();
+        }
     std::mutex resultMutex;
     auto start = Clock::now();
     auto end = start + std::chrono::seconds(180);
