@@ -199,6 +199,16 @@ size_t AfterName(std::string_view text, size_t at, size_t length, bool numberWor
     return p;
 }
 
+// A number of two groups of four digits after a naming word (T 5550 2342,
+// a fixed number without its area code); a house number after it stays.
+size_t LocalNumberLength(std::string_view text, size_t at) {
+    const Groups groups = DigitGroups(text, at);
+    if (groups.size() >= 2 && !groups[0].bracketed && groups[0].digits == 4 && groups[1].digits == 4 &&
+        (groups.size() == 2 || groups[2].separator == ' '))
+        return groups[1].end - at;
+    return 0;
+}
+
 }  // namespace
 
 std::string CollapseBlanks(std::string_view text, char lineBreak, bool tabIsBreak) {
@@ -407,6 +417,8 @@ void BlankContactDetailsMe(std::string& text) {
                 // that is a phone number by its shape alone.
                 const bool colon = text[i + letters] == ':';
                 length = PhoneNumberLength(text, named, phoneWord || colon);
+                if (!length)
+                    length = LocalNumberLength(text, named);
             }
             if (!length && emailWord)
                 length = EmailAddressLength(text, named);

@@ -53,6 +53,25 @@ bool IsPremisesType(const CodeRecs& codes, std::string_view letters) {
     return InSection(codes, CodeRecs::FlatTypes, letters) || InSection(codes, CodeRecs::LevelTypes, letters);
 }
 
+// Whether the words so far end in a type whose number "#n" gives (UNIT #3,
+// LEVEL #2, LOT #5). A level that stands without a number (MEZZANINE,
+// BASEMENT, GROUND FLOOR) takes none: the #n after it is a flat's.
+bool TakesHashNumber(const CodeRecs& codes, const std::vector<std::string_view>& words) {
+    if (words.empty())
+        return false;
+    const std::string_view w = words.back();
+    for (const char* numbered : {"L", "LEVEL", "LEV", "LVL", "FL", "FLOOR", "FLR"})
+        if (SameNoCase(w, numbered)) {
+            if (words.size() < 2)
+                return true;
+            const std::string_view before = words[words.size() - 2];
+            return !SameNoCase(before, "GROUND") && !SameNoCase(before, "LOWER") && !SameNoCase(before, "UPPER");
+        }
+    if (InSection(codes, CodeRecs::LevelTypes, w))
+        return false;
+    return IsPremisesType(codes, w);
+}
+
 // A number as a flat, level or lot has it: digits, perhaps one letter,
 // then perhaps "/" or "-" and more (3, 3A, 3/45, 12-14).
 bool IsNumberWord(std::string_view w) {
@@ -108,7 +127,7 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
                 w.remove_prefix(1);
             if (w.empty() || !IsDigit(w[0]))
                 continue;
-            if (words.empty() || !IsPremisesType(codes, words.back()))
+            if (!TakesHashNumber(codes, words))
                 words.push_back(kHash);
         }
         size_t letters = 0;
