@@ -74,7 +74,10 @@ private:
     // reading left without a point (lenient validation): the free-text
     // search's first candidate, when the typed text bears it out and no
     // other candidate does or ranks with it, validated in its own words.
-    // True when output then holds its answer.
+    // True when output then holds its answer. Lines of more than
+    // kSecondReadingWords words are not searched.
+    static constexpr size_t kSecondReadingWords = 16;
+    static constexpr size_t kSecondReadingCombinations = 5000;
     bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);
