@@ -586,6 +586,7 @@ bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, i
     std::string line = typed;
     std::replace(line.begin(), line.end(), '\t', ' ');
     std::string error;
+    ++secondReadingSearches;
     if (readingSearch->BeginAddressSearch_(line.c_str(), error) != 0)
         return false;
     const std::vector<SearchResult>& results = readingSearch->Results();

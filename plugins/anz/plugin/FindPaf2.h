@@ -69,6 +69,9 @@ public:
     // The property value of a name; false when no property answers it.
     std::string GetPropertyInfo(int index);
 
+    // How many second readings were searched for (each a free-text search).
+    size_t SecondReadingSearches() const { return secondReadingSearches; }
+
 private:
     // The second reading of a typed Australian address that the grammar's
     // reading left without a point (lenient validation): the free-text
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<AnzSearch> search;  // the free-text search
     std::unique_ptr<AnzSearch> readingSearch;  // the same for second readings, made when first needed
     bool inSecondReading = false;
+    size_t secondReadingSearches = 0;
     std::unique_ptr<FindPaf2Polygon> polygon;  // polygon and radius searches, their statistics
     std::unique_ptr<FindPaf2Concordance> concordance;  // geography concordances
 };
