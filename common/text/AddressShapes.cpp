@@ -209,6 +209,18 @@ size_t LocalNumberLength(std::string_view text, size_t at) {
     return 0;
 }
 
+// Whether a letter or digit stands before text[at].
+bool WordBefore(std::string_view text, size_t at) {
+    for (size_t i = at; i > 0; --i)
+        if (IsAlnum(text[i - 1]))
+            return true;
+    return false;
+}
+
+bool WordStartsAt(std::string_view text, size_t at) {
+    return at == 0 || EndsWord(text[at - 1]) || text[at - 1] == ':' || text[at - 1] == '/';
+}
+
 }  // namespace
 
 std::string CollapseBlanks(std::string_view text, char lineBreak, bool tabIsBreak) {
@@ -254,7 +266,10 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
         if (Fits(text, at, groups, 0, n, plus, byLength))
             return upTo(n, byLength);
         // The number begins at the second group: a postcode before it stays.
-        if (!byLength && !plus && n >= 2 && !groups[0].bracketed && groups[0].digits == 4) {
+        // A postcode follows its locality or state, so not where nothing but
+        // marks stands before the groups, nor after a phone word.
+        if (!byLength && !plus && !marked && n >= 2 && !groups[0].bracketed && groups[0].digits == 4 &&
+            WordBefore(text, at)) {
             const size_t second = groups[0].end + 1;
             if (Fits(text, second, groups, 1, n, false, false))
                 return 0;

@@ -24,8 +24,9 @@ std::string CollapseBlanks(std::string_view text, char lineBreak, bool tabIsBrea
 // "1300 123 456", "555-123-4567"), with as many digits as a phone number
 // has. A number of 6 to 15 digits counts when marked (a word such as PH or
 // TEL stands before it). Where a run of groups holds more, the number is
-// its last groups (a postcode before it stays) or else its first ones (a
-// house number after it stays).
+// its last groups (a postcode before it stays, where a word stands before
+// that and no phone word names the number) or else its first ones (a house
+// number after it stays).
 size_t PhoneNumberLength(std::string_view text, size_t at, bool marked);
 
 // The length of the e-mail address that begins at text[at] (a word with one

@@ -67,6 +67,11 @@ TEST(AddressShapes, PhoneNumbersByTheirShape) {
         {"09 555 1234 8 QUARRY SQ", "8 QUARRY SQ"},
         {"PH: 0484994680 3 SMITH CIR", "3 SMITH CIR"},
         {"TEL (08) 9265 9375 34-38 WHARF PDE", "34-38 WHARF PDE"},
+        // A free-phone number first in the line or after a phone word, then
+        // a house number of four digits or three: no postcode there.
+        {"0800 294 207 2011 LAMBTON PL", "2011 LAMBTON PL"},
+        {"0508 048 252 122 RATA WAY WEST", "122 RATA WAY WEST"},
+        {"PH 0800 294 207 2011 LAMBTON PL", "2011 LAMBTON PL"},
         // Numbers of addresses are no phone numbers.
         {"U 3 45 SMITH ST BOX HILL VIC 3128", "U 3 45 SMITH ST BOX HILL VIC 3128"},
         {"12-14 SMITH ST BOX HILL VIC 3128", "12-14 SMITH ST BOX HILL VIC 3128"},

@@ -214,8 +214,9 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
 // a five-digit number in a note after the ZIP code, a note ending in a state
 // code without a ZIP code, a unit before the house number, a route with a
 // comma before its box, and a city with its first letter wrong that only
-// the free-text search names (lenient: its AmendFlag says so; strict mode
-// refuses a corrected city).
+// the second reading (the set's cities one letter from the typed words)
+// finds (lenient: its AmendFlag says so; strict mode refuses a corrected
+// city).
 TEST(UsAddressGrammar, AnchorsAmongWordsThatLookLikeThem) {
     ShippedGrammar grammar;
     int id = 0;

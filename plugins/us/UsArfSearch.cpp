@@ -165,6 +165,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     vCities.clear();
     mCityIndex.clear();
     vGroups.clear();
+    vDeferredCities.clear();
     vPoints.clear();
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
@@ -172,6 +173,13 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     iSavedScore = 0;
     oInput = UsTestRec();
     if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
+    // The groups scanned are kept from search to search (the readings of one
+    // typed line scan the same streets again) while the set stays open, up
+    // to a bound.
+    if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups) {
+        mScannedGroups.clear();
+        iScannedSerial = pDb->OpenSerial();
+    }
 
     const char* p = input ? input : "";
     std::string f[13];
@@ -308,8 +316,20 @@ int UsArfSearch::FindGroupsInCities() {
     if (useIndex)
         if (int rc = FindGroupsInCitiesViaIndex()) return rc;
     if (!useIndex || (vGroups.empty() && IsFuzzyStreetName(oInput.StreetName))) {
-        for (size_t i = 0; i < vCities.size(); ++i)
-            if (int rc = FindGroupsInCity(static_cast<int>(i))) return rc;
+        // The cities that a range of another city outranks (kOutranked) are
+        // scanned last; where the others give a street, only when those
+        // streets give no range (FindPointsInGroups), for no street of theirs
+        // could then change the choice.
+        for (bool outranked : {false, true}) {
+            if (outranked && !vGroups.empty()) {
+                for (size_t i = 0; i < vCities.size(); ++i)
+                    if (IsOutranked(vCities[i])) vDeferredCities.push_back(static_cast<int>(i));
+                break;
+            }
+            for (size_t i = 0; i < vCities.size(); ++i)
+                if (IsOutranked(vCities[i]) == outranked)
+                    if (int rc = FindGroupsInCity(static_cast<int>(i))) return rc;
+        }
     }
     if (vGroups.empty()) {
         if (!oInput.StreetName.empty())
@@ -361,17 +381,27 @@ int UsArfSearch::FindGroupsInCity(int city) {
     if (!oInput.StreetName.empty() && pDb->HaveStreetBeginIndex())
         if (int rc = pDb->StreetRangeInCity(locality, oInput.StreetName[0], first, end)) return rc;
     for (int g = first; g < end; ++g) {
-        UsArfRec rec;
-        if (int rc = pDb->ReadGroupRec(g, rec, false)) return rc;
-        if (oInput.StreetName.empty() && !rec.oGroup.StreetName.empty()) break;
-        const uint32_t score = ScoreGroup(rec);
-        if (score != UsScore::Reject) AddGroup(city, rec, score);
+        const UsGroupRec* group = nullptr;
+        if (int rc = ScannedGroup(g, group)) return rc;
+        if (oInput.StreetName.empty() && !group->StreetName.empty()) break;
+        const uint32_t score = ScoreGroup(*group);
+        if (score != UsScore::Reject) AddGroup(city, *group, score);
     }
     return 0;
 }
 
-uint32_t UsArfSearch::ScoreGroup(const UsArfRec& rec) const {
-    const UsGroupRec& g = rec.oGroup;
+int UsArfSearch::ScannedGroup(int n, const UsGroupRec*& group) {
+    auto at = mScannedGroups.find(n);
+    if (at == mScannedGroups.end()) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadGroupRec(n, rec, false)) return rc;
+        at = mScannedGroups.emplace(n, std::move(rec.oGroup)).first;
+    }
+    group = &at->second;
+    return 0;
+}
+
+uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     if (oInput.StreetName.empty() || g.StreetName.empty()) {
         if (!oInput.PostalType.empty() && oInput.PostalType == g.PostalType) return 0;
         return UsScore::Reject;
@@ -400,10 +430,10 @@ uint32_t UsArfSearch::ScoreGroup(const UsArfRec& rec) const {
     return score;
 }
 
-void UsArfSearch::AddGroup(int city, const UsArfRec& rec, uint32_t score) {
+void UsArfSearch::AddGroup(int city, const UsGroupRec& group, uint32_t score) {
     for (const UsGroupFound& g : vGroups)
-        if (g.iCity == city && g.oGroup.iRecno == rec.oGroup.iRecno) return;
-    vGroups.push_back({city, rec.oGroup, score});
+        if (g.iCity == city && g.oGroup.iRecno == group.iRecno) return;
+    vGroups.push_back({city, group, score});
 }
 
 void UsArfSearch::AddPoint(int group, const UsArfRec& rec, uint32_t score) {
@@ -414,14 +444,19 @@ void UsArfSearch::AddPoint(int group, const UsArfRec& rec, uint32_t score) {
 
 int UsArfSearch::FindPointsInGroups() {
     if (!pDb->HavePointFile()) return 0;
-    // A range in a city whose score has none of these bits scores below every
-    // range in a city that has one: when the first kind gives a range, the
-    // ranges of the second kind cannot change the choice and are not read.
-    constexpr uint32_t kOutranked = UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
+    // A range in a city whose score has none of the outranked bits scores
+    // below every range in a city that has one: when the first kind gives a
+    // range, the ranges of the second kind cannot change the choice and are
+    // not read (nor the streets of such cities whose scan was put off).
     for (bool outranked : {false, true}) {
         if (outranked && !vPoints.empty()) break;
+        if (outranked) {
+            for (int city : vDeferredCities)
+                if (int rc = FindGroupsInCity(city)) return rc;
+            vDeferredCities.clear();
+        }
         for (size_t i = 0; i < vGroups.size(); ++i) {
-            if (((vCities[static_cast<size_t>(vGroups[i].iCity)].iScore & kOutranked) != 0) != outranked) continue;
+            if (IsOutranked(vCities[static_cast<size_t>(vGroups[i].iCity)]) != outranked) continue;
             const UsGroupRec& g = vGroups[i].oGroup;
             int rc = 0;
             if (!g.StreetName.empty())

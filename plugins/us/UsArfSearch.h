@@ -123,12 +123,14 @@ class UsArfSearch {
 
     uint32_t ScoreCity(const UsArfRec& rec) const { return ScoreCity(rec.oLocality, rec.oSynonym); }
     uint32_t ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& alias) const;
-    uint32_t ScoreGroup(const UsArfRec& rec) const;
+    uint32_t ScoreGroup(const UsArfRec& rec) const { return ScoreGroup(rec.oGroup); }
+    uint32_t ScoreGroup(const UsGroupRec& group) const;
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
     void AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score);
-    void AddGroup(int city, const UsArfRec& rec, uint32_t score);
+    void AddGroup(int city, const UsArfRec& rec, uint32_t score) { AddGroup(city, rec.oGroup, score); }
+    void AddGroup(int city, const UsGroupRec& group, uint32_t score);
     void AddPoint(int group, const UsArfRec& rec, uint32_t score);
 
     void ChooseBestMatch();
@@ -148,7 +150,15 @@ class UsArfSearch {
         if (!cLetter) cLetter = letter;
     }
     static bool IsFuzzyStreetName(const std::string& name);
+    // A city whose ranges every range of a city without these bits outranks:
+    // they lie above every other bit of a combined score.
+    static bool IsOutranked(const UsCityFound& city) {
+        return (city.iScore & (UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers)) != 0;
+    }
     int CityIndexOf(int locality) const;
+    // Group n as a street scan reads it, kept in mScannedGroups.
+    int ScannedGroup(int n, const UsGroupRec*& group);
+    static constexpr size_t kMostScannedGroups = 8192;
 
     UsArfDb* pDb;
     char cLetter = 0;
@@ -156,7 +166,10 @@ class UsArfSearch {
     std::vector<UsCityFound> vCities;
     std::unordered_map<int, size_t> mCityIndex;  // Locality record number to its place in vCities
     std::vector<UsGroupFound> vGroups;
+    std::vector<int> vDeferredCities;  // cities whose street scan waits for the others' ranges
     std::vector<UsPointFound> vPoints;
+    std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
+    uint64_t iScannedSerial = 0;                         // the open of the set they were read from
     int iChosenPoint = -1;
     int iChosenGroup = -1;
     int iChosenCity = -1;

@@ -13,7 +13,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -51,30 +53,13 @@ std::string GuardedAddress(const std::string& address) {
     return address;
 }
 
-// Whether two names differ by at most one letter changed, added or dropped
-// (the first letter too), without regard to case.
-bool OneLetterApart(const std::string& a, const std::string& b) {
-    auto same = [](char x, char y) { return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y)); };
-    const std::string& s = a.size() <= b.size() ? a : b;
-    const std::string& l = a.size() <= b.size() ? b : a;
-    if (l.size() - s.size() > 1) return false;
-    size_t i = 0;
-    while (i < s.size() && same(s[i], l[i])) ++i;
-    if (i == s.size()) return true;
-    size_t j = s.size() == l.size() ? i + 1 : i;
-    for (size_t k = i + 1; k < l.size(); ++k, ++j)
-        if (j >= s.size() || !same(l[k], s[j])) return false;
-    return j == s.size();
-}
-
 }  // namespace
 
 UsArfSearcher::UsArfSearcher(UsArfDb* database)
     : pDb(database),
       oSearch(database),
       oList(database, oOptions),
-      oHint(database, oOptions),
-      oCandidates(database, oCandidateOptions) {}
+      oHint(database, oOptions) {}
 
 UsArfSearcher::~UsArfSearcher() {
     oStanClient.Unload();
@@ -235,52 +220,68 @@ int UsArfSearcher::Standardise(const std::string& text, char* output, int size, 
     return 0;
 }
 
-std::string UsArfSearcher::CandidateCity(const std::string& record, char delimiter, const std::string& typed) {
+std::vector<std::string> UsArfSearcher::CandidateCities(const std::string& record, char delimiter,
+                                                       const std::string& typed) {
+    // Only a line whose city names none (FlagString A or B): looked at
+    // before the record is split.
+    const size_t flag = AfterDelimiter(record, delimiter, 38);
+    if (flag == std::string::npos || flag + 1 >= record.size() || (record[flag] != 'A' && record[flag] != 'B') ||
+        record[flag + 1] != delimiter)
+        return {};
     const std::vector<std::string> f = SplitNoTrim(record, delimiter);
-    if (f.size() < 42 || (f[38] != "A" && f[38] != "B") || f[0].empty() || f[2].empty() || f[3].empty())
-        return "";
-    // The words of the line, to find the city typed in.
+    if (f.size() < 42 || f[0].empty() || f[2].empty() || f[3].empty()) return {};
+    const std::vector<std::string> city = SplitNoTrimNoEmpties(f[2], ' ');
+    // The typed words as the grammar reads them: upper case, letters and
+    // digits ("'" dropped, any other mark between words).
     std::vector<std::string> words;
     std::string word;
     for (size_t i = 0; i <= typed.size(); ++i) {
         const char c = i < typed.size() ? typed[i] : ' ';
-        if (c == ' ' || c == '\t' || c == ',') {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (c != '\'') {
             if (!word.empty()) words.push_back(word);
             word.clear();
-        } else {
-            word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
     }
-    auto typedIn = [&words](const std::string& city) {
-        const size_t n = SplitNoTrimNoEmpties(city, ' ').size();
-        for (size_t at = 0; n && at + n <= words.size(); ++at) {
-            std::string run = words[at];
-            for (size_t k = 1; k < n; ++k) run += " " + words[at + k];
-            if (OneLetterApart(run, city)) return true;
+    // The city as read ends where its words stand last in the line.
+    size_t end = 0;
+    for (size_t at = words.size(); at >= city.size() && at > 0 && !end; --at)
+        if (std::equal(city.begin(), city.end(), words.begin() + static_cast<long>(at - city.size()))) end = at;
+    if (!end) return {};
+    // The city one letter from those words, the first letter too, in the
+    // state read; also with up to two words before them, which a city of
+    // several words may have lent to the street (BAN FRANCISCO).
+    std::vector<std::string> found;
+    size_t from = end - city.size();
+    for (int more = 0; more <= 2 && found.empty(); ++more) {
+        if (more > 0) {
+            if (from == 0 || std::any_of(words[from - 1].begin(), words[from - 1].end(),
+                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                break;
+            --from;
         }
-        return false;
-    };
-    // The street in the state (and ZIP code), without the words read as the
-    // city; then without one or two more words of the name, where a city of
-    // several words lent its first ones to it (BAN FRANCISCO).
-    const std::vector<std::string> name = SplitNoTrimNoEmpties(f[3], ' ');
-    const std::string place = f[1].empty() ? f[0] : f[0] + " " + f[1];
-    std::string candidate;
-    for (size_t drop = 0; drop <= 2 && drop < name.size(); ++drop) {
-        std::string street = f[8];
-        for (size_t i = 0; i + drop < name.size(); ++i) street += " " + name[i];
-        if (drop == 0)
-            for (size_t i : {4u, 5u})
-                if (!f[i].empty()) street += " " + f[i];
-        if (oCandidates.DoHint("", (street + ", " + place).c_str()) != 0) return "";
-        std::string city;
-        while (oCandidates.DoNextHint(candidate) == 0 && !candidate.empty()) {
-            const std::vector<std::string> c = SplitNoTrim(candidate, '\t');
-            if (city.empty() && c.size() > 2 && !c[2].empty() && typedIn(c[2])) city = c[2];
+        std::string run;
+        for (size_t i = from; i < end; ++i) run += (run.empty() ? "" : " ") + words[i];
+        int records[32];
+        const int count = pDb->CitySearchTolerant(run.c_str(), records, 32, false, 1);
+        for (int i = 0; i < count; ++i) {
+            int n = records[i];
+            std::string name;
+            if (n < 0) {
+                if (n == INT_MIN) continue;
+                UsArfRec alias;
+                if (pDb->ReadSynonymRec(-n, alias) != 0) continue;
+                n = alias.oSynonym.iLocality;
+                name = alias.oSynonym.AliasName;
+            }
+            const UsLocalityRec* locality = pDb->Locality(n);
+            if (!locality || locality->State != f[0]) continue;
+            if (name.empty()) name = locality->City;
+            if (name != run && std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
         }
-        if (!city.empty()) return city;
     }
-    return "";
+    return found;
 }
 
 int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size, int flags, char* errorText) {
@@ -301,17 +302,29 @@ int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size
     if (oStanClient.GetOutputDelimiter(&delimiter) != 0 || delimiter == 0) return 0;
     // The second reading, lenient only (strict validation never takes a city
     // that differs from the one typed): where the city typed names none of
-    // the set, the free-text search may name it.
+    // the set, the set's city names one letter from it (the first letter
+    // too) may; the line is read again with each. An answer stands only
+    // when the cities tried give no other address.
     if (flags & 2) {
-        const std::string city = CandidateCity(output, delimiter, address);
-        if (!city.empty()) {
-            std::vector<char> second(static_cast<size_t>(size));
-            if (Standardise(head + "Near=" + city + ";" + address, second.data(), size, errorText) == 0) {
-                const std::vector<std::string> f = SplitNoTrim(std::string(second.data()), delimiter);
-                if (f.size() >= 42 && (f[38] == "0" || f[38] == "4")) std::memcpy(output, second.data(), second.size());
+        const std::vector<std::string> cities = CandidateCities(output, delimiter, address);
+        std::vector<char> second(cities.empty() ? 0 : static_cast<size_t>(size)), taken;
+        std::string takenAddress;
+        bool several = false;
+        for (size_t i = 0; i < cities.size() && i < kMostNearCities && !several; ++i) {
+            if (Standardise(head + "Near=" + cities[i] + ";" + address, second.data(), size, errorText) != 0) continue;
+            const std::vector<std::string> f = SplitNoTrim(std::string(second.data()), delimiter);
+            if (f.size() < 42 || (f[38] != "0" && f[38] != "4")) continue;
+            const std::string found = f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "|" + f[4] + "|" + f[5] + "|" +
+                                      f[8] + "|" + f[12] + "|" + f[13] + "|" + f[19];
+            if (taken.empty()) {
+                taken = second;
+                takenAddress = found;
+            } else if (found != takenAddress) {
+                several = true;
             }
-            if (errorText) errorText[0] = 0;
         }
+        if (!taken.empty() && !several) std::memcpy(output, taken.data(), taken.size());
+        if (errorText) errorText[0] = 0;
     }
     const std::string result = output;
     const size_t after39 = AfterDelimiter(result, delimiter, 39);

@@ -17,6 +17,7 @@
 #include "plugins/us/shared/ArfErrors.h"
 
 #include <string>
+#include <vector>
 
 class UsArfSearcher : public IArfSearcher {
   public:
@@ -65,20 +66,18 @@ class UsArfSearcher : public IArfSearcher {
     UsArfSearch oSearch;
     UsList oList;
     UsHint oHint;
-    // The free-text search of the second reading of a validation, with
-    // options of its own (TAB-delimited, upper case) and apart from the
-    // caller's hints.
-    UsSearcherOptions oCandidateOptions;
-    UsHint oCandidates;
     StanRtWrapper oStanClient;
     PendingResult oPendingEntry;
     PendingResult oPendingHint;
     // Gives the next hint result, or the one a too small buffer left.
     int NextHint(char* output, int size);
-    // The city of the set that the free-text search names for the street of
-    // a line whose city the first reading found nowhere, when words of the
-    // typed line are one letter from it; "" for none.
-    std::string CandidateCity(const std::string& record, char delimiter, const std::string& typed);
+    // The cities of the state read whose names are one letter (the first
+    // letter too) from the words typed as the city of a line whose city the
+    // first reading found nowhere, or from those words with up to two words
+    // before them; none for another line.
+    std::vector<std::string> CandidateCities(const std::string& record, char delimiter, const std::string& typed);
+    // The most of them read again.
+    static constexpr size_t kMostNearCities = 3;
     // The grammar's record of the line, with its prefixes, into output.
     int Standardise(const std::string& text, char* output, int size, char* errorText);
 };
