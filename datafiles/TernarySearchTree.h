@@ -261,7 +261,7 @@ public:
         bool bUnique;
     };
 
-    TernarySearchTree() : pRoot(nullptr), iNodes(0), iKeys(0), iPoolCapacity(0), pPool(nullptr) {}
+    TernarySearchTree() : pRoot(nullptr), iNodes(0), iKeys(0), iPoolCapacity(0), pPool(nullptr), iChanges(0) {}
     ~TernarySearchTree() { Cleanup(); }
     TernarySearchTree(const TernarySearchTree&) = delete;
     TernarySearchTree& operator=(const TernarySearchTree&) = delete;
@@ -278,6 +278,7 @@ public:
         iNodes = 0;
         iKeys = 0;
         iPoolCapacity = 0;
+        ++iChanges;
     }
 
     // Replaces the tree by an empty one with a pool of n nodes; false when the
@@ -298,6 +299,7 @@ public:
     // 0 when it is new. False when the pool ran out before the key was stored.
     bool Insert(const C* key, T value, T* previous = nullptr)
     {
+        ++iChanges;
         int before = iNodes;
         T old = value;
         bool stored = Insert_(key, old);
@@ -429,6 +431,9 @@ public:
 
     int ElementCount() const { return iKeys; }
     int NodeCount() const { return iNodes; }
+    // Counts every change of the keys or values (insertions, emptying), so
+    // that what a caller derived from the tree can tell that it is out of date.
+    unsigned Changes() const { return iChanges; }
 
     static size_t strlen_(const C* s)
     {
@@ -846,4 +851,5 @@ private:
     int iKeys;
     unsigned iPoolCapacity;
     Node* pPool;
+    unsigned iChanges;
 };

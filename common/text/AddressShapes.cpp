@@ -1,7 +1,6 @@
 #include "common/text/AddressShapes.h"
 
 #include <array>
-#include <vector>
 
 namespace {
 
@@ -14,10 +13,13 @@ bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 
 // What ends a word of a contact detail: a blank, a line break or a mark
 // that separates words.
-bool EndsWord(char c) {
-    return IsBlank(c) || IsBreak(c) || c == ',' || c == ';' || c == '<' || c == '>' || c == '"' || c == '(' ||
-           c == ')' || c == '[' || c == ']';
-}
+constexpr std::array<bool, 256> kEndsWord = [] {
+    std::array<bool, 256> ends{};
+    for (const char c : {' ', '\t', '\v', '\f', '\0', '\n', '\r', ',', ';', '<', '>', '"', '(', ')', '[', ']'})
+        ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}();
+bool EndsWord(char c) { return kEndsWord[static_cast<unsigned char>(c)]; }
 
 bool SameWord(std::string_view text, size_t at, size_t length, const char* word) {
     size_t i = 0;
@@ -43,16 +45,26 @@ struct Group {
     char separator = 0;     // what joined it to the group before: ' ', '-', '.' or 0
 };
 
-// The digit groups from at (after a "+", when plus): at most 8.
-std::vector<Group> DigitGroups(std::string_view text, size_t at) {
-    std::vector<Group> groups;
+// The digit groups of a phone number: at most 8, on the stack.
+struct Groups {
+    std::array<Group, 8> at;
+    size_t n = 0;
+    size_t size() const { return n; }
+    bool empty() const { return n == 0; }
+    const Group& operator[](size_t i) const { return at[i]; }
+    const Group& back() const { return at[n - 1]; }
+};
+
+// The digit groups from at (after a "+", when plus).
+Groups DigitGroups(std::string_view text, size_t at) {
+    Groups groups;
     size_t pos = at;
     char separator = 0;
-    while (pos < text.size() && groups.size() < 8) {
+    while (pos < text.size() && groups.n < groups.at.size()) {
         Group g;
         g.separator = separator;
         size_t p = pos;
-        if (text[p] == '(' && groups.size() < 2) {
+        if (text[p] == '(' && groups.n < 2) {
             g.bracketed = true;
             ++p;
         }
@@ -72,12 +84,12 @@ std::vector<Group> DigitGroups(std::string_view text, size_t at) {
         if (p < text.size() && IsLetter(text[p]))
             break;
         g.end = p;
-        groups.push_back(g);
+        groups.at[groups.n++] = g;
         // What joins the next group: one blank, hyphen or dot; nothing
         // after a bracket.
         // Once groups are joined by hyphens or dots, a blank ends the
         // number (04-2482-8929 8: the 8 is a house number).
-        const bool joined = groups.size() >= 2 && (groups.back().separator == '-' || groups.back().separator == '.');
+        const bool joined = groups.n >= 2 && (groups.back().separator == '-' || groups.back().separator == '.');
         if (p < text.size() && (text[p] == ' ' || text[p] == '-' || text[p] == '.') && p + 1 < text.size() &&
             (IsDigit(text[p + 1]) || text[p + 1] == '(') && !(joined && text[p] == ' ')) {
             separator = text[p];
@@ -92,13 +104,13 @@ std::vector<Group> DigitGroups(std::string_view text, size_t at) {
     // The last group must end a word.
     while (!groups.empty() && groups.back().end < text.size() && !EndsWord(text[groups.back().end]) &&
            text[groups.back().end] != '.')
-        groups.pop_back();
+        --groups.n;
     return groups;
 }
 
 // Whether groups [from, to) make a phone number; plus: a "+" stands before
 // the first group (from is 0); the country code is then its first digits.
-bool Fits(std::string_view text, size_t start, const std::vector<Group>& groups, size_t from, size_t to, bool plus,
+bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from, size_t to, bool plus,
           bool marked) {
     int digits = 0;
     for (size_t i = from; i < to; ++i)
@@ -139,17 +151,21 @@ bool Fits(std::string_view text, size_t start, const std::vector<Group>& groups,
 }
 
 // Words that name a phone number, an e-mail address, a web address.
-constexpr std::array kPhoneWords = {"PH",   "PHN",    "PHONE", "TEL",  "TELE", "TELEPHONE", "MOB", "MOBILE",
-                                    "CELL", "FAX",    "CONTACT", "HOME", "WORK", "MB",       "TELL", "PHNE"};
-constexpr std::array kLetterWords = {"M", "T", "P", "F", "H", "W", "C"};
-constexpr std::array kNumberWords = {"NO", "NUM", "NUMBER", "NBR"};
-constexpr std::array kEmailWords = {"EMAIL", "E", "MAIL", "EM"};
-constexpr std::array kWebWords = {"WEB", "WEBSITE", "URL", "W", "SITE", "WWW"};
+using namespace std::string_view_literals;
+constexpr std::array kPhoneWords = {"PH"sv,   "PHN"sv,     "PHONE"sv, "TEL"sv,  "TELE"sv, "TELEPHONE"sv,
+                                    "MOB"sv,  "MOBILE"sv,  "CELL"sv,  "FAX"sv,  "CONTACT"sv, "HOME"sv,
+                                    "WORK"sv, "MB"sv,      "TELL"sv,  "PHNE"sv};
+constexpr std::array kLetterWords = {"M"sv, "T"sv, "P"sv, "F"sv, "H"sv, "W"sv, "C"sv};
+constexpr std::array kNumberWords = {"NO"sv, "NUM"sv, "NUMBER"sv, "NBR"sv};
+constexpr std::array kEmailWords = {"EMAIL"sv, "E"sv, "MAIL"sv, "EM"sv};
+constexpr std::array kWebWords = {"WEB"sv, "WEBSITE"sv, "URL"sv, "W"sv, "SITE"sv, "WWW"sv};
 
+// Whether the length letters at `at` are a word of the list (compared in
+// upper case, lengths first).
 template <size_t N>
-bool InList(std::string_view text, size_t at, size_t length, const std::array<const char*, N>& list) {
-    for (const char* w : list)
-        if (SameWord(text, at, length, w))
+bool InList(std::string_view text, size_t at, size_t length, const std::array<std::string_view, N>& list) {
+    for (const std::string_view w : list)
+        if (w.size() == length && SameWord(text, at, length, w.data()))
             return true;
     return false;
 }
@@ -183,6 +199,16 @@ size_t AfterName(std::string_view text, size_t at, size_t length, bool numberWor
     return p;
 }
 
+// A number of two groups of four digits after a naming word (T 5550 2342,
+// a fixed number without its area code); a house number after it stays.
+size_t LocalNumberLength(std::string_view text, size_t at) {
+    const Groups groups = DigitGroups(text, at);
+    if (groups.size() >= 2 && !groups[0].bracketed && groups[0].digits == 4 && groups[1].digits == 4 &&
+        (groups.size() == 2 || groups[2].separator == ' '))
+        return groups[1].end - at;
+    return 0;
+}
+
 // Whether a letter or digit stands before text[at].
 bool WordBefore(std::string_view text, size_t at) {
     for (size_t i = at; i > 0; --i)
@@ -198,26 +224,22 @@ bool WordStartsAt(std::string_view text, size_t at) {
 }  // namespace
 
 std::string CollapseBlanks(std::string_view text, char lineBreak, bool tabIsBreak) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    size_t n = 0;
     bool blank = false, brk = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char c : text) {
         if (IsBreak(c) || (tabIsBreak && c == '\t')) {
             brk = true;
         } else if (IsBlank(c)) {
             blank = true;
         } else {
-            if (!out.empty()) {
-                if (brk)
-                    out += lineBreak;
-                else if (blank)
-                    out += ' ';
-            }
+            if (n > 0 && (brk || blank))
+                out[n++] = brk ? lineBreak : ' ';
             brk = blank = false;
-            out += c;
+            out[n++] = c;
         }
     }
+    out.resize(n);
     return out;
 }
 
@@ -225,7 +247,7 @@ size_t PhoneNumberLength(std::string_view text, size_t at, bool marked) {
     if (at >= text.size())
         return 0;
     const bool plus = text[at] == '+';
-    const std::vector<Group> groups = DigitGroups(text, at + (plus ? 1 : 0));
+    const Groups groups = DigitGroups(text, at + (plus ? 1 : 0));
     const size_t n = groups.size();
     if (n == 0)
         return 0;
@@ -352,45 +374,56 @@ size_t WebAddressLength(std::string_view text, size_t at) {
     return 0;
 }
 
-std::string WithoutContactDetails(std::string_view text) {
-    std::string out(text);
+void BlankContactDetailsMe(std::string& text) {
+    // Bytes are blanked only behind the scan, which looks back one byte (the
+    // start of a word): that byte is read as it was.
+    size_t blankedTo = 0;
+    char beforeBlanked = 0;
+    auto startsWord = [&](size_t at) {
+        if (at == 0)
+            return true;
+        const char before = at == blankedTo ? beforeBlanked : text[at - 1];
+        return EndsWord(before) || before == ':' || before == '/';
+    };
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (!WordStartsAt(text, i) || IsBlank(c) || IsBreak(c) || c == ',' || c == ';') {
+        if (IsBlank(c) || IsBreak(c) || c == ',' || c == ';' || !startsWord(i)) {
             ++i;
             continue;
         }
-        size_t from = i, to = 0;
+        size_t to = 0;
         // A naming word first (PH:, E-MAIL, WEB), then the detail it names;
-        // only looked at where the next word can begin a detail.
+        // only where the next word can begin a detail.
         size_t letters = LettersAt(text, i);
-        if (letters) {
-            size_t next = i + letters;
-            while (next < text.size() && (text[next] == '.' || text[next] == ':' || text[next] == '#' ||
-                                          text[next] == '-' || text[next] == ' '))
-                ++next;
-            while (next < text.size() && IsLetter(text[next]) && letters < 8)
-                ++next;  // past NO of PHONE NO, MAIL of E-MAIL
-            if (next >= text.size() || !(IsDigit(text[next]) || text[next] == '+' || text[next] == '(' ||
-                                         text.substr(next, 64).find_first_of("@./") != std::string_view::npos))
-                letters = 0;
-        }
-        size_t named = i;
         bool phoneWord = false, emailWord = false, webWord = false, letterWord = false;
         if (letters) {
             phoneWord = InList(text, i, letters, kPhoneWords);
             letterWord = InList(text, i, letters, kLetterWords);
             emailWord = InList(text, i, letters, kEmailWords);
             webWord = InList(text, i, letters, kWebWords);
+            if (phoneWord || letterWord || emailWord || webWord) {
+                size_t next = i + letters;
+                while (next < text.size() && (text[next] == '.' || text[next] == ':' || text[next] == '#' ||
+                                              text[next] == '-' || text[next] == ' '))
+                    ++next;
+                while (next < text.size() && IsLetter(text[next]) && letters < 8)
+                    ++next;  // past NO of PHONE NO, MAIL of E-MAIL
+                if (next >= text.size() ||
+                    !(IsDigit(text[next]) || text[next] == '+' || text[next] == '(' ||
+                      std::string_view(text).substr(next, 64).find_first_of("@./") != std::string_view::npos))
+                    phoneWord = letterWord = emailWord = webWord = false;
+            }
+        }
+        size_t named = i;
+        if (phoneWord || letterWord || emailWord || webWord) {
             // E-MAIL written with its hyphen.
             if (letters == 1 && Upper(text[i]) == 'E' && i + 1 < text.size() && text[i + 1] == '-' &&
                 SameWord(text, i + 2, LettersAt(text, i + 2), "MAIL")) {
                 emailWord = true;
                 letters += 1 + 4;
             }
-            if (phoneWord || letterWord || emailWord || webWord)
-                named = AfterName(text, i, letters, phoneWord || letterWord);
+            named = AfterName(text, i, letters, phoneWord || letterWord);
         }
         if (named > i && named < text.size()) {
             size_t length = 0;
@@ -399,6 +432,8 @@ std::string WithoutContactDetails(std::string_view text) {
                 // that is a phone number by its shape alone.
                 const bool colon = text[i + letters] == ':';
                 length = PhoneNumberLength(text, named, phoneWord || colon);
+                if (!length)
+                    length = LocalNumberLength(text, named);
             }
             if (!length && emailWord)
                 length = EmailAddressLength(text, named);
@@ -430,8 +465,10 @@ std::string WithoutContactDetails(std::string_view text) {
             // With the full stop of a sentence that it ends.
             while (to < text.size() && text[to] == '.')
                 ++to;
-            for (size_t k = from; k < to; ++k)
-                out[k] = ' ';
+            beforeBlanked = text[to - 1];
+            blankedTo = to;
+            for (size_t k = i; k < to; ++k)
+                text[k] = ' ';
             i = to;
         } else if (EndsWord(c)) {
             ++i;
@@ -441,5 +478,10 @@ std::string WithoutContactDetails(std::string_view text) {
                 ++i;
         }
     }
+}
+
+std::string WithoutContactDetails(std::string_view text) {
+    std::string out(text);
+    BlankContactDetailsMe(out);
     return out;
 }

@@ -44,3 +44,6 @@ size_t WebAddressLength(std::string_view text, size_t at);
 // begins a word replaced by a blank, each with the word that names it
 // before it (PH, TEL:, MOB, E-MAIL, WEB ...). Blanks are not collapsed.
 std::string WithoutContactDetails(std::string_view text);
+
+// The same in place.
+void BlankContactDetailsMe(std::string& text);

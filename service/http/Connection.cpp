@@ -934,23 +934,48 @@ bool ServeRequest(struct soap* soap) {
     return !(state && state->badBody);
 }
 
+// Serves a request that has been read, holding a unit of the concurrency
+// bound: false when the connection ends after it.
+bool ServeWithinBound(struct soap* soap, ConnectionState* state, ServeTimes& times) {
+    // Requests that begin while the matching library is reloaded wait for it.
+    while (gbMatchLibraryReloading) sleep(1);
+    bool goOn = false;
+    clock_t waitStart = gbDebugTime ? clock() : 0;
+    // A request counts as active only once it holds the bound: a reload
+    // waits for the active ones, which could otherwise be waiting for the
+    // bound that the reloading request holds.
+    ConcurrencyBound bound;
+    ScopeExitCall countEnd(CountRequestEnd);
+    CountRequestStart();
+    clock_t serveStart = gbDebugTime ? clock() : 0;
+    times.waiting += serveStart - waitStart;
+    if (gbMatchLibraryReloading) {
+        if (state) state->SendError(soap, 503);
+    } else {
+        goOn = ServeRequest(soap);
+    }
+    if (gbDebugTime) times.serving += clock() - serveStart;
+    return goOn;
+}
+
 // Serves the connection's requests. Each is read whole before it takes a
 // unit of the concurrency bound, and its reply leaves after it gave the unit
 // back: waiting for a request, reading it and sending its reply happen
 // without one, at whatever pace the client keeps within the time-outs.
 void ServeConnection(struct soap* soap, ServeTimes& times) {
-    soap->keep_alive = soap->max_keep_alive + 1;
+    ConnectionState* state = StateOf(soap);
+    // A connection an event loop served goes on with the requests it has left.
+    soap->keep_alive = state && state->keepAliveLeft >= 0 ? state->keepAliveLeft : soap->max_keep_alive + 1;
     // A reply that carried a DIME attachment changed the output mode.
-    soap_mode outputMode = soap->omode;
-    // A buffered reply is kept whole and sent with its length: the runtime
-    // then writes it once instead of twice (once only to count its bytes).
-    // A reply that streams an attachment goes back to buffered output.
-    if ((outputMode & SOAP_IO) == SOAP_IO_FLUSH || (outputMode & SOAP_IO) == SOAP_IO_BUFFER)
-        outputMode = (outputMode & ~SOAP_IO) | SOAP_IO_STORE;
+    soap_mode outputMode = ConnectionOutputMode(soap->omode);
+    if (state && state->resumeSend) {
+        // The reply the loop could not send at once goes first.
+        state->resumeSend = false;
+        if (!state->SendOutput(soap) || state->endAfterSend || state->disconnectAsked) return;
+    }
     do {
         if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
         soap->omode = outputMode;
-        ConnectionState* state = StateOf(soap);
         if (state) {
             // A client that did not take a reply is let go.
             if (state->sendFailed) break;
@@ -962,26 +987,7 @@ void ServeConnection(struct soap* soap, ServeTimes& times) {
                 break;
             }
         }
-        // Requests that begin while the matching library is reloaded wait for it.
-        while (gbMatchLibraryReloading) sleep(1);
-        bool goOn = false;
-        {
-            clock_t waitStart = gbDebugTime ? clock() : 0;
-            // A request counts as active only once it holds the bound: a
-            // reload waits for the active ones, which could otherwise be
-            // waiting for the bound that the reloading request holds.
-            ConcurrencyBound bound;
-            ScopeExitCall countEnd(CountRequestEnd);
-            CountRequestStart();
-            clock_t serveStart = gbDebugTime ? clock() : 0;
-            times.waiting += serveStart - waitStart;
-            if (gbMatchLibraryReloading) {
-                if (state) state->SendError(soap, 503);
-            } else {
-                goOn = ServeRequest(soap);
-            }
-            if (gbDebugTime) times.serving += clock() - serveStart;
-        }
+        bool goOn = ServeWithinBound(soap, state, times);
         if (state) {
             state->EnsureStatusLine(soap);
             if (!state->SendOutput(soap) || state->disconnectAsked) break;
@@ -1042,4 +1048,88 @@ extern "C" void* qz_process_request(void* argument) {
                 ms % 1000);
     }
     return nullptr;
+}
+
+soap_mode ConnectionOutputMode(soap_mode mode) {
+    // A buffered reply is kept whole and sent with its length: the runtime
+    // then writes it once instead of twice (once only to count its bytes).
+    // A reply that streams an attachment goes back to buffered output.
+    if ((mode & SOAP_IO) == SOAP_IO_FLUSH || (mode & SOAP_IO) == SOAP_IO_BUFFER)
+        mode = (mode & ~SOAP_IO) | SOAP_IO_STORE;
+    return mode;
+}
+
+LoopStep ServeLoopRequest(struct soap* soap, ConnectionState* state, soap_mode outputMode) {
+    soap->keep_alive = state->keepAliveLeft >= 0 ? state->keepAliveLeft : soap->max_keep_alive + 1;
+    if (soap->keep_alive > 0 && soap->max_keep_alive > 0) soap->keep_alive--;
+    soap->omode = outputMode;
+    state->NewRequest();
+    ConnectionAwaitsRequest(state->live, true);
+    LoopStep step;
+    if (!state->ReadRequest(soap)) {
+        // A refusal goes out, and lets the client take it, on a thread.
+        state->resumeSend = state->endAfterSend = true;
+        step = state->output.Empty() && !state->lingerOnClose ? LoopStep::kClose : LoopStep::kThread;
+    } else {
+        ServeTimes times;
+        bool goOn = ServeWithinBound(soap, state, times);
+        state->EnsureStatusLine(soap);
+        bool end = !goOn || state->disconnectAsked || !soap->keep_alive;
+        switch (state->SendNow(soap)) {
+            case ConnectionState::kFailed:
+                step = LoopStep::kClose;
+                break;
+            case ConnectionState::kPending:
+                state->resumeSend = true;
+                state->endAfterSend = end;
+                step = LoopStep::kThread;
+                break;
+            default:
+                step = end ? LoopStep::kClose : LoopStep::kKeep;
+                // A refusal's linger waits on a thread, not on the loop.
+                if (end && state->lingerOnClose) {
+                    state->endAfterSend = true;
+                    step = LoopStep::kThread;
+                }
+                break;
+        }
+    }
+    // The runtime ends its request data as the connection's next request
+    // begins; on a loop the next request may be another connection's.
+    state->keepAliveLeft = soap->keep_alive;
+    return step;
+}
+
+bool RequestWhole(const std::string& bytes) {
+    size_t length = RequestHeadLength(bytes.data(), bytes.size());
+    if (length == 0) return false;
+    RequestHead head;
+    // A head refused as it stands needs nothing more.
+    if (CheckRequestHead(bytes.data(), length, head) != 0) return true;
+    if (head.chunked) return false;
+    if (head.hasLength) return head.contentLength <= bytes.size() - length;
+    return !BodyRouteOf(bytes.c_str() + head.lineStart).toEnd;
+}
+
+bool ServeOnThread(struct soap* loopContext, ConnectionState* state) {
+    struct soap* copy = soap_copy(loopContext);
+    if (!copy) return false;
+    state->LendTo(copy);
+    copy->fget = qz_http_get;
+    pthread_attr_t attributes;
+    int rc = pthread_attr_init(&attributes);
+    if (rc == 0) {
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        rc = pthread_create(&thread, &attributes, qz_process_request, copy);
+        pthread_attr_destroy(&attributes);
+    }
+    if (rc == 0) return true;
+    LogServerError("pthread_create", rc);
+    copy->user = nullptr;
+    copy->socket = SOAP_INVALID_SOCKET;
+    soap_destroy(copy);
+    soap_end(copy);
+    soap_free(copy);
+    return false;
 }

@@ -801,20 +801,26 @@ ConnectionState* AttachConnectionState(struct soap* soap) {
     return state;
 }
 
-void SetTraceFiles(struct soap* soap) {
-    std::string directory, origin;
+ConnectionSettings CurrentConnectionSettings() {
+    ConnectionSettings settings;
     bool set;
     {
         QZScopedLock lock(gSettingsMutex, true);
-        directory = gSettings.sentRecvDir;
-        origin = gSettings.corsAllowOrigin;
+        settings.traceDirectory = gSettings.sentRecvDir;
+        settings.corsAllowOrigin = gSettings.corsAllowOrigin;
         set = gSettings.sentRecvDirSet;
     }
-    if (!set) directory = gsTraceDirectory;
+    if (!set) settings.traceDirectory = gsTraceDirectory;
+    return settings;
+}
+
+void SetTraceFiles(struct soap* soap) {
+    ConnectionSettings settings = CurrentConnectionSettings();
+    std::string& directory = settings.traceDirectory;
     auto* state = static_cast<ConnectionState*>(soap->user);
     if (!state) return;
-    state->corsAllowOrigin = origin;
-    soap->cors_allow = origin.empty() ? nullptr : state->corsAllowOrigin.c_str();
+    state->corsAllowOrigin = settings.corsAllowOrigin;
+    soap->cors_allow = state->corsAllowOrigin.empty() ? nullptr : state->corsAllowOrigin.c_str();
     state->previousSend = soap->fsend;
     state->previousRecv = soap->frecv;
     state->previousShutdown = soap->fshutdownsocket;
@@ -831,6 +837,63 @@ void SetTraceFiles(struct soap* soap) {
     state->sentPath = directory + "QZSoapSent.txt";
     state->receivedPath = directory + "QZSoapReceived.txt";
     state->tracing = true;
+}
+
+void ConnectionState::KeepPeer(const struct soap* soap) {
+    peer.address = soap->peer;
+    peer.length = soap->peerlen;
+    peer.ip = soap->ip;
+    memcpy(peer.ip6, soap->ip6, sizeof peer.ip6);
+    peer.port = soap->port;
+    snprintf(peer.host, sizeof peer.host, "%s", soap->host);
+}
+
+void ConnectionState::LendTo(struct soap* soap) {
+    soap->user = this;
+    soap->socket = rawSocket;
+    soap->peer = peer.address;
+    soap->peerlen = peer.length;
+    soap->ip = peer.ip;
+    memcpy(soap->ip6, peer.ip6, sizeof peer.ip6);
+    soap->port = peer.port;
+    snprintf(soap->host, sizeof soap->host, "%s", peer.host);
+    soap->cors_allow = corsAllowOrigin.empty() ? nullptr : corsAllowOrigin.c_str();
+}
+
+void ConnectionState::InheritHooks(const ConnectionState& from) {
+    previousSend = from.previousSend;
+    previousRecv = from.previousRecv;
+    previousShutdown = from.previousShutdown;
+    previousClose = from.previousClose;
+    previousDisconnect = from.previousDisconnect;
+}
+
+ConnectionState::SendResult ConnectionState::SendNow(struct soap* soap) {
+    if (sendFailed) return kFailed;
+    // A file part, or a TLS session, goes out on a thread of its own.
+    if (output.fd >= 0 || outputFile >= 0 || secure || soap->ssl)
+        return output.Empty() && outputFile < 0 ? kSent : kPending;
+    std::string& bytes = output.memory;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        ssize_t k = send(rawSocket, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (k > 0) {
+            at += static_cast<size_t>(k);
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        sendFailed = true;
+        soap->keep_alive = 0;
+        output.Clear();
+        return kFailed;
+    }
+    if (at == bytes.size()) {
+        output.Clear();
+        return kSent;
+    }
+    bytes.erase(0, at);
+    return kPending;
 }
 
 namespace {

@@ -122,6 +122,34 @@ struct ConnectionState {
     };
     // A body was cut short (ReadRequestBody): the request is refused.
     bool badBody = false;
+    // Requests the connection may still carry (the runtime's keep-alive
+    // count), kept while no context serves it (-1: a new connection).
+    int keepAliveLeft = -1;
+    // Served on an event loop until a thread took the connection over: the
+    // reply that waits in output goes first, then, unless endAfterSend, the
+    // connection's next requests.
+    bool resumeSend = false, endAfterSend = false;
+    // The peer as the accept found it, for the context that serves the
+    // connection's requests (an event loop's serves many connections).
+    struct Peer {
+        decltype(soap::peer) address{};
+        size_t length = 0;
+        unsigned int ip = 0;
+        unsigned int ip6[4] = {0, 0, 0, 0};
+        int port = 0;
+        char host[64] = "";
+    } peer;
+    void KeepPeer(const struct soap* soap);
+    // The context takes on this connection: its socket, peer, hooks' record
+    // and allowed origin.
+    void LendTo(struct soap* soap);
+    // The runtime's own callbacks, as SetTraceFiles found them on another
+    // context of the same master.
+    void InheritHooks(const ConnectionState& from);
+    // On an event loop: where the loop lists it, and when it ends if no
+    // request comes.
+    size_t loopSlot = 0;
+    std::chrono::steady_clock::time_point idleUntil{};
 
     ~ConnectionState();
 
@@ -164,6 +192,12 @@ struct ConnectionState {
     // kMinTransferRate bytes. False (and the connection ends) when the client
     // did not take it or the connection broke.
     bool SendOutput(struct soap* soap);
+    // Sends what waits in output as far as the socket takes it at once,
+    // without waiting: kSent when all has gone (or nothing waited), kPending
+    // when the rest waits in output (or a file follows), kFailed when the
+    // connection broke.
+    enum SendResult { kSent, kPending, kFailed };
+    SendResult SendNow(struct soap* soap);
     // Ends the connection: the runtime's own disconnect when it asked for it,
     // and, after a refusal, the linger that lets the refusal reach the client.
     void Close(struct soap* soap);
@@ -192,3 +226,36 @@ ConnectionState* AttachConnectionState(struct soap* soap);
 void UseNonBlockingSocket(struct soap* soap);
 // The header writer hook, installed once on each master context.
 void InstallHeaderWriter(struct soap* soap);
+
+// The settings a new connection takes: whether the data it sends and
+// receives is traced to files, and the allowed origin.
+struct ConnectionSettings {
+    std::string traceDirectory;  // empty: no trace files
+    std::string corsAllowOrigin;
+};
+ConnectionSettings CurrentConnectionSettings();
+
+// The output mode of a connection's replies from its context's: a buffered
+// reply is kept whole and sent with its length.
+soap_mode ConnectionOutputMode(soap_mode mode);
+
+// What became of a request that an event loop served (ServeLoopRequest).
+enum class LoopStep {
+    kKeep,    // answered and sent: the connection waits for its next request
+    kClose,   // answered (or nothing to answer): the connection ends
+    kThread,  // a thread takes the connection over (resumeSend: its reply waits)
+};
+// Serves the request that waits whole in the connection's input (following)
+// on the context of an event loop, to which the connection is lent
+// (ConnectionState::LendTo): its reply is sent as far as the socket takes it
+// at once, so that the loop never waits for a client.
+LoopStep ServeLoopRequest(struct soap* soap, ConnectionState* state, soap_mode outputMode);
+// Whether the bytes begin with a request that needs no more input to be
+// served: a whole head (or one that is refused as it stands) and, when it
+// declares a length, that many bytes of body. A body in chunks or one that
+// runs to the end of the input is never taken as whole.
+bool RequestWhole(const std::string& bytes);
+// A thread of its own takes over a connection of an event loop: a copy of
+// the loop's context serves it from where it is. False when no thread could
+// be started (the connection is then still the caller's).
+bool ServeOnThread(struct soap* loopContext, ConnectionState* state);

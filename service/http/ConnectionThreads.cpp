@@ -76,9 +76,14 @@ void ConnectionRequestBegins(LiveConnection* connection) {
 
 void ConnectionAwaitsRequest(LiveConnection* connection, bool haveBytes) {
     if (!connection) return;
-    std::lock_guard<std::mutex> lock(gMutex);
+    // No lock while the server runs: the stop sets gbStoppingSeen before it
+    // looks at the connections' idle flags, and both are sequentially
+    // consistent, so either the stop sees this connection idle and wakes it,
+    // or the connection sees the stop and wakes itself.
     connection->idle.store(!haveBytes);
-    if (gbStopping && !haveBytes) Wake(*connection);
+    if (haveBytes || !gbStoppingSeen.load()) return;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gbStopping) Wake(*connection);
 }
 
 bool ConnectionsStopping() {

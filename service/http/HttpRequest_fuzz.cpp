@@ -1,7 +1,8 @@
 // Feeds the input to the reading of a request's head as a connection reads
-// it (its end, its checks, a long request-target kept whole), to the scan of
-// a chunked body, and, split into header lines, URL texts and static paths,
-// to the header parser of a connection, the URL decoder and the static-path check.
+// it (its end, its checks, whether it has come whole, a long request-target
+// kept whole), to the scan of a chunked body, and, split into header lines,
+// URL texts and static paths, to the header parser of a connection, the URL
+// decoder and the static-path check.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -72,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = RequestHeadLength(bytes, size);
     RequestHead head;
     if (length) CheckRequestHead(bytes, length, head);
+    // Whether an event loop serves it as it stands.
+    if (RequestWhole(std::string(bytes, size)) && length == 0) abort();
     ConnectionState::ChunkScan chunks;
     std::string chunkData;
     size_t taken = chunks.Scan(bytes, size, &chunkData);

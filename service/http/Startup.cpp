@@ -3,6 +3,7 @@
 #include "service/http/Startup.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/crypto.h>
 #include <openssl/opensslv.h>
@@ -28,6 +29,7 @@
 #include "service/http/ConnectionState.h"
 #include "service/http/ConnectionThreads.h"
 #include "service/http/ErrorLog.h"
+#include "service/http/EventLoops.h"
 #include "service/http/HttpHandlers.h"
 #include "service/http/MatchSearch.h"
 #include "service/http/KeptHandles.h"
@@ -241,6 +243,22 @@ int AcceptLoop(struct soap* master, bool secure) {
             RefuseConnection(s, secure);
             continue;
         }
+        // A plain connection goes to an event loop, unless its data is traced.
+        if (!secure && EventLoopsRunning()) {
+            ConnectionSettings settings = CurrentConnectionSettings();
+            if (settings.traceDirectory.empty()) {
+                auto* state = new ConnectionState;
+                state->rawSocket = static_cast<int>(s);
+                state->live = live;
+                state->corsAllowOrigin = settings.corsAllowOrigin;
+                state->KeepPeer(master);
+                int flags = fcntl(s, F_GETFL);
+                if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(s, F_SETFL, flags | O_NONBLOCK);
+                if (AdoptConnection(state)) continue;
+                state->rawSocket = -1;
+                delete state;
+            }
+        }
         master->socket = s;
         struct soap* copy = soap_copy(master);
         master->socket = SOAP_INVALID_SOCKET;
@@ -453,8 +471,18 @@ int StartDaemon(int port, int tlsPort) {
         giPortSSL = tlsPort;
         for (void (*call)() : gHttpHandlers.portsSet) call();
         AutoloadArfs();
+        // The descriptor limit is raised, and the event loops that serve the
+        // plain port's kept-alive connections run, before the port listens:
+        // a client that can connect finds the server whole.
+        ConnectionBound();
+        if (port) {
+            int loops = EventLoopCount();
+            if (loops > 0 && !StartEventLoops(&gSoapContext, loops))
+                LogServerError("Cannot start the event loops: connections are served by threads", errno);
+        }
         if (port) result = BindPort(&gSoapContext, port);
         if (result == 0 && tlsPort) result = BindPort(&gSoapContextSsl, tlsPort);
+        if (result != 0) StopEventLoops(5);
     }
     if (result == 0) {
         if (!gbSilent && (!gbDaemon || gbDebug)) PrintStartLine(port, tlsPort);
@@ -486,6 +514,7 @@ int StartDaemon(int port, int tlsPort) {
             std::string message = std::to_string(left) + " connection(s) still running at shutdown";
             LogServerError(message.c_str(), 0);
         }
+        StopEventLoops(5);
         for (void (*call)() : gHttpHandlers.shutdown) call();
         if (bDebug2) fprintf(stderr, "%s: unloading ARFs\n", gsProgramName);
         for (int i = 0; i < giAutoloadedArfCount; ++i)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,6 +279,37 @@ TEST_F(SelvaneHttpTest, PipelinedRequestsAreAnsweredInOrder) {
     EXPECT_TRUE(last.closed);
     EXPECT_TRUE(closed.ClosedByServer());
     EXPECT_TRUE(closed.pending.empty());
+}
+
+// Many kept-alive connections at once, each with requests of its own sent
+// together: every reply reaches the connection of its request, in order,
+// whichever thread serves the connections, while one connection that stalls
+// inside a head holds up none of the others.
+TEST_F(SelvaneHttpTest, RepliesOfManyConnectionsReachTheirOwnClients) {
+    auto name = [](int connection, int request) {
+        return "c" + std::to_string(connection) + "r" + std::to_string(request);
+    };
+    auto get = [&](int connection, int request) {
+        return "GET /rest/stan/standardise?input=x&grammar=" + name(connection, request) +
+               " HTTP/1.1\r\nHost: x\r\n\r\n";
+    };
+    HttpClient stalled(server.port);
+    ASSERT_TRUE(stalled.Send("GET /index.html HTTP/1.1\r\nHo"));
+    std::vector<std::unique_ptr<HttpClient>> clients;
+    for (int c = 0; c < 40; ++c) clients.push_back(std::make_unique<HttpClient>(server.port));
+    for (int round = 0; round < 2; ++round) {
+        for (int c = 0; c < 40; ++c) ASSERT_TRUE(clients[c]->Send(get(c, 2 * round) + get(c, 2 * round + 1)));
+        for (int c = 0; c < 40; ++c)
+            for (int r = 2 * round; r < 2 * round + 2; ++r) {
+                HttpReply reply = clients[c]->ReadReply(20);
+                ASSERT_EQ(reply.status, 200) << c << " " << r;
+                // The grammar that could not be opened is the request's own.
+                EXPECT_NE(reply.body.find(name(c, r) + ".grm"), std::string::npos)
+                    << c << " " << r << " " << reply.body.substr(0, 200);
+            }
+    }
+    ASSERT_TRUE(stalled.Send("st: x\r\n\r\n"));
+    EXPECT_EQ(stalled.ReadReply(20).body, "<html>home</html>");
 }
 
 // A body compressed as the header names it: gzip, or zlib's format for "deflate".

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "common/text/CharSets.h"
 #include "standardiser/engine/GrammarLoader.h"
@@ -85,6 +86,13 @@ std::wstring CStan::InputText(int start, int length) const {
   // Statements may have changed the input since the token was recorded.
   if (start < 0 || length <= 0 || static_cast<size_t>(start) >= sInput.size()) return std::wstring();
   return sInput.substr(static_cast<size_t>(start), static_cast<size_t>(length));
+}
+
+void CStan::AssignInputText(std::wstring& target, int start, int length) const {
+  if (start < 0 || length <= 0 || static_cast<size_t>(start) >= sInput.size())
+    target.clear();
+  else
+    target.assign(sInput, static_cast<size_t>(start), static_cast<size_t>(length));
 }
 
 int CStan::append(int definition, int start, int length) {
@@ -276,20 +284,25 @@ int CStan::OutputTokensFound(TokenFound& token) {
     }
     L->bUsed = true;
     const TokenDef& E = g.vTokenDefs[L->iDefinition];
-    std::wstring text = InputText(L->iStart, L->iLength);
+    // The token's text goes straight from the input into its targets.
     if (E.IsTableType()) {
       const WordAbbr* entry = L->pEntry;
       if (t[2]) *t[2] = entry ? entry->Word() : L"";
-      if (t[1]) *t[1] = text;
-      *t[0] = entry ? entry->Abbr() : text.c_str();
+      if (t[1]) AssignInputText(*t[1], L->iStart, L->iLength);
+      if (entry) {
+        *t[0] = entry->Abbr();
+      } else {
+        // The text as a C string: up to a NUL that it may hold.
+        AssignInputText(*t[0], L->iStart, L->iLength);
+        t[0]->resize(std::wcslen(t[0]->c_str()));
+      }
     } else {
       if (E.iKind == TokenDef::kComposed) {
         int rc = OutputTokensFound(*L);
         if (rc) return rc;
-        text = InputText(L->iStart, L->iLength);
       }
-      if (E.iKind == TokenDef::kOrdinal && text.size() > 1) text.resize(text.size() - 2);
-      *t[0] = text;
+      AssignInputText(*t[0], L->iStart, L->iLength);
+      if (E.iKind == TokenDef::kOrdinal && t[0]->size() > 1) t[0]->resize(t[0]->size() - 2);
     }
     for (int k = 0; k < 3; ++k)
       if (t[k] && limit[k] > 0 && t[k]->size() > static_cast<size_t>(limit[k])) t[k]->resize(limit[k]);

@@ -168,6 +168,24 @@ class alignas(64) CStan {
   // Scratch storage of the LOOKUP statement's normalised text.
   std::wstring sLookupKey;
 
+  // The commonest statements without parameters, decoded for this instance
+  // the first time each one runs: their operands as the instance's own
+  // storage, so that later runs go straight to it (StanExecute.cpp). One
+  // entry per statement of the grammar.
+  struct DecodedStatement {
+    uint8_t iForm = 0;  // 0: not decoded yet; 1: not decoded (the usual way); others: the form
+    int iType = 0;      // the statement's own type (comparisons)
+    int iJump = 0;      // what a jump taken adds to the statement's index
+    int iMaxLength = 0; // the declared size of a text target
+    int* pNumber = nullptr;             // a number target
+    std::wstring* pText = nullptr;      // a text target
+    const std::wstring* aTexts[3] = {};  // text sources
+    const int* aNumbers[2] = {};        // number sources: a variable, or null for aValues
+    int aValues[2] = {};                // number sources given as numbers
+    const std::vector<std::wstring>* pVector = nullptr;
+  };
+  std::vector<DecodedStatement> vDecoded;
+
   // Sets the error detail (at most 255 characters).
   void SetErrorText(const char* text);
 
@@ -176,6 +194,8 @@ class alignas(64) CStan {
   void Build(const FullGrammar& grammar, int depth);
   void PrintTokenListing() const;
   std::wstring InputText(int start, int length) const;
+  // The same into a string of the caller's (which is never the input).
+  void AssignInputText(std::wstring& target, int start, int length) const;
   int iSubroutineDepth = 0;
 
   // What the scan keeps: look-up tables of the definitions' character sets,
@@ -192,7 +212,10 @@ class alignas(64) CStan {
   CharTest DelimiterTest(const TokenDef& def) const;
   CharTest SetTest(const TokenDef& def) const;
   const InputProfile& Profile(const CharLookup* set, bool wordsOfSet) const;
+  const InputProfile& MakeProfile(const CharLookup* set, bool wordsOfSet) const;
   const std::wstring& NormalisedInput(const Table& table) const;
+  // Whether the input of the pass holds a NUL character.
+  bool InputHoldsNul() const;
   // Whether the records of a definition run by start position.
   bool RecordsInStartOrder(int definition) const;
   // Per position of the input, bits of the character classes of the run
@@ -213,9 +236,11 @@ extern "C" int CompareOrder(const void* a, const void* b);
 // The entry of the table that the (normalised) text matches under the rule,
 // exactly or as the best tolerant match; null when none. keepExtending tells
 // a multi-word scan whether a longer text could still match; wordCount is the
-// number of words of the text for the Jaro prefix score.
+// number of words of the text for the Jaro prefix score. plain searches the
+// tree alone, without the table's hashed word index (the reference the index
+// must always agree with).
 const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
-                            bool& keepExtending, int wordCount);
+                            bool& keepExtending, int wordCount, bool plain = false);
 const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
                                   bool& keepExtending, int wordCount);
 float compareWords(const wchar_t* text, const wchar_t* candidate, float& partial, int wordCount);

@@ -53,13 +53,27 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   const int n = static_cast<int>(def.vSubTokens.size() < static_cast<size_t>(kMaxSubTokens) ? def.vSubTokens.size()
                                                                                               : kMaxSubTokens);
   if (n == 0) return 0;
+  const SubToken* const subs = def.vSubTokens.data();
+  const int* const firstFound = vFirstFound.data();
+  const int* const lastFound = vLastFound.data();
+  TokenFound* const tokens = aTokensFound.get();
+
+  // Candidate ranges: the records of the definitions each sub-token names.
   // A sub-token that must be present and has no candidate leaves nothing to
-  // compose.
+  // compose. The records of each definition that a sub-token names form a
+  // segment of its range; bySegments tells whether the segments are the
+  // range, in order.
+  std::array<int, kMaxSubTokens> lo, hi, cursor;
+  std::array<bool, kMaxSubTokens> absentTaken, bySegments;
   for (int k = 0; k < n; ++k) {
-    const SubToken& st = def.vSubTokens[k];
-    if (!st.bOptional && (st.iFirst < 0 || st.iLast < st.iFirst || st.iLast >= index ||
-                          vLastFound[st.iLast] < vFirstFound[st.iFirst]))
-      return 0;
+    const SubToken& st = subs[k];
+    const bool named = st.iFirst >= 0 && st.iLast >= st.iFirst && st.iLast < index;
+    lo[k] = named ? firstFound[st.iFirst] : 0;
+    hi[k] = named ? lastFound[st.iLast] : -1;
+    if (!st.bOptional && hi[k] < lo[k]) return 0;
+    bool ok = hi[k] >= lo[k];
+    for (int d = st.iFirst; ok && d < st.iLast; ++d) ok = lastFound[d] + 1 == firstFound[d + 1];
+    bySegments[k] = ok;
   }
   const int len = static_cast<int>(sInput.size());
 
@@ -88,6 +102,23 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   }
 
   const bool anyOrder = def.bAnyOrder;
+  if (n == 1 && !anyOrder && delims) {
+    // One sub-token: each candidate that qualifies, in record order, makes a
+    // token of its own when it reaches past the last non-delimiter that
+    // NothingAfter asks for (an absent one never makes a token).
+    const int bound = delims->FirstNonDelim();
+    for (int r = lo[0]; r <= hi[0]; ++r) {
+      TokenFound* c = &tokens[r];
+      if (def.bNothingBefore && c->iStart > bound) continue;
+      if (c->iStart + c->iLength <= last) continue;
+      tokens[iTokenCount].apSubTokens[0] = c;
+      int rc = append(index, c->iStart, c->iLength);
+      if (rc) return rc;
+      if (stopAtFirst) return 0;
+      if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
+    }
+    return 0;
+  }
   std::wstring work;
   bool digits = false;
   if (anyOrder) {
@@ -108,25 +139,9 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     return true;
   };
 
-  // Candidate ranges: the records of the definitions each sub-token names.
-  // (The arrays are set for a sub-token before they are read for it.)
-  std::array<int, kMaxSubTokens> lo, hi, cursor;
-  std::array<bool, kMaxSubTokens> absentTaken;
-  for (int k = 0; k < n; ++k) {
-    const SubToken& st = def.vSubTokens[k];
-    if (st.iFirst < 0 || st.iLast < st.iFirst || st.iLast >= index) {
-      lo[k] = 0;
-      hi[k] = -1;
-    } else {
-      lo[k] = vFirstFound[st.iFirst];
-      hi[k] = vLastFound[st.iLast];
-    }
-  }
-
   // Candidates by start position (not for AnyOrder, whose candidates may lie
-  // anywhere). The records of each definition that a sub-token names form a
-  // segment of its range; in a segment whose records run by start position,
-  // the candidates that may follow the gap are one stretch, found by binary
+  // anywhere): in a segment whose records run by start position, the
+  // candidates that may follow the gap are one stretch, found by binary
   // search. Other segments are walked record by record, as the plain scan does.
   const bool indexed = delims && !anyOrder;
   struct Walk {
@@ -137,27 +152,22 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     bool test; // every record must be tested
   };
   std::array<Walk, kMaxSubTokens> walk;
-  // The segments of each range must be the range, in order, for the walk to
-  // see the records the plain scan sees.
-  std::array<bool, kMaxSubTokens> bySegments;
-  for (int k = 0; indexed && k < n; ++k) {
-    const SubToken& st = def.vSubTokens[k];
-    bool ok = hi[k] >= lo[k];
-    for (int d = st.iFirst; ok && d < st.iLast; ++d) ok = vLastFound[d] + 1 == vFirstFound[d + 1];
-    bySegments[k] = ok;
-  }
   ScanCache& cache = *pScanCache;
+  const unsigned generation = cache.iGeneration;
+  unsigned* const orderGeneration = cache.vOrderGeneration.data();
+  char* const inOrder = cache.vInStartOrder.data();
   auto inStartOrder = [&](int d) {
-    if (cache.vOrderGeneration[d] != cache.iGeneration) {
-      cache.vOrderGeneration[d] = cache.iGeneration;
-      cache.vInStartOrder[d] = RecordsInStartOrder(d);
+    if (orderGeneration[d] != generation) {
+      orderGeneration[d] = generation;
+      inOrder[d] = RecordsInStartOrder(d);
     }
-    return cache.vInStartOrder[d] != 0;
+    return inOrder[d] != 0;
   };
+  const int* const nextNonDelim = delims ? delims->vNextNonDelim.data() : nullptr;
   auto openSegment = [&](int k, int d, int gap, bool delimitersOnly) {
     Walk& w = walk[k];
     w.def = d;
-    int a = vFirstFound[d], b = vLastFound[d] + 1;
+    int a = firstFound[d], b = lastFound[d] + 1;
     w.test = !inStartOrder(d);
     if (!w.test) {
       // Starts from the gap; with delimiters only between, up to the first
@@ -167,17 +177,17 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
         int y = b;
         while (x < y) {
           int m = x + (y - x) / 2;
-          if (aTokensFound[m].iStart < bound)
+          if (tokens[m].iStart < bound)
             x = m + 1;
           else
             y = m;
         }
         return x;
       };
-      if (a < b && aTokensFound[a].iStart < gap) a = firstFrom(a, gap);
+      if (a < b && tokens[a].iStart < gap) a = firstFrom(a, gap);
       if (delimitersOnly && a < b) {
-        int lastStart = gap <= len ? delims->vNextNonDelim[gap] : -1;
-        if (aTokensFound[b - 1].iStart > lastStart) b = firstFrom(a, lastStart + 1);
+        int lastStart = gap <= len ? nextNonDelim[gap] : -1;
+        if (tokens[b - 1].iStart > lastStart) b = firstFrom(a, lastStart + 1);
       }
     }
     w.r = a;
@@ -187,7 +197,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     Walk& w = walk[k];
     for (;;) {
       while (w.r < w.end) {
-        TokenFound* c = &aTokensFound[w.r++];
+        TokenFound* c = &tokens[w.r++];
         if (!w.test || (c->iStart >= gap && (!delimitersOnly || nonDelimFree(gap, c->iStart)))) return c;
       }
       if (w.def >= w.last) return nullptr;
@@ -195,14 +205,52 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     }
   };
   auto startWalk = [&](int k) {
-    const SubToken& st = def.vSubTokens[k];
+    const SubToken& st = subs[k];
     if (bySegments[k])
       walk[k] = Walk{st.iFirst - 1, st.iLast, 0, 0, false};
     else  // the whole range as one segment, every record tested
       walk[k] = Walk{0, 0, lo[k], hi[k] + 1, true};
   };
 
-  TokenFound* rec = &aTokensFound[iTokenCount];
+  TokenFound* rec = &tokens[iTokenCount];
+  bool chain = indexed;
+  for (int k = 0; chain && k < n; ++k) chain = !subs[k].bOptional;
+  if (chain) {
+    // Every sub-token must be present, each after the one before it: a
+    // choice is a chain of candidates, searched depth first as below.
+    std::array<int, kMaxSubTokens> gaps;
+    int k = 0;
+    gaps[0] = 0;
+    startWalk(0);
+    for (;;) {
+      const bool delimitersOnly = k == 0 ? def.bNothingBefore : !def.bJunkAllowed;
+      TokenFound* c = nextCandidate(k, gaps[k], delimitersOnly);
+      if (!c) {
+        if (k == 0) return 0;
+        --k;
+        continue;
+      }
+      rec->apSubTokens[k] = c;
+      const int e = c->iStart + c->iLength;
+      if (k < n - 1) {
+        ++k;
+        gaps[k] = e;
+        startWalk(k);
+        continue;
+      }
+      if (e > last) {
+        const int s = rec->apSubTokens[0]->iStart;
+        int rc = append(index, s, e - s);
+        if (rc) return rc;
+        if (stopAtFirst) return 0;
+        if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
+        TokenFound* next = &tokens[iTokenCount];
+        for (int i = 0; i < n; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
+        rec = next;
+      }
+    }
+  }
+
   auto present = [&](int k) { return rec->apSubTokens[k] && rec->apSubTokens[k] != kPending; };
   auto endOf = [&](int k) { return rec->apSubTokens[k]->iStart + rec->apSubTokens[k]->iLength; };
   // gapAt[k]: the end of the nearest present sub-token before k, 0 when
@@ -231,14 +279,14 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   for (;;) {
     // Step 5: the next candidate of sub-token k that qualifies.
     const int gap = gapAt[k];
-    const SubToken& st = def.vSubTokens[k];
+    const SubToken& st = subs[k];
     TokenFound* chosen = nullptr;
     const bool delimitersOnly = (k > j && !def.bJunkAllowed) || (k == j && def.bNothingBefore);
     if (indexed) {
       chosen = nextCandidate(k, gap, delimitersOnly);
     } else {
       while (cursor[k] <= hi[k]) {
-        TokenFound* c = &aTokensFound[cursor[k]++];
+        TokenFound* c = &tokens[cursor[k]++];
         bool ok;
         if (anyOrder) {
           ok = isFree(c) && (!digits || CheckPartialOrder(def, *rec, k, c->iStart));
@@ -264,7 +312,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       exhaust(k);
       if (k == j) ++j;
       while (k + 1 < n) {
-        const SubToken& next = def.vSubTokens[k + 1];
+        const SubToken& next = subs[k + 1];
         if (next.iFirst != st.iFirst || next.iLast != st.iLast || !next.bOptional ||
             (anyOrder && next.cOrder != st.cOrder))
           break;
@@ -323,7 +371,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       if (rc) return rc;
       if (stopAtFirst) return 0;
       if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
-      TokenFound* next = &aTokensFound[iTokenCount];
+      TokenFound* next = &tokens[iTokenCount];
       for (int i = 0; i < n; ++i) next->apSubTokens[i] = rec->apSubTokens[i];
       rec = next;
     }

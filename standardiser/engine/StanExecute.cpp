@@ -114,6 +114,10 @@ class StanRun {
   int CallSubroutine(const Command& c, int& index, int subroutine);
   // The shortcuts of the commonest statements.
   bool Shortcut(const Command& c, int& index, int& rc);
+  // The decoded form of a statement, and its run (false, with nothing
+  // changed, when it must take the shortcut or the general way after all).
+  void Decode(const Command& c, CStan::DecodedStatement& d) const;
+  bool RunDecoded(const CStan::DecodedStatement& d, int& index) const;
   const Operand* Argument(const Operand& op) const;
   bool Number(const Operand& op, int& n) const;
   const std::wstring* Text(const Operand& op) const;
@@ -406,10 +410,20 @@ int StanRun::Run(int first) {
   Operand ops[4];
   Target t;
   Value v[4];
+  // One decoded slot a statement, sized once for the instance's grammar; a
+  // nested run finds it sized and leaves it in place.
+  CStan::DecodedStatement* decoded = nullptr;
+  if (shortcuts) {
+    if (s.vDecoded.size() != static_cast<size_t>(count)) s.vDecoded.resize(static_cast<size_t>(count));
+    decoded = s.vDecoded.data();
+  }
   for (;;) {
     if (index < 0 || index >= count) return ERR_SYS_DONTKNOW_COMMAND;
     const Command& c = g.vCommands[index];
     if (shortcuts) {
+      CStan::DecodedStatement& d = decoded[index];
+      if (d.iForm == 0) Decode(c, d);
+      if (d.iForm > 1 && RunDecoded(d, index)) continue;
       int rc = 0;
       if (Shortcut(c, index, rc)) {
         if (rc) return rc;
@@ -529,7 +543,7 @@ int StanRun::Run(int first) {
 
 // True when the statement at index was run here (rc then holds its result
 // and index the next statement); false, with nothing changed, otherwise.
-bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
+[[gnu::always_inline]] inline bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
   const Operand* o[4];
   for (int i = 0; i < 4; ++i)
     if (!(o[i] = Argument(c.aOperands[i]))) return false;
@@ -677,6 +691,193 @@ bool StanRun::Shortcut(const Command& c, int& index, int& rc) {
       rc = CallSubroutine(c, index, o[1]->iValue);
       ++index;
       return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Decoded statements ------------------------------------------------------
+//
+// A statement whose operands are all of the shortcuts' kinds and none a
+// parameter is decoded once for the instance; its decoded form then does what
+// the shortcut does. The storage it points to is the instance's, which keeps
+// its place for the instance's life.
+
+namespace {
+
+enum DecodedForm : uint8_t {
+  kNotDecoded = 1,
+  kAssign,
+  kAdd,
+  kSubtract,
+  kCompareNumbers,  // IF_EQUAL, IF_LESS, IF_NOT_EQUAL, IF_NOT_LESS
+  kCompareTexts,    // IF_SAME, IF_NOT_SAME, IF_BEFORE, IF_NOT_BEFORE
+  kJumpAlways,
+  kCopy,
+  kConcat,
+  kConcat3,
+  kVectorElement,
+  kLength,
+};
+
+}  // namespace
+
+void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
+  d = CStan::DecodedStatement();
+  d.iForm = kNotDecoded;
+  const Operand* o = c.aOperands;
+  for (int i = 0; i < 4; ++i)
+    if (Operand::IsReference(o[i].iType)) return;
+  auto none = [&](int i) { return o[i].iType == Operand::NONE; };
+  // A number source as a variable's storage or as the number itself.
+  auto number = [&](const Operand& op, int k) {
+    if (op.iType == Operand::NUMBER) {
+      d.aValues[k] = op.iValue;
+      return true;
+    }
+    if (op.iType == Operand::NUMERICVAR && InRange(op.iValue, s.vNumericVariables.size())) {
+      d.aNumbers[k] = &s.vNumericVariables[op.iValue];
+      return true;
+    }
+    return false;
+  };
+  auto text = [&](const Operand& op, int k) { return (d.aTexts[k] = Text(op)) != nullptr; };
+  int maxLength = 0;
+  uint8_t form = kNotDecoded;
+  switch (c.iType) {
+    case IF_EQUAL:
+    case IF_LESS:
+    case IF_NOT_EQUAL:
+    case IF_NOT_LESS:
+      if (o[0].iType == Operand::JUMP && number(o[1], 0) && number(o[2], 1) && none(3)) form = kCompareNumbers;
+      break;
+    case IF_SAME:
+    case IF_NOT_SAME:
+    case IF_BEFORE:
+    case IF_NOT_BEFORE:
+      if (o[0].iType == Operand::JUMP && text(o[1], 0) && text(o[2], 1) && none(3)) form = kCompareTexts;
+      break;
+    case SKIPELSE:
+    case END_LOOP:
+    case BREAK:
+    case CONTINUE:
+      if (o[0].iType == Operand::JUMP && none(1) && none(2) && none(3)) form = kJumpAlways;
+      break;
+    case ASSIGN:
+      if ((d.pNumber = NumberTarget(o[0])) && number(o[1], 0) && none(2) && none(3)) form = kAssign;
+      break;
+    case ADD:
+    case SUBTRACT:
+      if ((d.pNumber = NumberTarget(o[0])) && number(o[1], 0) && number(o[2], 1) && none(3))
+        form = c.iType == ADD ? kAdd : kSubtract;
+      break;
+    case STRING_LENGTH:
+      if ((d.pNumber = NumberTarget(o[0])) && text(o[1], 0) && none(2) && none(3)) form = kLength;
+      break;
+    case COPY:
+      if ((d.pText = TextTarget(o[0], maxLength)) && text(o[1], 0) && none(2) && none(3)) form = kCopy;
+      break;
+    case CONCAT:
+      if ((d.pText = TextTarget(o[0], maxLength)) && text(o[1], 0) && text(o[2], 1) && none(3)) form = kConcat;
+      break;
+    case CONCAT3:
+      if ((d.pText = TextTarget(o[0], maxLength)) && text(o[1], 0) && text(o[2], 1) && text(o[3], 2)) form = kConcat3;
+      break;
+    case GET_VECTOR_ELEM:
+      if ((d.pText = TextTarget(o[0], maxLength)) && o[1].iType == Operand::VECTOR &&
+          InRange(o[1].iValue, s.vVectorVariables.size()) && number(o[2], 0) && none(3)) {
+        d.pVector = &s.vVectorVariables[o[1].iValue];
+        form = kVectorElement;
+      }
+      break;
+    default:
+      break;
+  }
+  if (form == kNotDecoded) {
+    d = CStan::DecodedStatement();
+    d.iForm = kNotDecoded;
+    return;
+  }
+  d.iForm = form;
+  d.iMaxLength = maxLength;
+  d.iType = c.iType;
+  if (o[0].iType == Operand::JUMP) d.iJump = o[0].iValue;
+}
+
+[[gnu::always_inline]] inline bool StanRun::RunDecoded(const CStan::DecodedStatement& d, int& index) const {
+  auto num = [&](int k) { return d.aNumbers[k] ? *d.aNumbers[k] : d.aValues[k]; };
+  auto jump = [&](bool take) {
+    if (take) index += d.iJump;
+    ++index;
+    return true;
+  };
+  auto done = [&](std::wstring* out) {
+    if (d.iMaxLength > 0 && out->size() > static_cast<size_t>(d.iMaxLength))
+      out->resize(static_cast<size_t>(d.iMaxLength));
+    ++index;
+    return true;
+  };
+  switch (d.iForm) {
+    case kCompareNumbers: {
+      const int n1 = num(0), n2 = num(1);
+      const int type = d.iType;
+      bool holds = type == IF_EQUAL ? n1 == n2 : type == IF_LESS ? n1 < n2 : type == IF_NOT_EQUAL ? n1 != n2 : n1 >= n2;
+      return jump(!holds);
+    }
+    case kCompareTexts: {
+      const int type = d.iType;
+      const std::wstring& a = *d.aTexts[0];
+      const std::wstring& b = *d.aTexts[1];
+      bool holds = type == IF_SAME || type == IF_NOT_SAME ? a == b : a < b;
+      return jump(type == IF_SAME || type == IF_BEFORE ? !holds : holds);
+    }
+    case kJumpAlways: return jump(true);
+    case kAssign:
+      *d.pNumber = num(0);
+      ++index;
+      return true;
+    case kAdd:
+      *d.pNumber = Wrap(static_cast<int64_t>(num(0)) + num(1));
+      ++index;
+      return true;
+    case kSubtract: {
+      const int64_t result = static_cast<int64_t>(num(0)) - num(1);
+      // A difference past the int range may be a FOR loop's set-up.
+      if (result != Wrap(result)) return false;
+      *d.pNumber = Wrap(result);
+      ++index;
+      return true;
+    }
+    case kLength:
+      *d.pNumber = static_cast<int>(d.aTexts[0]->size());
+      ++index;
+      return true;
+    case kCopy:
+      d.pText->assign(*d.aTexts[0]);
+      return done(d.pText);
+    case kConcat:
+    case kConcat3: {
+      std::wstring* out = d.pText;
+      const std::wstring* a = d.aTexts[0];
+      const std::wstring* b = d.aTexts[1];
+      const std::wstring* c = d.iForm == kConcat3 ? d.aTexts[2] : nullptr;
+      if (b == out || c == out) {
+        *out = c ? *a + *b + *c : *a + *b;
+      } else {
+        if (a != out) out->assign(*a);
+        out->append(*b);
+        if (c) out->append(*c);
+      }
+      return done(out);
+    }
+    case kVectorElement: {
+      const int n2 = num(0);
+      if (n2 >= 1 && static_cast<size_t>(n2) <= d.pVector->size())
+        d.pText->assign((*d.pVector)[static_cast<size_t>(n2) - 1]);
+      else
+        d.pText->clear();
+      return done(d.pText);
     }
     default:
       return false;
@@ -979,7 +1180,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case STRIP: return setText(Strip(t1, t2));
     case REPLACE:
       // A text without a character of the set stays as it is.
-      if (t1.find_first_of(t2) == std::wstring::npos) return copyText(t1);
+      if (!HoldsAnyOf(t1, t2)) return copyText(t1);
       return setText(ReplaceSet(t1, t2, t3));
     case STRING_REMOVE: return setText(RemoveOccurrences(t1, t2, n3));
     case STRING_DELETE: return setText(DeleteChars(t1, n2, n3));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cwchar>
 #include <new>
 
@@ -18,6 +19,25 @@ namespace stanfn {
 namespace {
 
 bool InSet(wchar_t c, const std::wstring& set) { return set.find(c) != std::wstring::npos; }
+
+// Membership of the characters of a set, tested many times for one text: a
+// bit table of the characters below 256, the set itself for the others.
+class SetOf {
+ public:
+  explicit SetOf(const std::wstring& set) : sSet(set) {
+    for (wchar_t c : set)
+      if (static_cast<uint32_t>(c) < 256) aLow[static_cast<uint32_t>(c) >> 6] |= uint64_t{1} << (c & 63);
+  }
+  bool operator()(wchar_t c) const {
+    const auto u = static_cast<uint32_t>(c);
+    if (u < 256) return (aLow[u >> 6] >> (u & 63)) & 1;
+    return InSet(c, sSet);
+  }
+
+ private:
+  const std::wstring& sSet;
+  uint64_t aLow[4] = {};
+};
 
 bool IsRomanLetter(wchar_t c) {
   switch (c) {
@@ -219,26 +239,40 @@ std::wstring TrimRight(const std::wstring& text, const std::wstring& set) {
 }
 
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set) {
+  const SetOf in(set);
   std::wstring out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(i > 0 && InSet(text[i], set) && InSet(text[i - 1], set))) out += text[i];
+  bool previous = false;  // whether the character before is in the set
+  for (wchar_t c : text) {
+    const bool now = in(c);
+    if (!(now && previous)) out += c;
+    previous = now;
+  }
   return out;
 }
 
 std::wstring Strip(const std::wstring& text, const std::wstring& set) {
+  const SetOf in(set);
   std::wstring out;
   out.reserve(text.size());
   for (wchar_t c : text)
-    if (!InSet(c, set)) out += c;
+    if (!in(c)) out += c;
   return out;
 }
 
+bool HoldsAnyOf(const std::wstring& text, const std::wstring& set) {
+  const SetOf in(set);
+  for (wchar_t c : text)
+    if (in(c)) return true;
+  return false;
+}
+
 std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with) {
+  const SetOf in(set);
   std::wstring out;
   out.reserve(text.size());
   for (wchar_t c : text) {
-    if (InSet(c, set))
+    if (in(c))
       out += with;
     else
       out += c;

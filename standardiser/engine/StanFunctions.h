@@ -30,6 +30,8 @@ std::wstring TrimLeft(const std::wstring& text, const std::wstring& set);
 std::wstring TrimRight(const std::wstring& text, const std::wstring& set);
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set);
 std::wstring Strip(const std::wstring& text, const std::wstring& set);
+// Whether the text holds a character of the set.
+bool HoldsAnyOf(const std::wstring& text, const std::wstring& set);
 std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with);
 std::wstring RemoveOccurrences(const std::wstring& text, const std::wstring& what, int count);
 std::wstring DeleteChars(const std::wstring& text, int position, int count);

@@ -274,6 +274,17 @@ const uint8_t* CStan::CharacterClasses(int which) const {
     bool (*test)(wchar_t) = which == kClassLetter ? IsLetter : which == kClassDigit ? IsDigitLocale : IsAlnumLocale;
     for (size_t i = 0; i < sInput.size(); ++i)
       if (test(sInput[i])) c.vClasses[i] |= static_cast<uint8_t>(which);
+    // The runs of the class, in order.
+    std::vector<ScanWord>& runs = c.aClassRuns[which == kClassLetter ? 0 : which == kClassDigit ? 1 : 2];
+    runs.clear();
+    const int len = static_cast<int>(sInput.size());
+    for (int i = 0; i < len;) {
+      while (i < len && !(c.vClasses[i] & which)) ++i;
+      if (i >= len) break;
+      int start = i;
+      while (i < len && (c.vClasses[i] & which)) ++i;
+      runs.push_back(ScanWord{start, i});
+    }
   }
   return c.vClasses.data();
 }
@@ -291,10 +302,33 @@ int CStan::ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int m
               : isClass == IsDigitLocale  ? kClassDigit
               : isClass == IsAlnumLocale  ? kClassAlnum
                                           : 0;
-  if (which) {
-    const uint8_t* classes = CharacterClasses(which);
-    return ScanRuns(*this, def, index, DelimiterTest(def), [classes, which](int p) { return (classes[p] & which) != 0; },
-                    accept);
+  const DefLookups* l = which ? Lookups(def) : nullptr;
+  if (l) {
+    CharacterClasses(which);
+    const std::vector<ScanWord>& runs = pScanCache->aClassRuns[which == kClassLetter ? 0 : which == kClassDigit ? 1 : 2];
+    // The runs of the class are known: the scan goes from run to run, and the
+    // anchoring qualifiers look at what lies between them through the
+    // delimiter positions of the pass.
+    const CharLookup* d = l->pDelimiters;
+    auto delim = [d](wchar_t ch) { return d && d->Contains(ch); };
+    const bool anchored = def.bScanFromEnd ? def.bNothingAfter : def.bNothingBefore;
+    const InputProfile* delims = anchored ? &Profile(d, false) : nullptr;
+    const int len = static_cast<int>(sInput.size());
+    const int m = static_cast<int>(runs.size());
+    int edge = def.bScanFromEnd ? len : 0;  // the end of the run before (from the end: the start of the run after)
+    for (int i = 0; i < m; ++i) {
+      const ScanWord& run = runs[def.bScanFromEnd ? m - 1 - i : i];
+      const int s = run.iStart, e = run.iEnd;
+      if (anchored && !(def.bScanFromEnd ? delims->NonDelimFree(e, edge) : delims->NonDelimFree(edge, s))) return 0;
+      bool reject = (def.bDelimAfter && e < len && !delim(sInput[e])) || (def.bDelimBefore && s > 0 && !delim(sInput[s - 1]));
+      if (!reject && accept(sInput.c_str() + s, e - s)) {
+        int rc = append(index, s, e - s);
+        if (rc) return rc;
+      }
+      if (anchored && !delims->NonDelimFree(s, e)) return 0;
+      edge = def.bScanFromEnd ? s : e;
+    }
+    return 0;
   }
   return ScanRuns(*this, def, index, DelimiterTest(def), [&](int p) { return isClass(sInput[p]); }, accept);
 }

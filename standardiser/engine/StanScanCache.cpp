@@ -6,7 +6,7 @@
 
 #include "standardiser/engine/Stan.h"
 
-CharLookup::CharLookup(const wchar_t* set) {
+CharLookup::CharLookup(const wchar_t* set, int id) : iId(id) {
   for (const wchar_t* p = set; p && *p; ++p) {
     auto u = static_cast<uint32_t>(*p);
     if (u < 256)
@@ -26,12 +26,12 @@ const CharLookup* ScanCache::Lookup(const wchar_t* text) {
   // out about the input through it).
   for (size_t i = 0; i < vLookupTexts.size(); ++i)
     if (vLookupTexts[i] == text || std::wcscmp(vLookupTexts[i], text) == 0) return vLookups[i].get();
-  vLookups.push_back(std::make_unique<CharLookup>(text));
+  vLookups.push_back(std::make_unique<CharLookup>(text, static_cast<int>(vLookups.size())));
   vLookupTexts.push_back(text);
   return vLookups.back().get();
 }
 
-const DefLookups& ScanCache::For(const TokenDef& def, size_t index) {
+const DefLookups& ScanCache::Renew(const TokenDef& def, size_t index) {
   if (index >= vDefs.size()) vDefs.resize(index + 1);
   DefLookups& l = vDefs[index];
   if (l.pDelimitersText != def.sDelimiters || (def.sDelimiters && !l.pDelimiters)) {
@@ -68,10 +68,12 @@ void CStan::NextScanGeneration() {
   if (++c.iGeneration != 0) return;
   // After the counter wraps no entry may pass for current.
   c.iGeneration = 1;
-  for (InputProfile& p : c.vProfiles) p.iGeneration = 0;
+  for (auto& p : c.vProfiles)
+    if (p) p->iGeneration = 0;
   for (unsigned& g : c.aNormalisedGeneration) g = 0;
   for (unsigned& g : c.vOrderGeneration) g = 0;
   c.iClassGeneration = 0;
+  c.iNulGeneration = 0;
 }
 
 void CStan::BeginScanPass() {
@@ -91,20 +93,23 @@ const DefLookups* CStan::Lookups(const TokenDef& def) const {
 
 const InputProfile& CStan::Profile(const CharLookup* set, bool wordsOfSet) const {
   ScanCache& c = *pScanCache;
-  if (const InputProfile* last = c.Recent(set, wordsOfSet)) return *last;
-  InputProfile* p = nullptr;
-  for (InputProfile& q : c.vProfiles)
-    if (q.pSet == set && q.bWordsOfSet == wordsOfSet) {
-      p = &q;
-      break;
-    }
-  if (!p) {
-    c.vProfiles.emplace_back();
-    p = &c.vProfiles.back();
-    p->pSet = set;
-    p->bWordsOfSet = wordsOfSet;
+  const size_t slot = ScanCache::ProfileSlot(set, wordsOfSet);
+  if (slot < c.vProfiles.size() && c.vProfiles[slot] && c.vProfiles[slot]->iGeneration == c.iGeneration)
+    return *c.vProfiles[slot];
+  return MakeProfile(set, wordsOfSet);
+}
+
+const InputProfile& CStan::MakeProfile(const CharLookup* set, bool wordsOfSet) const {
+  ScanCache& c = *pScanCache;
+  const size_t slot = ScanCache::ProfileSlot(set, wordsOfSet);
+  if (slot >= c.vProfiles.size()) c.vProfiles.resize(slot + 1);
+  std::unique_ptr<InputProfile>& made = c.vProfiles[slot];
+  if (!made) {
+    made = std::make_unique<InputProfile>();
+    made->pSet = set;
+    made->bWordsOfSet = wordsOfSet;
   }
-  c.pLastProfile = p;
+  InputProfile* p = made.get();
   if (p->iGeneration == c.iGeneration) return *p;
   p->iGeneration = c.iGeneration;
   const wchar_t* in = sInput.data();
@@ -155,6 +160,15 @@ const std::wstring& CStan::NormalisedInput(const Table& table) const {
     NormaliseForTable(table, c.aNormalised[flags]);
   }
   return c.aNormalised[flags];
+}
+
+bool CStan::InputHoldsNul() const {
+  ScanCache& c = *pScanCache;
+  if (c.iNulGeneration != c.iGeneration) {
+    c.iNulGeneration = c.iGeneration;
+    c.bNul = sInput.find(L'\0') != std::wstring::npos;
+  }
+  return c.bNul;
 }
 
 bool CStan::RecordsInStartOrder(int definition) const {

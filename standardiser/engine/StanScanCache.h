@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +20,9 @@
 // is in the NUL-terminated sets of a grammar.
 class CharLookup {
  public:
-  explicit CharLookup(const wchar_t* set);
+  // id: the table's place among those of one instance.
+  CharLookup(const wchar_t* set, int id);
+  int Id() const { return iId; }
   bool Contains(wchar_t c) const {
     auto u = static_cast<uint32_t>(c);
     if (u < 256) return (aLow[u >> 6] >> (u & 63)) & 1;
@@ -32,6 +33,7 @@ class CharLookup {
   bool ContainsHigh(wchar_t c) const;
   uint64_t aLow[4] = {};
   std::vector<wchar_t> vHigh;
+  int iId;
 };
 
 // Membership test of a character set through its look-up table, or, without
@@ -90,30 +92,41 @@ struct alignas(64) ScanCache {
   // starts a generation of its own.
   unsigned iGeneration = 1;
   bool bInPass = false;
-  // Deques: entries stay where they are while others are added.
-  std::deque<InputProfile> vProfiles;
+  // The profiles by set: at 2 * (id + 1), and one more for the words of a
+  // set; 0 and 1 for no set. Each stays where it is while others are added.
+  std::vector<std::unique_ptr<InputProfile>> vProfiles;
   std::wstring aNormalised[4];  // the input normalised by table flags 1 to 3
   unsigned aNormalisedGeneration[4] = {};
   // Per definition: whether its records run by start position (as found in
   // the generation of vOrderGeneration).
   std::vector<unsigned> vOrderGeneration;
   std::vector<char> vInStartOrder;
+  unsigned iNulGeneration = 0;  // whether the input holds a NUL, as found in that generation
+  bool bNul = false;
   std::vector<uint8_t> vClasses;  // character classes by position
+  std::vector<ScanWord> aClassRuns[3];  // the runs of letters, digits, letters or digits
   unsigned iClassGeneration = 0;
   int iClassesKnown = 0;
-  // The profile asked for last, which most scans ask for again.
-  const InputProfile* pLastProfile = nullptr;
   // Work areas reused by every scan.
   std::wstring sWindow;
 
-  // The profile asked for last when it is the one asked for now, else null
-  // (the quick look of CStan::Profile).
-  const InputProfile* Recent(const CharLookup* set, bool wordsOfSet) const {
-    const InputProfile* p = pLastProfile;
-    return p && p->pSet == set && p->bWordsOfSet == wordsOfSet && p->iGeneration == iGeneration ? p : nullptr;
+  static size_t ProfileSlot(const CharLookup* set, bool wordsOfSet) {
+    return 2 * static_cast<size_t>(set ? set->Id() + 1 : 0) + (wordsOfSet ? 1 : 0);
   }
+
   const CharLookup* Lookup(const wchar_t* text);
-  const DefLookups& For(const TokenDef& def, size_t index);
+  // The tables of a definition, made again for a text that has changed.
+  const DefLookups& For(const TokenDef& def, size_t index) {
+    if (index < vDefs.size()) {
+      const DefLookups& l = vDefs[index];
+      if (l.pDelimitersText == def.sDelimiters && l.pSetText == def.sText && l.pSecondSetText == def.sText2 &&
+          l.pInnerText == def.sInnerDelimiters && (!def.sDelimiters || l.pDelimiters) && (!def.sText || l.pSet) &&
+          (!def.sText2 || l.pSecondSet) && (!def.sInnerDelimiters || l.pInner))
+        return l;
+    }
+    return Renew(def, index);
+  }
+  const DefLookups& Renew(const TokenDef& def, size_t index);
 };
 
 inline bool CharTest::operator()(wchar_t c) const {

@@ -1,8 +1,9 @@
 // The token scan with its look-up tables and what a pass keeps about the input
 // records exactly what the plain scan records (definition by definition,
 // window by window), on random lines, for the sample grammar and a grammar that
-// uses every token kind and qualifier.
+// uses every token kind and qualifier, and on the sample addresses.
 
+#include <fstream>
 #include <random>
 
 #include "common/text/CharSets.h"
@@ -60,8 +61,12 @@ TEST(StanScanReference, RandomLinesGiveTheRecordsAndOutputOfThePlainScan) {
     CStan plain(grammar.loader.GetFullGrammar());
     plain.bPlainScan = true;
     int withTokens = 0;
-    for (int i = 0; i < 1500; ++i) {
-      std::wstring line = RandomLine(random);
+    // Lines where a token ends right before the last non-delimiter or starts
+    // right after the first, which the anchored tokens must tell apart.
+    static const wchar_t* const kEdges[] = {L"HIGH 12X", L"12X", L"HIGH 12 X", L"X12", L" X 12", L"HIGH ST 7",
+                                            L"HIGH ST 7X", L"7 HIGH", L"X7 HIGH"};
+    for (int i = 0; i < 1500 + static_cast<int>(std::size(kEdges)); ++i) {
+      std::wstring line = i < static_cast<int>(std::size(kEdges)) ? kEdges[i] : RandomLine(random);
       std::wstring a, b;
       // The narrow entry for half the lines (Windows-1252 text), the wide for the others.
       if (i % 2) {
@@ -78,6 +83,25 @@ TEST(StanScanReference, RandomLinesGiveTheRecordsAndOutputOfThePlainScan) {
     }
     EXPECT_GT(withTokens, 500) << path;  // the lines exercise the scanners
   }
+}
+
+// The sample addresses, through the sample grammar, give the records and
+// output of the plain scan with the general evaluation of every statement.
+TEST(StanScanReference, SampleAddressesGiveWhatThePlainWaysGive) {
+  Loaded grammar(std::string(CORVANE_SOURCE_DIR) + "/grammars/au_address.grm");
+  CStan fast(grammar.loader.GetFullGrammar());
+  CStan plain(grammar.loader.GetFullGrammar());
+  plain.bPlainScan = true;
+  plain.bPlainStatements = true;
+  std::ifstream in(std::string(CORVANE_SOURCE_DIR) + "/data/sample/au_addresses.txt");
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    std::string a, b;
+    ASSERT_EQ(fast.Standardise(nullptr, line.c_str(), 0, &a), plain.Standardise(nullptr, line.c_str(), 0, &b));
+    ASSERT_EQ(a, b) << line;
+    ASSERT_EQ(RecordsText(fast), RecordsText(plain)) << line;
+  }
+  EXPECT_GE(lines, 200);
 }
 
 // Scans called one by one outside a pass (as statements and tests may call

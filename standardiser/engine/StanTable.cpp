@@ -14,6 +14,7 @@
 #include "standardiser/engine/StanScanCache.h"
 #include "standardiser/engine/TableIndex.h"
 #include "standardiser/grammar/GrammarErrors.h"
+#include "standardiser/grammar/TableWords.h"
 
 namespace {
 
@@ -287,16 +288,23 @@ const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const
 }
 
 const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
-                            bool& keepExtending, int wordCount) {
+                            bool& keepExtending, int wordCount, bool plain) {
   keepExtending = true;
   const TableTree* tree = GetTableIndex(table);
   if ((!tree || tree->ElementCount() == 0) && !table.vEntries.empty())
     return SearchSortedTable(table, text, rule, keepExtending, wordCount);
   if (!tree) return nullptr;
 
+  // The word index answers exact look-ups, and tells when no key lies
+  // within the differences of a tolerant one; it is made for the tables that
+  // tolerant look-ups search (a table searched only exactly keeps its tree).
+  const bool tolerant = rule.iKind == ToleranceRule::kDiffs || rule.iKind == ToleranceRule::kDiffsPerLength;
+  const TableWords* words = plain ? nullptr : tolerant ? table.Words() : table.WordsIfMade();
+  const size_t length = std::wcslen(text);
   auto exactEntry = [&]() -> const WordAbbr* {
     int v = -1;
-    return tree->Search(text, v) ? EntryAt(table, v) : nullptr;
+    bool found = words ? words->Find(text, length, v) : tree->Search(text, v);
+    return found ? EntryAt(table, v) : nullptr;
   };
   // The candidate with the longest common prefix (first on ties) among
   // those that pass the test.
@@ -320,10 +328,13 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
       return exactEntry();
     case ToleranceRule::kDiffs:
     case ToleranceRule::kDiffsPerLength: {
+      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+      if (words && !words->MayHold(text, length, most, rule.bSameFirst)) return nullptr;
       if (const WordAbbr* e = exactEntry()) return e;
       int flags = Rules::ExactDiffsOnly | RuleFlags(rule);
-      size_t length = std::wcslen(text);
-      int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+      // Every key that the near searches below find lies within `most`
+      // differences (and begins alike under SAME_FIRST).
+      if (words && !words->AnyNear(text, length, most, rule.bSameFirst)) return nullptr;
       std::unique_ptr<PhoneticCodes> codes;
       for (int d = 1; d <= most; ++d) {
         int found[kCandidates];
@@ -552,7 +563,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   // holding one takes the searches of whole texts.
   const TableTree* tree = GetTableIndex(table);
   const bool walk = rule.iKind == ToleranceRule::kNone && tree && tree->ElementCount() > 0 && !leftward &&
-                    sInput.find(L'\0') == std::wstring::npos;
+                    !InputHoldsNul();
 
   for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
     const int ws = words[w].iStart, we = words[w].iEnd;
@@ -657,7 +668,7 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
           entry = FindSuffixEntry(table, word.c_str());
         } else {
           bool flag = false;
-          entry = SearchTable(table, word.c_str(), rule, flag, 0);
+          entry = SearchTable(table, word.c_str(), rule, flag, 0, true);
         }
         if (entry) {
           int rc = append(index, s, e - s, entry);
@@ -695,7 +706,7 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
     std::wstring text = normalised(s, e);
     for (int i = 1;; ++i) {
       bool keep = false;
-      const WordAbbr* entry = SearchTable(table, text.c_str(), rule, keep, i);
+      const WordAbbr* entry = SearchTable(table, text.c_str(), rule, keep, i, true);
       if (entry) {
         int rc = append(index, s, e - s + ClosingBracketExtension(def, s, e), entry);
         if (rc) return rc;
@@ -770,7 +781,7 @@ int CStan::ScanForTableCharactersToken(const TokenDef& def) {
         if (delimAfterFails(i + j)) continue;
         bool flag = false;
         std::wstring piece = copy.substr(static_cast<size_t>(i), static_cast<size_t>(j));
-        if (const WordAbbr* entry = SearchTable(table, piece.c_str(), rule, flag, 0)) {
+        if (const WordAbbr* entry = SearchTable(table, piece.c_str(), rule, flag, 0, bPlainScan)) {
           int rc = append(index, i, j, entry);
           if (rc) return rc;
         }

@@ -2,12 +2,16 @@
 
 // Grammar tables: words with optional abbreviations.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "datafiles/TernarySearchTree.h"
 #include "standardiser/grammar/Declarations.h"
+
+class TableWords;
 
 // One table entry; both texts live in the grammar's string pool.
 struct WordAbbr {
@@ -45,9 +49,29 @@ struct Table {
     // by pointer so that tables can move within the grammar's list.
     std::unique_ptr<TernarySearchTree<int, wchar_t>> tIndex;
 
-    Table() : tIndex(std::make_unique<TernarySearchTree<int, wchar_t>>()) {}
-    Table(int insensitivity, int duplicates)
-        : iFlags(insensitivity),
-          iDuplicates(duplicates),
-          tIndex(std::make_unique<TernarySearchTree<int, wchar_t>>()) {}
+    Table();
+    Table(int insensitivity, int duplicates);
+    Table(Table&&) noexcept;
+    Table& operator=(Table&&) noexcept;
+    ~Table();
+
+    // The word index of the tree as it is now (made when first asked for,
+    // and again after the tree has changed); null when there is no tree or
+    // the index cannot hold its keys. Safe from several threads as long as
+    // nobody changes the tree, as searching the tree is.
+    const TableWords* Words() const;
+    // The same when it has been made already; null otherwise (nothing is made).
+    const TableWords* WordsIfMade() const;
+
+  private:
+    // The indexes made so far; the current one is the last. An index made
+    // for an earlier state of the tree stays until the table goes, as a
+    // search of another thread may still hold it.
+    struct WordsSlot {
+        std::mutex mLock;
+        std::atomic<const TableWords*> pCurrent{nullptr};
+        std::vector<std::unique_ptr<TableWords>> vMade;
+        ~WordsSlot();
+    };
+    std::unique_ptr<WordsSlot> pWords;
 };

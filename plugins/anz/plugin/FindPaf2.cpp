@@ -569,11 +569,24 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
 }
 
 bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText) {
-    if (!readingSearch)
+    // The search's work grows with the words of the line and how often each
+    // is met: a line of more words than an address with a few words around
+    // it has is not searched (notes, lists), so that no call costs much.
+    size_t words = 0;
+    for (size_t i = 0; i < typed.size(); ++i)
+        if (typed[i] != ' ' && typed[i] != '\t' && (i == 0 || typed[i - 1] == ' ' || typed[i - 1] == '\t'))
+            ++words;
+    if (words > kSecondReadingWords)
+        return false;
+    if (!readingSearch) {
         readingSearch = std::make_unique<AnzSearch>(db, options, listObject, engineClient, false);
+        // A line that has more readings than this is left as it is.
+        readingSearch->SetMaxTokenCombinations(kSecondReadingCombinations);
+    }
     std::string line = typed;
     std::replace(line.begin(), line.end(), '\t', ' ');
     std::string error;
+    ++secondReadingSearches;
     if (readingSearch->BeginAddressSearch_(line.c_str(), error) != 0)
         return false;
     const std::vector<SearchResult>& results = readingSearch->Results();

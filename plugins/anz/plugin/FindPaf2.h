@@ -69,12 +69,18 @@ public:
     // The property value of a name; false when no property answers it.
     std::string GetPropertyInfo(int index);
 
+    // How many second readings were searched for (each a free-text search).
+    size_t SecondReadingSearches() const { return secondReadingSearches; }
+
 private:
     // The second reading of a typed Australian address that the grammar's
     // reading left without a point (lenient validation): the free-text
     // search's first candidate, when the typed text bears it out and no
     // other candidate does or ranks with it, validated in its own words.
-    // True when output then holds its answer.
+    // True when output then holds its answer. Lines of more than
+    // kSecondReadingWords words are not searched.
+    static constexpr size_t kSecondReadingWords = 16;
+    static constexpr size_t kSecondReadingCombinations = 5000;
     bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);
@@ -101,6 +107,7 @@ private:
     std::unique_ptr<AnzSearch> search;  // the free-text search
     std::unique_ptr<AnzSearch> readingSearch;  // the same for second readings, made when first needed
     bool inSecondReading = false;
+    size_t secondReadingSearches = 0;
     std::unique_ptr<FindPaf2Polygon> polygon;  // polygon and radius searches, their statistics
     std::unique_ptr<FindPaf2Concordance> concordance;  // geography concordances
 };

@@ -96,6 +96,30 @@ TEST(ValidateFullAddress, InputRecordAndRebuiltAddressLines) {
     EXPECT_EQ("insufficient locality info", Fields(out)[38]);
 }
 
+// Lenient validation searches a line that the grammar left without a point
+// once more as free text; a line of more words than an address has is not
+// searched, so that its cost stays bounded however long it is.
+TEST(ValidateFullAddress, SecondReadingOnlyForLinesOfAnAddressLength) {
+    Validation v(samplesets::Australian());
+    FindPaf2 searcher(v.db);
+    char error[256] = "";
+    char out[4096];
+    ASSERT_EQ(0, searcher.ValidateFullAddress("12 SMITH ST", out, sizeof(out), 2, error)) << error;
+    EXPECT_EQ(1u, searcher.SecondReadingSearches());
+    ASSERT_EQ(0, searcher.ValidateFullAddress("12 SMITH ST", out, sizeof(out), 0, error)) << error;
+    EXPECT_EQ(1u, searcher.SecondReadingSearches());
+    std::string sixteen = "12 SMITH ST";
+    for (int i = 0; i < 13; ++i)
+        sixteen += " HILL";
+    ASSERT_EQ(0, searcher.ValidateFullAddress(sixteen.c_str(), out, sizeof(out), 2, error)) << error;
+    EXPECT_EQ(2u, searcher.SecondReadingSearches());
+    std::string text = "12 SMITH ST";
+    while (text.size() < 4000)
+        text += " PARK 1701 HILL NSW";
+    ASSERT_EQ(0, searcher.ValidateFullAddress(text.c_str(), out, sizeof(out), 2, error)) << error;
+    EXPECT_EQ(2u, searcher.SecondReadingSearches());
+}
+
 TEST(ValidateFullAddress, GnafFallsBackToTheAddressGrammar) {
     {
         Validation v(samplesets::Gnaf());

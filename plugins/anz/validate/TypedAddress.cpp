@@ -22,16 +22,6 @@ bool Belongs(char c) {
            c == ')';
 }
 
-// A word of marks only, which stands for nothing at a line's ends.
-bool MarksOnly(const std::string& w) {
-    if (w == "#")
-        return false;
-    for (char c : w)
-        if (c != '-' && c != '.' && c != '/' && c != '&' && c != '\'' && c != ',')
-            return false;
-    return true;
-}
-
 bool SameNoCase(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -41,6 +31,8 @@ bool SameNoCase(std::string_view a, const char* b) {
 }
 
 // Whether letters name an entry of a code section, abbreviated or in full.
+// Only glued words and words after "#" ask, so the few entries are gone
+// through.
 bool InSection(const CodeRecs& codes, int section, std::string_view letters) {
     const int count = codes.Count(section);
     for (int i = 1; i <= count; ++i)
@@ -53,10 +45,31 @@ bool InSection(const CodeRecs& codes, int section, std::string_view letters) {
 // Flat, level and lot types as a number's glued letters: those of the code
 // tables, LOT, and the level words that the grammar reads.
 bool IsPremisesType(const CodeRecs& codes, std::string_view letters) {
+    if (letters.empty() || !IsLetter(letters[0]))
+        return false;
     for (const char* w : {"LOT", "LVL", "LEV", "FLR", "STE"})
         if (SameNoCase(letters, w))
             return true;
     return InSection(codes, CodeRecs::FlatTypes, letters) || InSection(codes, CodeRecs::LevelTypes, letters);
+}
+
+// Whether the words so far end in a type whose number "#n" gives (UNIT #3,
+// LEVEL #2, LOT #5). A level that stands without a number (MEZZANINE,
+// BASEMENT, GROUND FLOOR) takes none: the #n after it is a flat's.
+bool TakesHashNumber(const CodeRecs& codes, const std::vector<std::string_view>& words) {
+    if (words.empty())
+        return false;
+    const std::string_view w = words.back();
+    for (const char* numbered : {"L", "LEVEL", "LEV", "LVL", "FL", "FLOOR", "FLR"})
+        if (SameNoCase(w, numbered)) {
+            if (words.size() < 2)
+                return true;
+            const std::string_view before = words[words.size() - 2];
+            return !SameNoCase(before, "GROUND") && !SameNoCase(before, "LOWER") && !SameNoCase(before, "UPPER");
+        }
+    if (InSection(codes, CodeRecs::LevelTypes, w))
+        return false;
+    return IsPremisesType(codes, w);
 }
 
 // A number as a flat, level or lot has it: digits, perhaps one letter,
@@ -72,131 +85,160 @@ bool IsNumberWord(std::string_view w) {
     return i == w.size() || w[i] == '/' || w[i] == '-';
 }
 
-std::vector<std::string> SplitOn(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(separator, from);
-        parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            return parts;
-        from = at + 1;
-    }
+// A word of marks only, which stands for nothing at a line's ends.
+bool MarksOnly(std::string_view w) {
+    if (w == "#")
+        return false;
+    for (char c : w)
+        if (c != '-' && c != '.' && c != '/' && c != '&' && c != '\'' && c != ',')
+            return false;
+    return true;
 }
 
-// The words of one line, glued forms split.
-std::vector<std::string> LineWords(const std::string& line, const CodeRecs& codes) {
-    std::vector<std::string> words;
-    // A comma is a word of its own: NSW2000, is NSW 2000 ,
-    std::string spaced;
-    spaced.reserve(line.size() + 8);
-    for (char c : line) {
-        if (c == ',')
-            spaced += " , ";
-        else
-            spaced += c;
-    }
-    for (std::string& w : SplitOn(spaced, ' ')) {
-        if (w.empty())
+bool EndsInNumber(std::string_view s) {
+    return !s.empty() && (IsDigit(s.back()) || (s.size() >= 2 && IsLetter(s.back()) && IsDigit(s[s.size() - 2])));
+}
+
+// The words of one line (views of the text), glued forms split: a comma is
+// a word of its own (NSW2000, is NSW 2000 ,).
+void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::string_view>& words) {
+    static constexpr std::string_view kComma = ",", kHash = "#";
+    words.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            ++i;
             continue;
+        }
+        if (line[i] == ',') {
+            words.push_back(kComma);
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && line[end] != ' ' && line[end] != ',')
+            ++end;
+        std::string_view w = line.substr(i, end - i);
+        i = end;
         // # before a number: the number of a flat whose type is not given
         // ("#" and the number), or of the type just before it (UNIT #3).
         if (w[0] == '#') {
             while (!w.empty() && w[0] == '#')
-                w.erase(0, 1);
+                w.remove_prefix(1);
             if (w.empty() || !IsDigit(w[0]))
                 continue;
-            if (words.empty() || !IsPremisesType(codes, words.back()))
-                words.emplace_back("#");
+            if (!TakesHashNumber(codes, words))
+                words.push_back(kHash);
         }
         size_t letters = 0;
         while (letters < w.size() && IsLetter(w[letters]))
             ++letters;
         if (letters > 0 && letters < w.size() && IsDigit(w[letters])) {
-            const std::string_view head(w.data(), letters), rest(w.data() + letters, w.size() - letters);
+            const std::string_view head = w.substr(0, letters), rest = w.substr(letters);
             size_t digits = 0;
             while (digits < rest.size() && IsDigit(rest[digits]))
                 ++digits;
             const bool postcode = digits == rest.size() && (digits == 3 || digits == 4);
             if ((IsNumberWord(rest) && IsPremisesType(codes, head)) ||
                 (postcode && InSection(codes, CodeRecs::States, head))) {
-                words.emplace_back(head);
-                words.emplace_back(rest);
+                words.push_back(head);
+                words.push_back(rest);
                 continue;
             }
         }
-        words.push_back(std::move(w));
+        words.push_back(w);
     }
     // A word glued to the postcode that ends the line (SYDNEY2000).
     size_t lastWord = words.size();
     while (lastWord > 0 && MarksOnly(words[lastWord - 1]))
         --lastWord;
     if (lastWord > 0) {
-        std::string& last = words[lastWord - 1];
+        const std::string_view last = words[lastWord - 1];
         size_t letters = 0;
         while (letters < last.size() && IsLetter(last[letters]))
             ++letters;
         if (letters >= 3 && last.size() == letters + 4 && IsDigit(last[letters]) && IsDigit(last[letters + 1]) &&
             IsDigit(last[letters + 2]) && IsDigit(last[letters + 3])) {
-            std::string rest = last.substr(letters);
-            last.resize(letters);
-            words.insert(words.begin() + static_cast<long>(lastWord), std::move(rest));
+            words[lastWord - 1] = last.substr(0, letters);
+            words.insert(words.begin() + static_cast<long>(lastWord), last.substr(letters));
         }
     }
-    // A slash between numbers closes up: 301 / 13, 301/ 13, 301 /13.
-    std::vector<std::string> joined;
+}
+
+// The words of one line appended to out, one blank between them: a slash
+// between numbers closes up (301 / 13, 301/ 13, 301 /13), and marks alone
+// at the line's ends go. starts: where each word begins in out.
+void AppendLine(const std::vector<std::string_view>& words, std::string& out, std::vector<size_t>& starts) {
+    const size_t lineStart = out.size();
+    starts.clear();
+    auto back = [&]() { return std::string_view(out).substr(starts.back()); };
     for (size_t i = 0; i < words.size(); ++i) {
-        std::string w = words[i];
-        auto endsInNumber = [](const std::string& s) {
-            return !s.empty() && (IsDigit(s.back()) || (s.size() >= 2 && IsLetter(s.back()) && IsDigit(s[s.size() - 2])));
-        };
-        if (!joined.empty() && endsInNumber(joined.back()) && w == "/" && i + 1 < words.size() &&
-            IsDigit(words[i + 1][0])) {
-            joined.back() += "/" + words[++i];
+        const std::string_view w = words[i];
+        if (!starts.empty() && EndsInNumber(back()) && w == "/" && i + 1 < words.size() && IsDigit(words[i + 1][0])) {
+            out += '/';
+            out += words[++i];
             continue;
         }
-        if (!joined.empty() && endsInNumber(joined.back()) && w.size() > 1 && w[0] == '/' && IsDigit(w[1])) {
-            joined.back() += w;
+        if (!starts.empty() && EndsInNumber(back()) && w.size() > 1 && w[0] == '/' && IsDigit(w[1])) {
+            out += w;
             continue;
         }
-        if (!joined.empty() && joined.back().size() > 1 && joined.back().back() == '/' &&
-            endsInNumber(joined.back().substr(0, joined.back().size() - 1)) && IsDigit(w[0])) {
-            joined.back() += w;
+        if (!starts.empty() && back().size() > 1 && out.back() == '/' && EndsInNumber(back().substr(0, back().size() - 1)) &&
+            IsDigit(w[0])) {
+            out += w;
             continue;
         }
-        joined.push_back(std::move(w));
+        if (!starts.empty())
+            out += ' ';
+        starts.push_back(out.size());
+        out += w;
     }
     // Marks alone at the line's ends.
-    while (!joined.empty() && MarksOnly(joined.back()))
-        joined.pop_back();
+    auto word = [&](size_t k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] - 1 : out.size();
+        return std::string_view(out).substr(starts[k], end - starts[k]);
+    };
+    while (!starts.empty() && MarksOnly(word(starts.size() - 1))) {
+        out.resize(starts.size() > 1 ? starts.back() - 1 : lineStart);
+        starts.pop_back();
+    }
     size_t first = 0;
-    while (first < joined.size() && MarksOnly(joined[first]))
+    while (first < starts.size() && MarksOnly(word(first)))
         ++first;
-    joined.erase(joined.begin(), joined.begin() + static_cast<long>(first));
-    return joined;
+    if (first > 0)
+        out.erase(lineStart, starts[first] - lineStart);
 }
 
 }  // namespace
 
 std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes) {
-    std::string text = WithoutContactDetails(CollapseBlanks(typed, '\t', true));
+    std::string text = CollapseBlanks(typed, '\t', true);
+    BlankContactDetailsMe(text);
     for (char& c : text)
         if (!Belongs(c))
             c = ' ';
     std::string out;
-    for (const std::string& line : SplitOn(text, '\t')) {
-        const std::vector<std::string> words = LineWords(line, codes);
+    out.reserve(std::min(text.size(), kTypedAddressBytes) + 16);
+    std::vector<std::string_view> words;
+    words.reserve(text.size() / 2 + 4);
+    std::vector<size_t> starts;
+    starts.reserve(text.size() / 2 + 4);
+    const std::string_view all(text);
+    size_t from = 0;
+    while (from <= all.size() && out.size() < kTypedAddressBytes) {
+        size_t at = all.find('\t', from);
+        if (at == std::string_view::npos)
+            at = all.size();
+        LineWords(all.substr(from, at - from), codes, words);
+        from = at + 1;
         if (words.empty())
             continue;
-        if (!out.empty())
+        const size_t before = out.size();
+        if (before)
             out += '\t';
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i)
-                out += ' ';
-            out += words[i];
-        }
-        if (out.size() >= kTypedAddressBytes)
-            break;
+        AppendLine(words, out, starts);
+        if (out.size() == before + (before ? 1 : 0))
+            out.resize(before);
     }
     if (out.size() > kTypedAddressBytes) {
         // Cut at the last blank or break within the bound.

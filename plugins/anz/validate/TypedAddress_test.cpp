@@ -42,6 +42,11 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"#301 13 ABBOTT ST", "# 301 13 ABBOTT ST"},
         {"#3 UG 17 ABBOTT ST", "# 3 UG 17 ABBOTT ST"},
         {"UNIT #3, 45 SMITH ST", "UNIT 3 , 45 SMITH ST"},
+        {"LEVEL #2 45 SMITH ST", "LEVEL 2 45 SMITH ST"},
+        // A level that stands alone: the #n after it is a flat's.
+        {"MEZZANINE #6 24 HILL ST", "MEZZANINE # 6 24 HILL ST"},
+        {"GROUND FLOOR #3 31 HILL ST", "GROUND FLOOR # 3 31 HILL ST"},
+        {"BASEMENT #1 39 HILL ST", "BASEMENT # 1 39 HILL ST"},
         {"SMITH # JONES", "SMITH JONES"},
         {"LOT12 SMITH RD", "LOT 12 SMITH RD"},
         {"L5 13 ABBOTT ST", "L 5 13 ABBOTT ST"},

@@ -383,7 +383,8 @@ const anztest::BuiltSet& TypedKindsSet() {
                           point(85000010, 9500005, 9),
                           point(85000011, 9500002, 5),
                           point(85000012, 9500005, 21, "", "", "", "", "", 'R'),
-                          point(85000013, 9500005, 21, "U", "2")};
+                          point(85000013, 9500005, 21, "U", "2"),
+                          point(85000014, 9500005, 21, "U", "6", "M")};
     return anztest::AmbrecAustralianSet(2000, 11, "validate_typed_kinds", extra);
 }
 
@@ -426,6 +427,7 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC 3659, +61 3 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 T 0502 2342", "85000005", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC 3659 jo.bloggs@example.com.au", "85000005", "RR"},
         {"www.example.net.au 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         // Glued forms.
@@ -436,6 +438,8 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"301 / 13 MERRIGAL ST TALLAROOK VIC 3659", "85000001", "RR"},
         {"#2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
         {"U2/21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"MEZZANINE #6 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000014", "RR"},
+        {"MEZZANINE, UNIT 6, 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000014", "RR"},
         {"LOT12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "RR"},
         {"L2 20 MERRIGAL ST TALLAROOK VIC 3659", "85000006", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC3659", "85000005", "RR"},

@@ -974,6 +974,48 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
     return f;
 }
 
+// Texts made to cost much: 600 to 4,000 characters of states and postcodes,
+// bare 4-digit numbers, words and numbers, or street-like runs, alone, after
+// an address and before one.
+std::vector<Case> LongTexts(const std::string& address) {
+    static const char* const kStates[] = {"NSW", "VIC",  "QLD", "WA",  "SA", "TAS", "NT", "ACT", "NEW SOUTH WALES",
+                                          "WESTERN AUSTRALIA"};
+    static const char* const kWords[] = {"HILL", "PARK", "MOUNT", "E", "NORTH", "BAY", "ST", "RD", "AVE"};
+    uint32_t r = 12345;
+    auto next = [&](uint32_t n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 8) % n;
+    };
+    std::vector<Case> out;
+    for (const size_t length : {600u, 1000u, 2000u, 4000u})
+        for (int shape = 0; shape < 4; ++shape)
+            for (int place = 0; place < 3; ++place) {
+                std::string noise;
+                while (noise.size() < length) {
+                    const std::string number = std::to_string(1000 + next(9000));
+                    if (shape == 0)
+                        noise += std::string(kStates[next(10)]) + " " + number;
+                    else if (shape == 1)
+                        noise += number;
+                    else if (shape == 2)
+                        noise += std::string(kWords[next(9)]) + " " + number;
+                    else
+                        noise += std::to_string(1 + next(99)) + " " + kWords[next(3)] + " " + kWords[6 + next(3)] + " " +
+                                 kWords[3 + next(3)];
+                    noise += ' ';
+                }
+                Case c;
+                if (place == 0)
+                    c.text = noise.substr(0, length);
+                else if (place == 1)
+                    c.text = (address + " " + noise).substr(0, length);
+                else
+                    c.text = noise.substr(0, length - std::min(length, address.size() + 1)) + " " + address;
+                out.push_back(c);
+            }
+    return out;
+}
+
 std::string DpidOf(const std::string& output) {
     return output.substr(0, output.find('\t'));
 }
@@ -1138,7 +1180,9 @@ int main(int argc, char** argv) {
                "two lines), in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
-               "beside pafDpidToAddressId of the same points and a compute loop's scaling over the\n"
+               "and of 48 long texts made to cost (600 to 4,000 characters of postcodes, states and\n"
+               "street-like words), beside pafDpidToAddressId of the same points and a compute loop's\n"
+               "scaling over the\n"
                "processors; then the lines where the lenient DPID and the free-text search's first\n"
                "candidate differ. Points: the size of the generated release (1000000); Addresses:\n"
                "lines of the earlier kinds (20000; as many again of the others, in equal shares);\n"
@@ -1232,6 +1276,10 @@ int main(int argc, char** argv) {
         const Figures strict = Run(lib, name, cases, 1, Call::Strict);
         PrintSpeed("strict (flags 0)", 1, strict);
         PrintSpeed("strict (flags 0)", cores, Run(lib, name, cases, cores, Call::Strict));
+        // The cost bound: long texts made to cost, beside the lines above.
+        const std::vector<Case> longTexts = LongTexts(cases.front().text);
+        PrintSpeed("long texts, lenient", 1, Run(lib, name, longTexts, 1, Call::Lenient));
+        PrintSpeed("long texts, strict", 1, Run(lib, name, longTexts, 1, Call::Strict));
         PrintSpeed("baseline: DPID to address", 1, Run(lib, name, cases, 1, Call::DpidToAddress));
         PrintSpeed("baseline: DPID to address", cores, Run(lib, name, cases, cores, Call::DpidToAddress));
         const double scaling = (static_cast<double>(lenientAll.micros.size()) / lenientAll.seconds) /
