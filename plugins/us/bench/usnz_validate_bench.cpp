@@ -1187,7 +1187,10 @@ int main(int argc, char** argv) {
                "(Lines / the earlier kinds' count of each). --old-kinds leaves them out (the same lines\n"
                "as before, so that speed compares with earlier runs); --words FILE makes the notes of\n"
                "the words of a text; --disagreements FILE gets the lines where the lenient record and\n"
-               "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n",
+               "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
+               "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
+               "before the house, the town without its suburb, a misspelt suburb with another town's\n"
+               "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U).\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
     std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
