@@ -579,6 +579,70 @@ std::vector<Case> UsHarderCases(const std::vector<UsRange>& ranges, size_t count
     return cases;
 }
 
+// The US kind where a street of the typed ZIP code (or, with no ZIP code,
+// of the city) differs from the typed one only in its direction or type
+// while the typed street is another ZIP code's of the same city: another
+// ZIP code of the city where a street of the same name has the number, the
+// street as typed (directions and types at random in full); or no ZIP code
+// and the type left out, where a street of the same name with another
+// direction has the number. The typed words name the right street alone.
+const char* const kUsNeighbourKind = "a ZIP code or street of the city close";
+
+std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed,
+                                   const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 11);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    // The street ranges of each city, by street name.
+    std::map<std::string, std::vector<const UsRange*>> byStreet;
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges) {
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        std::vector<const UsRange*>& same = byStreet[r.state + "|" + r.city + "|" + r.name];
+        same.push_back(&r);
+        if (same.size() == 2) streets.push_back(same[0]);
+        if (same.size() >= 2) streets.push_back(&r);
+    }
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 40 && !streets.empty(); ++tries) {
+        const UsRange& r = *random.Pick(streets);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const std::string num = std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+        const std::vector<const UsRange*>& same = byStreet[r.state + "|" + r.city + "|" + r.name];
+        const bool noZip = random.Chance(300) && !r.suffix.empty();
+        // The typed words must name r alone in the city; another street of
+        // the name (and, with a ZIP code, of that ZIP code) has the number.
+        std::vector<std::string> zips;
+        int named = 0;
+        for (const UsRange* o : same) {
+            if (!InRange(*o, num)) continue;
+            const bool words = o->pre == r.pre && o->post == r.post && (noZip || o->suffix == r.suffix);
+            named += words;
+            if (words) continue;
+            if (noZip ? o->pre != r.pre || o->post != r.post : o->zip != r.zip) zips.push_back(o->zip);
+        }
+        if (named != 1 || zips.empty()) continue;
+        const std::string zip = noZip ? "" : zips[random.Below(static_cast<long>(zips.size()))];
+        const std::string suffix = noZip ? "" : random.Chance(400) ? Name(kUsSuffixNames, r.suffix) : r.suffix;
+        auto direction = [&](const std::string& d) { return random.Chance(400) ? Name(kUsDirectionNames, d) : d; };
+        const std::string street = Joined({num, direction(r.pre), r.name, suffix, direction(r.post)});
+        const std::string place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, zip});
+        Case c;
+        c.kind = 0;
+        c.refusal = "U";
+        c.text = Dressed(noise, street, place);
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 bool UsReturned(const std::vector<std::string>& f) {
     return f.size() >= 42 && (f[38] == "0" || f[38] == "4") && f[25] == "F";
 }
@@ -1190,7 +1254,9 @@ int main(int argc, char** argv) {
                "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
-               "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U).\n",
+               "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
+               "ZIP code of the city (or none, with no street type) where a street of the name with\n"
+               "another direction or type has the number.\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
     std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
@@ -1264,7 +1330,10 @@ int main(int argc, char** argv) {
         if (!oldKinds) {
             noise = UsNoiseCases(ranges, lines / country.kinds.size(), seed, words);
             harder = UsHarderCases(ranges, lines / country.kinds.size(), seed, words);
-            harderKinds = {kUsHarderKind};
+            std::vector<Case> neighbours = UsNeighbourCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : neighbours) c.kind = 1;
+            harder.insert(harder.end(), neighbours.begin(), neighbours.end());
+            harderKinds = {kUsHarderKind, kUsNeighbourKind};
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
