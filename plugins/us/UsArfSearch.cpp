@@ -7,6 +7,8 @@
 
 #include "common/text/Fuzzy.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -448,8 +450,11 @@ int UsArfSearch::FindPointsInGroups() {
     // below every range in a city that has one: when the first kind gives a
     // range, the ranges of the second kind cannot change the choice and are
     // not read (nor the streets of such cities whose scan was put off).
+    // Ranges of a street that disagrees with a typed word do not end the
+    // search: the typed street of another ZIP code of the city outranks them
+    // (ChooseBestMatch).
     for (bool outranked : {false, true}) {
-        if (outranked && !vPoints.empty()) break;
+        if (outranked && AnyPointAgrees()) break;
         if (outranked) {
             for (int city : vDeferredCities)
                 if (int rc = FindGroupsInCity(city)) return rc;
@@ -553,14 +558,57 @@ uint32_t UsArfSearch::ScorePoboxPoint(const UsPointRec& range, bool& stop) const
     return range.PrimaryLow != range.PrimaryHigh ? UsScore::PrimaryInWideRange : 0;
 }
 
+bool UsArfSearch::AnyPointAgrees() const {
+    for (const UsPointFound& p : vPoints)
+        if (!(vGroups[static_cast<size_t>(p.iGroup)].iScore & UsScore::Disagrees)) return true;
+    return false;
+}
+
 void UsArfSearch::ChooseBestMatch() {
     uint32_t best = UsScore::Reject;
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
+    // A range of a street that agrees with every typed word of the street,
+    // in whatever city or ZIP code found, is chosen before one that gives a
+    // typed direction or type otherwise, when it differs less from the line
+    // (a word the line leaves out weighs half a word it gives otherwise; its
+    // ZIP code then counts as corrected, or as too many differences); with
+    // as much, the line names either: no range is chosen.
+    int agreeing = INT_MAX, disagreeing = INT_MAX;
+    uint32_t agreeingScore = 0;
+    auto differences = [this](const UsPointFound& p, uint32_t& score) {
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        const uint32_t whole = UsScore::Disagrees | UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers;
+        const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
+        return 2 * std::popcount(score & whole) + std::popcount(score & half);
+    };
+    for (const UsPointFound& p : vPoints) {
+        uint32_t score = 0;
+        const int n = differences(p, score);
+        if (vGroups[static_cast<size_t>(p.iGroup)].iScore & UsScore::Disagrees) {
+            disagreeing = std::min(disagreeing, n);
+        } else if (n < agreeing) {
+            agreeing = n;
+            agreeingScore = score;
+        }
+    }
+    if (agreeing != INT_MAX && agreeing == disagreeing) {
+        // Another ZIP code or a typed word given otherwise: too many differences.
+        if (agreeingScore & UsScore::ZipDiffers) {
+            cLetter = 'U';
+            iSavedScore = agreeingScore;
+        } else {
+            SetLetter('S');
+        }
+        return;
+    }
+    const bool onlyAgreeing = agreeing < disagreeing && disagreeing != INT_MAX;
     if (!vPoints.empty()) {
         for (size_t i = 0; i < vPoints.size(); ++i) {
             const UsPointFound& p = vPoints[i];
             const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+            if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
             const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
             const bool single = p.oPoint.Plus4Low == p.oPoint.Plus4High;
             if (score < best) {

@@ -49,6 +49,12 @@ constexpr uint32_t ZipDiffers = 0x8000000;
 constexpr uint32_t NoCity = 0x10000000;
 constexpr uint32_t CityDiffers = 0x20000000;
 constexpr uint32_t Reject = 0x80000000;
+// A typed direction or street type that the street lacks or has otherwise,
+// or a street name only nearly the typed one.
+constexpr uint32_t Disagrees = PostDirExtra | PostDirDiffers | PreDirExtra | PreDirDiffers | SuffixExtra |
+                               SuffixDiffers | StreetApproximate;
+// Every difference of the street from the typed one.
+constexpr uint32_t StreetDifferences = 0xffc00;
 // Differences that, with a different ZIP code, make a match too doubtful.
 constexpr uint32_t TooManyWithZip = 0x273ffc00;
 }  // namespace UsScore
@@ -156,6 +162,8 @@ class UsArfSearch {
         return (city.iScore & (UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers)) != 0;
     }
     int CityIndexOf(int locality) const;
+    // Whether a range found is of a street that agrees with the typed words.
+    bool AnyPointAgrees() const;
     // Group n as a street scan reads it, kept in mScannedGroups.
     int ScannedGroup(int n, const UsGroupRec*& group);
     static constexpr size_t kMostScannedGroups = 8192;

@@ -617,12 +617,13 @@ std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t co
         // the name (and, with a ZIP code, of that ZIP code) has the number.
         std::vector<std::string> zips;
         int named = 0;
+        auto agrees = [](const std::string& typed, const std::string& held) { return typed.empty() || typed == held; };
         for (const UsRange* o : same) {
             if (!InRange(*o, num)) continue;
-            const bool words = o->pre == r.pre && o->post == r.post && (noZip || o->suffix == r.suffix);
+            const bool words = agrees(r.pre, o->pre) && agrees(r.post, o->post) && (noZip || agrees(r.suffix, o->suffix));
             named += words;
             if (words) continue;
-            if (noZip ? o->pre != r.pre || o->post != r.post : o->zip != r.zip) zips.push_back(o->zip);
+            if (noZip || o->zip != r.zip) zips.push_back(o->zip);
         }
         if (named != 1 || zips.empty()) continue;
         const std::string zip = noZip ? "" : zips[random.Below(static_cast<long>(zips.size()))];
