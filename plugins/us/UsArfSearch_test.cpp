@@ -4,8 +4,10 @@
 #include "plugins/us/UsArfSearch.h"
 
 #include "plugins/us/UsErrors.h"
+#include "plugins/us/gen/UsArfBuilder.h"
 #include "plugins/us/testlib/UsTestSets.h"
 
+#include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
@@ -162,4 +164,49 @@ TEST(UsArfSearch, SearchesStartAfresh) {
     UsArfDb closed;
     UsArfSearch none(&closed);
     EXPECT_EQ(ERR_ARF_NOT_OPEN, none.DoSearch("", line));
+}
+
+// A typed direction or type given otherwise by a street of the typed ZIP code
+// while another ZIP code of the city has the street as typed.
+TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
+        return std::string("D\tSPRINGFIELD\tMA\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+               "\t\t800\t898\tE\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("01111", "SE", "59TH", "TRL", "") + range("01112", "N", "59TH", "", "") +
+                       range("01111", "", "PINE", "LN", "") + range("01112", "", "PINE", "CT", "") +
+                       range("01111", "", "ASPEN WOOD", "ST", "SW") + range("01112", "NW", "ASPEN WOOD", "", "S"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    UsArfDb db;
+    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *pre, *name, *suffix, *post, *zip, *code, *letters, *answerPre, *answerZip;
+    } cases[] = {
+        // Two typed words given otherwise against another ZIP code: the street as typed.
+        {"SE", "59TH", "TRL", "", "01112", "4", "g", "SE", "01111"},
+        // The type left out weighs less than a direction given otherwise.
+        {"", "ASPEN WOOD", "", "SW", "", "4", "fk", "", "01111"},
+        // One typed word otherwise against another ZIP code: too many differences.
+        {"", "PINE", "LN", "", "01112", "U", "g", "", ""},
+        {"", "PINE", "CT", "", "01111", "U", "g", "", ""},
+        // Nothing as typed: the closest street, as before.
+        {"S", "59TH", "", "", "01112", "4", "o", "N", "01112"},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = "820", a.pre = c.pre, a.street = c.name, a.suffix = c.suffix, a.post = c.post;
+        a.city = "SPRINGFIELD", a.state = "MA", a.zip = c.zip;
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerPre, f[3]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
 }
