@@ -195,7 +195,7 @@ void AnzValidate::PreferCityToSynonymCity(const TestPafRec& input) {
 void AnzValidate::MarkStreetAmbiguity(const TestPafRec& input) {
     if (!nz || !input.StreetName[0])
         return;
-    // A line with the town and no suburb or postcode of it is matched to the
+    // A line with the town, no suburb and not the postcode is matched to the
     // town's central suburb, for AUCKLAND to that suburb alone. A street
     // there of another type than the line names is not the line's street:
     // it falls where a street elsewhere fits better, and is no answer where
