@@ -193,7 +193,31 @@ void AnzValidate::PreferCityToSynonymCity(const TestPafRec& input) {
 }
 
 void AnzValidate::MarkStreetAmbiguity(const TestPafRec& input) {
-    if (!nz || groupCount < 2 || !input.StreetName[0])
+    if (!nz || !input.StreetName[0])
+        return;
+    // A line with the town, no suburb and not the postcode is matched to the
+    // town's central suburb, for AUCKLAND to that suburb alone. A street
+    // there of another type than the line names is not the line's street:
+    // it falls where a street elsewhere fits better, and is no answer where
+    // none does.
+    auto centralOfAnotherType = [&](const GroupFound& g) {
+        const uint64_t l = localities[g.localityIndex].flags;
+        return IsStreetGroup(g) && (g.flags & (PEN_TYPE_WRONG | PEN_TYPE_EXTRA)) &&
+               (l & PEN_LOCALITY_ABBREVIATION) && (l & PEN_POSTCODE_BITS);
+    };
+    for (int g = groupCount - 1; g >= 0; --g) {
+        if (!centralOfAnotherType(groups[g]))
+            continue;
+        bool better = false;
+        for (int h = 0; h < groupCount && !better; ++h)
+            better = h != g && IsStreetGroup(groups[h]) && !centralOfAnotherType(groups[h]) &&
+                     (groups[h].flags & ~PEN_ALTERNATE_STREET) < (groups[g].flags & ~PEN_ALTERNATE_STREET);
+        if (better)
+            RemoveFoundGroup(g);
+        else
+            groups[g].flags |= PEN_AMBIGUOUS;
+    }
+    if (groupCount < 2)
         return;
     uint64_t lowest = PEN_NO_MATCH;
     for (int g = 0; g < groupCount; ++g)

@@ -197,6 +197,40 @@ TEST(AmbiguityPasses, StreetAmbiguityAcrossPostcodesNz) {
     }
 }
 
+// The town alone: a street of another type than the line's in the central
+// suburb, matched as the town, falls beside a street that fits better
+// elsewhere and is marked where none does; its own type's street stays.
+TEST(AmbiguityPasses, TownOnlyCentralStreetOfAnotherTypeNz) {
+    const uint64_t central = PEN_LOCALITY_ABBREVIATION | PEN_POSTCODE_MISSING;
+    struct Case {
+        const char* what;
+        uint64_t centralStreet;
+        bool otherSuburb;
+        int groupsLeft;
+        bool centralMarked;
+    };
+    const Case cases[] = {
+        {"another type, a better street elsewhere", PEN_TYPE_WRONG, true, 1, false},
+        {"another type, none elsewhere", PEN_TYPE_WRONG, false, 1, true},
+        {"a type the street has not, none elsewhere", PEN_TYPE_EXTRA, false, 1, true},
+        {"the line's type", 0, true, 2, false},
+        {"no type given", PEN_TYPE_MISSING, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.v.SetNzMode(true);
+        k.Street(1, k.Locality(1, "AUCKLAND CENTRAL", "AUCKLAND", 1010, central), "QUEEN", c.centralStreet);
+        if (c.otherSuburb)
+            k.Street(2, k.Locality(2, "HOWICK", "AUCKLAND", 2014, PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING),
+                     "QUEEN", 0);
+        k.v.MarkStreetAmbiguity(NzStreet("", "AUCKLAND"));
+        ASSERT_EQ(c.groupsLeft, k.v.GroupCount()) << c.what;
+        EXPECT_EQ(c.centralMarked, k.Marked(0)) << c.what;
+        if (c.otherSuburb)
+            EXPECT_EQ(2u, k.v.Group(k.v.GroupCount() - 1).group.GroupRecno) << c.what;
+    }
+}
+
 TEST(AmbiguityPasses, StateMatchesAndRegionNz) {
     // Points of streets in suburbs that are wrong along with the postcode.
     struct Case {

@@ -237,3 +237,37 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// The town alone, no suburb and no postcode: the street of the line's type
+// lies in one suburb of the town, a same-named street of another type with
+// the house (one or two of them) in the town's central suburb, which alone
+// the line is matched to. That one is never the answer: the row's address
+// or none.
+TEST(NzTypedLines, TownOnlyStreetOfAnotherTypeInTheCentralSuburb) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const rows[][2] = {
+        {"147 PARK PARADE, AUCKLAND", "AUCKLAND|2014|HOWICK|PARK|PDE||147"},
+        {"130 PARK LANE AUCKLAND", "AUCKLAND|1061|ONEHUNGA|PARK|LANE||130"},
+        {"222 ST ANDREWS PL, AUCKLAND", "AUCKLAND|1021|GREY LYNN|ST ANDREWS|PL||222"},
+        {"226 DOMINION ROAD AUCKLAND", "AUCKLAND|1050|REMUERA|DOMINION|RD||226"},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            const std::string found = Found(SplitNoTrim(std::string(out), '\t'));
+            EXPECT_TRUE(found == row[1] || found == "-")
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    // The central suburb's street of the type the line names is answered.
+    for (int flags : {2, 0}) {
+        char out[4096], error[256] = "";
+        ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "147 PARK PLACE, AUCKLAND", out, sizeof out, flags, error))
+            << error;
+        EXPECT_EQ("AUCKLAND|1010|AUCKLAND CENTRAL|PARK|PL||147", Found(SplitNoTrim(std::string(out), '\t'))) << out;
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
