@@ -217,10 +217,6 @@ bool WordBefore(std::string_view text, size_t at) {
     return false;
 }
 
-bool WordStartsAt(std::string_view text, size_t at) {
-    return at == 0 || EndsWord(text[at - 1]) || text[at - 1] == ':' || text[at - 1] == '/';
-}
-
 }  // namespace
 
 std::string CollapseBlanks(std::string_view text, char lineBreak, bool tabIsBreak) {
