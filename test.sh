@@ -8,6 +8,8 @@
 #   ./test.sh asan      the sanitizer build only ("release": the optimised one only)
 #
 # CORVANE_TEST_BUILDS="asan" in the environment picks the builds the same way.
+# CORVANE_TEST_DISCARD=1 removes each build's folder once its tests have run,
+# so that the disk holds one build at a time (CI does this).
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -18,6 +20,7 @@ jobs=$(corvane_jobs)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+echo "test.sh: $(df -h --output=avail . | tail -n 1 | tr -d ' ') free on the disk of $(pwd)"
 status=0
 passed=0
 failed=0
@@ -46,7 +49,10 @@ test_build() {
     failed=$((failed + bad))
   fi
   [ "$rc" -eq 0 ] || status=$rc
-  summary+=("$name: build $((built - start)) s, tests $((SECONDS - built)) s${line:+ ($line)}")
+  summary+=("$name: build $((built - start)) s, tests $((SECONDS - built)) s${line:+ ($line)}, $(du -sh "$dir" | cut -f1) on disk")
+  if [ "${CORVANE_TEST_DISCARD:-0}" = 1 ]; then
+    rm -rf "$dir"
+  fi
 }
 
 for b in $builds; do
