@@ -521,3 +521,122 @@ TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with localities that begin or end
+// with a compass word, each beside another locality of its postcode (or
+// state) that has the same street and house, so that a line read with the
+// compass letter as the street's suffix finds the wrong point; and a street
+// whose suffix W stands before a locality that no WEST one matches. DPIDs
+// from 86000001.
+const anztest::BuiltSet& CompassPlacesSet() {
+    anztest::RawLines extra;
+    const struct {
+        const char* name;
+        int postcode;
+        const char* state;
+        const char* street;
+        const char* type;
+        const char* suffix;
+        long house;
+        const char* flat;
+    } places[] = {
+        {"WEST CANBERRA POINT", 2602, "ACT", "WATTLE", "RD", "", 5, ""},         // 86000001
+        {"OAKDALE", 2602, "ACT", "WATTLE", "RD", "", 5, ""},                     // 86000002
+        {"NORTH GOULBURN BEACH", 2580, "NSW", "CHURCH", "PKWY", "", 27, ""},     // 86000003
+        {"GOULBURN", 2580, "NSW", "CHURCH", "PKWY", "", 27, ""},                 // 86000004
+        {"WEST NOOSA HEADS BAY", 4567, "QLD", "TRAFALGAR", "HWY", "", 5, "4"},   // 86000005
+        {"NOOSA HEADS", 4567, "QLD", "TRAFALGAR", "HWY", "W", 5, "4"},           // 86000006
+        {"NORTH SOUTH BRISBANE WEST", 4701, "QLD", "ORCHID", "GR", "", 12, ""},  // 86000007
+        {"ROCKVILLE", 4701, "QLD", "ORCHID", "GR", "", 12, ""},                  // 86000008
+        {"VICTOR HARBOR EAST", 5211, "SA", "CHARLES", "TCE", "", 19, ""},        // 86000009
+        {"VICTOR HARBOR", 5211, "SA", "CHARLES", "TCE", "E", 19, ""},            // 86000010
+        {"PARRAMATTA", 2150, "NSW", "SMITH", "ST", "W", 12, ""},                 // 86000011
+        {"HARRIS PARK", 2150, "NSW", "SMITH", "ST", "", 12, ""},                 // 86000012
+    };
+    long place = 0;
+    for (const auto& p : places) {
+        ++place;
+        extra["LOCALITY.DAT"].push_back(RawLocality(96000 + place, p.name, p.postcode, p.state, 28996000 + place));
+        extra["GROUP.DAT"].push_back(
+            RawGroup(9600000 + place, 96000 + place, p.street, p.type, p.suffix, "", 26996000 + place));
+        validatetest::RawPoint point;
+        point.dpid = 86000000 + place;
+        point.group = 9600000 + place;
+        point.number1 = p.house;
+        if (*p.flat) {
+            point.flatType = "U";
+            point.flatNumber = p.flat;
+        }
+        extra["POINT.DAT"].push_back(point.Line());
+    }
+    return anztest::AmbrecAustralianSet(2000, 23, "validate_compass_places", extra);
+}
+
+}  // namespace
+
+// Localities with a compass word written short (N, NTH, S, STH, E, W, WST)
+// at their start or end, also with a word misspelt, without a postcode or
+// with a wrong one: the locality with the compass word, not the street's
+// suffix and another locality of the postcode; a suffix W before a
+// locality that no WEST one matches stays the suffix. Lenient (flags 2) and
+// strict (flags 0): R the row's DPID, - none (strict mode refuses a
+// misspelt locality without a postcode), W another DPID (never).
+TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
+    const anztest::BuiltSet& set = CompassPlacesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Row {
+        const char* text;
+        const char* dpid;
+        const char* want;  // lenient, strict
+    };
+    const Row rows[] = {
+        // At the start.
+        {"5 WATTLE ROAD W CANBERRA POINT ACT 2602", "86000001", "RR"},
+        {"5 Wattle Rd Wst Canberra Point ACT 2602", "86000001", "RR"},
+        {"5 WATTLE RD, W CANBERRA POINT ACT 2602", "86000001", "RR"},
+        {"5 WATTLE RD W CANBERRA POINT ACT", "86000001", "RR"},
+        {"5 WATTLE RD W CANBERRA POINT ACT 2612", "86000001", "RR"},
+        {"5 WATTLE RD W CANBERRA POINT ACT 2602 RING BELL TWICE", "86000001", "RR"},
+        {"27 CHURCH PKWY N GOULBURN BEACH NSW 2580", "86000003", "RR"},
+        {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        {"27 CHURCH PARKWAY N GOULBURN BAECH NSW 2580", "86000003", "RR"},
+        {"27 CHURCH PARKWAY NORTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        // At the end, and at both.
+        {"19 CHARLES TCE VICTOR HARBOR E SA 5211", "86000009", "RR"},
+        {"19 CHARLES TERRACE VICTOR HARBOUR E SA", "86000009", "RR"},
+        {"12 ORCHID GR N STH BRISBANE W 4701", "86000007", "RR"},
+        {"12 ORCHID GROVE N S BRISBANE W QLD 4701", "86000007", "RR"},
+        // The compass word as the first word of a locality beside one
+        // without it.
+        {"4/5 TRAFALGAR HIGHWAY W NOOSA HEADS BAY QLD 4567", "86000005", "RR"},
+        {"4/5 TRAFALGAR HIGHWAY W NOOSA HEAD BAY QLD", "86000005", "RR"},
+        {"4/5 TRAFALGAR HWY W, NOOSA HEADS QLD 4567", "86000006", "RR"},
+        {"4/5 TRAFALGAR HWY W NOOSA HEADS QLD 4567", "86000006", "RR"},
+        // The suffix W where no WEST locality matches.
+        {"12 SMITH ST W, PARRAMATTA NSW 2150", "86000011", "RR"},
+        {"12 SMITH ST W PARRAMATTA NSW 2150", "86000011", "RR"},
+        {"12 SMITH ST WEST PARRAMATTA NSW 2150", "86000011", "RR"},
+        {"12 SMITH ST HARRIS PARK NSW 2150", "86000012", "RR"},
+    };
+    for (const Row& row : rows) {
+        std::string got;
+        for (const int flags : {2, 0}) {
+            char out[4096] = "";
+            char error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.text, out, sizeof out, flags, error))
+                << row.text << ": " << error;
+            const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
+            ASSERT_GT(fields.size(), 33u) << row.text;
+            got += fields[7] == row.dpid ? 'R' : fields[7].empty() ? '-' : 'W';
+            if (fields[7] != row.dpid && !fields[7].empty())
+                std::printf("  %s gives %s (flags %d): %s\n", row.text, fields[7].c_str(), flags,
+                            Join(std::vector<std::string>(fields.begin(), fields.begin() + 34), '|').c_str());
+        }
+        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
