@@ -601,6 +601,9 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"5 WATTLE RD W CANBERRA POINT ACT", "86000001", "RR"},
         {"5 WATTLE RD W CANBERRA POINT ACT 2612", "86000001", "RR"},
         {"5 WATTLE RD W CANBERRA POINT ACT 2602 RING BELL TWICE", "86000001", "RR"},
+        {"5 WATTLE RD W CANBRERA POINT ACT 2602", "86000001", "RR"},
+        {"5 WATTLE RD W CANBERA POINT ACT", "86000001", "RR"},
+        {"5 WATTLE RD W KANBERRA POINT", "86000001", "R-"},
         {"27 CHURCH PKWY N GOULBURN BEACH NSW 2580", "86000003", "RR"},
         {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "R-"},
         {"27 CHURCH PARKWAY N GOULBURN BAECH NSW 2580", "86000003", "RR"},
@@ -608,6 +611,7 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         // At the end, and at both.
         {"19 CHARLES TCE VICTOR HARBOR E SA 5211", "86000009", "RR"},
         {"19 CHARLES TERRACE VICTOR HARBOUR E SA", "86000009", "RR"},
+        {"19 CHARLES TCE VICTR HARBOR E 5211", "86000009", "RR"},
         {"12 ORCHID GR N STH BRISBANE W 4701", "86000007", "RR"},
         {"12 ORCHID GROVE N S BRISBANE W QLD 4701", "86000007", "RR"},
         // The compass word as the first word of a locality beside one
@@ -616,8 +620,9 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"4/5 TRAFALGAR HIGHWAY W NOOSA HEAD BAY QLD", "86000005", "RR"},
         {"4/5 TRAFALGAR HWY W, NOOSA HEADS QLD 4567", "86000006", "RR"},
         {"4/5 TRAFALGAR HWY W NOOSA HEADS QLD 4567", "86000006", "RR"},
-        // The suffix W where no WEST locality matches.
+        // The suffix where no locality with the compass word matches.
         {"12 SMITH ST W, PARRAMATTA NSW 2150", "86000011", "RR"},
+        {"19 CHARLES TCE E VICTOR HARBOR SA 5211", "86000010", "RR"},
         {"12 SMITH ST W PARRAMATTA NSW 2150", "86000011", "RR"},
         {"12 SMITH ST WEST PARRAMATTA NSW 2150", "86000011", "RR"},
         {"12 SMITH ST HARRIS PARK NSW 2150", "86000012", "RR"},
