@@ -554,6 +554,8 @@ const anztest::BuiltSet& CompassPlacesSet() {
         {"VICTOR HARBOR", 5211, "SA", "CHARLES", "TCE", "E", 19, ""},            // 86000010
         {"PARRAMATTA", 2150, "NSW", "SMITH", "ST", "W", 12, ""},                 // 86000011
         {"HARRIS PARK", 2150, "NSW", "SMITH", "ST", "", 12, ""},                 // 86000012
+        {"BEENLEIGH FLAT", 4211, "QLD", "OXFORD", "LANE", "W", 35, ""},          // 86000013
+        {"WEST BEENLEIGH FLAT", 4210, "QLD", "OXFORD", "LANE", "", 35, ""},      // 86000014
     };
     long place = 0;
     for (const auto& p : places) {
@@ -626,6 +628,12 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"12 SMITH ST W PARRAMATTA NSW 2150", "86000011", "RR"},
         {"12 SMITH ST WEST PARRAMATTA NSW 2150", "86000011", "RR"},
         {"12 SMITH ST HARRIS PARK NSW 2150", "86000012", "RR"},
+        // Both readings name a locality: the one whose street has the house.
+        {"35 OXFORD LANE W BEENLEIGH FLAT QLD 4211", "86000013", "RR"},
+        {"35 oxford lane w beenleig flat qld 4211", "86000013", "RR"},
+        {"35 OXFORD LANE W DEENLEIGH FLAT QLD", "86000013", "R-"},
+        {"35 OXFORD LANE W BEENLEIGH FLAT QLD 4210", "86000014", "RR"},
+        {"35 OXFORD LANE WEST BEENLEIGH FLAT QLD 4210", "86000014", "RR"},
     };
     for (const Row& row : rows) {
         std::string got;
