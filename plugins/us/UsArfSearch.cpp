@@ -624,6 +624,10 @@ void UsArfSearch::ChooseBestMatch() {
                 if (!single || p.oPoint.Plus4Low != sCommonZip4) sCommonZip4.clear();
             }
         }
+        if (iChosenPoint >= 0 && OtherStreetAsLikely(best)) {
+            iChosenPoint = iChosenGroup = iChosenCity = -1;
+            sCommonZip4.clear();
+        }
         if (iChosenPoint < 0) SetLetter('S');
     }
     if (iChosenGroup < 0 && !vGroups.empty()) {
@@ -651,6 +655,22 @@ void UsArfSearch::ChooseBestMatch() {
             }
         }
     }
+}
+
+bool UsArfSearch::OtherStreetAsLikely(uint32_t best) const {
+    // A street that lacks another of the words the line leaves out (a
+    // direction where the chosen one lacks the type, say) and differs
+    // otherwise no more is as likely: the line names either.
+    constexpr uint32_t missing = UsScore::PreDirMissing | UsScore::SuffixMissing | UsScore::PostDirMissing;
+    const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    for (const UsPointFound& p : vPoints) {
+        if (p.iGroup == chosen.iGroup) continue;
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if ((score & ~missing) == (best & ~missing) && (score & missing & ~best) && (best & missing & ~score))
+            return true;
+    }
+    return false;
 }
 
 void UsArfSearch::CheckTooManyErrors() {

@@ -210,3 +210,42 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
         EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
     }
 }
+
+// A line that leaves out a word that each of two streets needs otherwise
+// (the type of one, the direction of the other) names neither; a street that
+// lacks fewer of the left-out words is still chosen.
+TEST(UsArfSearch, StreetsLackingOtherWordsAreAmbiguous) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
+        return std::string("D\tSPRINGFIELD\tMA\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+               "\t\t800\t898\tE\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("01111", "", "DOGWOOD", "ALY", "") + range("01112", "", "DOGWOOD", "", "S") +
+                       range("01111", "", "MAPLE", "ST", "") + range("01112", "N", "MAPLE", "ST", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    UsArfDb db;
+    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *name, *suffix, *post, *code, *answerZip;
+    } cases[] = {
+        {"DOGWOOD", "", "", "S", nullptr},
+        {"DOGWOOD", "ALY", "", "4", "01111"},
+        {"DOGWOOD", "", "S", "4", "01112"},
+        {"MAPLE", "", "", "4", "01111"},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = "820", a.street = c.name, a.suffix = c.suffix, a.post = c.post;
+        a.city = "SPRINGFIELD", a.state = "MA";
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        if (c.answerZip)
+            EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
+}
