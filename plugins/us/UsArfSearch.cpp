@@ -344,9 +344,15 @@ int UsArfSearch::FindGroupsInCities() {
 }
 
 bool UsArfSearch::NameMayEndInTypeWord() const {
-    // The common types (ST, AVE, CT, DR...) do not end a street's name.
-    return !oInput.StreetName.empty() && !oInput.Suffix.empty() && oInput.PostalType.empty() &&
-           !IsCommonSuffix(oInput.Suffix) && !vCities.empty();
+    // The common types (ST, AVE, CT, DR...) do not end a street's name; and
+    // where the typed city names none of the cities found, the line's words
+    // are read otherwise than it was written (a type read into the city).
+    if (oInput.StreetName.empty() || oInput.Suffix.empty() || !oInput.PostalType.empty() ||
+        IsCommonSuffix(oInput.Suffix))
+        return false;
+    for (const UsCityFound& city : vCities)
+        if (!(city.iScore & UsScore::CityDiffers)) return true;
+    return false;
 }
 
 int UsArfSearch::FindStreetsNamedWithTypeWord() {
@@ -357,7 +363,8 @@ int UsArfSearch::FindStreetsNamedWithTypeWord() {
     // ChooseBestMatch then ranks both readings' streets together.
     if (!NameMayEndInTypeWord() || AnyPointAgrees()) return 0;
     const UsTestRec typed = oInput;
-    oInput.StreetName += " " + ExpandSuffix(oInput.Suffix);
+    oInput.StreetName += ' ';
+    oInput.StreetName += ExpandSuffix(oInput.Suffix);
     oInput.Suffix.clear();
     oInput.OrdinalStreet.clear();
     const size_t groupsBefore = vGroups.size();
