@@ -382,7 +382,8 @@ int UsArfSearch::FindStreetsNamedWithTypeWord() {
     // search's only when this one found nothing either.
     if (vGroups.size() > groupsBefore && cLetter == 'F') cLetter = 0;
     if (!vPoints.empty() && (cLetter == 'L' || cLetter == 'M' || cLetter == 'O' || cLetter == 'P')) cLetter = 0;
-    if (vPoints.empty() && !cLetter) SetLetter(!oInput.PrimaryNumber.empty() ? 'L' : !oInput.BoxNumber.empty() ? 'M' : 'P');
+    if (vPoints.empty() && !cLetter)
+        SetLetter(!oInput.PrimaryNumber.empty() ? 'L' : !oInput.BoxNumber.empty() ? 'M' : 'P');
     return 0;
 }
 
