@@ -92,32 +92,63 @@ struct Installed {
 
 }  // namespace
 
-TEST(NzDroppedDetail, Probe) {
+// The address of a record that names a delivery point (ErrorFlag a
+// validity number without the street and locality bits): town, postcode,
+// suburb, street, type, house number and letter, flat and level; else "-".
+std::string Found(const std::vector<std::string>& f) {
+    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
+        (std::atoi(f[33].c_str()) & 0x30) != 0)
+        return "-";
+    std::string out = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[8] + f[9]}, '|');
+    if (!f[13].empty())
+        out += "|flat " + f[13];
+    if (!f[16].empty())
+        out += "|level " + f[16];
+    return out;
+}
+
+TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
-    const char* lines[] = {
-        "106B KOKAKO RD, AUCKLAND",
-        "106B KOKAKO RD, REMUERA, AUCKLAND",
-        "FLAT 28, 64 TUIKARA AVENUE, AUCKLAND",
-        "28/64 TUIKARA AVENUE, AUCKLAND",
-        "101A WEKARU RISE, ISLAND BAY, WELLINGTON 6023",
-        "8B KEARU AVENUE, AUCKLAND 0612",
-        "FL 2, 40 HUIRANGI STREET, CHRISTCHURCH",
-        "55B MOARU ROAD, AUCKLAND",
-        "FLAT 3, 55 MOARU ROAD, AUCKLAND",
-        "106 KOKAKO RD, AUCKLAND",
-        "64 TUIKARA AVENUE, AUCKLAND",
+    struct Row {
+        const char* line;
+        const char* address;  // in both modes
     };
-    for (const char* line : lines)
+    const Row rows[] = {
+        // The point that drops the detail and amends the suburb, the type
+        // or the postcode is no answer: the line is ambiguous.
+        {"106B KOKAKO RD, AUCKLAND", "-"},
+        {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "-"},
+        {"28/64 TUIKARA AVENUE, AUCKLAND", "-"},
+        {"8B KEARU AVENUE, AUCKLAND 0612", "-"},
+        {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "-"},
+        // Another type in the typed suburb has the letter.
+        {"101A WEKARU RISE, ISLAND BAY, WELLINGTON 6023", "-"},
+        // The line that names the street with the detail finds it.
+        {"106B KOKAKO RD, REMUERA, AUCKLAND", "AUCKLAND|1050|REMUERA|KOKAKO|RD|106B"},
+        {"FLAT 28, 64 TUIKARA AVENUE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
+        {"101A WEKARU TERRACE, ISLAND BAY, WELLINGTON 6023", "WELLINGTON|6023|ISLAND BAY|WEKARU|TCE|101A"},
+        // No other street of the name has the detail: the house is given
+        // without it, as before.
+        {"55B MOARU ROAD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55B"},
+        {"FLAT 3, 55 MOARU ROAD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55|flat 3"},
+        // Nothing else amended and the other street in another suburb: the
+        // typed suburb's house stands.
+        {"106B KOKAKO RD, AUCKLAND CENTRAL, AUCKLAND 1010", "AUCKLAND|1010|AUCKLAND CENTRAL|KOKAKO|RD|106B"},
+        // Without a detail nothing changes.
+        {"106 KOKAKO RD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|KOKAKO|RD|106"},
+    };
+    for (const Row& row : rows)
         for (int flags : {2, 0}) {
             char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, line, out, sizeof out, flags, error)) << error;
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
             const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            std::printf("%-48s %d  err=%s amend=%s dpid=%s | %s|%s|%s|%s|%s|%s|%s\n", line, flags, f[33].c_str(),
-                        f[34].c_str(), f[9].c_str(), f[0].c_str(), f[1].c_str(), f[2].c_str(), f[3].c_str(),
-                        f[4].c_str(), f[8].c_str(), f[13].c_str());
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            // An ambiguous line carries the engine's ambiguity letter.
+            if (std::string(row.address) == "-" && f.size() > 33)
+                EXPECT_EQ("S", f[33]) << row.line << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
