@@ -180,9 +180,11 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     const uint64_t notAmended = PEN_NUMBER_COMPARED | PEN_FLAT_LEVEL_BITS | PEN_NUMBER_SUFFIX |
                                 PEN_NOT_PRIMARY_POINT | PEN_SUFFIX_IN_STREET_NAME;
     const PointFound& p = points[chosen];
-    if (!nz || !input.StreetNumber1 || !(p.flags & dropped))
-        return 0;
     const GroupFound& g = groups[p.groupIndex];
+    const bool typedDetail = input.StreetNumberSuffix1[0] || input.FlatNumber[0] || input.Level[0] ||
+                             input.LevelNumber[0] || (g.flags & PEN_SUFFIX_IN_STREET_NAME);
+    if (!nz || !input.StreetNumber1 || !typedDetail || !(p.flags & dropped))
+        return 0;
     const LocalityRec& l = localities[g.localityIndex].locality;
     if (!g.group.StreetName[0])
         return 0;
