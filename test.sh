@@ -8,6 +8,8 @@
 #   ./test.sh asan      the sanitizer build only ("release": the optimised one only)
 #
 # CORVANE_TEST_BUILDS="asan" in the environment picks the builds the same way.
+# CORVANE_TEST_DEBUG=1 gives the sanitizer build line tables (-g1), for
+# reports that name the lines.
 # CORVANE_TEST_DISCARD=1 removes each build's folder once its tests have run,
 # so that the disk holds one build at a time (CI does this).
 set -euo pipefail
@@ -58,8 +60,12 @@ test_build() {
 for b in $builds; do
   case $b in
     asan)
+      # Without debug information the build takes half the disk and less
+      # time; the sanitizers' reports then name functions, not lines.
+      debug=-g0
+      [ "${CORVANE_TEST_DEBUG:-0}" = 1 ] && debug=-g1
       test_build asan "${CORVANE_TEST_BUILD:-build-asan}" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON \
-        -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCORVANE_BENCH=OFF
+        -DCMAKE_CXX_FLAGS_DEBUG="-O1 $debug" -DCMAKE_C_FLAGS_DEBUG="-O1 $debug" -DCORVANE_BENCH=OFF
       ;;
     release)
       test_build release "${CORVANE_RELTEST_BUILD:-build-reltest}" -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=OFF

@@ -624,6 +624,10 @@ void UsArfSearch::ChooseBestMatch() {
                 if (!single || p.oPoint.Plus4Low != sCommonZip4) sCommonZip4.clear();
             }
         }
+        if (iChosenPoint >= 0 && OtherStreetAsLikely(best, onlyAgreeing)) {
+            iChosenPoint = iChosenGroup = iChosenCity = -1;
+            sCommonZip4.clear();
+        }
         if (iChosenPoint < 0) SetLetter('S');
     }
     if (iChosenGroup < 0 && !vGroups.empty()) {
@@ -651,6 +655,24 @@ void UsArfSearch::ChooseBestMatch() {
             }
         }
     }
+}
+
+bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
+    // A street that misses another of the line's street words (lacks the
+    // direction where the chosen one lacks the type, has another type where
+    // the chosen one lacks the typed direction) and differs otherwise no
+    // more is as likely: the line names either.
+    constexpr uint32_t words = UsScore::StreetDifferences & ~UsScore::StreetApproximate;
+    const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    for (const UsPointFound& p : vPoints) {
+        if (p.iGroup == chosen.iGroup) continue;
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
+        const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if ((score & ~words) == (best & ~words) && (score & words & ~best) && (best & words & ~score))
+            return true;
+    }
+    return false;
 }
 
 void UsArfSearch::CheckTooManyErrors() {

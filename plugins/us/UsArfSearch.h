@@ -139,6 +139,7 @@ class UsArfSearch {
     void AddGroup(int city, const UsGroupRec& group, uint32_t score);
     void AddPoint(int group, const UsArfRec& rec, uint32_t score);
 
+    bool OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const;
     void ChooseBestMatch();
     void CheckTooManyErrors();
     void ReturnMatch(std::string& line);

@@ -210,3 +210,47 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
         EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
     }
 }
+
+// A line whose street words two streets each miss otherwise (one lacks the
+// type the line leaves out, the other the direction; one lacks the typed
+// direction, the other has another type) names neither; a street that misses
+// fewer of them is still chosen.
+TEST(UsArfSearch, StreetsMissingOtherWordsAreAmbiguous) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
+        return std::string("D\tSPRINGFIELD\tMA\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+               "\t\t800\t898\tE\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("01111", "", "DOGWOOD", "ALY", "") + range("01112", "", "DOGWOOD", "", "S") +
+                       range("01111", "", "MAPLE", "ST", "") + range("01112", "N", "MAPLE", "ST", "") +
+                       range("01111", "N", "ELM", "WAY", "") + range("01112", "", "ELM", "DR", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    UsArfDb db;
+    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *pre, *name, *suffix, *post, *code, *answerZip;
+    } cases[] = {
+        {"", "DOGWOOD", "", "", "S", nullptr},
+        {"", "DOGWOOD", "ALY", "", "4", "01111"},
+        {"", "DOGWOOD", "", "S", "4", "01112"},
+        {"", "MAPLE", "", "", "4", "01111"},
+        {"N", "ELM", "DR", "", "S", nullptr},
+        {"", "ELM", "DR", "", "4", "01112"},
+        {"N", "ELM", "WAY", "", "4", "01111"},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = "820", a.pre = c.pre, a.street = c.name, a.suffix = c.suffix, a.post = c.post;
+        a.city = "SPRINGFIELD", a.state = "MA";
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        if (c.answerZip)
+            EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
+}
