@@ -2,8 +2,10 @@
 // validated through libwendle against the tests' generated US set, each
 // with the record found in lenient and in strict mode.
 
+#include "plugins/us/gen/UsArfBuilder.h"
 #include "plugins/us/testlib/UsTestSets.h"
 
+#include "common/TestScratch.h"
 #include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,10 @@ namespace {
 // grammar is read again under the other path.
 class ShippedGrammar {
   public:
-    ShippedGrammar() {
+    // more: further configuration lines (a set of the test's own).
+    explicit ShippedGrammar(const std::string& more = "") {
         ustest::Wendle();
-        settest::UseConfig("dovick", "ARF/US/Sample=" + ustest::Sample().Dir() + "\nStanRt/GrammarPath=" +
+        settest::UseConfig("dovick", more + "ARF/US/Sample=" + ustest::Sample().Dir() + "\nStanRt/GrammarPath=" +
                                          CORVANE_SOURCE_DIR + "/grammars/us\nStanRt/LogFile=" + CORVANE_TEST_TMP +
                                          "/dovick_grammar_" + std::to_string(getpid()) + ".log\n");
     }
@@ -253,5 +256,82 @@ TEST(UsAddressGrammar, AnchorsAmongWordsThatLookLikeThem) {
     const Answer near = Validate(id, "150 N MAIN ST, XPRINGFIELD, IL", true);
     EXPECT_EQ("4", near.flag);
     EXPECT_NE(std::string::npos, near.letters.find('b')) << near.letters;
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Street names whose last word is also a street type (BROADWAY SHORE,
+// CHESTNUT VIEW, LAKE SHORE DR) beside streets of the name's first word
+// with a type, in another ZIP code of the city: the line's words read as
+// the name, never the other street.
+TEST(UsAddressGrammar, NamesEndingInATypeWord) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* zip, const char* pre, const char* name, const char* suffix,
+                    const char* low, const char* high) {
+        return std::string("D\t") + city + "\tTN\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t\t\t" +
+               low + "\t" + high + "\tO\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("NASHVILLE", "37207", "", "BROADWAY SHORE", "", "1101", "1199") +
+                       range("NASHVILLE", "37208", "NW", "BROADWAY", "CT", "1101", "1199") +
+                       range("NASHVILLE", "37207", "", "CHESTNUT VIEW", "", "1", "99") +
+                       range("NASHVILLE", "37208", "", "CHESTNUT", "AVE", "1", "99") +
+                       range("NASHVILLE", "37207", "", "LAKE SHORE", "DR", "201", "299") +
+                       range("NASHVILLE", "37208", "", "LAKE", "ST", "201", "299") +
+                       range("NASHVILLE", "37207", "", "MEADOW HAVEN", "", "301", "399") +
+                       range("NASHVILLE", "37208", "", "MEADOW", "LN", "301", "399") +
+                       range("NASHVILLE", "37207", "", "MONROE HOLLOW", "", "401", "499") +
+                       range("NASHVILLE", "37208", "", "MONROE", "HOLW", "401", "499") +
+                       range("NASHVILLE", "37207", "", "OAK", "CT", "1", "99") +
+                       range("NASHVILLE", "37208", "", "OAK COURT", "", "1", "99") +
+                       range("MEMPHIS", "38103", "", "BROADWAY", "AVE", "1101", "1199") +
+                       range("MEMPHIS", "38103", "", "CHESTNUT", "ST", "1", "99"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Names=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Names"));
+    const std::string kShore = "TN|37207|NASHVILLE|BROADWAY SHORE|||1107||||||";
+    const std::string kView = "TN|37207|NASHVILLE|CHESTNUT VIEW|||11||||||";
+    const std::string kHaven = "TN|37207|NASHVILLE|MEADOW HAVEN|||311||||||";
+    const std::string kLake = "TN|37207|NASHVILLE|LAKE SHORE|DR||211||||||";
+    const std::string kOak = "TN|37207|NASHVILLE|OAK|CT||11||||||";
+    struct Case {
+        const char* line;
+        const char *lenient, *strict;  // FlagString and AmendFlag
+        std::string address;           // of both modes where they validate
+    };
+    const Case cases[] = {
+        // The name as typed, with no type.
+        {"1107 BROADWAY SHORE NASHVILLE TN 37207", "0 ", "0 ", kShore},
+        {"1107 BROADWAY SHORE NASHVILLE TN", "4 f", "4 f", kShore},
+        {"11 CHESTNUT VIEW NASHVILLE TN", "4 f", "4 f", kView},
+        // A ZIP code of the city where a street of the name's first word has
+        // the number: the street as typed, never that one.
+        {"1107 BROADWAY SHORE NASHVILLE TN 37208", "4 g", "U g", kShore},
+        {"1107 BROADWAY SHR, NASHVILLE, TN 37208", "4 g", "U g", kShore},
+        {"11 CHESTNUT VIEW NASHVILLE TN 37208", "4 g", "U g", kView},
+        {"311 MEADOW HAVEN NASHVILLE TN 37208", "4 g", "U g", kHaven},
+        // A ZIP code of another city.
+        {"1107 BROADWAY SHORE NASHVILLE TN 38103", "4 g", "U g", kShore},
+        {"1107 BROADWAY SHR NASHVILLE TN 38103", "4 g", "U g", kShore},
+        // With its type after it, or without.
+        {"211 LAKE SHORE DR NASHVILLE TN 37208", "4 g", "U g", kLake},
+        {"211 LAKE SHORE NASHVILLE TN", "4 fk", "4 fk", kLake},
+        {"211 LAKE SHORE NASHVILLE TN 38103", "U gk", "U gk", "-"},
+        // The type word as the type where a street has it so.
+        {"411 MONROE HOLLOW NASHVILLE TN 37208", "0 ", "0 ", "TN|37208|NASHVILLE|MONROE|HOLW||411||||||"},
+        {"411 MONROE HOLLOW NASHVILLE TN 37207", "0 ", "0 ", "TN|37207|NASHVILLE|MONROE HOLLOW|||411||||||"},
+        // A common type stays the type.
+        {"11 OAK CT NASHVILLE TN 37207", "0 ", "0 ", kOak},
+        {"11 OAK CT NASHVILLE TN 37208", "4 g", "U g", kOak},
+        {"11 OAK COURT NASHVILLE TN 37208", "0 ", "0 ", "TN|37208|NASHVILLE|OAK COURT|||11||||||"},
+    };
+    for (const Case& c : cases)
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, c.line, lenient);
+            EXPECT_EQ(lenient ? c.lenient : c.strict, a.flag + " " + a.letters) << c.line;
+            const bool validated = a.flag == "0" || a.flag == "4";
+            EXPECT_EQ(validated ? c.address : "-", a.address) << c.line << (lenient ? " (lenient)" : " (strict)");
+        }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

@@ -155,6 +155,7 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindCities();
     if (rc == 0) rc = FindGroupsInCities();
     if (rc == 0) rc = FindPointsInGroups();
+    if (rc == 0) rc = FindStreetsNamedWithTypeWord();
     if (rc) return rc;
     ChooseBestMatch();
     CheckTooManyErrors();
@@ -339,6 +340,50 @@ int UsArfSearch::FindGroupsInCities() {
         else
             SetLetter(oInput.PostalType.empty() ? 'I' : 'G');
     }
+    return 0;
+}
+
+bool UsArfSearch::NameMayEndInTypeWord() const {
+    // The common types (ST, AVE, CT, DR...) do not end a street's name; and
+    // where the typed city names none of the cities found, the line's words
+    // are read otherwise than it was written (a type read into the city).
+    if (oInput.StreetName.empty() || oInput.Suffix.empty() || !oInput.PostalType.empty() ||
+        IsCommonSuffix(oInput.Suffix))
+        return false;
+    for (const UsCityFound& city : vCities)
+        if (!(city.iScore & UsScore::CityDiffers)) return true;
+    return false;
+}
+
+int UsArfSearch::FindStreetsNamedWithTypeWord() {
+    // A typed type word may be the last word of the street's name (BROADWAY
+    // SHORE, CHESTNUT VIEW, LAKE SHORE DR): where no range found is of a
+    // street that agrees with every typed word, the streets named with the
+    // word in full and no type are looked up too and scored as typed so;
+    // ChooseBestMatch then ranks both readings' streets together.
+    if (!NameMayEndInTypeWord() || AnyPointAgrees()) return 0;
+    const UsTestRec typed = oInput;
+    oInput.StreetName += ' ';
+    oInput.StreetName += ExpandSuffix(oInput.Suffix);
+    oInput.Suffix.clear();
+    oInput.OrdinalStreet.clear();
+    const size_t groupsBefore = vGroups.size();
+    const size_t citiesBefore = vCities.size();
+    int rc = 0;
+    const bool useIndex = pDb->HaveCityStreetIndex();
+    if (useIndex) rc = FindGroupsInCitiesViaIndex();
+    if (rc == 0 && (!useIndex || (vGroups.size() == groupsBefore && IsFuzzyStreetName(oInput.StreetName))))
+        for (size_t i = 0; i < citiesBefore && rc == 0; ++i) rc = FindGroupsInCity(static_cast<int>(i));
+    for (size_t i = groupsBefore; i < vGroups.size() && rc == 0; ++i)
+        if (!vGroups[i].oGroup.StreetName.empty()) rc = FindPointsInStreet(static_cast<int>(i));
+    oInput = typed;
+    if (rc) return rc;
+    // The letter of what the first reading did not find is the whole
+    // search's only when this one found nothing either.
+    if (vGroups.size() > groupsBefore && cLetter == 'F') cLetter = 0;
+    if (!vPoints.empty() && (cLetter == 'L' || cLetter == 'M' || cLetter == 'O' || cLetter == 'P')) cLetter = 0;
+    if (vPoints.empty() && !cLetter)
+        SetLetter(!oInput.PrimaryNumber.empty() ? 'L' : !oInput.BoxNumber.empty() ? 'M' : 'P');
     return 0;
 }
 

@@ -123,6 +123,9 @@ class UsArfSearch {
     int FindGroupsInCity(int city);
     int FindGroupsInCityViaIndex(const std::string& city, const std::string& street);
     int FindPointsInGroups();
+    // The streets named with the typed type word as their last word, where
+    // the first reading finds none that agrees with every typed word.
+    int FindStreetsNamedWithTypeWord();
     int FindPointsInStreet(int group);
     int FindPointsInPobox(int group);
     int FindPointsInGenDeliv(int group);
@@ -163,6 +166,8 @@ class UsArfSearch {
         return (city.iScore & (UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers)) != 0;
     }
     int CityIndexOf(int locality) const;
+    // Whether the typed type could be the last word of the street's name.
+    bool NameMayEndInTypeWord() const;
     // Whether a range found is of a street that agrees with the typed words.
     bool AnyPointAgrees() const;
     // Group n as a street scan reads it, kept in mScannedGroups.

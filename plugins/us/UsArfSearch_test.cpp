@@ -254,3 +254,61 @@ TEST(UsArfSearch, StreetsMissingOtherWordsAreAmbiguous) {
             EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
     }
 }
+
+// A typed type word that is the last word of a street's name (BROADWAY
+// SHORE, no type; LAKE SHORE DR): where no street agrees with the typed
+// words read with it as the type, the name with the word in full is looked
+// up too, and a street that agrees with every typed word outranks one of
+// the first word with another type in the typed ZIP code. A common type
+// (CT) is only ever the type.
+TEST(UsArfSearch, NameEndingInATypeWord) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix) {
+        return std::string("D\tNASHVILLE\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+               "\t\t\t1101\t1199\tO\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("37207", "", "BROADWAY SHORE", "") + range("37208", "NW", "BROADWAY", "CT") +
+                       range("37207", "", "CHESTNUT VIEW", "") + range("37208", "", "CHESTNUT", "AVE") +
+                       range("37207", "", "LAKE SHORE", "DR") + range("37208", "", "LAKE", "ST") +
+                       range("37207", "", "MONROE HOLLOW", "") + range("37208", "", "MONROE", "HOLW") +
+                       range("37207", "", "OAK", "CT") + range("37208", "", "OAK COURT", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    UsArfDb db;
+    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *name, *suffix, *zip, *code, *letters, *answerName, *answerZip;
+    } cases[] = {
+        // No type: the name as typed, in the typed ZIP code, another or none.
+        {"BROADWAY", "SHR", "37207", "0", "", "BROADWAY SHORE", "37207"},
+        {"BROADWAY", "SHR", "37208", "4", "g", "BROADWAY SHORE", "37207"},
+        {"BROADWAY", "SHR", "", "4", "f", "BROADWAY SHORE", "37207"},
+        // As close as a street of the first word with another type: neither.
+        {"CHESTNUT", "VW", "37208", "U", "g", "", ""},
+        // The type left out as well as the ZIP code: the street of the first word.
+        {"LAKE", "SHR", "37208", "4", "l", "LAKE", "37208"},
+        {"LAKE", "SHR", "", "4", "fk", "LAKE SHORE", "37207"},
+        // A street with the word as its type agrees: no other look-up.
+        {"MONROE", "HOLW", "37208", "0", "", "MONROE", "37208"},
+        {"MONROE", "HOLW", "", "4", "f", "MONROE", "37208"},
+        {"MONROE", "HOLW", "37207", "4", "g", "MONROE", "37208"},
+        // A common type stays the type; nothing found stays nothing.
+        {"OAK", "CT", "37208", "4", "g", "OAK", "37207"},
+        {"ELM", "SHR", "37207", "F", "", "", "37207"},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = "1107", a.street = c.name, a.suffix = c.suffix;
+        a.city = "NASHVILLE", a.state = "TN", a.zip = c.zip;
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerName, f[4]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
+}

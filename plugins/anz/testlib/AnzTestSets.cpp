@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -158,14 +159,12 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::strin
     return *set;
 }
 
-const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed) {
-    std::lock_guard<std::mutex> lock(Lock());
-    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
-    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
-    if (set)
-        return *set;
+namespace {
+
+BuiltSet BuildNewZealandSet(long points, uint64_t seed, const std::string& folder,
+                            const std::vector<std::string>& extraPoints) {
     BuiltSet built;
-    built.raw = built.arf = arfset::Path(Root(), "ambrec_nz_" + std::to_string(points) + "_" + std::to_string(seed));
+    built.raw = built.arf = folder;
     built.points = points;
     std::filesystem::create_directories(built.arf);
     RawNzGenOptions options;
@@ -175,11 +174,41 @@ const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed) {
     std::string error;
     if (GenerateRawNz(options, nullptr, &error) != 0)
         throw std::runtime_error("raw NZ release: " + error);
+    if (!extraPoints.empty()) {
+        std::ofstream out(arfset::Path(built.arf, RawNzPointFileName(false)), std::ios::app);
+        for (const std::string& line : extraPoints)
+            out << line << "\n";
+        if (!out)
+            throw std::runtime_error("cannot append points in " + built.arf);
+    }
     Run("cd '" + built.arf + "' && '" + CORVANE_AMBREC_PATH + "' -a " + RawNzSpecName(false) +
         " >ambrec.out 2>ambrec.err");
     if (!std::filesystem::exists(arfset::Path(built.arf, "PAF.ver")))
         throw std::runtime_error("ambrec wrote no PAF.ver in " + built.arf);
-    set = std::make_unique<BuiltSet>(built);
+    return built;
+}
+
+}  // namespace
+
+const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::pair<long, uint64_t>, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[{points, seed}];
+    if (!set)
+        set = std::make_unique<BuiltSet>(BuildNewZealandSet(
+            points, seed, arfset::Path(Root(), "ambrec_nz_" + std::to_string(points) + "_" + std::to_string(seed)),
+            {}));
+    return *set;
+}
+
+const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed, const std::string& name,
+                                    const std::vector<std::string>& extraPoints) {
+    std::lock_guard<std::mutex> lock(Lock());
+    static std::map<std::string, std::unique_ptr<BuiltSet>> sets;
+    std::unique_ptr<BuiltSet>& set = sets[name];
+    if (!set)
+        set = std::make_unique<BuiltSet>(
+            BuildNewZealandSet(points, seed, arfset::Path(Root(), "ambrec_nz_" + name), extraPoints));
     return *set;
 }
 

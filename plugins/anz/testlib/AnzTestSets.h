@@ -41,6 +41,10 @@ const BuiltSet& AmbrecAustralianSet(long points, uint64_t seed, const std::strin
 // release generator (rawnzgen); the release's files and the set share the
 // folder (BuiltSet::raw is the folder, with its "Nz.ini").
 const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed);
+// The same with lines appended to the release's all-in-one file of points
+// before the build; kept by name.
+const BuiltSet& AmbrecNewZealandSet(long points, uint64_t seed, const std::string& name,
+                                    const std::vector<std::string>& extraPoints);
 
 // A set written by the test set writer; make is called only on the first
 // request of that name.

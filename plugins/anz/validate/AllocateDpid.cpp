@@ -470,6 +470,13 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         if ((rc = FindBestMatch(chosen, matchFlags, error)) != 0)
             return rc;
         errorCode = error;
+        if (nz && chosen >= 0) {
+            bool otherKeepsDetail = false;
+            if ((rc = OtherStreetKeepsDetail(input, chosen, matchFlags, otherKeepsDetail)) != 0)
+                return rc;
+            if (otherKeepsDetail)
+                chosen = -1;
+        }
         if (!geocodes.empty() && pointCount && chosen < 0)
             if ((rc = LookupGifAmbiguousBestMatching(&matchFlags)) != 0)
                 return rc;

@@ -354,6 +354,10 @@ private:
     void WithholdDpid(int chosen, uint64_t matchFlags);
     int HouseHasUnits(const PointFound& point, bool& units);
 
+    // A point chosen without a typed detail that another street of its name
+    // in its town has (BestMatch.cpp).
+    int OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
+
     // The index of the found locality with that record number, or -1.
     int FoundLocalityIndex(uint32_t recno) const;
     // The found locality of l's record number in at; appended with word

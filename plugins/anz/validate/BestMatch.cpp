@@ -166,6 +166,79 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
     return 0;
 }
 
+// Whether the chosen point drops a typed detail (the house-number letter, a
+// flat or a level) while another street of its name in its town, found
+// through the street-name index, has a point with the typed number and
+// every typed detail (a flat of another type or written form counts). Such
+// a point is no answer when it also amends another part of the line, or
+// when that other street lies in its own suburb: the line is ambiguous.
+// The passes may have marked or removed that other street, or the locality
+// finders never reached its suburb.
+int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found) {
+    found = false;
+    const uint64_t dropped = PEN_LEVEL_MISSING | PEN_LEVEL_WRONG | PEN_FLAT_NUMBER_WRONG | PEN_NUMBER_SUFFIX;
+    const uint64_t notAmended = PEN_NUMBER_COMPARED | PEN_FLAT_LEVEL_BITS | PEN_NUMBER_SUFFIX |
+                                PEN_NOT_PRIMARY_POINT | PEN_SUFFIX_IN_STREET_NAME;
+    const PointFound& p = points[chosen];
+    const GroupFound& g = groups[p.groupIndex];
+    const bool typedDetail = input.StreetNumberSuffix1[0] || input.FlatNumber[0] || input.Level[0] ||
+                             input.LevelNumber[0] || (g.flags & PEN_SUFFIX_IN_STREET_NAME);
+    if (!nz || !input.StreetNumber1 || !typedDetail || !(p.flags & dropped))
+        return 0;
+    const LocalityRec& l = localities[g.localityIndex].locality;
+    if (!g.group.StreetName[0])
+        return 0;
+    const bool amended = (flags & ~notAmended) != 0;
+    std::vector<int> candidates;
+    bool notFound = false;
+    if (int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound))
+        return rc;
+    const int keptError = errorCode;
+    PafRec street, place, read;
+    int rc = 0;
+    for (int candidate : candidates) {
+        if (candidate <= 0 || static_cast<uint32_t>(candidate) == g.group.GroupRecno)
+            continue;
+        if ((rc = db.ReadGroupRec(candidate, street)) != 0)
+            break;
+        const GroupRec& s = street.Group;
+        if (std::strcmp(s.StreetName, g.group.StreetName) != 0)
+            continue;
+        long localityRecno = 0;
+        if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
+            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+            break;
+        if (std::strcmp(place.Locality.State, l.State) != 0 ||
+            (!amended && place.Locality.LocalityRecno != l.LocalityRecno))
+            continue;
+        // The first point of the typed number, then the points of that number.
+        long low = s.FirstPointRecno, high = s.EndPointRecno;
+        while (low < high && rc == 0) {
+            const long middle = low + (high - low) / 2;
+            if ((rc = db.ReadPointRec(middle, read)) != 0)
+                break;
+            if (read.Point.StreetNumber1 < input.StreetNumber1)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (long n = low; rc == 0 && n < static_cast<long>(s.EndPointRecno); ++n) {
+            if ((rc = db.ReadPointRec(n, read)) != 0 || read.Point.StreetNumber1 != input.StreetNumber1)
+                break;
+            const uint64_t word = ComparePoints(input, read, g.flags & PEN_SUFFIX_IN_STREET_NAME);
+            // The flat's type or written form may differ; its number not.
+            if (!IsRejected(word) && (word & ~(PEN_NUMBER_COMPARED | PEN_FLAT_TYPE | PEN_FLAT_NUMBER_FORM)) == 0) {
+                found = true;
+                break;
+            }
+        }
+        if (rc || found)
+            break;
+    }
+    errorCode = keptError;
+    return rc;
+}
+
 // ---------------------------------------------------------------------------
 // Streets
 

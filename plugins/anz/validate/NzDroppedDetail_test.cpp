@@ -1,0 +1,154 @@
+// New Zealand lines whose typed house-number letter, flat or level one
+// street of the typed name lacks while another street of that name in the
+// typed town (another type, or another suburb) has it exactly: the point
+// that drops the detail and amends another part is never answered with its
+// DPID; where no other street has the detail the house is still given
+// without it.
+
+#include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/validate/testlib/ValidationSets.h"
+
+#include "bindings/stanlib/StanRtWrapper.h"
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using validatetest::Lib;
+
+// One point line of the release's all-in-one file.
+struct Pt {
+    long id;
+    const char* postcode;
+    const char* suburb;
+    const char* town;
+    const char* street;
+    const char* type;
+    int number;
+    const char* letter = "";
+    const char* flatType = "";
+    const char* flat = "";
+    const char* levelType = "";
+    const char* level = "";
+    const char* primary = "P";
+    std::string Line() const {
+        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", "", street, type, "", "",
+                                             std::to_string(number), letter, "", flatType, flat, levelType, level,
+                                             "", "", "-36.85", "174.76", "1", primary},
+                    '|');
+    }
+};
+
+// Streets of names the generated release does not use, each with the
+// house of the line in one street and the house with the typed detail in
+// another street of the same name.
+const anztest::BuiltSet& DetailSet() {
+    const Pt points[] = {
+        // The letter: AUCKLAND CENTRAL has 106 only, REMUERA 106B.
+        {19000001, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "KOKAKO", "ROAD", 106},
+        {19000002, "1050", "REMUERA", "AUCKLAND", "KOKAKO", "ROAD", 106, "B"},
+        // The flat: AUCKLAND CENTRAL has 64 without flats, PARNELL flat 28.
+        {19000003, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "TUIKARA", "AVENUE", 64},
+        {19000004, "1052", "PARNELL", "AUCKLAND", "TUIKARA", "AVENUE", 64},
+        {19000005, "1052", "PARNELL", "AUCKLAND", "TUIKARA", "AVENUE", 64, "", "FLAT", "28", "", "", "S"},
+        // Another type in the typed suburb: WEKARU RISE 101, WEKARU TERRACE 101A.
+        {19000006, "6023", "ISLAND BAY", "WELLINGTON", "WEKARU", "RISE", 101},
+        {19000007, "6023", "ISLAND BAY", "WELLINGTON", "WEKARU", "TERRACE", 101, "A"},
+        // A wrong postcode: HENDERSON (0612) has KEARU GROVE 8, GREY LYNN KEARU AVENUE 8B.
+        {19000008, "0612", "HENDERSON", "AUCKLAND", "KEARU", "GROVE", 8},
+        {19000009, "1021", "GREY LYNN", "AUCKLAND", "KEARU", "AVENUE", 8, "B"},
+        // The level: CHRISTCHURCH CENTRAL has 40 without levels, RICCARTON FL 2.
+        {19000010, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "HUIRANGI", "STREET", 40},
+        {19000011, "8011", "RICCARTON", "CHRISTCHURCH", "HUIRANGI", "STREET", 40},
+        {19000012, "8011", "RICCARTON", "CHRISTCHURCH", "HUIRANGI", "STREET", 40, "", "", "", "FLOOR", "2", "S"},
+        // No other street with the detail: MOARU ROAD 55 in AUCKLAND CENTRAL only.
+        {19000013, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MOARU", "ROAD", 55},
+        {19000014, "1050", "REMUERA", "AUCKLAND", "MOARU", "ROAD", 57},
+    };
+    std::vector<std::string> lines;
+    for (const Pt& p : points)
+        lines.push_back(p.Line());
+    return anztest::AmbrecNewZealandSet(3000, 1, "dropped_detail", lines);
+}
+
+struct Installed {
+    TestScratch scratch;
+    StanRtWrapper binding;
+    explicit Installed(const std::string& arf) {
+        anztest::InstallAnzGrammars(scratch.Dir(), arf);
+        char error[256] = "";
+        EXPECT_EQ(0, Lib().Load(error)) << error;
+        EXPECT_EQ(0, binding.Load(error)) << error;
+        int read = 0, switched = 0;
+        if (SharedStanLib().stanUpdateGrammars)
+            SharedStanLib().stanUpdateGrammars("_NzAddress.grm", &read, &switched);
+    }
+};
+
+}  // namespace
+
+// The address of a record that names a delivery point (ErrorFlag a
+// validity number without the street and locality bits): town, postcode,
+// suburb, street, type, house number and letter, flat and level; else "-".
+std::string Found(const std::vector<std::string>& f) {
+    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
+        (std::atoi(f[33].c_str()) & 0x30) != 0)
+        return "-";
+    std::string out = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[8] + f[9]}, '|');
+    if (!f[13].empty())
+        out += "|flat " + f[13];
+    if (!f[16].empty())
+        out += "|level " + f[16];
+    return out;
+}
+
+TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* address;  // in both modes
+    };
+    const Row rows[] = {
+        // The point that drops the detail and amends the suburb, the type
+        // or the postcode is no answer: the line is ambiguous.
+        {"106B KOKAKO RD, AUCKLAND", "-"},
+        {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "-"},
+        {"28/64 TUIKARA AVENUE, AUCKLAND", "-"},
+        {"8B KEARU AVENUE, AUCKLAND 0612", "-"},
+        {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "-"},
+        // Another type in the typed suburb has the letter.
+        {"101A WEKARU RISE, ISLAND BAY, WELLINGTON 6023", "-"},
+        // The line that names the street with the detail finds it.
+        {"106B KOKAKO RD, REMUERA, AUCKLAND", "AUCKLAND|1050|REMUERA|KOKAKO|RD|106B"},
+        {"FLAT 28, 64 TUIKARA AVENUE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
+        {"101A WEKARU TERRACE, ISLAND BAY, WELLINGTON 6023", "WELLINGTON|6023|ISLAND BAY|WEKARU|TCE|101A"},
+        // No other street of the name has the detail: the house is given
+        // without it, as before.
+        {"55B MOARU ROAD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55B"},
+        {"FLAT 3, 55 MOARU ROAD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55|flat 3"},
+        // Nothing else amended and the other street in another suburb: the
+        // typed suburb's house stands.
+        {"106B KOKAKO RD, AUCKLAND CENTRAL, AUCKLAND 1010", "AUCKLAND|1010|AUCKLAND CENTRAL|KOKAKO|RD|106B"},
+        // Without a detail nothing changes.
+        {"106 KOKAKO RD, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|KOKAKO|RD|106"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            // An ambiguous line carries the engine's ambiguity letter.
+            if (std::string(row.address) == "-" && f.size() > 33)
+                EXPECT_EQ("S", f[33]) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
