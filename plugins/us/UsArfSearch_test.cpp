@@ -55,6 +55,23 @@ std::vector<std::string> Lookup(int id, const Address& a) {
     return SplitNoTrim(std::string(rc ? "" : buffer), '\t');
 }
 
+// The raw line of one street range of a small set: the place is the city and
+// state, the numbers the low and high house numbers and their parity.
+std::string Range(const char* place, const char* numbers, const char* zip, const char* pre, const char* name,
+                  const char* suffix, const char* post) {
+    return std::string("D\t") + place + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+           "\t\t" + numbers + "\t\t\t\t\t\t1000\t1049\tB\tS\n";
+}
+
+// Builds a set of those lines and opens it: "" or what failed.
+std::string OpenRanges(TestScratch& scratch, const std::string& lines, UsArfDb& db) {
+    const std::string raw = scratch.Write("raw.txt", lines);
+    UsBuildResult built;
+    if (BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built) != 0) return "build: " + built.Error;
+    if (db.Open(scratch.Path("set").c_str(), 1, nullptr, 0) != 0) return "the set does not open";
+    return "";
+}
+
 }  // namespace
 
 TEST(UsArfSearch, NumberInRange) {
@@ -171,17 +188,14 @@ TEST(UsArfSearch, SearchesStartAfresh) {
 TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
     TestScratch scratch;
     auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
-        return std::string("D\tSPRINGFIELD\tMA\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
-               "\t\t800\t898\tE\t\t\t\t\t\t1000\t1049\tB\tS\n";
+        return Range("SPRINGFIELD\tMA", "800\t898\tE", zip, pre, name, suffix, post);
     };
-    const std::string raw = scratch.Write(
-        "raw.txt", range("01111", "SE", "59TH", "TRL", "") + range("01112", "N", "59TH", "", "") +
-                       range("01111", "", "PINE", "LN", "") + range("01112", "", "PINE", "CT", "") +
-                       range("01111", "", "ASPEN WOOD", "ST", "SW") + range("01112", "NW", "ASPEN WOOD", "", "S"));
-    UsBuildResult built;
-    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    const std::string lines =
+        range("01111", "SE", "59TH", "TRL", "") + range("01112", "N", "59TH", "", "") +
+        range("01111", "", "PINE", "LN", "") + range("01112", "", "PINE", "CT", "") +
+        range("01111", "", "ASPEN WOOD", "ST", "SW") + range("01112", "NW", "ASPEN WOOD", "", "S");
     UsArfDb db;
-    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
     struct Case {
         const char *pre, *name, *suffix, *post, *zip, *code, *letters, *answerPre, *answerZip;
@@ -218,17 +232,14 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
 TEST(UsArfSearch, StreetsMissingOtherWordsAreAmbiguous) {
     TestScratch scratch;
     auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
-        return std::string("D\tSPRINGFIELD\tMA\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
-               "\t\t800\t898\tE\t\t\t\t\t\t1000\t1049\tB\tS\n";
+        return Range("SPRINGFIELD\tMA", "800\t898\tE", zip, pre, name, suffix, post);
     };
-    const std::string raw = scratch.Write(
-        "raw.txt", range("01111", "", "DOGWOOD", "ALY", "") + range("01112", "", "DOGWOOD", "", "S") +
-                       range("01111", "", "MAPLE", "ST", "") + range("01112", "N", "MAPLE", "ST", "") +
-                       range("01111", "N", "ELM", "WAY", "") + range("01112", "", "ELM", "DR", ""));
-    UsBuildResult built;
-    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    const std::string lines =
+        range("01111", "", "DOGWOOD", "ALY", "") + range("01112", "", "DOGWOOD", "", "S") +
+        range("01111", "", "MAPLE", "ST", "") + range("01112", "N", "MAPLE", "ST", "") +
+        range("01111", "N", "ELM", "WAY", "") + range("01112", "", "ELM", "DR", "");
     UsArfDb db;
-    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
     struct Case {
         const char *pre, *name, *suffix, *post, *code, *answerZip;
@@ -264,19 +275,16 @@ TEST(UsArfSearch, StreetsMissingOtherWordsAreAmbiguous) {
 TEST(UsArfSearch, NameEndingInATypeWord) {
     TestScratch scratch;
     auto range = [](const char* zip, const char* pre, const char* name, const char* suffix) {
-        return std::string("D\tNASHVILLE\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix +
-               "\t\t\t1101\t1199\tO\t\t\t\t\t\t1000\t1049\tB\tS\n";
+        return Range("NASHVILLE\tTN", "1101\t1199\tO", zip, pre, name, suffix, "");
     };
-    const std::string raw = scratch.Write(
-        "raw.txt", range("37207", "", "BROADWAY SHORE", "") + range("37208", "NW", "BROADWAY", "CT") +
-                       range("37207", "", "CHESTNUT VIEW", "") + range("37208", "", "CHESTNUT", "AVE") +
-                       range("37207", "", "LAKE SHORE", "DR") + range("37208", "", "LAKE", "ST") +
-                       range("37207", "", "MONROE HOLLOW", "") + range("37208", "", "MONROE", "HOLW") +
-                       range("37207", "", "OAK", "CT") + range("37208", "", "OAK COURT", ""));
-    UsBuildResult built;
-    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    const std::string lines =
+        range("37207", "", "BROADWAY SHORE", "") + range("37208", "NW", "BROADWAY", "CT") +
+        range("37207", "", "CHESTNUT VIEW", "") + range("37208", "", "CHESTNUT", "AVE") +
+        range("37207", "", "LAKE SHORE", "DR") + range("37208", "", "LAKE", "ST") +
+        range("37207", "", "MONROE HOLLOW", "") + range("37208", "", "MONROE", "HOLW") +
+        range("37207", "", "OAK", "CT") + range("37208", "", "OAK COURT", "");
     UsArfDb db;
-    ASSERT_EQ(0, db.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
     struct Case {
         const char *name, *suffix, *zip, *code, *letters, *answerName, *answerZip;
