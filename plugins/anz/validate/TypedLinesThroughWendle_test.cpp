@@ -104,6 +104,29 @@ Rates Validate(const std::string& arf, const std::vector<anztest::TypedLine>& li
     return rates;
 }
 
+// What lenient (flags 2) and strict (flags 0) mode give for a line, a letter
+// each: R the DPID expected, - none, W another DPID (printed with its record).
+std::string LenientStrict(int id, const char* text, const char* dpid) {
+    std::string got;
+    for (const int flags : {2, 0}) {
+        char out[4096] = "";
+        char error[256] = "";
+        const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
+        EXPECT_EQ(0, rc) << text << ": " << error;
+        const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
+        EXPECT_GT(fields.size(), 33u) << text;
+        if (fields.size() <= 33) {
+            got += '?';
+            continue;
+        }
+        got += fields[7] == dpid ? 'R' : fields[7].empty() ? '-' : 'W';
+        if (fields[7] != dpid && !fields[7].empty())
+            std::printf("  %s gives %s (flags %d): %s\n", text, fields[7].c_str(), flags,
+                        Join(std::vector<std::string>(fields.begin(), fields.begin() + 34), '|').c_str());
+    }
+    return got;
+}
+
 }  // namespace
 
 // Lines of points spread over the release and of its localities that the
@@ -463,18 +486,7 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     };
     std::vector<std::string> waiting;
     for (const Row& row : rows) {
-        std::string got;
-        for (const int flags : {2, 0}) {
-            char out[4096] = "";
-            char error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.text, out, sizeof out, flags, error))
-                << row.text << ": " << error;
-            const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
-            ASSERT_GT(fields.size(), 33u) << row.text;
-            got += fields[7] == row.dpid ? 'R' : fields[7].empty() ? '-' : 'W';
-            if (fields[7] != row.dpid && !fields[7].empty())
-                std::printf("  %s gives %s (flags %d)\n", row.text, fields[7].c_str(), flags);
-        }
+        const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.today, got) << "[" << row.text << "] lenient, strict";
         if (std::string(row.today) != "RR" && std::string(row.today) != "R-") {
             std::string shown = row.text;
@@ -636,19 +648,7 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"35 OXFORD LANE WEST BEENLEIGH FLAT QLD 4210", "86000014", "RR"},
     };
     for (const Row& row : rows) {
-        std::string got;
-        for (const int flags : {2, 0}) {
-            char out[4096] = "";
-            char error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.text, out, sizeof out, flags, error))
-                << row.text << ": " << error;
-            const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
-            ASSERT_GT(fields.size(), 33u) << row.text;
-            got += fields[7] == row.dpid ? 'R' : fields[7].empty() ? '-' : 'W';
-            if (fields[7] != row.dpid && !fields[7].empty())
-                std::printf("  %s gives %s (flags %d): %s\n", row.text, fields[7].c_str(), flags,
-                            Join(std::vector<std::string>(fields.begin(), fields.begin() + 34), '|').c_str());
-        }
+        const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
