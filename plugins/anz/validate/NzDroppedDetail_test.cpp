@@ -90,8 +90,6 @@ struct Installed {
     }
 };
 
-}  // namespace
-
 // The address of a record that names a delivery point (ErrorFlag a
 // validity number without the street and locality bits): town, postcode,
 // suburb, street, type, house number and letter, flat and level; else "-".
@@ -106,6 +104,8 @@ std::string Found(const std::vector<std::string>& f) {
         out += "|level " + f[16];
     return out;
 }
+
+}  // namespace
 
 TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     const anztest::BuiltSet& set = DetailSet();
