@@ -6,6 +6,7 @@
 // without it.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -76,18 +77,9 @@ const anztest::BuiltSet& DetailSet() {
     return anztest::AmbrecNewZealandSet(3000, 1, "dropped_detail", lines);
 }
 
-struct Installed {
-    TestScratch scratch;
-    StanRtWrapper binding;
-    explicit Installed(const std::string& arf) {
-        anztest::InstallAnzGrammars(scratch.Dir(), arf);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-        EXPECT_EQ(0, binding.Load(error)) << error;
-        int read = 0, switched = 0;
-        if (SharedStanLib().stanUpdateGrammars)
-            SharedStanLib().stanUpdateGrammars("_NzAddress.grm", &read, &switched);
-    }
+// The grammars installed with the release's tables, the NZ grammar read again.
+struct Installed : validatetest::InstalledGrammars {
+    explicit Installed(const std::string& arf) : InstalledGrammars(arf, {"_NzAddress.grm"}) {}
 };
 
 // The address of a record that names a delivery point (ErrorFlag a

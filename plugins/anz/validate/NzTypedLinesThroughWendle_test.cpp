@@ -4,6 +4,7 @@
 // checked for the address it names in lenient and in strict mode.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -18,21 +19,9 @@ namespace {
 
 using validatetest::Lib;
 
-// The grammars installed with the release's tables, libwendle loaded and
-// the NZ grammar read again from the installed folder (the standardiser
-// keeps compiled grammars by name while they are in use).
-struct Installed {
-    TestScratch scratch;
-    StanRtWrapper binding;
-    explicit Installed(const std::string& arf) {
-        anztest::InstallAnzGrammars(scratch.Dir(), arf);
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-        EXPECT_EQ(0, binding.Load(error)) << error;
-        int read = 0, switched = 0;
-        if (SharedStanLib().stanUpdateGrammars)
-            SharedStanLib().stanUpdateGrammars("_NzAddress.grm", &read, &switched);
-    }
+// The grammars installed with the release's tables, the NZ grammar read again.
+struct Installed : validatetest::InstalledGrammars {
+    explicit Installed(const std::string& arf) : InstalledGrammars(arf, {"_NzAddress.grm"}) {}
 };
 
 // The address of a record: town, postcode, suburb (or RD), street name,

@@ -6,6 +6,7 @@
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/testlib/TypedLines.h"
 #include "plugins/anz/validate/TypedAddress.h"
+#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -61,23 +62,11 @@ struct Rates {
     double Others() const { return others ? 100.0 * static_cast<double>(othersFound) / static_cast<double>(others) : 0; }
 };
 
-// The grammars installed into a folder of the test with a release's tables
-// (the sample ones when tables is empty), libwendle loaded, and the
-// validation grammars read again from that folder: the standardiser keeps
-// compiled grammars by name while they are in use.
-struct Installed {
-    TestScratch scratch;
-    StanRtWrapper binding;
-    std::string grammars;
-    explicit Installed(const std::string& tables) : grammars(anztest::InstallAnzGrammars(scratch.Dir(), tables)) {
-        char error[256] = "";
-        EXPECT_EQ(0, Lib().Load(error)) << error;
-        EXPECT_EQ(0, binding.Load(error)) << error;
-        int read = 0, switched = 0;
-        if (SharedStanLib().stanUpdateGrammars)
-            for (const char* grammar : {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"})
-                SharedStanLib().stanUpdateGrammars(grammar, &read, &switched);
-    }
+// The grammars installed with a release's tables (the sample ones when
+// tables is empty), the validation grammars read again.
+struct Installed : validatetest::InstalledGrammars {
+    explicit Installed(const std::string& tables)
+        : InstalledGrammars(tables, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
 };
 
 // The lines validated (flags 2 and 4) with the grammars installed into a
