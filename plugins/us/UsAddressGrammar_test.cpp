@@ -81,13 +81,15 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 MAIN SPRINGFIELD IL 62701", "4 knq", "4 knq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         // Parts wrong: only lenient validation corrects them.
         {"150 N MIAN ST SPRINGFIELD IL 62701", "4 jq", "U jq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N HAIN ST SPRINGFIELD IL 62701", "4 jq", "U jq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN ST SPRINGFEILD IL 62701", "4 bq", "U bq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE SPRINGFIELD IL 62701", "4 lq", "U lq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN ST SPRINGFIELD IL 65801", "4 g", "U g", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         // A ZIP code of another city with a second part spoilt: too many
         // differences; never a street of that ZIP code that leaves typed
         // words out (LINCOLN AVE of SPRING VALLEY, MEADOW read as the city).
-        {"150 N MIAN ST SPRINGFIELD IL 61362", "U gj", "U gj", "-"},
+        // A misspelt street that the typed city alone has is its street.
+        {"150 N MIAN ST SPRINGFIELD IL 61362", "4 gj", "U gj", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN SPRINGFIELD IL 61362", "U gk", "U gk", "-"},
         {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "U bgl", "U bgl", "-"},
         {"150 LINCOLN MEADOW AVE SPRINGFIELD IL 61362", "U ck", "U ck", "-"},

@@ -86,12 +86,54 @@ std::string Clean(const std::string& text, Keep keep) {
     return ReduceBlanks(out);
 }
 
+// Whether two words differ by one changed, added or dropped letter or by two
+// neighbours swapped (a and b differ).
+bool OneEditApart(const char* a, size_t m, const char* b, size_t n) {
+    if (m < n) std::swap(a, b), std::swap(m, n);
+    if (m - n > 1) return false;
+    size_t i = 0;
+    while (i < n && a[i] == b[i]) ++i;
+    if (m > n) return std::memcmp(a + i + 1, b + i, n - i) == 0;
+    if (std::memcmp(a + i + 1, b + i + 1, n - i - 1) == 0) return true;
+    return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && std::memcmp(a + i + 2, b + i + 2, n - i - 2) == 0;
+}
+
+bool AllLetters(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!IsAsciiLetter(p[i])) return false;
+    return true;
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
 }
 
 }  // namespace
+
+int StreetNameEdits(const std::string& typed, const std::string& held) {
+    // A quick test first: each word may gain or lose one letter at most.
+    const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
+    if (typed.size() > held.size() + words || held.size() > typed.size() + words) return -1;
+    int edits = 0;
+    size_t a = 0, b = 0;
+    for (;;) {
+        size_t aEnd = typed.find(' ', a), bEnd = held.find(' ', b);
+        if (aEnd == std::string::npos) aEnd = typed.size();
+        if (bEnd == std::string::npos) bEnd = held.size();
+        const size_t m = aEnd - a, n = bEnd - b;
+        if (m != n || std::memcmp(typed.data() + a, held.data() + b, m) != 0) {
+            if (m < 4 || n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
+                !OneEditApart(typed.data() + a, m, held.data() + b, n))
+                return -1;
+            ++edits;
+        }
+        const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
+        if (typedEnds || heldEnds) return typedEnds && heldEnds ? edits : -1;
+        a = aEnd + 1;
+        b = bEnd + 1;
+    }
+}
 
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
@@ -156,8 +198,15 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindGroupsInCities();
     if (rc == 0) rc = FindPointsInGroups();
     if (rc == 0) rc = FindStreetsNamedWithTypeWord();
+    if (rc == 0) rc = FindStreetsNearlyNamed();
     if (rc) return rc;
     ChooseBestMatch();
+    if (bNearlyNamedTie) {
+        // Several streets as close to a misspelt name: the line names none.
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+        cLetter = 'S';
+    }
     CheckTooManyErrors();
     ReturnMatch(result);
     return 0;
@@ -170,6 +219,8 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     vGroups.clear();
     vDeferredCities.clear();
     vPoints.clear();
+    vNearlyNamed.clear();
+    bNearlyNamedTie = false;
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
     sZip4.clear();
@@ -464,6 +515,11 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     }
     if (!matches && !(oInput.OrdinalStreet.empty() || oInput.OrdinalStreet != g.StreetName)) matches = true;
     if (!matches) return UsScore::Reject;
+    return score | ScoreStreetWords(g);
+}
+
+uint32_t UsArfSearch::ScoreStreetWords(const UsGroupRec& g) const {
+    uint32_t score = 0;
     auto difference = [&score](const std::string& given, const std::string& held, uint32_t missing, uint32_t extra,
                                uint32_t differs) {
         if (given == held) return;
@@ -483,10 +539,10 @@ void UsArfSearch::AddGroup(int city, const UsGroupRec& group, uint32_t score) {
     vGroups.push_back({city, group, score});
 }
 
-void UsArfSearch::AddPoint(int group, const UsArfRec& rec, uint32_t score) {
+void UsArfSearch::AddPoint(int group, const UsPointRec& point, uint32_t score) {
     for (const UsPointFound& p : vPoints)
-        if (p.iGroup == group && p.oPoint.iRecno == rec.oPoint.iRecno) return;
-    vPoints.push_back({group, rec.oPoint, score});
+        if (p.iGroup == group && p.oPoint.iRecno == point.iRecno) return;
+    vPoints.push_back({group, point, score});
 }
 
 int UsArfSearch::FindPointsInGroups() {
@@ -530,7 +586,13 @@ int UsArfSearch::FindPointsInGroups() {
 }
 
 int UsArfSearch::FindPointsInStreet(int group) {
-    UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
+    std::vector<UsPointFound> found;
+    if (int rc = StreetPoints(vGroups[static_cast<size_t>(group)].oGroup, found)) return rc;
+    for (const UsPointFound& p : found) AddPoint(group, p.oPoint, p.iScore);
+    return 0;
+}
+
+int UsArfSearch::StreetPoints(UsGroupRec& g, std::vector<UsPointFound>& points) {
     if (oInput.PrimaryNumber.empty() || g.StreetName.empty()) return 0;
     if (int rc = pDb->ReadEndOfPoints(g)) return rc;
     bool accepted = false;
@@ -543,9 +605,129 @@ int UsArfSearch::FindPointsInStreet(int group) {
             if (stop) break;
             continue;
         }
-        if (!(score & UsScore::SecondaryOutsideRange) || !accepted) AddPoint(group, rec, score);
+        if (!(score & UsScore::SecondaryOutsideRange) || !accepted) points.push_back({-1, rec.oPoint, score});
         accepted = true;
     }
+    return 0;
+}
+
+bool UsArfSearch::NearlyNamedWanted() const {
+    if (oInput.StreetName.empty() || oInput.PrimaryNumber.empty() || !oInput.PostalType.empty() ||
+        !pDb->HavePointFile())
+        return false;
+    // A street of the typed name (or its ordinal) was found: the number or
+    // the other parts are what the line gives otherwise, not the name.
+    for (const UsGroupFound& g : vGroups)
+        if (!g.oGroup.StreetName.empty() && !(g.iScore & UsScore::StreetApproximate)) return false;
+    // A range that the choice could take.
+    for (const UsPointFound& p : vPoints) {
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if (!(score & UsScore::ZipDiffers) || !(score & UsScore::TooManyWithZip)) return false;
+    }
+    return true;
+}
+
+int UsArfSearch::FindStreetsNearlyNamed() {
+    // A misspelt street name (a wrong first letter, a letter doubled,
+    // dropped, changed, or two swapped, in each of its longer words): where
+    // the first look-ups find no street of the name, the streets of the typed
+    // ZIP code are compared with it, then, where none of them close has the
+    // number (or the ZIP code is not one of the typed city's), the streets
+    // of the city's other ZIP codes. The cost is bounded by the streets of
+    // those ZIP codes, and only lines whose street was not found pay it.
+    if (!NearlyNamedWanted()) return 0;
+    // The typed ZIP code's places of the typed city (or of any, with no city
+    // typed); its places of other cities; the typed city's other ZIP codes.
+    std::vector<int> typedZip, otherCities, otherZips;
+    for (size_t i = 0; i < vCities.size(); ++i) {
+        const uint32_t s = vCities[i].iScore;
+        if (!(s & (UsScore::ZipDiffers | UsScore::NoZip)))
+            (s & UsScore::CityDiffers ? otherCities : typedZip).push_back(static_cast<int>(i));
+        else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::CityApproximate | UsScore::StateDiffers)))
+            otherZips.push_back(static_cast<int>(i));
+    }
+    int outcome = 0;
+    if (!typedZip.empty())
+        if (int rc = NearlyNamedIn(typedZip, true, outcome)) return rc;
+    if (outcome == 0 && !otherZips.empty()) {
+        // A ZIP code of another city: a close street of its own with the
+        // number makes the line name either, so none is taken from the city's.
+        bool zipNamesOther = false;
+        if (typedZip.empty() && !otherCities.empty()) {
+            if (int rc = NearlyNamedIn(otherCities, false, outcome)) return rc;
+            zipNamesOther = outcome == 1;
+        }
+        if (outcome >= 0)
+            if (int rc = NearlyNamedIn(otherZips, !zipNamesOther, outcome)) return rc;
+        if (outcome == 1 && zipNamesOther) bNearlyNamedTie = true;
+    }
+    if (!vNearlyNamed.empty() && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
+    return 0;
+}
+
+int UsArfSearch::NearlyNamedIn(const std::vector<int>& cities, bool take, int& outcome) {
+    struct Near {
+        int city;
+        const UsGroupRec* group;
+        uint32_t score;
+        int edits;
+        std::vector<UsPointFound> points;
+    };
+    std::vector<Near> near;
+    outcome = 0;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(n, group)) return rc;
+            const std::string& name = group->StreetName;
+            if (name.empty()) continue;
+            if (name == oInput.StreetName || name == oInput.OrdinalStreet) {
+                outcome = -1;
+                return 0;
+            }
+            const int edits = StreetNameEdits(oInput.StreetName, name);
+            if (edits > 0) near.push_back({city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}});
+        }
+    }
+    // Of the close streets that have the number, the closest; of those, the
+    // one that differs least from the line (its directions and type).
+    int fewest = INT_MAX;
+    for (Near& c : near) {
+        UsGroupRec copy = *c.group;
+        if (int rc = StreetPoints(copy, c.points)) return rc;
+        if (!c.points.empty()) fewest = std::min(fewest, c.edits);
+    }
+    const Near* best = nullptr;
+    uint32_t bestScore = UsScore::Reject;
+    bool tie = false;
+    for (const Near& c : near) {
+        if (c.edits != fewest || c.points.empty()) continue;
+        const uint32_t score = c.score | vCities[static_cast<size_t>(c.city)].iScore;
+        if (score < bestScore) {
+            best = &c;
+            bestScore = score;
+            tie = false;
+        } else if (score == bestScore) {
+            tie = true;
+        }
+    }
+    if (!best) return 0;
+    outcome = 1;
+    if (!take) return 0;
+    if (tie) {
+        bNearlyNamedTie = true;
+        return 0;
+    }
+    AddGroup(best->city, *best->group, best->score);
+    int index = -1;
+    for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
+        if (vGroups[i].iCity == best->city && vGroups[i].oGroup.iRecno == best->group->iRecno)
+            index = static_cast<int>(i);
+    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
+    for (const UsPointFound& p : best->points) AddPoint(index, p.oPoint, p.iScore);
+    vNearlyNamed.push_back(index);
     return 0;
 }
 
@@ -728,7 +910,13 @@ void UsArfSearch::CheckTooManyErrors() {
         score |= vCities[static_cast<size_t>(iChosenCity)].iScore;
     else
         return;
-    if ((score & UsScore::ZipDiffers) && (score & UsScore::TooManyWithZip)) {
+    // A street the tolerant look-up took, the single closest to the typed
+    // name among the city's streets, counts its name as corrected, as the
+    // ZIP code is: only other differences beside those are too many.
+    uint32_t tooMany = UsScore::TooManyWithZip;
+    if (iChosenGroup >= 0 && std::find(vNearlyNamed.begin(), vNearlyNamed.end(), iChosenGroup) != vNearlyNamed.end())
+        tooMany &= ~UsScore::StreetApproximate;
+    if ((score & UsScore::ZipDiffers) && (score & tooMany)) {
         cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;
         iSavedScore = score;

@@ -96,6 +96,11 @@ struct UsPointFound {
     uint32_t iScore = 0;
 };
 
+// The edits between a typed street name and a street's: per word, one changed,
+// added or dropped letter (the first too), or two neighbours swapped, counts
+// one in a word of 4 or more letters; -1 when a word differs more, a shorter
+// word or one with a digit differs at all, or the counts of words differ.
+int StreetNameEdits(const std::string& typed, const std::string& held);
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that
@@ -126,6 +131,10 @@ class UsArfSearch {
     // The streets named with the typed type word as their last word, where
     // the first reading finds none that agrees with every typed word.
     int FindStreetsNamedWithTypeWord();
+    // Where no street found agrees with the typed name, the streets of the
+    // typed ZIP code (or of the typed city's other ZIP codes) a letter from
+    // it in some of its words.
+    int FindStreetsNearlyNamed();
     int FindPointsInStreet(int group);
     int FindPointsInPobox(int group);
     int FindPointsInGenDeliv(int group);
@@ -134,13 +143,16 @@ class UsArfSearch {
     uint32_t ScoreCity(const UsLocalityRec& locality, const UsSynonymRec& alias) const;
     uint32_t ScoreGroup(const UsArfRec& rec) const { return ScoreGroup(rec.oGroup); }
     uint32_t ScoreGroup(const UsGroupRec& group) const;
+    // The typed directions and type against the street's.
+    uint32_t ScoreStreetWords(const UsGroupRec& group) const;
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
     void AddCity(const UsLocalityRec& locality, const UsSynonymRec& alias, uint32_t score);
     void AddGroup(int city, const UsArfRec& rec, uint32_t score) { AddGroup(city, rec.oGroup, score); }
     void AddGroup(int city, const UsGroupRec& group, uint32_t score);
-    void AddPoint(int group, const UsArfRec& rec, uint32_t score);
+    void AddPoint(int group, const UsArfRec& rec, uint32_t score) { AddPoint(group, rec.oPoint, score); }
+    void AddPoint(int group, const UsPointRec& point, uint32_t score);
 
     bool OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const;
     void ChooseBestMatch();
@@ -172,6 +184,16 @@ class UsArfSearch {
     bool AnyPointAgrees() const;
     // Group n as a street scan reads it, kept in mScannedGroups.
     int ScannedGroup(int n, const UsGroupRec*& group);
+    // The ranges of a street that hold the typed number, with their scores.
+    int StreetPoints(UsGroupRec& group, std::vector<UsPointFound>& points);
+    // Whether the tolerant look-up is wanted: a street name and number typed,
+    // no street of the name found and no range that could be taken.
+    bool NearlyNamedWanted() const;
+    // The tolerant look-up in the streets of the given cities (taking the
+    // closest, or only telling): outcome 1 when a close street has the
+    // number (taken, or the closest are several), 0 when none, -1 when a
+    // street has the typed name itself; a code of a failed read.
+    int NearlyNamedIn(const std::vector<int>& cities, bool take, int& outcome);
     static constexpr size_t kMostScannedGroups = 8192;
 
     UsArfDb* pDb;
@@ -182,6 +204,8 @@ class UsArfSearch {
     std::vector<UsGroupFound> vGroups;
     std::vector<int> vDeferredCities;  // cities whose street scan waits for the others' ranges
     std::vector<UsPointFound> vPoints;
+    std::vector<int> vNearlyNamed;  // groups the tolerant look-up took
+    bool bNearlyNamedTie = false;   // it found several streets as close
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from
     int iChosenPoint = -1;

@@ -320,3 +320,81 @@ TEST(UsArfSearch, NameEndingInATypeWord) {
         EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
     }
 }
+
+// A misspelt street name (its first letter too, a letter doubled, dropped,
+// changed, two swapped), in the typed ZIP code or in another of the typed
+// city's: the single closest street with the number, its name amended (j);
+// two as close name neither; a word of 3 letters or two edits in one word
+// are not amended.
+TEST(UsArfSearch, MisspeltStreetName) {
+    TestScratch scratch;
+    auto range = [](const char* place, const char* zip, const char* name, const char* suffix) {
+        return Range(place, "800\t898\tE", zip, "", name, suffix, "");
+    };
+    const char* const ours = "SPRINGFIELD\tIL";
+    const std::string lines =
+        range(ours, "62705", "MADISON STONE", "LOOP") + range(ours, "62705", "CEDAR BROOK", "PL") +
+        range(ours, "62705", "LAKE FIELD", "ST") + range(ours, "62705", "HOLLOW RIDGE", "RD") +
+        range(ours, "62705", "HALLOW RIDGE", "RD") + range(ours, "62705", "OAK HILL", "DR") +
+        range(ours, "62707", "SYCAMORE WOOD", "PKWY") + range(ours, "62707", "MAGNOLIA MEADOW", "PKWY") +
+        range(ours, "62707", "MAPLE STONE", "TRL") + range(ours, "62707", "PINE HOLLOW", "CT") +
+        range("DECATUR\tIL", "62521", "PINE HOLLOW", "CT") +
+        Range(ours, "900\t998\tE", "62707", "", "HOLLOW RIDGE", "RD", "");
+    UsArfDb db;
+    ASSERT_EQ("", OpenRanges(scratch, lines, db));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *number, *name, *suffix, *zip, *code, *letters, *answerName, *answerZip;
+    } cases[] = {
+        // The typed ZIP code's street.
+        {"820", "NADISON STONE", "LOOP", "62705", "4", "j", "MADISON STONE", "62705"},
+        {"820", "TAKE FIELD", "ST", "62705", "4", "j", "LAKE FIELD", "62705"},
+        {"820", "LEDAR BROOK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
+        {"820", "CEDAR BROK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
+        {"820", "LEDAR BRROK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
+        {"820", "YYCAMORE WOOD", "PKWY", "62707", "4", "j", "SYCAMORE WOOD", "62707"},
+        // Another ZIP code of the city, or none.
+        {"820", "MAGNLOIA MEADOW", "PKWY", "62705", "4", "gj", "MAGNOLIA MEADOW", "62707"},
+        {"820", "MAPLE SSTONE", "TRL", "62705", "4", "gj", "MAPLE STONE", "62707"},
+        {"820", "NADISON STONE", "LOOP", "62707", "4", "gj", "MADISON STONE", "62705"},
+        {"820", "NADISON STONE", "LOOP", "", "4", "fj", "MADISON STONE", "62705"},
+        // A ZIP code of another city: the city's street, unless the ZIP
+        // code's own place has one as close.
+        {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
+        {"820", "WINE HOLLOW", "CT", "62521", "S", "", "", ""},
+        // Two streets as close; a short word; two edits in a word; a number
+        // none of the close streets has.
+        {"820", "HULLOW RIDGE", "RD", "62705", "S", "", "", ""},
+        {"820", "RAK HILL", "DR", "62705", "F", "", "", ""},
+        {"820", "KEDRA BROOK", "PL", "62705", "F", "", "", ""},
+        {"920", "LEDAR BROOK", "PL", "62705", "F", "", "", ""},
+        // The typed name exists (without the number): never another street for it.
+        {"920", "HALLOW RIDGE", "RD", "62705", "L", "", "HALLOW RIDGE", "62705"},
+        {"920", "HULLOW RIDGE", "RD", "62705", "4", "gj", "HOLLOW RIDGE", "62707"},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = c.number, a.street = c.name, a.suffix = c.suffix;
+        a.city = "SPRINGFIELD", a.state = "IL", a.zip = c.zip;
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerName, f[4]) << a.Line() << " -> " << line;
+        if (*c.answerZip) EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
+    // Per word: one edit in a word of 4 or more letters, none in shorter ones.
+    struct Edits {
+        const char *typed, *held;
+        int edits;
+    } edits[] = {
+        {"MADISON", "MADISON", 0},      {"NADISON", "MADISON", 1},    {"MADISSON", "MADISON", 1},
+        {"MADSON", "MADISON", 1},       {"MDAISON", "MADISON", 1},    {"MADISNO", "MADISON", 1},
+        {"LEDAR BRROK", "CEDAR BROOK", 2}, {"KEDRA", "CEDAR", -1},    {"OAT HILL", "OAK HILL", -1},
+        {"CEDAR", "CEDAR BROOK", -1},   {"CEDARBROOK", "CEDAR BROOK", -1}, {"1ST AVEX", "2ST AVEX", -1},
+        {"MAIN", "MAINS", 1},           {"MAI", "MAIN", -1},
+    };
+    for (const Edits& e : edits) EXPECT_EQ(e.edits, StreetNameEdits(e.typed, e.held)) << e.typed << " " << e.held;
+}

@@ -644,6 +644,117 @@ std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t co
     return cases;
 }
 
+// The US kind of a misspelt street name: in a word of four or more letters
+// its first letter changed, doubled wrong (SYCAMORE as YYCAMORE), a letter
+// changed, doubled or dropped, or two neighbours swapped (now and then in two
+// words); the typed ZIP code, another of the city's, or none. A line is kept
+// when the city and ZIP code have no other street of the number one edit
+// from it in each word.
+const char* const kUsMisspeltKind = "the street misspelt, first letter too";
+
+// One letter of the word spoilt in one of the ways above ("" when none fits).
+std::string WordSpoilt(const std::string& word, Rng& random) {
+    std::string out = word;
+    const size_t at = static_cast<size_t>(random.Below(static_cast<long>(word.size())));
+    switch (random.Below(6)) {
+    case 0:
+        do out[0] = static_cast<char>('A' + random.Below(26));
+        while (out[0] == word[0]);
+        break;
+    case 1:
+        if (word[1] == word[0]) return "";
+        out[0] = word[1];
+        break;
+    case 2:
+        do out[at] = static_cast<char>('A' + random.Below(26));
+        while (out[at] == word[at]);
+        break;
+    case 3:
+        out.insert(at, 1, word[at]);
+        break;
+    case 4:
+        out.erase(at, 1);
+        break;
+    default:
+        if (at + 1 >= word.size() || word[at] == word[at + 1]) return "";
+        std::swap(out[at], out[at + 1]);
+        break;
+    }
+    return out;
+}
+
+std::vector<Case> UsMisspeltCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed,
+                                  const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 13);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::map<std::string, std::set<std::string>> zipsOfCity;
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges) {
+        zipsOfCity[r.state + "|" + r.city].insert(r.zip);
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit) || r.name.find_first_of("0123456789") != std::string::npos)
+            continue;
+        streets.push_back(&r);
+    }
+    auto eachWordClose = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!WithinOneEdit(a[i], b[i])) return false;
+        return true;
+    };
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 40 && !streets.empty(); ++tries) {
+        const UsRange& r = *random.Pick(streets);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const std::string num = std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+        std::vector<std::string> name = SplitNoTrim(r.name, ' ');
+        std::vector<size_t> longer;
+        for (size_t i = 0; i < name.size(); ++i)
+            if (name[i].size() >= 4) longer.push_back(i);
+        if (longer.empty()) continue;
+        const size_t first = longer[static_cast<size_t>(random.Below(static_cast<long>(longer.size())))];
+        name[first] = WordSpoilt(name[first], random);
+        if (longer.size() > 1 && random.Chance(200)) {
+            const size_t second = longer[(std::find(longer.begin(), longer.end(), first) - longer.begin() + 1) %
+                                         longer.size()];
+            name[second] = WordSpoilt(name[second], random);
+        }
+        if (std::any_of(name.begin(), name.end(), [](const std::string& w) { return w.empty(); })) continue;
+        // The typed ZIP code: right, another of the city's, or none.
+        const std::set<std::string>& cityZips = zipsOfCity[r.state + "|" + r.city];
+        std::string zip = r.zip;
+        const long which = random.Below(10);
+        if (which >= 8) {
+            zip.clear();
+        } else if (which >= 5 && cityZips.size() > 1) {
+            std::vector<std::string> others;
+            for (const std::string& z : cityZips)
+                if (z != r.zip) others.push_back(z);
+            zip = others[static_cast<size_t>(random.Below(static_cast<long>(others.size())))];
+        }
+        int named = 0;
+        for (const UsRange& o : ranges) {
+            if (o.name.empty() || !o.unit.empty() || !InRange(o, num)) continue;
+            const bool place = (o.state == r.state && o.city == r.city) || (!zip.empty() && o.zip == zip);
+            named += place && o.pre == r.pre && o.post == r.post && eachWordClose(SplitNoTrim(o.name, ' '), name);
+        }
+        if (named != 1) continue;
+        const std::string street = Joined({num, r.pre, Join(name, ' '), r.suffix, r.post});
+        const std::string place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, zip});
+        Case c;
+        c.kind = 0;
+        c.text = Dressed(noise, street, place);
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 bool UsReturned(const std::vector<std::string>& f) {
     return f.size() >= 42 && (f[38] == "0" || f[38] == "4") && f[25] == "F";
 }
@@ -1257,7 +1368,8 @@ int main(int argc, char** argv) {
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
                "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
-               "another direction or type has the number.\n",
+               "another direction or type has the number; and a misspelt street name (its first\n"
+               "letter too) with the ZIP code, another of the city's or none.\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
     std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
@@ -1334,7 +1446,10 @@ int main(int argc, char** argv) {
             std::vector<Case> neighbours = UsNeighbourCases(ranges, lines / country.kinds.size(), seed, words);
             for (Case& c : neighbours) c.kind = 1;
             harder.insert(harder.end(), neighbours.begin(), neighbours.end());
-            harderKinds = {kUsHarderKind, kUsNeighbourKind};
+            std::vector<Case> misspelt = UsMisspeltCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : misspelt) c.kind = 2;
+            harder.insert(harder.end(), misspelt.begin(), misspelt.end());
+            harderKinds = {kUsHarderKind, kUsNeighbourKind, kUsMisspeltKind};
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
