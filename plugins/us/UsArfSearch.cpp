@@ -615,15 +615,24 @@ bool UsArfSearch::NearlyNamedWanted() const {
     if (oInput.StreetName.empty() || oInput.PrimaryNumber.empty() || !oInput.PostalType.empty() ||
         !pDb->HavePointFile())
         return false;
+    // A common type word (ST, DR, BLVD...) ends no street's name: the line
+    // read with its type in the name is read again with it as the type.
+    const size_t blank = oInput.StreetName.rfind(' ');
+    if (oInput.Suffix.empty() && blank != std::string::npos) {
+        const std::string last = oInput.StreetName.substr(blank + 1);
+        if (IsCommonSuffix(last) || IsCommonSuffix(AbbreviateSuffix(last))) return false;
+    }
     // A street of the typed name (or its ordinal) was found: the number or
     // the other parts are what the line gives otherwise, not the name.
     for (const UsGroupFound& g : vGroups)
         if (!g.oGroup.StreetName.empty() && !(g.iScore & UsScore::StreetApproximate)) return false;
-    // A range that the choice could take.
+    // A range that the choice could take, of a street that agrees with every
+    // other typed street word.
+    constexpr uint32_t words = UsScore::StreetDifferences & ~UsScore::StreetApproximate;
     for (const UsPointFound& p : vPoints) {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        if (!(score & UsScore::ZipDiffers) || !(score & UsScore::TooManyWithZip)) return false;
+        if ((!(score & UsScore::ZipDiffers) || !(score & UsScore::TooManyWithZip)) && !(score & words)) return false;
     }
     return true;
 }
@@ -632,10 +641,11 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     // A misspelt street name (a wrong first letter, a letter doubled,
     // dropped, changed, or two swapped, in each of its longer words): where
     // the first look-ups find no street of the name, the streets of the typed
-    // ZIP code are compared with it, then, where none of them close has the
-    // number (or the ZIP code is not one of the typed city's), the streets
-    // of the city's other ZIP codes. The cost is bounded by the streets of
-    // those ZIP codes, and only lines whose street was not found pay it.
+    // ZIP code are compared with it, then, unless one of them close has the
+    // number and agrees with every other typed street word, the streets of
+    // the typed city's other ZIP codes too. The cost is bounded by the
+    // streets of those ZIP codes, and only lines whose street was not found
+    // pay it.
     if (!NearlyNamedWanted()) return 0;
     // The typed ZIP code's places of the typed city (or of any, with no city
     // typed); its places of other cities; the typed city's other ZIP codes.
@@ -647,87 +657,118 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::CityApproximate | UsScore::StateDiffers)))
             otherZips.push_back(static_cast<int>(i));
     }
-    int outcome = 0;
-    if (!typedZip.empty())
-        if (int rc = NearlyNamedIn(typedZip, true, outcome)) return rc;
-    if (outcome == 0 && !otherZips.empty()) {
-        // A ZIP code of another city: a close street of its own with the
-        // number makes the line name either, so none is taken from the city's.
-        bool zipNamesOther = false;
-        if (typedZip.empty() && !otherCities.empty()) {
-            if (int rc = NearlyNamedIn(otherCities, false, outcome)) return rc;
-            zipNamesOther = outcome == 1;
+    // The groups of the set's street names close to the typed one, where
+    // the set has its street name index (else each place's streets are read).
+    std::vector<int> close;
+    if (pDb->HaveStreetIndex()) {
+        TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
+        const int perWord[] = {0, 0, 0, 0, 1};
+        rules.SetDiffsPerWord(perWord, 5);
+        for (close.resize(256);; close.resize(close.size() * 4)) {
+            const int found = pDb->StreetSearchWithRules(oInput.StreetName.c_str(), close.data(),
+                                                         static_cast<int>(close.size()), rules);
+            if (found < static_cast<int>(close.size()) || close.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                close.resize(static_cast<size_t>(std::max(found, 0)));
+                break;
+            }
         }
-        if (outcome >= 0)
-            if (int rc = NearlyNamedIn(otherZips, !zipNamesOther, outcome)) return rc;
-        if (outcome == 1 && zipNamesOther) bNearlyNamedTie = true;
+        std::sort(close.begin(), close.end());
+        close.erase(std::unique(close.begin(), close.end()), close.end());
     }
-    if (!vNearlyNamed.empty() && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
+    const std::vector<int>* groups = pDb->HaveStreetIndex() ? &close : nullptr;
+    std::vector<NearStreet> near;
+    bool named = false;
+    if (int rc = NearStreetsIn(typedZip, groups, near, named)) return rc;
+    if (named) return 0;
+    const bool asTyped = std::any_of(near.begin(), near.end(), [this](const NearStreet& c) {
+        return !c.vPoints.empty() && NearDifferences(c) == 0;
+    });
+    // A ZIP code of another city: a close street of its own with the number
+    // makes the line name either, so none is taken from the city's.
+    bool zipNamesOther = false;
+    if (!asTyped && !otherZips.empty()) {
+        if (typedZip.empty() && !otherCities.empty()) {
+            std::vector<NearStreet> others;
+            if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
+            if (named) return 0;
+            zipNamesOther = std::any_of(others.begin(), others.end(),
+                                        [](const NearStreet& c) { return !c.vPoints.empty(); });
+        }
+        if (int rc = NearStreetsIn(otherZips, groups, near, named)) return rc;
+        if (named) return 0;
+    }
+    // Of the close streets that have the number, the closest; of those, the
+    // one that differs least from the other typed words and the place (as
+    // ChooseBestMatch weighs them); as close and as different, several.
+    int fewest = INT_MAX, least = INT_MAX;
+    for (const NearStreet& c : near)
+        if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
+    const NearStreet* best = nullptr;
+    bool tie = false;
+    for (const NearStreet& c : near) {
+        if (c.iEdits != fewest || c.vPoints.empty()) continue;
+        const int n = NearDifferences(c);
+        if (n < least) {
+            best = &c;
+            least = n;
+            tie = false;
+        } else if (n == least) {
+            tie = true;
+        }
+    }
+    if (!best) return 0;
+    if (cLetter == 'F' || cLetter == 'L') cLetter = 0;
+    if (tie || zipNamesOther) {
+        bNearlyNamedTie = true;
+        return 0;
+    }
+    AddGroup(best->iCity, *best->pGroup, best->iScore);
+    int index = -1;
+    for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
+        if (vGroups[i].iCity == best->iCity && vGroups[i].oGroup.iRecno == best->pGroup->iRecno)
+            index = static_cast<int>(i);
+    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
+    for (const UsPointFound& p : best->vPoints) AddPoint(index, p.oPoint, p.iScore);
+    vNearlyNamed.push_back(index);
     return 0;
 }
 
-int UsArfSearch::NearlyNamedIn(const std::vector<int>& cities, bool take, int& outcome) {
-    struct Near {
-        int city;
-        const UsGroupRec* group;
-        uint32_t score;
-        int edits;
-        std::vector<UsPointFound> points;
-    };
-    std::vector<Near> near;
-    outcome = 0;
+int UsArfSearch::NearDifferences(const NearStreet& c) const {
+    const uint32_t score = c.iScore | vCities[static_cast<size_t>(c.iCity)].iScore;
+    const uint32_t whole = (UsScore::Disagrees & ~UsScore::StreetApproximate) | UsScore::ZipDiffers |
+                           UsScore::CityDiffers | UsScore::StateDiffers;
+    const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
+    return 2 * std::popcount(score & whole) + std::popcount(score & half);
+}
+
+int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
+                               std::vector<NearStreet>& near, bool& named) {
+    named = false;
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        std::vector<int>::const_iterator from;
+        if (groups) from = std::lower_bound(groups->begin(), groups->end(), locality.iFirstGroup);
         for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            if (groups) {
+                if (from == groups->end() || *from >= locality.iEndGroup) break;
+                n = *from++;
+            }
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(n, group)) return rc;
             const std::string& name = group->StreetName;
             if (name.empty()) continue;
             if (name == oInput.StreetName || name == oInput.OrdinalStreet) {
-                outcome = -1;
+                named = true;
                 return 0;
             }
             const int edits = StreetNameEdits(oInput.StreetName, name);
-            if (edits > 0) near.push_back({city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}});
+            if (edits <= 0) continue;
+            NearStreet c{city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}};
+            UsGroupRec copy = *group;
+            if (int rc = StreetPoints(copy, c.vPoints)) return rc;
+            near.push_back(std::move(c));
         }
     }
-    // Of the close streets that have the number, the closest; of those, the
-    // one that differs least from the line (its directions and type).
-    int fewest = INT_MAX;
-    for (Near& c : near) {
-        UsGroupRec copy = *c.group;
-        if (int rc = StreetPoints(copy, c.points)) return rc;
-        if (!c.points.empty()) fewest = std::min(fewest, c.edits);
-    }
-    const Near* best = nullptr;
-    uint32_t bestScore = UsScore::Reject;
-    bool tie = false;
-    for (const Near& c : near) {
-        if (c.edits != fewest || c.points.empty()) continue;
-        const uint32_t score = c.score | vCities[static_cast<size_t>(c.city)].iScore;
-        if (score < bestScore) {
-            best = &c;
-            bestScore = score;
-            tie = false;
-        } else if (score == bestScore) {
-            tie = true;
-        }
-    }
-    if (!best) return 0;
-    outcome = 1;
-    if (!take) return 0;
-    if (tie) {
-        bNearlyNamedTie = true;
-        return 0;
-    }
-    AddGroup(best->city, *best->group, best->score);
-    int index = -1;
-    for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
-        if (vGroups[i].iCity == best->city && vGroups[i].oGroup.iRecno == best->group->iRecno)
-            index = static_cast<int>(i);
-    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
-    for (const UsPointFound& p : best->points) AddPoint(index, p.oPoint, p.iScore);
-    vNearlyNamed.push_back(index);
     return 0;
 }
 
@@ -836,6 +877,9 @@ void UsArfSearch::ChooseBestMatch() {
             const UsPointFound& p = vPoints[i];
             const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
             if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
+            // The tolerant look-up's street, where it took one, outranks the
+            // streets only nearly named that the first look-ups found.
+            if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
             const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
             const bool single = p.oPoint.Plus4Low == p.oPoint.Plus4High;
             if (score < best) {
@@ -893,6 +937,7 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
     for (const UsPointFound& p : vPoints) {
         if (p.iGroup == chosen.iGroup) continue;
+        if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
@@ -914,7 +959,7 @@ void UsArfSearch::CheckTooManyErrors() {
     // name among the city's streets, counts its name as corrected, as the
     // ZIP code is: only other differences beside those are too many.
     uint32_t tooMany = UsScore::TooManyWithZip;
-    if (iChosenGroup >= 0 && std::find(vNearlyNamed.begin(), vNearlyNamed.end(), iChosenGroup) != vNearlyNamed.end())
+    if (iChosenGroup >= 0 && IsNearlyNamed(iChosenGroup))
         tooMany &= ~UsScore::StreetApproximate;
     if ((score & UsScore::ZipDiffers) && (score & tooMany)) {
         cLetter = 'U';

@@ -16,6 +16,7 @@
 #include "plugins/us/UsArfDb.h"
 #include "plugins/us/UsArfRec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -189,11 +190,26 @@ class UsArfSearch {
     // Whether the tolerant look-up is wanted: a street name and number typed,
     // no street of the name found and no range that could be taken.
     bool NearlyNamedWanted() const;
-    // The tolerant look-up in the streets of the given cities (taking the
-    // closest, or only telling): outcome 1 when a close street has the
-    // number (taken, or the closest are several), 0 when none, -1 when a
-    // street has the typed name itself; a code of a failed read.
-    int NearlyNamedIn(const std::vector<int>& cities, bool take, int& outcome);
+    // A street close to the typed name: its city, its group (kept in
+    // mScannedGroups), its score, the edits and its ranges with the number.
+    struct NearStreet {
+        int iCity;
+        const UsGroupRec* pGroup;
+        uint32_t iScore;
+        int iEdits;
+        std::vector<UsPointFound> vPoints;
+    };
+    // The streets of the given cities close to the typed name, of the given
+    // groups (sorted) or, with none, of all their groups; named tells that
+    // one has the typed name itself (then none is taken).
+    int NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups, std::vector<NearStreet>& near,
+                      bool& named);
+    // How much a close street differs from the line beside its name: a typed
+    // word or place part given otherwise counts 2, one left out 1.
+    int NearDifferences(const NearStreet& street) const;
+    bool IsNearlyNamed(int group) const {
+        return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
+    }
     static constexpr size_t kMostScannedGroups = 8192;
 
     UsArfDb* pDb;

@@ -339,7 +339,8 @@ TEST(UsArfSearch, MisspeltStreetName) {
         range(ours, "62707", "SYCAMORE WOOD", "PKWY") + range(ours, "62707", "MAGNOLIA MEADOW", "PKWY") +
         range(ours, "62707", "MAPLE STONE", "TRL") + range(ours, "62707", "PINE HOLLOW", "CT") +
         range("DECATUR\tIL", "62521", "PINE HOLLOW", "CT") +
-        Range(ours, "900\t998\tE", "62707", "", "HOLLOW RIDGE", "RD", "");
+        Range(ours, "900\t998\tE", "62707", "", "HOLLOW RIDGE", "RD", "") +
+        Range(ours, "800\t898\tE", "62705", "NE", "JEFFERSON", "ALY", "") + range(ours, "62707", "JEFFERSON", "PKWY");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -358,6 +359,11 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"820", "MAPLE SSTONE", "TRL", "62705", "4", "gj", "MAPLE STONE", "62707"},
         {"820", "NADISON STONE", "LOOP", "62707", "4", "gj", "MADISON STONE", "62705"},
         {"820", "NADISON STONE", "LOOP", "", "4", "fj", "MADISON STONE", "62705"},
+        // A street of the typed ZIP code that gives the type otherwise and
+        // lacks the direction weighs more than another ZIP code's as typed;
+        // one that only lacks the direction less.
+        {"820", "JEFFRSON", "PKWY", "62705", "4", "gj", "JEFFERSON", "62707"},
+        {"820", "JEFFRSON", "ALY", "62705", "4", "jn", "JEFFERSON", "62705"},
         // A ZIP code of another city: the city's street, unless the ZIP
         // code's own place has one as close.
         {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
