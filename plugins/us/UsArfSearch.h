@@ -188,7 +188,8 @@ class UsArfSearch {
     // The ranges of a street that hold the typed number, with their scores.
     int StreetPoints(UsGroupRec& group, std::vector<UsPointFound>& points);
     // Whether the tolerant look-up is wanted: a street name and number typed,
-    // no street of the name found and no range that could be taken.
+    // no street of the name found, and no range that the choice could take
+    // of a street that agrees with every other typed street word.
     bool NearlyNamedWanted() const;
     // A street close to the typed name: its city, its group (kept in
     // mScannedGroups), its score, the edits and its ranges with the number.

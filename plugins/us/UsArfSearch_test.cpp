@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -378,19 +379,32 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"920", "HALLOW RIDGE", "RD", "62705", "L", "", "HALLOW RIDGE", "62705"},
         {"920", "HULLOW RIDGE", "RD", "62705", "4", "gj", "HOLLOW RIDGE", "62707"},
     };
-    for (const Case& c : cases) {
-        Address a;
-        a.number = c.number, a.street = c.name, a.suffix = c.suffix;
-        a.city = "SPRINGFIELD", a.state = "IL", a.zip = c.zip;
-        std::string line;
-        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
-        const std::vector<std::string> f = SplitNoTrim(line, '\t');
-        ASSERT_EQ(11u, f.size()) << line;
-        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
-        EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
-        EXPECT_EQ(c.answerName, f[4]) << a.Line() << " -> " << line;
-        if (*c.answerZip) EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
-    }
+    auto check = [&cases](UsArfSearch& s, const char* how) {
+        for (const Case& c : cases) {
+            Address a;
+            a.number = c.number, a.street = c.name, a.suffix = c.suffix;
+            a.city = "SPRINGFIELD", a.state = "IL", a.zip = c.zip;
+            std::string line;
+            ASSERT_EQ(0, s.DoSearch(a.Line().c_str(), line));
+            const std::vector<std::string> f = SplitNoTrim(line, '\t');
+            ASSERT_EQ(11u, f.size()) << line;
+            EXPECT_EQ(c.code, f[0]) << how << a.Line() << " -> " << line;
+            EXPECT_EQ(c.letters, f[1]) << how << a.Line() << " -> " << line;
+            EXPECT_EQ(c.answerName, f[4]) << how << a.Line() << " -> " << line;
+            if (*c.answerZip) EXPECT_EQ(c.answerZip, f[9]) << how << a.Line() << " -> " << line;
+        }
+    };
+    // The same through the street name index and, in a set without it,
+    // through the streets of each place.
+    ASSERT_TRUE(db.HaveStreetIndex());
+    check(search, "index: ");
+    db.Close();
+    std::filesystem::remove(scratch.Path("set") + "/Street.tin");
+    UsArfDb noIndex;
+    ASSERT_EQ(0, noIndex.Open(scratch.Path("set").c_str(), 1, nullptr, 0));
+    ASSERT_FALSE(noIndex.HaveStreetIndex());
+    UsArfSearch scan(&noIndex);
+    check(scan, "scan: ");
     // Per word: one edit in a word of 4 or more letters, none in shorter ones.
     struct Edits {
         const char *typed, *held;
