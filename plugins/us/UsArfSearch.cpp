@@ -123,7 +123,7 @@ int StreetNameEdits(const std::string& typed, const std::string& held) {
         if (bEnd == std::string::npos) bEnd = held.size();
         const size_t m = aEnd - a, n = bEnd - b;
         if (m != n || std::memcmp(typed.data() + a, held.data() + b, m) != 0) {
-            if (m < 4 || n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
+            if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
                 !OneEditApart(typed.data() + a, m, held.data() + b, n))
                 return -1;
             ++edits;
@@ -662,8 +662,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     std::vector<int> close;
     if (pDb->HaveStreetIndex()) {
         TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
-        const int perWord[] = {0, 0, 0, 0, 1};
-        rules.SetDiffsPerWord(perWord, 5);
+        const int perWord[] = {0, 0, 0, 1};  // a typed word of 3 letters may lack one of 4
+        rules.SetDiffsPerWord(perWord, 4);
         for (close.resize(256);; close.resize(close.size() * 4)) {
             const int found = pDb->StreetSearchWithRules(oInput.StreetName.c_str(), close.data(),
                                                          static_cast<int>(close.size()), rules);

@@ -325,8 +325,8 @@ TEST(UsArfSearch, NameEndingInATypeWord) {
 // A misspelt street name (its first letter too, a letter doubled, dropped,
 // changed, two swapped), in the typed ZIP code or in another of the typed
 // city's: the single closest street with the number, its name amended (j);
-// two as close name neither; a word of 3 letters or two edits in one word
-// are not amended.
+// two as close name neither; a street's word of 3 letters or two edits in
+// one word are not amended.
 TEST(UsArfSearch, MisspeltStreetName) {
     TestScratch scratch;
     auto range = [](const char* place, const char* zip, const char* name, const char* suffix) {
@@ -351,6 +351,7 @@ TEST(UsArfSearch, MisspeltStreetName) {
         // The typed ZIP code's street.
         {"820", "NADISON STONE", "LOOP", "62705", "4", "j", "MADISON STONE", "62705"},
         {"820", "TAKE FIELD", "ST", "62705", "4", "j", "LAKE FIELD", "62705"},
+        {"820", "AKE FIELD", "ST", "62705", "4", "j", "LAKE FIELD", "62705"},
         {"820", "LEDAR BROOK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
         {"820", "CEDAR BROK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
         {"820", "LEDAR BRROK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
@@ -414,7 +415,7 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"MADSON", "MADISON", 1},       {"MDAISON", "MADISON", 1},    {"MADISNO", "MADISON", 1},
         {"LEDAR BRROK", "CEDAR BROOK", 2}, {"KEDRA", "CEDAR", -1},    {"OAT HILL", "OAK HILL", -1},
         {"CEDAR", "CEDAR BROOK", -1},   {"CEDARBROOK", "CEDAR BROOK", -1}, {"1ST AVEX", "2ST AVEX", -1},
-        {"MAIN", "MAINS", 1},           {"MAI", "MAIN", -1},
+        {"MAIN", "MAINS", 1},           {"AIN", "MAIN", 1},           {"MAINS", "MAN", -1},
     };
     for (const Edits& e : edits) EXPECT_EQ(e.edits, StreetNameEdits(e.typed, e.held)) << e.typed << " " << e.held;
 }
