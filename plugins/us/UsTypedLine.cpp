@@ -56,6 +56,29 @@ size_t GluedSplit(std::string_view text, size_t at, size_t end) {
     return 0;
 }
 
+// The length of the compound direction written with a dot between its
+// letters that begins at text[at] (N.E., N. E., N.E, s.w.): the end of its
+// second letter, 0 for none. The grammar drops dots as blanks, which would
+// leave two one-letter words; a lone initial (C. SMITH) is no direction,
+// nor is a one-letter name after a direction (N. E ST: with a blank, the
+// second letter needs its own dot).
+size_t DottedDirectionEnd(std::string_view text, size_t at) {
+    const char first = Upper(text[at]);
+    if (first != 'N' && first != 'S') return 0;
+    size_t p = at + 1;
+    if (p >= text.size() || text[p] != '.') return 0;
+    ++p;
+    const size_t blanksFrom = p;
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p >= text.size()) return 0;
+    const char second = Upper(text[p]);
+    if (second != 'E' && second != 'W') return 0;
+    ++p;
+    if (p < text.size() && (IsLetter(text[p]) || IsDigit(text[p]))) return 0;
+    if (p > blanksFrom + 1 && (p >= text.size() || text[p] != '.')) return 0;
+    return p;
+}
+
 // Line breaks (LF, CR LF, CR) as TABs; TABs and blanks as they are, for
 // the grammar reads a TAB as the end of a line and drops blanks itself.
 std::string LinesAsTabs(std::string_view typed) {
@@ -82,6 +105,12 @@ std::string ReadableUsLine(std::string_view typed) {
     while (i < lines.size()) {
         if (!IsLetter(lines[i]) || (i > 0 && (IsLetter(lines[i - 1]) || IsDigit(lines[i - 1])))) {
             out += lines[i++];
+            continue;
+        }
+        if (const size_t dotted = DottedDirectionEnd(lines, i)) {
+            out += lines[i];
+            out += lines[dotted - 1];
+            i = dotted;
             continue;
         }
         size_t end = i;
