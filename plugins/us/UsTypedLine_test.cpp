@@ -54,3 +54,27 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
     }
     EXPECT_EQ("", ReadableUsLine(""));
 }
+
+TEST(UsTypedLine, DottedCompoundDirectionsJoined) {
+    const LineCase cases[] = {
+        // Every spelling, before the name and after it, in any case.
+        {"120 S.W. MONROE LAKE CT", "120 SW. MONROE LAKE CT"},
+        {"120 S. W. MONROE LAKE CT", "120 SW. MONROE LAKE CT"},
+        {"120 S.W MONROE LAKE CT", "120 SW MONROE LAKE CT"},
+        {"253 n.e. 54th terrace", "253 ne. 54th terrace"},
+        {"294 N.e. Dogwood", "294 Ne. Dogwood"},
+        {"12 ALDER ST S.W., SEATTLE", "12 ALDER ST SW., SEATTLE"},
+        {"12 ALDER ST S.W\tSEATTLE", "12 ALDER ST SW\tSEATTLE"},
+        {"12 ALDER ST N. E.", "12 ALDER ST NE."},
+        {"(N.W.)", "(NW.)"},
+        // Not a compound direction: a lone initial, a name after a one-letter
+        // direction, letters inside a word, other letters.
+        {"C. SMITH, 12 OAK ST", "C. SMITH, 12 OAK ST"},
+        {"100 N. E ST", "100 N. E ST"},
+        {"100 N. Elm St, 5 S.Wacker Dr", "100 N. Elm St, 5 S.Wacker Dr"},
+        {"12 E.N. ST, 3 W.S. RD, J.W. SMITH, SN.E.", "12 E.N. ST, 3 W.S. RD, J.W. SMITH, SN.E."},
+        {"N.E2, S.", "N.E2, S."},
+    };
+    for (const LineCase& c : cases)
+        EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
+}
