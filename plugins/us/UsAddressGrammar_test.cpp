@@ -447,6 +447,9 @@ TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
         {"120 SW MONROE LAKE CT SPRING GROVE IL 60088", "IL|60088|SPRING GROVE|SW MONROE LAKE|CT||120||||||", "0 "},
         {"12 DEERPATH RD LAKE FOREST IL 60045", "IL|60045|LAKE FOREST|DEERPATH|RD||12||||||", "0 "},
         {"12 FOREST AVE LAKE FOREST IL 60045", "IL|60045|LAKE FOREST|FOREST|AVE||12||||||", "0 "},
+        {"177 SYCAMORE SHORE TRL CHCAGO IL 60607", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||", "U b"},
+        // No city and a ZIP code where the street is not: nothing.
+        {"177 SYCAMORE SHORE TRL IL 60608", "-", "B "},
         // A misspelt city after the type: lenient mode corrects it, strict
         // mode refuses it, neither reads it with the type.
         {"413 SUNSET GROVE DR, LOS ANGEELS, CA 90028", "CA|90028|LOS ANGELES|SUNSET GROVE|DR||413||||||", "U b"},
