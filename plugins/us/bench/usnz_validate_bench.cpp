@@ -669,7 +669,7 @@ std::vector<Case> UsReadingCases(const std::vector<UsRange>& ranges, size_t perK
     auto dotted = [&](const std::string& d) {
         if (d.size() != 2) return d;
         const long form = random.Below(3);
-        return d.substr(0, 1) + (form == 0 ? "." : ". ") + d.substr(1) + (form == 2 ? "" : ".");
+        return d.substr(0, 1) + (form == 1 ? ". " : ".") + d.substr(1) + (form == 2 ? "" : ".");
     };
     std::vector<Case> cases;
     for (int kind = 0; kind < 2; ++kind) {
