@@ -95,10 +95,39 @@ std::string LinesAsTabs(std::string_view typed) {
     return out;
 }
 
+// A comma after each ZIP code (62701, 62701-1250) that follows a word and
+// that a phone number follows (IL 62701 217-555-0134): the phone's digit
+// groups would else take the ZIP code in as their first group.
+std::string ZipCodesApartFromPhones(std::string text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsDigit(text[i]) || (i > 0 && text[i - 1] != ' ')) continue;
+        size_t end = i;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end - i != 5) {
+            i = end;
+            continue;
+        }
+        if (end + 5 <= text.size() && text[end] == '-' && IsDigit(text[end + 1])) {
+            size_t four = end + 1;
+            while (four < text.size() && IsDigit(text[four])) ++four;
+            if (four - end - 1 == 4) end = four;
+        }
+        size_t word = i;
+        while (word > 0 && text[word - 1] == ' ') --word;
+        size_t next = end;
+        while (next < text.size() && text[next] == ' ') ++next;
+        if (word > 0 && IsLetter(text[word - 1]) && next > end && next < text.size() && IsDigit(text[next]) &&
+            PhoneNumberLength(text, next, false) > 0)
+            text.insert(end, 1, ',');
+        i = end;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string ReadableUsLine(std::string_view typed) {
-    const std::string lines = WithoutContactDetails(LinesAsTabs(typed));
+    const std::string lines = WithoutContactDetails(ZipCodesApartFromPhones(LinesAsTabs(typed)));
     std::string out;
     out.reserve(lines.size() + 8);
     size_t i = 0;

@@ -44,6 +44,12 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701"},
         {"PH 217-555-0134 150 N MAIN ST", "150 N MAIN ST"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        // A phone number right after the ZIP code leaves the ZIP code out of
+        // its digit groups; other numbers after a ZIP code stay as they are.
+        {"150 N MAIN ST SPRINGFIELD IL 62701 217-555-0134", "150 N MAIN ST SPRINGFIELD IL 62701,"},
+        {"150 N MAIN ST MASSACHUSETTS 01106  413 555 0134", "150 N MAIN ST MASSACHUSETTS 01106,"},
+        {"150 N MAIN ST IL 62701-1250 217.555.0134", "150 N MAIN ST IL 62701-1250,"},
+        {"150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST", "150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST"},
     };
     for (const LineCase& c : cases) {
         // Blanks left where a contact detail was are the grammar's to drop.
