@@ -116,7 +116,8 @@ std::string ZipCodesApartFromPhones(std::string text) {
         while (word > 0 && text[word - 1] == ' ') --word;
         size_t next = end;
         while (next < text.size() && text[next] == ' ') ++next;
-        if (word > 0 && IsLetter(text[word - 1]) && next > end && next < text.size() && IsDigit(text[next]) &&
+        if (word > 0 && IsLetter(text[word - 1]) && next > end && next < text.size() &&
+            (IsDigit(text[next]) || text[next] == '(' || text[next] == '+') &&
             PhoneNumberLength(text, next, false) > 0)
             text.insert(end, 1, ',');
         i = end;

@@ -41,7 +41,7 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         {"150 N MAIN ST\n\r\r\nSPRINGFIELD", "150 N MAIN ST\t\t\tSPRINGFIELD"},
         // Fields of a record stay where they are.
         {"\t150\tN\tMAIN\tST\t\tSPRINGFIELD", "\t150\tN\tMAIN\tST\t\tSPRINGFIELD"},
-        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701,"},
         {"PH 217-555-0134 150 N MAIN ST", "150 N MAIN ST"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", "150 N MAIN ST SPRINGFIELD IL 62701"},
         // A phone number right after the ZIP code leaves the ZIP code out of
@@ -49,6 +49,8 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         {"150 N MAIN ST SPRINGFIELD IL 62701 217-555-0134", "150 N MAIN ST SPRINGFIELD IL 62701,"},
         {"150 N MAIN ST MASSACHUSETTS 01106  413 555 0134", "150 N MAIN ST MASSACHUSETTS 01106,"},
         {"150 N MAIN ST IL 62701-1250 217.555.0134", "150 N MAIN ST IL 62701-1250,"},
+        {"150 N MAIN ST MA 01106 (413) 555-0134", "150 N MAIN ST MA 01106,"},
+        {"150 N MAIN ST MA 01106 +1 413 555 0134", "150 N MAIN ST MA 01106,"},
         {"150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST", "150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST"},
     };
     for (const LineCase& c : cases) {
