@@ -260,8 +260,10 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         return 0;
 
     const std::string typed = BlankedCopy(input.StreetName);
-    const int bound = AllowedStreetEdits(typed.size());
-    if (bound == 0)
+    // A street's own length bounds the edits (URKE for BOURKE is two); a
+    // typed name of three letters or fewer is too short to amend.
+    const int bound = 2;
+    if (AllowedStreetEdits(typed.size()) == 0)
         return 0;
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)
@@ -270,10 +272,15 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         return !a.empty() && a == db.ExpandedStreetWord(suffix, own);
     };
 
-    // The closest street: its edits, and whether another group is as close.
-    int best = bound + 1, bestLocality = -1;
-    bool tie = false;
-    PafRec bestRecord;
+    // The streets within two edits; one too short for its edits is no
+    // answer, but it is as near as an answer with as many.
+    struct Near {
+        int edits;
+        bool answer;
+        int locality;
+        PafRec record;
+    };
+    std::vector<Near> near;
     PafRec& record = groupScratch;
     for (int l : sure) {
         const long first = localities[l].locality.FirstGroupRecno;
@@ -295,33 +302,31 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true))
                     return 0;
                 const std::string own = BlankedCopy(name);
-                if (AllowedStreetEdits(own.size()) == 0)
-                    return 0;
-                const int edits = StreetEdits(typed, own, std::min(bound, AllowedStreetEdits(own.size())));
-                if (edits > bound || edits > AllowedStreetEdits(own.size()))
-                    return 0;
-                if (edits < best) {
-                    best = edits;
-                    bestLocality = l;
-                    bestRecord = record;
-                    tie = false;
-                } else if (edits == best && bestRecord.Group.GroupRecno != record.Group.GroupRecno) {
-                    tie = true;
-                }
+                const int edits = StreetEdits(typed, own, bound);
+                if (edits <= bound)
+                    near.push_back({edits, edits <= AllowedStreetEdits(own.size()), l, record});
                 return 0;
             });
             if (rc)
                 return rc;
         }
     }
-    if (bestLocality < 0 || best == 0)
+    const Near* chosen = nullptr;
+    for (const Near& n : near)
+        if (n.answer && (!chosen || n.edits < chosen->edits))
+            chosen = &n;
+    if (!chosen || chosen->edits == 0)
         return 0;
-    if (tie) {
-        // Two streets as close: the rules' ambiguity, no street is taken.
-        if (errorCode == ' ')
-            errorCode = 'S';
-        return 0;
+    for (const Near& n : near) {
+        if (n.edits <= chosen->edits && n.record.Group.GroupRecno != chosen->record.Group.GroupRecno) {
+            // Two streets as close: the rules' ambiguity, no street is taken.
+            if (errorCode == ' ')
+                errorCode = 'S';
+            return 0;
+        }
     }
+    const int best = chosen->edits, bestLocality = chosen->locality;
+    const PafRec bestRecord = chosen->record;
     bool has = false;
     int rc = 0;
     if (!HasHouse(db, input, bestRecord.Group.FirstPointRecno, bestRecord.Group.EndPointRecno, has, rc))

@@ -652,7 +652,10 @@ namespace {
 const anztest::BuiltSet& MisspeltStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97001, "BRAMBLEWOOD", 3871, "VIC", 28997001),
-                             RawLocality(97002, "QUOLLBROOK", 3873, "VIC", 28997002)};
+                             RawLocality(97002, "QUOLLBROOK", 3873, "VIC", 28997002),
+                             RawLocality(97003, "NORTH KOONAWARRA EAST", 3224, "VIC", 28997003),
+                             RawLocality(97004, "NORTH BIBBULMUN JUNCTION", 6031, "WA", 28997004),
+                             RawLocality(97005, "MERBEIN BAY", 3505, "VIC", 28997005)};
     extra["GROUP.DAT"] = {RawGroup(9700001, 97001, "MACKINTOSH", "ST", "", "", 26997001),
                           RawGroup(9700002, 97001, "CORELLA", "CL", "", "", 26997002),
                           RawGroup(9700003, 97001, "CARDINAL", "ST", "", "", 26997003),
@@ -660,21 +663,29 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           RawGroup(9700005, 97001, "DUNE", "WAY", "", "", 26997005),
                           RawGroup(9700006, 97001, "ASH", "CT", "", "", 26997006),
                           RawGroup(9700007, 97001, "WATERFORD", "PDE", "", "", 26997007),
-                          RawGroup(9700008, 97002, "MACKINTOSH", "ST", "", "", 26997008)};
-    auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "") {
+                          RawGroup(9700008, 97002, "MACKINTOSH", "ST", "", "", 26997008),
+                          RawGroup(9700009, 97003, "BLAKE", "SQ", "", "", 26997009),
+                          RawGroup(9700010, 97004, "CALLENS", "ROW", "", "", 26997010),
+                          RawGroup(9700011, 97005, "ASHFORD", "RISE", "", "", 26997011),
+                          RawGroup(9700012, 97005, "MOONBEAM", "GLEN", "", "", 26997012)};
+    auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
+                    const char* lot = "") {
         validatetest::RawPoint p;
         p.dpid = dpid;
         p.group = group;
         p.number1 = number;
         p.level = level;
         p.levelNumber = levelNumber;
+        p.lot = lot;
         return p.Line();
     };
     extra["POINT.DAT"] = {point(87000001, 9700001, 5),         point(87000002, 9700002, 11),
                           point(87000003, 9700003, 15),        point(87000004, 9700004, 15),
                           point(87000005, 9700005, 8),         point(87000006, 9700006, 2),
                           point(87000007, 9700007, 28, "LG"),  point(87000008, 9700007, 28, "UG"),
-                          point(87000009, 9700007, 28, "L", "8"), point(87000010, 9700008, 5)};
+                          point(87000009, 9700007, 28, "L", "8"), point(87000010, 9700008, 5),
+                          point(87000011, 9700009, 7),         point(87000012, 9700010, 7),
+                          point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
 }
 
@@ -699,13 +710,23 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
     };
     const Row rows[] = {
         {"5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
-        // Two edits in a long name, the first letter and one more.
+        // Two edits in a long name, the first letter and one more, a short
+        // typed form of a long name; with the postcode, or the name alone.
         {"5 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "R-"},
         {"5 MACKNITOHS STREET, BRAMBLEWOOD VIC 3871", "87000001", "R-"},
         {"5 MACINTOSJ BRAMBLEWOOD VIC 3871", "87000001", "R-"},
+        {"5 MACINTOSJ ST BRAMBLEWOOD VIC", "87000001", "R-"},
         {"11 VORELA CL BRAMBLEWOOD VIC 3871", "87000002", "R-"},
         {"11 ORELLAA CLOSE, BRAMBLEWOOD VIC 3871", "87000002", "R-"},
-        {"5 MACINTOSJ ST BRAMBLEWOOD VIC", "87000001", "R-"},
+        {"11 RELLA CL BRAMBLEWOOD VIC 3871", "87000002", "R-"},
+        {"7 KALLTNS ROW NORTH BIBBULMUN JUNCTION WA 6031", "87000012", "R-"},
+        {"LOT 946 XSHFFORD RISE MERBEIN BAY VIC 3505", "87000013", "R-"},
+        // One edit, also the first letter, in localities with compass words.
+        {"7 LAKE SQUARE, NORTH KOONAWARRA EAST VIC 3224", "87000011", "R-"},
+        {"7 BLAEK SQ N KOONAWARRA EAST VIC 3224", "87000011", "RR"},
+        {"7 CALLTNS ROW, NTH BIBBULMUN JUNCTION WA 6031", "87000012", "RR"},
+        {"16 MOOBNEAM GLEN MERBEIN BAY VIC 3505", "87000014", "RR"},
+        {"16 MONNBEAM GLEN, MERBEIN BAY, VIC 3505", "87000014", "RR"},
         // One edit in a 4-letter name, two are too many.
         {"8 KUNE WAY BRAMBLEWOOD VIC 3871", "87000005", "R-"},
         {"8 KUNR WAY BRAMBLEWOOD VIC 3871", "87000005", "--"},
