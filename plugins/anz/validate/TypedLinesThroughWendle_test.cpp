@@ -745,6 +745,13 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"L 8, 28 WATERFORD PDE, BRAMBLEWOOD VIC 3871", "87000009", "RR"},
         {"LVL 8, 28 WATERFORD PARADE BRAMBLEWOOD VIC 3871", "87000009", "RR"},
         {"LG,\n28 WATERFORD PDE\nBRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        {"ATTN ACCOUNTS, LG, 28 WATERFORD PDE BRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        // A level the house lacks: none, as without the comma; initials
+        // before a comma stay a name's.
+        {"G, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
+        {"MRS D M, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+        {"J B, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+        {"ATTN R L, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
     };
     for (const Row& row : rows) {
         const std::string got = LenientStrict(id, row.text, row.dpid);
