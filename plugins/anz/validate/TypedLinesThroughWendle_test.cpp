@@ -695,7 +695,8 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
 // postcode and name: the one street of the locality within two edits (one
 // for a 4- or 5-letter name, none for 3 letters) that has the house, in
 // lenient mode only (strict mode refuses the amended name); two streets as
-// close give none. A level written short before a comma is the level.
+// close give none. A level written short as a part of its own, before a
+// comma, is the level.
 // Lenient (flags 2) and strict (flags 0): R the row's DPID, - none, W
 // another DPID (never).
 TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
