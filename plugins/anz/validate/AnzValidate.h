@@ -213,7 +213,7 @@ public:
     // The edits (a letter changed, added or dropped, two neighbours swapped)
     // between two names; bound + 1 when more than bound.
     static int StreetEdits(std::string_view a, std::string_view b, int bound);
-    // The edits a typed name of this many letters may have (0, 1 or 2).
+    // The edits a street name of this many letters allows (0, 1 or 2).
     static int AllowedStreetEdits(size_t letters);
     int CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange);
     int AddToFoundGroups(const GroupRec& group, const AlternStreetRec& alternate, int localityRecno,
