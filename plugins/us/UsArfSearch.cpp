@@ -734,10 +734,13 @@ int UsArfSearch::FindStreetsNearlyNamed() {
 }
 
 int UsArfSearch::NearDifferences(const NearStreet& c) const {
+    // With its name amended, a street of another ZIP code is as likely as
+    // one of the typed ZIP code that has a word the line leaves out.
     const uint32_t score = c.iScore | vCities[static_cast<size_t>(c.iCity)].iScore;
-    const uint32_t whole = (UsScore::Disagrees & ~UsScore::StreetApproximate) | UsScore::ZipDiffers |
-                           UsScore::CityDiffers | UsScore::StateDiffers;
-    const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
+    const uint32_t whole = (UsScore::Disagrees & ~UsScore::StreetApproximate) | UsScore::CityDiffers |
+                           UsScore::StateDiffers;
+    const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate |
+                          UsScore::ZipDiffers;
     return 2 * std::popcount(score & whole) + std::popcount(score & half);
 }
 
@@ -763,7 +766,11 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
             }
             const int edits = StreetNameEdits(oInput.StreetName, name);
             if (edits <= 0) continue;
-            NearStreet c{city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}};
+            // A street that gives a typed direction or type otherwise (or
+            // lacks it) is another part spoilt besides the name: not taken.
+            const uint32_t words = ScoreStreetWords(*group);
+            if (words & UsScore::Disagrees) continue;
+            NearStreet c{city, group, UsScore::StreetApproximate | words, edits, {}};
             UsGroupRec copy = *group;
             if (int rc = StreetPoints(copy, c.vPoints)) return rc;
             near.push_back(std::move(c));

@@ -361,11 +361,15 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"820", "MAPLE SSTONE", "TRL", "62705", "4", "gj", "MAPLE STONE", "62707"},
         {"820", "NADISON STONE", "LOOP", "62707", "4", "gj", "MADISON STONE", "62705"},
         {"820", "NADISON STONE", "LOOP", "", "4", "fj", "MADISON STONE", "62705"},
-        // A street of the typed ZIP code that gives the type otherwise and
-        // lacks the direction weighs more than another ZIP code's as typed;
-        // one that only lacks the direction less.
+        // A street that gives the typed type otherwise is not taken; one of
+        // the typed ZIP code with a direction the line leaves out is as
+        // likely as another ZIP code's as typed; with another ZIP code and
+        // a word left out, too many differences.
         {"820", "JEFFRSON", "PKWY", "62705", "4", "gj", "JEFFERSON", "62707"},
         {"820", "JEFFRSON", "ALY", "62705", "4", "jn", "JEFFERSON", "62705"},
+        {"820", "JEFFRSON", "ALY", "62707", "U", "gjn", "", ""},
+        {"820", "JEFFRSON", "", "62705", "S", "", "", ""},
+        {"820", "LEDAR BROOK", "ST", "62705", "F", "", "", ""},
         // A ZIP code of another city: the city's street, unless the ZIP
         // code's own place has one as close.
         {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
