@@ -151,7 +151,12 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
         flags = unchanged(firstBest);
     if (bestFiltered >= 0)
         smallestFiltered = unchanged(bestFiltered);
-    if (!LooseMatching() && chosen >= 0 && single46 >= 0 && (flags & 0x1600)) {
+    // The house of another locality, exact but for the locality, instead of
+    // a point with a wrong flat, level or letter; not where the typed
+    // locality itself has the street and the house (then its house or none).
+    const bool typedLocality =
+        chosen >= 0 && !(flags & (PEN_LOCALITY_NAME_BITS | PEN_LOCALITY_SPELLING_BITS | PEN_SAME_POSTCODE_LOCALITY));
+    if (!LooseMatching() && chosen >= 0 && single46 >= 0 && (flags & 0x1600) && !typedLocality) {
         chosen = single46;
         flags = B(46);
     }
