@@ -32,7 +32,8 @@ namespace {
 //   KNOXFIELD VIC 3180: BILLABONG ST 3
 //   LYSTERFIELD VIC 3156 and TECOMA VIC 3156: MAGPIE RD 7 in each
 //   KOWEN POINT ACT 2602: WATTLEGUM RD 5 only as the units 1 and 2 on
-//     its lower ground level, 9 and 11; WARATAH ST 14 with unit 3 only; and
+//     its lower ground level, 9 and 11; WARATAH ST 14 with unit 3 only;
+//     BANKSIA RD 140-147 and BANKSIA GR 147; RATA WAY 23 and RATA CRES S 23; and
 //     CANBERRA HILL ACT 2602: WATTLEGUM RD 5, 9; WARATAH ST 14
 const anztest::BuiltSet& AllocationSet() {
     anztest::RawLines extra;
@@ -52,7 +53,11 @@ const anztest::BuiltSet& AllocationSet() {
                           RawGroup(9100006, 91005, "WATTLEGUM", "RD", "", "", 26991006),
                           RawGroup(9100007, 91006, "WATTLEGUM", "RD", "", "", 26991007),
                           RawGroup(9100008, 91005, "WARATAH", "ST", "", "", 26991008),
-                          RawGroup(9100009, 91006, "WARATAH", "ST", "", "", 26991009)};
+                          RawGroup(9100009, 91006, "WARATAH", "ST", "", "", 26991009),
+                          RawGroup(9100010, 91005, "BANKSIA", "RD", "", "", 26991010),
+                          RawGroup(9100011, 91005, "BANKSIA", "GR", "", "", 26991011),
+                          RawGroup(9100012, 91005, "RATA", "WAY", "", "", 26991012),
+                          RawGroup(9100013, 91005, "RATA", "CRES", "S", "", 26991013)};
     RawPoint range;
     range.dpid = 81000010;
     range.group = 9100001;
@@ -85,7 +90,13 @@ const anztest::BuiltSet& AllocationSet() {
     unit3.number1 = 14;
     unit3.flatType = "U";
     unit3.flatNumber = "3";
-    extra["POINT.DAT"] = {lower1.Line(), lower2.Line(), RawHouse(81000032, 9100006, 9),
+    RawPoint banksia;
+    banksia.dpid = 81000050;
+    banksia.group = 9100010;
+    banksia.number1 = 140;
+    banksia.number2 = 147;
+    extra["POINT.DAT"] = {banksia.Line(), RawHouse(81000051, 9100011, 147), RawHouse(81000052, 9100012, 23),
+                          RawHouse(81000053, 9100013, 23), lower1.Line(), lower2.Line(), RawHouse(81000032, 9100006, 9),
                           RawHouse(81000033, 9100006, 11), RawHouse(81000034, 9100007, 5),
                           RawHouse(81000035, 9100007, 9), unit3.Line(), RawHouse(81000041, 9100009, 14),
                           RawHouse(81000001, 9100001, 10), RawHouse(81000002, 9100001, 12),
@@ -108,6 +119,7 @@ enum InputField {
     Locality = 2,
     Street = 3,
     Type = 4,
+    Suffix = 5,
     Number1 = 8,
     Number2 = 10,
     FlatType = 12,
@@ -640,6 +652,49 @@ TEST(AllocateDpidThroughWendle, TypedLocalityKeptWhereItsHouseHasOnlyUnits) {
             EXPECT_EQ(c.dpid, a.Dpid()) << what;
             EXPECT_EQ(c.error, a.ErrorFlag()) << what;
             EXPECT_EQ(c.answered, a.Locality()) << what;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A point that loses the exact number (a range holding it) or the typed
+// suffix, where another street of the name in the locality keeps it, gives
+// no DPID; where none keeps it the point stands.
+TEST(AllocateDpidThroughWendle, PointWithoutTheExactNumberOrSuffixWhereAnotherHasIt) {
+    Wendle w;
+    const int id = w.Open(SetName());
+    struct Case {
+        const char* street;
+        const char* type;
+        const char* suffix;
+        const char* number;
+        const char* dpid;
+        const char* amasDpid = nullptr;  // where AMAS mode differs
+    };
+    const Case cases[] = {
+        {"BANKSIA", "RD", "", "147", ""},
+        {"RATA", "WAY", "S", "23", ""},
+        {"BANKSIA", "GR", "", "147", "81000051"},
+        // A number inside the range: its DPID outside AMAS mode, as before.
+        {"BANKSIA", "RD", "", "144", "81000050", ""},
+        {"RATA", "CRES", "S", "23", "81000053"},
+        {"RATA", "WAY", "", "23", "81000052"},
+    };
+    for (const Case& c : cases)
+        for (bool amas : {true, false}) {
+            const Answer a = Validate(id,
+                                      Input({{State, "ACT"},
+                                             {Postcode, "2602"},
+                                             {Locality, "KOWEN POINT"},
+                                             {Street, c.street},
+                                             {Type, c.type},
+                                             {Suffix, c.suffix},
+                                             {Number1, c.number}}),
+                                      amas);
+            const std::string what = std::string(c.number) + " " + c.street + " " + c.type + " " + c.suffix +
+                                     (amas ? " (AMAS): " : " (not AMAS): ") + a.text;
+            ASSERT_EQ(0, a.rc) << what;
+            EXPECT_EQ(amas && c.amasDpid ? c.amasDpid : c.dpid, a.Dpid()) << what;
+            EXPECT_EQ("KOWEN POINT", a.Locality()) << what;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -191,7 +191,7 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     const GroupFound& g = groups[p.groupIndex];
     const bool typedDetail = input.StreetNumberSuffix1[0] || input.FlatNumber[0] || input.Level[0] ||
                              input.LevelNumber[0] || (g.flags & PEN_SUFFIX_IN_STREET_NAME);
-    const bool lostDetail = typedDetail && (p.flags & dropped);
+    const bool lostDetail = nz && typedDetail && (p.flags & dropped);
     const bool lostNumber = !input.StreetNumber2 && p.point.StreetNumber2 != 0;
     // The typed suffix: read as one, or the last word of a typed name that
     // has no type ("GREAT NORTH N") where the chosen street's name ends before it.
@@ -206,7 +206,9 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
         return s.StreetSuffix[0] &&
                (typedSuffix == s.StreetSuffix || typedSuffix == db.ExpandedStreetWord(true, s.StreetSuffix));
     };
-    if (!nz || !input.StreetNumber1 || !(lostDetail || lostNumber || lostSuffix))
+    // The letter, flat and level under New Zealand rules only; the number and
+    // the suffix under both.
+    if (!input.StreetNumber1 || !(lostDetail || lostNumber || lostSuffix))
         return 0;
     const LocalityRec& l = localities[g.localityIndex].locality;
     if (!g.group.StreetName[0])
@@ -216,7 +218,11 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     bool notFound = false;
     if (int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound))
         return rc;
-    // The chosen street's own points with the exact number.
+    // The found streets of the name (a release may have no street-name
+    // index), then the chosen street's own points with the exact number.
+    for (int f = 0; f < groupCount; ++f)
+        if (f != p.groupIndex && std::strcmp(groups[f].group.StreetName, g.group.StreetName) == 0)
+            candidates.push_back(static_cast<int>(groups[f].group.GroupRecno));
     if (lostNumber)
         candidates.push_back(static_cast<int>(g.group.GroupRecno));
     const int keptError = errorCode;
