@@ -90,6 +90,10 @@ const anztest::BuiltSet& DetailSet() {
         {19000023, "1052", "PARNELL", "AUCKLAND", "MAHUTONGA", "WAY", 133, "", "", "", "", "", "P", "NORTH"},
         {19000025, "1052", "PARNELL", "AUCKLAND", "TAWHITI NORTH", "STREET", 133},
         {19000026, "1052", "PARNELL", "AUCKLAND", "TAWHITI NORTH", "WAY", 133, "", "", "", "", "", "P", "NORTH"},
+        // The typed suburb: MOUNT EDEN has KORIMAKO CRESCENT 89, ONEHUNGA
+        // KORIMAKO AVENUE 89.
+        {19000027, "1024", "MOUNT EDEN", "AUCKLAND", "KORIMAKO", "CRESCENT", 89},
+        {19000028, "1061", "ONEHUNGA", "AUCKLAND", "KORIMAKO", "AVENUE", 89},
         // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
         {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
     };
@@ -174,8 +178,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     struct Row {
         const char* line;
-        const char* address;         // lenient
+        const char* address;           // lenient
         const char* strict = nullptr;  // where strict mode differs
+        const char* error = "S";       // of a line without an answer in both modes
     };
     const Row rows[] = {
         // A range holding the number, where another street of the name in
@@ -184,6 +189,11 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
         // The typed suffix dropped where another street of the name keeps it.
         {"23 RATAPIKO WAY SOUTH, ROSLYN, DUNEDIN", "-"},
         {"133 TAWHITI NORTH N, PARNELL, AUCKLAND 1052", "-"},
+        // Another suburb's street that agrees on the type, where the typed
+        // suburb (here in another form) has a street that agrees on the
+        // name: that street, or none (refused for its differences).
+        {"89 NORIMAKO AVENUE, MT EDEN, AUCKLAND", "-", nullptr, nullptr},
+        {"89 NORIMAKO AVENUE, MOUNT EDEN, AUCKLAND", "AUCKLAND|1024|MOUNT EDEN|KORIMAKO|CRES|89", "-"},
         // The one point with the number, level or suffix is the answer.
         {"147 KOROMIKO GROVE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KOROMIKO|GR|147"},
         {"FLOOR 6, 1425 KAHIKA HIGHWAY, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KAHIKA|RD|1425|level 6"},
@@ -201,8 +211,8 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
             const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
             const std::string address = !flags && row.strict ? row.strict : row.address;
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (!row.strict && address == "-" && f.size() > 33)
-                EXPECT_EQ("S", f[33]) << row.line << ": " << out;
+            if (!row.strict && row.error && address == "-" && f.size() > 33)
+                EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
