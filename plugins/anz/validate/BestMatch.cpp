@@ -179,7 +179,9 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
 // point also amends another part of the line); the exact number, answered
 // by a range that holds it (the other point may be on the same street, with
 // the typed flat or level); the typed street suffix (the other street has
-// it). Such a point is no answer: the line is ambiguous. The passes may have
+// it); under New Zealand rules the suburb of a line that names only the
+// town, answered in its central suburb (the other suburb's street has the
+// same type and suffix). Such a point is no answer: the line is ambiguous. The passes may have
 // marked or removed that other street, or the locality finders never
 // reached its suburb.
 int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found) {
@@ -208,7 +210,12 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     };
     // The letter, flat and level under New Zealand rules only; the number and
     // the suffix under both.
-    if (!input.StreetNumber1 || !(lostDetail || lostNumber || lostSuffix))
+    // A line with the town and no suburb, answered in the town's central
+    // suburb: another suburb of the town with the same street and house
+    // is as good an answer.
+    const bool centralGuess = nz && (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0) &&
+                              (localities[g.localityIndex].flags & PEN_LOCALITY_ABBREVIATION);
+    if (!input.StreetNumber1 || !(lostDetail || lostNumber || lostSuffix || centralGuess))
         return 0;
     const LocalityRec& l = localities[g.localityIndex].locality;
     if (!g.group.StreetName[0])
@@ -243,8 +250,11 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
         if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             break;
-        if (std::strcmp(place.Locality.State, l.State) != 0 ||
-            (!(lostDetail && amended) && place.Locality.LocalityRecno != l.LocalityRecno))
+        if (std::strcmp(place.Locality.State, l.State) != 0)
+            continue;
+        if (place.Locality.LocalityRecno != l.LocalityRecno && !(lostDetail && amended) &&
+            !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
+              std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
             continue;
         // The first point of the typed number, then the points of that number.
         long low = s.FirstPointRecno, high = s.EndPointRecno;

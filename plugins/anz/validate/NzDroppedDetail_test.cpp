@@ -94,6 +94,10 @@ const anztest::BuiltSet& DetailSet() {
         // KORIMAKO AVENUE 89.
         {19000027, "1024", "MOUNT EDEN", "AUCKLAND", "KORIMAKO", "CRESCENT", 89},
         {19000028, "1061", "ONEHUNGA", "AUCKLAND", "KORIMAKO", "AVENUE", 89},
+        // A town's house in two suburbs: MATAIRA ROAD 257 in AUCKLAND CENTRAL
+        // and TAKAPUNA.
+        {19000029, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "RD", 257},
+        {19000030, "0622", "TAKAPUNA", "AUCKLAND", "MATAIRA", "ROAD", 257},
         // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
         {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
     };
@@ -194,6 +198,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
         // name: that street, or none (refused for its differences).
         {"89 NORIMAKO AVENUE, MT EDEN, AUCKLAND", "-", nullptr, nullptr},
         {"89 NORIMAKO AVENUE, MOUNT EDEN, AUCKLAND", "AUCKLAND|1024|MOUNT EDEN|KORIMAKO|CRES|89", "-"},
+        // A town only, and two of its suburbs have the house.
+        {"257 MATAIRA RD, AUCKLAND", "-"},
+        {"257 MATAIRA RD~AUCKLAND, 3RD NOTE UNDER BIG", "-"},
         // The one point with the number, level or suffix is the answer.
         {"147 KOROMIKO GROVE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KOROMIKO|GR|147"},
         {"FLOOR 6, 1425 KAHIKA HIGHWAY, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KAHIKA|RD|1425|level 6"},
