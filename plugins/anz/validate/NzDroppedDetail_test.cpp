@@ -3,7 +3,10 @@
 // typed town (another type, or another suburb) has it exactly: the point
 // that drops the detail and amends another part is never answered with its
 // DPID; where no other street has the detail the house is still given
-// without it.
+// without it. The same for a range that holds the typed number, a street
+// without the typed suffix, another suburb's street where the typed suburb
+// has one of the name, and a town's central suburb where another suburb
+// has the house.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
