@@ -252,9 +252,14 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
             break;
         if (std::strcmp(place.Locality.State, l.State) != 0)
             continue;
-        if (place.Locality.LocalityRecno != l.LocalityRecno && !(lostDetail && amended) &&
-            !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
-              std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
+        // A street of the chosen suburb counts where it keeps what the point
+        // lost; another suburb's where the point also amends another part,
+        // or as the same street for a town-only line.
+        const bool sameLocality = place.Locality.LocalityRecno == l.LocalityRecno;
+        if (sameLocality ? !(lostDetail || lostNumber || lostSuffix)
+                         : !(lostDetail && amended) &&
+                               !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
+                                 std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
             continue;
         // The first point of the typed number, then the points of that number.
         long low = s.FirstPointRecno, high = s.EndPointRecno;

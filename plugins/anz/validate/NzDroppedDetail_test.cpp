@@ -101,6 +101,9 @@ const anztest::BuiltSet& DetailSet() {
         // and TAKAPUNA.
         {19000029, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "RD", 257},
         {19000030, "0622", "TAKAPUNA", "AUCKLAND", "MATAIRA", "ROAD", 257},
+        // And MATAIRA PLACE 257 in AUCKLAND CENTRAL: no other suburb has
+        // MATAIRA PLACE.
+        {19000031, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "PLACE", 257},
         // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
         {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
     };
@@ -209,6 +212,8 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
         {"FLOOR 6, 1425 KAHIKA HIGHWAY, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KAHIKA|RD|1425|level 6"},
         {"23 RATAPIKO CRESCENT SOUTH, ROSLYN, DUNEDIN", "DUNEDIN|9010|ROSLYN|RATAPIKO|CRES|23"},
         {"133 MAHUTONGA N, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|MAHUTONGA|WAY|133"},
+        // The central suburb's house where no other suburb has it.
+        {"257 MATAIRA PLACE, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MATAIRA|PL|257"},
         // Nothing else has the number or the suffix: the answers stand (the
         // range's in lenient mode only, as before).
         {"24 TOTARANUI ROAD, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|TOTARANUI|RD|20", "-"},
