@@ -335,3 +335,133 @@ TEST(UsAddressGrammar, NamesEndingInATypeWord) {
         }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// A small set of streets whose directions people write with dots, streets
+// ending in a type, a post-direction or a unit, and cities of two words
+// that are also street words (SPRING GROVE, LAKE FOREST).
+class TypedSet {
+  public:
+    TypedSet() {
+        auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
+                        const char* suffix, const char* post, const char* low, const char* high,
+                        const char* unit = "") {
+            return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+                   "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + (*unit ? "1\t9\tB" : "\t\t") +
+                   "\t1000\t1049\tB\tS\n";
+        };
+        const std::string raw = scratch_.Write(
+            "raw.txt",
+            range("SPRING GROVE", "IL", "60088", "SW", "MONROE LAKE", "CT", "", "101", "199") +
+                range("SPRING GROVE", "IL", "60088", "", "OAK", "ST", "", "1", "99") +
+                range("SEATTLE", "WA", "98102", "NE", "DOGWOOD", "PL", "", "201", "399") +
+                range("SEATTLE", "WA", "98102", "", "ALDER", "ST", "SW", "1", "99") +
+                range("SEATTLE", "WA", "98108", "", "9TH", "ALY", "", "901", "999") +
+                range("AUSTIN", "TX", "78703", "NE", "54TH", "TER", "SE", "201", "299") +
+                range("CHICAGO", "IL", "60607", "", "SYCAMORE SHORE", "TRL", "", "101", "199") +
+                range("CHICAGO", "IL", "60607", "", "MAPLE", "AVE", "N", "1", "99") +
+                range("CHICAGO", "IL", "60607", "", "PINE", "ST", "", "1", "99", "APT") +
+                range("SPRINGFIELD", "IL", "62706", "", "HIGHLAND", "LN", "", "701", "799") +
+                range("LOS ANGELES", "CA", "90028", "", "SUNSET GROVE", "DR", "", "401", "499") +
+                range("LAKE FOREST", "IL", "60045", "", "DEERPATH", "RD", "", "1", "99") +
+                range("LAKE FOREST", "IL", "60045", "", "FOREST", "AVE", "", "1", "99"));
+        UsBuildResult built;
+        EXPECT_EQ(0, BuildUsArf(raw, scratch_.Path("set"), UsBuildOptions(), built)) << built.Error;
+    }
+    // The configuration line of the set under the given name (a name is
+    // read once by the library: each test gives its own).
+    std::string Config(const std::string& name) const { return "ARF/US/" + name + "=" + scratch_.Path("set") + "\n"; }
+
+  private:
+    TestScratch scratch_;
+};
+
+// Compound directions written with dots, before the name and after it, in
+// every spelling, read as the one direction; a person's initial before the
+// address stays outside it.
+TEST(UsAddressGrammar, DottedDirections) {
+    TypedSet set;
+    ShippedGrammar grammar(set.Config("Dotted"));
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Dotted"));
+    const std::string kMonroe = "IL|60088|SPRING GROVE|SW MONROE LAKE|CT||120||||||";
+    const std::string kDogwood = "WA|98102|SEATTLE|NE DOGWOOD|PL||294||||||";
+    const std::string kAlder = "WA|98102|SEATTLE|ALDER|ST|SW|12||||||";
+    const std::string kTerrace = "TX|78703|AUSTIN|NE 54TH|TER|SE|253||||||";
+    struct Case {
+        const char* line;
+        std::string address;  // in both modes
+    };
+    const Case cases[] = {
+        {"120 S.W. MONROE LAKE CT, SPRING GROVE IL 60088", kMonroe},
+        {"120 S. W. MONROE LAKE CT SPRING GROVE IL 60088", kMonroe},
+        {"120 S.W MONROE LAKE CT SPRING GROVE, IL 60088", kMonroe},
+        {"120 s.w.   monroe lake ct spring grove il 60088", kMonroe},
+        {"294 N.e. Dogwood Place Seattle, Wa 98102", kDogwood},
+        {"294 n. e. dogwood pl\nseattle wa 98102", kDogwood},
+        {"12 ALDER ST S.W., SEATTLE WA 98102", kAlder},
+        {"12 ALDER ST S. W. SEATTLE WA 98102", kAlder},
+        {"12 Alder St s.w\tSeattle WA 98102", kAlder},
+        {"253 n.e. 54th terrace s.e. austin tx 78703", kTerrace},
+        {"253 N.E. 54TH TER SOUTHEAST AUSTIN TX 78703", kTerrace},
+    };
+    for (const Case& c : cases)
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, c.line, lenient);
+            EXPECT_EQ("0 ", a.flag + " " + a.letters) << c.line << (lenient ? " (lenient)" : " (strict)");
+            EXPECT_EQ(c.address, a.address) << c.line << (lenient ? " (lenient)" : " (strict)");
+        }
+    const Answer initial = Validate(id, "C. SMITH, 12 OAK ST, SPRING GROVE IL 60088", false);
+    EXPECT_EQ("IL|60088|SPRING GROVE|OAK|ST||12||||||", initial.address);
+    EXPECT_EQ("C SMITH", initial.pre);
+    const Answer initials = Validate(id, "S. W. JONES 12 OAK ST SPRING GROVE IL 60088", false);
+    EXPECT_EQ("IL|60088|SPRING GROVE|OAK|ST||12||||||", initials.address);
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// A line with the street, then the state and ZIP code and no city: the
+// words before the state that end the street (a type, a post-direction, a
+// unit) are read with the street and the ZIP code names the place. A city
+// typed before the state is still read as the city, and a misspelt one is
+// never glued to the type.
+TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
+    TypedSet set;
+    ShippedGrammar grammar(set.Config("NoCity"));
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.NoCity"));
+    struct Case {
+        const char* line;
+        std::string address;  // in both modes, "-" for none
+        const char* strict;   // FlagString and AmendFlag in strict mode
+    };
+    const Case cases[] = {
+        {"177 SYCAMORE SHORE TRL, IL 60607", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||", "4 a"},
+        {"177 Sycamore Shore Trail IL 60607", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||", "4 a"},
+        {"976 9TH ALLEY WA 98108", "WA|98108|SEATTLE|9TH|ALY||976||||||", "4 a"},
+        {"772 Highland Lane\nIllinois 62706", "IL|62706|SPRINGFIELD|HIGHLAND|LN||772||||||", "4 a"},
+        {"12 MAPLE AVE N, IL 60607", "IL|60607|CHICAGO|MAPLE|AVE|N|12||||||", "4 a"},
+        {"12 MAPLE AVE NORTH IL 60607", "IL|60607|CHICAGO|MAPLE|AVE|N|12||||||", "4 a"},
+        {"12 PINE ST APT 5 IL 60607", "IL|60607|CHICAGO|PINE|ST||12||APT|5|||", "4 a"},
+        {"12 PINE ST # 5, ILLINOIS 60607", "IL|60607|CHICAGO|PINE|ST||12||APT|5|||", "4 as"},
+        {"177 SYCAMORE SHORE TRL IL 60607 312-555-0134 GATE 12345", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||",
+         "4 a"},
+        // Cities still read as cities.
+        {"177 SYCAMORE SHORE TRL CHICAGO IL 60607", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||", "0 "},
+        {"120 SW MONROE LAKE CT SPRING GROVE IL 60088", "IL|60088|SPRING GROVE|SW MONROE LAKE|CT||120||||||", "0 "},
+        {"12 DEERPATH RD LAKE FOREST IL 60045", "IL|60045|LAKE FOREST|DEERPATH|RD||12||||||", "0 "},
+        {"12 FOREST AVE LAKE FOREST IL 60045", "IL|60045|LAKE FOREST|FOREST|AVE||12||||||", "0 "},
+        {"177 SYCAMORE SHORE TRL CHCAGO IL 60607", "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||177||||||", "U b"},
+        // No city and a ZIP code where the street is not: nothing.
+        {"177 SYCAMORE SHORE TRL IL 60608", "-", "B "},
+        // A misspelt city after the type: lenient mode corrects it, strict
+        // mode refuses it, neither reads it with the type.
+        {"413 SUNSET GROVE DR, LOS ANGEELS, CA 90028", "CA|90028|LOS ANGELES|SUNSET GROVE|DR||413||||||", "U b"},
+    };
+    for (const Case& c : cases) {
+        const Answer lenient = Validate(id, c.line, true);
+        EXPECT_EQ(c.address, lenient.address) << c.line << " (lenient)";
+        const Answer strict = Validate(id, c.line, false);
+        EXPECT_EQ(c.strict, strict.flag + " " + strict.letters) << c.line << " (strict)";
+        EXPECT_EQ(strict.flag == "U" ? "-" : c.address, strict.address) << c.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

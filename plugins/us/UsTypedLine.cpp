@@ -56,6 +56,29 @@ size_t GluedSplit(std::string_view text, size_t at, size_t end) {
     return 0;
 }
 
+// The length of the compound direction written with a dot between its
+// letters that begins at text[at] (N.E., N. E., N.E, s.w.): the end of its
+// second letter, 0 for none. The grammar drops dots as blanks, which would
+// leave two one-letter words; a lone initial (C. SMITH) is no direction,
+// nor is a one-letter name after a direction (N. E ST: with a blank, the
+// second letter needs its own dot).
+size_t DottedDirectionEnd(std::string_view text, size_t at) {
+    const char first = Upper(text[at]);
+    if (first != 'N' && first != 'S') return 0;
+    size_t p = at + 1;
+    if (p >= text.size() || text[p] != '.') return 0;
+    ++p;
+    const size_t blanksFrom = p;
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p >= text.size()) return 0;
+    const char second = Upper(text[p]);
+    if (second != 'E' && second != 'W') return 0;
+    ++p;
+    if (p < text.size() && (IsLetter(text[p]) || IsDigit(text[p]))) return 0;
+    if (p > blanksFrom + 1 && (p >= text.size() || text[p] != '.')) return 0;
+    return p;
+}
+
 // Line breaks (LF, CR LF, CR) as TABs; TABs and blanks as they are, for
 // the grammar reads a TAB as the end of a line and drops blanks itself.
 std::string LinesAsTabs(std::string_view typed) {
@@ -72,16 +95,52 @@ std::string LinesAsTabs(std::string_view typed) {
     return out;
 }
 
+// A comma after each ZIP code (62701, 62701-1250) that follows a word and
+// that a phone number follows (IL 62701 217-555-0134): the phone's digit
+// groups would else take the ZIP code in as their first group.
+std::string ZipCodesApartFromPhones(std::string text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsDigit(text[i]) || (i > 0 && text[i - 1] != ' ')) continue;
+        size_t end = i;
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end - i != 5) {
+            i = end;
+            continue;
+        }
+        if (end + 5 <= text.size() && text[end] == '-' && IsDigit(text[end + 1])) {
+            size_t four = end + 1;
+            while (four < text.size() && IsDigit(text[four])) ++four;
+            if (four - end - 1 == 4) end = four;
+        }
+        size_t word = i;
+        while (word > 0 && text[word - 1] == ' ') --word;
+        size_t next = end;
+        while (next < text.size() && text[next] == ' ') ++next;
+        if (word > 0 && IsLetter(text[word - 1]) && next > end && next < text.size() &&
+            (IsDigit(text[next]) || text[next] == '(' || text[next] == '+') &&
+            PhoneNumberLength(text, next, false) > 0)
+            text.insert(end, 1, ',');
+        i = end;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string ReadableUsLine(std::string_view typed) {
-    const std::string lines = WithoutContactDetails(LinesAsTabs(typed));
+    const std::string lines = WithoutContactDetails(ZipCodesApartFromPhones(LinesAsTabs(typed)));
     std::string out;
     out.reserve(lines.size() + 8);
     size_t i = 0;
     while (i < lines.size()) {
         if (!IsLetter(lines[i]) || (i > 0 && (IsLetter(lines[i - 1]) || IsDigit(lines[i - 1])))) {
             out += lines[i++];
+            continue;
+        }
+        if (const size_t dotted = DottedDirectionEnd(lines, i)) {
+            out += lines[i];
+            out += lines[dotted - 1];
+            i = dotted;
             continue;
         }
         size_t end = i;

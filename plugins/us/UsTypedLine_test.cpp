@@ -41,9 +41,17 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         {"150 N MAIN ST\n\r\r\nSPRINGFIELD", "150 N MAIN ST\t\t\tSPRINGFIELD"},
         // Fields of a record stay where they are.
         {"\t150\tN\tMAIN\tST\t\tSPRINGFIELD", "\t150\tN\tMAIN\tST\t\tSPRINGFIELD"},
-        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 (217) 555-0134", "150 N MAIN ST SPRINGFIELD IL 62701,"},
         {"PH 217-555-0134 150 N MAIN ST", "150 N MAIN ST"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 jo.bloggs@example.com", "150 N MAIN ST SPRINGFIELD IL 62701"},
+        // A phone number right after the ZIP code leaves the ZIP code out of
+        // its digit groups; other numbers after a ZIP code stay as they are.
+        {"150 N MAIN ST SPRINGFIELD IL 62701 217-555-0134", "150 N MAIN ST SPRINGFIELD IL 62701,"},
+        {"150 N MAIN ST MASSACHUSETTS 01106  413 555 0134", "150 N MAIN ST MASSACHUSETTS 01106,"},
+        {"150 N MAIN ST IL 62701-1250 217.555.0134", "150 N MAIN ST IL 62701-1250,"},
+        {"150 N MAIN ST MA 01106 (413) 555-0134", "150 N MAIN ST MA 01106,"},
+        {"150 N MAIN ST MA 01106 +1 413 555 0134", "150 N MAIN ST MA 01106,"},
+        {"150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST", "150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST"},
     };
     for (const LineCase& c : cases) {
         // Blanks left where a contact detail was are the grammar's to drop.
@@ -53,4 +61,28 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         EXPECT_EQ(c.ready, ready) << c.typed;
     }
     EXPECT_EQ("", ReadableUsLine(""));
+}
+
+TEST(UsTypedLine, DottedCompoundDirectionsJoined) {
+    const LineCase cases[] = {
+        // Every spelling, before the name and after it, in any case.
+        {"120 S.W. MONROE LAKE CT", "120 SW. MONROE LAKE CT"},
+        {"120 S. W. MONROE LAKE CT", "120 SW. MONROE LAKE CT"},
+        {"120 S.W MONROE LAKE CT", "120 SW MONROE LAKE CT"},
+        {"253 n.e. 54th terrace", "253 ne. 54th terrace"},
+        {"294 N.e. Dogwood", "294 Ne. Dogwood"},
+        {"12 ALDER ST S.W., SEATTLE", "12 ALDER ST SW., SEATTLE"},
+        {"12 ALDER ST S.W\tSEATTLE", "12 ALDER ST SW\tSEATTLE"},
+        {"12 ALDER ST N. E.", "12 ALDER ST NE."},
+        {"(N.W.)", "(NW.)"},
+        // Not a compound direction: a lone initial, a name after a one-letter
+        // direction, letters inside a word, other letters.
+        {"C. SMITH, 12 OAK ST", "C. SMITH, 12 OAK ST"},
+        {"100 N. E ST", "100 N. E ST"},
+        {"100 N. Elm St, 5 S.Wacker Dr", "100 N. Elm St, 5 S.Wacker Dr"},
+        {"12 E.N. ST, 3 W.S. RD, J.W. SMITH, SN.E.", "12 E.N. ST, 3 W.S. RD, J.W. SMITH, SN.E."},
+        {"N.E2, S.", "N.E2, S."},
+    };
+    for (const LineCase& c : cases)
+        EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -206,6 +207,14 @@ public:
     int FindGroupsByState(const TestPafRec& input, bool& found);
     int FindGroupsByStateOld(const TestPafRec& input, bool& found);
     int FindGroupsInFoundStates(const TestPafRec& input);
+    // No street found in a sure locality: its one street within a few edits
+    // of the typed name that has the house (lenient AU only).
+    int FindGroupsWithinEdits(const TestPafRec& input);
+    // The edits (a letter changed, added or dropped, two neighbours swapped)
+    // between two names; bound + 1 when more than bound.
+    static int StreetEdits(std::string_view a, std::string_view b, int bound);
+    // The edits a street name of this many letters allows (0, 1 or 2).
+    static int AllowedStreetEdits(size_t letters);
     int CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange);
     int AddToFoundGroups(const GroupRec& group, const AlternStreetRec& alternate, int localityRecno,
                          uint64_t localityWord, const LocalityRec* locality, const SynonymRec* synonym,

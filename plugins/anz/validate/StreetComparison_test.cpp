@@ -190,3 +190,29 @@ TEST(StreetComparison, NewZealandStreetsByName) {
     ASSERT_EQ(0, v.FindSecondStreet(in, 0, second));
     EXPECT_STREQ("", second.StreetName);
 }
+
+// The edits between a typed street name and a street's: each change, added
+// or dropped letter and swap of neighbours is one, also at the first
+// letter; more than the bound gives bound + 1, and so does a length
+// difference beyond it.
+TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
+    const struct {
+        const char* typed;
+        const char* own;
+        int bound;
+        int edits;
+    } cases[] = {
+        {"CLARKE", "CLARKE", 2, 0},     {"LARKE", "CLARKE", 2, 1},      {"XLARKE", "CLARKE", 2, 1},
+        {"CLARRKE", "CLARKE", 2, 1},    {"CALRKE", "CLARKE", 2, 1},     {"FXFFORD", "OXFORD", 2, 2},
+        {"SUSNNET", "SUNSET", 2, 2},    {"MACKNITOHS", "MACKINTOSH", 2, 2}, {"MXCKXNTXSH", "MACKINTOSH", 2, 3},
+        {"KUNR", "DUNE", 1, 2},         {"OXFORDXXX", "OXFORD", 2, 3},  {"ST KILDA", "ST KILDA", 0, 0},
+        {"ABCD", "ABDC", 1, 1},         {"BA", "AB", 1, 1},             {"", "AB", 2, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
+        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.own, c.typed, c.bound)) << c.own << " " << c.typed;
+    }
+    EXPECT_EQ(0, AnzValidate::AllowedStreetEdits(3));
+    EXPECT_EQ(1, AnzValidate::AllowedStreetEdits(5));
+    EXPECT_EQ(2, AnzValidate::AllowedStreetEdits(6));
+}

@@ -179,7 +179,11 @@ int AnzValidate::SearchGroupsInTrialLocality(const TestPafRec& input, const PafR
 }
 
 int AnzValidate::FindGroupsAndLocalities_LocInStreet(const TestPafRec& input) {
-    if (input.LocalityName[0] || !input.StreetType[0] || !db.LocalityIndex().IsLoaded())
+    // A locality was typed and none of its streets matched: a name misspelt
+    // further than the comparisons allow may still name one of its streets.
+    if (input.LocalityName[0])
+        return FindGroupsWithinEdits(input);
+    if (!input.StreetType[0] || !db.LocalityIndex().IsLoaded())
         return 0;
     const std::string line = validation::StreetAsEntered(input);
     std::vector<int> candidates;
@@ -205,6 +209,139 @@ int AnzValidate::FindGroupsAndLocalities_LocInStreet(const TestPafRec& input) {
         }
     }
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// A street name misspelt in two places
+
+namespace {
+
+// Whether a point of the run [first, end) has the typed house: its number
+// (or a range holding it), else its lot.
+bool HasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& has, int& rc) {
+    has = false;
+    PafRec record;
+    for (long p = first; p < end && !has; ++p) {
+        if ((rc = db.ReadPointRec(p, record)) != 0)
+            return false;
+        const PointRec& point = record.Point;
+        if (input.StreetNumber1)
+            has = point.StreetNumber1 == input.StreetNumber1 ||
+                  (point.StreetNumber2 && point.StreetNumber1 < input.StreetNumber1 &&
+                   input.StreetNumber1 <= point.StreetNumber2);
+        else
+            has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
+    if (nz || AmasCompliant() || !LooseMatching() || groupCount || !input.StreetName[0] || input.PostalType[0] ||
+        (!input.StreetNumber1 && !input.LotNumber[0]))
+        return 0;
+    // A sure locality: found by its postcode and name (a letter of the name
+    // may be wrong), or by its name alone when no other has it.
+    const uint64_t allowed = PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING;
+    std::vector<int> sure;
+    int named = 0;
+    for (int l = 0; l < localityCount; ++l) {
+        const uint64_t word = localities[l].flags;
+        if (!(word & (PEN_BORDER_LOCALITY | PEN_LOCALITY_NAME_BITS | PEN_SAME_POSTCODE_LOCALITY)))
+            ++named;
+        if ((word & ~allowed) == 0 || word == PEN_POSTCODE_MISSING || word == (PEN_POSTCODE_MISSING | PEN_STATE_MISSING))
+            sure.push_back(l);
+    }
+    bool byNameAlone = false;
+    for (int l : sure)
+        byNameAlone |= (localities[l].flags & PEN_POSTCODE_MISSING) != 0;
+    if (sure.empty() || (byNameAlone && (sure.size() != 1 || named != 1)))
+        return 0;
+
+    const std::string typed = BlankedCopy(input.StreetName);
+    // A street's own length bounds the edits (URKE for BOURKE is two); a
+    // typed name of three letters or fewer is too short to amend.
+    const int bound = 2;
+    if (AllowedStreetEdits(typed.size()) == 0)
+        return 0;
+    auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
+        if (std::strcmp(typedWord, own) == 0)
+            return true;
+        const std::string& a = db.ExpandedStreetWord(suffix, typedWord);
+        return !a.empty() && a == db.ExpandedStreetWord(suffix, own);
+    };
+
+    // The streets within two edits; one too short for its edits is no
+    // answer, but it is as near as an answer with as many.
+    struct Near {
+        int edits;
+        bool answer;
+        int locality;
+        PafRec record;
+    };
+    std::vector<Near> near;
+    PafRec& record = groupScratch;
+    for (int l : sure) {
+        const long first = localities[l].locality.FirstGroupRecno;
+        const long end = localities[l].locality.EndGroupRecno;
+        for (long r = first; r < end; ++r) {
+            int rc = db.ReadGroupRec(r, record);
+            if (rc)
+                return rc;
+            record.AlternStreet.Clear();
+            rc = WithAlternates(r, record, [&] {
+                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+                const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+                const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
+                const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
+                if (!name[0] || record.Group.PostalType[0])
+                    return 0;
+                if (input.StreetType[0] && !sameWord(input.StreetType, type, false))
+                    return 0;
+                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true))
+                    return 0;
+                const std::string own = BlankedCopy(name);
+                const int edits = StreetEdits(typed, own, bound);
+                if (edits <= bound)
+                    near.push_back({edits, edits <= AllowedStreetEdits(own.size()), l, record});
+                return 0;
+            });
+            if (rc)
+                return rc;
+        }
+    }
+    const Near* chosen = nullptr;
+    for (const Near& n : near)
+        if (n.answer && (!chosen || n.edits < chosen->edits))
+            chosen = &n;
+    if (!chosen || chosen->edits == 0)
+        return 0;
+    for (const Near& n : near) {
+        if (n.edits <= chosen->edits && n.record.Group.GroupRecno != chosen->record.Group.GroupRecno) {
+            // Two streets as close: the rules' ambiguity, no street is taken.
+            if (errorCode == ' ')
+                errorCode = 'S';
+            return 0;
+        }
+    }
+    const int best = chosen->edits, bestLocality = chosen->locality;
+    const PafRec bestRecord = chosen->record;
+    bool has = false;
+    int rc = 0;
+    if (!HasHouse(db, input, bestRecord.Group.FirstPointRecno, bestRecord.Group.EndPointRecno, has, rc))
+        return rc;
+    if (!has)
+        return 0;
+    const bool alternate = bestRecord.AlternStreet.AlternateStreetName[0] != 0;
+    uint64_t word = (best == 1 ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2) | (alternate ? PEN_ALTERNATE_STREET : 0);
+    const char* type = alternate ? bestRecord.AlternStreet.AlternateStreetType : bestRecord.Group.StreetType;
+    const char* suffix = alternate ? bestRecord.AlternStreet.AlternateStreetSuffix : bestRecord.Group.StreetSuffix;
+    if (!input.StreetType[0] && type[0])
+        word |= PEN_TYPE_MISSING;
+    if (!input.StreetSuffix[0] && suffix[0])
+        word |= PEN_SUFFIX_MISSING;
+    return AddOrLowerGroup(bestLocality, bestRecord, word);
 }
 
 // ---------------------------------------------------------------------------

@@ -642,3 +642,121 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a locality of a few streets to
+// misspell: a long name, two names two letters apart, a 4-letter and a
+// 3-letter name, and a building with lower and upper ground and numbered
+// levels. DPIDs from 87000001.
+const anztest::BuiltSet& MisspeltStreetsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(97001, "BRAMBLEWOOD", 3871, "VIC", 28997001),
+                             RawLocality(97002, "QUOLLBROOK", 3873, "VIC", 28997002),
+                             RawLocality(97003, "NORTH KOONAWARRA EAST", 3224, "VIC", 28997003),
+                             RawLocality(97004, "NORTH BIBBULMUN JUNCTION", 6031, "WA", 28997004),
+                             RawLocality(97005, "MERBEIN BAY", 3505, "VIC", 28997005)};
+    extra["GROUP.DAT"] = {RawGroup(9700001, 97001, "MACKINTOSH", "ST", "", "", 26997001),
+                          RawGroup(9700002, 97001, "CORELLA", "CL", "", "", 26997002),
+                          RawGroup(9700003, 97001, "CARDINAL", "ST", "", "", 26997003),
+                          RawGroup(9700004, 97001, "CARDIGAN", "ST", "", "", 26997004),
+                          RawGroup(9700005, 97001, "DUNE", "WAY", "", "", 26997005),
+                          RawGroup(9700006, 97001, "ASH", "CT", "", "", 26997006),
+                          RawGroup(9700007, 97001, "WATERFORD", "PDE", "", "", 26997007),
+                          RawGroup(9700008, 97002, "MACKINTOSH", "ST", "", "", 26997008),
+                          RawGroup(9700009, 97003, "BLAKE", "SQ", "", "", 26997009),
+                          RawGroup(9700010, 97004, "CALLENS", "ROW", "", "", 26997010),
+                          RawGroup(9700011, 97005, "ASHFORD", "RISE", "", "", 26997011),
+                          RawGroup(9700012, 97005, "MOONBEAM", "GLEN", "", "", 26997012)};
+    auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
+                    const char* lot = "") {
+        validatetest::RawPoint p;
+        p.dpid = dpid;
+        p.group = group;
+        p.number1 = number;
+        p.level = level;
+        p.levelNumber = levelNumber;
+        p.lot = lot;
+        return p.Line();
+    };
+    extra["POINT.DAT"] = {point(87000001, 9700001, 5),         point(87000002, 9700002, 11),
+                          point(87000003, 9700003, 15),        point(87000004, 9700004, 15),
+                          point(87000005, 9700005, 8),         point(87000006, 9700006, 2),
+                          point(87000007, 9700007, 28, "LG"),  point(87000008, 9700007, 28, "UG"),
+                          point(87000009, 9700007, 28, "L", "8"), point(87000010, 9700008, 5),
+                          point(87000011, 9700009, 7),         point(87000012, 9700010, 7),
+                          point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16)};
+    return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
+}
+
+}  // namespace
+
+// Street names misspelt beyond one letter in a locality found by its
+// postcode and name: the one street of the locality within two edits (one
+// for a 4- or 5-letter name, none for 3 letters) that has the house, in
+// lenient mode only (strict mode refuses the amended name); two streets as
+// close give none. A level written short as a part of its own, before a
+// comma, is the level.
+// Lenient (flags 2) and strict (flags 0): R the row's DPID, - none, W
+// another DPID (never).
+TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
+    const anztest::BuiltSet& set = MisspeltStreetsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Row {
+        const char* text;
+        const char* dpid;
+        const char* want;  // lenient, strict
+    };
+    const Row rows[] = {
+        {"5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+        // Two edits in a long name, the first letter and one more, a short
+        // typed form of a long name; with the postcode, or the name alone.
+        {"5 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "R-"},
+        {"5 MACKNITOHS STREET, BRAMBLEWOOD VIC 3871", "87000001", "R-"},
+        {"5 MACINTOSJ BRAMBLEWOOD VIC 3871", "87000001", "R-"},
+        {"5 MACINTOSJ ST BRAMBLEWOOD VIC", "87000001", "R-"},
+        {"11 VORELA CL BRAMBLEWOOD VIC 3871", "87000002", "R-"},
+        {"11 ORELLAA CLOSE, BRAMBLEWOOD VIC 3871", "87000002", "R-"},
+        {"11 RELLA CL BRAMBLEWOOD VIC 3871", "87000002", "R-"},
+        {"7 KALLTNS ROW NORTH BIBBULMUN JUNCTION WA 6031", "87000012", "R-"},
+        {"LOT 946 XSHFFORD RISE MERBEIN BAY VIC 3505", "87000013", "R-"},
+        // One edit, also the first letter, in localities with compass words.
+        {"7 LAKE SQUARE, NORTH KOONAWARRA EAST VIC 3224", "87000011", "R-"},
+        {"7 BLAEK SQ N KOONAWARRA EAST VIC 3224", "87000011", "RR"},
+        {"7 CALLTNS ROW, NTH BIBBULMUN JUNCTION WA 6031", "87000012", "RR"},
+        {"16 MOOBNEAM GLEN MERBEIN BAY VIC 3505", "87000014", "RR"},
+        {"16 MONNBEAM GLEN, MERBEIN BAY, VIC 3505", "87000014", "RR"},
+        // One edit in a 4-letter name, two are too many.
+        {"8 KUNE WAY BRAMBLEWOOD VIC 3871", "87000005", "R-"},
+        {"8 KUNR WAY BRAMBLEWOOD VIC 3871", "87000005", "--"},
+        // Three edits, a 3-letter name, another type, a house not on it.
+        {"5 MXCKXNTXSH ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
+        {"2 EXH CT BRAMBLEWOOD VIC 3871", "87000006", "--"},
+        {"11 VORELA ST BRAMBLEWOOD VIC 3871", "87000002", "--"},
+        {"7 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
+        // Two edits from two streets: ambiguous.
+        {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
+        {"15 CARDINAL ST BRAMBLEWOOD VIC 3871", "87000003", "RR"},
+        // Levels written short before a comma.
+        {"LG 28 WATERFORD PDE BRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        {"LG, 28 WATERFORD PDE, BRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        {"UG, 28 WATERFORD PDE BRAMBLEWOOD VIC 3871", "87000008", "RR"},
+        {"L 8, 28 WATERFORD PDE, BRAMBLEWOOD VIC 3871", "87000009", "RR"},
+        {"LVL 8, 28 WATERFORD PARADE BRAMBLEWOOD VIC 3871", "87000009", "RR"},
+        {"LG,\n28 WATERFORD PDE\nBRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        {"ATTN ACCOUNTS, LG, 28 WATERFORD PDE BRAMBLEWOOD VIC 3871", "87000007", "RR"},
+        // A level the house lacks: none, as without the comma; initials
+        // before a comma stay a name's.
+        {"G, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
+        {"MRS D M, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+        {"J B, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+        {"ATTN R L, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+    };
+    for (const Row& row : rows) {
+        const std::string got = LenientStrict(id, row.text, row.dpid);
+        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -10,7 +10,9 @@
 // no ZIP code (postcode); a wrong one (US: of the same state); no street
 // type; a wrong street type; US: types, directions and states written the
 // other way (in full for abbreviated and back); words before and after the
-// address; NZ: rural addresses with their RD number and without it. A line
+// address; US: a compound direction written with dots, no city between the
+// street and the state; NZ: rural addresses with their RD number and
+// without it. A line
 // is kept only when its spoilt form names one address of the set. For each
 // kind: the share of lines whose record is the address they were made from,
 // and the records that name another address (wrong records), in both modes;
@@ -640,6 +642,68 @@ std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t co
                                                  r.state, r.zip},
                         '\t');
         cases.push_back(c);
+    }
+    return cases;
+}
+
+// The US kinds of the reading's own forms: a compound direction written
+// with dots (N.E., N. E., N.E, before the name or after it), and no city:
+// the street, then the state (its code or name) and the ZIP code, the
+// street ending in its type or post-direction. The typed words name one
+// range: with no city, one range of the ZIP code.
+const std::vector<const char*> kUsReadingKinds = {"a compound direction with dots", "no city: street, state, ZIP"};
+
+std::vector<Case> UsReadingCases(const std::vector<UsRange>& ranges, size_t perKind, uint64_t seed,
+                                 const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 17);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::vector<const UsRange*> compound, ending;
+    for (const UsRange& r : ranges) {
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        if (r.pre.size() == 2 || r.post.size() == 2) compound.push_back(&r);
+        if (!r.suffix.empty() || !r.post.empty()) ending.push_back(&r);
+    }
+    auto dotted = [&](const std::string& d) {
+        if (d.size() != 2) return d;
+        const long form = random.Below(3);
+        return d.substr(0, 1) + (form == 1 ? ". " : ".") + d.substr(1) + (form == 2 ? "" : ".");
+    };
+    std::vector<Case> cases;
+    for (int kind = 0; kind < 2; ++kind) {
+        const std::vector<const UsRange*>& from = kind == 0 ? compound : ending;
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+            const UsRange& r = *random.Pick(from);
+            const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+            const long step = r.oddEven == 'B' ? 1 : 2;
+            const std::string num =
+                std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+            int named = 0;
+            for (const UsRange& o : ranges)
+                named += o.unit.empty() && o.name == r.name && o.pre == r.pre && o.suffix == r.suffix &&
+                         o.post == r.post && o.zip == r.zip && (kind == 1 || o.city == r.city) && InRange(o, num);
+            if (named != 1) continue;
+            std::string street, place;
+            if (kind == 0) {
+                street = Joined({num, dotted(r.pre), r.name, r.suffix, dotted(r.post)});
+                place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, r.zip});
+            } else {
+                const std::string suffix = random.Chance(300) ? Name(kUsSuffixNames, r.suffix) : r.suffix;
+                street = Joined({num, r.pre, r.name, suffix, r.post});
+                place = Joined({random.Chance(300) ? Name(kUsStateNames, r.state) : r.state, r.zip});
+            }
+            Case c;
+            c.kind = kind;
+            c.text = Dressed(noise, street, place);
+            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "",
+                                                     r.city, r.state, r.zip},
+                            '\t');
+            cases.push_back(c);
+            ++made;
+        }
     }
     return cases;
 }
@@ -1335,6 +1399,10 @@ int main(int argc, char** argv) {
             for (Case& c : neighbours) c.kind = 1;
             harder.insert(harder.end(), neighbours.begin(), neighbours.end());
             harderKinds = {kUsHarderKind, kUsNeighbourKind};
+            std::vector<Case> reading = UsReadingCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : reading) c.kind += static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), reading.begin(), reading.end());
+            harderKinds.insert(harderKinds.end(), kUsReadingKinds.begin(), kUsReadingKinds.end());
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
