@@ -470,7 +470,7 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         if ((rc = FindBestMatch(chosen, matchFlags, error)) != 0)
             return rc;
         errorCode = error;
-        if (nz && chosen >= 0) {
+        if (chosen >= 0) {
             bool otherKeepsDetail = false;
             if ((rc = OtherStreetKeepsDetail(input, chosen, matchFlags, otherKeepsDetail)) != 0)
                 return rc;

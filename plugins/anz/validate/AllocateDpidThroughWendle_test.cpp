@@ -31,19 +31,33 @@ namespace {
 //     PLATYPUS CRES 5
 //   KNOXFIELD VIC 3180: BILLABONG ST 3
 //   LYSTERFIELD VIC 3156 and TECOMA VIC 3156: MAGPIE RD 7 in each
+//   KOWEN POINT ACT 2602: WATTLEGUM RD 5 only as the units 1 and 2 on
+//     its lower ground level, 9 and 11; WARATAH ST 14 with unit 3 only;
+//     BANKSIA RD 140-147 and BANKSIA GR 147; RATA WAY 23 and RATA CRES S 23; and
+//     CANBERRA HILL ACT 2602: WATTLEGUM RD 5, 9; WARATAH ST 14
 const anztest::BuiltSet& AllocationSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(91001, "WANTIRNA", 3152, "VIC", 28991001),
                              RawLocality(91002, "KNOXFIELD", 3180, "VIC", 28991002),
                              RawLocality(91003, "LYSTERFIELD", 3156, "VIC", 28991003),
-                             RawLocality(91004, "TECOMA", 3156, "VIC", 28991004)};
+                             RawLocality(91004, "TECOMA", 3156, "VIC", 28991004),
+                             RawLocality(91005, "KOWEN POINT", 2602, "ACT", 28991005),
+                             RawLocality(91006, "CANBERRA HILL", 2602, "ACT", 28991006)};
     extra["SYNONYM.DAT"] = {"SVIC" + validatetest::RawId(91001) + validatetest::Raw("KNOX CENTRAL", 46) +
                             validatetest::RawPostcode(3152) + "V"};
     extra["GROUP.DAT"] = {RawGroup(9100001, 91001, "KOOKABURRA", "ST", "", "", 26991001),
                           RawGroup(9100002, 91001, "PLATYPUS", "CRES", "", "", 26991002),
                           RawGroup(9100003, 91002, "BILLABONG", "ST", "", "", 26991003),
                           RawGroup(9100004, 91003, "MAGPIE", "RD", "", "", 26991004),
-                          RawGroup(9100005, 91004, "MAGPIE", "RD", "", "", 26991005)};
+                          RawGroup(9100005, 91004, "MAGPIE", "RD", "", "", 26991005),
+                          RawGroup(9100006, 91005, "WATTLEGUM", "RD", "", "", 26991006),
+                          RawGroup(9100007, 91006, "WATTLEGUM", "RD", "", "", 26991007),
+                          RawGroup(9100008, 91005, "WARATAH", "ST", "", "", 26991008),
+                          RawGroup(9100009, 91006, "WARATAH", "ST", "", "", 26991009),
+                          RawGroup(9100010, 91005, "BANKSIA", "RD", "", "", 26991010),
+                          RawGroup(9100011, 91005, "BANKSIA", "GR", "", "", 26991011),
+                          RawGroup(9100012, 91005, "RATA", "WAY", "", "", 26991012),
+                          RawGroup(9100013, 91005, "RATA", "CRES", "S", "", 26991013)};
     RawPoint range;
     range.dpid = 81000010;
     range.group = 9100001;
@@ -61,7 +75,31 @@ const anztest::BuiltSet& AllocationSet() {
     unit1.flatType = unit2.flatType = "U";
     unit1.flatNumber = "1";
     unit2.flatNumber = "2";
-    extra["POINT.DAT"] = {RawHouse(81000001, 9100001, 10), RawHouse(81000002, 9100001, 12),
+    // The lower ground units of 5 WATTLEGUM RD, and unit 3 of 14 WARATAH ST.
+    RawPoint lower1, lower2, unit3;
+    lower1.group = lower2.group = 9100006;
+    lower1.number1 = lower2.number1 = 5;
+    lower1.level = lower2.level = "LG";
+    lower1.flatType = lower2.flatType = "U";
+    lower1.dpid = 81000030;
+    lower1.flatNumber = "1";
+    lower2.dpid = 81000031;
+    lower2.flatNumber = "2";
+    unit3.dpid = 81000040;
+    unit3.group = 9100008;
+    unit3.number1 = 14;
+    unit3.flatType = "U";
+    unit3.flatNumber = "3";
+    RawPoint banksia;
+    banksia.dpid = 81000050;
+    banksia.group = 9100010;
+    banksia.number1 = 140;
+    banksia.number2 = 147;
+    extra["POINT.DAT"] = {banksia.Line(), RawHouse(81000051, 9100011, 147), RawHouse(81000052, 9100012, 23),
+                          RawHouse(81000053, 9100013, 23), lower1.Line(), lower2.Line(), RawHouse(81000032, 9100006, 9),
+                          RawHouse(81000033, 9100006, 11), RawHouse(81000034, 9100007, 5),
+                          RawHouse(81000035, 9100007, 9), unit3.Line(), RawHouse(81000041, 9100009, 14),
+                          RawHouse(81000001, 9100001, 10), RawHouse(81000002, 9100001, 12),
                           RawHouse(81000003, 9100001, 14), range.Line(),
                           primary.Line(),                  unit1.Line(),
                           unit2.Line(),                    RawHouse(81000004, 9100002, 5),
@@ -81,6 +119,7 @@ enum InputField {
     Locality = 2,
     Street = 3,
     Type = 4,
+    Suffix = 5,
     Number1 = 8,
     Number2 = 10,
     FlatType = 12,
@@ -569,4 +608,93 @@ TEST(AllocateDpidThroughWendle, GrammarFailuresReachTheCaller) {
     ASSERT_NE(nullptr, plugin);
     EXPECT_EQ(1, reinterpret_cast<CanUnload*>(dlsym(plugin, "CanUnloadNow"))());
     dlclose(plugin);
+}
+
+// The typed locality has the house only with a level or a flat: its house
+// is the answer (here refused for its missing unit, Z), never the same house
+// of another locality of the postcode.
+TEST(AllocateDpidThroughWendle, TypedLocalityKeptWhereItsHouseHasOnlyUnits) {
+    Wendle w;
+    const int id = w.Open(SetName());
+    struct Case {
+        const char* locality;
+        const char* street;
+        const char* type;
+        const char* number;
+        const char* flat;  // unit number
+        const char* dpid;
+        const char* error;
+        const char* answered;  // the answer's locality
+    };
+    const Case cases[] = {
+        {"KOWEN POINT", "WATTLEGUM", "RD", "5", "", "", "Z", "KOWEN POINT"},
+        {"KOWEN POINT", "WARATAH", "ST", "14", "", "", "Z", "KOWEN POINT"},
+        // The typed locality's own points.
+        {"KOWEN POINT", "WARATAH", "ST", "14", "3", "81000040", "0", "KOWEN POINT"},
+        {"KOWEN POINT", "WATTLEGUM", "RD", "9", "", "81000032", "0", "KOWEN POINT"},
+        // The other locality's house where that locality is typed.
+        {"CANBERRA HILL", "WATTLEGUM", "RD", "5", "", "81000034", "0", "CANBERRA HILL"},
+        // A house the typed locality's street lacks: another locality's, as before.
+        {"CANBERRA HILL", "WATTLEGUM", "RD", "11", "", "81000033", "4", "KOWEN POINT"},
+    };
+    for (const Case& c : cases)
+        for (bool amas : {true, false}) {
+            std::map<int, std::string> fields = {{State, "ACT"}, {Postcode, "2602"},   {Locality, c.locality},
+                                                 {Street, c.street}, {Type, c.type}, {Number1, c.number}};
+            if (c.flat[0]) {
+                fields[FlatType] = "U";
+                fields[FlatNumber] = c.flat;
+            }
+            const Answer a = Validate(id, Input(fields), amas);
+            const std::string what = std::string(c.number) + " " + c.street + ", " + c.locality +
+                                     (amas ? " (AMAS): " : " (not AMAS): ") + a.text;
+            ASSERT_EQ(0, a.rc) << what;
+            EXPECT_EQ(c.dpid, a.Dpid()) << what;
+            EXPECT_EQ(c.error, a.ErrorFlag()) << what;
+            EXPECT_EQ(c.answered, a.Locality()) << what;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A point that loses the exact number (a range holding it) or the typed
+// suffix, where another street of the name in the locality keeps it, gives
+// no DPID; where none keeps it the point stands.
+TEST(AllocateDpidThroughWendle, PointWithoutTheExactNumberOrSuffixWhereAnotherHasIt) {
+    Wendle w;
+    const int id = w.Open(SetName());
+    struct Case {
+        const char* street;
+        const char* type;
+        const char* suffix;
+        const char* number;
+        const char* dpid;
+        const char* amasDpid = nullptr;  // where AMAS mode differs
+    };
+    const Case cases[] = {
+        {"BANKSIA", "RD", "", "147", ""},
+        {"RATA", "WAY", "S", "23", ""},
+        {"BANKSIA", "GR", "", "147", "81000051"},
+        // A number inside the range: its DPID outside AMAS mode, as before.
+        {"BANKSIA", "RD", "", "144", "81000050", ""},
+        {"RATA", "CRES", "S", "23", "81000053"},
+        {"RATA", "WAY", "", "23", "81000052"},
+    };
+    for (const Case& c : cases)
+        for (bool amas : {true, false}) {
+            const Answer a = Validate(id,
+                                      Input({{State, "ACT"},
+                                             {Postcode, "2602"},
+                                             {Locality, "KOWEN POINT"},
+                                             {Street, c.street},
+                                             {Type, c.type},
+                                             {Suffix, c.suffix},
+                                             {Number1, c.number}}),
+                                      amas);
+            const std::string what = std::string(c.number) + " " + c.street + " " + c.type + " " + c.suffix +
+                                     (amas ? " (AMAS): " : " (not AMAS): ") + a.text;
+            ASSERT_EQ(0, a.rc) << what;
+            EXPECT_EQ(amas && c.amasDpid ? c.amasDpid : c.dpid, a.Dpid()) << what;
+            EXPECT_EQ("KOWEN POINT", a.Locality()) << what;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -200,9 +200,12 @@ void AnzValidate::MarkStreetAmbiguity(const TestPafRec& input) {
     // there of another type than the line names is not the line's street:
     // it falls where a street elsewhere fits better, and is no answer where
     // none does.
+    // A suburb typed in another form (MT EDEN for MOUNT EDEN) carries the
+    // same bit and is the line's own suburb, not a central one.
+    const bool noSuburb = !input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0;
     auto centralOfAnotherType = [&](const GroupFound& g) {
         const uint64_t l = localities[g.localityIndex].flags;
-        return IsStreetGroup(g) && (g.flags & (PEN_TYPE_WRONG | PEN_TYPE_EXTRA)) &&
+        return noSuburb && IsStreetGroup(g) && (g.flags & (PEN_TYPE_WRONG | PEN_TYPE_EXTRA)) &&
                (l & PEN_LOCALITY_ABBREVIATION) && (l & PEN_POSTCODE_BITS);
     };
     for (int g = groupCount - 1; g >= 0; --g) {

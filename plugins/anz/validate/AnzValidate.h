@@ -363,8 +363,9 @@ private:
     void WithholdDpid(int chosen, uint64_t matchFlags);
     int HouseHasUnits(const PointFound& point, bool& units);
 
-    // A point chosen without a typed detail that another street of its name
-    // in its town has (BestMatch.cpp).
+    // A point chosen without a typed detail (the letter, flat or level; the
+    // exact number; the street suffix) that another point of its street's
+    // name keeps (BestMatch.cpp).
     int OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
 
     // The index of the found locality with that record number, or -1.

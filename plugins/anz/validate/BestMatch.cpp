@@ -151,7 +151,12 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
         flags = unchanged(firstBest);
     if (bestFiltered >= 0)
         smallestFiltered = unchanged(bestFiltered);
-    if (!LooseMatching() && chosen >= 0 && single46 >= 0 && (flags & 0x1600)) {
+    // The house of another locality, exact but for the locality, instead of
+    // a point with a wrong flat, level or letter; not where the typed
+    // locality itself has the street and the house (then its house or none).
+    const bool typedLocality =
+        chosen >= 0 && !(flags & (PEN_LOCALITY_NAME_BITS | PEN_LOCALITY_SPELLING_BITS | PEN_SAME_POSTCODE_LOCALITY));
+    if (!LooseMatching() && chosen >= 0 && single46 >= 0 && (flags & 0x1600) && !typedLocality) {
         chosen = single46;
         flags = B(46);
     }
@@ -166,14 +171,19 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
     return 0;
 }
 
-// Whether the chosen point drops a typed detail (the house-number letter, a
-// flat or a level) while another street of its name in its town, found
-// through the street-name index, has a point with the typed number and
-// every typed detail (a flat of another type or written form counts). Such
-// a point is no answer when it also amends another part of the line, or
-// when that other street lies in its own suburb: the line is ambiguous.
-// The passes may have marked or removed that other street, or the locality
-// finders never reached its suburb.
+// Whether the chosen point loses something typed while another street of
+// its name, found through the street-name index, has a point with the
+// typed number and every typed detail (a flat of another type or written
+// form counts). What may be lost: the house-number letter, a flat or a level
+// (then the other street may lie in another suburb of the town when the
+// point also amends another part of the line); the exact number, answered
+// by a range that holds it (the other point may be on the same street, with
+// the typed flat or level); the typed street suffix (the other street has
+// it); under New Zealand rules the suburb of a line that names only the
+// town, answered in its central suburb (the other suburb's street has the
+// same type and suffix). Such a point is no answer: the line is ambiguous. The passes may have
+// marked or removed that other street, or the locality finders never
+// reached its suburb.
 int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found) {
     found = false;
     const uint64_t dropped = PEN_LEVEL_MISSING | PEN_LEVEL_WRONG | PEN_FLAT_NUMBER_WRONG | PEN_NUMBER_SUFFIX;
@@ -183,7 +193,29 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     const GroupFound& g = groups[p.groupIndex];
     const bool typedDetail = input.StreetNumberSuffix1[0] || input.FlatNumber[0] || input.Level[0] ||
                              input.LevelNumber[0] || (g.flags & PEN_SUFFIX_IN_STREET_NAME);
-    if (!nz || !input.StreetNumber1 || !typedDetail || !(p.flags & dropped))
+    const bool lostDetail = nz && typedDetail && (p.flags & dropped);
+    const bool lostNumber = !input.StreetNumber2 && p.point.StreetNumber2 != 0;
+    // The typed suffix: read as one, or the last word of a typed name that
+    // has no type ("GREAT NORTH N") where the chosen street's name ends before it.
+    std::string typedSuffix = input.StreetSuffix;
+    const size_t nameLength = std::strlen(g.group.StreetName);
+    if (!typedSuffix[0] && !input.StreetType[0] && nameLength &&
+        std::strncmp(input.StreetName, g.group.StreetName, nameLength) == 0 && input.StreetName[nameLength] == ' ')
+        typedSuffix = input.StreetName + nameLength + 1;
+    const bool lostSuffix = !typedSuffix.empty() && typedSuffix != g.group.StreetSuffix &&
+                            typedSuffix != db.ExpandedStreetWord(true, g.group.StreetSuffix);
+    auto keepsSuffix = [&](const GroupRec& s) {
+        return s.StreetSuffix[0] &&
+               (typedSuffix == s.StreetSuffix || typedSuffix == db.ExpandedStreetWord(true, s.StreetSuffix));
+    };
+    // The letter, flat and level under New Zealand rules only; the number and
+    // the suffix under both.
+    // A line with the town and no suburb, answered in the town's central
+    // suburb: another suburb of the town with the same street and house
+    // is as good an answer.
+    const bool centralGuess = nz && (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0) &&
+                              (localities[g.localityIndex].flags & PEN_LOCALITY_ABBREVIATION);
+    if (!input.StreetNumber1 || !(lostDetail || lostNumber || lostSuffix || centralGuess))
         return 0;
     const LocalityRec& l = localities[g.localityIndex].locality;
     if (!g.group.StreetName[0])
@@ -193,23 +225,41 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     bool notFound = false;
     if (int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound))
         return rc;
+    // The found streets of the name (a release may have no street-name
+    // index), then the chosen street's own points with the exact number.
+    for (int f = 0; f < groupCount; ++f)
+        if (f != p.groupIndex && std::strcmp(groups[f].group.StreetName, g.group.StreetName) == 0)
+            candidates.push_back(static_cast<int>(groups[f].group.GroupRecno));
+    if (lostNumber)
+        candidates.push_back(static_cast<int>(g.group.GroupRecno));
     const int keptError = errorCode;
     PafRec street, place, read;
     int rc = 0;
-    for (int candidate : candidates) {
-        if (candidate <= 0 || static_cast<uint32_t>(candidate) == g.group.GroupRecno)
+    for (size_t c = 0; c < candidates.size(); ++c) {
+        const int candidate = candidates[c];
+        const bool own = static_cast<uint32_t>(candidate) == g.group.GroupRecno;
+        if (candidate <= 0 || (own && (!lostNumber || c + 1 != candidates.size())))
             continue;
         if ((rc = db.ReadGroupRec(candidate, street)) != 0)
             break;
         const GroupRec& s = street.Group;
-        if (std::strcmp(s.StreetName, g.group.StreetName) != 0)
+        if (std::strcmp(s.StreetName, g.group.StreetName) != 0 ||
+            (lostSuffix && !keepsSuffix(s)))
             continue;
         long localityRecno = 0;
         if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             break;
-        if (std::strcmp(place.Locality.State, l.State) != 0 ||
-            (!amended && place.Locality.LocalityRecno != l.LocalityRecno))
+        if (std::strcmp(place.Locality.State, l.State) != 0)
+            continue;
+        // A street of the chosen suburb counts where it keeps what the point
+        // lost; another suburb's where the point also amends another part,
+        // or as the same street for a town-only line.
+        const bool sameLocality = place.Locality.LocalityRecno == l.LocalityRecno;
+        if (sameLocality ? !(lostDetail || lostNumber || lostSuffix)
+                         : !(lostDetail && amended) &&
+                               !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
+                                 std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
             continue;
         // The first point of the typed number, then the points of that number.
         long low = s.FirstPointRecno, high = s.EndPointRecno;

@@ -104,6 +104,34 @@ TEST(BestMatch, PointTiesAndFilteredRivals) {
     }
 }
 
+TEST(BestMatch, HouseOfAnotherLocalityForAWrongUnit) {
+    // In AMAS mode a point with a wrong flat or level gives way to the one
+    // point exact but for its locality, unless the point's own locality is
+    // the typed one.
+    struct Case {
+        const char* what;
+        uint64_t localityBits;  // of the point with the wrong flat
+        bool swapped;
+    };
+    const Case cases[] = {
+        {"the typed locality", 0, false},
+        {"the typed locality without its postcode", Bit(32), false},
+        {"a misspelt locality", Bit(41), true},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.options.AmasCompliant(true);
+        const int unit = k.Point(k.Street(1, k.Locality(1, "ARANDA", "ACT", 2614, c.localityBits), "MAIN", 0), 1,
+                                 Bit(0) | Bit(10) | Bit(14));
+        const int house = k.Point(k.Street(2, k.Locality(2, "COOK", "ACT", 2614, Bit(46)), "MAIN", 0), 2, Bit(0));
+        int chosen = -1, error = ' ';
+        uint64_t flags = 0;
+        EXPECT_EQ(0, k.v.FindBestMatch(chosen, flags, error));
+        EXPECT_EQ(c.swapped ? house : unit, chosen) << c.what;
+        EXPECT_EQ(c.swapped ? Bit(46) : Bit(0) | Bit(10) | Bit(14) | c.localityBits, flags) << c.what;
+    }
+}
+
 TEST(BestMatch, BestLocalityRule) {
     struct Case {
         const char* what;

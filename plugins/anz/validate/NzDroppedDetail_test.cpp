@@ -3,7 +3,10 @@
 // typed town (another type, or another suburb) has it exactly: the point
 // that drops the detail and amends another part is never answered with its
 // DPID; where no other street has the detail the house is still given
-// without it.
+// without it. The same for a range that holds the typed number, a street
+// without the typed suffix, another suburb's street where the typed suburb
+// has one of the name, and a town's central suburb where another suburb
+// has the house.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
@@ -37,9 +40,12 @@ struct Pt {
     const char* levelType = "";
     const char* level = "";
     const char* primary = "P";
+    const char* suffix = "";
+    int number2 = 0;  // the end of a range
     std::string Line() const {
-        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", "", street, type, "", "",
-                                             std::to_string(number), letter, "", flatType, flat, levelType, level,
+        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", "", street, type, suffix,
+                                             "", std::to_string(number), letter, number2 ? std::to_string(number2) : "",
+                                             flatType, flat, levelType, level,
                                              "", "", "-36.85", "174.76", "1", primary},
                     '|');
     }
@@ -70,6 +76,36 @@ const anztest::BuiltSet& DetailSet() {
         // No other street with the detail: MOARU ROAD 55 in AUCKLAND CENTRAL only.
         {19000013, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MOARU", "ROAD", 55},
         {19000014, "1050", "REMUERA", "AUCKLAND", "MOARU", "ROAD", 57},
+        // A range over the exact number: PARNELL has KOROMIKO ROAD 140-147
+        // and KOROMIKO GROVE 147; KAHIKA ROAD 1424-1433 and 1425 FLOOR 6 on it.
+        {19000015, "1052", "PARNELL", "AUCKLAND", "KOROMIKO", "ROAD", 140, "", "", "", "", "", "P", "", 147},
+        {19000016, "1052", "PARNELL", "AUCKLAND", "KOROMIKO", "GROVE", 147},
+        {19000017, "1052", "PARNELL", "AUCKLAND", "KAHIKA", "ROAD", 1424, "", "", "", "", "", "P", "", 1433},
+        {19000018, "1052", "PARNELL", "AUCKLAND", "KAHIKA", "ROAD", 1425, "", "", "", "FLOOR", "6", "S"},
+        // Only the range has the number: TOTARANUI ROAD 20-28 in PARNELL.
+        {19000019, "1052", "PARNELL", "AUCKLAND", "TOTARANUI", "ROAD", 20, "", "", "", "", "", "P", "", 28},
+        // The typed suffix: ROSLYN has RATAPIKO WAY 23 and RATAPIKO CRESCENT
+        // SOUTH 23; PARNELL MAHUTONGA STREET 133 and MAHUTONGA WAY NORTH 133,
+        // TAWHITI NORTH STREET 133 and TAWHITI NORTH WAY NORTH 133.
+        {19000020, "9010", "ROSLYN", "DUNEDIN", "RATAPIKO", "WAY", 23},
+        {19000021, "9010", "ROSLYN", "DUNEDIN", "RATAPIKO", "CRESCENT", 23, "", "", "", "", "", "P", "SOUTH"},
+        {19000022, "1052", "PARNELL", "AUCKLAND", "MAHUTONGA", "STREET", 133},
+        {19000023, "1052", "PARNELL", "AUCKLAND", "MAHUTONGA", "WAY", 133, "", "", "", "", "", "P", "NORTH"},
+        {19000025, "1052", "PARNELL", "AUCKLAND", "TAWHITI NORTH", "STREET", 133},
+        {19000026, "1052", "PARNELL", "AUCKLAND", "TAWHITI NORTH", "WAY", 133, "", "", "", "", "", "P", "NORTH"},
+        // The typed suburb: MOUNT EDEN has KORIMAKO CRESCENT 89, ONEHUNGA
+        // KORIMAKO AVENUE 89.
+        {19000027, "1024", "MOUNT EDEN", "AUCKLAND", "KORIMAKO", "CRESCENT", 89},
+        {19000028, "1061", "ONEHUNGA", "AUCKLAND", "KORIMAKO", "AVENUE", 89},
+        // A town's house in two suburbs: MATAIRA ROAD 257 in AUCKLAND CENTRAL
+        // and TAKAPUNA.
+        {19000029, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "RD", 257},
+        {19000030, "0622", "TAKAPUNA", "AUCKLAND", "MATAIRA", "ROAD", 257},
+        // And MATAIRA PLACE 257 in AUCKLAND CENTRAL: no other suburb has
+        // MATAIRA PLACE.
+        {19000031, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "PLACE", 257},
+        // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
+        {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -92,8 +128,8 @@ std::string Found(const std::vector<std::string>& f) {
     std::string out = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[8] + f[9]}, '|');
     if (!f[13].empty())
         out += "|flat " + f[13];
-    if (!f[16].empty())
-        out += "|level " + f[16];
+    if (!f[15].empty())
+        out += "|level " + f[15];
     return out;
 }
 
@@ -141,6 +177,57 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
             // An ambiguous line carries the engine's ambiguity letter.
             if (std::string(row.address) == "-" && f.size() > 33)
                 EXPECT_EQ("S", f[33]) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* address;           // lenient
+        const char* strict = nullptr;  // where strict mode differs
+        const char* error = "S";       // of a line without an answer in both modes
+    };
+    const Row rows[] = {
+        // A range holding the number, where another street of the name in
+        // the suburb has the number exactly: the line is ambiguous.
+        {"147 KOROMIKO RD, PARNELL, AUCKLAND 1052", "-"},
+        // The typed suffix dropped where another street of the name keeps it.
+        {"23 RATAPIKO WAY SOUTH, ROSLYN, DUNEDIN", "-"},
+        {"133 TAWHITI NORTH N, PARNELL, AUCKLAND 1052", "-"},
+        // Another suburb's street that agrees on the type, where the typed
+        // suburb (here in another form) has a street that agrees on the
+        // name: that street, or none (refused for its differences).
+        {"89 NORIMAKO AVENUE, MT EDEN, AUCKLAND", "-", nullptr, nullptr},
+        {"89 NORIMAKO AVENUE, MOUNT EDEN, AUCKLAND", "AUCKLAND|1024|MOUNT EDEN|KORIMAKO|CRES|89", "-"},
+        // A town only, and two of its suburbs have the house.
+        {"257 MATAIRA RD, AUCKLAND", "-"},
+        {"257 MATAIRA RD~AUCKLAND, 3RD NOTE UNDER BIG", "-"},
+        // The one point with the number, level or suffix is the answer.
+        {"147 KOROMIKO GROVE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KOROMIKO|GR|147"},
+        {"FLOOR 6, 1425 KAHIKA HIGHWAY, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KAHIKA|RD|1425|level 6"},
+        {"23 RATAPIKO CRESCENT SOUTH, ROSLYN, DUNEDIN", "DUNEDIN|9010|ROSLYN|RATAPIKO|CRES|23"},
+        {"133 MAHUTONGA N, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|MAHUTONGA|WAY|133"},
+        // The central suburb's house where no other suburb has it.
+        {"257 MATAIRA PLACE, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|MATAIRA|PL|257"},
+        // Nothing else has the number or the suffix: the answers stand (the
+        // range's in lenient mode only, as before).
+        {"24 TOTARANUI ROAD, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|TOTARANUI|RD|20", "-"},
+        {"9 PUKEKO STREET SOUTH, ROSLYN, DUNEDIN", "DUNEDIN|9010|ROSLYN|PUKEKO|ST|9"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            const std::string address = !flags && row.strict ? row.strict : row.address;
+            EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (!row.strict && row.error && address == "-" && f.size() > 33)
+                EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
