@@ -905,7 +905,11 @@ struct Figures {
 // untimed call first (a new id loads the set's grammars); the clock starts
 // when all are ready, so the figure is the steady rate. What came back the
 // first time round is kept whole and read after the clock stops.
-Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call) {
+// The untimed first call of each id is warm's, or the first case's: it loads
+// the grammars and decodes the set's locality tables, as a user's first
+// validation does.
+Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call,
+            const Case* warm = nullptr) {
     Figures f;
     const size_t total = cases.size() * threads;
     f.micros.resize(total);
@@ -933,7 +937,7 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
             };
             if (opened && !cases.empty()) {
                 const Clock::time_point begin = Clock::now();
-                call1(cases.front());
+                call1(warm ? *warm : cases.front());
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
                 std::lock_guard<std::mutex> hold(firstLock);
                 f.firstCallMs = std::max(f.firstCallMs, ms);
@@ -1276,10 +1280,11 @@ int main(int argc, char** argv) {
         const Figures strict = Run(lib, name, cases, 1, Call::Strict);
         PrintSpeed("strict (flags 0)", 1, strict);
         PrintSpeed("strict (flags 0)", cores, Run(lib, name, cases, cores, Call::Strict));
-        // The cost bound: long texts made to cost, beside the lines above.
+        // The cost bound: long texts made to cost, beside the lines above. The
+        // first of them reads no locality, so an address warms the id.
         const std::vector<Case> longTexts = LongTexts(cases.front().text);
-        PrintSpeed("long texts, lenient", 1, Run(lib, name, longTexts, 1, Call::Lenient));
-        PrintSpeed("long texts, strict", 1, Run(lib, name, longTexts, 1, Call::Strict));
+        PrintSpeed("long texts, lenient", 1, Run(lib, name, longTexts, 1, Call::Lenient, &cases.front()));
+        PrintSpeed("long texts, strict", 1, Run(lib, name, longTexts, 1, Call::Strict, &cases.front()));
         PrintSpeed("baseline: DPID to address", 1, Run(lib, name, cases, 1, Call::DpidToAddress));
         PrintSpeed("baseline: DPID to address", cores, Run(lib, name, cases, cores, Call::DpidToAddress));
         const double scaling = (static_cast<double>(lenientAll.micros.size()) / lenientAll.seconds) /
