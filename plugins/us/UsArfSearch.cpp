@@ -221,6 +221,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     vPoints.clear();
     vNearlyNamed.clear();
     bNearlyNamedTie = false;
+    iTypeWordGroupsBegin = iTypeWordGroupsEnd = 0;
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
     sZip4.clear();
@@ -427,6 +428,8 @@ int UsArfSearch::FindStreetsNamedWithTypeWord() {
         for (size_t i = 0; i < citiesBefore && rc == 0; ++i) rc = FindGroupsInCity(static_cast<int>(i));
     for (size_t i = groupsBefore; i < vGroups.size() && rc == 0; ++i)
         if (!vGroups[i].oGroup.StreetName.empty()) rc = FindPointsInStreet(static_cast<int>(i));
+    iTypeWordGroupsBegin = groupsBefore;
+    iTypeWordGroupsEnd = vGroups.size();
     oInput = typed;
     if (rc) return rc;
     // The letter of what the first reading did not find is the whole
@@ -851,6 +854,15 @@ void UsArfSearch::ChooseBestMatch() {
     // as much, the line names either: no range is chosen.
     int agreeing = INT_MAX, disagreeing = INT_MAX;
     uint32_t agreeingScore = 0;
+    // Where the reading with the typed type word as the name's last word
+    // found a street agreeing with every typed word, a street of the first
+    // reading with another type gives that name word otherwise as well as
+    // the type: one word left out more on the other street leaves the line
+    // naming either (MONROE PKWY in the typed ZIP code for MONROE HOLLOW,
+    // where MONROE HOLLOW PL is in another of the city's).
+    bool typeWordNameAgrees = false;
+    for (size_t i = iTypeWordGroupsBegin; i < iTypeWordGroupsEnd; ++i)
+        typeWordNameAgrees = typeWordNameAgrees || !(vGroups[i].iScore & UsScore::Disagrees);
     auto differences = [this](const UsPointFound& p, uint32_t& score) {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
@@ -858,17 +870,26 @@ void UsArfSearch::ChooseBestMatch() {
         const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
         return 2 * std::popcount(score & whole) + std::popcount(score & half);
     };
+    bool typeWordGivenOtherwise = false;
     for (const UsPointFound& p : vPoints) {
         uint32_t score = 0;
         const int n = differences(p, score);
         if (vGroups[static_cast<size_t>(p.iGroup)].iScore & UsScore::Disagrees) {
+            const size_t group = static_cast<size_t>(p.iGroup);
+            const bool otherwise = typeWordNameAgrees && (score & UsScore::SuffixDiffers) &&
+                                   (group < iTypeWordGroupsBegin || group >= iTypeWordGroupsEnd);
+            if (n < disagreeing)
+                typeWordGivenOtherwise = otherwise;
+            else if (n == disagreeing)
+                typeWordGivenOtherwise = typeWordGivenOtherwise || otherwise;
             disagreeing = std::min(disagreeing, n);
         } else if (n < agreeing) {
             agreeing = n;
             agreeingScore = score;
         }
     }
-    if (agreeing != INT_MAX && agreeing == disagreeing) {
+    if (agreeing != INT_MAX &&
+        (agreeing == disagreeing || (typeWordGivenOtherwise && disagreeing != INT_MAX && agreeing == disagreeing + 1))) {
         // Another ZIP code or a typed word given otherwise: too many differences.
         if (agreeingScore & UsScore::ZipDiffers) {
             cLetter = 'U';

@@ -224,6 +224,10 @@ class UsArfSearch {
     std::vector<UsPointFound> vPoints;
     std::vector<int> vNearlyNamed;  // groups the tolerant look-up took
     bool bNearlyNamedTie = false;   // it found several streets as close
+    // Groups [begin, end) of vGroups that the reading with the typed type word
+    // as the name's last word found.
+    size_t iTypeWordGroupsBegin = 0;
+    size_t iTypeWordGroupsEnd = 0;
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from
     int iChosenPoint = -1;

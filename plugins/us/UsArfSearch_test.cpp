@@ -283,7 +283,8 @@ TEST(UsArfSearch, NameEndingInATypeWord) {
         range("37207", "", "CHESTNUT VIEW", "") + range("37208", "", "CHESTNUT", "AVE") +
         range("37207", "", "LAKE SHORE", "DR") + range("37208", "", "LAKE", "ST") +
         range("37207", "", "MONROE HOLLOW", "") + range("37208", "", "MONROE", "HOLW") +
-        range("37207", "", "OAK", "CT") + range("37208", "", "OAK COURT", "");
+        range("37207", "", "OAK", "CT") + range("37208", "", "OAK COURT", "") +
+        range("37207", "", "MEADOW HAVEN", "ALY") + range("37208", "", "MEADOW", "HWY");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -296,13 +297,19 @@ TEST(UsArfSearch, NameEndingInATypeWord) {
         {"BROADWAY", "SHR", "", "4", "f", "BROADWAY SHORE", "37207"},
         // As close as a street of the first word with another type: neither.
         {"CHESTNUT", "VW", "37208", "U", "g", "", ""},
-        // The type left out as well as the ZIP code: the street of the first word.
-        {"LAKE", "SHR", "37208", "4", "l", "LAKE", "37208"},
+        // The type left out as well as the ZIP code, beside the first word
+        // with another type in the typed ZIP code: neither.
+        {"LAKE", "SHR", "37208", "U", "gk", "", ""},
         {"LAKE", "SHR", "", "4", "fk", "LAKE SHORE", "37207"},
         // A street with the word as its type agrees: no other look-up.
         {"MONROE", "HOLW", "37208", "0", "", "MONROE", "37208"},
         {"MONROE", "HOLW", "", "4", "f", "MONROE", "37208"},
         {"MONROE", "HOLW", "37207", "4", "g", "MONROE", "37208"},
+        // The name with the word and a type, in another ZIP code, beside the
+        // first word with another type in the typed one: neither.
+        {"MEADOW", "HVN", "37208", "U", "gk", "", ""},
+        {"MEADOW", "HVN", "37207", "4", "k", "MEADOW HAVEN", "37207"},
+        {"MEADOW", "HVN", "", "4", "fk", "MEADOW HAVEN", "37207"},
         // A common type stays the type; nothing found stays nothing.
         {"OAK", "CT", "37208", "4", "g", "OAK", "37207"},
         {"ELM", "SHR", "37207", "F", "", "", "37207"},
