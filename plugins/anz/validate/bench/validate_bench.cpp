@@ -906,8 +906,7 @@ struct Figures {
 // when all are ready, so the figure is the steady rate. What came back the
 // first time round is kept whole and read after the clock stops.
 // The untimed first call of each id is warm's, or the first case's: it loads
-// the grammars and decodes the set's locality tables, as a user's first
-// validation does.
+// the grammars, as a user's first validation does.
 Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call,
             const Case* warm = nullptr) {
     Figures f;
@@ -1280,8 +1279,9 @@ int main(int argc, char** argv) {
         const Figures strict = Run(lib, name, cases, 1, Call::Strict);
         PrintSpeed("strict (flags 0)", 1, strict);
         PrintSpeed("strict (flags 0)", cores, Run(lib, name, cases, cores, Call::Strict));
-        // The cost bound: long texts made to cost, beside the lines above. The
-        // first of them reads no locality, so an address warms the id.
+        // The cost bound: long texts made to cost, beside the lines above. An
+        // address warms the id, so that every text is timed on its first call
+        // (a text called again is answered much faster from the caches).
         const std::vector<Case> longTexts = LongTexts(cases.front().text);
         PrintSpeed("long texts, lenient", 1, Run(lib, name, longTexts, 1, Call::Lenient, &cases.front()));
         PrintSpeed("long texts, strict", 1, Run(lib, name, longTexts, 1, Call::Strict, &cases.front()));
