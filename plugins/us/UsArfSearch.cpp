@@ -975,6 +975,15 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     return false;
 }
 
+bool UsArfSearch::TypedZipIsOfCity(const UsCityFound& chosen) const {
+    if (oInput.ZipCode.empty()) return false;
+    for (const UsCityFound& city : vCities)
+        if (city.oLocality.ZipCode == oInput.ZipCode && city.oLocality.City == chosen.oLocality.City &&
+            city.oLocality.State == chosen.oLocality.State)
+            return true;
+    return false;
+}
+
 void UsArfSearch::CheckTooManyErrors() {
     uint32_t score = 0;
     if (iChosenPoint >= 0) score |= vPoints[static_cast<size_t>(iChosenPoint)].iScore;
@@ -987,8 +996,14 @@ void UsArfSearch::CheckTooManyErrors() {
     // name among the city's streets, counts its name as corrected, as the
     // ZIP code is: only other differences beside those are too many.
     uint32_t tooMany = UsScore::TooManyWithZip;
-    if (iChosenGroup >= 0 && IsNearlyNamed(iChosenGroup))
+    if (iChosenGroup >= 0 && IsNearlyNamed(iChosenGroup)) {
         tooMany &= ~UsScore::StreetApproximate;
+    } else if ((score & UsScore::CityApproximate) && TypedZipIsOfCity(vCities[static_cast<size_t>(iChosenCity)])) {
+        // The city's name nearly typed, where the typed ZIP code is one of the
+        // same city's: the ZIP code confirms the city, and another ZIP code of
+        // it is then the one correction beside the name's spelling.
+        tooMany &= ~UsScore::CityApproximate;
+    }
     if ((score & UsScore::ZipDiffers) && (score & tooMany)) {
         cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;

@@ -209,6 +209,9 @@ class UsArfSearch {
     // How much a close street differs from the line beside its name: a typed
     // word or place part given otherwise counts 2, one left out 1.
     int NearDifferences(const NearStreet& street) const;
+    // Whether a city found by the typed ZIP code has the chosen city's name
+    // and state.
+    bool TypedZipIsOfCity(const UsCityFound& chosen) const;
     bool IsNearlyNamed(int group) const {
         return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
     }

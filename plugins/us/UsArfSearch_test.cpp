@@ -226,6 +226,40 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
     }
 }
 
+// A city nearly typed with a wrong ZIP code: the ZIP code's own city being
+// the one nearly typed, another ZIP code of it is the one correction beside
+// the spelling; a ZIP code of another city, or the street misspelt as well,
+// is too many differences.
+TEST(UsArfSearch, CityNearlyTypedWithAnotherOfItsZipCodes) {
+    TestScratch scratch;
+    const std::string lines = Range("DENVER\tCO", "400\t498\tE", "80211", "", "MAPLE HOLLOW", "PL", "") +
+                              Range("DENVER\tCO", "400\t498\tE", "80210", "", "ELM", "ST", "") +
+                              Range("BOULDER\tCO", "400\t498\tE", "80301", "", "OAK", "ST", "");
+    UsArfDb db;
+    ASSERT_EQ("", OpenRanges(scratch, lines, db));
+    UsArfSearch search(&db);
+    struct Case {
+        const char *street, *city, *zip, *code, *letters, *answerZip;
+    } cases[] = {
+        {"MAPLE HOLLOW", "DENVEER", "80210", "4", "bg", "80211"},
+        {"MAPLE HOLLOW", "DENVER", "80210", "4", "g", "80211"},
+        {"MAPLE HOLLOW", "DENVEER", "80211", "4", "b", "80211"},
+        {"MAPLE HOLLOW", "DENVEER", "80301", "U", "bg", ""},
+        {"MAPLE HOLOW", "DENVEER", "80210", "U", "bgj", ""},
+    };
+    for (const Case& c : cases) {
+        Address a;
+        a.number = "486", a.street = c.street, a.suffix = "PL", a.city = c.city, a.state = "CO", a.zip = c.zip;
+        std::string line;
+        ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        ASSERT_EQ(11u, f.size()) << line;
+        EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+    }
+}
+
 // A line whose street words two streets each miss otherwise (one lacks the
 // type the line leaves out, the other the direction; one lacks the typed
 // direction, the other has another type) names neither; a street that misses
