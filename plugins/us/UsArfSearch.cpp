@@ -89,13 +89,7 @@ std::string Clean(const std::string& text, Keep keep) {
 // Whether two words differ by one changed, added or dropped letter or by two
 // neighbours swapped (a and b differ).
 bool OneEditApart(const char* a, size_t m, const char* b, size_t n) {
-    if (m < n) std::swap(a, b), std::swap(m, n);
-    if (m - n > 1) return false;
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (m > n) return std::memcmp(a + i + 1, b + i, n - i) == 0;
-    if (std::memcmp(a + i + 1, b + i + 1, n - i - 1) == 0) return true;
-    return i + 1 < n && a[i] == b[i + 1] && a[i + 1] == b[i] && std::memcmp(a + i + 2, b + i + 2, n - i - 2) == 0;
+    return CompareStrings2(std::string(a, m).c_str(), std::string(b, n).c_str(), 1, true) == 1;
 }
 
 bool AllLetters(const char* p, size_t n) {

@@ -212,7 +212,7 @@ public:
     int FindGroupsWithinEdits(const TestPafRec& input);
     // The edits (a letter changed, added or dropped, two neighbours swapped)
     // between two names; bound + 1 when more than bound.
-    static int StreetEdits(std::string_view a, std::string_view b, int bound);
+    static int StreetEdits(const std::string& a, const std::string& b, int bound);
     // The edits a street name of this many letters allows (0, 1 or 2).
     static int AllowedStreetEdits(size_t letters);
     int CheckGroupForPostalNumberRange(const GroupRec& group, unsigned number, bool& inRange);

@@ -8,6 +8,8 @@
 
 #include "plugins/anz/validate/AnzValidate.h"
 
+#include "common/text/Fuzzy.h"
+
 #include "plugins/anz/validate/ValidationInput.h"
 
 #include <algorithm>
@@ -626,48 +628,10 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     return word;
 }
 
-// Edits by rows of a table cut to the band |i - j| <= bound: a name further
-// than the bound costs no more than its band.
-int AnzValidate::StreetEdits(std::string_view a, std::string_view b, int bound) {
-    const int la = static_cast<int>(a.size()), lb = static_cast<int>(b.size());
-    if (bound < 0 || std::abs(la - lb) > bound)
+int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
+    if (bound < 0)
         return bound + 1;
-    if (la == 0 || lb == 0)
-        return std::max(la, lb);
-    const int over = bound + 1;
-    // Street names are short: a longer text is no street name.
-    constexpr int kLongest = 95;
-    if (lb > kLongest)
-        return over;
-    int rows[3][kLongest + 1] = {};
-    int* before = rows[0];
-    int* previous = rows[1];
-    int* current = rows[2];
-    for (int j = 0; j <= lb; ++j)
-        previous[static_cast<size_t>(j)] = std::min(j, over);
-    for (int i = 1; i <= la; ++i) {
-        const int from = std::max(1, i - bound), to = std::min(lb, i + bound);
-        std::fill(current, current + lb + 1, over);
-        if (from == 1)
-            current[0] = std::min(i, over);
-        int rowBest = current[0];
-        for (int j = from; j <= to; ++j) {
-            const size_t u = static_cast<size_t>(j);
-            const int change = a[static_cast<size_t>(i) - 1] == b[u - 1] ? 0 : 1;
-            int d = std::min({previous[u - 1] + change, previous[u] + 1, current[u - 1] + 1});
-            if (i > 1 && j > 1 && a[static_cast<size_t>(i) - 1] == b[u - 2] && a[static_cast<size_t>(i) - 2] == b[u - 1])
-                d = std::min(d, before[u - 2] + 1);
-            current[u] = std::min(d, over);
-            rowBest = std::min(rowBest, current[u]);
-        }
-        if (rowBest > bound)
-            return over;
-        int* const oldest = before;
-        before = previous;
-        previous = current;
-        current = oldest;
-    }
-    return previous[static_cast<size_t>(lb)];
+    return std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
 }
 
 int AnzValidate::AllowedStreetEdits(size_t letters) {
