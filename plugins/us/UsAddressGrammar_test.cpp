@@ -467,3 +467,88 @@ TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// No ZIP code and a city that the set does not know as typed (its first
+// letter changed), with notes, a country or contact details after the
+// state: the state after the street part ends the address, the words
+// between the street's end and the state are the city, and the second
+// reading finds the city the typed words are one letter from. Strict mode
+// refuses the corrected city; no row names another address. A state word
+// in a street or city name stays a name.
+TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
+                    const char* suffix, const char* low, const char* high, const char* unit = "",
+                    const char* post = "") {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+               "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + (*unit ? "1\t9\tB" : "\t\t") +
+               "\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("BRENTWOOD", "TN", "37027", "", "ORCHARD KNOLL", "AVE", "1", "99") +
+                       range("GALENA", "IL", "61036", "S", "4TH", "ST", "1", "99") +
+                       range("MERIDIAN", "ID", "83642", "", "ELM", "CT", "1", "99") +
+                       range("KEENE", "NH", "03431", "N", "BIRCH WOOD", "DR", "1", "99") +
+                       range("SALINAS", "CA", "93901", "W", "14TH", "ST", "300", "398") +
+                       range("SALINAS", "CA", "93901", "N", "CAMINO DE ORO", "RD", "300", "398") +
+                       range("TAMPA", "FL", "33602", "NE", "FERN VIEW", "LN", "1", "99") +
+                       range("AKRON", "OH", "44308", "", "3RD", "ST", "1", "99", "", "NE") +
+                       range("DULUTH", "MN", "55802", "", "HARBOR", "DR", "1", "99", "STE") +
+                       range("LIMA", "OH", "45801", "N", "OLD INDIANA", "TRL", "1", "99") +
+                       range("PORT WASHINGTON", "NY", "11050", "", "MAIN", "ST", "100", "198") +
+                       range("KANSAS CITY", "MO", "64105", "", "OAK", "ST", "1", "99") +
+                       range("LA PORTE", "IN", "46350", "", "PINE", "ST", "1", "99") +
+                       range("PENDLETON", "OR", "97801", "", "WASHINGTON", "AVE", "1", "99"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Unknown=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Unknown"));
+    struct Row {
+        const char* line;
+        std::string address;  // lenient; strict gives none
+        const char* post;     // the words after the address (lenient)
+    };
+    const Row rows[] = {
+        // A note after the state, on the city's line or its own.
+        {"41 ORCHARD KNOLL AVE\nTRENTWOOD, TN PLEASE RING TWICE 2", "TN|37027|BRENTWOOD|ORCHARD KNOLL|AVE||41||||||",
+         "PLEASE RING TWICE 2"},
+        {"41 ORCHARD KNOLL AVE TRENTWOOD TN LEAVE IN THE BOX", "TN|37027|BRENTWOOD|ORCHARD KNOLL|AVE||41||||||",
+         "LEAVE IN THE BOX"},
+        // The city after a comma on the street's line.
+        {"41 ORCHARD KNOLL AVE, TRENTWOOD, TN, CALL ME", "TN|37027|BRENTWOOD|ORCHARD KNOLL|AVE||41||||||", "CALL ME"},
+        // A person before it and a phone after; a full state name.
+        {"Okafor, Jude, 12 S 4th Street, Kalena Illinois, +1 815 555 0183", "IL|61036|GALENA|S 4TH|ST||12||||||", ""},
+        {"18 ELM ct PERIDIAN idaho\nBACK DOOR", "ID|83642|MERIDIAN|ELM|CT||18||||||", "BACK DOOR"},
+        // The state, then the country and a note.
+        {"9 ELM court,, PERIDIAN ID usa 77 fragile goods", "ID|83642|MERIDIAN|ELM|CT||9||||||", "USA 77 FRAGILE GOODS"},
+        // No type where the street's end and the city meet.
+        {"66 NORTH BIRCH WOOD REENE, NH\r\nUSA\r\nNO CALLS", "NH|03431|KEENE|N BIRCH WOOD|DR||66||||||",
+         "USA NO CALLS"},
+        // A numbered street, lower case and tabs.
+        {"310 WEST 14TH\nTALINAS, CA 2 BOXES", "CA|93901|SALINAS|W 14TH|ST||310||||||", "2 BOXES"},
+        {"5 ne fern view ln\nvampa fl, 3 parcels, TEL (813) 555-0142", "FL|33602|TAMPA|NE FERN VIEW|LN||5||||||",
+         "3 PARCELS"},
+        {"27 3RD ST NE BKRON OH\tSIGN REQUIRED\tCELL (330) 555-0110", "OH|44308|AKRON|3RD|ST|NE|27||||||",
+         "SIGN REQUIRED"},
+        // A unit before the city.
+        {"7 HARBOR DR SUITE 5 FULUTH,\t mn\r\nusa", "MN|55802|DULUTH|HARBOR|DR||7||STE|5|||", "USA"},
+        // State words in the street's name and the city's.
+        {"310 N CAMINO DE ORO RD\nTALINAS CA 2 BOXES", "CA|93901|SALINAS|N CAMINO DE ORO|RD||310||||||", "2 BOXES"},
+        {"12 N OLD INDIANA TRL XIMA OH RING BELL", "OH|45801|LIMA|N OLD INDIANA|TRL||12||||||", "RING BELL"},
+        {"120 MAIN ST XORT WASHINGTON NY LEAVE AT DOOR", "NY|11050|PORT WASHINGTON|MAIN|ST||120||||||",
+         "LEAVE AT DOOR"},
+        {"12 OAK ST KANSAS XITY MO SIGN FOR IT", "MO|64105|KANSAS CITY|OAK|ST||12||||||", "SIGN FOR IT"},
+        {"12 PINE ST LA XORTE IN OK TO LEAVE", "IN|46350|LA PORTE|PINE|ST||12||||||", "OK TO LEAVE"},
+        {"12 WASHINGTON AVE\nQENDLETON OR, GATE CODE 4", "OR|97801|PENDLETON|WASHINGTON|AVE||12||||||",
+         "GATE CODE 4"},
+    };
+    for (const Row& row : rows) {
+        const Answer lenient = Validate(id, row.line, true);
+        EXPECT_EQ(row.address, lenient.address) << row.line << " (lenient)";
+        EXPECT_NE(std::string::npos, lenient.letters.find('b')) << row.line << ": " << lenient.letters;
+        EXPECT_EQ(row.post, lenient.post) << row.line;
+        EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
