@@ -498,7 +498,10 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
                        range("PORT WASHINGTON", "NY", "11050", "", "MAIN", "ST", "100", "198") +
                        range("KANSAS CITY", "MO", "64105", "", "OAK", "ST", "1", "99") +
                        range("LA PORTE", "IN", "46350", "", "PINE", "ST", "1", "99") +
-                       range("PENDLETON", "OR", "97801", "", "WASHINGTON", "AVE", "1", "99"));
+                       range("PENDLETON", "OR", "97801", "", "WASHINGTON", "AVE", "1", "99") +
+                       range("NEW YORK", "NY", "10001", "", "HUDSON GLEN", "", "1", "99") +
+                       range("CEDAR FALLS", "IA", "50613", "", "ELM", "ST", "1", "99") +
+                       range("OMAHA", "NE", "68102", "", "CEDAR", "LN", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Unknown=" + scratch.Path("set") + "\n");
@@ -536,8 +539,14 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
         // State words in the street's name and the city's.
         {"310 N CAMINO DE ORO RD\nTALINAS CA 2 BOXES", "CA|93901|SALINAS|N CAMINO DE ORO|RD||310||||||", "2 BOXES"},
         {"12 N OLD INDIANA TRL XIMA OH RING BELL", "OH|45801|LIMA|N OLD INDIANA|TRL||12||||||", "RING BELL"},
-        {"120 MAIN ST XORT WASHINGTON NY LEAVE AT DOOR", "NY|11050|PORT WASHINGTON|MAIN|ST||120||||||",
+        {"120 MAIN ST XORT WASHINGTON NY\nLEAVE AT DOOR", "NY|11050|PORT WASHINGTON|MAIN|ST||120||||||",
          "LEAVE AT DOOR"},
+        {"8 HUDSON GLEN OEW YORK, NEW YORK\tRING FIRST", "NY|10001|NEW YORK|HUDSON GLEN|||8||||||", "RING FIRST"},
+        {"14 ELM XEDAR FALLS, IA\nPUT BY DOOR", "IA|50613|CEDAR FALLS|ELM|ST||14||||||", "PUT BY DOOR"},
+        {"49 cedar qmaha ne\nbin by the gate 3", "NE|68102|OMAHA|CEDAR|LN||49||||||", "BIN BY THE GATE 3"},
+        // A number that ends a note after the state is no ZIP code.
+        {"41 ORCHARD KNOLL AVE TRENTWOOD TN, GATE CODE 48213", "TN|37027|BRENTWOOD|ORCHARD KNOLL|AVE||41||||||",
+         "GATE CODE 48213"},
         {"12 OAK ST KANSAS XITY MO SIGN FOR IT", "MO|64105|KANSAS CITY|OAK|ST||12||||||", "SIGN FOR IT"},
         {"12 PINE ST LA XORTE IN OK TO LEAVE", "IN|46350|LA PORTE|PINE|ST||12||||||", "OK TO LEAVE"},
         {"12 WASHINGTON AVE\nQENDLETON OR, GATE CODE 4", "OR|97801|PENDLETON|WASHINGTON|AVE||12||||||",

@@ -11,9 +11,9 @@
 // type; a wrong street type; US: types, directions and states written the
 // other way (in full for abbreviated and back); words before and after the
 // address; US: a compound direction written with dots, no city between the
-// street and the state; NZ: rural addresses with their RD number and
-// without it. A line
-// is kept only when its spoilt form names one address of the set. For each
+// street and the state, a misspelt city with no ZIP code and a note after
+// the state; NZ: rural addresses with their RD number and without it. A
+// line is kept only when its spoilt form names one address of the set. For each
 // kind: the share of lines whose record is the address they were made from,
 // and the records that name another address (wrong records), in both modes;
 // then validations per second and p50/p99 latency of each mode beside the
@@ -757,6 +757,76 @@ std::vector<Case> UsMisspeltCases(const std::vector<UsRange>& ranges, size_t cou
     return cases;
 }
 
+// The US kind of a city misspelt, its first letter more often than not (one
+// word of it spoilt), with no ZIP code and words after the state: a note,
+// now and then the country before it or a phone or e-mail address, in any
+// order, with the state as its code or its name, and the parts separated
+// by commas, blanks, tabs or line breaks. A line is kept when the state has
+// one range of the street and number among its cities as typed or one edit
+// from it (the first letter too).
+const char* const kUsUnknownCityKind = "misspelt city, no ZIP code, note after";
+
+std::vector<Case> UsUnknownCityCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed,
+                                     const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 19);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::set<std::string> cities;
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges) {
+        cities.insert(r.state + "|" + r.city);
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        streets.push_back(&r);
+    }
+    auto gap = [&] {
+        const long form = random.Below(4);
+        return form == 0 ? std::string(", ") : form == 1 ? std::string(" ") : form == 2 ? std::string("\t")
+                                                                                         : noise.Break();
+    };
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 40 && !streets.empty(); ++tries) {
+        const UsRange& r = *random.Pick(streets);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const std::string num = std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+        std::vector<std::string> cityWords = SplitNoTrim(r.city, ' ');
+        std::string& word = cityWords[static_cast<size_t>(random.Below(static_cast<long>(cityWords.size())))];
+        word = random.Chance(600) ? FirstLetterChanged(word, random) : WordSpoilt(word, random);
+        if (word.empty()) continue;
+        const std::string city = Join(cityWords, ' ');
+        if (cities.count(r.state + "|" + city)) continue;
+        int named = 0;
+        for (const UsRange& o : ranges)
+            named += o.unit.empty() && o.state == r.state && o.name == r.name && o.pre == r.pre &&
+                     o.suffix == r.suffix && o.post == r.post &&
+                     (o.city == r.city || WithinOneEdit(o.city, city) ||
+                      WithinOneEdit(o.city.substr(1), city.substr(1))) &&
+                     InRange(o, num);
+        if (named != 1) continue;
+        const std::string state = random.Chance(250) ? Name(kUsStateNames, r.state) : r.state;
+        std::string text = Joined({num, r.pre, r.name, r.suffix, r.post}) + gap() + city +
+                           (random.Chance(300) ? ", " : " ") + state;
+        if (random.Chance(250)) text += gap() + (random.Chance(500) ? "USA" : "United States");
+        const bool contactFirst = random.Chance(300);
+        if (contactFirst) text += gap() + noise.Contact();
+        text += gap() + noise.Note();
+        if (!contactFirst && random.Chance(300)) text += gap() + noise.Contact();
+        if (random.Chance(250)) text = noise.Addressee() + gap() + text;
+        if (random.Chance(250)) text = Lower(text);
+        Case c;
+        c.kind = 0;
+        c.text = text;
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 // The US kinds of the reading's own forms: a compound direction written
 // with dots (N.E., N. E., N.E, before the name or after it), and no city:
 // the street, then the state (its code or name) and the ZIP code, the
@@ -1433,7 +1503,8 @@ int main(int argc, char** argv) {
                "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
-               "letter too) with the ZIP code, another of the city's or none.\n",
+               "letter too) with the ZIP code, another of the city's or none; and a misspelt city (its\n"
+               "first letter often) with no ZIP code and a note, the country or a contact after the state.\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
     std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
@@ -1519,6 +1590,10 @@ int main(int argc, char** argv) {
             for (Case& c : misspelt) c.kind = static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), misspelt.begin(), misspelt.end());
             harderKinds.push_back(kUsMisspeltKind);
+            std::vector<Case> unknown = UsUnknownCityCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : unknown) c.kind = static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), unknown.begin(), unknown.end());
+            harderKinds.push_back(kUsUnknownCityKind);
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
