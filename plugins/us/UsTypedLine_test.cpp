@@ -52,6 +52,12 @@ TEST(UsTypedLine, LinesBlanksAndContactDetails) {
         {"150 N MAIN ST MA 01106 (413) 555-0134", "150 N MAIN ST MA 01106,"},
         {"150 N MAIN ST MA 01106 +1 413 555 0134", "150 N MAIN ST MA 01106,"},
         {"150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST", "150 N MAIN ST IL 62701 1250, ATTN 12345 100 MAIN ST"},
+        // Without a ZIP code: the phone after the state and a note goes, the
+        // note and the fields stay.
+        {"27 3RD ST NE BKRON OH\tSIGN REQUIRED\tCELL (330) 555-0110", "27 3RD ST NE BKRON OH\tSIGN REQUIRED\t"},
+        {"Okafor, Jude, 12 S 4th Street, Kalena Illinois, +1 815 555 0183",
+         "Okafor, Jude, 12 S 4th Street, Kalena Illinois,"},
+        {"5 ne fern view ln\nvampa fl, 3 parcels, TEL (813) 555-0142", "5 ne fern view ln\tvampa fl, 3 parcels,"},
     };
     for (const LineCase& c : cases) {
         // Blanks left where a contact detail was are the grammar's to drop.
