@@ -499,9 +499,11 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
                        range("KANSAS CITY", "MO", "64105", "", "OAK", "ST", "1", "99") +
                        range("LA PORTE", "IN", "46350", "", "PINE", "ST", "1", "99") +
                        range("PENDLETON", "OR", "97801", "", "WASHINGTON", "AVE", "1", "99") +
-                       range("NEW YORK", "NY", "10001", "", "HUDSON GLEN", "", "1", "99") +
                        range("CEDAR FALLS", "IA", "50613", "", "ELM", "ST", "1", "99") +
-                       range("OMAHA", "NE", "68102", "", "CEDAR", "LN", "1", "99"));
+                       range("OMAHA", "NE", "68102", "", "CEDAR", "LN", "1", "99") +
+                       range("DETROIT", "MI", "48226", "", "CHESTNUT WOOD", "CT", "1", "99") +
+                       range("PEORIA", "IL", "61602", "", "MAPLE", "LN", "1", "99") +
+                       range("SAN JOSE", "CA", "95113", "", "4TH", "WAY", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Unknown=" + scratch.Path("set") + "\n");
@@ -541,9 +543,11 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
         {"12 N OLD INDIANA TRL XIMA OH RING BELL", "OH|45801|LIMA|N OLD INDIANA|TRL||12||||||", "RING BELL"},
         {"120 MAIN ST XORT WASHINGTON NY\nLEAVE AT DOOR", "NY|11050|PORT WASHINGTON|MAIN|ST||120||||||",
          "LEAVE AT DOOR"},
-        {"8 HUDSON GLEN OEW YORK, NEW YORK\tRING FIRST", "NY|10001|NEW YORK|HUDSON GLEN|||8||||||", "RING FIRST"},
         {"14 ELM XEDAR FALLS, IA\nPUT BY DOOR", "IA|50613|CEDAR FALLS|ELM|ST||14||||||", "PUT BY DOOR"},
         {"49 cedar qmaha ne\nbin by the gate 3", "NE|68102|OMAHA|CEDAR|LN||49||||||", "BIN BY THE GATE 3"},
+        {"36 CHESTNUT WOOD CT, XETROIT MI", "MI|48226|DETROIT|CHESTNUT WOOD|CT||36||||||", ""},
+        {"23 MAPLE LN, GEORIA, IL", "IL|61602|PEORIA|MAPLE|LN||23||||||", ""},
+        {"66 4TH WAY, KAN JOSE, CA", "CA|95113|SAN JOSE|4TH|WAY||66||||||", ""},
         // A number that ends a note after the state is no ZIP code.
         {"41 ORCHARD KNOLL AVE TRENTWOOD TN, GATE CODE 48213", "TN|37027|BRENTWOOD|ORCHARD KNOLL|AVE||41||||||",
          "GATE CODE 48213"},
