@@ -182,6 +182,10 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
         {"150 N MAIN ST SPRINGFIELD IL 62701 DO NOT BEND", kMain, "RR"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 US", kMain, "RR"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 2ND DOOR ON LEFT", kMain, "RR"},
+        // The country, or a note ending in a number, between the state and
+        // the number that ends the line.
+        {"150 N MAIN ST SPRINGFIELD IL USA 62701", kMain, "RR"},
+        {"150 N MAIN ST, SPRINGFIELD, IL, GATE 4 61362", kMain, "RR"},
         // Names and companies before it.
         {"K & M BROS INC 150 N MAIN ST SPRINGFIELD IL 62701", kMain, "RR"},
         {"MRS D OKONKWO, 150 N MAIN ST, SPRINGFIELD, IL 62701", kMain, "RR"},
