@@ -189,11 +189,24 @@ bool NumberInRange(const std::string& number, const std::string& low, const std:
 int UsArfSearch::DoSearch(const char* input, std::string& result) {
     int rc = InitialiseSearch(input);
     if (rc == 0) rc = FindCities();
-    if (rc == 0) rc = FindGroupsInCities();
+    if (rc == 0) rc = FindStreets();
+    if (rc) return rc;
+    Choose();
+    if (CityZipCodesWanted())
+        if (int rc2 = SearchCityZipCodes()) return rc2;
+    ReturnMatch(result);
+    return 0;
+}
+
+int UsArfSearch::FindStreets() {
+    int rc = FindGroupsInCities();
     if (rc == 0) rc = FindPointsInGroups();
     if (rc == 0) rc = FindStreetsNamedWithTypeWord();
     if (rc == 0) rc = FindStreetsNearlyNamed();
-    if (rc) return rc;
+    return rc;
+}
+
+void UsArfSearch::Choose() {
     ChooseBestMatch();
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
@@ -202,7 +215,101 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
         cLetter = 'S';
     }
     CheckTooManyErrors();
-    ReturnMatch(result);
+}
+
+bool UsArfSearch::CityZipCodesWanted() const {
+    if (oInput.ZipCode.empty() || oInput.City.empty() || oInput.State.empty() || oInput.StreetName.empty() ||
+        oInput.PrimaryNumber.empty() || !oInput.PostalType.empty() || !pDb->HavePointFile())
+        return false;
+    if (iChosenPoint >= 0 || bNearlyNamedTie || bTypedZipNear) return false;
+    // A range of a place of the typed ZIP code, or a street there that
+    // agrees with the typed street (without the number): the line may mean
+    // it, and the city's other ZIP codes are no surer.
+    auto ofTypedZip = [this](int city) {
+        return !(vCities[static_cast<size_t>(city)].iScore & UsScore::ZipDiffers);
+    };
+    for (const UsPointFound& p : vPoints)
+        if (ofTypedZip(vGroups[static_cast<size_t>(p.iGroup)].iCity)) return false;
+    for (const UsGroupFound& g : vGroups)
+        if (ofTypedZip(g.iCity) && !g.oGroup.StreetName.empty() && !(g.iScore & UsScore::Disagrees)) return false;
+    return true;
+}
+
+void UsArfSearch::SwapPass(PassState& o) {
+    std::swap(cLetter, o.cLetter);
+    std::swap(vCities, o.vCities);
+    std::swap(mCityIndex, o.mCityIndex);
+    std::swap(vGroups, o.vGroups);
+    std::swap(vDeferredCities, o.vDeferredCities);
+    std::swap(vPoints, o.vPoints);
+    std::swap(vNearlyNamed, o.vNearlyNamed);
+    std::swap(bNearlyNamedTie, o.bNearlyNamedTie);
+    std::swap(iTypeWordGroupsBegin, o.iTypeWordGroupsBegin);
+    std::swap(iTypeWordGroupsEnd, o.iTypeWordGroupsEnd);
+    std::swap(iChosenPoint, o.iChosenPoint);
+    std::swap(iChosenGroup, o.iChosenGroup);
+    std::swap(iChosenCity, o.iChosenCity);
+    std::swap(sCommonZip4, o.sCommonZip4);
+    std::swap(iSavedScore, o.iSavedScore);
+}
+
+int UsArfSearch::SearchCityZipCodes() {
+    // The first search's candidates and choice are kept aside; the city's
+    // ZIP codes are searched as a line without one would be, with every
+    // street pass and its rules for ties.
+    PassState first;
+    SwapPass(first);
+    const std::string zip = oInput.ZipCode;
+    oInput.ZipCode.clear();
+    bCityZipCodes = true;
+    int rc = FindCitiesNamedInState();
+    if (rc == 0 && !vCities.empty()) {
+        rc = FindStreets();
+        if (rc == 0) Choose();
+    }
+    bCityZipCodes = false;
+    oInput.ZipCode = zip;
+    if (rc || iChosenPoint < 0) {
+        SwapPass(first);
+        return rc;
+    }
+    // The ZIP code typed is another's: it counts as corrected, not as left out.
+    for (UsCityFound& city : vCities)
+        if (city.iScore & UsScore::NoZip) city.iScore = (city.iScore & ~UsScore::NoZip) | UsScore::ZipDiffers;
+    return 0;
+}
+
+int UsArfSearch::FindCitiesNamedInState() {
+    int found[100];
+    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
+    struct Named {
+        const UsLocalityRec* locality;
+        UsSynonymRec alias;
+        bool exact;
+    };
+    std::vector<Named> named;
+    bool anyExact = false;
+    for (int i = 0; i < count; ++i) {
+        UsArfRec rec;
+        int n = found[i];
+        if (n < 0) {
+            if (n == INT_MIN) continue;
+            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+            n = rec.oSynonym.iLocality;
+        }
+        const UsLocalityRec* locality = pDb->Locality(n);
+        if (!locality) return ERR_DB3_RECORD_RANGE;
+        if (locality->State != oInput.State) continue;
+        const bool exact = (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
+        anyExact = anyExact || exact;
+        named.push_back({locality, rec.oSynonym, exact});
+    }
+    // A city typed as it is named: only its places, not others one letter from it.
+    for (const Named& c : named) {
+        if (anyExact && !c.exact) continue;
+        const uint32_t score = ScoreCity(*c.locality, c.alias);
+        if (score != UsScore::Reject) AddCity(*c.locality, c.alias, score);
+    }
     return 0;
 }
 
@@ -215,6 +322,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     vPoints.clear();
     vNearlyNamed.clear();
     bNearlyNamedTie = false;
+    bTypedZipNear = bCityZipCodes = false;
     iTypeWordGroupsBegin = iTypeWordGroupsEnd = 0;
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
@@ -651,7 +759,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         const uint32_t s = vCities[i].iScore;
         if (!(s & (UsScore::ZipDiffers | UsScore::NoZip)))
             (s & UsScore::CityDiffers ? otherCities : typedZip).push_back(static_cast<int>(i));
-        else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::CityApproximate | UsScore::StateDiffers)))
+        else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::StateDiffers |
+                        (bCityZipCodes ? 0 : UsScore::CityApproximate))))
             otherZips.push_back(static_cast<int>(i));
     }
     // The groups of the set's street names close to the typed one, where
@@ -676,21 +785,26 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     std::vector<NearStreet> near;
     bool named = false;
     if (int rc = NearStreetsIn(typedZip, groups, near, named)) return rc;
+    bTypedZipNear = named || std::any_of(near.begin(), near.end(),
+                                         [](const NearStreet& c) { return !c.vPoints.empty(); });
     if (named) return 0;
     const bool asTyped = std::any_of(near.begin(), near.end(), [this](const NearStreet& c) {
         return !c.vPoints.empty() && NearDifferences(c) == 0;
     });
     // A ZIP code of another city: a close street of its own with the number
-    // makes the line name either, so none is taken from the city's.
+    // makes the line name either, so none is taken from the city's (nor
+    // from its ZIP codes by the later search in them).
     bool zipNamesOther = false;
+    if (!asTyped && typedZip.empty() && !otherCities.empty()) {
+        std::vector<NearStreet> others;
+        if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
+        bTypedZipNear = bTypedZipNear || named;
+        if (named) return 0;
+        zipNamesOther = std::any_of(others.begin(), others.end(),
+                                    [](const NearStreet& c) { return !c.vPoints.empty(); });
+        bTypedZipNear = bTypedZipNear || zipNamesOther;
+    }
     if (!asTyped && !otherZips.empty()) {
-        if (typedZip.empty() && !otherCities.empty()) {
-            std::vector<NearStreet> others;
-            if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
-            if (named) return 0;
-            zipNamesOther = std::any_of(others.begin(), others.end(),
-                                        [](const NearStreet& c) { return !c.vPoints.empty(); });
-        }
         if (int rc = NearStreetsIn(otherZips, groups, near, named)) return rc;
         if (named) return 0;
     }
