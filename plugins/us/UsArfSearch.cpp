@@ -192,8 +192,12 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindStreets();
     if (rc) return rc;
     Choose();
-    if (CityZipCodesWanted())
-        if (int rc2 = SearchCityZipCodes()) return rc2;
+    if (CityZipCodesWanted()) {
+        bool names = false;
+        if (int rc2 = TypedZipNamesLineOtherwise(names)) return rc2;
+        if (!names)
+            if (int rc2 = SearchCityZipCodes()) return rc2;
+    }
     ReturnMatch(result);
     return 0;
 }
@@ -235,6 +239,37 @@ bool UsArfSearch::CityZipCodesWanted() const {
     return true;
 }
 
+int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
+    // A street of the typed ZIP code's places with the number whose name
+    // holds the typed name as its first or last words (NORTH RIVER BLUFF for
+    // N RIVER BLUFF, CEDAR POINT for CEDAR PT): another reading of the
+    // line's words names it.
+    names = false;
+    const std::string& typed = oInput.StreetName;
+    auto holds = [&typed](const std::string& name) {
+        return name.size() > typed.size() &&
+               ((name.compare(0, typed.size(), typed) == 0 && name[typed.size()] == ' ') ||
+                (name.compare(name.size() - typed.size(), typed.size(), typed) == 0 &&
+                 name[name.size() - typed.size() - 1] == ' '));
+    };
+    for (const UsCityFound& city : vCities) {
+        if (city.iScore & UsScore::ZipDiffers) continue;
+        for (int n = city.oLocality.iFirstGroup; n < city.oLocality.iEndGroup; ++n) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(n, group)) return rc;
+            if (!holds(group->StreetName)) continue;
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (int rc = StreetPoints(copy, points)) return rc;
+            if (!points.empty()) {
+                names = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
 void UsArfSearch::SwapPass(PassState& o) {
     std::swap(cLetter, o.cLetter);
     std::swap(vCities, o.vCities);
@@ -269,6 +304,13 @@ int UsArfSearch::SearchCityZipCodes() {
     }
     bCityZipCodes = false;
     oInput.ZipCode = zip;
+    // Without the ZIP code to confirm it, a street that gives more than one
+    // typed word otherwise is no answer.
+    if (rc == 0 && iChosenPoint >= 0) {
+        const UsPointFound& p = vPoints[static_cast<size_t>(iChosenPoint)];
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        if (std::popcount(g.iScore & UsScore::Disagrees) > 1) iChosenPoint = -1;
+    }
     if (rc || iChosenPoint < 0) {
         SwapPass(first);
         return rc;
@@ -1070,6 +1112,8 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     // the chosen one lacks the typed direction) and differs otherwise no
     // more is as likely: the line names either.
     constexpr uint32_t words = UsScore::StreetDifferences & ~UsScore::StreetApproximate;
+    // How wide a range is says nothing of which street the line means.
+    constexpr uint32_t widths = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
     const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
     for (const UsPointFound& p : vPoints) {
         if (p.iGroup == chosen.iGroup) continue;
@@ -1077,7 +1121,7 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        if ((score & ~words) == (best & ~words) && (score & words & ~best) && (best & words & ~score))
+        if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) && (best & words & ~score))
             return true;
     }
     return false;

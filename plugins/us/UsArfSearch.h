@@ -222,6 +222,9 @@ class UsArfSearch {
     // street, number, city, state and ZIP code typed, no range chosen, and
     // nothing of the typed ZIP code's places that the line could name.
     bool CityZipCodesWanted() const;
+    // Whether a street of the typed ZIP code's places with the number has a
+    // name holding the typed one as its first or last words.
+    int TypedZipNamesLineOtherwise(bool& names);
     // The localities of the state named by the typed city, exactly where
     // any is, else one letter from it (the first letter too).
     int FindCitiesNamedInState();

@@ -252,7 +252,10 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         range("LAKE FOREST\tIL", "60044", "", "SHERIDAN", "RD", "") + range("LAKE VILLA\tIL", "60046", "", "GRAND", "AVE", "") +
         range("EVANSTON\tIL", "60201", "", "CHURCH", "ST", "") + range("BENTON\tIL", "62812", "", "ASPEN RIDGE", "DR", "") +
         range("HENTON\tIL", "62813", "", "ASPEN RIDGE", "DR", "") + range("DALLAS\tTX", "75214", "", "BIRCH RIDGE", "RD", "") +
-        range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "");
+        range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "") + range(rockford, "61104", "N", "OAK BLUFF", "DR", "") +
+        range("CHICAGO\tIL", "60614", "", "NORTH OAK BLUFF", "", "") + range(rockford, "61104", "", "PINE KNOLL", "CT", "") +
+        Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
+        range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -293,6 +296,16 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         {"", "ASPEN RIDGE", "DR", "", "FENTON", "IL", "60614", "F", "c", "", nullptr},
         {"", "ASPEN RIDGE", "DR", "", "BENTOM", "IL", "60614", "4", "bg", "ASPEN RIDGE", "62812"},
         {"", "8TH", "AVE", "S", "ROCKFROD", "", "60614", "U", "bgh", "", ""},
+        // The typed ZIP code has a street whose name holds the typed one and
+        // the typed direction in full: another reading of the line.
+        {"N", "OAK BLUFF", "DR", "", "ROCKFROD", "IL", "60614", "U", "bg", "", ""},
+        // One typed word given otherwise beside the ZIP code, or two.
+        {"", "PINE KNOLL", "LN", "", "ROCKFROD", "IL", "60614", "4", "bgl", "PINE KNOLL", "61104"},
+        {"W", "PINE KNOLL", "LN", "", "ROCKFROD", "IL", "60614", "U", "bglp", "", ""},
+        // Two streets of the city each lacking another word the line left
+        // out (one range a single number, the other wide): neither.
+        {"", "CANYON OAK", "", "", "DALLAS", "TX", "78701", "U", "gn", "", ""},
+        {"", "CANYON OAK", "", "", "DALLAS", "TX", "", "S", "fn", "CANYON OAK", nullptr},
     };
     for (const Case& c : cases) {
         Address a;
