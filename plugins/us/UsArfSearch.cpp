@@ -98,6 +98,16 @@ bool AllLetters(const char* p, size_t n) {
     return true;
 }
 
+// A direction abbreviation in full (N as NORTH); another text as it is.
+std::string DirectionWord(const std::string& direction) {
+    static const char* const kWords[][2] = {{"N", "NORTH"},     {"S", "SOUTH"},     {"E", "EAST"},
+                                            {"W", "WEST"},      {"NE", "NORTHEAST"}, {"NW", "NORTHWEST"},
+                                            {"SE", "SOUTHEAST"}, {"SW", "SOUTHWEST"}};
+    for (const auto& w : kWords)
+        if (direction == w[0]) return w[1];
+    return direction;
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -240,24 +250,23 @@ bool UsArfSearch::CityZipCodesWanted() const {
 }
 
 int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
-    // A street of the typed ZIP code's places with the number whose name
-    // holds the typed name as its first or last words (NORTH RIVER BLUFF for
-    // N RIVER BLUFF, CEDAR POINT for CEDAR PT): another reading of the
-    // line's words names it.
+    // A street of the typed ZIP code's places with the number named with a
+    // typed direction or type word in full besides the typed name (NORTH
+    // RIVER BLUFF for N RIVER BLUFF, CEDAR POINT for CEDAR PT): another
+    // reading of the line's words names it.
     names = false;
+    std::vector<std::string> readings;
     const std::string& typed = oInput.StreetName;
-    auto holds = [&typed](const std::string& name) {
-        return name.size() > typed.size() &&
-               ((name.compare(0, typed.size(), typed) == 0 && name[typed.size()] == ' ') ||
-                (name.compare(name.size() - typed.size(), typed.size(), typed) == 0 &&
-                 name[name.size() - typed.size() - 1] == ' '));
-    };
+    if (!oInput.PreDirection.empty()) readings.push_back(DirectionWord(oInput.PreDirection) + " " + typed);
+    if (!oInput.Suffix.empty()) readings.push_back(typed + " " + ExpandSuffix(oInput.Suffix));
+    if (!oInput.PostDirection.empty()) readings.push_back(typed + " " + DirectionWord(oInput.PostDirection));
+    if (readings.empty()) return 0;
     for (const UsCityFound& city : vCities) {
         if (city.iScore & UsScore::ZipDiffers) continue;
         for (int n = city.oLocality.iFirstGroup; n < city.oLocality.iEndGroup; ++n) {
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(n, group)) return rc;
-            if (!holds(group->StreetName)) continue;
+            if (std::find(readings.begin(), readings.end(), group->StreetName) == readings.end()) continue;
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
             if (int rc = StreetPoints(copy, points)) return rc;
@@ -1016,8 +1025,12 @@ void UsArfSearch::ChooseBestMatch() {
     auto differences = [this](const UsPointFound& p, uint32_t& score) {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        const uint32_t whole = UsScore::Disagrees | UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers;
-        const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
+        // In the search of the city's ZIP codes, with no ZIP code to tell
+        // them apart, a typed word given otherwise is as likely as one left
+        // out (GRANT ORCHARD LANE: GRANT ORCHARD LN N or GRANT ORCHARD LOOP).
+        const uint32_t otherwise = bCityZipCodes ? 0 : UsScore::Disagrees;
+        const uint32_t whole = otherwise | UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers;
+        const uint32_t half = (UsScore::StreetDifferences & ~otherwise) | UsScore::CityApproximate;
         return 2 * std::popcount(score & whole) + std::popcount(score & half);
     };
     bool typeWordGivenOtherwise = false;

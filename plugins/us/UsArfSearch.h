@@ -222,8 +222,8 @@ class UsArfSearch {
     // street, number, city, state and ZIP code typed, no range chosen, and
     // nothing of the typed ZIP code's places that the line could name.
     bool CityZipCodesWanted() const;
-    // Whether a street of the typed ZIP code's places with the number has a
-    // name holding the typed one as its first or last words.
+    // Whether a street of the typed ZIP code's places with the number is
+    // named as the typed name with a typed direction or type word in full.
     int TypedZipNamesLineOtherwise(bool& names);
     // The localities of the state named by the typed city, exactly where
     // any is, else one letter from it (the first letter too).

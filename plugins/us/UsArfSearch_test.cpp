@@ -255,7 +255,9 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "") + range(rockford, "61104", "N", "OAK BLUFF", "DR", "") +
         range("CHICAGO\tIL", "60614", "", "NORTH OAK BLUFF", "", "") + range(rockford, "61104", "", "PINE KNOLL", "CT", "") +
         Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
-        range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW");
+        range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW") +
+        Range(rockford, "486\t486\tE", "61104", "", "GRANT ORCHARD", "LOOP", "") +
+        range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -306,6 +308,9 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         // out (one range a single number, the other wide): neither.
         {"", "CANYON OAK", "", "", "DALLAS", "TX", "78701", "U", "gn", "", ""},
         {"", "CANYON OAK", "", "", "DALLAS", "TX", "", "S", "fn", "CANYON OAK", nullptr},
+        // One street gives the typed type otherwise, the other lacks a
+        // direction the line left out: with the ZIP code wrong, as likely.
+        {"", "GRANT ORCHARD", "LN", "", "ROCKFORD", "IL", "60614", "U", "gn", "", ""},
     };
     for (const Case& c : cases) {
         Address a;
