@@ -236,16 +236,12 @@ bool UsArfSearch::CityZipCodesWanted() const {
         oInput.PrimaryNumber.empty() || !oInput.PostalType.empty() || !pDb->HavePointFile())
         return false;
     if (iChosenPoint >= 0 || bNearlyNamedTie || bTypedZipNear) return false;
-    // A range of a place of the typed ZIP code, or a street there that
-    // agrees with the typed street (without the number): the line may mean
-    // it, and the city's other ZIP codes are no surer.
-    auto ofTypedZip = [this](int city) {
-        return !(vCities[static_cast<size_t>(city)].iScore & UsScore::ZipDiffers);
-    };
+    // A range with the number of a place of the typed ZIP code: the line
+    // may mean it, and the city's other ZIP codes are no surer. (A street
+    // of the name there without the number is no address of the line.)
     for (const UsPointFound& p : vPoints)
-        if (ofTypedZip(vGroups[static_cast<size_t>(p.iGroup)].iCity)) return false;
-    for (const UsGroupFound& g : vGroups)
-        if (ofTypedZip(g.iCity) && !g.oGroup.StreetName.empty() && !(g.iScore & UsScore::Disagrees)) return false;
+        if (!(vCities[static_cast<size_t>(vGroups[static_cast<size_t>(p.iGroup)].iCity)].iScore & UsScore::ZipDiffers))
+            return false;
     return true;
 }
 
