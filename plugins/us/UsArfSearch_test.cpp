@@ -323,7 +323,9 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
         EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
         EXPECT_EQ(c.answerStreet, f[4]) << a.Line() << " -> " << line;
-        if (c.answerZip) EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+        if (c.answerZip) {
+            EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+        }
     }
 }
 
