@@ -100,8 +100,8 @@ bool AllLetters(const char* p, size_t n) {
 
 // A direction abbreviation in full (N as NORTH); another text as it is.
 std::string DirectionWord(const std::string& direction) {
-    static const char* const kWords[][2] = {{"N", "NORTH"},     {"S", "SOUTH"},     {"E", "EAST"},
-                                            {"W", "WEST"},      {"NE", "NORTHEAST"}, {"NW", "NORTHWEST"},
+    static const char* const kWords[][2] = {{"N", "NORTH"},      {"S", "SOUTH"},      {"E", "EAST"},
+                                            {"W", "WEST"},       {"NE", "NORTHEAST"}, {"NW", "NORTHWEST"},
                                             {"SE", "SOUTHEAST"}, {"SW", "SOUTHWEST"}};
     for (const auto& w : kWords)
         if (direction == w[0]) return w[1];
@@ -202,12 +202,8 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindStreets();
     if (rc) return rc;
     Choose();
-    if (CityZipCodesWanted()) {
-        bool names = false;
-        if (int rc2 = TypedZipNamesLineOtherwise(names)) return rc2;
-        if (!names)
-            if (int rc2 = SearchCityZipCodes()) return rc2;
-    }
+    if (CityZipCodesWanted())
+        if (int rc2 = SearchCityZipCodes()) return rc2;
     ReturnMatch(result);
     return 0;
 }
@@ -240,7 +236,8 @@ bool UsArfSearch::CityZipCodesWanted() const {
     // may mean it, and the city's other ZIP codes are no surer. (A street
     // of the name there without the number is no address of the line.)
     for (const UsPointFound& p : vPoints)
-        if (!(vCities[static_cast<size_t>(vGroups[static_cast<size_t>(p.iGroup)].iCity)].iScore & UsScore::ZipDiffers))
+        if (!(vCities[static_cast<size_t>(vGroups[static_cast<size_t>(p.iGroup)].iCity)].iScore &
+              UsScore::ZipDiffers))
             return false;
     return true;
 }
@@ -294,6 +291,14 @@ void UsArfSearch::SwapPass(PassState& o) {
 }
 
 int UsArfSearch::SearchCityZipCodes() {
+    // The cities the line names; none, or a street of the typed ZIP code
+    // that another reading of the line names: nothing more is looked up.
+    std::vector<NamedCity> named;
+    if (int rc = FindCitiesNamedInState(named)) return rc;
+    if (named.empty()) return 0;
+    bool names = false;
+    if (int rc = TypedZipNamesLineOtherwise(names)) return rc;
+    if (names) return 0;
     // The first search's candidates and choice are kept aside; the city's
     // ZIP codes are searched as a line without one would be, with every
     // street pass and its rules for ties.
@@ -302,8 +307,12 @@ int UsArfSearch::SearchCityZipCodes() {
     const std::string zip = oInput.ZipCode;
     oInput.ZipCode.clear();
     bCityZipCodes = true;
-    int rc = FindCitiesNamedInState();
-    if (rc == 0 && !vCities.empty()) {
+    for (const NamedCity& c : named) {
+        const uint32_t score = ScoreCity(c.oLocality, c.oAlias);
+        if (score != UsScore::Reject) AddCity(c.oLocality, c.oAlias, score);
+    }
+    int rc = 0;
+    if (!vCities.empty()) {
         rc = FindStreets();
         if (rc == 0) Choose();
     }
@@ -326,37 +335,44 @@ int UsArfSearch::SearchCityZipCodes() {
     return 0;
 }
 
-int UsArfSearch::FindCitiesNamedInState() {
-    int found[100];
-    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
-    struct Named {
-        const UsLocalityRec* locality;
-        UsSynonymRec alias;
-        bool exact;
-    };
-    std::vector<Named> named;
+int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
+    named.clear();
     bool anyExact = false;
-    for (int i = 0; i < count; ++i) {
-        UsArfRec rec;
-        int n = found[i];
-        if (n < 0) {
-            if (n == INT_MIN) continue;
-            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
-            n = rec.oSynonym.iLocality;
-        }
-        const UsLocalityRec* locality = pDb->Locality(n);
-        if (!locality) return ERR_DB3_RECORD_RANGE;
-        if (locality->State != oInput.State) continue;
-        const bool exact = (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
+    // The places the first search found by the typed name (exactly or one
+    // letter from it, the first letter kept), with another ZIP code.
+    for (const UsCityFound& city : vCities) {
+        if ((city.iScore & (UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers | UsScore::NoState)) !=
+            UsScore::ZipDiffers)
+            continue;
+        const bool exact = !(city.iScore & UsScore::CityApproximate);
         anyExact = anyExact || exact;
-        named.push_back({locality, rec.oSynonym, exact});
+        named.push_back({city.oLocality, city.oAlias, exact});
+    }
+    if (named.empty()) {
+        // None: the places one letter from it, the first letter too.
+        int found[100];
+        const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
+        for (int i = 0; i < count; ++i) {
+            UsArfRec rec;
+            int n = found[i];
+            if (n < 0) {
+                if (n == INT_MIN) continue;
+                if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+                n = rec.oSynonym.iLocality;
+            }
+            const UsLocalityRec* locality = pDb->Locality(n);
+            if (!locality) return ERR_DB3_RECORD_RANGE;
+            if (locality->State != oInput.State) continue;
+            const bool exact =
+                (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
+            anyExact = anyExact || exact;
+            named.push_back({*locality, rec.oSynonym, exact});
+        }
     }
     // A city typed as it is named: only its places, not others one letter from it.
-    for (const Named& c : named) {
-        if (anyExact && !c.exact) continue;
-        const uint32_t score = ScoreCity(*c.locality, c.alias);
-        if (score != UsScore::Reject) AddCity(*c.locality, c.alias, score);
-    }
+    if (anyExact)
+        named.erase(std::remove_if(named.begin(), named.end(), [](const NamedCity& c) { return !c.bExact; }),
+                    named.end());
     return 0;
 }
 
@@ -847,8 +863,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
         bTypedZipNear = bTypedZipNear || named;
         if (named) return 0;
-        zipNamesOther = std::any_of(others.begin(), others.end(),
-                                    [](const NearStreet& c) { return !c.vPoints.empty(); });
+        zipNamesOther =
+            std::any_of(others.begin(), others.end(), [](const NearStreet& c) { return !c.vPoints.empty(); });
         bTypedZipNear = bTypedZipNear || zipNamesOther;
     }
     if (!asTyped && !otherZips.empty()) {
@@ -1130,7 +1146,8 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) && (best & words & ~score))
+        if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) &&
+            (best & words & ~score))
             return true;
     }
     return false;

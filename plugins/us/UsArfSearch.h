@@ -225,9 +225,15 @@ class UsArfSearch {
     // Whether a street of the typed ZIP code's places with the number is
     // named as the typed name with a typed direction or type word in full.
     int TypedZipNamesLineOtherwise(bool& names);
+    // A locality the typed city names, with the alias that names it.
+    struct NamedCity {
+        UsLocalityRec oLocality;
+        UsSynonymRec oAlias;
+        bool bExact;
+    };
     // The localities of the state named by the typed city, exactly where
     // any is, else one letter from it (the first letter too).
-    int FindCitiesNamedInState();
+    int FindCitiesNamedInState(std::vector<NamedCity>& named);
     // The candidates and choice of one search, swapped with the search's
     // own (to keep the first search's while another runs).
     struct PassState {

@@ -240,29 +240,39 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
     auto range = [](const char* place, const char* zip, const char* pre, const char* name, const char* suffix,
                     const char* post) { return Range(place, "400\t498\tE", zip, pre, name, suffix, post); };
     const char* const rockford = "ROCKFORD\tIL";
-    const std::string lines =
-        range("DENVER\tCO", "80211", "", "MAPLE HOLLOW", "PL", "") + range("DENVER\tCO", "80210", "", "ELM", "ST", "") +
-        range("BOULDER\tCO", "80301", "", "OAK", "ST", "") + range(rockford, "61104", "", "8TH", "AVE", "S") +
-        range(rockford, "61107", "", "HILLAND PARK", "PL", "") + range(rockford, "61104", "", "MAPLE GROVE", "LN", "") +
-        range("CHAMPAIGN\tIL", "61820", "", "MAPLE GROVE", "LN", "") + range(rockford, "61104", "", "ELM GROVE", "DR", "") +
-        range("CHICAGO\tIL", "60614", "", "ELM GROVE", "DR", "") + range("CHICAGO\tIL", "60614", "", "CLARK", "ST", "") +
-        range("OAK LAWN\tIL", "60453", "SE", "CEDAR POINT", "LN", "") +
-        range("CARBONDALE\tIL", "62901", "", "MAIN", "ST", "") +
-        range("LAKE FOREST\tIL", "60045", "E", "WILLOW CREEK", "CIR", "") +
-        range("LAKE FOREST\tIL", "60044", "", "SHERIDAN", "RD", "") + range("LAKE VILLA\tIL", "60046", "", "GRAND", "AVE", "") +
-        range("EVANSTON\tIL", "60201", "", "CHURCH", "ST", "") + range("BENTON\tIL", "62812", "", "ASPEN RIDGE", "DR", "") +
-        range("HENTON\tIL", "62813", "", "ASPEN RIDGE", "DR", "") + range("DALLAS\tTX", "75214", "", "BIRCH RIDGE", "RD", "") +
-        range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "") + range(rockford, "61104", "N", "OAK BLUFF", "DR", "") +
-        range("CHICAGO\tIL", "60614", "", "NORTH OAK BLUFF", "", "") + range(rockford, "61104", "", "PINE KNOLL", "CT", "") +
-        Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
-        range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW") +
-        Range(rockford, "486\t486\tE", "61104", "", "GRANT ORCHARD", "LOOP", "") +
-        range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N");
+    const std::string lines = range("DENVER\tCO", "80211", "", "MAPLE HOLLOW", "PL", "") +
+                              range("DENVER\tCO", "80210", "", "ELM", "ST", "") +
+                              range("BOULDER\tCO", "80301", "", "OAK", "ST", "") +
+                              range(rockford, "61104", "", "8TH", "AVE", "S") +
+                              range(rockford, "61107", "", "HILLAND PARK", "PL", "") +
+                              range(rockford, "61104", "", "MAPLE GROVE", "LN", "") +
+                              range("CHAMPAIGN\tIL", "61820", "", "MAPLE GROVE", "LN", "") +
+                              range(rockford, "61104", "", "ELM GROVE", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "ELM GROVE", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "CLARK", "ST", "") +
+                              range("OAK LAWN\tIL", "60453", "SE", "CEDAR POINT", "LN", "") +
+                              range("CARBONDALE\tIL", "62901", "", "MAIN", "ST", "") +
+                              range("LAKE FOREST\tIL", "60045", "E", "WILLOW CREEK", "CIR", "") +
+                              range("LAKE FOREST\tIL", "60044", "", "SHERIDAN", "RD", "") +
+                              range("LAKE VILLA\tIL", "60046", "", "GRAND", "AVE", "") +
+                              range("EVANSTON\tIL", "60201", "", "CHURCH", "ST", "") +
+                              range("BENTON\tIL", "62812", "", "ASPEN RIDGE", "DR", "") +
+                              range("HENTON\tIL", "62813", "", "ASPEN RIDGE", "DR", "") +
+                              range("DALLAS\tTX", "75214", "", "BIRCH RIDGE", "RD", "") +
+                              range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "") +
+                              range(rockford, "61104", "N", "OAK BLUFF", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "NORTH OAK BLUFF", "", "") +
+                              range(rockford, "61104", "", "PINE KNOLL", "CT", "") +
+                              Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
+                              range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW") +
+                              Range(rockford, "486\t486\tE", "61104", "", "GRANT ORCHARD", "LOOP", "") +
+                              range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
     struct Case {
-        const char *pre, *street, *suffix, *post, *city, *state, *zip, *code, *letters, *answerStreet, *answerZip;
+        const char *pre, *street, *suffix, *post, *city, *state, *zip, *code, *letters, *answerStreet,
+            *answerZip;
     } cases[] = {
         // The city nearly typed: the typed ZIP code of the same city, another
         // city's, or its own; the street misspelt too.
