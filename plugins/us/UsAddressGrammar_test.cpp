@@ -85,13 +85,14 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 N MAIN ST SPRINGFEILD IL 62701", "4 bq", "U bq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE SPRINGFIELD IL 62701", "4 lq", "U lq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN ST SPRINGFIELD IL 65801", "4 g", "U g", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
-        // A ZIP code of another city with a second part spoilt: too many
-        // differences; never a street of that ZIP code that leaves typed
-        // words out (LINCOLN AVE of SPRING VALLEY, MEADOW read as the city).
-        // A misspelt street that the typed city alone has is its street.
+        // A ZIP code of another city with a second part spoilt: the typed
+        // city's street, in lenient mode only; never a street of that ZIP
+        // code that leaves typed words out (LINCOLN AVE of SPRING VALLEY,
+        // MEADOW read as the city). A misspelt street that the typed city
+        // alone has is its street.
         {"150 N MIAN ST SPRINGFIELD IL 61362", "4 gj", "U gj", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
-        {"150 N MAIN SPRINGFIELD IL 61362", "U gk", "U gk", "-"},
-        {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "U bgl", "U bgl", "-"},
+        {"150 N MAIN SPRINGFIELD IL 61362", "4 gk", "U gk", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "4 bgl", "U bgl", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 LINCOLN MEADOW AVE SPRINGFIELD IL 61362", "U ck", "U ck", "-"},
         {"150 LINCOLN MEADOW SPRINGFIELD IL 61362", "S ", "S ", "-"},
         // Numbers: a range, a fraction; a number the street lacks.
@@ -323,7 +324,7 @@ TEST(UsAddressGrammar, NamesEndingInATypeWord) {
         // With its type after it, or without.
         {"211 LAKE SHORE DR NASHVILLE TN 37208", "4 g", "U g", kLake},
         {"211 LAKE SHORE NASHVILLE TN", "4 fk", "4 fk", kLake},
-        {"211 LAKE SHORE NASHVILLE TN 38103", "U gk", "U gk", "-"},
+        {"211 LAKE SHORE NASHVILLE TN 38103", "4 gk", "U gk", kLake},
         // The type word as the type where a street has it so.
         {"411 MONROE HOLLOW NASHVILLE TN 37208", "0 ", "0 ", "TN|37208|NASHVILLE|MONROE|HOLW||411||||||"},
         {"411 MONROE HOLLOW NASHVILLE TN 37207", "0 ", "0 ", "TN|37207|NASHVILLE|MONROE HOLLOW|||411||||||"},

@@ -98,6 +98,16 @@ bool AllLetters(const char* p, size_t n) {
     return true;
 }
 
+// A direction abbreviation in full (N as NORTH); another text as it is.
+std::string DirectionWord(const std::string& direction) {
+    static const char* const kWords[][2] = {{"N", "NORTH"},      {"S", "SOUTH"},      {"E", "EAST"},
+                                            {"W", "WEST"},       {"NE", "NORTHEAST"}, {"NW", "NORTHWEST"},
+                                            {"SE", "SOUTHEAST"}, {"SW", "SOUTHWEST"}};
+    for (const auto& w : kWords)
+        if (direction == w[0]) return w[1];
+    return direction;
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -189,11 +199,24 @@ bool NumberInRange(const std::string& number, const std::string& low, const std:
 int UsArfSearch::DoSearch(const char* input, std::string& result) {
     int rc = InitialiseSearch(input);
     if (rc == 0) rc = FindCities();
-    if (rc == 0) rc = FindGroupsInCities();
+    if (rc == 0) rc = FindStreets();
+    if (rc) return rc;
+    Choose();
+    if (CityZipCodesWanted())
+        if (int rc2 = SearchCityZipCodes()) return rc2;
+    ReturnMatch(result);
+    return 0;
+}
+
+int UsArfSearch::FindStreets() {
+    int rc = FindGroupsInCities();
     if (rc == 0) rc = FindPointsInGroups();
     if (rc == 0) rc = FindStreetsNamedWithTypeWord();
     if (rc == 0) rc = FindStreetsNearlyNamed();
-    if (rc) return rc;
+    return rc;
+}
+
+void UsArfSearch::Choose() {
     ChooseBestMatch();
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
@@ -202,7 +225,154 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
         cLetter = 'S';
     }
     CheckTooManyErrors();
-    ReturnMatch(result);
+}
+
+bool UsArfSearch::CityZipCodesWanted() const {
+    if (oInput.ZipCode.empty() || oInput.City.empty() || oInput.State.empty() || oInput.StreetName.empty() ||
+        oInput.PrimaryNumber.empty() || !oInput.PostalType.empty() || !pDb->HavePointFile())
+        return false;
+    if (iChosenPoint >= 0 || bNearlyNamedTie || bTypedZipNear) return false;
+    // A range with the number of a place of the typed ZIP code: the line
+    // may mean it, and the city's other ZIP codes are no surer. (A street
+    // of the name there without the number is no address of the line.)
+    for (const UsPointFound& p : vPoints)
+        if (!(vCities[static_cast<size_t>(vGroups[static_cast<size_t>(p.iGroup)].iCity)].iScore &
+              UsScore::ZipDiffers))
+            return false;
+    return true;
+}
+
+int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
+    // A street of the typed ZIP code's places with the number named with a
+    // typed direction or type word in full besides the typed name (NORTH
+    // RIVER BLUFF for N RIVER BLUFF, CEDAR POINT for CEDAR PT): another
+    // reading of the line's words names it.
+    names = false;
+    std::vector<std::string> readings;
+    const std::string& typed = oInput.StreetName;
+    if (!oInput.PreDirection.empty()) readings.push_back(DirectionWord(oInput.PreDirection) + " " + typed);
+    if (!oInput.Suffix.empty()) readings.push_back(typed + " " + ExpandSuffix(oInput.Suffix));
+    if (!oInput.PostDirection.empty()) readings.push_back(typed + " " + DirectionWord(oInput.PostDirection));
+    if (readings.empty()) return 0;
+    for (const UsCityFound& city : vCities) {
+        if (city.iScore & UsScore::ZipDiffers) continue;
+        for (int n = city.oLocality.iFirstGroup; n < city.oLocality.iEndGroup; ++n) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(n, group)) return rc;
+            if (std::find(readings.begin(), readings.end(), group->StreetName) == readings.end()) continue;
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (int rc = StreetPoints(copy, points)) return rc;
+            if (!points.empty()) {
+                names = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+void UsArfSearch::SwapPass(PassState& o) {
+    std::swap(cLetter, o.cLetter);
+    std::swap(vCities, o.vCities);
+    std::swap(mCityIndex, o.mCityIndex);
+    std::swap(vGroups, o.vGroups);
+    std::swap(vDeferredCities, o.vDeferredCities);
+    std::swap(vPoints, o.vPoints);
+    std::swap(vNearlyNamed, o.vNearlyNamed);
+    std::swap(bNearlyNamedTie, o.bNearlyNamedTie);
+    std::swap(iTypeWordGroupsBegin, o.iTypeWordGroupsBegin);
+    std::swap(iTypeWordGroupsEnd, o.iTypeWordGroupsEnd);
+    std::swap(iChosenPoint, o.iChosenPoint);
+    std::swap(iChosenGroup, o.iChosenGroup);
+    std::swap(iChosenCity, o.iChosenCity);
+    std::swap(sCommonZip4, o.sCommonZip4);
+    std::swap(iSavedScore, o.iSavedScore);
+}
+
+int UsArfSearch::SearchCityZipCodes() {
+    // The cities the line names; none, or a street of the typed ZIP code
+    // that another reading of the line names: nothing more is looked up.
+    std::vector<NamedCity> named;
+    if (int rc = FindCitiesNamedInState(named)) return rc;
+    if (named.empty()) return 0;
+    bool names = false;
+    if (int rc = TypedZipNamesLineOtherwise(names)) return rc;
+    if (names) return 0;
+    // The first search's candidates and choice are kept aside; the city's
+    // ZIP codes are searched as a line without one would be, with every
+    // street pass and its rules for ties.
+    PassState first;
+    SwapPass(first);
+    const std::string zip = oInput.ZipCode;
+    oInput.ZipCode.clear();
+    bCityZipCodes = true;
+    for (const NamedCity& c : named) {
+        const uint32_t score = ScoreCity(c.oLocality, c.oAlias);
+        if (score != UsScore::Reject) AddCity(c.oLocality, c.oAlias, score);
+    }
+    int rc = 0;
+    if (!vCities.empty()) {
+        rc = FindStreets();
+        if (rc == 0) Choose();
+    }
+    bCityZipCodes = false;
+    oInput.ZipCode = zip;
+    // Without the ZIP code to confirm it, a street that gives more than one
+    // typed word otherwise is no answer.
+    if (rc == 0 && iChosenPoint >= 0) {
+        const UsPointFound& p = vPoints[static_cast<size_t>(iChosenPoint)];
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        if (std::popcount(g.iScore & UsScore::Disagrees) > 1) iChosenPoint = -1;
+    }
+    if (rc || iChosenPoint < 0) {
+        SwapPass(first);
+        return rc;
+    }
+    // The ZIP code typed is another's: it counts as corrected, not as left out.
+    for (UsCityFound& city : vCities)
+        if (city.iScore & UsScore::NoZip) city.iScore = (city.iScore & ~UsScore::NoZip) | UsScore::ZipDiffers;
+    return 0;
+}
+
+int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
+    named.clear();
+    bool anyExact = false;
+    // The places the first search found by the typed name (exactly or one
+    // letter from it, the first letter kept), with another ZIP code.
+    for (const UsCityFound& city : vCities) {
+        if ((city.iScore & (UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers | UsScore::NoState)) !=
+            UsScore::ZipDiffers)
+            continue;
+        const bool exact = !(city.iScore & UsScore::CityApproximate);
+        anyExact = anyExact || exact;
+        named.push_back({city.oLocality, city.oAlias, exact});
+    }
+    if (named.empty()) {
+        // None: the places one letter from it, the first letter too.
+        int found[100];
+        const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
+        for (int i = 0; i < count; ++i) {
+            UsArfRec rec;
+            int n = found[i];
+            if (n < 0) {
+                if (n == INT_MIN) continue;
+                if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+                n = rec.oSynonym.iLocality;
+            }
+            const UsLocalityRec* locality = pDb->Locality(n);
+            if (!locality) return ERR_DB3_RECORD_RANGE;
+            if (locality->State != oInput.State) continue;
+            const bool exact =
+                (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
+            anyExact = anyExact || exact;
+            named.push_back({*locality, rec.oSynonym, exact});
+        }
+    }
+    // A city typed as it is named: only its places, not others one letter from it.
+    if (anyExact)
+        named.erase(std::remove_if(named.begin(), named.end(), [](const NamedCity& c) { return !c.bExact; }),
+                    named.end());
     return 0;
 }
 
@@ -215,6 +385,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     vPoints.clear();
     vNearlyNamed.clear();
     bNearlyNamedTie = false;
+    bTypedZipNear = bCityZipCodes = false;
     iTypeWordGroupsBegin = iTypeWordGroupsEnd = 0;
     iChosenPoint = iChosenGroup = iChosenCity = -1;
     sCommonZip4.clear();
@@ -651,7 +822,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         const uint32_t s = vCities[i].iScore;
         if (!(s & (UsScore::ZipDiffers | UsScore::NoZip)))
             (s & UsScore::CityDiffers ? otherCities : typedZip).push_back(static_cast<int>(i));
-        else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::CityApproximate | UsScore::StateDiffers)))
+        else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::StateDiffers |
+                        (bCityZipCodes ? 0 : UsScore::CityApproximate))))
             otherZips.push_back(static_cast<int>(i));
     }
     // The groups of the set's street names close to the typed one, where
@@ -676,21 +848,26 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     std::vector<NearStreet> near;
     bool named = false;
     if (int rc = NearStreetsIn(typedZip, groups, near, named)) return rc;
+    bTypedZipNear = named || std::any_of(near.begin(), near.end(),
+                                         [](const NearStreet& c) { return !c.vPoints.empty(); });
     if (named) return 0;
     const bool asTyped = std::any_of(near.begin(), near.end(), [this](const NearStreet& c) {
         return !c.vPoints.empty() && NearDifferences(c) == 0;
     });
     // A ZIP code of another city: a close street of its own with the number
-    // makes the line name either, so none is taken from the city's.
+    // makes the line name either, so none is taken from the city's (nor
+    // from its ZIP codes by the later search in them).
     bool zipNamesOther = false;
+    if (!asTyped && typedZip.empty() && !otherCities.empty()) {
+        std::vector<NearStreet> others;
+        if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
+        bTypedZipNear = bTypedZipNear || named;
+        if (named) return 0;
+        zipNamesOther =
+            std::any_of(others.begin(), others.end(), [](const NearStreet& c) { return !c.vPoints.empty(); });
+        bTypedZipNear = bTypedZipNear || zipNamesOther;
+    }
     if (!asTyped && !otherZips.empty()) {
-        if (typedZip.empty() && !otherCities.empty()) {
-            std::vector<NearStreet> others;
-            if (int rc = NearStreetsIn(otherCities, groups, others, named)) return rc;
-            if (named) return 0;
-            zipNamesOther = std::any_of(others.begin(), others.end(),
-                                        [](const NearStreet& c) { return !c.vPoints.empty(); });
-        }
         if (int rc = NearStreetsIn(otherZips, groups, near, named)) return rc;
         if (named) return 0;
     }
@@ -860,8 +1037,12 @@ void UsArfSearch::ChooseBestMatch() {
     auto differences = [this](const UsPointFound& p, uint32_t& score) {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        const uint32_t whole = UsScore::Disagrees | UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers;
-        const uint32_t half = (UsScore::StreetDifferences & ~UsScore::Disagrees) | UsScore::CityApproximate;
+        // In the search of the city's ZIP codes, with no ZIP code to tell
+        // them apart, a typed word given otherwise is as likely as one left
+        // out (GRANT ORCHARD LANE: GRANT ORCHARD LN N or GRANT ORCHARD LOOP).
+        const uint32_t otherwise = bCityZipCodes ? 0 : UsScore::Disagrees;
+        const uint32_t whole = otherwise | UsScore::ZipDiffers | UsScore::CityDiffers | UsScore::StateDiffers;
+        const uint32_t half = (UsScore::StreetDifferences & ~otherwise) | UsScore::CityApproximate;
         return 2 * std::popcount(score & whole) + std::popcount(score & half);
     };
     bool typeWordGivenOtherwise = false;
@@ -956,6 +1137,8 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     // the chosen one lacks the typed direction) and differs otherwise no
     // more is as likely: the line names either.
     constexpr uint32_t words = UsScore::StreetDifferences & ~UsScore::StreetApproximate;
+    // How wide a range is says nothing of which street the line means.
+    constexpr uint32_t widths = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
     const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
     for (const UsPointFound& p : vPoints) {
         if (p.iGroup == chosen.iGroup) continue;
@@ -963,7 +1146,8 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
-        if ((score & ~words) == (best & ~words) && (score & words & ~best) && (best & words & ~score))
+        if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) &&
+            (best & words & ~score))
             return true;
     }
     return false;

@@ -137,6 +137,12 @@ class UsArfSearch {
     // typed ZIP code (or of the typed city's other ZIP codes) a letter from
     // it in some of its words.
     int FindStreetsNearlyNamed();
+    // Where the typed ZIP code holds no street agreeing with the line, the
+    // search again in the ZIP codes of the city the line names (as typed,
+    // else one letter from it, the first letter too, in the typed state).
+    // Its answer stands only where a range is chosen; the ZIP code then
+    // counts as corrected.
+    int SearchCityZipCodes();
     int FindPointsInStreet(int group);
     int FindPointsInPobox(int group);
     int FindPointsInGenDeliv(int group);
@@ -212,6 +218,42 @@ class UsArfSearch {
     // Whether a city found by the typed ZIP code has the chosen city's name
     // and state.
     bool TypedZipIsOfCity(const UsCityFound& chosen) const;
+    // Whether the first search leaves the line to the city's ZIP codes: a
+    // street, number, city, state and ZIP code typed, no range chosen, and
+    // nothing of the typed ZIP code's places that the line could name.
+    bool CityZipCodesWanted() const;
+    // Whether a street of the typed ZIP code's places with the number is
+    // named as the typed name with a typed direction or type word in full.
+    int TypedZipNamesLineOtherwise(bool& names);
+    // A locality the typed city names, with the alias that names it.
+    struct NamedCity {
+        UsLocalityRec oLocality;
+        UsSynonymRec oAlias;
+        bool bExact;
+    };
+    // The localities of the state named by the typed city, exactly where
+    // any is, else one letter from it (the first letter too).
+    int FindCitiesNamedInState(std::vector<NamedCity>& named);
+    // The candidates and choice of one search, swapped with the search's
+    // own (to keep the first search's while another runs).
+    struct PassState {
+        char cLetter = 0;
+        std::vector<UsCityFound> vCities;
+        std::unordered_map<int, size_t> mCityIndex;
+        std::vector<UsGroupFound> vGroups;
+        std::vector<int> vDeferredCities;
+        std::vector<UsPointFound> vPoints;
+        std::vector<int> vNearlyNamed;
+        bool bNearlyNamedTie = false;
+        size_t iTypeWordGroupsBegin = 0, iTypeWordGroupsEnd = 0;
+        int iChosenPoint = -1, iChosenGroup = -1, iChosenCity = -1;
+        std::string sCommonZip4;
+        uint32_t iSavedScore = 0;
+    };
+    void SwapPass(PassState& other);
+    // The street and range passes over the cities found, and the choice.
+    int FindStreets();
+    void Choose();
     bool IsNearlyNamed(int group) const {
         return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
     }
@@ -227,6 +269,8 @@ class UsArfSearch {
     std::vector<UsPointFound> vPoints;
     std::vector<int> vNearlyNamed;  // groups the tolerant look-up took
     bool bNearlyNamedTie = false;   // it found several streets as close
+    bool bTypedZipNear = false;     // it found a close street with the number in the typed ZIP code
+    bool bCityZipCodes = false;     // the search in the city's ZIP codes runs (the typed one left aside)
     // Groups [begin, end) of vGroups that the reading with the typed type word
     // as the name's last word found.
     size_t iTypeWordGroupsBegin = 0;

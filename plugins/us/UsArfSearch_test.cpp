@@ -226,37 +226,116 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
     }
 }
 
-// A city nearly typed with a wrong ZIP code: the ZIP code's own city being
-// the one nearly typed, another ZIP code of it is the one correction beside
-// the spelling; a ZIP code of another city, or the street misspelt as well,
-// is too many differences.
-TEST(UsArfSearch, CityNearlyTypedWithAnotherOfItsZipCodes) {
+// A wrong ZIP code with another part spoilt. A city nearly typed whose ZIP
+// code is one of the same city's: the ZIP code is the one correction beside
+// the spelling. Where the typed ZIP code's places hold nothing the line could
+// name, the city the line names (as typed, else one letter from it, the first
+// letter too, in the typed state) is searched in all its ZIP codes as a line
+// without one: a misspelt city, a type left out, read as the name's last
+// word, or given otherwise, a misspelt street; the ZIP code amended (g).
+// Where the typed ZIP code has the street too, or two cities are as near,
+// or the street is in no city the line names: no address.
+TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
     TestScratch scratch;
-    const std::string lines = Range("DENVER\tCO", "400\t498\tE", "80211", "", "MAPLE HOLLOW", "PL", "") +
-                              Range("DENVER\tCO", "400\t498\tE", "80210", "", "ELM", "ST", "") +
-                              Range("BOULDER\tCO", "400\t498\tE", "80301", "", "OAK", "ST", "");
+    auto range = [](const char* place, const char* zip, const char* pre, const char* name, const char* suffix,
+                    const char* post) { return Range(place, "400\t498\tE", zip, pre, name, suffix, post); };
+    const char* const rockford = "ROCKFORD\tIL";
+    const std::string lines = range("DENVER\tCO", "80211", "", "MAPLE HOLLOW", "PL", "") +
+                              range("DENVER\tCO", "80210", "", "ELM", "ST", "") +
+                              range("BOULDER\tCO", "80301", "", "OAK", "ST", "") +
+                              range(rockford, "61104", "", "8TH", "AVE", "S") +
+                              range(rockford, "61107", "", "HILLAND PARK", "PL", "") +
+                              range(rockford, "61104", "", "MAPLE GROVE", "LN", "") +
+                              range("CHAMPAIGN\tIL", "61820", "", "MAPLE GROVE", "LN", "") +
+                              range(rockford, "61104", "", "ELM GROVE", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "ELM GROVE", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "CLARK", "ST", "") +
+                              range("OAK LAWN\tIL", "60453", "SE", "CEDAR POINT", "LN", "") +
+                              range("CARBONDALE\tIL", "62901", "", "MAIN", "ST", "") +
+                              range("LAKE FOREST\tIL", "60045", "E", "WILLOW CREEK", "CIR", "") +
+                              range("LAKE FOREST\tIL", "60044", "", "SHERIDAN", "RD", "") +
+                              range("LAKE VILLA\tIL", "60046", "", "GRAND", "AVE", "") +
+                              range("EVANSTON\tIL", "60201", "", "CHURCH", "ST", "") +
+                              range("BENTON\tIL", "62812", "", "ASPEN RIDGE", "DR", "") +
+                              range("HENTON\tIL", "62813", "", "ASPEN RIDGE", "DR", "") +
+                              range("DALLAS\tTX", "75214", "", "BIRCH RIDGE", "RD", "") +
+                              range("AUSTIN\tTX", "78701", "", "CONGRESS", "AVE", "") +
+                              range(rockford, "61104", "N", "OAK BLUFF", "DR", "") +
+                              range("CHICAGO\tIL", "60614", "", "NORTH OAK BLUFF", "", "") +
+                              range(rockford, "61104", "", "PINE KNOLL", "CT", "") +
+                              Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
+                              range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW") +
+                              Range(rockford, "486\t486\tE", "61104", "", "GRANT ORCHARD", "LOOP", "") +
+                              range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
     struct Case {
-        const char *street, *city, *zip, *code, *letters, *answerZip;
+        const char *pre, *street, *suffix, *post, *city, *state, *zip, *code, *letters, *answerStreet,
+            *answerZip;
     } cases[] = {
-        {"MAPLE HOLLOW", "DENVEER", "80210", "4", "bg", "80211"},
-        {"MAPLE HOLLOW", "DENVER", "80210", "4", "g", "80211"},
-        {"MAPLE HOLLOW", "DENVEER", "80211", "4", "b", "80211"},
-        {"MAPLE HOLLOW", "DENVEER", "80301", "U", "bg", ""},
-        {"MAPLE HOLOW", "DENVEER", "80210", "U", "bgj", ""},
+        // The city nearly typed: the typed ZIP code of the same city, another
+        // city's, or its own; the street misspelt too.
+        {"", "MAPLE HOLLOW", "PL", "", "DENVEER", "CO", "80210", "4", "bg", "MAPLE HOLLOW", "80211"},
+        {"", "MAPLE HOLLOW", "PL", "", "DENVER", "CO", "80210", "4", "g", "MAPLE HOLLOW", "80211"},
+        {"", "MAPLE HOLLOW", "PL", "", "DENVEER", "CO", "80211", "4", "b", "MAPLE HOLLOW", "80211"},
+        {"", "MAPLE HOLLOW", "PL", "", "DENVEER", "CO", "80301", "4", "bg", "MAPLE HOLLOW", "80211"},
+        {"", "MAPLE HOLOW", "PL", "", "DENVEER", "CO", "80210", "4", "bgj", "MAPLE HOLLOW", "80211"},
+        {"", "8TH", "AVE", "S", "ROCKFROD", "IL", "60614", "4", "bg", "8TH", "61104"},
+        {"", "8TH", "AVE", "S", "ROCKFORD", "IL", "60614", "4", "g", "8TH", "61104"},
+        {"", "8TH", "AVE", "S", "ROCKFROD", "IL", "61104", "4", "b", "8TH", "61104"},
+        {"", "HILAND PARK", "PL", "", "ROCKFORDD", "IL", "60201", "4", "bgj", "HILLAND PARK", "61107"},
+        // Its first letter wrong.
+        {"", "BIRCH RIDGE", "RD", "", "JALLAS", "TX", "78701", "4", "bg", "BIRCH RIDGE", "75214"},
+        {"", "BIRCH RIDGE", "RD", "", "JALLAS", "TX", "75214", "4", "b", "BIRCH RIDGE", "75214"},
+        {"", "BIRCH RIDGE", "RD", "", "DALLAS", "TX", "78701", "4", "g", "BIRCH RIDGE", "75214"},
+        // The type left out (its word read as the type) or given otherwise,
+        // with a ZIP code of another city or of another of the city's.
+        {"SE", "CEDAR", "PT", "", "OAK LAWN", "IL", "62901", "4", "gk", "CEDAR POINT", "60453"},
+        {"SE", "CEDAR", "PT", "", "OAK LAWN", "IL", "60453", "4", "k", "CEDAR POINT", "60453"},
+        {"SE", "CEDAR POINT", "LN", "", "OAK LAWN", "IL", "62901", "4", "g", "CEDAR POINT", "60453"},
+        {"E", "WILLOW CREEK", "CT", "", "LAKE FOREST", "IL", "60046", "4", "gl", "WILLOW CREEK", "60045"},
+        {"E", "WILLOW CREEK", "CT", "", "LAKE FOREST", "IL", "60044", "4", "gl", "WILLOW CREEK", "60045"},
+        {"E", "WILLOW CREEK", "CT", "", "LAKE FOREST", "IL", "60045", "4", "l", "WILLOW CREEK", "60045"},
+        // A street of two cities: the line's city decides.
+        {"", "MAPLE GROVE", "LN", "", "ROCKFROD", "IL", "60614", "4", "bg", "MAPLE GROVE", "61104"},
+        {"", "MAPLE GROVE", "LN", "", "CHAMPAGN", "IL", "60614", "4", "bg", "MAPLE GROVE", "61820"},
+        // No address: the street in no city the line names; the typed ZIP
+        // code has it too; two cities one letter from the typed one have it;
+        // no state typed.
+        {"", "MAPLE GROVE", "LN", "", "EVANSTON", "IL", "60614", "F", "g", "", nullptr},
+        {"", "ELM GROVE", "DR", "", "ROCKFROD", "IL", "60614", "U", "bg", "", ""},
+        {"", "ASPEN RIDGE", "DR", "", "FENTON", "IL", "60614", "F", "c", "", nullptr},
+        {"", "ASPEN RIDGE", "DR", "", "BENTOM", "IL", "60614", "4", "bg", "ASPEN RIDGE", "62812"},
+        {"", "8TH", "AVE", "S", "ROCKFROD", "", "60614", "U", "bgh", "", ""},
+        // The typed ZIP code has a street whose name holds the typed one and
+        // the typed direction in full: another reading of the line.
+        {"N", "OAK BLUFF", "DR", "", "ROCKFROD", "IL", "60614", "U", "bg", "", ""},
+        // One typed word given otherwise beside the ZIP code, or two.
+        {"", "PINE KNOLL", "LN", "", "ROCKFROD", "IL", "60614", "4", "bgl", "PINE KNOLL", "61104"},
+        {"W", "PINE KNOLL", "LN", "", "ROCKFROD", "IL", "60614", "U", "bglp", "", ""},
+        // Two streets of the city each lacking another word the line left
+        // out (one range a single number, the other wide): neither.
+        {"", "CANYON OAK", "", "", "DALLAS", "TX", "78701", "U", "gn", "", ""},
+        {"", "CANYON OAK", "", "", "DALLAS", "TX", "", "S", "fn", "CANYON OAK", nullptr},
+        // One street gives the typed type otherwise, the other lacks a
+        // direction the line left out: with the ZIP code wrong, as likely.
+        {"", "GRANT ORCHARD", "LN", "", "ROCKFORD", "IL", "60614", "U", "gn", "", ""},
     };
     for (const Case& c : cases) {
         Address a;
-        a.number = "486", a.street = c.street, a.suffix = "PL", a.city = c.city, a.state = "CO", a.zip = c.zip;
+        a.number = "486", a.pre = c.pre, a.street = c.street, a.suffix = c.suffix, a.post = c.post;
+        a.city = c.city, a.state = c.state, a.zip = c.zip;
         std::string line;
         ASSERT_EQ(0, search.DoSearch(a.Line().c_str(), line));
         const std::vector<std::string> f = SplitNoTrim(line, '\t');
         ASSERT_EQ(11u, f.size()) << line;
         EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
         EXPECT_EQ(c.letters, f[1]) << a.Line() << " -> " << line;
-        EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+        EXPECT_EQ(c.answerStreet, f[4]) << a.Line() << " -> " << line;
+        if (c.answerZip) {
+            EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+        }
     }
 }
 

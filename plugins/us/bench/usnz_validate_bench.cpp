@@ -11,9 +11,9 @@
 // type; a wrong street type; US: types, directions and states written the
 // other way (in full for abbreviated and back); words before and after the
 // address; US: a compound direction written with dots, no city between the
-// street and the state, a misspelt city with no ZIP code and a note after
-// the state; NZ: rural addresses with their RD number and without it. A
-// line is kept only when its spoilt form names one address of the set. For each
+// street and the state; NZ: rural addresses with their RD number and
+// without it. A line
+// is kept only when its spoilt form names one address of the set. For each
 // kind: the share of lines whose record is the address they were made from,
 // and the records that name another address (wrong records), in both modes;
 // then validations per second and p50/p99 latency of each mode beside the
@@ -745,6 +745,127 @@ std::vector<Case> UsMisspeltCases(const std::vector<UsRange>& ranges, size_t cou
         if (named != 1) continue;
         const std::string street = Joined({num, r.pre, Join(name, ' '), r.suffix, r.post});
         const std::string place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, zip});
+        Case c;
+        c.kind = 0;
+        c.text = Dressed(noise, street, place);
+        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
+                                                 r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// The US kind of a wrong ZIP code with another part spoilt where the line
+// still names one address: a ZIP code of another place of the state (now
+// and then another of the city's own) whose places have no street of the
+// name with the number, and one of: the city misspelt (first letter too),
+// the type left out or another, the street misspelt, the street and the
+// city misspelt. Unlike the kind above, no refusal counts as right: the
+// city named gives its ZIP codes.
+const char* const kUsWrongZipKind = "a wrong ZIP code, the city's street";
+
+std::vector<Case> UsWrongZipCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed,
+                                  const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 17);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::map<std::string, std::vector<const UsRange*>> byState;
+    std::map<std::string, std::set<std::string>> zipsOfCity;
+    std::set<std::string> cities;
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges) {
+        byState[r.state].push_back(&r);
+        zipsOfCity[r.state + "|" + r.city].insert(r.zip);
+        cities.insert(r.state + "|" + r.city);
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit))
+            continue;
+        streets.push_back(&r);
+    }
+    static const char* const kTypes[] = {"ST", "AVE", "RD", "DR", "LN", "CT", "PL", "BLVD", "WAY", "CIR", "TER"};
+    // One word of four or more letters of the text spoilt ("" when none fits).
+    auto spoilt = [&random](const std::string& text) {
+        std::vector<std::string> w = SplitNoTrim(text, ' ');
+        std::vector<size_t> longer;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (w[i].size() >= 4 && w[i].find_first_of("0123456789") == std::string::npos) longer.push_back(i);
+        if (longer.empty()) return std::string();
+        const size_t at = longer[static_cast<size_t>(random.Below(static_cast<long>(longer.size())))];
+        w[at] = WordSpoilt(w[at], random);
+        return w[at].empty() ? std::string() : Join(w, ' ');
+    };
+    auto eachWordClose = [](const std::string& a, const std::string& b) {
+        const std::vector<std::string> x = SplitNoTrim(a, ' '), y = SplitNoTrim(b, ' ');
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!WithinOneEdit(x[i], y[i])) return false;
+        return true;
+    };
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 40 && !streets.empty(); ++tries) {
+        const UsRange& r = *random.Pick(streets);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        const std::string num = std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+        const std::set<std::string>& ofCity = zipsOfCity[r.state + "|" + r.city];
+        std::string zip;
+        if (ofCity.size() > 1 && random.Chance(300)) {
+            std::vector<std::string> others;
+            for (const std::string& z : ofCity)
+                if (z != r.zip) others.push_back(z);
+            zip = others[static_cast<size_t>(random.Below(static_cast<long>(others.size())))];
+        } else {
+            const UsRange& other = *random.Pick(byState[r.state]);
+            if (ofCity.count(other.zip)) continue;
+            zip = other.zip;
+        }
+        std::string name = r.name, suffix = r.suffix, city = r.city;
+        const long how = random.Below(5);
+        const bool cityDamaged = how == 0 || how == 4, streetDamaged = how == 3 || how == 4;
+        if (cityDamaged) {
+            city = spoilt(r.city);
+            if (city.empty() || cities.count(r.state + "|" + city)) continue;
+        }
+        if (streetDamaged) {
+            name = spoilt(r.name);
+            if (name.empty()) continue;
+        }
+        if (how == 1) {
+            if (suffix.empty()) continue;
+            suffix.clear();
+        } else if (how == 2) {
+            if (suffix.empty()) continue;
+            do suffix = kTypes[random.Below(static_cast<long>(std::size(kTypes)))];
+            while (suffix == r.suffix);
+        }
+        // Every range of the number that the line could mean: of the city
+        // (or one a letter from the typed city) in the state, or of the
+        // typed ZIP code, whose street the typed one could be, whatever its
+        // directions and type; a name holding the other as its first or last
+        // words (NORTH RIVER BLUFF, RIVER BLUFF) is a reading of the line too.
+        auto holds = [](const std::string& longer, const std::string& shorter) {
+            return longer.size() > shorter.size() &&
+                   ((longer.compare(0, shorter.size(), shorter) == 0 && longer[shorter.size()] == ' ') ||
+                    (longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0 &&
+                     longer[longer.size() - shorter.size() - 1] == ' '));
+        };
+        int named = 0;
+        for (const UsRange& o : ranges) {
+            if (o.name.empty() || !o.unit.empty() || !InRange(o, num)) continue;
+            const bool place = (o.state == r.state && (o.city == r.city || (cityDamaged && WithinOneEdit(o.city, city)))) ||
+                               o.zip == zip;
+            const bool street = o.name == name || (streetDamaged && eachWordClose(o.name, name)) || holds(o.name, name) ||
+                                holds(name, o.name);
+            named += place && street;
+        }
+        if (named != 1) continue;
+        if (random.Chance(400)) suffix = Name(kUsSuffixNames, suffix);
+        const std::string street = Joined({num, r.pre, name, suffix, r.post});
+        const std::string place =
+            Joined({city + (random.Chance(500) ? "," : ""), random.Chance(300) ? Name(kUsStateNames, r.state) : r.state,
+                    zip});
         Case c;
         c.kind = 0;
         c.text = Dressed(noise, street, place);
@@ -1503,8 +1624,10 @@ int main(int argc, char** argv) {
                "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
-               "letter too) with the ZIP code, another of the city's or none; and a misspelt city (its\n"
-               "first letter often) with no ZIP code and a note, the country or a contact after the state.\n",
+               "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
+               "the city or street misspelt or the type left out or another, where the line names one\n"
+               "address of its city (a U is not right there); and a misspelt city (its first letter\n"
+               "often) with no ZIP code and a note, the country or a contact after the state.\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
     std::string countryName, wordsFile, disagreements;
     int show = -1, openType = 3;
@@ -1590,6 +1713,10 @@ int main(int argc, char** argv) {
             for (Case& c : misspelt) c.kind = static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), misspelt.begin(), misspelt.end());
             harderKinds.push_back(kUsMisspeltKind);
+            std::vector<Case> wrongZip = UsWrongZipCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : wrongZip) c.kind = static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), wrongZip.begin(), wrongZip.end());
+            harderKinds.push_back(kUsWrongZipKind);
             std::vector<Case> unknown = UsUnknownCityCases(ranges, lines / country.kinds.size(), seed, words);
             for (Case& c : unknown) c.kind = static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), unknown.begin(), unknown.end());
