@@ -106,6 +106,9 @@ const anztest::BuiltSet& DetailSet() {
         {19000031, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "PLACE", 257},
         // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
         {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
+        // Two towns one first letter apart, each with TUIKORA ROAD 12.
+        {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
+        {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -228,6 +231,33 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             if (!row.strict && row.error && address == "-" && f.size() > 33)
                 EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A town typed with its first letter wrong that is as near to two towns of
+// the release names neither: no DPID, whatever else the line holds; a
+// spelling near one of them, or its suburb, finds that one.
+TEST(NzDroppedDetail, TownNearTwoTowns) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kKoreto = "KORETO|4471|AWAROA|TUIKORA|RD|12";
+    const char* const rows[][2] = {
+        {"12 TUIKORA ROAD, PORETO", "-"},
+        {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-"},
+        {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-"},
+        {"12 TUIKORA ROAD, KORETP", kKoreto},
+        {"12 TUIKORA ROAD, AWAROA, PORETO", kKoreto},
+        {"12 TUIKORA ROAD PORETO 4471", kKoreto},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
