@@ -289,7 +289,8 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     return rc;
 }
 
-// A New Zealand line with the town and no suburb, postcode or RD number:
+// A New Zealand line with the town (as typed, or misspelt, its first letter
+// too) and no suburb, postcode or RD number:
 // the house that agrees with every typed part (the street's name, its type
 // and suffix where typed, the number with its letter and flat) in one
 // suburb of the town is the answer, before any street of another type or a
@@ -303,6 +304,10 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     auto agrees = [&](const char* typed, bool suffix, const char* own) {
         return !typed[0] || std::strcmp(typed, own) == 0 || (own[0] && typed == db.ExpandedStreetWord(suffix, own));
     };
+    // A town of the release typed as it is names that town alone.
+    TstIndexFile& towns = db.StateIndex();
+    int hit[2] = {};
+    const bool knownTown = !towns.IsLoaded() || (towns.Search(input.State, hit, 1) > 0 && hit[0] != 0);
     std::vector<int> candidates;
     bool notFound = false;
     if (int rc = StreetCandidates(input.StreetName, false, candidates, notFound))
@@ -324,7 +329,9 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             return rc;
-        if (std::strcmp(place.Locality.State, input.State) != 0)
+        bool sameTown = std::strcmp(input.State, place.Locality.State) == 0;
+        if (!sameTown && (knownTown || (!validation::Nearly(input.State, place.Locality.State, sameTown) &&
+                                        !FirstLetterMisspelt(input.State, place.Locality.State))))
             continue;
         // The first point of the typed number, then the points of that number.
         long low = s.FirstPointRecno, high = s.EndPointRecno;
@@ -368,7 +375,8 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     // not typed.
     uint64_t localityWord = CompareLocalitiesNZ(input, keptPlace, nullptr, 0);
     if (IsRejected(localityWord))
-        localityWord = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING | PEN_NZ_ONE_FIELD;
+        localityWord = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING | PEN_NZ_ONE_FIELD |
+                       (std::strcmp(keptPlace.Locality.State, input.State) != 0 ? PEN_NZ_CITY_SPELLING : 0);
     const AlternStreetRec noAlternate{};
     if (int rc = AddToFoundGroups(keptStreet.Group, noAlternate, static_cast<int>(keptPlace.Locality.LocalityRecno),
                                   localityWord, &keptPlace.Locality, nullptr, 0))

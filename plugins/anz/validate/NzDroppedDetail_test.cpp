@@ -251,27 +251,37 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
 
 // A town typed with its first letter wrong that is as near to two towns of
 // the release names neither: no DPID, whatever else the line holds; a
-// spelling near one of them, or its suburb, finds that one.
+// spelling near one of them, or its suburb, finds that one, and the answer
+// carries the town's amendment (7) in both modes.
 TEST(NzDroppedDetail, TownNearTwoTowns) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const kKoreto = "KORETO|4471|AWAROA|TUIKORA|RD|12";
-    const char* const rows[][2] = {
-        {"12 TUIKORA ROAD, PORETO", "-"},
-        {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-"},
-        {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-"},
-        {"12 TUIKORA ROAD, KORETP", kKoreto},
-        {"12 TUIKORA ROAD, AWAROA, PORETO", kKoreto},
-        {"12 TUIKORA ROAD PORETO 4471", kKoreto},
+    struct Row {
+        const char* line;
+        const char* address;
+        bool townAmended;
     };
-    for (const auto& row : rows)
+    const Row rows[] = {
+        {"12 TUIKORA ROAD, PORETO", "-", false},
+        {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-", false},
+        {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-", false},
+        {"12 TUIKORA ROAD, KORETP", kKoreto, true},
+        {"12 TUIKORA ROAD, ORETO", "-", false},
+        {"12 TUIKORA ROAD, AWAROA, PORETO", kKoreto, false},
+        {"12 TUIKORA ROAD PORETO 4471", kKoreto, true},
+        {"12 TUIKORA ROAD AWAROA KORETO 4471", kKoreto, false},
+    };
+    for (const Row& row : rows)
         for (int flags : {2, 0}) {
             char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
-            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
-                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (std::string(row.address) != "-" && f.size() > 34)
+                EXPECT_EQ(row.townAmended, f[34].find('7') != std::string::npos) << row.line << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
