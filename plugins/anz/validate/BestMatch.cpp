@@ -8,6 +8,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/validate/ValidationInput.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -312,9 +313,14 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     bool notFound = false;
     if (int rc = StreetCandidates(input.StreetName, false, candidates, notFound))
         return rc;
-    PafRec street, place, read, keptStreet, keptPlace;
-    long keptPoint = 0;
-    int exact = 0;
+    // Where no suffix is typed, a street without one agrees before one with
+    // a suffix: the houses of each kind are counted apart (0 and 1).
+    PafRec street, place, read, kept[2][2];
+    long keptPoint[2] = {};
+    int count[2] = {};
+    // The index may list a street more than once.
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (int candidate : candidates) {
         if (candidate <= 0)
             continue;
@@ -352,15 +358,18 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
             const uint64_t word = ComparePoints(input, read, 0);
             if (IsRejected(word) || (word & ~PEN_NUMBER_COMPARED) != 0)
                 continue;
-            if (++exact == 1) {
-                keptPoint = n;
-                keptStreet = street;
-                keptPlace = place;
+            const int kind = !input.StreetSuffix[0] && s.StreetSuffix[0] ? 1 : 0;
+            if (++count[kind] == 1) {
+                keptPoint[kind] = n;
+                kept[kind][0] = street;
+                kept[kind][1] = place;
             }
         }
-        if (exact > 1)
-            break;
     }
+    const int kind = count[0] ? 0 : 1;
+    const int exact = count[kind];
+    const PafRec& keptStreet = kept[kind][0];
+    const PafRec& keptPlace = kept[kind][1];
     if (!exact)
         return 0;
     if (exact > 1) {
@@ -369,7 +378,8 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
             errorCode = 'S';
         return 0;
     }
-    if (chosen >= 0 && static_cast<long>(points[chosen].point.PointRecno) == keptPoint && !(flags & PEN_AMBIGUOUS))
+    if (chosen >= 0 && static_cast<long>(points[chosen].point.PointRecno) == keptPoint[kind] &&
+        !(flags & PEN_AMBIGUOUS))
         return 0;
     // The street's suburb as the line's locality: the suburb and the postcode
     // not typed.
@@ -388,7 +398,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         return 0;
     auto findPoint = [&] {
         for (int p = 0; p < pointCount; ++p)
-            if (points[p].groupIndex == g && static_cast<long>(points[p].point.PointRecno) == keptPoint)
+            if (points[p].groupIndex == g && static_cast<long>(points[p].point.PointRecno) == keptPoint[kind])
                 return p;
         return -1;
     };

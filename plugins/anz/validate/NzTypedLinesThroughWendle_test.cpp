@@ -225,6 +225,8 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"413 OLD NORTH HWY RD 4 QARKWORTH 0984 SEE SIGN", kWarkworth},
         {"62 DOMINION WAY, ISLAND BAY, WELLINGTPN", kIslandBay},
         {"62 Dominion Way\r\nIsland Bay\r\nWelington\tLEFT SIDE", kIslandBay},
+        {"62 DOMINION WAY, XELLINGTON, IF NO ANSWER SEND", kIslandBay},
+        {"62 Dominion Way\r\nEllington\r\nback gate", kIslandBay},
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {
