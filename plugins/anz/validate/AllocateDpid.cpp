@@ -477,6 +477,8 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
             if (otherKeepsDetail)
                 chosen = -1;
         }
+        if ((rc = TownOnlyStreetChoice(input, chosen, matchFlags)) != 0)
+            return rc;
         if (!geocodes.empty() && pointCount && chosen < 0)
             if ((rc = LookupGifAmbiguousBestMatching(&matchFlags)) != 0)
                 return rc;

@@ -367,6 +367,8 @@ private:
     // exact number; the street suffix) that another point of its street's
     // name keeps (BestMatch.cpp).
     int OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
+    int TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags);
+    bool FirstLetterMisspelt(const char* typed, const char* town) const;
 
     // The index of the found locality with that record number, or -1.
     int FoundLocalityIndex(uint32_t recno) const;

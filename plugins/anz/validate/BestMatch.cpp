@@ -8,6 +8,7 @@
 #include "plugins/anz/plugin/GeocodeAssignment.h"
 #include "plugins/anz/validate/ValidationInput.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -287,6 +288,131 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     }
     errorCode = keptError;
     return rc;
+}
+
+// A New Zealand line with the town (as typed, or misspelt, its first letter
+// too) and no suburb, postcode or RD number:
+// the house that agrees with every typed part (the street's name, its type
+// and suffix where typed, the number with its letter and flat) in one
+// suburb of the town is the answer, before any street of another type or a
+// house without the typed detail; in two suburbs or more the line is
+// ambiguous. With none such the choice stands.
+int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags) {
+    if (!nz || !input.StreetName[0] || !input.StreetNumber1 || !input.State[0] || input.Postcode ||
+        input.PostalType[0] || validation::RdNumber(input)[0] ||
+        (input.LocalityName[0] && std::strcmp(input.LocalityName, input.State) != 0))
+        return 0;
+    auto agrees = [&](const char* typed, bool suffix, const char* own) {
+        return !typed[0] || std::strcmp(typed, own) == 0 || (own[0] && typed == db.ExpandedStreetWord(suffix, own));
+    };
+    // A town of the release typed as it is names that town alone.
+    TstIndexFile& towns = db.StateIndex();
+    int hit[2] = {};
+    const bool knownTown = !towns.IsLoaded() || (towns.Search(input.State, hit, 1) > 0 && hit[0] != 0);
+    std::vector<int> candidates;
+    bool notFound = false;
+    if (int rc = StreetCandidates(input.StreetName, false, candidates, notFound))
+        return rc;
+    // Where no suffix is typed, a street without one agrees before one with
+    // a suffix: the houses of each kind are counted apart (0 and 1).
+    PafRec street, place, read, kept[2][2];
+    long keptPoint[2] = {};
+    int count[2] = {};
+    // The index may list a street more than once.
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (int candidate : candidates) {
+        if (candidate <= 0)
+            continue;
+        int rc = db.ReadGroupRec(candidate, street);
+        if (rc)
+            return rc;
+        const GroupRec& s = street.Group;
+        if (std::strcmp(s.StreetName, input.StreetName) != 0 || !agrees(input.StreetType, false, s.StreetType) ||
+            !agrees(input.StreetSuffix, true, s.StreetSuffix))
+            continue;
+        long localityRecno = 0;
+        if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
+            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+            return rc;
+        bool sameTown = std::strcmp(input.State, place.Locality.State) == 0;
+        if (!sameTown && (knownTown || (!validation::Nearly(input.State, place.Locality.State, sameTown) &&
+                                        !FirstLetterMisspelt(input.State, place.Locality.State))))
+            continue;
+        // The first point of the typed number, then the points of that number.
+        long low = s.FirstPointRecno, high = s.EndPointRecno;
+        while (low < high) {
+            const long middle = low + (high - low) / 2;
+            if ((rc = db.ReadPointRec(middle, read)) != 0)
+                return rc;
+            if (read.Point.StreetNumber1 < input.StreetNumber1)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (long n = low; n < static_cast<long>(s.EndPointRecno); ++n) {
+            if ((rc = db.ReadPointRec(n, read)) != 0)
+                return rc;
+            if (read.Point.StreetNumber1 != input.StreetNumber1)
+                break;
+            const uint64_t word = ComparePoints(input, read, 0);
+            if (IsRejected(word) || (word & ~PEN_NUMBER_COMPARED) != 0)
+                continue;
+            const int kind = !input.StreetSuffix[0] && s.StreetSuffix[0] ? 1 : 0;
+            if (++count[kind] == 1) {
+                keptPoint[kind] = n;
+                kept[kind][0] = street;
+                kept[kind][1] = place;
+            }
+        }
+    }
+    const int kind = count[0] ? 0 : 1;
+    const int exact = count[kind];
+    const PafRec& keptStreet = kept[kind][0];
+    const PafRec& keptPlace = kept[kind][1];
+    if (!exact)
+        return 0;
+    if (exact > 1) {
+        chosen = -1;
+        if (errorCode == ' ')
+            errorCode = 'S';
+        return 0;
+    }
+    if (chosen >= 0 && static_cast<long>(points[chosen].point.PointRecno) == keptPoint[kind] &&
+        !(flags & PEN_AMBIGUOUS))
+        return 0;
+    // The street's suburb as the line's locality: the suburb and the postcode
+    // not typed.
+    uint64_t localityWord = CompareLocalitiesNZ(input, keptPlace, nullptr, 0);
+    if (IsRejected(localityWord))
+        localityWord = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING | PEN_NZ_ONE_FIELD |
+                       (std::strcmp(keptPlace.Locality.State, input.State) != 0 ? PEN_NZ_CITY_SPELLING : 0);
+    const AlternStreetRec noAlternate{};
+    if (int rc = AddToFoundGroups(keptStreet.Group, noAlternate, static_cast<int>(keptPlace.Locality.LocalityRecno),
+                                  localityWord, &keptPlace.Locality, nullptr, 0))
+        return rc == ERR_VALIDATE_GROUPS_FULL || rc == ERR_VALIDATE_LOCALITIES_FULL ? 0 : rc;
+    int g = 0;
+    while (g < groupCount && groups[g].group.GroupRecno != keptStreet.Group.GroupRecno)
+        ++g;
+    if (g == groupCount)
+        return 0;
+    auto findPoint = [&] {
+        for (int p = 0; p < pointCount; ++p)
+            if (points[p].groupIndex == g && static_cast<long>(points[p].point.PointRecno) == keptPoint[kind])
+                return p;
+        return -1;
+    };
+    int at = findPoint();
+    if (at < 0) {
+        if (int rc = FindPoints(input, g); rc && rc != ERR_VALIDATE_POINTS_FULL)
+            return rc;
+        at = findPoint();
+    }
+    if (at < 0)
+        return 0;
+    chosen = at;
+    flags = points[at].flags | groups[g].flags | localities[groups[g].localityIndex].flags;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

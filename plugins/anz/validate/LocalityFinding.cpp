@@ -129,6 +129,26 @@ int PostcodeEntries(PafDb& db, int postcode, std::vector<int>& entries) {
 
 }  // namespace
 
+// A town name of five letters or more typed with its first letter wrong,
+// dropped or one too many before it, or its first two letters swapped, and
+// the rest as the town has it; never a text that is itself a town of the
+// release (KORETO is not MORETO misspelt).
+bool AnzValidate::FirstLetterMisspelt(const char* typed, const char* town) const {
+    const size_t t = std::strlen(typed), n = std::strlen(town);
+    if (n < 5 || t < 4 || std::strcmp(typed, town) == 0)
+        return false;
+    const bool near = (t == n && (std::strcmp(typed + 1, town + 1) == 0 ||
+                                  (typed[0] == town[1] && typed[1] == town[0] && std::strcmp(typed + 2, town + 2) == 0))) ||
+                      (t + 1 == n && std::strcmp(typed, town + 1) == 0) || (t == n + 1 && std::strcmp(typed + 1, town) == 0);
+    if (!near)
+        return false;
+    TstIndexFile& towns = db.StateIndex();
+    if (!towns.IsLoaded())
+        return false;
+    int hit[2] = {};
+    return towns.Search(typed, hit, 1) <= 0 || hit[0] == 0;
+}
+
 // ---------------------------------------------------------------------------
 // Candidates from the indexes
 
@@ -456,6 +476,14 @@ uint64_t AnzValidate::CompareLocalitiesNZ(const TestPafRec& input, const PafRec&
                 return false;
             if (!exact)
                 word |= PEN_NZ_CITY_SPELLING;
+            return true;
+        });
+    // 5b. Its first letter wrong, dropped, one too many or swapped.
+    matchTown(
+        [&](const char* text) {
+            if (!FirstLetterMisspelt(text, recordTown))
+                return false;
+            word |= PEN_NZ_CITY_SPELLING;
             return true;
         });
 

@@ -6,7 +6,8 @@
 // without it. The same for a range that holds the typed number, a street
 // without the typed suffix, another suburb's street where the typed suburb
 // has one of the name, and a town's central suburb where another suburb
-// has the house.
+// has the house. A line with the town alone is answered by the one house
+// of the town that agrees with every typed part, and by none where two do.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
@@ -106,6 +107,21 @@ const anztest::BuiltSet& DetailSet() {
         {19000031, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "MATAIRA", "PLACE", 257},
         // No other street keeps the suffix: PUKEKO STREET 9 in ROSLYN.
         {19000024, "9010", "ROSLYN", "DUNEDIN", "PUKEKO", "STREET", 9},
+        // KOWHAIRU GROVE 9 in EPSOM, KOWHAIRU STREET 9 in AUCKLAND CENTRAL;
+        // HOROKIWI LANE 30 in PONSONBY and in HOWICK, HOROKIWI LANE 31 in
+        // PONSONBY alone; TAUPIRI PLACE 230 in KELBURN, TAUPIRI DRIVE 230 in
+        // KARORI (both 6012) and TAUPIRI ROAD 230 in NEWTOWN.
+        {19000034, "1023", "EPSOM", "AUCKLAND", "KOWHAIRU", "GROVE", 9},
+        {19000035, "1010", "AUCKLAND CENTRAL", "AUCKLAND", "KOWHAIRU", "STREET", 9},
+        {19000036, "1011", "PONSONBY", "AUCKLAND", "HOROKIWI", "LANE", 30},
+        {19000037, "2014", "HOWICK", "AUCKLAND", "HOROKIWI", "LANE", 30},
+        {19000038, "1011", "PONSONBY", "AUCKLAND", "HOROKIWI", "LANE", 31},
+        {19000039, "6012", "KELBURN", "WELLINGTON", "TAUPIRI", "PLACE", 230},
+        {19000040, "6012", "KARORI", "WELLINGTON", "TAUPIRI", "DRIVE", 230},
+        {19000041, "6021", "NEWTOWN", "WELLINGTON", "TAUPIRI", "ROAD", 230},
+        // Two towns one first letter apart, each with TUIKORA ROAD 12.
+        {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
+        {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -147,11 +163,12 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     const Row rows[] = {
         // The point that drops the detail and amends the suburb, the type
         // or the postcode is no answer: the line is ambiguous.
-        {"106B KOKAKO RD, AUCKLAND", "-"},
-        {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "-"},
         {"28/64 TUIKARA AVENUE, AUCKLAND", "-"},
         {"8B KEARU AVENUE, AUCKLAND 0612", "-"},
-        {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "-"},
+        // A town only: the one house of the town with the typed detail.
+        {"106B KOKAKO RD, AUCKLAND", "AUCKLAND|1050|REMUERA|KOKAKO|RD|106B"},
+        {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
+        {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "CHRISTCHURCH|8011|RICCARTON|HUIRANGI|ST|40|level 2"},
         // Another type in the typed suburb has the letter.
         {"101A WEKARU RISE, ISLAND BAY, WELLINGTON 6023", "-"},
         // The line that names the street with the detail finds it.
@@ -228,6 +245,77 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             if (!row.strict && row.error && address == "-" && f.size() > 33)
                 EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A town typed with its first letter wrong that is as near to two towns of
+// the release names neither: no DPID, whatever else the line holds; a
+// spelling near one of them, or its suburb, finds that one, and the answer
+// carries the town's amendment (7) in both modes.
+TEST(NzDroppedDetail, TownNearTwoTowns) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kKoreto = "KORETO|4471|AWAROA|TUIKORA|RD|12";
+    struct Row {
+        const char* line;
+        const char* address;
+        bool townAmended;
+    };
+    const Row rows[] = {
+        {"12 TUIKORA ROAD, PORETO", "-", false},
+        {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-", false},
+        {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-", false},
+        {"12 TUIKORA ROAD, KORETP", kKoreto, true},
+        {"12 TUIKORA ROAD, ORETO", "-", false},
+        {"12 TUIKORA ROAD, AWAROA, PORETO", kKoreto, false},
+        {"12 TUIKORA ROAD PORETO 4471", kKoreto, true},
+        {"12 TUIKORA ROAD AWAROA KORETO 4471", kKoreto, false},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (std::string(row.address) != "-" && f.size() > 34)
+                EXPECT_EQ(row.townAmended, f[34].find('7') != std::string::npos) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A line with the town alone: the house that agrees with the typed name,
+// type, suffix and number in one suburb of the town is the answer, before
+// a street of another type in the central suburb; where two suburbs have
+// it, or no type tells the streets apart, none is.
+TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kGrove = "AUCKLAND|1023|EPSOM|KOWHAIRU|GR|9";
+    const char* const rows[][2] = {
+        {"9 KOWHAIRU GROVE, AUCKLAND", kGrove},
+        {"9 Kowhairu Grove\r\nAucklnad\tLEFT SIDE", kGrove},
+        {"9 KOWHAIRU STREET, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|KOWHAIRU|ST|9"},
+        {"9 KOWHAIRU, AUCKLAND", "-"},
+        {"30 HOROKIWI LANE, AUCKLAND", "-"},
+        {"31 HOROKIWI LANE, AUCKLAND", "AUCKLAND|1011|PONSONBY|HOROKIWI|LANE|31"},
+        {"31 HOROKIWI LANE, AUKLAND", "AUCKLAND|1011|PONSONBY|HOROKIWI|LANE|31"},
+        {"230 TAUPIRI DRIVE, WELLINGTON", "WELLINGTON|6012|KARORI|TAUPIRI|DR|230"},
+        {"230 TAUPIRI WELLINGTON", "-"},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row[1], Found(f)) << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            // The suburb the line left out is an amendment.
+            if (std::string(row[1]) != "-" && f.size() > 34)
+                EXPECT_NE(std::string::npos, f[34].find('a')) << row[0] << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -192,7 +192,7 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
 // four digits ending a note where no postcode is typed, lone letters of a
 // name that are flat or level words, the rural delivery number however it
 // is written, a flat written after the street or with # or blanks, and a
-// suburb with its first letter wrong.
+// suburb or town with its first letter wrong.
 TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
     const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
     Installed installed(set.arf);
@@ -216,6 +216,17 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"#21\t107 MACKAY AVE\tHENDERSON\tAUCKLAND 0612", kFlat},
         {"ATTN KIM NGATA\r\n#21\r\n107 mackay ave, henderson, auckland 0612", kFlat},
         {"62 DOMINION WAY JSLAND BAY WELLINGTON", kIslandBay},
+        // A town misspelt, its first letter too, before the postcode and
+        // words after it; glued to the postcode; after an RD number; alone
+        // on its line.
+        {"PROF A NGATA 62 DOMINION WAY\nXELLINGTON 6023 PLEASE KNOCK LOUDLY", kIslandBay},
+        {"62 dominion way\tellington6023\r\nback entrance", kIslandBay},
+        {"62 DOMINION WAY ISLAND BAY WWELLINGTON 6023 SEE SIGN", kIslandBay},
+        {"413 OLD NORTH HWY RD 4 QARKWORTH 0984 SEE SIGN", kWarkworth},
+        {"62 DOMINION WAY, ISLAND BAY, WELLINGTPN", kIslandBay},
+        {"62 Dominion Way\r\nIsland Bay\r\nWelington\tLEFT SIDE", kIslandBay},
+        {"62 DOMINION WAY, XELLINGTON, IF NO ANSWER SEND", kIslandBay},
+        {"62 Dominion Way\r\nEllington\r\nback gate", kIslandBay},
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {

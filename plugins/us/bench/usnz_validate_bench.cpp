@@ -1293,11 +1293,14 @@ std::vector<Case> NzNoiseCases(const std::vector<NzPoint>& all, const std::map<s
 // The NZ kinds where a reading that drops a part names another point: a
 // flat typed "#n" and a comma, tab or line break before the house (with its
 // letter); a town without the suburb; a misspelt suburb with a postcode of
-// another town. Houses with letters are taken too, and the letter must
-// come back.
+// another town; the town misspelt (its first letter wrong, doubled or
+// dropped, or two letters swapped), with or without the suburb and the
+// postcode. Houses with letters are taken too, and the letter must come
+// back.
 const std::vector<const char*> kNzHarderKinds = {"a flat as #n, a mark, the house", "a town only, no suburb",
-                                                 "a wrong town's postcode, suburb misspelt"};
-enum NzHarderKind { hHashFlat, hTownOnly, hOtherPostcode };
+                                                 "a wrong town's postcode, suburb misspelt",
+                                                 "the town misspelt, first letter too"};
+enum NzHarderKind { hHashFlat, hTownOnly, hOtherPostcode, hTownMisspelt };
 
 std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
                                 size_t perKind, uint64_t seed, const std::string& words) {
@@ -1326,14 +1329,14 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
     std::vector<std::string> towns;
     for (const auto& [town, codes] : townPostcodes) towns.push_back(town);
     std::vector<Case> cases;
-    for (int kind = hHashFlat; kind <= hOtherPostcode; ++kind) {
+    for (int kind = hHashFlat; kind <= hTownMisspelt; ++kind) {
         for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40; ++tries) {
             // Half the houses with a letter (128B), where there are such.
             const std::vector<const NzPoint*>& from =
                 kind == hHashFlat ? flats : lettered.empty() || random.Chance(500) ? suburbed : lettered;
             if (from.empty()) break;
             const NzPoint& p = *random.Pick(from);
-            std::string suburb = p.suburb, postcode = p.postcode;
+            std::string suburb = p.suburb, postcode = p.postcode, town = p.town;
             // The town alone, with its postcode or without it.
             if (kind == hTownOnly) suburb.clear(), postcode = random.Chance(500) ? "" : postcode;
             if (kind == hOtherPostcode) {
@@ -1344,11 +1347,29 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
                 postcode = random.Pick(townPostcodes[other]);
                 if (std::count(townPostcodes[p.town].begin(), townPostcodes[p.town].end(), postcode)) continue;
             }
-            // Every point of the street and house the line could name.
+            if (kind == hTownMisspelt) {
+                const int how = static_cast<int>(random.Below(4));
+                town = how == 0   ? FirstLetterChanged(town, random)
+                       : how == 1 ? town.substr(1)
+                       : how == 2 ? town.substr(1, 1) + town.substr(1)
+                                  : Misspelt(town);
+                if (town.size() < 4 || places.count(town)) continue;
+                if (random.Chance(500)) suburb.clear();
+                if (random.Chance(500)) postcode.clear();
+            }
+            // Every point of the street and house the line could name (for
+            // a misspelt town, in every town the typed one could be read as).
+            auto townNamed = [&](const NzPoint& o) {
+                if (kind != hTownMisspelt) return o.town == p.town;
+                if (!suburb.empty() && o.suburb != suburb) return false;
+                if (!postcode.empty() && o.postcode != postcode) return false;
+                return WithinOneEdit(o.town, town) || (o.town.size() > 1 && WithinOneEdit(o.town.substr(1), town)) ||
+                       (town.size() > 1 && WithinOneEdit(o.town, town.substr(1)));
+            };
             int named = 0;
             const long number = std::atol(p.number.c_str());
             for (const NzPoint& o : points) {
-                if (o.name != p.name || o.type != p.type || o.suffix != p.suffix || o.town != p.town || o.rd != p.rd)
+                if (o.name != p.name || o.type != p.type || o.suffix != p.suffix || !townNamed(o) || o.rd != p.rd)
                     continue;
                 if (kind == hHashFlat && o.suburb != p.suburb) continue;
                 if (kind == hOtherPostcode && !WithinOneEdit(o.suburb, suburb)) continue;
@@ -1365,7 +1386,7 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
                 static const char* const kMarks[] = {", ", ",", "\t", "\r\n", " ,\t", "\n"};
                 street = "#" + p.flat + kMarks[random.Below(6)] + street;
             }
-            const std::string place = Joined({suburb, Joined({p.town, postcode})}, random.Chance(500) ? ", " : " ");
+            const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
             Case c;
             c.kind = kind;
             c.text = Dressed(noise, street, place);
@@ -1621,7 +1642,7 @@ int main(int argc, char** argv) {
                "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
-               "postcode; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
+               "postcode, the town misspelt (its first letter too); US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
                "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
