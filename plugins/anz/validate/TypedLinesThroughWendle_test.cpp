@@ -878,6 +878,8 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
         {"2 WIRRA ST\ttas 7250", "88000008", "88000008"},
         {"2 wirra st tas 7250 blue door", "88000008", "88000008"},
         {"10 CURLEW RISE 3197 VIC ROAD SIDE BOX", "88000006", "88000006"},
+        {"17 DINGO PDE, 4297 QLD, 581 LEAVE AT SIDE", "88000001", "88000001"},
+        {"10 CURLEW RISE 3197 VICTORIA 2876 KINDLY CALL", "88000006", "88000006"},
         // The state alone after the street: no street is looked up in a
         // state without its locality, and no other point is given.
         {"10 CURLEW RISE VIC RING BELL", "-", "-"},
