@@ -880,6 +880,9 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
         {"10 CURLEW RISE 3197 VIC ROAD SIDE BOX", "88000006", "88000006"},
         {"17 DINGO PDE, 4297 QLD, 581 LEAVE AT SIDE", "88000001", "88000001"},
         {"10 CURLEW RISE 3197 VICTORIA 2876 KINDLY CALL", "88000006", "88000006"},
+        {"3 BOOBIALLA TCE 5271 OPEN SIDE GATE 1234", "88000003", "-"},
+        {"10 CURLEW RISE 3197 LEAVE 2 BOXES", "88000006", "-"},
+        {"17 DINGO PDE QLD 4297 LEFT AT THE YARD 2919", "88000001", "88000001"},
         // The state alone after the street: no street is looked up in a
         // state without its locality, and no other point is given.
         {"10 CURLEW RISE VIC RING BELL", "-", "-"},
