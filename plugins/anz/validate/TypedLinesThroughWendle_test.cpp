@@ -760,3 +760,159 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with places for lines that give no
+// locality: postcodes of two or three localities where a street is in one
+// only, or (with the same house) in two, a street without a type, and a
+// locality that ends in a street-type word. DPIDs from 88000001.
+const anztest::BuiltSet& NoLocalitySet() {
+    anztest::RawLines extra;
+    const struct {
+        const char* name;
+        int postcode;
+        const char* state;
+    } localities[] = {
+        {"WARRUMBEEN", 4297, "QLD"},    {"MARRAWAH VALE", 4297, "QLD"}, {"TINTARRA", 5271, "SA"},
+        {"YELTUKKA", 5271, "SA"},       {"KELLEVIE PARK", 7013, "TAS"}, {"MANDOGALUP", 6109, "WA"},
+        {"YALLAMBIE VALE", 3197, "VIC"}, {"WOLLOMBI CREEK", 2331, "NSW"}, {"MOWBRAY HEIGHTS", 7250, "TAS"},
+        {"INVERMAY PARK", 7250, "TAS"}, {"KOOYONGA", 5093, "SA"},      {"MYRTLE GROVE", 2471, "NSW"},
+        {"GUNDARING", 6109, "WA"},
+    };
+    long id = 98000;
+    for (const auto& l : localities) {
+        ++id;
+        extra["LOCALITY.DAT"].push_back(RawLocality(id, l.name, l.postcode, l.state, 28900000 + id));
+    }
+    const struct {
+        long locality;  // 98001 + index above
+        const char* street;
+        const char* type;
+        long house;
+        const char* flatType;
+        const char* flat;
+        const char* lot;
+    } points[] = {
+        {0, "DINGO", "PDE", 17, "", "", ""},        // 88000001
+        {1, "SCRIBBLY", "CL", 17, "", "", ""},       // 88000002
+        {2, "BOOBIALLA", "TCE", 3, "", "", ""},      // 88000003
+        {4, "BRIGALOW", "WAY", 22, "U", "4", ""},    // 88000004
+        {5, "PLOVER", "CT", 9, "", "6", ""},         // 88000005
+        {6, "CURLEW", "RISE", 10, "", "", ""},       // 88000006
+        {7, "COOLABAH", "RD", 0, "", "", "31"},      // 88000007
+        {8, "WIRRA", "ST", 2, "", "", ""},           // 88000008
+        {8, "GIDGEE", "ST", 5, "", "", ""},          // 88000009
+        {9, "GIDGEE", "ST", 5, "", "", ""},          // 88000010
+        {10, "KOOKABURRA", "", 44, "", "", ""},      // 88000011
+        {11, "BANKSIA", "AVE", 8, "", "", ""},       // 88000012
+        {3, "BOOBIALLA", "TCE", 7, "", "", ""},      // 88000013
+        {12, "PLOVER", "CT", 11, "", "", ""},        // 88000014
+    };
+    long group = 9800000, dpid = 88000000;
+    for (const auto& p : points) {
+        ++group;
+        extra["GROUP.DAT"].push_back(RawGroup(group, 98001 + p.locality, p.street, p.type, "", "", 26900000 + group));
+        validatetest::RawPoint point;
+        point.dpid = ++dpid;
+        point.group = group;
+        point.number1 = p.house;
+        point.flatType = p.flatType;
+        point.flatNumber = p.flat;
+        point.lot = p.lot;
+        extra["POINT.DAT"].push_back(point.Line());
+    }
+    return anztest::AmbrecAustralianSet(2000, 31, "validate_no_locality", extra);
+}
+
+// Lenient (flags 2) and strict (flags 0) answers of a line: the DPID; ":S"
+// for no single answer; "-" for no point otherwise.
+std::pair<std::string, std::string> DpidOrFlag(int id, const char* text) {
+    std::string got[2];
+    for (const int flags : {2, 0}) {
+        char out[4096] = "";
+        char error[256] = "";
+        const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
+        const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
+        std::string& g = got[flags ? 0 : 1];
+        g = rc                   ? "!" + std::to_string(rc)
+            : fields.size() <= 33  ? "?"
+            : !fields[7].empty()   ? fields[7]
+            : fields[33] == "S"    ? ":S"
+                                   : "-";
+    }
+    return {got[0], got[1]};
+}
+
+}  // namespace
+
+// Lines with no locality: the street, then the state and postcode (either,
+// glued or in full, any case), with words or numbers after them that are
+// not read. The postcode's localities are looked up: a street and house in
+// one of them is that point; in two, no single answer (S); in none, no
+// point. Lines with a locality read as before, also a misspelt one before a
+// note that begins with a number or a street word.
+TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
+    const anztest::BuiltSet& set = NoLocalitySet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Row {
+        const char* text;
+        const char* lenient;  // DPID, ":S" or "-"
+        const char* strict;
+    };
+    const Row rows[] = {
+        // The street, state and postcode, a note after them. Strict mode
+        // refuses a line without the state or the street type.
+        {"17 DINGO PARADE, QLD 4297 LEAVE WITH NEIGHBOUR", "88000001", "88000001"},
+        {"17 DINGO PDE QLD 4297", "88000001", "88000001"},
+        {"17 Scribbly Cl Qld 4297 Behind The Shed", "88000002", "88000002"},
+        {"3 BOOBIALLA TCE 5271 2 CARTONS 8841", "88000003", "-"},
+        {"7 BOOBIALLA TERRACE, 5271, RING 3 TIMES", "88000013", "-"},
+        {"Unit 4 22 Brigalow Way\nTasmania 7013 Pls Ring First", "88000004", "88000004"},
+        {"#6 9 Plover Ct, Wa 6109 1187 Side Gate", "88000005", "88000005"},
+        {"10 CURLEW RISE VIC3197 (FRAGILE)", "88000006", "88000006"},
+        {"10 CURLEW RISE VICTORIA 3197 CALL 0400 111 222", "88000006", "88000006"},
+        {"LOT 31 COOLABAH RD NSW2331 (NO CALLS)", "88000007", "88000007"},
+        {"2 WIRRA ST\ttas 7250", "88000008", "88000008"},
+        {"2 wirra st tas 7250 blue door", "88000008", "88000008"},
+        {"10 CURLEW RISE 3197 VIC ROAD SIDE BOX", "88000006", "88000006"},
+        {"17 DINGO PDE, 4297 QLD, 581 LEAVE AT SIDE", "88000001", "88000001"},
+        {"10 CURLEW RISE 3197 VICTORIA 2876 KINDLY CALL", "88000006", "88000006"},
+        {"3 BOOBIALLA TCE 5271 OPEN SIDE GATE 1234", "88000003", "-"},
+        {"10 CURLEW RISE 3197 LEAVE 2 BOXES", "88000006", "-"},
+        {"17 DINGO PDE QLD 4297 LEFT AT THE YARD 2919", "88000001", "88000001"},
+        // The state alone after the street: no street is looked up in a
+        // state without its locality, and no other point is given.
+        {"10 CURLEW RISE VIC RING BELL", "-", "-"},
+        // A street without a type, and one typed without its type.
+        {"44 KOOKABURRA, SA 5093 BACK GATE", "88000011", "88000011"},
+        {"44 KOOKABURRA SA 5093 BACK GATE", "88000011", "88000011"},
+        {"3 BOOBIALLA SA 5271 WITH CARE", "88000003", "-"},
+        // The street in two localities of the postcode: the one with the
+        // house; the house in both, no single answer; the street in none.
+        {"5 GIDGEE ST TAS 7250 LEAVE AT DOOR", ":S", ":S"},
+        {"5 GIDGEE ST, 7250", ":S", "-"},
+        {"11 PLOVER CT WA 6109 SIDE GATE", "88000014", "88000014"},
+        {"12 NOWHERE ST QLD 4297 LEAVE WITH NEIGHBOUR", "-", "-"},
+        // A locality given, misspelt, or whose name ends in a street word.
+        {"17 DINGO PDE WARRUMBEEN QLD 4297 LEAVE WITH NEIGHBOUR", "88000001", "88000001"},
+        {"17 DINGO PDE WARUMBEEN QLD 4297 2 BOXES", "88000001", "88000001"},
+        {"17 DINGO PDE WARRUMBEN QLD 4297 ST JOHNS GATE", "88000001", "88000001"},
+        {"17 DINGO PDE WARRUMBEEN QLD 4297 MARRAWAH VALE DEPOT", "88000001", "88000001"},
+        {"17 DINGO PDE WARUMBEEN 4297 2 BOXES", "88000001", "88000001"},
+        {"17 DINGO PDE HARRUMBEEN QLD 4297 3 PARCELS", "88000001", "88000001"},
+        {"17 DINGO PDE WARRUMBEEN QLD 4297 RD SIDE MAILBOX", "88000001", "88000001"},
+        {"8 BANKSIA AVE MYRTEL GROVE NSW 2471 GATE CODE 1234", "88000012", "88000012"},
+        {"8 BANKSIA AVE MYRTLE GROVE NSW 2471 CNR 2 ST", "88000012", "88000012"},
+        {"8 BANKSIA AVE MYRTLE GROVE NSW 2471 LEAVE AT DOOR", "88000012", "88000012"},
+        {"8 BANKSIA AVE MYRTLE GROVE NSW 2471", "88000012", "88000012"},
+        {"8 BANKSIA AVE, MYRTLE GROVE 2471 3RD HOUSE", "88000012", "88000012"},
+    };
+    for (const Row& row : rows) {
+        const auto [lenient, strict] = DpidOrFlag(id, row.text);
+        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

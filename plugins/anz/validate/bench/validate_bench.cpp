@@ -18,6 +18,8 @@
 //                 the state in full
 //   words around  attention and care-of lines, delivery instructions and
 //                 the country before or after the address
+// and, with words made at random, the kinds of kKindNames below, the last
+// of them "no locality": the street, the state and postcode, then a note.
 // A line is left out when its typed form could also name another point of
 // the release (checked against all its points, localities by every name and
 // synonym), and so are primary points given without units (their DPID is
@@ -354,13 +356,14 @@ enum Kind {
     kCompassLetter,
     kSeveral,
     kRestCareOf,
+    kNoLocalityNote,
     kKinds
 };
 constexpr int kOldKinds = kNotes;
 const char* const kKindNames[kKinds] = {"exact",      "street",       "locality",     "no postcode", "postcode",
                                          "no type",    "wrong type",   "spelling",     "words around", "notes after",
                                          "words before", "contact",    "glued",        "layout",      "first letter",
-                                         "N/S/E/W",    "several",      "REST c/o"};
+                                         "N/S/E/W",    "several",      "REST c/o",    "no locality"};
 
 struct Case {
     std::string text;
@@ -835,6 +838,27 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
             text += noise.TrailingMark();
         break;
     }
+    case kNoLocalityNote: {
+        // No locality: the street, then the state and postcode (glued, the
+        // other way round, the state in full, or the postcode alone), and a
+        // note after them that may begin with a number.
+        if (clash(kNoLocality, a.postcode))
+            return kAmbiguous;
+        const std::string state = random.Chance(300) ? Spelt(kStates, a.state, true) : a.state;
+        std::string end;
+        switch (random.Below(5)) {
+        case 0: end = a.state + a.postcode; break;
+        case 1: end = a.postcode; break;
+        case 2: end = a.postcode + " " + state; break;
+        default: end = state + " " + a.postcode; break;
+        }
+        std::string note = noise.Note();
+        if (random.Chance(400))
+            note = std::to_string(random.Between(1, 9999)) + " " + note;
+        static const char* const kGaps[] = {" ", ", ", "\t", "\n"};
+        text = first + kGaps[random.Below(4)] + end + (random.Chance(500) ? " " : ", ") + note;
+        break;
+    }
     default: {  // as the REST validation joins addressLine and localityLine
         static const char* const kWords[] = {"C/O", "c/o", "ATTN", "Attn", "ATTN:", "C/-", "attn"};
         text = std::string(kWords[random.Below(7)]) + " " + noise.Person() + " " + first + "\t" + second;
@@ -1180,7 +1204,8 @@ int main(int argc, char** argv) {
                "and postcodes, parts on separate lines with marks, no postcode with the locality's\n"
                "first letter changed or N/S/E/W for its compass word, several of these in one line,\n"
                "and care-of and attention words before the street as the REST validation joins its\n"
-               "two lines), in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
+               "two lines, no locality between the street and the state and postcode with a note\n"
+               "after them), in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
                "and of 48 long texts made to cost (600 to 4,000 characters of postcodes, states and\n"
