@@ -119,6 +119,9 @@ const anztest::BuiltSet& DetailSet() {
         {19000039, "6012", "KELBURN", "WELLINGTON", "TAUPIRI", "PLACE", 230},
         {19000040, "6012", "KARORI", "WELLINGTON", "TAUPIRI", "DRIVE", 230},
         {19000041, "6021", "NEWTOWN", "WELLINGTON", "TAUPIRI", "ROAD", 230},
+        // KOROMIKO STREET LOWER 14 in TE ARO, KOROMIKO STREET 14 in NEWTOWN.
+        {19000042, "6011", "TE ARO", "WELLINGTON", "KOROMIKO", "STREET", 14, "", "", "", "", "", "P", "LOWER"},
+        {19000043, "6021", "NEWTOWN", "WELLINGTON", "KOROMIKO", "STREET", 14},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -306,6 +309,11 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         {"31 HOROKIWI LANE, AUKLAND", "AUCKLAND|1011|PONSONBY|HOROKIWI|LANE|31"},
         {"230 TAUPIRI DRIVE, WELLINGTON", "WELLINGTON|6012|KARORI|TAUPIRI|DR|230"},
         {"230 TAUPIRI WELLINGTON", "-"},
+        // The suffix written short before the town keeps its street.
+        {"14 KOROMIKO STREET LWR\nWELLINGTON", "WELLINGTON|6011|TE ARO|KOROMIKO|ST|14"},
+        {"14 Koromiko St Lwr Wellington", "WELLINGTON|6011|TE ARO|KOROMIKO|ST|14"},
+        {"14 KOROMIKO STREET LOWER, WELLINGTON", "WELLINGTON|6011|TE ARO|KOROMIKO|ST|14"},
+        {"14 KOROMIKO STREET, WELLINGTON", "WELLINGTON|6021|NEWTOWN|KOROMIKO|ST|14"},
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {
