@@ -628,10 +628,76 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     return word;
 }
 
+namespace {
+
+// A name as runs of one letter: the letter and how many times it stands.
+struct Run {
+    char letter;
+    int count;
+};
+
+size_t RunsOf(const std::string& text, Run* runs, size_t capacity) {
+    size_t n = 0;
+    for (const char c : text) {
+        if (n && runs[n - 1].letter == c)
+            ++runs[n - 1].count;
+        else if (n < capacity)
+            runs[n++] = {c, 1};
+        else
+            return capacity + 1;
+    }
+    return n;
+}
+
+// The edits between two names taken as runs: a run typed longer or shorter
+// is one edit however many letters it gains or loses (a key held down or
+// bounced); a changed letter or a swap of two neighbours is one, a run
+// added or left out counts its letters. More than max gives max + 1 or more.
+int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
+    while (na && nb && a->letter == b->letter && a->count == b->count) {
+        ++a, ++b;
+        --na, --nb;
+    }
+    if (!na || !nb) {
+        int rest = 0;
+        for (size_t i = 0; i < na; ++i)
+            rest += a[i].count;
+        for (size_t i = 0; i < nb; ++i)
+            rest += b[i].count;
+        return rest;
+    }
+    if (max <= 0)
+        return 1;
+    int best = max + 1;
+    if (a->letter == b->letter) {
+        best = std::min(best, 1 + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - 1));
+    } else if (a->count == 1 && b->count == 1) {
+        best = std::min(best, 1 + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - 1));
+        if (na > 1 && nb > 1 && a[1].count == 1 && b[1].count == 1 && a[0].letter == b[1].letter &&
+            a[1].letter == b[0].letter)
+            best = std::min(best, 1 + RunEdits(a + 2, na - 2, b + 2, nb - 2, max - 1));
+    }
+    if (a->count <= max)
+        best = std::min(best, a->count + RunEdits(a + 1, na - 1, b, nb, max - a->count));
+    if (b->count <= max)
+        best = std::min(best, b->count + RunEdits(a, na, b + 1, nb - 1, max - b->count));
+    return best;
+}
+
+}  // namespace
+
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
     if (bound < 0)
         return bound + 1;
-    return std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
+    const int plain = std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
+    if (plain <= 1)
+        return plain;
+    // Street names fit 46 letters; a longer text is counted plainly.
+    Run ra[48], rb[48];
+    const size_t na = RunsOf(a, ra, 48), nb = RunsOf(b, rb, 48);
+    if (na > 48 || nb > 48 || (na == a.size() && nb == b.size()))
+        return plain;
+    return std::min(plain, RunEdits(ra, na, rb, nb, plain - 1));
 }
 
 int AnzValidate::AllowedStreetEdits(size_t letters) {
