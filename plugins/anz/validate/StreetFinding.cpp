@@ -240,8 +240,9 @@ bool HasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& ha
 namespace {
 
 // A locality name with its compass and MOUNT/SAINT words written out as the
-// release writes them ("N KOONAWARRA" as NORTH KOONAWARRA), without blanks.
-std::string LocalityWords(const char* name) {
+// release writes them ("N KOONAWARRA" as NORTH KOONAWARRA), without blanks;
+// without its compass words when bare is set.
+std::string LocalityWords(const char* name, bool bare) {
     static const Substitution kWords[] = {{"N", "NORTH"}, {"S", "SOUTH"}, {"E", "EAST"},  {"W", "WEST"},
                                           {"NTH", "NORTH"}, {"STH", "SOUTH"}, {"MT", "MOUNT"}, {"ST", "SAINT"}};
     std::string out;
@@ -255,10 +256,26 @@ std::string LocalityWords(const char* name) {
         for (const Substitution& s : kWords)
             if (word == s.word)
                 written = s.replacement;
-        out += written;
+        bool compass = false;
+        for (const char* d : kDirections)
+            compass |= std::strcmp(written, d) == 0;
+        if (!bare || !compass)
+            out += written;
         at = blank + 1;
     }
     return out;
+}
+
+// Whether a typed street suffix is a compass word (or its letter) that the
+// locality's name holds: read from the locality into the street.
+bool CompassOfLocality(const char* suffix, const char* locality) {
+    for (const char* d : kDirections) {
+        if (std::strcmp(suffix, d) != 0 && !(suffix[0] == d[0] && suffix[1] == 0))
+            continue;
+        const std::string name = std::string(" ") + locality + " ";
+        return name.find(std::string(" ") + d + " ") != std::string::npos;
+    }
+    return false;
 }
 
 }  // namespace
@@ -293,13 +310,19 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
             return 0;
         const uint64_t near = PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING |
                               PEN_LOCALITY_ABBREVIATION | PEN_LOCALITY_DIRECTION_MOVED | PEN_LOCALITY_WRONG;
-        const std::string typedLocality = LocalityWords(input.LocalityName);
+        // As typed, or both without their compass words (one may have moved
+        // to the street, or been left out).
+        const std::string typedLocality = LocalityWords(input.LocalityName, false);
+        const std::string typedBare = LocalityWords(input.LocalityName, true);
+        auto nearName = [&](const std::string& a, const std::string& b) {
+            const int bound = b.size() >= 10 ? 3 : b.size() >= 6 ? 2 : b.size() >= 4 ? 1 : 0;
+            return !a.empty() && StreetEdits(a, b, bound) <= bound;
+        };
         for (int l = 0; l < localityCount; ++l) {
             if (localities[l].flags & ~near)
                 continue;
-            const std::string own = LocalityWords(localities[l].locality.LocalityName);
-            const int bound = own.size() >= 10 ? 3 : own.size() >= 6 ? 2 : own.size() >= 4 ? 1 : 0;
-            if (StreetEdits(typedLocality, own, bound) <= bound)
+            const char* name = localities[l].locality.LocalityName;
+            if (nearName(typedLocality, LocalityWords(name, false)) || nearName(typedBare, LocalityWords(name, true)))
                 sure.push_back(l);
         }
         // No other locality may have the typed name.
@@ -346,7 +369,8 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
                 if (!name[0] || record.Group.PostalType[0])
                     return 0;
-                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true))
+                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
+                    !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
                     return 0;
                 const int edits = StreetEdits(typed, BlankedCopy(name), kCounted);
                 if (edits <= kCounted)

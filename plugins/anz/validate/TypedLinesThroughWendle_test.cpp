@@ -839,9 +839,12 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         // Words joined or split, with the first letter wrong.
         {"8 BAKHOLLOW DR WILLOWMERE VIC 3875", "88100009", "R-"},
         {"8 VITZ GERALD ST WILLOWMERE VIC 3875", "88100010", "R-"},
-        // The locality of the postcode near the typed one.
-        {"14 HRATLEY ST NORTH ELRSLIE VIC 3877", "88100013", "R-"},
-        {"14 HARTLY ST N ELRSLIE VIC 3877", "88100013", "R-"},
+        // The locality of the postcode near the typed one: misspelt, its
+        // compass word as a letter, or left out.
+        {"14 HRATLY ST N ELRSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST NTH ELLERSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST ELLERSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST N ELLERSLIE VIC 3877", "88100013", "R-"},
         // As near two streets, the next street one edit further, the house
         // not on the street: none.
         {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
