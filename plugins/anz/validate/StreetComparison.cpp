@@ -651,8 +651,9 @@ size_t RunsOf(const std::string& text, Run* runs, size_t capacity) {
 
 // The edits between two names taken as runs: a run typed longer or shorter
 // is one edit however many letters it gains or loses (a key held down or
-// bounced); a changed letter or a swap of two neighbours is one, a run
-// added or left out counts its letters. More than max gives max + 1 or more.
+// bounced); a changed letter or a swap of two neighbours is one, and one
+// more where it is held down too; a run added or left out counts its
+// letters. More than max gives max + 1 or more.
 int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
     while (na && nb && a->letter == b->letter && a->count == b->count) {
         ++a, ++b;
@@ -671,11 +672,17 @@ int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
     int best = max + 1;
     if (a->letter == b->letter) {
         best = std::min(best, 1 + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - 1));
-    } else if (a->count == 1 && b->count == 1) {
-        best = std::min(best, 1 + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - 1));
-        if (na > 1 && nb > 1 && a[1].count == 1 && b[1].count == 1 && a[0].letter == b[1].letter &&
-            a[1].letter == b[0].letter)
-            best = std::min(best, 1 + RunEdits(a + 2, na - 2, b + 2, nb - 2, max - 1));
+    } else {
+        // A changed letter, held down or not; two neighbours swapped, either
+        // held down (one more edit each).
+        const int changed = 1 + (a->count != b->count);
+        if (changed <= max)
+            best = std::min(best, changed + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - changed));
+        if (na > 1 && nb > 1 && a[0].letter == b[1].letter && a[1].letter == b[0].letter) {
+            const int swapped = 1 + (a[0].count != b[1].count) + (a[1].count != b[0].count);
+            if (swapped <= max)
+                best = std::min(best, swapped + RunEdits(a + 2, na - 2, b + 2, nb - 2, max - swapped));
+        }
     }
     if (a->count <= max)
         best = std::min(best, a->count + RunEdits(a + 1, na - 1, b, nb, max - a->count));

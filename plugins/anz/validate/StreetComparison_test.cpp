@@ -211,7 +211,7 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         {"BRIDGGGGE", "BRIDGE", 2, 1},  {"BEECHHH", "BEECH", 1, 1},     {"MMAINN", "MAIN", 3, 2},
         {"PKRAK", "PARK", 3, 2},        {"QUIENN", "QUEEN", 3, 2},      {"BRIDGGGGEE", "BRIDGE", 3, 2},
         {"BRRIDGGGE", "BRIDGE", 1, 2},  {"HIL", "HILL", 2, 1},          {"OLIVR", "OLIVER", 2, 1},
-        {"XXXOXFORD", "OXFORD", 3, 3},
+        {"XXXOXFORD", "OXFORD", 3, 3},  {"JETTXXX", "JETTY", 3, 2},     {"JMMMAES", "JAMES", 3, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;

@@ -332,8 +332,9 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     }
 
     const std::string typed = BlankedCopy(input.StreetName);
-    // A typed name of three letters or fewer is too short to amend.
-    if (AllowedStreetEdits(typed.size()) == 0)
+    // A typed name of two letters or fewer is too short to amend; one of
+    // three only with its type, one edit from a longer name.
+    if (typed.size() < 3 || (typed.size() == 3 && !input.StreetType[0]))
         return 0;
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)
@@ -350,6 +351,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         int edits;
         bool sameType;
         int locality;
+        std::string name;
         PafRec record;
     };
     std::vector<Near> near;
@@ -372,9 +374,11 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
                     !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
                     return 0;
-                const int edits = StreetEdits(typed, BlankedCopy(name), kCounted);
+                std::string own = BlankedCopy(name);
+                const int edits = StreetEdits(typed, own, kCounted);
                 if (edits <= kCounted)
-                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l, record});
+                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
+                                    std::move(own), record});
                 return 0;
             });
             if (rc)
@@ -386,8 +390,10 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // when no type was typed), or else, by its name alone, among all: the
     // nearest, within its length's edits with none other as near, or within
     // two edits with every other at least two more away (safe even for a
-    // short name, and the one rule when the typed type is not its own).
-    // Never one with another street of any type nearer to the typed name.
+    // short name, and the one rule when the typed type is not its own or
+    // the typed name has three letters). Never one with another street of
+    // any type nearer to the typed name. Streets of one name (of other
+    // types, or in another sure locality) count as one: the house picks.
     bool tie = false;
     auto pick = [&](bool byNameAlone) -> const Near* {
         const Near* best = nullptr;
@@ -398,7 +404,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
             return nullptr;
         int next = kCounted + 1, nearest = kCounted + 1;
         for (const Near& n : near) {
-            if (n.record.Group.GroupRecno == best->record.Group.GroupRecno)
+            if (n.name == best->name)
                 continue;
             nearest = std::min(nearest, n.edits);
             if (byNameAlone || n.sameType)
@@ -406,10 +412,9 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         }
         if (nearest < best->edits || best->edits > 2)
             return nullptr;
-        const size_t letters = BlankedCopy(best->record.AlternStreet.AlternateStreetName[0]
-                                               ? best->record.AlternStreet.AlternateStreetName
-                                               : best->record.Group.StreetName)
-                                   .size();
+        const size_t letters = best->name.size();
+        if (typed.size() == 3)
+            return !byNameAlone && best->edits == 1 && letters >= 4 && next >= 3 ? best : nullptr;
         const bool withinLength = best->edits <= AllowedStreetEdits(letters);
         if (!byNameAlone && withinLength && next > best->edits)
             return best;
@@ -419,22 +424,40 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         tie |= next <= best->edits && withinLength;
         return nullptr;
     };
+    bool byName = false;
     const Near* chosen = pick(false);
     if (!chosen && input.StreetType[0])
-        chosen = pick(true);
+        chosen = pick(byName = true);
     if (!chosen) {
         if (tie && errorCode == ' ')
             errorCode = 'S';
         return 0;
     }
-    const int best = chosen->edits, bestLocality = chosen->locality;
-    const PafRec bestRecord = chosen->record;
-    bool has = false;
-    int rc = 0;
-    if (!HasHouse(db, input, bestRecord.Group.FirstPointRecno, bestRecord.Group.EndPointRecno, has, rc))
-        return rc;
-    if (!has)
+    // The one street of the chosen name with the house.
+    const Near* housed = nullptr;
+    for (const Near& n : near) {
+        if (n.name != chosen->name || n.edits != chosen->edits || !(byName || n.sameType))
+            continue;
+        if (housed && housed->record.Group.GroupRecno == n.record.Group.GroupRecno)
+            continue;
+        bool has = false;
+        int rc = 0;
+        if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
+            return rc;
+        if (!has)
+            continue;
+        if (housed) {
+            if (errorCode == ' ')
+                errorCode = 'S';
+            return 0;
+        }
+        housed = &n;
+    }
+    if (!housed)
         return 0;
+    chosen = housed;
+    const int best = chosen->edits, bestLocality = chosen->locality;
+    const PafRec& bestRecord = chosen->record;
     const bool alternate = bestRecord.AlternStreet.AlternateStreetName[0] != 0;
     uint64_t word = (best == 1 ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2) | (alternate ? PEN_ALTERNATE_STREET : 0);
     const char* type = alternate ? bestRecord.AlternStreet.AlternateStreetType : bestRecord.Group.StreetType;
