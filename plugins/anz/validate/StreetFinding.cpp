@@ -424,38 +424,40 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         tie |= next <= best->edits && withinLength;
         return nullptr;
     };
-    bool byName = false;
     const Near* chosen = pick(false);
     if (!chosen && input.StreetType[0])
-        chosen = pick(byName = true);
+        chosen = pick(true);
     if (!chosen) {
         if (tie && errorCode == ' ')
             errorCode = 'S';
         return 0;
     }
-    // The one street of the chosen name with the house.
-    const Near* housed = nullptr;
+    // The one street of the chosen name with the house: of the typed type
+    // when one has it, else of any.
+    const Near* housed[2] = {nullptr, nullptr};
+    int housedCount[2] = {0, 0};
     for (const Near& n : near) {
-        if (n.name != chosen->name || n.edits != chosen->edits || !(byName || n.sameType))
+        if (n.name != chosen->name || n.edits != chosen->edits)
             continue;
-        if (housed && housed->record.Group.GroupRecno == n.record.Group.GroupRecno)
+        const int other = n.sameType ? 0 : 1;
+        if (housed[other] && housed[other]->record.Group.GroupRecno == n.record.Group.GroupRecno)
             continue;
         bool has = false;
         int rc = 0;
         if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
             return rc;
-        if (!has)
-            continue;
-        if (housed) {
-            if (errorCode == ' ')
-                errorCode = 'S';
-            return 0;
+        if (has) {
+            housed[other] = &n;
+            ++housedCount[other];
         }
-        housed = &n;
     }
-    if (!housed)
+    const int pool = housedCount[0] ? 0 : 1;
+    if (housedCount[pool] != 1) {
+        if (housedCount[pool] > 1 && errorCode == ' ')
+            errorCode = 'S';
         return 0;
-    chosen = housed;
+    }
+    chosen = housed[pool];
     const int best = chosen->edits, bestLocality = chosen->locality;
     const PafRec& bestRecord = chosen->record;
     const bool alternate = bestRecord.AlternStreet.AlternateStreetName[0] != 0;

@@ -767,7 +767,8 @@ namespace {
 // A generated release of 2,000 points with localities of streets to damage
 // as people type them: short names, a long one, names one letter apart, a
 // name of two words and a long one-word name; two 4-letter names one letter
-// apart elsewhere; a locality with a compass word. DPIDs from 88100001.
+// apart and one name of two types elsewhere; a locality with a compass
+// word. DPIDs from 88100001.
 const anztest::BuiltSet& DamagedStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
@@ -785,7 +786,9 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810010, 98101, "FITZGERALD", "ST", "", "", 26998110),
                           RawGroup(9810011, 98102, "CORK", "ST", "", "", 26998111),
                           RawGroup(9810012, 98102, "YORK", "ST", "", "", 26998112),
-                          RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113)};
+                          RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113),
+                          RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
+                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115)};
     auto point = [](long dpid, long group, long number) {
         validatetest::RawPoint p;
         p.dpid = dpid;
@@ -797,7 +800,8 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           point(88100004, 9810004, 40), point(88100005, 9810005, 7),  point(88100006, 9810006, 7),
                           point(88100007, 9810007, 9),  point(88100008, 9810008, 18), point(88100009, 9810009, 8),
                           point(88100010, 9810010, 8),  point(88100011, 9810011, 6),  point(88100012, 9810012, 6),
-                          point(88100013, 9810013, 14)};
+                          point(88100013, 9810013, 14), point(88100014, 9810014, 2),  point(88100015, 9810015, 4),
+                          point(88100016, 9810014, 10), point(88100017, 9810015, 10)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
@@ -836,6 +840,14 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         {"18 HAMPSHRE PL WILLOWMERE VIC 3875", "88100008", "R-"},
         {"40 HAZZELL WILLOWMERE VIC 3875", "88100004", "R-"},
         {"5 TNRAN RD WILLOWMERE VIC 3875", "88100001", "R-"},
+        // A name of three letters with its type, one edit from a longer name.
+        {"5 ARN ST WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"5 ARN WILLOWMERE VIC 3875", "88100001", "--"},
+        // One name of two types: the house picks, the typed type first.
+        {"4 WATLEBRD ST KESTREL HILL VIC 3876", "88100015", "R-"},
+        {"2 WATLEBRD CL KESTREL HILL VIC 3876", "88100014", "R-"},
+        {"10 WATLEBRD ST KESTREL HILL VIC 3876", "88100016", "R-"},
+        {"10 WATLEBRD RD KESTREL HILL VIC 3876", "88100016", "--"},
         // Words joined or split, with the first letter wrong.
         {"8 BAKHOLLOW DR WILLOWMERE VIC 3875", "88100009", "R-"},
         {"8 VITZ GERALD ST WILLOWMERE VIC 3875", "88100010", "R-"},
