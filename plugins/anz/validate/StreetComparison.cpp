@@ -691,6 +691,39 @@ int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
     return best;
 }
 
+// The edits of two slips side by side that the plain count takes for
+// three (NAPRI for NAPIER: a letter left out between two swapped): every
+// edit counted once, a swap also across letters added or left out between
+// (Damerau's distance, not restricted). Names fit 46 letters.
+int AdjacentSlipEdits(const std::string& a, const std::string& b) {
+    const size_t n = a.size(), m = b.size();
+    int d[48][48];
+    int lastRow[256] = {};
+    const int far = static_cast<int>(n + m);
+    d[0][0] = far;
+    for (size_t i = 0; i <= n; ++i) {
+        d[i + 1][0] = far;
+        d[i + 1][1] = static_cast<int>(i);
+    }
+    for (size_t j = 0; j <= m; ++j) {
+        d[0][j + 1] = far;
+        d[1][j + 1] = static_cast<int>(j);
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        size_t lastColumn = 0;
+        for (size_t j = 1; j <= m; ++j) {
+            const size_t i1 = static_cast<size_t>(lastRow[static_cast<unsigned char>(b[j - 1])]), j1 = lastColumn;
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            if (!cost)
+                lastColumn = j;
+            d[i + 1][j + 1] = std::min({d[i][j] + cost, d[i + 1][j] + 1, d[i][j + 1] + 1,
+                                        d[i1][j1] + static_cast<int>((i - i1 - 1) + 1 + (j - j1 - 1))});
+        }
+        lastRow[static_cast<unsigned char>(a[i - 1])] = static_cast<int>(i);
+    }
+    return d[n + 1][m + 1];
+}
+
 }  // namespace
 
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
@@ -700,11 +733,17 @@ int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bou
     if (plain <= 1)
         return plain;
     // Street names fit 46 letters; a longer text is counted plainly.
+    if (a.size() > 46 || b.size() > 46)
+        return plain;
+    int edits = plain;
     Run ra[48], rb[48];
     const size_t na = RunsOf(a, ra, 48), nb = RunsOf(b, rb, 48);
-    if (na > 48 || nb > 48 || (na == a.size() && nb == b.size()))
-        return plain;
-    return std::min(plain, RunEdits(ra, na, rb, nb, plain - 1));
+    if (na < a.size() || nb < b.size())
+        edits = std::min(edits, RunEdits(ra, na, rb, nb, plain - 1));
+    const long longer = static_cast<long>(a.size()) - static_cast<long>(b.size());
+    if (edits > 2 && longer <= bound && -longer <= bound)
+        edits = std::min(edits, AdjacentSlipEdits(a, b));
+    return edits;
 }
 
 int AnzValidate::AllowedStreetEdits(size_t letters) {

@@ -333,8 +333,8 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
 
     const std::string typed = BlankedCopy(input.StreetName);
     // A typed name of two letters or fewer is too short to amend; one of
-    // three only with its type, one edit from a longer name.
-    if (typed.size() < 3 || (typed.size() == 3 && !input.StreetType[0]))
+    // three only one edit from a longer name.
+    if (typed.size() < 3)
         return 0;
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)

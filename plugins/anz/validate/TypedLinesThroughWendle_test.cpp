@@ -840,9 +840,11 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         {"18 HAMPSHRE PL WILLOWMERE VIC 3875", "88100008", "R-"},
         {"40 HAZZELL WILLOWMERE VIC 3875", "88100004", "R-"},
         {"5 TNRAN RD WILLOWMERE VIC 3875", "88100001", "R-"},
-        // A name of three letters with its type, one edit from a longer name.
+        // A name of three letters one edit from a longer name, with its
+        // type or without; none where two are as near.
         {"5 ARN ST WILLOWMERE VIC 3875", "88100001", "R-"},
-        {"5 ARN WILLOWMERE VIC 3875", "88100001", "--"},
+        {"5 ARN WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"6 ORK ST KESTREL HILL VIC 3876", "88100011", "--"},
         // One name of two types: the house picks, the typed type first.
         {"4 WATLEBRD ST KESTREL HILL VIC 3876", "88100015", "R-"},
         {"2 WATLEBRD CL KESTREL HILL VIC 3876", "88100014", "R-"},
