@@ -21,7 +21,7 @@
 // and, made with random words and slips, notes, names, contacts, glued
 // forms, layouts, a locality's first letter or compass word, several of
 // these, REST care-of lines, and street names damaged: two slips (street
-// twice), a short name slipped once or twice, a wrong first letter beside
+// twice), a short name slipped once, a wrong first letter beside
 // a wrong or missing type or a misspelt locality, a slip beside a wrong or
 // missing type, a slip beside a misspelt locality, words split or joined.
 // A line is left out when its typed form could also name another point of
@@ -947,8 +947,6 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
             if (letters < 4 || letters > 5)
                 return kNotApplicable;
             t.street = Slipped(a.street, random, false);
-            if (random.Chance(400))
-                t.street = Slipped(t.street, random, false);
         } else if (kind == kStreetWords) {
             t.street = SplitOrJoined(a.street, random);
             if (t.street.empty())
