@@ -235,10 +235,6 @@ bool HasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& ha
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A locality name with its compass and MOUNT/SAINT words written out as the
 // release writes them ("N KOONAWARRA" as NORTH KOONAWARRA), without blanks;
 // without its compass words when bare is set.
@@ -414,7 +410,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
             return nullptr;
         const size_t letters = best->name.size();
         if (typed.size() == 3)
-            return !byNameAlone && best->edits == 1 && letters >= 4 && next >= 3 ? best : nullptr;
+            return !byNameAlone && best->edits == 1 && letters >= 4 && nearest >= 3 ? best : nullptr;
         const bool withinLength = best->edits <= AllowedStreetEdits(letters);
         if (!byNameAlone && withinLength && next > best->edits)
             return best;
