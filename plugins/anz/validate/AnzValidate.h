@@ -210,8 +210,9 @@ public:
     // No street found in a sure locality: its one street within a few edits
     // of the typed name that has the house (lenient AU only).
     int FindGroupsWithinEdits(const TestPafRec& input);
-    // The edits (a letter changed, added or dropped, two neighbours swapped)
-    // between two names; bound + 1 when more than bound.
+    // The edits (a letter changed, added or dropped, two neighbours swapped;
+    // a run of one letter typed longer or shorter is one) between two
+    // names; bound + 1 when more than bound.
     static int StreetEdits(const std::string& a, const std::string& b, int bound);
     // The edits a street name of this many letters allows (0, 1 or 2).
     static int AllowedStreetEdits(size_t letters);

@@ -628,10 +628,122 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     return word;
 }
 
+namespace {
+
+// A name as runs of one letter: the letter and how many times it stands.
+struct Run {
+    char letter;
+    int count;
+};
+
+size_t RunsOf(const std::string& text, Run* runs, size_t capacity) {
+    size_t n = 0;
+    for (const char c : text) {
+        if (n && runs[n - 1].letter == c)
+            ++runs[n - 1].count;
+        else if (n < capacity)
+            runs[n++] = {c, 1};
+        else
+            return capacity + 1;
+    }
+    return n;
+}
+
+// The edits between two names taken as runs: a run typed longer or shorter
+// is one edit however many letters it gains or loses (a key held down or
+// bounced); a changed letter or a swap of two neighbours is one, and one
+// more where it is held down too; a run added or left out counts its
+// letters. More than max gives max + 1 or more.
+int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
+    while (na && nb && a->letter == b->letter && a->count == b->count) {
+        ++a, ++b;
+        --na, --nb;
+    }
+    if (!na || !nb) {
+        int rest = 0;
+        for (size_t i = 0; i < na; ++i)
+            rest += a[i].count;
+        for (size_t i = 0; i < nb; ++i)
+            rest += b[i].count;
+        return rest;
+    }
+    if (max <= 0)
+        return 1;
+    int best = max + 1;
+    if (a->letter == b->letter) {
+        best = std::min(best, 1 + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - 1));
+    } else {
+        // A changed letter, held down or not; two neighbours swapped, either
+        // held down (one more edit each).
+        const int changed = 1 + (a->count != b->count);
+        if (changed <= max)
+            best = std::min(best, changed + RunEdits(a + 1, na - 1, b + 1, nb - 1, max - changed));
+        if (na > 1 && nb > 1 && a[0].letter == b[1].letter && a[1].letter == b[0].letter) {
+            const int swapped = 1 + (a[0].count != b[1].count) + (a[1].count != b[0].count);
+            if (swapped <= max)
+                best = std::min(best, swapped + RunEdits(a + 2, na - 2, b + 2, nb - 2, max - swapped));
+        }
+    }
+    if (a->count <= max)
+        best = std::min(best, a->count + RunEdits(a + 1, na - 1, b, nb, max - a->count));
+    if (b->count <= max)
+        best = std::min(best, b->count + RunEdits(a, na, b + 1, nb - 1, max - b->count));
+    return best;
+}
+
+// The edits of two slips side by side that the plain count takes for
+// three (NAPRI for NAPIER: a letter left out between two swapped): every
+// edit counted once, a swap also across letters added or left out between
+// (Damerau's distance, not restricted). Names fit 46 letters.
+int AdjacentSlipEdits(const std::string& a, const std::string& b) {
+    const size_t n = a.size(), m = b.size();
+    int d[48][48];
+    int lastRow[256] = {};
+    const int far = static_cast<int>(n + m);
+    d[0][0] = far;
+    for (size_t i = 0; i <= n; ++i) {
+        d[i + 1][0] = far;
+        d[i + 1][1] = static_cast<int>(i);
+    }
+    for (size_t j = 0; j <= m; ++j) {
+        d[0][j + 1] = far;
+        d[1][j + 1] = static_cast<int>(j);
+    }
+    for (size_t i = 1; i <= n; ++i) {
+        size_t lastColumn = 0;
+        for (size_t j = 1; j <= m; ++j) {
+            const size_t i1 = static_cast<size_t>(lastRow[static_cast<unsigned char>(b[j - 1])]), j1 = lastColumn;
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            if (!cost)
+                lastColumn = j;
+            d[i + 1][j + 1] = std::min({d[i][j] + cost, d[i + 1][j] + 1, d[i][j + 1] + 1,
+                                        d[i1][j1] + static_cast<int>((i - i1 - 1) + 1 + (j - j1 - 1))});
+        }
+        lastRow[static_cast<unsigned char>(a[i - 1])] = static_cast<int>(i);
+    }
+    return d[n + 1][m + 1];
+}
+
+}  // namespace
+
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
     if (bound < 0)
         return bound + 1;
-    return std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
+    const int plain = std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
+    if (plain <= 1)
+        return plain;
+    // Street names fit 46 letters; a longer text is counted plainly.
+    if (a.size() > 46 || b.size() > 46)
+        return plain;
+    int edits = plain;
+    Run ra[48], rb[48];
+    const size_t na = RunsOf(a, ra, 48), nb = RunsOf(b, rb, 48);
+    if (na < a.size() || nb < b.size())
+        edits = std::min(edits, RunEdits(ra, na, rb, nb, plain - 1));
+    const long longer = static_cast<long>(a.size()) - static_cast<long>(b.size());
+    if (edits > 2 && longer <= bound && -longer <= bound)
+        edits = std::min(edits, AdjacentSlipEdits(a, b));
+    return edits;
 }
 
 int AnzValidate::AllowedStreetEdits(size_t letters) {

@@ -193,8 +193,10 @@ TEST(StreetComparison, NewZealandStreetsByName) {
 
 // The edits between a typed street name and a street's: each change, added
 // or dropped letter and swap of neighbours is one, also at the first
-// letter; more than the bound gives bound + 1, and so does a length
-// difference beyond it.
+// letter; a run of one letter typed longer or shorter is one however many
+// letters it gains, but a run of a new letter counts each; two slips side
+// by side are two; more than the bound gives bound + 1, and so does a
+// length difference beyond it.
 TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
     const struct {
         const char* typed;
@@ -207,6 +209,12 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         {"SUSNNET", "SUNSET", 2, 2},    {"MACKNITOHS", "MACKINTOSH", 2, 2}, {"MXCKXNTXSH", "MACKINTOSH", 2, 3},
         {"KUNR", "DUNE", 1, 2},         {"OXFORDXXX", "OXFORD", 2, 3},  {"ST KILDA", "ST KILDA", 0, 0},
         {"ABCD", "ABDC", 1, 1},         {"BA", "AB", 1, 1},             {"", "AB", 2, 2},
+        {"BRIDGGGGE", "BRIDGE", 2, 1},  {"BEECHHH", "BEECH", 1, 1},     {"MMAINN", "MAIN", 3, 2},
+        {"PKRAK", "PARK", 3, 2},        {"QUIENN", "QUEEN", 3, 2},      {"BRIDGGGGEE", "BRIDGE", 3, 2},
+        {"BRRIDGGGE", "BRIDGE", 1, 2},  {"HIL", "HILL", 2, 1},          {"OLIVR", "OLIVER", 2, 1},
+        {"XXXOXFORD", "OXFORD", 3, 3},  {"JETTXXX", "JETTY", 3, 2},     {"JMMMAES", "JAMES", 3, 2},
+        {"NAPRI", "NAPIER", 3, 2},      {"COLNLS", "COLLINS", 3, 2},    {"NAPRI", "NAPIER", 2, 2},
+        {"NRAPI", "NAPIER", 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;

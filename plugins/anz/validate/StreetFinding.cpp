@@ -212,7 +212,7 @@ int AnzValidate::FindGroupsAndLocalities_LocInStreet(const TestPafRec& input) {
 }
 
 // ---------------------------------------------------------------------------
-// A street name misspelt in two places
+// A street name misspelt further than the comparisons allow
 
 namespace {
 
@@ -233,6 +233,45 @@ bool HasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& ha
             has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
     }
     return true;
+}
+
+// A locality name with its compass and MOUNT/SAINT words written out as the
+// release writes them ("N KOONAWARRA" as NORTH KOONAWARRA), without blanks;
+// without its compass words when bare is set.
+std::string LocalityWords(const char* name, bool bare) {
+    static const Substitution kWords[] = {{"N", "NORTH"}, {"S", "SOUTH"}, {"E", "EAST"},  {"W", "WEST"},
+                                          {"NTH", "NORTH"}, {"STH", "SOUTH"}, {"MT", "MOUNT"}, {"ST", "SAINT"}};
+    std::string out;
+    const std::string text = BlankedCopy(name);
+    for (size_t at = 0; at < text.size();) {
+        size_t blank = text.find(' ', at);
+        if (blank == std::string::npos)
+            blank = text.size();
+        const std::string word = text.substr(at, blank - at);
+        const char* written = word.c_str();
+        for (const Substitution& s : kWords)
+            if (word == s.word)
+                written = s.replacement;
+        bool compass = false;
+        for (const char* d : kDirections)
+            compass |= std::strcmp(written, d) == 0;
+        if (!bare || !compass)
+            out += written;
+        at = blank + 1;
+    }
+    return out;
+}
+
+// Whether a typed street suffix is a compass word (or its letter) that the
+// locality's name holds: read from the locality into the street.
+bool CompassOfLocality(const char* suffix, const char* locality) {
+    for (const char* d : kDirections) {
+        if (std::strcmp(suffix, d) != 0 && !(suffix[0] == d[0] && suffix[1] == 0))
+            continue;
+        const std::string name = std::string(" ") + locality + " ";
+        return name.find(std::string(" ") + d + " ") != std::string::npos;
+    }
+    return false;
 }
 
 }  // namespace
@@ -256,14 +295,42 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     bool byNameAlone = false;
     for (int l : sure)
         byNameAlone |= (localities[l].flags & PEN_POSTCODE_MISSING) != 0;
-    if (sure.empty() || (byNameAlone && (sure.size() != 1 || named != 1)))
+    if (byNameAlone && (sure.size() != 1 || named != 1))
         return 0;
+    // Else a locality of the typed postcode whose name is near the typed
+    // one (misspelt further, or with its compass word as a letter), when it
+    // is the only one so near and no other locality has the typed name.
+    bool localityAmended = false;
+    if (sure.empty()) {
+        if (!input.LocalityName[0])
+            return 0;
+        const uint64_t near = PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING |
+                              PEN_LOCALITY_ABBREVIATION | PEN_LOCALITY_DIRECTION_MOVED | PEN_LOCALITY_WRONG;
+        // As typed, or both without their compass words (one may have moved
+        // to the street, or been left out).
+        const std::string typedLocality = LocalityWords(input.LocalityName, false);
+        const std::string typedBare = LocalityWords(input.LocalityName, true);
+        auto nearName = [&](const std::string& a, const std::string& b) {
+            const int bound = b.size() >= 10 ? 3 : b.size() >= 6 ? 2 : b.size() >= 4 ? 1 : 0;
+            return !a.empty() && StreetEdits(a, b, bound) <= bound;
+        };
+        for (int l = 0; l < localityCount; ++l) {
+            if (localities[l].flags & ~near)
+                continue;
+            const char* name = localities[l].locality.LocalityName;
+            if (nearName(typedLocality, LocalityWords(name, false)) || nearName(typedBare, LocalityWords(name, true)))
+                sure.push_back(l);
+        }
+        // No other locality may have the typed name.
+        if (sure.size() != 1 || named > ((localities[sure[0]].flags & PEN_LOCALITY_NAME_BITS) ? 0 : 1))
+            return 0;
+        localityAmended = (localities[sure[0]].flags & PEN_LOCALITY_WRONG) != 0;
+    }
 
     const std::string typed = BlankedCopy(input.StreetName);
-    // A street's own length bounds the edits (URKE for BOURKE is two); a
-    // typed name of three letters or fewer is too short to amend.
-    const int bound = 2;
-    if (AllowedStreetEdits(typed.size()) == 0)
+    // A typed name of two letters or fewer is too short to amend; one of
+    // three only one edit from a longer name.
+    if (typed.size() < 3)
         return 0;
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)
@@ -272,12 +339,15 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         return !a.empty() && a == db.ExpandedStreetWord(suffix, own);
     };
 
-    // The streets within two edits; one too short for its edits is no
-    // answer, but it is as near as an answer with as many.
+    // The streets within three edits (the third only to tell how crowded
+    // the locality is around the typed name), and whether each has the
+    // typed type.
+    static const int kCounted = 3;
     struct Near {
         int edits;
-        bool answer;
+        bool sameType;
         int locality;
+        std::string name;
         PafRec record;
     };
     std::vector<Near> near;
@@ -297,50 +367,109 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
                 if (!name[0] || record.Group.PostalType[0])
                     return 0;
-                if (input.StreetType[0] && !sameWord(input.StreetType, type, false))
+                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
+                    !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
                     return 0;
-                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true))
-                    return 0;
-                const std::string own = BlankedCopy(name);
-                const int edits = StreetEdits(typed, own, bound);
-                if (edits <= bound)
-                    near.push_back({edits, edits <= AllowedStreetEdits(own.size()), l, record});
+                std::string own = BlankedCopy(name);
+                const int edits = StreetEdits(typed, own, kCounted);
+                if (edits <= kCounted)
+                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
+                                    std::move(own), record});
                 return 0;
             });
             if (rc)
                 return rc;
         }
     }
-    const Near* chosen = nullptr;
-    for (const Near& n : near)
-        if (n.answer && (!chosen || n.edits < chosen->edits))
-            chosen = &n;
-    if (!chosen || chosen->edits == 0)
+
+    // The street the name picks among the streets of the typed type (all
+    // when no type was typed), or else, by its name alone, among all: the
+    // nearest, within its length's edits with none other as near, or within
+    // two edits with every other at least two more away (safe even for a
+    // short name, and the one rule when the typed type is not its own or
+    // the typed name has three letters). Never one with another street of
+    // any type nearer to the typed name. Streets of one name (of other
+    // types, or in another sure locality) count as one: the house picks.
+    bool tie = false;
+    auto pick = [&](bool byNameAlone) -> const Near* {
+        const Near* best = nullptr;
+        for (const Near& n : near)
+            if ((byNameAlone || n.sameType) && n.edits > 0 && (!best || n.edits < best->edits))
+                best = &n;
+        if (!best)
+            return nullptr;
+        int next = kCounted + 1, nearest = kCounted + 1;
+        for (const Near& n : near) {
+            if (n.name == best->name)
+                continue;
+            nearest = std::min(nearest, n.edits);
+            if (byNameAlone || n.sameType)
+                next = std::min(next, n.edits);
+        }
+        if (nearest < best->edits || best->edits > 2)
+            return nullptr;
+        const size_t letters = best->name.size();
+        if (typed.size() == 3)
+            return !byNameAlone && best->edits == 1 && letters >= 4 && nearest >= 3 ? best : nullptr;
+        const bool withinLength = best->edits <= AllowedStreetEdits(letters);
+        if (!byNameAlone && withinLength && next > best->edits)
+            return best;
+        if (next >= best->edits + 2 && (withinLength || letters >= 4))
+            return best;
+        // Two streets as close: the rules' ambiguity, no street is taken.
+        tie |= next <= best->edits && withinLength;
+        return nullptr;
+    };
+    const Near* chosen = pick(false);
+    if (!chosen && input.StreetType[0])
+        chosen = pick(true);
+    if (!chosen) {
+        if (tie && errorCode == ' ')
+            errorCode = 'S';
         return 0;
+    }
+    // The one street of the chosen name with the house: of the typed type
+    // when one has it, else of any.
+    const Near* housed[2] = {nullptr, nullptr};
+    int housedCount[2] = {0, 0};
     for (const Near& n : near) {
-        if (n.edits <= chosen->edits && n.record.Group.GroupRecno != chosen->record.Group.GroupRecno) {
-            // Two streets as close: the rules' ambiguity, no street is taken.
-            if (errorCode == ' ')
-                errorCode = 'S';
-            return 0;
+        if (n.name != chosen->name || n.edits != chosen->edits)
+            continue;
+        const int other = n.sameType ? 0 : 1;
+        if (housed[other] && housed[other]->record.Group.GroupRecno == n.record.Group.GroupRecno)
+            continue;
+        bool has = false;
+        int rc = 0;
+        if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
+            return rc;
+        if (has) {
+            housed[other] = &n;
+            ++housedCount[other];
         }
     }
-    const int best = chosen->edits, bestLocality = chosen->locality;
-    const PafRec bestRecord = chosen->record;
-    bool has = false;
-    int rc = 0;
-    if (!HasHouse(db, input, bestRecord.Group.FirstPointRecno, bestRecord.Group.EndPointRecno, has, rc))
-        return rc;
-    if (!has)
+    const int pool = housedCount[0] ? 0 : 1;
+    if (housedCount[pool] != 1) {
+        if (housedCount[pool] > 1 && errorCode == ' ')
+            errorCode = 'S';
         return 0;
+    }
+    chosen = housed[pool];
+    const int best = chosen->edits, bestLocality = chosen->locality;
+    const PafRec& bestRecord = chosen->record;
     const bool alternate = bestRecord.AlternStreet.AlternateStreetName[0] != 0;
     uint64_t word = (best == 1 ? PEN_STREET_SPELLING_1 : PEN_STREET_SPELLING_2) | (alternate ? PEN_ALTERNATE_STREET : 0);
     const char* type = alternate ? bestRecord.AlternStreet.AlternateStreetType : bestRecord.Group.StreetType;
     const char* suffix = alternate ? bestRecord.AlternStreet.AlternateStreetSuffix : bestRecord.Group.StreetSuffix;
     if (!input.StreetType[0] && type[0])
         word |= PEN_TYPE_MISSING;
+    else if (input.StreetType[0] && !type[0])
+        word |= PEN_TYPE_EXTRA;
+    else if (!chosen->sameType)
+        word |= PEN_TYPE_WRONG;
     if (!input.StreetSuffix[0] && suffix[0])
         word |= PEN_SUFFIX_MISSING;
+    if (localityAmended)
+        localities[bestLocality].flags = (localities[bestLocality].flags & ~PEN_LOCALITY_WRONG) | PEN_LOCALITY_SPELLING;
     return AddOrLowerGroup(bestLocality, bestRecord, word);
 }
 

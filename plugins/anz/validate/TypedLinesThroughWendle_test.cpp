@@ -728,13 +728,14 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"7 CALLTNS ROW, NTH BIBBULMUN JUNCTION WA 6031", "87000012", "RR"},
         {"16 MOOBNEAM GLEN MERBEIN BAY VIC 3505", "87000014", "RR"},
         {"16 MONNBEAM GLEN, MERBEIN BAY, VIC 3505", "87000014", "RR"},
-        // One edit in a 4-letter name, two are too many.
+        // One edit in a 4-letter name; two with no other street near.
         {"8 KUNE WAY BRAMBLEWOOD VIC 3871", "87000005", "R-"},
-        {"8 KUNR WAY BRAMBLEWOOD VIC 3871", "87000005", "--"},
-        // Three edits, a 3-letter name, another type, a house not on it.
+        {"8 KUNR WAY BRAMBLEWOOD VIC 3871", "87000005", "R-"},
+        // Another type where the name alone decides.
+        {"11 VORELA ST BRAMBLEWOOD VIC 3871", "87000002", "R-"},
+        // Three edits, a 3-letter name, a house not on it.
         {"5 MXCKXNTXSH ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
         {"2 EXH CT BRAMBLEWOOD VIC 3871", "87000006", "--"},
-        {"11 VORELA ST BRAMBLEWOOD VIC 3871", "87000002", "--"},
         {"7 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
         // Two edits from two streets: ambiguous.
         {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
@@ -753,6 +754,118 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"MRS D M, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
         {"J B, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
         {"ATTN R L, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
+    };
+    for (const Row& row : rows) {
+        const std::string got = LenientStrict(id, row.text, row.dpid);
+        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with localities of streets to damage
+// as people type them: short names, a long one, names one letter apart, a
+// name of two words and a long one-word name; two 4-letter names one letter
+// apart and one name of two types elsewhere; a locality with a compass
+// word. DPIDs from 88100001.
+const anztest::BuiltSet& DamagedStreetsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
+                             RawLocality(98102, "KESTREL HILL", 3876, "VIC", 28998102),
+                             RawLocality(98103, "NORTH ELLERSLIE", 3877, "VIC", 28998103)};
+    extra["GROUP.DAT"] = {RawGroup(9810001, 98101, "TARN", "ST", "", "", 26998101),
+                          RawGroup(9810002, 98101, "FINCH", "PL", "", "", 26998102),
+                          RawGroup(9810003, 98101, "LOMA", "RD", "", "", 26998103),
+                          RawGroup(9810004, 98101, "HAZEL", "AVE", "", "", 26998104),
+                          RawGroup(9810005, 98101, "MARLOW", "CL", "", "", 26998105),
+                          RawGroup(9810006, 98101, "MARLO", "CL", "", "", 26998106),
+                          RawGroup(9810007, 98101, "STANFORD", "RD", "", "", 26998107),
+                          RawGroup(9810008, 98101, "HAMPSHIRE", "CL", "", "", 26998108),
+                          RawGroup(9810009, 98101, "OAK HOLLOW", "DR", "", "", 26998109),
+                          RawGroup(9810010, 98101, "FITZGERALD", "ST", "", "", 26998110),
+                          RawGroup(9810011, 98102, "CORK", "ST", "", "", 26998111),
+                          RawGroup(9810012, 98102, "YORK", "ST", "", "", 26998112),
+                          RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113),
+                          RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
+                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115)};
+    auto point = [](long dpid, long group, long number) {
+        validatetest::RawPoint p;
+        p.dpid = dpid;
+        p.group = group;
+        p.number1 = number;
+        return p.Line();
+    };
+    extra["POINT.DAT"] = {point(88100001, 9810001, 5),  point(88100002, 9810002, 12), point(88100003, 9810003, 3),
+                          point(88100004, 9810004, 40), point(88100005, 9810005, 7),  point(88100006, 9810006, 7),
+                          point(88100007, 9810007, 9),  point(88100008, 9810008, 18), point(88100009, 9810009, 8),
+                          point(88100010, 9810010, 8),  point(88100011, 9810011, 6),  point(88100012, 9810012, 6),
+                          point(88100013, 9810013, 14), point(88100014, 9810014, 2),  point(88100015, 9810015, 4),
+                          point(88100016, 9810014, 10), point(88100017, 9810015, 10)};
+    return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
+}
+
+}  // namespace
+
+// Street names damaged beyond what the comparisons read, in lenient mode
+// only (strict mode refuses every amended name): a short name two edits
+// away when every other street of the locality is at least two further, a
+// letter held down counted once, another or no type where the name alone
+// decides, the name's words split or joined beside a wrong first letter,
+// a locality of the typed postcode near the typed one. None for a name as
+// near two streets, a next street only one edit further, a house not on
+// the street. Lenient (flags 2) and strict (flags 0): R the row's DPID, -
+// none, W another DPID (never).
+TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
+    const anztest::BuiltSet& set = DamagedStreetsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    struct Row {
+        const char* text;
+        const char* dpid;
+        const char* want;  // lenient, strict
+    };
+    const Row rows[] = {
+        // Short names two edits away: letters swapped, repeated, changed.
+        {"5 TNRAN ST WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"5 TRRAN STREET, WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"12 FNICHH PL WILLOWMERE VIC 3875", "88100002", "R-"},
+        {"3 LLOMAA RD WILLOWMERE VIC 3875", "88100003", "R-"},
+        {"40 HAZZELL AVE WILLOWMERE VIC 3875", "88100004", "R-"},
+        // A letter held down: one edit however long.
+        {"40 HAZELLL AVE WILLOWMERE VIC 3875", "88100004", "R-"},
+        {"9 STANFFFFORD RD WILLOWMERE VIC 3875", "88100007", "R-"},
+        // Another type or none beside the misspelt name.
+        {"18 HAMPSHRE PL WILLOWMERE VIC 3875", "88100008", "R-"},
+        {"40 HAZZELL WILLOWMERE VIC 3875", "88100004", "R-"},
+        {"5 TNRAN RD WILLOWMERE VIC 3875", "88100001", "R-"},
+        // A name of three letters one edit from a longer name, with its
+        // type or without; none where two are as near.
+        {"5 ARN ST WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"5 ARN WILLOWMERE VIC 3875", "88100001", "R-"},
+        {"6 ORK ST KESTREL HILL VIC 3876", "88100011", "--"},
+        // One name of two types: the house picks, the typed type first.
+        {"4 WATLEBRD ST KESTREL HILL VIC 3876", "88100015", "R-"},
+        {"2 WATLEBRD CL KESTREL HILL VIC 3876", "88100014", "R-"},
+        {"10 WATLEBRD ST KESTREL HILL VIC 3876", "88100016", "R-"},
+        {"10 WATLEBRD RD KESTREL HILL VIC 3876", "88100016", "--"},
+        // Words joined or split, with the first letter wrong.
+        {"8 BAKHOLLOW DR WILLOWMERE VIC 3875", "88100009", "R-"},
+        {"8 VITZ GERALD ST WILLOWMERE VIC 3875", "88100010", "R-"},
+        // The locality of the postcode near the typed one: misspelt, its
+        // compass word as a letter, or left out.
+        {"14 HRATLY ST N ELRSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST NTH ELLERSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST ELLERSLIE VIC 3877", "88100013", "R-"},
+        {"14 HRATLY ST N ELLERSLIE VIC 3877", "88100013", "R-"},
+        // As near two streets, the next street one edit further, the house
+        // not on the street: none.
+        {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
+        {"6 YCROK ST KESTREL HILL VIC 3876", "88100011", "--"},
+        {"6 OCRYK ST KESTREL HILL VIC 3876", "88100011", "--"},
+        {"9 TNRAN ST WILLOWMERE VIC 3875", "88100001", "--"},
+        {"7 STANFFFFORD RD WILLOWMERE VIC 3875", "88100007", "--"},
     };
     for (const Row& row : rows) {
         const std::string got = LenientStrict(id, row.text, row.dpid);

@@ -18,8 +18,13 @@
 //                 the state in full
 //   words around  attention and care-of lines, delivery instructions and
 //                 the country before or after the address
-// and, with words made at random, the kinds of kKindNames below, the last
-// of them "no locality": the street, the state and postcode, then a note.
+// and, made with random words and slips, notes, names, contacts, glued
+// forms, layouts, a locality's first letter or compass word, several of
+// these, REST care-of lines, no locality (the street, the state and
+// postcode, then a note), and street names damaged: two slips (street
+// twice), a short name slipped once, a wrong first letter beside
+// a wrong or missing type or a misspelt locality, a slip beside a wrong or
+// missing type, a slip beside a misspelt locality, words split or joined.
 // A line is left out when its typed form could also name another point of
 // the release (checked against all its points, localities by every name and
 // synonym), and so are primary points given without units (their DPID is
@@ -178,7 +183,18 @@ std::string Premises(const Address& a) {
 }
 
 // Keys under which a point can be read, with one part left out or misspelt.
-enum KeyKind { kFull, kNoPostcode, kNoType, kNoStreet, kNoLocality, kStreetPlace, kNoFlatType, kNoPlace, kKeyKinds };
+enum KeyKind {
+    kFull,
+    kNoPostcode,
+    kNoType,
+    kNoStreet,
+    kNoLocality,
+    kStreetPlace,
+    kNoFlatType,
+    kNoPlace,
+    kNoStreetOrType,
+    kKeyKinds
+};
 
 uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const std::string& postcode) {
     const std::string p = Premises(a);
@@ -198,6 +214,8 @@ uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const 
     case kNoFlatType:  // the flat number without its type
         return Hash("Y" + a.flatNumber + "|" + a.level + "|" + a.levelNumber + "|" + a.lot + "|" + a.number + "|" +
                     Joined({a.street, a.type, a.suffix, locality}) + "|" + a.state + "|" + postcode);
+    case kNoStreetOrType:  // the premises in a locality, whatever the street and its type
+        return Hash("W" + p + "|" + Joined({locality}) + "|" + a.state + "|" + postcode);
     case kNoPlace:  // the premises and street in a state, whatever the locality and postcode
         return Hash("N" + p + "|" + Joined({a.street}) + "|" + Joined({a.type}) + "|" + Joined({a.suffix}) + "|" +
                     a.state);
@@ -322,6 +340,7 @@ void Release::Load(PafDb& db, const std::string& raw) {
             for (KeyKind kind : {kFull, kNoPostcode, kNoType, kNoStreet, kNoFlatType})
                 index[kind].push_back({Key(kind, a, name, a.postcode), self});
         index[kNoPlace].push_back({Key(kNoPlace, a, a.locality, a.postcode), self});
+        index[kNoStreetOrType].push_back({Key(kNoStreetOrType, a, a.locality, a.postcode), self});
         index[kNoLocality].push_back({Key(kNoLocality, a, a.locality, a.postcode), self});
         index[kStreetPlace].push_back({Key(kStreetPlace, a, a.locality, a.postcode), self});
         addresses.push_back(std::move(a));
@@ -357,13 +376,23 @@ enum Kind {
     kSeveral,
     kRestCareOf,
     kNoLocalityNote,
+    // Street names damaged as people type them: two slips, a short name,
+    // a wrong first letter beside another damage, a slip beside a wrong or
+    // missing type or a misspelt locality, the name's words split or joined.
+    kStreetTwice,
+    kShortStreet,
+    kStreetFirstLetter,
+    kStreetAndType,
+    kStreetAndLocality,
+    kStreetWords,
     kKinds
 };
 constexpr int kOldKinds = kNotes;
 const char* const kKindNames[kKinds] = {"exact",      "street",       "locality",     "no postcode", "postcode",
                                          "no type",    "wrong type",   "spelling",     "words around", "notes after",
                                          "words before", "contact",    "glued",        "layout",      "first letter",
-                                         "N/S/E/W",    "several",      "REST c/o",    "no locality"};
+                                         "N/S/E/W",    "several",      "REST c/o",     "no locality", "street twice",
+                                         "short street", "street first", "street+type", "street+place", "street words"};
 
 struct Case {
     std::string text;
@@ -724,6 +753,72 @@ bool GluedForm(const Address& a, const Typed& t, Rng& random, std::string& line,
     return true;
 }
 
+// One slip in a word of a name at a random letter (the first one only when
+// first is set): a letter changed, dropped, doubled or swapped with the
+// next one (2 in 9 each), or tripled (1 in 9).
+std::string Slipped(const std::string& name, Rng& random, bool first) {
+    std::vector<size_t> positions;
+    for (size_t i = first ? 0 : 1; i < name.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(name[i])) && (first || name[i - 1] != ' '))
+            positions.push_back(i);
+    if (positions.empty())
+        return name;
+    const size_t at = random.Pick(positions);
+    std::string out = name;
+    switch (first ? 0 : random.Below(9) / 2) {
+    case 0:
+        out[at] = OtherLetter(out[at], random);
+        break;
+    case 1:
+        out.erase(at, 1);
+        break;
+    case 2:
+        out.insert(at, 1, out[at]);
+        break;
+    case 3:
+        if (at + 1 < out.size() && std::isalpha(static_cast<unsigned char>(out[at + 1])) && out[at + 1] != out[at])
+            std::swap(out[at], out[at + 1]);
+        else
+            out[at] = OtherLetter(out[at], random);
+        break;
+    default:
+        out.insert(at, 2, out[at]);
+        break;
+    }
+    return out;
+}
+
+// A name with its words joined (two words) or a long word split in two at
+// a random place; "" when neither applies.
+std::string SplitOrJoined(const std::string& name, Rng& random) {
+    const std::vector<std::string> words = Words(name);
+    if (words.size() == 2 && words[0].size() >= 3 && words[1].size() >= 3 && name.find_first_of("'-.") == std::string::npos)
+        return words[0] + words[1];
+    if (words.size() == 1 && name.size() >= 7 && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c));
+        })) {
+        const size_t at = static_cast<size_t>(random.Between(3, static_cast<long>(name.size()) - 3));
+        return name.substr(0, at) + " " + name.substr(at);
+    }
+    return "";
+}
+
+// Whether another street of the locality with the same premises is as near
+// to the typed name as the address's own street (whatever its type when
+// anyType), or the typed name is a street of a neighbouring locality or of
+// another locality of the postcode: the line then has no single answer.
+bool NearAnother(const Release& release, const Address& a, uint32_t self, const Typed& t, bool anyType) {
+    const std::string typed = Joined({t.street});
+    const size_t own = Distance(Joined({a.street}), typed);
+    const KeyKind key = anyType ? kNoStreetOrType : kNoStreet;
+    for (uint32_t other : release.Others(key, Key(key, a, a.locality, a.postcode), self)) {
+        const Address& o = release.addresses[other];
+        if (o.localityIndex == a.localityIndex && o.street != a.street && Distance(Joined({o.street}), typed) <= own)
+            return true;
+    }
+    return Elsewhere(release, a, self, t, a.postcode);
+}
+
 // The line of a kind made with the noise generator's words, for an address;
 // kNotApplicable when the kind does not apply, kAmbiguous when its line
 // could name another point.
@@ -857,6 +952,74 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
             note = std::to_string(random.Between(1, 9999)) + " " + note;
         static const char* const kGaps[] = {" ", ", ", "\t", "\n"};
         text = first + kGaps[random.Below(4)] + end + (random.Chance(500) ? " " : ", ") + note;
+        break;
+    }
+    case kStreetTwice:
+    case kShortStreet:
+    case kStreetFirstLetter:
+    case kStreetAndType:
+    case kStreetAndLocality:
+    case kStreetWords: {
+        const size_t letters = Joined({a.street}).size();
+        bool anyType = false;
+        if (kind == kStreetTwice) {
+            if (letters < 6)
+                return kNotApplicable;
+            t.street = Slipped(Slipped(a.street, random, false), random, false);
+        } else if (kind == kShortStreet) {
+            if (letters < 4 || letters > 5)
+                return kNotApplicable;
+            t.street = Slipped(a.street, random, false);
+        } else if (kind == kStreetWords) {
+            t.street = SplitOrJoined(a.street, random);
+            if (t.street.empty())
+                return kNotApplicable;
+            if (random.Chance(300))
+                t.street = Slipped(t.street, random, random.Chance(500));
+        } else {
+            if (letters < 4)
+                return kNotApplicable;
+            t.street = Slipped(a.street, random, kind == kStreetFirstLetter);
+        }
+        // The damage beside the street's: a wrong or missing type, or the
+        // locality misspelt or with its compass word as a letter.
+        int other = kind == kStreetAndType ? 1 + static_cast<int>(random.Below(2))
+                    : kind == kStreetAndLocality ? 3 + static_cast<int>(random.Below(2))
+                    : kind == kStreetFirstLetter ? static_cast<int>(random.Below(4)) + 1
+                                                  : 0;
+        if (other == 4 && CompassLetters(a.locality) == a.locality)
+            other = 3;
+        if (other == 1 || other == 2) {
+            if (a.type.empty())
+                return kNotApplicable;
+            anyType = true;
+            if (other == 1) {
+                std::vector<std::string> types;
+                for (const auto& [abbreviation, full] : kStreetTypes)
+                    if (abbreviation != a.type)
+                        types.push_back(abbreviation);
+                t.type = random.Pick(types);
+            } else {
+                t.type.clear();
+            }
+        } else if (other == 3) {
+            t.locality = Slipped(a.locality, random, false);
+            for (uint32_t o : release.Others(kNoLocality, Key(kNoLocality, a, a.locality, a.postcode), self))
+                for (const std::string& name : release.localityNames[release.addresses[o].localityIndex])
+                    if (Distance(Joined({name}), Joined({t.locality})) <= 2)
+                        return kAmbiguous;
+        } else if (other == 4) {
+            t.locality = CompassLetters(a.locality);
+        }
+        if ((kind == kStreetWords ? t.street == a.street : Joined({t.street}) == Joined({a.street})) ||
+            NearAnother(release, a, self, t, anyType || kind == kStreetWords))
+            return kAmbiguous;
+        const auto [street, place] = PartsOf(t, false);
+        switch (random.Below(3)) {
+        case 0: text = street + "\t" + place; break;
+        case 1: text = street + ", " + place; break;
+        default: text = street + " " + place; break;
+        }
         break;
     }
     default: {  // as the REST validation joins addressLine and localityLine
@@ -1204,8 +1367,10 @@ int main(int argc, char** argv) {
                "and postcodes, parts on separate lines with marks, no postcode with the locality's\n"
                "first letter changed or N/S/E/W for its compass word, several of these in one line,\n"
                "and care-of and attention words before the street as the REST validation joins its\n"
-               "two lines, no locality between the street and the state and postcode with a note\n"
-               "after them), in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
+               "two lines; no locality between the street and the state and postcode with a note\n"
+               "after them; street names slipped twice, short ones slipped, a wrong first letter or a\n"
+               "slip beside a wrong or missing type or a misspelt locality, words split or joined),\n"
+               "in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
                "and of 48 long texts made to cost (600 to 4,000 characters of postcodes, states and\n"
