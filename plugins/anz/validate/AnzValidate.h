@@ -409,6 +409,7 @@ private:
     bool localityDiffsGiven = false;
     bool nz = false;
     bool secondaryPenaltyExcused = false;
+    bool townOnlyOtherStreet = false;  // a town-only line answered on another type or spelling
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 

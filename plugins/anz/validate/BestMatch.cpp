@@ -20,6 +20,23 @@ constexpr uint64_t B(int n) {
     return penalty::Bit(n);
 }
 
+// Two names one edit apart: a letter changed (the first too), added or left out.
+bool OneEditApart(const char* a, const char* b) {
+    size_t n = std::strlen(a), m = std::strlen(b);
+    if (n > m) {
+        std::swap(a, b);
+        std::swap(n, m);
+    }
+    if (m - n > 1)
+        return false;
+    size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    if (n == m)
+        return i < n && std::strcmp(a + i + 1, b + i + 1) == 0;
+    return std::strcmp(a + i, b + i + 1) == 0;
+}
+
 // Heavy bits count twice in the rejection score.
 constexpr uint64_t kHeavyBits = 0x151C019B40000ull;
 
@@ -71,7 +88,11 @@ bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input)
                     return true;
         }
     }
-    if (nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2)
+    // A town-only line lacks its suburb and postcode by nature: in lenient
+    // mode that alone does not refuse its answer on another type.
+    const bool townOnlyLacks = townOnlyOtherStreet && LooseMatching() &&
+                               (flags & (PEN_LOCALITY_WRONG | PEN_POSTCODE_WRONG | 0x1086000000000ull)) == 0;
+    if (nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2 && !townOnlyLacks)
         return true;
 
     int score = 0;
@@ -298,6 +319,7 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
 // house without the typed detail; in two suburbs or more the line is
 // ambiguous. With none such the choice stands.
 int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags) {
+    townOnlyOtherStreet = false;
     if (!nz || !input.StreetName[0] || !input.StreetNumber1 || !input.State[0] || input.Postcode ||
         input.PostalType[0] || validation::RdNumber(input)[0] ||
         (input.LocalityName[0] && std::strcmp(input.LocalityName, input.State) != 0))
@@ -317,10 +339,49 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     // a suffix: the houses of each kind are counted apart (0 and 1).
     PafRec street, place, read, kept[2][2];
     long keptPoint[2] = {};
+    uint64_t keptWord[2] = {};
     int count[2] = {};
     // The index may list a street more than once.
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    auto inTown = [&](const PafRec& at) {
+        bool sameTown = std::strcmp(input.State, at.Locality.State) == 0;
+        return sameTown || (!knownTown && (validation::Nearly(input.State, at.Locality.State, sameTown) ||
+                                           FirstLetterMisspelt(input.State, at.Locality.State)));
+    };
+    // The houses of the typed number on a street that agree with every typed
+    // part of the point, counted by kind; the first of a kind is kept.
+    auto countHouses = [&](const PafRec& on, const PafRec& of, uint64_t word) {
+        const GroupRec& s = on.Group;
+        // The first point of the typed number, then the points of that number.
+        long low = s.FirstPointRecno, high = s.EndPointRecno;
+        while (low < high) {
+            const long middle = low + (high - low) / 2;
+            if (int rc = db.ReadPointRec(middle, read))
+                return rc;
+            if (read.Point.StreetNumber1 < input.StreetNumber1)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        for (long n = low; n < static_cast<long>(s.EndPointRecno); ++n) {
+            if (int rc = db.ReadPointRec(n, read))
+                return rc;
+            if (read.Point.StreetNumber1 != input.StreetNumber1)
+                break;
+            const uint64_t pointWord = ComparePoints(input, read, 0);
+            if (IsRejected(pointWord) || (pointWord & ~PEN_NUMBER_COMPARED) != 0)
+                continue;
+            const int kind = !input.StreetSuffix[0] && s.StreetSuffix[0] ? 1 : 0;
+            if (++count[kind] == 1) {
+                keptPoint[kind] = n;
+                keptWord[kind] = word;
+                kept[kind][0] = on;
+                kept[kind][1] = of;
+            }
+        }
+        return 0;
+    };
     for (int candidate : candidates) {
         if (candidate <= 0)
             continue;
@@ -335,35 +396,85 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             return rc;
-        bool sameTown = std::strcmp(input.State, place.Locality.State) == 0;
-        if (!sameTown && (knownTown || (!validation::Nearly(input.State, place.Locality.State, sameTown) &&
-                                        !FirstLetterMisspelt(input.State, place.Locality.State))))
+        if (!inTown(place))
             continue;
-        // The first point of the typed number, then the points of that number.
-        long low = s.FirstPointRecno, high = s.EndPointRecno;
-        while (low < high) {
-            const long middle = low + (high - low) / 2;
-            if ((rc = db.ReadPointRec(middle, read)) != 0)
-                return rc;
-            if (read.Point.StreetNumber1 < input.StreetNumber1)
-                low = middle + 1;
-            else
-                high = middle;
+        if ((rc = countHouses(street, place, 0)) != 0)
+            return rc;
+    }
+    // No street of the typed name and type has the house: the streets of the
+    // town of that name with any type, or, where the town has no street of
+    // the typed name, of a name one edit from it (a wrong first letter too).
+    // The one house among them is the answer, with the street's differences
+    // as the finders grade them; where a street of the typed type lacks the
+    // house, the other type's house is no answer.
+    if (!count[0] && !count[1]) {
+        std::vector<int> wider = candidates;
+        TstIndexFile& index = db.StreetIndex();
+        if (index.IsLoaded() && std::strlen(input.StreetName) >= 4) {
+            std::vector<int> near(1001);
+            const int n = index.NearSearch(input.StreetName, near.data(), 1000, false, 1, true, nullptr);
+            for (int i = 0; i < n && i < 1000; ++i)
+                if (near[i] > 0)
+                    wider.push_back(near[i]);
+            std::sort(wider.begin(), wider.end());
+            wider.erase(std::unique(wider.begin(), wider.end()), wider.end());
         }
-        for (long n = low; n < static_cast<long>(s.EndPointRecno); ++n) {
-            if ((rc = db.ReadPointRec(n, read)) != 0)
-                return rc;
-            if (read.Point.StreetNumber1 != input.StreetNumber1)
-                break;
-            const uint64_t word = ComparePoints(input, read, 0);
-            if (IsRejected(word) || (word & ~PEN_NUMBER_COMPARED) != 0)
+        struct Found {
+            PafRec street, place;
+            bool typedName;
+        };
+        std::vector<Found> found;
+        bool typedName = false;
+        for (int candidate : wider) {
+            if (candidate <= 0)
                 continue;
-            const int kind = !input.StreetSuffix[0] && s.StreetSuffix[0] ? 1 : 0;
-            if (++count[kind] == 1) {
-                keptPoint[kind] = n;
-                kept[kind][0] = street;
-                kept[kind][1] = place;
+            int rc = db.ReadGroupRec(candidate, street);
+            if (rc)
+                return rc;
+            const GroupRec& s = street.Group;
+            const bool same = std::strcmp(s.StreetName, input.StreetName) == 0;
+            if (s.PostalType[0] || !agrees(input.StreetSuffix, true, s.StreetSuffix) ||
+                (!same && (std::strlen(s.StreetName) < 5 || !OneEditApart(input.StreetName, s.StreetName))))
+                continue;
+            long localityRecno = 0;
+            if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
+                (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+                return rc;
+            if (!inTown(place))
+                continue;
+            typedName = typedName || same;
+            found.push_back({street, place, same});
+        }
+        bool typedTypeWithout = false, otherTypeHouse = false;
+        for (const Found& f : found) {
+            if (typedName && !f.typedName)
+                continue;
+            LocalityFound at;
+            at.locality = f.place.Locality;
+            at.flags = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING;
+            const uint64_t word = CompareGroups(input, f.street, at, nullptr, false);
+            if (IsRejected(word))
+                continue;
+            const int before = count[0] + count[1];
+            if (int rc = countHouses(f.street, f.place, word))
+                return rc;
+            const bool typedType = agrees(input.StreetType, false, f.street.Group.StreetType);
+            if (typedType && input.StreetType[0] && count[0] + count[1] == before)
+                typedTypeWithout = true;
+            if (!typedType && count[0] + count[1] > before)
+                otherTypeHouse = true;
+        }
+        // The house of another type beside a street of the typed type
+        // without it: the line may name either, so neither is the answer.
+        if (typedTypeWithout && otherTypeHouse) {
+            const bool typedTypeChosen = chosen >= 0 && agrees(input.StreetType, false,
+                                                               groups[points[chosen].groupIndex].group.StreetType);
+            if (!typedTypeChosen) {
+                chosen = -1;
+                if (errorCode == ' ')
+                    errorCode = 'S';
             }
+            return 0;
         }
     }
     const int kind = count[0] ? 0 : 1;
@@ -379,8 +490,10 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         return 0;
     }
     if (chosen >= 0 && static_cast<long>(points[chosen].point.PointRecno) == keptPoint[kind] &&
-        !(flags & PEN_AMBIGUOUS))
+        !(flags & PEN_AMBIGUOUS)) {
+        townOnlyOtherStreet = keptWord[kind] != 0;
         return 0;
+    }
     // The street's suburb as the line's locality: the suburb and the postcode
     // not typed.
     uint64_t localityWord = CompareLocalitiesNZ(input, keptPlace, nullptr, 0);
@@ -389,7 +502,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
                        (std::strcmp(keptPlace.Locality.State, input.State) != 0 ? PEN_NZ_CITY_SPELLING : 0);
     const AlternStreetRec noAlternate{};
     if (int rc = AddToFoundGroups(keptStreet.Group, noAlternate, static_cast<int>(keptPlace.Locality.LocalityRecno),
-                                  localityWord, &keptPlace.Locality, nullptr, 0))
+                                  localityWord, &keptPlace.Locality, nullptr, keptWord[kind]))
         return rc == ERR_VALIDATE_GROUPS_FULL || rc == ERR_VALIDATE_LOCALITIES_FULL ? 0 : rc;
     int g = 0;
     while (g < groupCount && groups[g].group.GroupRecno != keptStreet.Group.GroupRecno)
@@ -412,6 +525,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         return 0;
     chosen = at;
     flags = points[at].flags | groups[g].flags | localities[groups[g].localityIndex].flags;
+    townOnlyOtherStreet = keptWord[kind] != 0;
     return 0;
 }
 

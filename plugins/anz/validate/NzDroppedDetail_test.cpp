@@ -122,6 +122,18 @@ const anztest::BuiltSet& DetailSet() {
         // KOROMIKO STREET LOWER 14 in TE ARO, KOROMIKO STREET 14 in NEWTOWN.
         {19000042, "6011", "TE ARO", "WELLINGTON", "KOROMIKO", "STREET", 14, "", "", "", "", "", "P", "LOWER"},
         {19000043, "6021", "NEWTOWN", "WELLINGTON", "KOROMIKO", "STREET", 14},
+        // A town's house on a street of another type or spelling: WAIMARU
+        // AVENUE 52 in PONSONBY; PAREKURA TERRACE 41 (and its flat 8) in
+        // EPSOM; MANUHIRI STREET 77 in REMUERA and MANUHIRI ROAD 77 in
+        // TAKAPUNA; TAIKURA PLACE 15 in KELBURN beside TAIKURA CRESCENT 18
+        // in KARORI.
+        {19000044, "1011", "PONSONBY", "AUCKLAND", "WAIMARU", "AVENUE", 52},
+        {19000045, "1023", "EPSOM", "AUCKLAND", "PAREKURA", "TERRACE", 41},
+        {19000046, "1023", "EPSOM", "AUCKLAND", "PAREKURA", "TERRACE", 41, "", "FLAT", "8", "", "", "S"},
+        {19000047, "1050", "REMUERA", "AUCKLAND", "MANUHIRI", "STREET", 77},
+        {19000048, "0622", "TAKAPUNA", "AUCKLAND", "MANUHIRI", "ROAD", 77},
+        {19000049, "6012", "KELBURN", "WELLINGTON", "TAIKURA", "PLACE", 15},
+        {19000050, "6012", "KARORI", "WELLINGTON", "TAIKURA", "CRESCENT", 18},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -299,7 +311,14 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const kGrove = "AUCKLAND|1023|EPSOM|KOWHAIRU|GR|9";
-    const char* const rows[][2] = {
+    const char* const kTerrace = "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41";
+    struct Row {
+        const char* line;
+        const char* address;
+        const char* amended = "";      // amendment letters besides the suburb's
+        const char* strict = nullptr;  // where strict mode differs
+    };
+    const Row rows[] = {
         {"9 KOWHAIRU GROVE, AUCKLAND", kGrove},
         {"9 Kowhairu Grove\r\nAucklnad\tLEFT SIDE", kGrove},
         {"9 KOWHAIRU STREET, AUCKLAND", "AUCKLAND|1010|AUCKLAND CENTRAL|KOWHAIRU|ST|9"},
@@ -314,16 +333,33 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         {"14 Koromiko St Lwr Wellington", "WELLINGTON|6011|TE ARO|KOROMIKO|ST|14"},
         {"14 KOROMIKO STREET LOWER, WELLINGTON", "WELLINGTON|6011|TE ARO|KOROMIKO|ST|14"},
         {"14 KOROMIKO STREET, WELLINGTON", "WELLINGTON|6021|NEWTOWN|KOROMIKO|ST|14"},
+        // No street of the typed name and type has the house: the one house
+        // of the town on the name with another type, or on a name one edit
+        // away (its first letter too), amended as such. Strict mode refuses
+        // another type without the suburb and postcode, and a wrong first
+        // letter of the street; the two faults together are too many.
+        {"52 WAIMARU LANE, AUCKLAND", "AUCKLAND|1011|PONSONBY|WAIMARU|AVE|52", "l", "-"},
+        {"41 PAREKUA TCE, AUCKLAND", kTerrace, "j"},
+        {"41 BAREKURA TERRACE AUCKLAND", kTerrace, "j", "-"},
+        {"8 / 41 parekua tce auckland", "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41|flat 8", "j"},
+        {"41 PAREKUA ROAD, AUCKLAND", "-"},
+        // Two suburbs have the house under other types; a street of the
+        // typed type lacks the house that another type has.
+        {"77 MANUHIRI LANE, AUCKLAND", "-"},
+        {"15 TAIKURA CRESCENT, WELLINGTON", "-"},
     };
-    for (const auto& row : rows)
+    for (const Row& row : rows)
         for (int flags : {2, 0}) {
             char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
             const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(row[1], Found(f)) << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            const std::string address = !flags && row.strict ? row.strict : row.address;
+            EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             // The suburb the line left out is an amendment.
-            if (std::string(row[1]) != "-" && f.size() > 34)
-                EXPECT_NE(std::string::npos, f[34].find('a')) << row[0] << ": " << out;
+            if (address != "-" && f.size() > 34) {
+                for (char letter : "a" + std::string(row.amended))
+                    EXPECT_NE(std::string::npos, f[34].find(letter)) << row.line << ": " << letter << " in " << out;
+            }
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
