@@ -691,37 +691,67 @@ int RunEdits(const Run* a, size_t na, const Run* b, size_t nb, int max) {
     return best;
 }
 
-// The edits of two slips side by side that the plain count takes for
-// three (NAPRI for NAPIER: a letter left out between two swapped): every
-// edit counted once, a swap also across letters added or left out between
-// (Damerau's distance, not restricted). Names fit 46 letters.
-int AdjacentSlipEdits(const std::string& a, const std::string& b) {
-    const size_t n = a.size(), m = b.size();
-    int d[48][48];
+// The edits of two slips of any kind side by side, each counted once: a
+// changed, added or left-out letter, two letters swapped (also across
+// letters added or left out between, Damerau's distance unrestricted), and
+// a run of one letter typed longer or shorter beside a letter both names
+// keep there (changed or not), one edit however many letters it gains or
+// loses. A run no kept letter stands beside counts each of its letters.
+// Names fit 46 letters.
+int SlipEdits(const std::string& a, const std::string& b) {
+    constexpr int kSide = 48;
+    const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+    const int far = n + m + 2;
+    // whole[i][j]: the first i letters of a against the first j of b;
+    // kept[i][j]: the same, with the last letter of each kept (matched,
+    // changed or swapped), so that a run may grow or shrink beside it;
+    // heldA[i][j] / heldB[i][j]: a run of the letter a[i] / b[j] already
+    // shortened or lengthened before it, which that letter must then keep.
+    int whole[kSide][kSide], kept[kSide][kSide], heldA[kSide][kSide], heldB[kSide][kSide];
     int lastRow[256] = {};
-    const int far = static_cast<int>(n + m);
-    d[0][0] = far;
-    for (size_t i = 0; i <= n; ++i) {
-        d[i + 1][0] = far;
-        d[i + 1][1] = static_cast<int>(i);
-    }
-    for (size_t j = 0; j <= m; ++j) {
-        d[0][j + 1] = far;
-        d[1][j + 1] = static_cast<int>(j);
-    }
-    for (size_t i = 1; i <= n; ++i) {
-        size_t lastColumn = 0;
-        for (size_t j = 1; j <= m; ++j) {
-            const size_t i1 = static_cast<size_t>(lastRow[static_cast<unsigned char>(b[j - 1])]), j1 = lastColumn;
-            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            if (!cost)
-                lastColumn = j;
-            d[i + 1][j + 1] = std::min({d[i][j] + cost, d[i + 1][j] + 1, d[i][j + 1] + 1,
-                                        d[i1][j1] + static_cast<int>((i - i1 - 1) + 1 + (j - j1 - 1))});
+    for (int i = 0; i <= n; ++i) {
+        for (int j = 0; j <= m; ++j) {
+            kept[i][j] = heldA[i][j] = heldB[i][j] = far;
+            if (!i || !j)
+                whole[i][j] = i + j;
         }
-        lastRow[static_cast<unsigned char>(a[i - 1])] = static_cast<int>(i);
     }
-    return d[n + 1][m + 1];
+    // A state from which the letters a[i] and b[j] can be kept.
+    auto before = [&](int i, int j) { return std::min({whole[i][j], heldA[i][j], heldB[i][j]}); };
+    for (int i = 0; i <= n; ++i) {
+        int lastColumn = 0;
+        for (int j = 0; j <= m; ++j) {
+            if (i && j) {
+                const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+                int k = before(i - 1, j - 1) + cost;
+                // The letters a[i1 - 1] and b[j - 1], a[i - 1] and b[j1 - 1]
+                // swapped, with what stands between added or left out.
+                const int i1 = lastRow[static_cast<unsigned char>(b[j - 1])], j1 = lastColumn;
+                if (i1 && j1)
+                    k = std::min(k, before(i1 - 1, j1 - 1) + (i - i1 - 1) + 1 + (j - j1 - 1));
+                if (!cost)
+                    lastColumn = j;
+                kept[i][j] = k;
+                int w = std::min({k, whole[i - 1][j] + 1, whole[i][j - 1] + 1});
+                // A run grown or shrunk after a kept letter of its own.
+                for (int s = i - 1; s >= 1 && a[s - 1] == a[i - 1]; --s)
+                    w = std::min(w, kept[s][j] + 1);
+                for (int s = j - 1; s >= 1 && b[s - 1] == b[j - 1]; --s)
+                    w = std::min(w, kept[i][s] + 1);
+                whole[i][j] = w;
+            }
+            // A run grown or shrunk before a kept letter of its own.
+            if (i < n)
+                for (int s = i - 1; s >= 0 && a[s] == a[i]; --s)
+                    heldA[i][j] = std::min(heldA[i][j], whole[s][j] + 1);
+            if (j < m)
+                for (int s = j - 1; s >= 0 && b[s] == b[j]; --s)
+                    heldB[i][j] = std::min(heldB[i][j], whole[i][s] + 1);
+        }
+        if (i)
+            lastRow[static_cast<unsigned char>(a[i - 1])] = i;
+    }
+    return whole[n][m];
 }
 
 }  // namespace
@@ -740,9 +770,8 @@ int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bou
     const size_t na = RunsOf(a, ra, 48), nb = RunsOf(b, rb, 48);
     if (na < a.size() || nb < b.size())
         edits = std::min(edits, RunEdits(ra, na, rb, nb, plain - 1));
-    const long longer = static_cast<long>(a.size()) - static_cast<long>(b.size());
-    if (edits > 2 && longer <= bound && -longer <= bound)
-        edits = std::min(edits, AdjacentSlipEdits(a, b));
+    if (edits > 2)
+        edits = std::min(edits, SlipEdits(a, b));
     return edits;
 }
 

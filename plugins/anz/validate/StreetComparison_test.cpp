@@ -215,6 +215,12 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         {"XXXOXFORD", "OXFORD", 3, 3},  {"JETTXXX", "JETTY", 3, 2},     {"JMMMAES", "JAMES", 3, 2},
         {"NAPRI", "NAPIER", 3, 2},      {"COLNLS", "COLLINS", 3, 2},    {"NAPRI", "NAPIER", 2, 2},
         {"NRAPI", "NAPIER", 3, 3},
+        // A run typed longer or shorter beside a swap or a changed letter,
+        // also one inside a doubled letter: two; a run of a new letter
+        // still counts each of its letters.
+        {"BIRDGGGE", "BRIDGE", 3, 2},   {"CCCOLILNS", "COLLINS", 3, 2}, {"WATLTEBIRRRD", "WATTLEBIRD", 2, 2},
+        {"KOZKABURRRRA", "KOOKABURRA", 3, 2}, {"JETTTYX", "JETY", 3, 2}, {"NAPPPRI", "NAPIER", 3, 3},
+        {"KOZKABURRRRA", "KOOKABURRA", 1, 2}, {"MIANQQQ", "MAIN", 3, 4}, {"QQMIAN", "MAIN", 3, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;

@@ -836,6 +836,9 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         // A letter held down: one edit however long.
         {"40 HAZELLL AVE WILLOWMERE VIC 3875", "88100004", "R-"},
         {"9 STANFFFFORD RD WILLOWMERE VIC 3875", "88100007", "R-"},
+        // Held down beside a swap or a changed letter of a doubled one.
+        {"10 WATLTEBIRRRD ST KESTREL HILL VIC 3876", "88100016", "R-"},
+        {"4 WAZTLEBIRRRD CL KESTREL HILL VIC 3876", "88100015", "R-"},
         // Another type or none beside the misspelt name.
         {"18 HAMPSHRE PL WILLOWMERE VIC 3875", "88100008", "R-"},
         {"40 HAZZELL WILLOWMERE VIC 3875", "88100004", "R-"},
