@@ -890,7 +890,17 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             tie = true;
         }
     }
-    if (!best) return 0;
+    if (!best) {
+        // A type given otherwise beside the misspelt name: only in the typed
+        // ZIP code's places of the city or, with no ZIP code typed, in the
+        // city's, where the name alone decides.
+        const std::vector<int>& cities = !typedZip.empty() ? typedZip : oInput.ZipCode.empty() ? otherZips : typedZip;
+        bool found = false;
+        if (cities.empty() || oInput.Suffix.empty()) return 0;
+        if (int rc = FindStreetOfOtherType(cities, found)) return rc;
+        if (found && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
+        return 0;
+    }
     if (cLetter == 'F' || cLetter == 'L') cLetter = 0;
     if (tie || zipNamesOther) {
         bNearlyNamedTie = true;
@@ -904,6 +914,52 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
     for (const UsPointFound& p : best->vPoints) AddPoint(index, p.oPoint, p.iScore);
     vNearlyNamed.push_back(index);
+    return 0;
+}
+
+int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& found) {
+    found = false;
+    // Every word of the name may hold one edit; a street one edit further
+    // than that with the number leaves the line naming either.
+    const std::string& typed = oInput.StreetName;
+    const int further = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 2;
+    constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
+    int chosenCity = -1;
+    const UsGroupRec* chosen = nullptr;
+    std::vector<UsPointFound> chosenPoints;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(n, group)) return rc;
+            const std::string& name = group->StreetName;
+            if (name.empty()) continue;
+            const int edits = StreetNameEdits(typed, name);
+            if (edits < 0 && CompareStrings2(typed.c_str(), name.c_str(), further, true) > further) continue;
+            const uint32_t words = ScoreStreetWords(*group);
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (int rc = StreetPoints(copy, points)) return rc;
+            // A close street of the typed type without the number: the number
+            // may be the slip as well as the type.
+            if (edits > 0 && !(words & UsScore::Disagrees) && points.empty()) return 0;
+            if (points.empty()) continue;
+            // Another street with the number, as close or a letter further.
+            if (chosen || edits <= 0 || (words & UsScore::Disagrees & ~otherType) || !(words & otherType)) return 0;
+            chosenCity = city;
+            chosen = group;
+            chosenPoints = std::move(points);
+        }
+    }
+    if (!chosen) return 0;
+    AddGroup(chosenCity, *chosen, UsScore::StreetApproximate | ScoreStreetWords(*chosen));
+    int index = -1;
+    for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
+        if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) index = static_cast<int>(i);
+    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
+    for (const UsPointFound& p : chosenPoints) AddPoint(index, p.oPoint, p.iScore);
+    vNearlyNamed.push_back(index);
+    found = true;
     return 0;
 }
 
