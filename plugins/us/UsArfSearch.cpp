@@ -919,23 +919,58 @@ int UsArfSearch::FindStreetsNearlyNamed() {
 
 int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& found) {
     found = false;
+    // A type word that may end a name (HAVEN, BLUFF) may be the name's, not
+    // a type given otherwise.
+    if (!IsCommonSuffix(oInput.Suffix)) return 0;
     // Every word of the name may hold one edit; a street one edit further
-    // than that with the number leaves the line naming either.
+    // than that with the number, or as close to the name read with the
+    // typed type word in it, leaves the line naming either.
     const std::string& typed = oInput.StreetName;
+    const std::string joined = typed + " " + ExpandSuffix(oInput.Suffix);
     const int further = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 2;
+    auto within = [further](const std::string& a, const std::string& b) {
+        const size_t m = a.size(), n = b.size();
+        if ((m > n ? m - n : n - m) > static_cast<size_t>(further)) return false;
+        return CompareStrings2(a.c_str(), b.c_str(), further, true) <= further;
+    };
+    // The set's streets that close, where it has its street name index.
+    std::vector<int> close;
+    const bool index = pDb->HaveStreetIndex();
+    if (index) {
+        const TstIndexFile::Tree::SearchRules rules(0, further);
+        for (const std::string* text : {&typed, &joined}) {
+            std::vector<int> some;
+            for (some.resize(256);; some.resize(some.size() * 4)) {
+                const int n = pDb->StreetSearchWithRules(text->c_str(), some.data(), static_cast<int>(some.size()),
+                                                         rules);
+                if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                    some.resize(static_cast<size_t>(std::max(n, 0)));
+                    break;
+                }
+            }
+            close.insert(close.end(), some.begin(), some.end());
+        }
+        std::sort(close.begin(), close.end());
+        close.erase(std::unique(close.begin(), close.end()), close.end());
+    }
     constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
     int chosenCity = -1;
     const UsGroupRec* chosen = nullptr;
     std::vector<UsPointFound> chosenPoints;
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        auto from = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
         for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            if (index) {
+                if (from == close.end() || *from >= locality.iEndGroup) break;
+                n = *from++;
+            }
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(n, group)) return rc;
             const std::string& name = group->StreetName;
             if (name.empty()) continue;
             const int edits = StreetNameEdits(typed, name);
-            if (edits < 0 && CompareStrings2(typed.c_str(), name.c_str(), further, true) > further) continue;
+            if (edits < 0 && !within(typed, name) && !within(joined, name)) continue;
             const uint32_t words = ScoreStreetWords(*group);
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
@@ -953,12 +988,12 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& fou
     }
     if (!chosen) return 0;
     AddGroup(chosenCity, *chosen, UsScore::StreetApproximate | ScoreStreetWords(*chosen));
-    int index = -1;
-    for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
-        if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) index = static_cast<int>(i);
-    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
-    for (const UsPointFound& p : chosenPoints) AddPoint(index, p.oPoint, p.iScore);
-    vNearlyNamed.push_back(index);
+    int at = -1;
+    for (size_t i = 0; i < vGroups.size() && at < 0; ++i)
+        if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) at = static_cast<int>(i);
+    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup)) return rc;
+    for (const UsPointFound& p : chosenPoints) AddPoint(at, p.oPoint, p.iScore);
+    vNearlyNamed.push_back(at);
     found = true;
     return 0;
 }

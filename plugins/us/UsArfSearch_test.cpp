@@ -468,7 +468,8 @@ TEST(UsArfSearch, MisspeltStreetName) {
         Range(ours, "800\t898\tE", "62705", "NE", "JEFFERSON", "ALY", "") + range(ours, "62707", "JEFFERSON", "PKWY") +
         range(ours, "62705", "WALNUT GLEN", "DR") + range(ours, "62705", "WALNUT GLEN", "CIR") +
         range(ours, "62705", "BIRCH HAVEN", "DR") + Range(ours, "900\t998\tE", "62705", "", "BIRCH HAVEN", "CT", "") +
-        range(ours, "62705", "ASPEN VALE", "DR") + range(ours, "62705", "ASPEN DALES", "CT");
+        range(ours, "62705", "ASPEN VALE", "DR") + range(ours, "62705", "ASPEN DALES", "CT") +
+        range(ours, "62705", "BIRCH", "TRL");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -507,6 +508,8 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"820", "XALNUT GLEN", "CT", "62705", "F", "", "", ""},
         {"820", "VIRCH HAVEN", "CT", "62705", "F", "", "", ""},
         {"820", "BSPEN VALE", "RD", "62705", "F", "", "", ""},
+        // A type word that may end a name is no type given otherwise.
+        {"820", "VIRCH", "HVN", "62705", "F", "", "", ""},
         // A ZIP code of another city: the city's street, unless the ZIP
         // code's own place has one as close.
         {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
