@@ -897,7 +897,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         const std::vector<int>& cities = !typedZip.empty() ? typedZip : oInput.ZipCode.empty() ? otherZips : typedZip;
         bool found = false;
         if (cities.empty() || oInput.Suffix.empty()) return 0;
-        if (int rc = FindStreetOfOtherType(cities, found)) return rc;
+        if (int rc = FindStreetOfOtherType(cities, groups, found)) return rc;
         if (found && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
         return 0;
     }
@@ -917,15 +917,66 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     return 0;
 }
 
-int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& found) {
+int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std::vector<int>* groups,
+                                       bool& found) {
     found = false;
     // A type word that may end a name (HAVEN, BLUFF) may be the name's, not
     // a type given otherwise.
     if (!IsCommonSuffix(oInput.Suffix)) return 0;
-    // Every word of the name may hold one edit; a street one edit further
-    // than that with the number, or as close to the name read with the
-    // typed type word in it, leaves the line naming either.
     const std::string& typed = oInput.StreetName;
+    constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
+    // Calls visit for each street of the cities, of the given groups (sorted)
+    // or, with none, of all of theirs, until it returns false or a code.
+    auto each = [this, &cities](const std::vector<int>* among, auto visit) -> int {
+        for (int city : cities) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            std::vector<int>::const_iterator from;
+            if (among) from = std::lower_bound(among->begin(), among->end(), locality.iFirstGroup);
+            for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+                if (among) {
+                    if (from == among->end() || *from >= locality.iEndGroup) break;
+                    n = *from++;
+                }
+                const UsGroupRec* group = nullptr;
+                if (int rc = ScannedGroup(n, group)) return rc;
+                if (group->StreetName.empty()) continue;
+                UsGroupRec copy = *group;
+                std::vector<UsPointFound> points;
+                bool more = true;
+                if (int rc = visit(city, group, copy, points, more)) return rc;
+                if (!more) return 0;
+            }
+        }
+        return 0;
+    };
+    // The close streets with the number: a single one, of another type and
+    // no direction given otherwise; none of the typed type close without it
+    // (the number may be the slip as well as the type).
+    int chosenCity = -1;
+    const UsGroupRec* chosen = nullptr;
+    std::vector<UsPointFound> chosenPoints;
+    bool refused = false;
+    int rc = each(groups, [&](int city, const UsGroupRec* group, UsGroupRec& copy, std::vector<UsPointFound>& points,
+                              bool& more) {
+        if (StreetNameEdits(typed, group->StreetName) <= 0) return 0;
+        const uint32_t words = ScoreStreetWords(*group);
+        if (int rc2 = StreetPoints(copy, points)) return rc2;
+        if (points.empty()) {
+            if (!(words & UsScore::Disagrees)) refused = true;
+        } else if (chosen || (words & UsScore::Disagrees & ~otherType) || !(words & otherType)) {
+            refused = true;
+        } else {
+            chosenCity = city;
+            chosen = group;
+            chosenPoints = std::move(points);
+        }
+        more = !refused;
+        return 0;
+    });
+    if (rc || refused || !chosen) return rc;
+    // Every word of the name may hold one edit; another street with the
+    // number one edit further than that, or as close to the name read with
+    // the typed type word in it, leaves the line naming either.
     const std::string joined = typed + " " + ExpandSuffix(oInput.Suffix);
     const int further = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 2;
     auto within = [further](const std::string& a, const std::string& b) {
@@ -933,10 +984,8 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& fou
         if ((m > n ? m - n : n - m) > static_cast<size_t>(further)) return false;
         return CompareStrings2(a.c_str(), b.c_str(), further, true) <= further;
     };
-    // The set's streets that close, where it has its street name index.
-    std::vector<int> close;
-    const bool index = pDb->HaveStreetIndex();
-    if (index) {
+    std::vector<int> wider;
+    if (groups) {
         const TstIndexFile::Tree::SearchRules rules(0, further);
         for (const std::string* text : {&typed, &joined}) {
             std::vector<int> some;
@@ -948,50 +997,26 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, bool& fou
                     break;
                 }
             }
-            close.insert(close.end(), some.begin(), some.end());
+            wider.insert(wider.end(), some.begin(), some.end());
         }
-        std::sort(close.begin(), close.end());
-        close.erase(std::unique(close.begin(), close.end()), close.end());
+        std::sort(wider.begin(), wider.end());
+        wider.erase(std::unique(wider.begin(), wider.end()), wider.end());
     }
-    constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
-    int chosenCity = -1;
-    const UsGroupRec* chosen = nullptr;
-    std::vector<UsPointFound> chosenPoints;
-    for (int city : cities) {
-        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-        auto from = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
-        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
-            if (index) {
-                if (from == close.end() || *from >= locality.iEndGroup) break;
-                n = *from++;
-            }
-            const UsGroupRec* group = nullptr;
-            if (int rc = ScannedGroup(n, group)) return rc;
-            const std::string& name = group->StreetName;
-            if (name.empty()) continue;
-            const int edits = StreetNameEdits(typed, name);
-            if (edits < 0 && !within(typed, name) && !within(joined, name)) continue;
-            const uint32_t words = ScoreStreetWords(*group);
-            UsGroupRec copy = *group;
-            std::vector<UsPointFound> points;
-            if (int rc = StreetPoints(copy, points)) return rc;
-            // A close street of the typed type without the number: the number
-            // may be the slip as well as the type.
-            if (edits > 0 && !(words & UsScore::Disagrees) && points.empty()) return 0;
-            if (points.empty()) continue;
-            // Another street with the number, as close or a letter further.
-            if (chosen || edits <= 0 || (words & UsScore::Disagrees & ~otherType) || !(words & otherType)) return 0;
-            chosenCity = city;
-            chosen = group;
-            chosenPoints = std::move(points);
-        }
-    }
-    if (!chosen) return 0;
+    rc = each(groups ? &wider : nullptr, [&](int city, const UsGroupRec* group, UsGroupRec& copy,
+                                              std::vector<UsPointFound>& points, bool& more) {
+        if (city == chosenCity && group->iRecno == chosen->iRecno) return 0;
+        if (!within(typed, group->StreetName) && !within(joined, group->StreetName)) return 0;
+        if (int rc2 = StreetPoints(copy, points)) return rc2;
+        refused = !points.empty();
+        more = !refused;
+        return 0;
+    });
+    if (rc || refused) return rc;
     AddGroup(chosenCity, *chosen, UsScore::StreetApproximate | ScoreStreetWords(*chosen));
     int at = -1;
     for (size_t i = 0; i < vGroups.size() && at < 0; ++i)
         if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) at = static_cast<int>(i);
-    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup)) return rc;
+    if (int rc2 = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup)) return rc2;
     for (const UsPointFound& p : chosenPoints) AddPoint(at, p.oPoint, p.iScore);
     vNearlyNamed.push_back(at);
     found = true;
