@@ -926,7 +926,7 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
     const std::string& typed = oInput.StreetName;
     constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
     // Calls visit for each street of the cities, of the given groups (sorted)
-    // or, with none, of all of theirs, until it returns false or a code.
+    // or, with none, of all of theirs, until it clears more or returns a code.
     auto each = [this, &cities](const std::vector<int>* among, auto visit) -> int {
         for (int city : cities) {
             const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
