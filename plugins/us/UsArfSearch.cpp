@@ -890,7 +890,17 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             tie = true;
         }
     }
-    if (!best) return 0;
+    if (!best) {
+        // A type given otherwise beside the misspelt name: only in the typed
+        // ZIP code's places of the city or, with no ZIP code typed, in the
+        // city's, where the name alone decides.
+        const std::vector<int>& cities = !typedZip.empty() ? typedZip : oInput.ZipCode.empty() ? otherZips : typedZip;
+        bool found = false;
+        if (cities.empty() || oInput.Suffix.empty()) return 0;
+        if (int rc = FindStreetOfOtherType(cities, groups, found)) return rc;
+        if (found && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
+        return 0;
+    }
     if (cLetter == 'F' || cLetter == 'L') cLetter = 0;
     if (tie || zipNamesOther) {
         bNearlyNamedTie = true;
@@ -904,6 +914,112 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
     for (const UsPointFound& p : best->vPoints) AddPoint(index, p.oPoint, p.iScore);
     vNearlyNamed.push_back(index);
+    return 0;
+}
+
+int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std::vector<int>* groups,
+                                       bool& found) {
+    found = false;
+    // A type word that may end a name (HAVEN, BLUFF) may be the name's, not
+    // a type given otherwise.
+    if (!IsCommonSuffix(oInput.Suffix)) return 0;
+    const std::string& typed = oInput.StreetName;
+    constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
+    // Calls visit for each street of the cities, of the given groups (sorted)
+    // or, with none, of all of theirs, until it clears more or returns a code.
+    auto each = [this, &cities](const std::vector<int>* among, auto visit) -> int {
+        for (int city : cities) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            std::vector<int>::const_iterator from;
+            if (among) from = std::lower_bound(among->begin(), among->end(), locality.iFirstGroup);
+            for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+                if (among) {
+                    if (from == among->end() || *from >= locality.iEndGroup) break;
+                    n = *from++;
+                }
+                const UsGroupRec* group = nullptr;
+                if (int rc = ScannedGroup(n, group)) return rc;
+                if (group->StreetName.empty()) continue;
+                UsGroupRec copy = *group;
+                std::vector<UsPointFound> points;
+                bool more = true;
+                if (int rc = visit(city, group, copy, points, more)) return rc;
+                if (!more) return 0;
+            }
+        }
+        return 0;
+    };
+    // The close streets with the number: a single one, of another type and
+    // no direction given otherwise; none of the typed type close without it
+    // (the number may be the slip as well as the type).
+    int chosenCity = -1;
+    const UsGroupRec* chosen = nullptr;
+    std::vector<UsPointFound> chosenPoints;
+    bool refused = false;
+    int rc = each(groups, [&](int city, const UsGroupRec* group, UsGroupRec& copy, std::vector<UsPointFound>& points,
+                              bool& more) {
+        if (StreetNameEdits(typed, group->StreetName) <= 0) return 0;
+        const uint32_t words = ScoreStreetWords(*group);
+        if (int rc2 = StreetPoints(copy, points)) return rc2;
+        if (points.empty()) {
+            if (!(words & UsScore::Disagrees)) refused = true;
+        } else if (chosen || (words & UsScore::Disagrees & ~otherType) || !(words & otherType)) {
+            refused = true;
+        } else {
+            chosenCity = city;
+            chosen = group;
+            chosenPoints = std::move(points);
+        }
+        more = !refused;
+        return 0;
+    });
+    if (rc || refused || !chosen) return rc;
+    // Every word of the name may hold one edit; another street with the
+    // number one edit further than that, or as close to the name read with
+    // the typed type word in it, leaves the line naming either.
+    const std::string joined = typed + " " + ExpandSuffix(oInput.Suffix);
+    const int further = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 2;
+    auto within = [further](const std::string& a, const std::string& b) {
+        const size_t m = a.size(), n = b.size();
+        if ((m > n ? m - n : n - m) > static_cast<size_t>(further)) return false;
+        return CompareStrings2(a.c_str(), b.c_str(), further, true) <= further;
+    };
+    std::vector<int> wider;
+    if (groups) {
+        const TstIndexFile::Tree::SearchRules rules(0, further);
+        for (const std::string* text : {&typed, &joined}) {
+            std::vector<int> some;
+            for (some.resize(256);; some.resize(some.size() * 4)) {
+                const int n = pDb->StreetSearchWithRules(text->c_str(), some.data(), static_cast<int>(some.size()),
+                                                         rules);
+                if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                    some.resize(static_cast<size_t>(std::max(n, 0)));
+                    break;
+                }
+            }
+            wider.insert(wider.end(), some.begin(), some.end());
+        }
+        std::sort(wider.begin(), wider.end());
+        wider.erase(std::unique(wider.begin(), wider.end()), wider.end());
+    }
+    rc = each(groups ? &wider : nullptr, [&](int city, const UsGroupRec* group, UsGroupRec& copy,
+                                              std::vector<UsPointFound>& points, bool& more) {
+        if (city == chosenCity && group->iRecno == chosen->iRecno) return 0;
+        if (!within(typed, group->StreetName) && !within(joined, group->StreetName)) return 0;
+        if (int rc2 = StreetPoints(copy, points)) return rc2;
+        refused = !points.empty();
+        more = !refused;
+        return 0;
+    });
+    if (rc || refused) return rc;
+    AddGroup(chosenCity, *chosen, UsScore::StreetApproximate | ScoreStreetWords(*chosen));
+    int at = -1;
+    for (size_t i = 0; i < vGroups.size() && at < 0; ++i)
+        if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) at = static_cast<int>(i);
+    if (int rc2 = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup)) return rc2;
+    for (const UsPointFound& p : chosenPoints) AddPoint(at, p.oPoint, p.iScore);
+    vNearlyNamed.push_back(at);
+    found = true;
     return 0;
 }
 

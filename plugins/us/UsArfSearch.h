@@ -212,6 +212,13 @@ class UsArfSearch {
     // one has the typed name itself (then none is taken).
     int NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups, std::vector<NearStreet>& near,
                       bool& named);
+    // Where no close street of the typed type has the number: the single
+    // street of the given cities close to the typed name (of the given
+    // groups, sorted, or with none of all theirs), of another type, that has
+    // it, when no other street of any type a letter further has it and no
+    // close street of the typed type lacks it; added as the tolerant
+    // look-up's choice. found tells whether one was added.
+    int FindStreetOfOtherType(const std::vector<int>& cities, const std::vector<int>* groups, bool& found);
     // How much a close street differs from the line beside its name: a typed
     // word or place part given otherwise counts 2, one left out 1.
     int NearDifferences(const NearStreet& street) const;

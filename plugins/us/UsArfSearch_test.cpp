@@ -289,6 +289,10 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         {"", "BIRCH RIDGE", "RD", "", "JALLAS", "TX", "78701", "4", "bg", "BIRCH RIDGE", "75214"},
         {"", "BIRCH RIDGE", "RD", "", "JALLAS", "TX", "75214", "4", "b", "BIRCH RIDGE", "75214"},
         {"", "BIRCH RIDGE", "RD", "", "DALLAS", "TX", "78701", "4", "g", "BIRCH RIDGE", "75214"},
+        // The type given otherwise as well: with another ZIP code, too many
+        // corrections; with the ZIP code right and the city misspelt, the street.
+        {"", "JIRCH RIDGE", "LN", "", "DALLAS", "TX", "78701", "F", "", "", nullptr},
+        {"", "JIRCH RIDGE", "LN", "", "JALLAS", "TX", "75214", "4", "bjl", "BIRCH RIDGE", "75214"},
         // The type left out (its word read as the type) or given otherwise,
         // with a ZIP code of another city or of another of the city's.
         {"SE", "CEDAR", "PT", "", "OAK LAWN", "IL", "62901", "4", "gk", "CEDAR POINT", "60453"},
@@ -461,7 +465,11 @@ TEST(UsArfSearch, MisspeltStreetName) {
         range(ours, "62707", "MAPLE STONE", "TRL") + range(ours, "62707", "PINE HOLLOW", "CT") +
         range("DECATUR\tIL", "62521", "PINE HOLLOW", "CT") +
         Range(ours, "900\t998\tE", "62707", "", "HOLLOW RIDGE", "RD", "") +
-        Range(ours, "800\t898\tE", "62705", "NE", "JEFFERSON", "ALY", "") + range(ours, "62707", "JEFFERSON", "PKWY");
+        Range(ours, "800\t898\tE", "62705", "NE", "JEFFERSON", "ALY", "") + range(ours, "62707", "JEFFERSON", "PKWY") +
+        range(ours, "62705", "WALNUT GLEN", "DR") + range(ours, "62705", "WALNUT GLEN", "CIR") +
+        range(ours, "62705", "BIRCH HAVEN", "DR") + Range(ours, "900\t998\tE", "62705", "", "BIRCH HAVEN", "CT", "") +
+        range(ours, "62705", "ASPEN VALE", "DR") + range(ours, "62705", "ASPEN DALES", "CT") +
+        range(ours, "62705", "BIRCH", "TRL");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -489,7 +497,19 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"820", "JEFFRSON", "ALY", "62705", "4", "jn", "JEFFERSON", "62705"},
         {"820", "JEFFRSON", "ALY", "62707", "U", "gjn", "", ""},
         {"820", "JEFFRSON", "", "62705", "S", "", "", ""},
-        {"820", "LEDAR BROOK", "ST", "62705", "F", "", "", ""},
+        // The name misspelt and the type given otherwise or left out: the
+        // name alone decides where a single close street has the number;
+        // two close ones of other types, a close one of the typed type
+        // without it, or another a letter further with it: none.
+        {"820", "LEDAR BROOK", "ST", "62705", "4", "jl", "CEDAR BROOK", "62705"},
+        {"820", "CEDAR BROK", "ST", "62705", "4", "jl", "CEDAR BROOK", "62705"},
+        {"820", "LEDAR BROOK", "ST", "", "4", "fjl", "CEDAR BROOK", "62705"},
+        {"820", "LEDAR BROOK", "", "62705", "4", "jk", "CEDAR BROOK", "62705"},
+        {"820", "XALNUT GLEN", "CT", "62705", "F", "", "", ""},
+        {"820", "VIRCH HAVEN", "CT", "62705", "F", "", "", ""},
+        {"820", "BSPEN VALE", "RD", "62705", "F", "", "", ""},
+        // A type word that may end a name is no type given otherwise.
+        {"820", "VIRCH", "HVN", "62705", "F", "", "", ""},
         // A ZIP code of another city: the city's street, unless the ZIP
         // code's own place has one as close.
         {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
