@@ -243,6 +243,8 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
         const std::string prefix = text.substr(0, 8);
         unsigned char key[8] = {};
         Compress6(reinterpret_cast<char*>(key), 6, prefix.c_str(), static_cast<unsigned long>(prefix.size()));
+        unsigned char prefixKey[6];
+        std::memcpy(prefixKey, key, 6);
         unsigned char value[4] = {};
         int64_t position = 0;
         int rc = index.Find(key, value, position, DbIndex::find_next);
@@ -259,7 +261,25 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
             for (int l = 0; l < localityCount && !postcodeFound; ++l)
                 postcodeFound = localities[l].locality.Postcode == postcode;
             if (!postcodeFound) {
-                rc = next();
+                if (prefix.size() < 8) {
+                    rc = next();
+                    continue;
+                }
+                // The names of a whole prefix run by postcode: the next one
+                // that a locality found has is sought, not walked to (a name
+                // that many localities have, POST OFFICE, has a long run).
+                int following = -1;
+                for (int l = 0; l < localityCount; ++l) {
+                    const int p = localities[l].locality.Postcode;
+                    if (p > postcode && (following < 0 || p < following))
+                        following = p;
+                }
+                if (following < 0)
+                    break;
+                std::memcpy(key, prefixKey, 6);
+                key[6] = static_cast<unsigned char>(following >> 8);
+                key[7] = static_cast<unsigned char>(following & 255);
+                rc = index.Find(key, value, position, DbIndex::find_next);
                 continue;
             }
             if (pointCount >= pointCapacity)

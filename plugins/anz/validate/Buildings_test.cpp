@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 TEST(Buildings, NamesAsWritten) {
     PafDb db;
@@ -58,6 +63,71 @@ TEST(Buildings, PointsThroughTheBuildingIndex) {
     ASSERT_EQ(0, v.AddToFoundLocalities(belconnen, 0, -1));
     ASSERT_EQ(0, v.FindByBuilding(in, "RIVER HOUSE", false, false));
     EXPECT_EQ(0, v.PointCount());
+}
+
+namespace {
+
+// Six localities of six postcodes, each with a house of CENTRAL PLAZA and one
+// of ARCADE (a name shorter than the index's prefix) on MARKET ST.
+const char* const kPlazaPlaces[] = {"AINSLIE", "BRADDON", "CAMPBELL", "DICKSON", "FORREST", "GRIFFITH"};
+
+arfset::Set ManyPlazas() {
+    arfset::Set set = samplesets::Australian();
+    for (int i = 0; i < 6; ++i) {
+        arfset::Locality place = samplesets::Place(kPlazaPlaces[i], "ACT", 2602 + i);
+        arfset::Group market = samplesets::Street("MARKET", "ST");
+        PointRec plaza = samplesets::House(31000000 + i, 5), arcade = samplesets::House(31000100 + i, 7);
+        std::strcpy(plaza.BuildingName1, "CENTRAL PLAZA");
+        std::strcpy(arcade.BuildingName1, "ARCADE");
+        market.points = {plaza, arcade};
+        place.groups = {market};
+        set.localities.push_back(place);
+    }
+    return set;
+}
+
+}  // namespace
+
+// A name that buildings of many postcodes share: only the found localities'
+// buildings, each once, whichever localities were found.
+TEST(Buildings, OneNameInManyPostcodes) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_plazas", ManyPlazas));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    std::map<std::string, PafRec> places;
+    for (long n = 1;; ++n) {
+        PafRec r;
+        if (db->ReadLocalityRec(n, r) != 0 || !r.Locality.LocalityName[0])
+            break;
+        places[r.Locality.LocalityName] = r;
+    }
+    ASSERT_EQ(6u, std::count_if(std::begin(kPlazaPlaces), std::end(kPlazaPlaces),
+                                [&](const char* name) { return places.count(name) > 0; }));
+    struct Case {
+        std::vector<int> found;  // indexes into kPlazaPlaces
+        const char* name;
+        unsigned long long base;  // the DPID of the first place's building
+    };
+    const Case cases[] = {
+        {{1, 4}, "CENTRAL PLAZA", 31000000}, {{0}, "CENTRAL PLAZA", 31000000}, {{5}, "CENTRAL PLAZA", 31000000},
+        {{0, 2, 3, 5}, "CENTRAL PLAZA", 31000000}, {{4, 1}, "CENTRAL PLAZA", 31000000}, {{1, 4}, "ARCADE", 31000100},
+        {{3}, "ARCADE", 31000100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, v.BeginValidation());
+        std::set<unsigned long long> want;
+        for (int i : c.found) {
+            ASSERT_EQ(0, v.AddToFoundLocalities(places[kPlazaPlaces[i]], 0, -1));
+            want.insert(c.base + static_cast<unsigned long long>(i));
+        }
+        TestPafRec in;
+        ASSERT_EQ(0, v.FindByBuilding(in, c.name, false, false));
+        std::set<unsigned long long> got;
+        for (int p = 0; p < v.PointCount(); ++p)
+            got.insert(v.Point(p).point.Dpid);
+        EXPECT_EQ(want, got) << c.name << " in " << c.found.size() << " localities";
+        EXPECT_EQ(static_cast<int>(want.size()), v.PointCount()) << c.name;
+    }
 }
 
 namespace {
