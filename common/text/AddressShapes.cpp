@@ -130,6 +130,10 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
     }
     if (marked && digits >= 6 && digits <= 15)
         return true;
+    // Five digits, a hyphen and four is a ZIP+4 code (02134-0123), also
+    // where it begins with 0.
+    if (to - from == 2 && first.digits == 5 && groups[from + 1].digits == 4 && groups[from + 1].separator == '-')
+        return false;
     if (first.bracketed)
         return digits >= 8 && digits <= 12;
     if (first.lead == '0')
