@@ -285,6 +285,17 @@ const anztest::BuiltSet& HardPlacesSet() {
                           point(84000010, 9400008, 5),
                           point(84000011, 9400008, 8, "", "", "G", "3"),
                           point(84000012, 9400009, 9)};
+    validatetest::RawPoint lettered;
+    lettered.dpid = 84000013;
+    lettered.group = 9400006;
+    lettered.number1 = 21;
+    lettered.suffix1 = 'B';
+    extra["POINT.DAT"].push_back(lettered.Line());
+    lettered.dpid = 84000014;
+    lettered.group = 9400005;
+    lettered.number1 = 30;
+    lettered.number2 = 34;
+    extra["POINT.DAT"].push_back(lettered.Line());
     return anztest::AmbrecAustralianSet(2000, 5, "validate_hard_places", extra);
 }
 
@@ -322,6 +333,9 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
         {"9 MT PLEASANT DRIVE MT COLAH HEIGHTS NEW SOUTH WALES 2079", "84000012", "84000012"},
         {"5 SAINT JOHNS AVENUE BAYVIEW VICTORIA 3200", "84000010", "84000010"},
         {"14 George Street, Nth Kellyville NSW 2155", "84000002", "84000002"},
+        // A house number's letter apart from it.
+        {"21 b magpie rd bayview park vic 3200", "84000013", "84000013"},
+        {"30 B-34 HARBOUR PKWY, BAYVIEW PARK VIC 3200", "84000014", "84000014"},
         // Words around the address.
         {"ATTN JOHN SMITH\t12 PARK RD\tMOUNT COLAH HEIGHTS NSW 2079\tAUSTRALIA", "84000001", "84000001"},
         {"C/O MARY JONES, U 924 / M 27 CHURCH CH, BAYVIEW PARK VIC 3200, LEAVE AT FRONT DOOR", "84000005",
