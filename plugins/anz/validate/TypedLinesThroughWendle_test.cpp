@@ -336,6 +336,10 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
         // A house number's letter apart from it.
         {"21 b magpie rd bayview park vic 3200", "84000013", "84000013"},
         {"30 B-34 HARBOUR PKWY, BAYVIEW PARK VIC 3200", "84000014", "84000014"},
+        // A range written with blanks; a hyphen after a flat or a postcode joins nothing.
+        {"30B - 34 HARBOUR PKWY, BAYVIEW PARK VIC 3200", "84000014", "84000014"},
+        {"U 1 - 27 CHURCH CH BAYVIEW PARK VIC 3200", "84000006", "84000006"},
+        {"11 HARBOUR PKWY BAYVIEW PARK VIC 3200 - 2 COPIES", "84000007", "84000007"},
         // Words around the address.
         {"ATTN JOHN SMITH\t12 PARK RD\tMOUNT COLAH HEIGHTS NSW 2079\tAUSTRALIA", "84000001", "84000001"},
         {"C/O MARY JONES, U 924 / M 27 CHURCH CH, BAYVIEW PARK VIC 3200, LEAVE AT FRONT DOOR", "84000005",
