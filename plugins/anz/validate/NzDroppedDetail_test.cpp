@@ -235,9 +235,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
         {"23 RATAPIKO WAY SOUTH, ROSLYN, DUNEDIN", "-"},
         {"133 TAWHITI NORTH N, PARNELL, AUCKLAND 1052", "-"},
         // Another suburb's street that agrees on the type, where the typed
-        // suburb (here in another form) has a street that agrees on the
+        // suburb (also written short) has a street that agrees on the
         // name: that street, or none (refused for its differences).
-        {"89 NORIMAKO AVENUE, MT EDEN, AUCKLAND", "-", nullptr, nullptr},
+        {"89 NORIMAKO AVENUE, MT EDEN, AUCKLAND", "AUCKLAND|1024|MOUNT EDEN|KORIMAKO|CRES|89", "-"},
         {"89 NORIMAKO AVENUE, MOUNT EDEN, AUCKLAND", "AUCKLAND|1024|MOUNT EDEN|KORIMAKO|CRES|89", "-"},
         // A town only, and two of its suburbs have the house.
         {"257 MATAIRA RD, AUCKLAND", "-"},

@@ -201,6 +201,7 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
     const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
     const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
     const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const kHokowhitu = "PALMERSTON NORTH|4410|HOKOWHITU|JERVOIS|AVE||300";
     const char* const rows[][2] = {
         {"62 DOMINION WAY ISLAND BAY WELLINGTON GATE CODE 4821", kIslandBay},
         {"62 DOMINION WAY, ISLAND BAY, WELLINGTON, PARCEL 7 OF 9 BOX 2211", kIslandBay},
@@ -227,6 +228,13 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"62 Dominion Way\r\nIsland Bay\r\nWelington\tLEFT SIDE", kIslandBay},
         {"62 DOMINION WAY, XELLINGTON, IF NO ANSWER SEND", kIslandBay},
         {"62 Dominion Way\r\nEllington\r\nback gate", kIslandBay},
+        // A town or suburb with a compass or mount word written short; a
+        // suburb in full before a misspelt town and a note.
+        {"300 JERVOIS AVENUE PALMERSTON N 4410", kHokowhitu},
+        {"300 JERVOIS RD HOKOWHITU PALMERSTON N 4410", kHokowhitu},
+        {"300 JERVOIS HOKOWHITU PALMERSTON N", kHokowhitu},
+        {"62 DOMINION WAY\tISLAND BAY\tWELINGTON, CALL FIRST", kIslandBay},
+        {"62 DOMINION\tISLAND BAY\tWELINGTON, CALL FIRST", kIslandBay},
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {
