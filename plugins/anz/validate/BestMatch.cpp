@@ -382,25 +382,34 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         }
         return 0;
     };
-    for (int candidate : candidates) {
-        if (candidate <= 0)
-            continue;
-        int rc = db.ReadGroupRec(candidate, street);
-        if (rc)
-            return rc;
-        const GroupRec& s = street.Group;
-        if (std::strcmp(s.StreetName, input.StreetName) != 0 || !agrees(input.StreetType, false, s.StreetType) ||
-            !agrees(input.StreetSuffix, true, s.StreetSuffix))
-            continue;
-        long localityRecno = 0;
-        if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
-            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
-            return rc;
-        if (!inTown(place))
-            continue;
-        if ((rc = countHouses(street, place, 0)) != 0)
-            return rc;
-    }
+    // Each street of a list that the test on its group keeps and that lies
+    // in the town, read with its locality and handed on.
+    auto streetsInTown = [&](const std::vector<int>& list, auto&& wanted, auto&& use) {
+        for (int candidate : list) {
+            if (candidate <= 0)
+                continue;
+            if (int rc = db.ReadGroupRec(candidate, street))
+                return rc;
+            if (!wanted(street.Group))
+                continue;
+            long localityRecno = 0;
+            if (int rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno))
+                return rc;
+            if (int rc = db.ReadLocalityRec(localityRecno, place))
+                return rc;
+            if (!inTown(place))
+                continue;
+            if (int rc = use())
+                return rc;
+        }
+        return 0;
+    };
+    auto typedStreet = [&](const GroupRec& s) {
+        return std::strcmp(s.StreetName, input.StreetName) == 0 && agrees(input.StreetType, false, s.StreetType) &&
+               agrees(input.StreetSuffix, true, s.StreetSuffix);
+    };
+    if (int rc = streetsInTown(candidates, typedStreet, [&] { return countHouses(street, place, 0); }))
+        return rc;
     // No street of the typed name and type has the house: the streets of the
     // town of that name with any type, or, where the town has no street of
     // the typed name, of a name one edit from it (a wrong first letter too).
@@ -425,26 +434,19 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         std::vector<Found> found;
         bool typedName = false;
-        for (int candidate : wider) {
-            if (candidate <= 0)
-                continue;
-            int rc = db.ReadGroupRec(candidate, street);
-            if (rc)
-                return rc;
-            const GroupRec& s = street.Group;
-            const bool same = std::strcmp(s.StreetName, input.StreetName) == 0;
-            if (s.PostalType[0] || !agrees(input.StreetSuffix, true, s.StreetSuffix) ||
-                (!same && (std::strlen(s.StreetName) < 5 || !OneEditApart(input.StreetName, s.StreetName))))
-                continue;
-            long localityRecno = 0;
-            if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
-                (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
-                return rc;
-            if (!inTown(place))
-                continue;
+        auto nameOrNear = [&](const GroupRec& s) {
+            return !s.PostalType[0] && agrees(input.StreetSuffix, true, s.StreetSuffix) &&
+                   (std::strcmp(s.StreetName, input.StreetName) == 0 ||
+                    (std::strlen(s.StreetName) >= 5 && OneEditApart(input.StreetName, s.StreetName)));
+        };
+        auto keep = [&] {
+            const bool same = std::strcmp(street.Group.StreetName, input.StreetName) == 0;
             typedName = typedName || same;
             found.push_back({street, place, same});
-        }
+            return 0;
+        };
+        if (int rc = streetsInTown(wider, nameOrNear, keep))
+            return rc;
         bool typedTypeWithout = false, otherTypeHouse = false;
         for (const Found& f : found) {
             if (typedName && !f.typedName)
