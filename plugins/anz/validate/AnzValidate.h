@@ -369,6 +369,7 @@ private:
     // name keeps (BestMatch.cpp).
     int OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
     int TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags);
+    int PostcodeInTown(int postcode, const char* town, bool& inTown);
     bool FirstLetterMisspelt(const char* typed, const char* town) const;
 
     // The index of the found locality with that record number, or -1.
