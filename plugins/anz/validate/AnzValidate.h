@@ -369,6 +369,8 @@ private:
     // name keeps (BestMatch.cpp).
     int OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
     int TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags);
+    // Whether a locality or synonym of the postcode lies in the town.
+    int PostcodeInTown(int postcode, const char* town, bool& inTown);
     bool FirstLetterMisspelt(const char* typed, const char* town) const;
 
     // The index of the found locality with that record number, or -1.

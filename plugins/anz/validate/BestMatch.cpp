@@ -20,23 +20,6 @@ constexpr uint64_t B(int n) {
     return penalty::Bit(n);
 }
 
-// Two names one edit apart: a letter changed (the first too), added or left out.
-bool OneEditApart(const char* a, const char* b) {
-    size_t n = std::strlen(a), m = std::strlen(b);
-    if (n > m) {
-        std::swap(a, b);
-        std::swap(n, m);
-    }
-    if (m - n > 1)
-        return false;
-    size_t i = 0;
-    while (i < n && a[i] == b[i])
-        ++i;
-    if (n == m)
-        return i < n && std::strcmp(a + i + 1, b + i + 1) == 0;
-    return std::strcmp(a + i, b + i + 1) == 0;
-}
-
 // Heavy bits count twice in the rejection score.
 constexpr uint64_t kHeavyBits = 0x151C019B40000ull;
 
@@ -311,8 +294,32 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     return rc;
 }
 
+// Whether a locality or synonym of the postcode lies in the town.
+int AnzValidate::PostcodeInTown(int postcode, const char* town, bool& inTown) {
+    inTown = false;
+    PafDbPostcodeSearcher searcher;
+    int rc = searcher.BeginLookup(db, postcode);
+    PafRec record;
+    while (rc == 0 && !inTown) {
+        int entry = 0;
+        if ((rc = searcher.GetNext(entry)) != 0 || entry == 0)
+            break;
+        long locality = entry;
+        if (entry < 0) {
+            if ((rc = db.ReadSynonymRec(-static_cast<long>(entry), record, false)) != 0)
+                break;
+            locality = static_cast<long>(record.Synonym.LocalityRecno);
+        }
+        if ((rc = db.ReadLocalityRec(locality, record)) != 0)
+            break;
+        inTown = std::strcmp(record.Locality.State, town) == 0;
+    }
+    return rc;
+}
+
 // A New Zealand line with the town (as typed, or misspelt, its first letter
-// too) and no suburb, postcode or RD number:
+// too) and no suburb, postcode or RD number, or with the town as typed and a
+// postcode of none of its suburbs:
 // the house that agrees with every typed part (the street's name, its type
 // and suffix where typed, the number with its letter and flat) in one
 // suburb of the town is the answer, before any street of another type or a
@@ -320,9 +327,8 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
 // ambiguous. With none such the choice stands.
 int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags) {
     townOnlyOtherStreet = false;
-    if (!nz || !input.StreetName[0] || !input.StreetNumber1 || !input.State[0] || input.Postcode ||
-        input.PostalType[0] || validation::RdNumber(input)[0] ||
-        (input.LocalityName[0] && std::strcmp(input.LocalityName, input.State) != 0))
+    if (!nz || !input.StreetName[0] || !input.StreetNumber1 || !input.State[0] || input.PostalType[0] ||
+        validation::RdNumber(input)[0] || (input.LocalityName[0] && std::strcmp(input.LocalityName, input.State) != 0))
         return 0;
     auto agrees = [&](const char* typed, bool suffix, const char* own) {
         return !typed[0] || std::strcmp(typed, own) == 0 || (own[0] && typed == db.ExpandedStreetWord(suffix, own));
@@ -331,6 +337,18 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     TstIndexFile& towns = db.StateIndex();
     int hit[2] = {};
     const bool knownTown = !towns.IsLoaded() || (towns.Search(input.State, hit, 1) > 0 && hit[0] != 0);
+    // A postcode of the town leaves the choice to the finders; one of
+    // another town (or of none) is passed over, beside a town typed as it is.
+    if (input.Postcode) {
+        bool postcodeInTown = false;
+        if (!knownTown)
+            return 0;
+        if (int rc = PostcodeInTown(input.Postcode, input.State, postcodeInTown))
+            return rc;
+        if (postcodeInTown)
+            return 0;
+    }
+    const uint64_t postcodeWord = input.Postcode ? PEN_POSTCODE_WRONG : PEN_POSTCODE_MISSING;
     std::vector<int> candidates;
     bool notFound = false;
     if (int rc = StreetCandidates(input.StreetName, false, candidates, notFound))
@@ -349,6 +367,12 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         return sameTown || (!knownTown && (validation::Nearly(input.State, at.Locality.State, sameTown) ||
                                            FirstLetterMisspelt(input.State, at.Locality.State)));
     };
+    // A suburb of another town with the typed postcode: its houses are
+    // rivals, never the answer.
+    auto ofPostcode = [&](const PafRec& at) {
+        return input.Postcode && at.Locality.Postcode == static_cast<unsigned>(input.Postcode) && !inTown(at);
+    };
+    int rivals = 0;
     // The houses of the typed number on a street that agree with every typed
     // part of the point, counted by kind; the first of a kind is kept.
     auto countHouses = [&](const PafRec& on, const PafRec& of, uint64_t word) {
@@ -372,6 +396,10 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
             const uint64_t pointWord = ComparePoints(input, read, 0);
             if (IsRejected(pointWord) || (pointWord & ~PEN_NUMBER_COMPARED) != 0)
                 continue;
+            if (!inTown(of)) {
+                ++rivals;
+                continue;
+            }
             const int kind = !input.StreetSuffix[0] && s.StreetSuffix[0] ? 1 : 0;
             if (++count[kind] == 1) {
                 keptPoint[kind] = n;
@@ -382,37 +410,50 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         }
         return 0;
     };
-    for (int candidate : candidates) {
-        if (candidate <= 0)
-            continue;
-        int rc = db.ReadGroupRec(candidate, street);
-        if (rc)
-            return rc;
-        const GroupRec& s = street.Group;
-        if (std::strcmp(s.StreetName, input.StreetName) != 0 || !agrees(input.StreetType, false, s.StreetType) ||
-            !agrees(input.StreetSuffix, true, s.StreetSuffix))
-            continue;
-        long localityRecno = 0;
-        if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
-            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
-            return rc;
-        if (!inTown(place))
-            continue;
-        if ((rc = countHouses(street, place, 0)) != 0)
-            return rc;
-    }
+    // Each street of a list that the test on its group keeps and that lies
+    // in the town or the typed postcode, read with its locality and handed on.
+    auto streetsInTown = [&](const std::vector<int>& list, auto&& wanted, auto&& use) {
+        for (int candidate : list) {
+            if (candidate <= 0)
+                continue;
+            if (int rc = db.ReadGroupRec(candidate, street))
+                return rc;
+            if (!wanted(street.Group))
+                continue;
+            long localityRecno = 0;
+            if (int rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno))
+                return rc;
+            if (int rc = db.ReadLocalityRec(localityRecno, place))
+                return rc;
+            if (!inTown(place) && !ofPostcode(place))
+                continue;
+            if (int rc = use())
+                return rc;
+        }
+        return 0;
+    };
+    auto typedStreet = [&](const GroupRec& s) {
+        return std::strcmp(s.StreetName, input.StreetName) == 0 && agrees(input.StreetType, false, s.StreetType) &&
+               agrees(input.StreetSuffix, true, s.StreetSuffix);
+    };
+    if (int rc = streetsInTown(candidates, typedStreet, [&] { return countHouses(street, place, 0); }))
+        return rc;
     // No street of the typed name and type has the house: the streets of the
     // town of that name with any type, or, where the town has no street of
-    // the typed name, of a name one edit from it (a wrong first letter too).
+    // the typed name, of a name within the finders' street-spelling bound
+    // (a wrong first letter counts as one slip, as do two letters swapped).
     // The one house among them is the answer, with the street's differences
     // as the finders grade them; where a street of the typed type lacks the
     // house, the other type's house is no answer.
     if (!count[0] && !count[1]) {
         std::vector<int> wider = candidates;
         TstIndexFile& index = db.StreetIndex();
-        if (index.IsLoaded() && std::strlen(input.StreetName) >= 4) {
+        const size_t typedLength = std::strlen(input.StreetName);
+        const int slips =
+            !AmasCompliant() && streetDiffsGiven ? streetAllowedDiffs[std::min<size_t>(typedLength, 19)] : 1;
+        if (index.IsLoaded() && typedLength >= 4 && slips > 0) {
             std::vector<int> near(1001);
-            const int n = index.NearSearch(input.StreetName, near.data(), 1000, false, 1, true, nullptr);
+            const int n = index.NearSearch(input.StreetName, near.data(), 1000, false, slips, true, nullptr);
             for (int i = 0; i < n && i < 1000; ++i)
                 if (near[i] > 0)
                     wider.push_back(near[i]);
@@ -425,33 +466,27 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         std::vector<Found> found;
         bool typedName = false;
-        for (int candidate : wider) {
-            if (candidate <= 0)
-                continue;
-            int rc = db.ReadGroupRec(candidate, street);
-            if (rc)
-                return rc;
-            const GroupRec& s = street.Group;
-            const bool same = std::strcmp(s.StreetName, input.StreetName) == 0;
-            if (s.PostalType[0] || !agrees(input.StreetSuffix, true, s.StreetSuffix) ||
-                (!same && (std::strlen(s.StreetName) < 5 || !OneEditApart(input.StreetName, s.StreetName))))
-                continue;
-            long localityRecno = 0;
-            if ((rc = db.LocalityFromGroup(s.GroupRecno, localityRecno)) != 0 ||
-                (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
-                return rc;
-            if (!inTown(place))
-                continue;
-            typedName = typedName || same;
+        auto nameOrNear = [&](const GroupRec& s) {
+            int slipped = 0;
+            return !s.PostalType[0] && agrees(input.StreetSuffix, true, s.StreetSuffix) &&
+                   (std::strcmp(s.StreetName, input.StreetName) == 0 ||
+                    (std::strlen(s.StreetName) >= 5 && StringsSimilarStreets(s.StreetName, input.StreetName, slipped)));
+        };
+        auto keep = [&] {
+            const bool same = std::strcmp(street.Group.StreetName, input.StreetName) == 0;
+            typedName = typedName || (same && inTown(place));
             found.push_back({street, place, same});
-        }
+            return 0;
+        };
+        if (int rc = streetsInTown(wider, nameOrNear, keep))
+            return rc;
         bool typedTypeWithout = false, otherTypeHouse = false;
         for (const Found& f : found) {
             if (typedName && !f.typedName)
                 continue;
             LocalityFound at;
             at.locality = f.place.Locality;
-            at.flags = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING;
+            at.flags = PEN_LOCALITY_MISSING | postcodeWord;
             const uint64_t word = CompareGroups(input, f.street, at, nullptr, false);
             if (IsRejected(word))
                 continue;
@@ -459,6 +494,8 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
             if (int rc = countHouses(f.street, f.place, word))
                 return rc;
             const bool typedType = agrees(input.StreetType, false, f.street.Group.StreetType);
+            if (!inTown(f.place))
+                continue;
             if (typedType && input.StreetType[0] && count[0] + count[1] == before)
                 typedTypeWithout = true;
             if (!typedType && count[0] + count[1] > before)
@@ -483,7 +520,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     const PafRec& keptPlace = kept[kind][1];
     if (!exact)
         return 0;
-    if (exact > 1) {
+    if (exact > 1 || rivals) {
         chosen = -1;
         if (errorCode == ' ')
             errorCode = 'S';
@@ -498,7 +535,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     // not typed.
     uint64_t localityWord = CompareLocalitiesNZ(input, keptPlace, nullptr, 0);
     if (IsRejected(localityWord))
-        localityWord = PEN_LOCALITY_MISSING | PEN_POSTCODE_MISSING | PEN_NZ_ONE_FIELD |
+        localityWord = PEN_LOCALITY_MISSING | postcodeWord | PEN_NZ_ONE_FIELD |
                        (std::strcmp(keptPlace.Locality.State, input.State) != 0 ? PEN_NZ_CITY_SPELLING : 0);
     const AlternStreetRec noAlternate{};
     if (int rc = AddToFoundGroups(keptStreet.Group, noAlternate, static_cast<int>(keptPlace.Locality.LocalityRecno),

@@ -137,6 +137,18 @@ const anztest::BuiltSet& DetailSet() {
         {19000048, "0622", "TAKAPUNA", "AUCKLAND", "MANUHIRI", "ROAD", 77},
         {19000049, "6012", "KELBURN", "WELLINGTON", "TAIKURA", "PLACE", 15},
         {19000050, "6012", "KARORI", "WELLINGTON", "TAIKURA", "CRESCENT", 18},
+        // Misspelt streets of a town: TARAKIHI STREET 61 in KARORI beside
+        // TARAKIHO STREET 63 and TARAKIHI ROAD 61A in NEWTOWN and TARAKIHI
+        // GROVE 20 in KELBURN; KAHAWAI ROAD 18 in PONSONBY and KAHAWAU ROAD
+        // 18 in REMUERA; MOKIHINUI ROAD 5 in KARORI and in REMUERA (1050).
+        {19000053, "6012", "KARORI", "WELLINGTON", "TARAKIHI", "STREET", 61},
+        {19000054, "6021", "NEWTOWN", "WELLINGTON", "TARAKIHO", "STREET", 63},
+        {19000059, "6021", "NEWTOWN", "WELLINGTON", "TARAKIHI", "ROAD", 61, "A"},
+        {19000060, "6012", "KELBURN", "WELLINGTON", "TARAKIHI", "GROVE", 20},
+        {19000055, "1011", "PONSONBY", "AUCKLAND", "KAHAWAI", "ROAD", 18},
+        {19000056, "1050", "REMUERA", "AUCKLAND", "KAHAWAU", "ROAD", 18},
+        {19000057, "6012", "KARORI", "WELLINGTON", "MOKIHINUI", "ROAD", 5},
+        {19000058, "1050", "REMUERA", "AUCKLAND", "MOKIHINUI", "ROAD", 5},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -304,10 +316,11 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
-// A line with the town alone: the house that agrees with the typed name,
-// type, suffix and number in one suburb of the town is the answer, before
-// a street of another type in the central suburb; where two suburbs have
-// it, or no type tells the streets apart, none is.
+// A line with the town alone (or with a postcode of another town): the
+// house that agrees with the typed name, type, suffix and number in one
+// suburb of the town is the answer, before a street of another type in the
+// central suburb; where two suburbs have it, or the typed postcode's
+// suburb has it too, or no type tells the streets apart, none is.
 TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -315,6 +328,7 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const kGrove = "AUCKLAND|1023|EPSOM|KOWHAIRU|GR|9";
     const char* const kTerrace = "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41";
+    const char* const kTarakihi = "WELLINGTON|6012|KARORI|TARAKIHI|ST|61";
     struct Row {
         const char* line;
         const char* address;
@@ -350,6 +364,23 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         // typed type lacks the house that another type has.
         {"77 MANUHIRI LANE, AUCKLAND", "-"},
         {"15 TAIKURA CRESCENT, WELLINGTON", "-"},
+        // A misspelt street (letters swapped or doubled), and a postcode of
+        // another town: the one house of the town on a street within one
+        // slip of the typed name, amended as such; strict mode still
+        // refuses a wrong first letter.
+        {"61 TARAKHII STREET WELLINGTON", kTarakihi, "j"},
+        {"61 tarrakihi st, wellington", kTarakihi, "j"},
+        {"61 TARAKIHI STREET, WELLINGTON 0612", kTarakihi, "g"},
+        {"61 TARAKHII ST WELLINGTON 0612", kTarakihi, "jg"},
+        {"61 BARAKIHI STREET WELLINGTON 0612", kTarakihi, "jg", "-"},
+        {"5 MOKIHINIU ROAD, WELLINGTON", "WELLINGTON|6012|KARORI|MOKIHINUI|RD|5", "j"},
+        // No answer: two suburbs hold the house on streets near the typed
+        // name; the typed name is a street of the town without the house;
+        // the typed postcode's suburb has the house too.
+        {"18 KAHAWAO ROAD, AUCKLAND", "-"},
+        {"18 KAHAWAO RD AUCKLAND 6012", "-"},
+        {"61 TARAKIHO STREET, WELLINGTON", "-"},
+        {"5 MOKIHINIU ROAD, WELLINGTON 1050", "-"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
