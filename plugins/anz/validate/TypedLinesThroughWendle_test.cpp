@@ -259,7 +259,8 @@ const anztest::BuiltSet& HardPlacesSet() {
                           RawGroup(9400006, 94004, "MAGPIE", "RD", "", "", 26994006),
                           RawGroup(9400007, 94005, "MAGPIE", "RD", "", "", 26994007),
                           RawGroup(9400008, 94005, "ST JOHNS", "AVE", "", "", 26994008),
-                          RawGroup(9400009, 94001, "MOUNT PLEASANT", "DR", "", "", 26994009)};
+                          RawGroup(9400009, 94001, "MOUNT PLEASANT", "DR", "", "", 26994009),
+                          RawGroup(9400010, 94004, "M DONALD", "PL", "", "", 26994010)};
     auto point = [](long dpid, long group, long number, const char* flatType = "", const char* flat = "",
                     const char* level = "", const char* levelNumber = "", char primary = ' ') {
         validatetest::RawPoint p;
@@ -296,6 +297,7 @@ const anztest::BuiltSet& HardPlacesSet() {
     lettered.number1 = 30;
     lettered.number2 = 34;
     extra["POINT.DAT"].push_back(lettered.Line());
+    extra["POINT.DAT"].push_back(point(84000015, 9400010, 9));
     return anztest::AmbrecAustralianSet(2000, 5, "validate_hard_places", extra);
 }
 
@@ -336,6 +338,7 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
         // A house number's letter apart from it.
         {"21 b magpie rd bayview park vic 3200", "84000013", "84000013"},
         {"30 B-34 HARBOUR PKWY, BAYVIEW PARK VIC 3200", "84000014", "84000014"},
+        {"9 M DONALD PL BAYVIEW PARK VIC 3200", "84000015", "84000015"},
         // A range written with blanks; a hyphen after a flat or a postcode joins nothing.
         {"30B - 34 HARBOUR PKWY, BAYVIEW PARK VIC 3200", "84000014", "84000014"},
         {"U 1 - 27 CHURCH CH BAYVIEW PARK VIC 3200", "84000006", "84000006"},
