@@ -335,6 +335,26 @@ int UsArfSearch::SearchCityZipCodes() {
     return 0;
 }
 
+template <class Visit>
+int UsArfSearch::EachCityNamed(bool firstLetterKept, Visit visit) {
+    int found[100];
+    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, firstLetterKept, 1);
+    for (int i = 0; i < count; ++i) {
+        UsArfRec rec;
+        int n = found[i];
+        if (n < 0) {
+            // An alias: its locality is the place it names.
+            if (n == INT_MIN) continue;
+            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+            n = rec.oSynonym.iLocality;
+        }
+        const UsLocalityRec* locality = pDb->Locality(n);
+        if (!locality) return ERR_DB3_RECORD_RANGE;
+        if (int rc = visit(*locality, rec.oSynonym)) return rc;
+    }
+    return 0;
+}
+
 int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
     named.clear();
     bool anyExact = false;
@@ -349,25 +369,25 @@ int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
         named.push_back({city.oLocality, city.oAlias, exact});
     }
     if (named.empty()) {
-        // None: the places one letter from it, the first letter too.
-        int found[100];
-        const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
-        for (int i = 0; i < count; ++i) {
-            UsArfRec rec;
-            int n = found[i];
-            if (n < 0) {
-                if (n == INT_MIN) continue;
-                if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
-                n = rec.oSynonym.iLocality;
-            }
-            const UsLocalityRec* locality = pDb->Locality(n);
-            if (!locality) return ERR_DB3_RECORD_RANGE;
-            if (locality->State != oInput.State) continue;
-            const bool exact =
-                (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
-            anyExact = anyExact || exact;
-            named.push_back({*locality, rec.oSynonym, exact});
+        // None: the places of the state one letter from it, the first letter
+        // too. The readings of one typed line ask for the same city again,
+        // so the answer is kept per city and state while the set stays open.
+        std::string key = oInput.City + '\t' + oInput.State;
+        auto at = mNearCities.find(key);
+        if (at == mNearCities.end()) {
+            std::vector<NamedCity> near;
+            const int rc = EachCityNamed(false, [&](const UsLocalityRec& locality, const UsSynonymRec& alias) {
+                if (locality.State != oInput.State) return 0;
+                const bool exact = (alias.AliasName.empty() ? locality.City : alias.AliasName) == oInput.City;
+                near.push_back({locality, alias, exact});
+                return 0;
+            });
+            if (rc) return rc;
+            if (mNearCities.size() >= kMostNearCityNames) mNearCities.clear();
+            at = mNearCities.emplace(std::move(key), std::move(near)).first;
         }
+        named = at->second;
+        for (const NamedCity& c : named) anyExact = anyExact || c.bExact;
     }
     // A city typed as it is named: only its places, not others one letter from it.
     if (anyExact)
@@ -398,6 +418,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     // to a bound.
     if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups) {
         mScannedGroups.clear();
+        if (iScannedSerial != pDb->OpenSerial()) mNearCities.clear();
         iScannedSerial = pDb->OpenSerial();
     }
 
@@ -439,22 +460,11 @@ int UsArfSearch::FindCities() {
 
 int UsArfSearch::FindCitiesByName() {
     if (oInput.City.empty()) return 0;
-    int found[100];
-    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, true, 1);
-    for (int i = 0; i < count; ++i) {
-        UsArfRec rec;
-        int n = found[i];
-        if (n < 0) {
-            if (n == INT_MIN) continue;
-            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
-            n = rec.oSynonym.iLocality;
-        }
-        const UsLocalityRec* locality = pDb->Locality(n);
-        if (!locality) return ERR_DB3_RECORD_RANGE;
-        const uint32_t score = ScoreCity(*locality, rec.oSynonym);
-        if (score != UsScore::Reject) AddCity(*locality, rec.oSynonym, score);
-    }
-    return 0;
+    return EachCityNamed(true, [this](const UsLocalityRec& locality, const UsSynonymRec& alias) {
+        const uint32_t score = ScoreCity(locality, alias);
+        if (score != UsScore::Reject) AddCity(locality, alias, score);
+        return 0;
+    });
 }
 
 int UsArfSearch::FindCitiesByZipcode() {
