@@ -254,12 +254,15 @@ int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
     if (!oInput.Suffix.empty()) readings.push_back(typed + " " + ExpandSuffix(oInput.Suffix));
     if (!oInput.PostDirection.empty()) readings.push_back(typed + " " + DirectionWord(oInput.PostDirection));
     if (readings.empty()) return 0;
-    for (const UsCityFound& city : vCities) {
-        if (city.iScore & UsScore::ZipDiffers) continue;
-        for (int n = city.oLocality.iFirstGroup; n < city.oLocality.iEndGroup; ++n) {
+    // Where the set has its street begin index, only the streets that begin
+    // with a reading's first letter are read, else every street of the place.
+    auto namesIn = [&](int first, int end, const std::string* reading) -> int {
+        for (int n = first; n < end; ++n) {
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(n, group)) return rc;
-            if (std::find(readings.begin(), readings.end(), group->StreetName) == readings.end()) continue;
+            if (reading ? group->StreetName != *reading
+                        : std::find(readings.begin(), readings.end(), group->StreetName) == readings.end())
+                continue;
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
             if (int rc = StreetPoints(copy, points)) return rc;
@@ -268,6 +271,23 @@ int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
                 return 0;
             }
         }
+        return 0;
+    };
+    const bool byFirstLetter = pDb->HaveStreetBeginIndex();
+    for (const UsCityFound& city : vCities) {
+        if (city.iScore & UsScore::ZipDiffers) continue;
+        const UsLocalityRec& locality = city.oLocality;
+        if (!byFirstLetter) {
+            if (int rc = namesIn(locality.iFirstGroup, locality.iEndGroup, nullptr)) return rc;
+        } else {
+            for (const std::string& reading : readings) {
+                int first = locality.iFirstGroup, end = locality.iEndGroup;
+                if (int rc = pDb->StreetRangeInCity(locality, reading[0], first, end)) return rc;
+                if (int rc = namesIn(first, end, &reading)) return rc;
+                if (names) return 0;
+            }
+        }
+        if (names) return 0;
     }
     return 0;
 }
