@@ -847,13 +847,23 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     if (!NearlyNamedWanted()) return 0;
     // The typed ZIP code's places of the typed city (or of any, with no city
     // typed); its places of other cities; the typed city's other ZIP codes.
+    // With no ZIP code typed and no place of the typed name, the places of
+    // the typed state one letter from it are all the line names (as in the
+    // search of the city's ZIP codes): their streets are compared too.
+    bool nearCities = false;
+    if (oInput.ZipCode.empty() && !oInput.State.empty()) {
+        nearCities = true;
+        for (const UsCityFound& city : vCities)
+            if (!(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::NoCity)))
+                nearCities = false;
+    }
     std::vector<int> typedZip, otherCities, otherZips;
     for (size_t i = 0; i < vCities.size(); ++i) {
         const uint32_t s = vCities[i].iScore;
         if (!(s & (UsScore::ZipDiffers | UsScore::NoZip)))
             (s & UsScore::CityDiffers ? otherCities : typedZip).push_back(static_cast<int>(i));
         else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::StateDiffers |
-                        (bCityZipCodes ? 0 : UsScore::CityApproximate))))
+                        (bCityZipCodes || nearCities ? 0 : UsScore::CityApproximate))))
             otherZips.push_back(static_cast<int>(i));
     }
     // The groups of the set's street names close to the typed one, where
@@ -926,7 +936,9 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         // city's, where the name alone decides.
         const std::vector<int>& cities = !typedZip.empty() ? typedZip : oInput.ZipCode.empty() ? otherZips : typedZip;
         bool found = false;
-        if (cities.empty() || oInput.Suffix.empty()) return 0;
+        // Not in a city only nearly typed: the name and the type would be
+        // two parts amended beside the city, with no ZIP code to confirm them.
+        if (cities.empty() || oInput.Suffix.empty() || (nearCities && !bCityZipCodes)) return 0;
         if (int rc = FindStreetOfOtherType(cities, groups, found)) return rc;
         if (found && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
         return 0;
