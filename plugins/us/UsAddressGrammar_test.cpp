@@ -85,6 +85,7 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 N MAIN ST SPRINGFEILD IL 62701", "4 bq", "U bq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE SPRINGFIELD IL 62701", "4 lq", "U lq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN ST SPRINGFIELD IL 65801", "4 g", "U g", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        {"150 N HAIN ST SPRINGFELD IL", "4 bfj", "U bfj", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         // A ZIP code of another city with a second part spoilt: the typed
         // city's street, in lenient mode only; never a street of that ZIP
         // code that leaves typed words out (LINCOLN AVE of SPRING VALLEY,

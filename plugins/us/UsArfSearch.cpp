@@ -254,12 +254,15 @@ int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
     if (!oInput.Suffix.empty()) readings.push_back(typed + " " + ExpandSuffix(oInput.Suffix));
     if (!oInput.PostDirection.empty()) readings.push_back(typed + " " + DirectionWord(oInput.PostDirection));
     if (readings.empty()) return 0;
-    for (const UsCityFound& city : vCities) {
-        if (city.iScore & UsScore::ZipDiffers) continue;
-        for (int n = city.oLocality.iFirstGroup; n < city.oLocality.iEndGroup; ++n) {
+    // Where the set has its street begin index, only the streets that begin
+    // with a reading's first letter are read, else every street of the place.
+    auto namesIn = [&](int first, int end, const std::string* reading) -> int {
+        for (int n = first; n < end; ++n) {
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(n, group)) return rc;
-            if (std::find(readings.begin(), readings.end(), group->StreetName) == readings.end()) continue;
+            if (reading ? group->StreetName != *reading
+                        : std::find(readings.begin(), readings.end(), group->StreetName) == readings.end())
+                continue;
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
             if (int rc = StreetPoints(copy, points)) return rc;
@@ -268,6 +271,23 @@ int UsArfSearch::TypedZipNamesLineOtherwise(bool& names) {
                 return 0;
             }
         }
+        return 0;
+    };
+    const bool byFirstLetter = pDb->HaveStreetBeginIndex();
+    for (const UsCityFound& city : vCities) {
+        if (city.iScore & UsScore::ZipDiffers) continue;
+        const UsLocalityRec& locality = city.oLocality;
+        if (!byFirstLetter) {
+            if (int rc = namesIn(locality.iFirstGroup, locality.iEndGroup, nullptr)) return rc;
+        } else {
+            for (const std::string& reading : readings) {
+                int first = locality.iFirstGroup, end = locality.iEndGroup;
+                if (int rc = pDb->StreetRangeInCity(locality, reading[0], first, end)) return rc;
+                if (int rc = namesIn(first, end, &reading)) return rc;
+                if (names) return 0;
+            }
+        }
+        if (names) return 0;
     }
     return 0;
 }
@@ -335,6 +355,26 @@ int UsArfSearch::SearchCityZipCodes() {
     return 0;
 }
 
+template <class Visit>
+int UsArfSearch::EachCityNamed(bool firstLetterKept, Visit visit) {
+    int found[100];
+    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, firstLetterKept, 1);
+    for (int i = 0; i < count; ++i) {
+        UsArfRec rec;
+        int n = found[i];
+        if (n < 0) {
+            // An alias: its locality is the place it names.
+            if (n == INT_MIN) continue;
+            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
+            n = rec.oSynonym.iLocality;
+        }
+        const UsLocalityRec* locality = pDb->Locality(n);
+        if (!locality) return ERR_DB3_RECORD_RANGE;
+        if (int rc = visit(*locality, rec.oSynonym)) return rc;
+    }
+    return 0;
+}
+
 int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
     named.clear();
     bool anyExact = false;
@@ -349,25 +389,25 @@ int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
         named.push_back({city.oLocality, city.oAlias, exact});
     }
     if (named.empty()) {
-        // None: the places one letter from it, the first letter too.
-        int found[100];
-        const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, false, 1);
-        for (int i = 0; i < count; ++i) {
-            UsArfRec rec;
-            int n = found[i];
-            if (n < 0) {
-                if (n == INT_MIN) continue;
-                if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
-                n = rec.oSynonym.iLocality;
-            }
-            const UsLocalityRec* locality = pDb->Locality(n);
-            if (!locality) return ERR_DB3_RECORD_RANGE;
-            if (locality->State != oInput.State) continue;
-            const bool exact =
-                (rec.oSynonym.AliasName.empty() ? locality->City : rec.oSynonym.AliasName) == oInput.City;
-            anyExact = anyExact || exact;
-            named.push_back({*locality, rec.oSynonym, exact});
+        // None: the places of the state one letter from it, the first letter
+        // too. The readings of one typed line ask for the same city again,
+        // so the answer is kept per city and state while the set stays open.
+        std::string key = oInput.City + '\t' + oInput.State;
+        auto at = mNearCities.find(key);
+        if (at == mNearCities.end()) {
+            std::vector<NamedCity> near;
+            const int rc = EachCityNamed(false, [&](const UsLocalityRec& locality, const UsSynonymRec& alias) {
+                if (locality.State != oInput.State) return 0;
+                const bool exact = (alias.AliasName.empty() ? locality.City : alias.AliasName) == oInput.City;
+                near.push_back({locality, alias, exact});
+                return 0;
+            });
+            if (rc) return rc;
+            if (mNearCities.size() >= kMostNearCityNames) mNearCities.clear();
+            at = mNearCities.emplace(std::move(key), std::move(near)).first;
         }
+        named = at->second;
+        for (const NamedCity& c : named) anyExact = anyExact || c.bExact;
     }
     // A city typed as it is named: only its places, not others one letter from it.
     if (anyExact)
@@ -398,6 +438,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     // to a bound.
     if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups) {
         mScannedGroups.clear();
+        if (iScannedSerial != pDb->OpenSerial()) mNearCities.clear();
         iScannedSerial = pDb->OpenSerial();
     }
 
@@ -439,22 +480,11 @@ int UsArfSearch::FindCities() {
 
 int UsArfSearch::FindCitiesByName() {
     if (oInput.City.empty()) return 0;
-    int found[100];
-    const int count = pDb->CitySearchTolerant(oInput.City.c_str(), found, 100, true, 1);
-    for (int i = 0; i < count; ++i) {
-        UsArfRec rec;
-        int n = found[i];
-        if (n < 0) {
-            if (n == INT_MIN) continue;
-            if (int rc = pDb->ReadSynonymRec(-n, rec)) return rc;
-            n = rec.oSynonym.iLocality;
-        }
-        const UsLocalityRec* locality = pDb->Locality(n);
-        if (!locality) return ERR_DB3_RECORD_RANGE;
-        const uint32_t score = ScoreCity(*locality, rec.oSynonym);
-        if (score != UsScore::Reject) AddCity(*locality, rec.oSynonym, score);
-    }
-    return 0;
+    return EachCityNamed(true, [this](const UsLocalityRec& locality, const UsSynonymRec& alias) {
+        const uint32_t score = ScoreCity(locality, alias);
+        if (score != UsScore::Reject) AddCity(locality, alias, score);
+        return 0;
+    });
 }
 
 int UsArfSearch::FindCitiesByZipcode() {
@@ -817,13 +847,23 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     if (!NearlyNamedWanted()) return 0;
     // The typed ZIP code's places of the typed city (or of any, with no city
     // typed); its places of other cities; the typed city's other ZIP codes.
+    // With no ZIP code typed and no place of the typed name, the places of
+    // the typed state one letter from it are all the line names (as in the
+    // search of the city's ZIP codes): their streets are compared too.
+    bool nearCities = false;
+    if (oInput.ZipCode.empty() && !oInput.State.empty()) {
+        nearCities = true;
+        for (const UsCityFound& city : vCities)
+            if (!(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::NoCity)))
+                nearCities = false;
+    }
     std::vector<int> typedZip, otherCities, otherZips;
     for (size_t i = 0; i < vCities.size(); ++i) {
         const uint32_t s = vCities[i].iScore;
         if (!(s & (UsScore::ZipDiffers | UsScore::NoZip)))
             (s & UsScore::CityDiffers ? otherCities : typedZip).push_back(static_cast<int>(i));
         else if (!(s & (UsScore::NoCity | UsScore::CityDiffers | UsScore::StateDiffers |
-                        (bCityZipCodes ? 0 : UsScore::CityApproximate))))
+                        (bCityZipCodes || nearCities ? 0 : UsScore::CityApproximate))))
             otherZips.push_back(static_cast<int>(i));
     }
     // The groups of the set's street names close to the typed one, where
@@ -896,7 +936,9 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         // city's, where the name alone decides.
         const std::vector<int>& cities = !typedZip.empty() ? typedZip : oInput.ZipCode.empty() ? otherZips : typedZip;
         bool found = false;
-        if (cities.empty() || oInput.Suffix.empty()) return 0;
+        // Not in a city only nearly typed: the name and the type would be
+        // two parts amended beside the city, with no ZIP code to confirm them.
+        if (cities.empty() || oInput.Suffix.empty() || (nearCities && !bCityZipCodes)) return 0;
         if (int rc = FindStreetOfOtherType(cities, groups, found)) return rc;
         if (found && (cLetter == 'F' || cLetter == 'L')) cLetter = 0;
         return 0;

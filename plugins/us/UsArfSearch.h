@@ -241,6 +241,11 @@ class UsArfSearch {
     // The localities of the state named by the typed city, exactly where
     // any is, else one letter from it (the first letter too).
     int FindCitiesNamedInState(std::vector<NamedCity>& named);
+    // Calls visit (locality, alias; returns a code) for each place whose name
+    // or alias is the typed city or one letter from it (the first letter
+    // kept, or not), in the order of the city name index.
+    template <class Visit>
+    int EachCityNamed(bool firstLetterKept, Visit visit);
     // The candidates and choice of one search, swapped with the search's
     // own (to keep the first search's while another runs).
     struct PassState {
@@ -265,6 +270,7 @@ class UsArfSearch {
         return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
     }
     static constexpr size_t kMostScannedGroups = 8192;
+    static constexpr size_t kMostNearCityNames = 64;
 
     UsArfDb* pDb;
     char cLetter = 0;
@@ -284,6 +290,9 @@ class UsArfSearch {
     size_t iTypeWordGroupsEnd = 0;
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from
+    // The places of the state one letter from a typed city, by city and state
+    // (TAB between), from the same open of the set.
+    std::unordered_map<std::string, std::vector<NamedCity>> mNearCities;
     int iChosenPoint = -1;
     int iChosenGroup = -1;
     int iChosenCity = -1;

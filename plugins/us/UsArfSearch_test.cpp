@@ -266,7 +266,9 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
                               Range("DALLAS\tTX", "486\t486\tE", "75214", "", "CANYON OAK", "PL", "") +
                               range("DALLAS\tTX", "75215", "", "CANYON OAK", "", "SW") +
                               Range(rockford, "486\t486\tE", "61104", "", "GRANT ORCHARD", "LOOP", "") +
-                              range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N");
+                              range(rockford, "61107", "", "GRANT ORCHARD", "LN", "N") +
+                              range("MARION\tIL", "62959", "", "LINDEN HOLLOW", "DR", "") +
+                              range("MARIAN\tIL", "62960", "", "LINDEN HOLLOW", "DR", "");
     UsArfDb db;
     ASSERT_EQ("", OpenRanges(scratch, lines, db));
     UsArfSearch search(&db);
@@ -325,6 +327,13 @@ TEST(UsArfSearch, WrongZipCodeWithAnotherPartSpoilt) {
         // One street gives the typed type otherwise, the other lacks a
         // direction the line left out: with the ZIP code wrong, as likely.
         {"", "GRANT ORCHARD", "LN", "", "ROCKFORD", "IL", "60614", "U", "gn", "", ""},
+        // No ZIP code, the city misspelt and the street's first letter wrong:
+        // the single near city's street; one city typed as it is named, not
+        // its neighbour a letter away; two near cities with it: neither.
+        {"", "JIRCH RIDGE", "RD", "", "DALAS", "TX", "", "4", "bfj", "BIRCH RIDGE", "75214"},
+        {"", "ZINDEN HOLLOW", "DR", "", "MARIONN", "IL", "", "4", "bfj", "LINDEN HOLLOW", "62959"},
+        {"", "ZINDEN HOLLOW", "DR", "", "MARION", "IL", "", "4", "fj", "LINDEN HOLLOW", "62959"},
+        {"", "ZINDEN HOLLOW", "DR", "", "MARIN", "IL", "", "S", "", "", nullptr},
     };
     for (const Case& c : cases) {
         Address a;
