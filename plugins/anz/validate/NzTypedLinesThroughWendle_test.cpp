@@ -25,15 +25,15 @@ struct Installed : validatetest::InstalledGrammars {
 };
 
 // The address of a record: town, postcode, suburb (or RD), street name,
-// type and suffix and house number (and the flat, when it has one), when
-// ErrorFlag names a delivery point
+// type and suffix and house number (and the flat and the level, when it
+// has them), when ErrorFlag names a delivery point
 // (a validity number without the street and locality bits); else "-".
 std::string Found(const std::vector<std::string>& f) {
     if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
         (std::atoi(f[33].c_str()) & 0x30) != 0)
         return "-";
     return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8]}, '|') +
-           (f[13].empty() ? "" : "|flat " + f[13]);
+           (f[13].empty() ? "" : "|flat " + f[13]) + (f[15].empty() ? "" : "|level " + f[15]);
 }
 
 }  // namespace
@@ -191,8 +191,9 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
 // The anchors of the reading where other words look like them: a number of
 // four digits ending a note where no postcode is typed, lone letters of a
 // name that are flat or level words, the rural delivery number however it
-// is written, a flat written after the street or with # or blanks, and a
-// suburb or town with its first letter wrong.
+// is written, a flat written after the street or with # or blanks, a
+// suburb or town with its first letter wrong, and the street's line after
+// a name on its own line where only the town follows.
 TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
     const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
     Installed installed(set.arf);
@@ -202,6 +203,7 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
     const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
     const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
     const char* const kHokowhitu = "PALMERSTON NORTH|4410|HOKOWHITU|JERVOIS|AVE||300";
+    const char* const kLevel = "HAMILTON|3204|FRANKTON|KING|ST||233|level 4";
     const char* const rows[][2] = {
         {"62 DOMINION WAY ISLAND BAY WELLINGTON GATE CODE 4821", kIslandBay},
         {"62 DOMINION WAY, ISLAND BAY, WELLINGTON, PARCEL 7 OF 9 BOX 2211", kIslandBay},
@@ -235,6 +237,24 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"300 JERVOIS HOKOWHITU PALMERSTON N", kHokowhitu},
         {"62 DOMINION WAY\tISLAND BAY\tWELINGTON, CALL FIRST", kIslandBay},
         {"62 DOMINION\tISLAND BAY\tWELINGTON, CALL FIRST", kIslandBay},
+        // A person, a firm or a note on its own line (a comma or a line
+        // break after it), then the flat or level in any form, the house,
+        // the street and the town alone: the name's line is no suburb.
+        {"MR T WALKER, FLAT 21 107 MACKAY AVENUE AUCKLAND", kFlat},
+        {"Harlow Ltd\nUNIT21 107 Mackay Ave Auckland 0612", kFlat},
+        {"Mrs J Brown\r\n#21 107 MACKAY AVE AUCKLAND", kFlat},
+        {"HARLOW LTD, 21/107 MACKAY AVENUE, AUCKLAND 0612", kFlat},
+        {"ATTN ACCOUNTS, APT 21 107 MACKAY AVE AUCKLAND 0612", kFlat},
+        {"c/o R Ngata\nF21 107 mackay ave\nauckland", kFlat},
+        {"Harlow Ltd\nlevel4 233 King St Hamilton", kLevel},
+        {"MRS J BROWN, LEVEL 4 233 KING STREET HAMILTON 3204", kLevel},
+        {"Mrs J Brown\nL4 233 King Street Hamilton 3204", kLevel},
+        {"KAURI TRADING LTD, FL 4 233 KING ST, HAMILTON", kLevel},
+        {"P WALKER, LEVEL 4 233 KING ST HAMILTN", kLevel},
+        // The same with a comma after the level, with the suburb, or alone.
+        {"Harlow Ltd, level 4, 233 King St Hamilton 3204", kLevel},
+        {"Harlow Ltd, level 4 233 King St, Frankton, Hamilton 3204", kLevel},
+        {"LEVEL 4 233 KING STREET HAMILTON", kLevel},
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {
