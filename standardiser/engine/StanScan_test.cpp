@@ -9,8 +9,9 @@ namespace {
 using Texts = std::vector<std::wstring>;
 
 // Scans one definition (the last one of the grammar) over the input.
-Texts Scan(TestGrammar& t, const std::wstring& input) {
+Texts Scan(TestGrammar& t, const std::wstring& input, bool plain = false) {
   auto stan = t.Stan();
+  stan->bPlainScan = plain;
   stan->sInput = input;
   stan->iTokenCount = 0;
   int n = static_cast<int>(t.g.vTokenDefs.size());
@@ -189,6 +190,49 @@ TEST(StanScan, ToleranceRules) {
     if (std::wstring(c.input).find(L' ') != std::wstring::npos) d.iKind = TokenDef::kTable;
     EXPECT_EQ(Scan(t, c.input).size(), c.found ? 1u : 0u)
         << c.rule.iKind << " " << std::string(c.input, c.input + wcslen(c.input));
+  }
+}
+
+// Windows of a tolerant table grow while a key may still be long enough for
+// a longer window: a longer window may match a key by leaving characters out,
+// within the differences its own length allows.
+TEST(StanScan, TolerantWindowsGrowWhileAKeyIsLongEnough) {
+  ToleranceRule three;
+  three.iKind = ToleranceRule::kDiffs;
+  three.iDiffs = 3;
+  three.bSameFirst = true;
+  ToleranceRule one = three;
+  one.iDiffs = 1;
+  // No difference below 8 characters, 3 from 8 on: the allowance of a
+  // longer window, not that of the window so far, bounds the keys.
+  ToleranceRule byLength = three;
+  byLength.iKind = ToleranceRule::kDiffsPerLength;
+  for (int l = 0; l < ToleranceRule::kLengths; ++l) byLength.aDiffsByLength[l] = l < 8 ? 0 : 3;
+  struct Case {
+    ToleranceRule rule;
+    std::vector<std::wstring> keys;
+    const wchar_t* input;
+    Texts expected;
+  };
+  const Case cases[] = {
+      {three, {L"ABCDE", L"ZZ ZZ"}, L"ABCDE FG", {L"ABCDE FG", L"ABCDE"}},
+      {three, {L"ABCDEFG", L"ZZ ZZ"}, L"ABCD EF", {L"ABCD EF", L"ABCD"}},
+      {byLength, {L"ABCDEFGH", L"ZZ ZZ"}, L"ABCD EFGH", {L"ABCD EFGH"}},
+      {byLength, {L"ABCDEFGH", L"ZZ ZZ"}, L"ABCDEFG H", {L"ABCDEFG H"}},
+      {byLength, {L"ABCDEFG", L"ZZ ZZ"}, L"ABCD EFG", {}},  // a key of 7 is allowed no difference
+      {one, {L"ST", L"AVE", L"ZZ ZZ"}, L"ST JOHN ST", {L"ST", L"ST"}},
+      {one, {L"ST", L"ST JOHNS", L"ZZ ZZ ZZ"}, L"ST JOHN ST", {L"ST JOHN", L"ST", L"ST"}},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    int table = t.AddTable("t", c.keys);
+    int rule = t.Rule(c.rule);
+    TokenDef& d = t.Token("T", TokenDef::kTable);
+    d.iTable = table;
+    d.iTolerance = rule;
+    const std::string input(c.input, c.input + wcslen(c.input));
+    EXPECT_EQ(Scan(t, c.input), c.expected) << input;
+    EXPECT_EQ(Scan(t, c.input, true), c.expected) << input << " (plain)";
   }
 }
 

@@ -564,6 +564,20 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   const TableTree* tree = GetTableIndex(table);
   const bool walk = rule.iKind == ToleranceRule::kNone && tree && tree->ElementCount() > 0 && !leftward &&
                     !InputHoldsNul();
+  // Windows of a tolerant table that grow rightward stop growing once no key
+  // is long enough for any longer window within the most differences that a
+  // window may have, which the table's word index tells by the windows' first
+  // character and length (as a search sees them: so not with a NUL).
+  const TableWords* lengths = nullptr;
+  int mostOfAny = 0;
+  if ((rule.iKind == ToleranceRule::kDiffs || rule.iKind == ToleranceRule::kDiffsPerLength) && tree &&
+      tree->ElementCount() > 0 && !leftward && !InputHoldsNul()) {
+    lengths = table.Words();
+    if (rule.iKind == ToleranceRule::kDiffs)
+      mostOfAny = rule.iDiffs;
+    else
+      for (int most : rule.aDiffsByLength) mostOfAny = std::max(mostOfAny, most);
+  }
 
   for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
     const int ws = words[w].iStart, we = words[w].iEnd;
@@ -604,6 +618,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
       if (i >= table.iMaxWords) break;
       // No entry begins with the window and a space: no longer window matches.
       if (walk && !keep) break;
+      if (lengths && !lengths->MayHoldLonger(text[0], text.size(), mostOfAny, rule.bSameFirst)) break;
       const int next = leftward ? wFirst - 1 : wLast + 1;
       if (next < 0 || next >= n) break;
       const int ns = words[next].iStart, ne = words[next].iEnd;

@@ -59,6 +59,28 @@ class TableWords {
         return (lengths & range) != 0;
     }
 
+    // Whether a key may be, or lie within `most` differences of, some text
+    // longer than n characters that begins with the character first (each
+    // such text allowed at most `most` differences, with the same first
+    // character when sameFirst is set): false tells that no text made by
+    // lengthening one of n characters can be found.
+    bool MayHoldLonger(wchar_t first, size_t n, int most, bool sameFirst) const {
+        if (!bUsable) return true;
+        uint64_t lengths;
+        if (sameFirst) {
+            const auto c = static_cast<uint32_t>(first);
+            if (c >= 256) return true;
+            lengths = aLengthsByFirst[c];
+        } else {
+            lengths = iAllLengths;
+        }
+        // A longer text has at least n + 1 characters, so its keys at least
+        // n + 1 - most.
+        const size_t reach = most > 0 ? static_cast<size_t>(most) : 0;
+        const size_t from = LengthBit(n + 1 > reach ? n + 1 - reach : 0);
+        return (lengths & ~((uint64_t{1} << from) - 1)) != 0;
+    }
+
     // Whether two texts lie within `most` differences as above (the optimal
     // string alignment distance, a swap counting one).
     static bool WithinEdits(const wchar_t* a, size_t la, const wchar_t* b, size_t lb, int most);
