@@ -72,6 +72,9 @@ class LockHolder {
         EXPECT_EQ(pipe(release), 0);
         pid = fork();
         if (pid == 0) {
+            // A test run started with SIGHUP ignored (nohup) would leave the
+            // holder deaf to the stop signal.
+            signal(SIGHUP, SIG_DFL);
             close(release[1]);
             int fd = open(path.c_str(), O_RDWR);
             char c = lockf(fd, F_TLOCK, 0) == 0 ? 'y' : 'n';
