@@ -237,6 +237,22 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
         for (size_t at = whole.find(' '); at != std::string::npos && at < last; at = whole.find(' ', at + 1))
             starts.push_back(at + 1);
     }
+    // The postcodes of the found localities, sorted: every index entry asks
+    // whether its postcode is among them. Made again when the list has grown
+    // (a building's own locality is appended below).
+    std::vector<int> postcodes;
+    int postcodesOf = -1;
+    auto foundPostcodes = [&]() -> const std::vector<int>& {
+        if (postcodesOf != localityCount) {
+            postcodes.clear();
+            for (int l = 0; l < localityCount; ++l)
+                postcodes.push_back(localities[l].locality.Postcode);
+            std::sort(postcodes.begin(), postcodes.end());
+            postcodes.erase(std::unique(postcodes.begin(), postcodes.end()), postcodes.end());
+            postcodesOf = localityCount;
+        }
+        return postcodes;
+    };
     PafRec record;
     for (size_t start : starts) {
         const std::string text = whole.substr(start);
@@ -248,18 +264,25 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
         unsigned char value[4] = {};
         int64_t position = 0;
         int rc = index.Find(key, value, position, DbIndex::find_next);
+        // The name part of the last key read (its first 6 bytes), which held
+        // the prefix: a run of entries of one name is unpacked once.
+        unsigned char nameKey[6];
+        bool nameHeld = false;
         while (rc == 0) {
-            std::string unpacked(8, ' ');
-            Decompress6(unpacked.data(), reinterpret_cast<const char*>(key), 8);
-            if (unpacked.compare(0, prefix.size(), prefix) != 0)
-                break;
+            if (!nameHeld || std::memcmp(nameKey, key, 6) != 0) {
+                std::string unpacked(8, ' ');
+                Decompress6(unpacked.data(), reinterpret_cast<const char*>(key), 8);
+                if (unpacked.compare(0, prefix.size(), prefix) != 0)
+                    break;
+                std::memcpy(nameKey, key, 6);
+                nameHeld = true;
+            }
             const int postcode = (key[6] << 8) | key[7];
             const long recno = static_cast<long>(value[0] | (value[1] << 8) | (value[2] << 16) |
                                                  (static_cast<uint32_t>(value[3]) << 24));
             auto next = [&] { return index.FindByPos(++position, key, value); };
-            bool postcodeFound = postcode == 0;
-            for (int l = 0; l < localityCount && !postcodeFound; ++l)
-                postcodeFound = localities[l].locality.Postcode == postcode;
+            const std::vector<int>& found = foundPostcodes();
+            const bool postcodeFound = postcode == 0 || std::binary_search(found.begin(), found.end(), postcode);
             if (!postcodeFound) {
                 if (prefix.size() < 8) {
                     rc = next();
@@ -268,14 +291,10 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
                 // The names of a whole prefix run by postcode: the next one
                 // that a locality found has is sought, not walked to (a name
                 // that many localities have, POST OFFICE, has a long run).
-                int following = -1;
-                for (int l = 0; l < localityCount; ++l) {
-                    const int p = localities[l].locality.Postcode;
-                    if (p > postcode && (following < 0 || p < following))
-                        following = p;
-                }
-                if (following < 0)
+                const auto above = std::upper_bound(found.begin(), found.end(), postcode);
+                if (above == found.end())
                     break;
+                const int following = *above;
                 std::memcpy(key, prefixKey, 6);
                 key[6] = static_cast<unsigned char>(following >> 8);
                 key[7] = static_cast<unsigned char>(following & 255);

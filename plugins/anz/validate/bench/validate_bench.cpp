@@ -62,6 +62,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -1081,6 +1082,7 @@ enum class Call { Lenient, Strict, DpidToAddress };
 struct Figures {
     std::vector<double> micros;
     std::vector<std::string> outputs;  // per case: the DPID found, or "!code"
+    std::vector<std::string> whole;    // per case: the whole record, or "!code"
     double seconds = 0;
     double firstCallMs = 0;  // the slowest worker's untimed first call on its new id
     long failures = 0;
@@ -1094,6 +1096,17 @@ struct Figures {
 // first time round is kept whole and read after the clock stops.
 // The untimed first call of each id is warm's, or the first case's: it loads
 // the grammars, as a user's first validation does.
+// The timed call, a function of its own so that a profiler can count
+// only inside it (valgrind --tool=callgrind --collect-atstart=no
+// --toggle-collect='*TimedValidation*').
+[[gnu::noinline]] int TimedValidation(PafLibWrapper& lib, int id, const Case& c, std::vector<char>& buffer, Call call,
+                                      char* error) {
+    if (call == Call::DpidToAddress)
+        return lib.pafDpidToAddressId(id, static_cast<long>(c.dpid), buffer.data(), static_cast<int>(buffer.size()));
+    return lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(), static_cast<int>(buffer.size()),
+                                        call == Call::Lenient ? 2 : 0, error);
+}
+
 Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>& cases, unsigned threads, Call call,
             const Case* warm = nullptr) {
     Figures f;
@@ -1113,17 +1126,15 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
             const bool opened = lib.pafOpenArfId(&id, 3, name.c_str()) == 0;
             std::vector<char> buffer(4096);
             char error[256];
-            auto call1 = [&](const Case& c) {
-                if (call == Call::DpidToAddress)
-                    return lib.pafDpidToAddressId(id, static_cast<long>(c.dpid), buffer.data(),
-                                                  static_cast<int>(buffer.size()));
-                return lib.pafValidateFullAddressId(id, c.text.c_str(), buffer.data(),
-                                                    static_cast<int>(buffer.size()), call == Call::Lenient ? 2 : 0,
-                                                    error);
-            };
             if (opened && !cases.empty()) {
                 const Clock::time_point begin = Clock::now();
-                call1(warm ? *warm : cases.front());
+                const Case& first = warm ? *warm : cases.front();
+                if (call == Call::DpidToAddress)
+                    lib.pafDpidToAddressId(id, static_cast<long>(first.dpid), buffer.data(),
+                                           static_cast<int>(buffer.size()));
+                else
+                    lib.pafValidateFullAddressId(id, first.text.c_str(), buffer.data(),
+                                                 static_cast<int>(buffer.size()), call == Call::Lenient ? 2 : 0, error);
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
                 std::lock_guard<std::mutex> hold(firstLock);
                 f.firstCallMs = std::max(f.firstCallMs, ms);
@@ -1136,7 +1147,7 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
             }
             for (size_t i; (i = next.fetch_add(1)) < total;) {
                 const Clock::time_point begin = Clock::now();
-                const int rc = call1(cases[i % cases.size()]);
+                const int rc = TimedValidation(lib, id, cases[i % cases.size()], buffer, call, error);
                 f.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
                 if (rc)
                     ++failures;
@@ -1158,6 +1169,7 @@ Figures Run(PafLibWrapper& lib, const std::string& name, const std::vector<Case>
         w.join();
     f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     f.failures = failures;
+    f.whole = f.outputs;
     for (std::string& out : f.outputs)
         if (!out.empty() && out[0] != '!')
             out = anztest::Field(out, 7) + "\t" + anztest::Field(out, 33);
@@ -1339,6 +1351,77 @@ void CompareWithSearch(const std::vector<Case>& cases, const Figures& lenient, c
     std::fflush(stdout);
 }
 
+// A text as one line of a file and back: backslash, TAB, CR and LF escaped.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const char* e = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : nullptr;
+        if (e)
+            out += e;
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Unescaped(const std::string& line) {
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\' || i + 1 == line.size()) {
+            out += line[i];
+            continue;
+        }
+        const char c = line[++i];
+        out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+// Every line with the whole lenient and strict records, escaped, so that two
+// builds' answers compare as files.
+void WriteOutputs(const std::string& path, const std::vector<Case>& cases, const Figures& lenient,
+                  const Figures& strict) {
+    std::ofstream file(path);
+    for (size_t i = 0; i < cases.size(); ++i)
+        file << kKindNames[cases[i].kind] << "\t" << Escaped(cases[i].text) << "\t" << Escaped(lenient.whole[i])
+             << "\t" << Escaped(strict.whole[i]) << "\n";
+}
+
+// The slowest 2% of the lines of a one-thread run, kind and escaped text.
+void WriteSlowest(const std::string& path, const std::vector<Case>& cases, const Figures& f) {
+    std::vector<size_t> order(cases.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return f.micros[a] > f.micros[b]; });
+    order.resize((cases.size() + 49) / 50);
+    std::ofstream file(path);
+    for (const size_t i : order)
+        file << kKindNames[cases[i].kind] << "\t" << Escaped(cases[i].text) << "\n";
+}
+
+// Lines written by WriteSlowest (kind, TAB, escaped text), or bare lines.
+std::vector<Case> ReadLines(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::vector<Case> cases;
+    for (std::string line; std::getline(in, line);) {
+        Case c;
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) {
+            for (int k = 0; k < kKinds; ++k)
+                if (line.compare(0, tab, kKindNames[k]) == 0)
+                    c.kind = static_cast<Kind>(k);
+            line.erase(0, tab + 1);
+        }
+        c.text = Unescaped(line);
+        cases.push_back(c);
+    }
+    if (cases.empty())
+        throw std::runtime_error("no lines in " + path);
+    return cases;
+}
+
 // The DPID index (Dpid.in1) of the set, which the batch build leaves out.
 int AddDpidIndex(const std::string& arf, int width) {
     if (std::filesystem::exists(arf + "/Dpid.in1"))
@@ -1358,7 +1441,7 @@ int AddDpidIndex(const std::string& arf, int width) {
 int main(int argc, char** argv) {
     AnswerStandardOptions(argc, argv,
                "Usage: %s [--old-kinds] [--seed S] [--words FILE] [--disagreements FILE] [Points] [Addresses]\n"
-               "       [WorkDir] [MissesFile]\n"
+               "       [--lines FILE] [--outputs FILE] [--slowest FILE] [WorkDir] [MissesFile]\n"
                "How many typed address lines the address grammar and the validator bring to their\n"
                "own point, by kind of line (exact, misspelt street or locality, no or a wrong\n"
                "postcode, no or a wrong street type, words spelt the other way, words around the\n"
@@ -1384,11 +1467,15 @@ int main(int argc, char** argv) {
                "--old-kinds: only the lines of the earlier kinds, the same lines as before, so that\n"
                "speed compares with earlier runs; --seed: the seed of the random words (1); --words:\n"
                "a text whose words make the notes instead of the bench's own; --disagreements: the\n"
-               "file of the lines where validator and search differ (WorkDir/disagreements.txt).\n",
-               {"--old-kinds", "--seed", "--words", "--disagreements"});
+               "file of the lines where validator and search differ (WorkDir/disagreements.txt);\n"
+               "--outputs: every line with its whole lenient and strict records (one thread), to\n"
+               "compare two builds; --slowest: the slowest 2% of the lines on one thread, lenient;\n"
+               "--lines: only the lines of this file (as --slowest writes them), lenient and strict\n"
+               "on one thread, for a profiler.\n",
+               {"--old-kinds", "--seed", "--words", "--disagreements", "--lines", "--outputs", "--slowest"});
     bool oldKinds = false;
     uint64_t seed = 1;
-    std::string wordsFile, disagreementsFile;
+    std::string wordsFile, disagreementsFile, linesFile, outputsFile, slowestFile;
     std::vector<const char*> rest;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--old-kinds") == 0)
@@ -1399,6 +1486,12 @@ int main(int argc, char** argv) {
             wordsFile = argv[++i];
         else if (std::strcmp(argv[i], "--disagreements") == 0 && i + 1 < argc)
             disagreementsFile = argv[++i];
+        else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+            linesFile = argv[++i];
+        else if (std::strcmp(argv[i], "--outputs") == 0 && i + 1 < argc)
+            outputsFile = argv[++i];
+        else if (std::strcmp(argv[i], "--slowest") == 0 && i + 1 < argc)
+            slowestFile = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -1436,6 +1529,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot build the DPID index of %s: %d\n", set.arf.c_str(), rc);
             return 1;
         }
+        if (!linesFile.empty()) {
+            anztest::InstallAnzGrammars(work, set.arf);
+            const std::vector<Case> cases = ReadLines(linesFile);
+            PafLibWrapper lib;
+            if (lib.Load(error) != 0) {
+                std::fprintf(stderr, "cannot load libwendle: %s\n", error);
+                return 1;
+            }
+            const std::string name = "AU." + set.arf;
+            const Figures lenient = Run(lib, name, cases, 1, Call::Lenient);
+            PrintSpeed("lenient (flags 2)", 1, lenient);
+            const Figures strict = Run(lib, name, cases, 1, Call::Strict);
+            PrintSpeed("strict (flags 0)", 1, strict);
+            if (!outputsFile.empty())
+                WriteOutputs(outputsFile, cases, lenient, strict);
+            return 0;
+        }
         Release release;
         release.Load(db, set.raw);
         std::printf("  ready after %.0f s: %zu street addresses\n",
@@ -1468,6 +1578,10 @@ int main(int argc, char** argv) {
         PrintSpeed("lenient (flags 2)", cores, lenientAll);
         const Figures strict = Run(lib, name, cases, 1, Call::Strict);
         PrintSpeed("strict (flags 0)", 1, strict);
+        if (!outputsFile.empty())
+            WriteOutputs(outputsFile, cases, lenient, strict);
+        if (!slowestFile.empty())
+            WriteSlowest(slowestFile, cases, lenient);
         PrintSpeed("strict (flags 0)", cores, Run(lib, name, cases, cores, Call::Strict));
         // The cost bound: long texts made to cost, beside the lines above. An
         // address warms the id, so that every text is timed on its first call
