@@ -292,11 +292,12 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         if ((word & ~allowed) == 0 || word == PEN_POSTCODE_MISSING || word == (PEN_POSTCODE_MISSING | PEN_STATE_MISSING))
             sure.push_back(l);
     }
-    // Else, without the postcode or with another one, the localities found
-    // by the typed name (misspelt, or with its compass word written short):
-    // those nearest it are searched; the others found so, and those of the
-    // typed postcode, only crowd the search (a street as near there, or one
-    // of the chosen name with the house, leaves the line without a street).
+    // Where those give no one locality, the postcode left out or another
+    // one typed: the localities found by the typed name (misspelt, or with
+    // its compass word written short), those nearest it searched; the others
+    // found so, and those of the typed postcode, only crowd the search (a
+    // street as near there, or one of the chosen name with the house, leaves
+    // the line without a street).
     std::vector<int> crowd;
     auto byTypedName = [&] {
         sure.clear();

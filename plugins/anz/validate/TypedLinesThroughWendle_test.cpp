@@ -648,7 +648,9 @@ namespace {
 // A generated release of 2,000 points with a locality of a few streets to
 // misspell: a long name, two names two letters apart, a 4-letter and a
 // 3-letter name, and a building with lower and upper ground and numbered
-// levels. DPIDs from 87000001.
+// levels; for lines without their postcode or with another one, a locality
+// of one name in two states, two a letter apart, two streets a letter
+// apart and a street of two localities. DPIDs from 87000001.
 const anztest::BuiltSet& MisspeltStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97001, "BRAMBLEWOOD", 3871, "VIC", 28997001),
@@ -658,7 +660,9 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                              RawLocality(97005, "MERBEIN BAY", 3505, "VIC", 28997005),
                              RawLocality(97006, "SOUTH WILLOBANK", 3874, "VIC", 28997006),
                              RawLocality(97007, "NORTH GILLAMBA", 2341, "NSW", 28997007),
-                             RawLocality(97008, "WARRAGUL CREEK", 2342, "NSW", 28997008)};
+                             RawLocality(97008, "WARRAGUL CREEK", 2342, "NSW", 28997008),
+                             RawLocality(97009, "NORTH GILLAMBA", 4341, "QLD", 28997009),
+                             RawLocality(97010, "SOUTH WILLOWBANK", 3879, "VIC", 28997010)};
     extra["GROUP.DAT"] = {RawGroup(9700001, 97001, "MACKINTOSH", "ST", "", "", 26997001),
                           RawGroup(9700002, 97001, "CORELLA", "CL", "", "", 26997002),
                           RawGroup(9700003, 97001, "CARDINAL", "ST", "", "", 26997003),
@@ -676,7 +680,9 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           RawGroup(9700015, 97006, "HARRISON", "ST", "", "", 26997015),
                           RawGroup(9700016, 97007, "CALLAGHAN", "WALK", "", "", 26997016),
                           RawGroup(9700017, 97008, "TELOPEA", "ST", "", "", 26997017),
-                          RawGroup(9700018, 97002, "BRAMBLETON", "CT", "", "", 26997018)};
+                          RawGroup(9700018, 97002, "BRAMBLETON", "CT", "", "", 26997018),
+                          RawGroup(9700019, 97009, "WARATAH", "ST", "", "", 26997019),
+                          RawGroup(9700020, 97010, "WARATAH", "ST", "", "", 26997020)};
     auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
                     const char* lot = "") {
         validatetest::RawPoint p;
@@ -697,7 +703,8 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16),
                           point(87000015, 9700013, 5),         point(87000016, 9700014, 9),
                           point(87000017, 9700015, 9),         point(87000018, 9700016, 27),
-                          point(87000019, 9700017, 3),         point(87000020, 9700018, 5)};
+                          point(87000019, 9700017, 3),         point(87000020, 9700018, 5),
+                          point(87000021, 9700019, 1),         point(87000022, 9700020, 1)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
 }
 
@@ -750,7 +757,8 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"2 EXH CT BRAMBLEWOOD VIC 3871", "87000006", "--"},
         {"7 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
         // Two edits without the postcode or with another one: the locality
-        // by its name, also misspelt or with its compass word short.
+        // by its name, also misspelt or with its compass word short, beside
+        // one of that name in another state and one a letter from it.
         {"27 CALAHGAN WALK, NORTH GILLAMBA NSW", "87000018", "R-"},
         {"27 CALAGAN WALK NORTH GILAMBA NSW", "87000018", "R-"},
         {"27 CALAHGAN WALK N GILLAMBA NSW", "87000018", "R-"},
