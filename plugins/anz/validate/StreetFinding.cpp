@@ -463,7 +463,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // when one has it, else of any.
     const Near* housed[2] = {nullptr, nullptr};
     int housedCount[2] = {0, 0};
-    bool crowdHoused = false;
+    bool crowdHoused[2] = {false, false};
     for (const Near& n : near) {
         if (n.name != chosen->name || n.edits != chosen->edits)
             continue;
@@ -475,15 +475,18 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
             return rc;
         if (has && n.crowds) {
-            crowdHoused = true;
+            crowdHoused[other] = true;
         } else if (has) {
             housed[other] = &n;
             ++housedCount[other];
         }
     }
+    // A crowding street with the house leaves none when it has the typed
+    // type as the chosen one has, or the chosen one lacks it.
     const int pool = housedCount[0] ? 0 : 1;
-    if (housedCount[pool] != 1 || crowdHoused) {
-        if ((housedCount[pool] > 1 || crowdHoused) && errorCode == ' ')
+    const bool crowded = crowdHoused[0] || (pool == 1 && crowdHoused[1]);
+    if (housedCount[pool] != 1 || crowded) {
+        if ((housedCount[pool] > 1 || crowded) && errorCode == ' ')
             errorCode = 'S';
         return 0;
     }

@@ -650,7 +650,7 @@ namespace {
 // 3-letter name, and a building with lower and upper ground and numbered
 // levels; for lines without their postcode or with another one, a locality
 // of one name in two states, two a letter apart, two streets a letter
-// apart and a street of two localities. DPIDs from 87000001.
+// apart and streets of one name in two localities. DPIDs from 87000001.
 const anztest::BuiltSet& MisspeltStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97001, "BRAMBLEWOOD", 3871, "VIC", 28997001),
@@ -682,7 +682,8 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           RawGroup(9700017, 97008, "TELOPEA", "ST", "", "", 26997017),
                           RawGroup(9700018, 97002, "BRAMBLETON", "CT", "", "", 26997018),
                           RawGroup(9700019, 97009, "WARATAH", "ST", "", "", 26997019),
-                          RawGroup(9700020, 97010, "WARATAH", "ST", "", "", 26997020)};
+                          RawGroup(9700020, 97010, "WARATAH", "ST", "", "", 26997020),
+                          RawGroup(9700021, 97008, "CALLAGHAN", "ST", "", "", 26997021)};
     auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
                     const char* lot = "") {
         validatetest::RawPoint p;
@@ -704,7 +705,8 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           point(87000015, 9700013, 5),         point(87000016, 9700014, 9),
                           point(87000017, 9700015, 9),         point(87000018, 9700016, 27),
                           point(87000019, 9700017, 3),         point(87000020, 9700018, 5),
-                          point(87000021, 9700019, 1),         point(87000022, 9700020, 1)};
+                          point(87000021, 9700019, 1),         point(87000022, 9700020, 1),
+                          point(87000023, 9700021, 27)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
 }
 
@@ -766,11 +768,13 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"27 CALAHGAN WALK NORTH GILLAMBA NSW 2342", "87000018", "R-"},
         {"5 brmblton ct s willobank vic 3871", "87000015", "R-"},
         // There: two streets as near, the house not on the street, the
-        // street with the house also in the typed postcode's locality.
+        // street with the house also in the typed postcode's locality (of
+        // another type only: the typed type decides).
         {"9 ARRISSN ST SOUTH WILLOBANK VIC", "87000016", "--"},
         {"9 ARRISSN ST SOUTH WILLOBANK VIC 3871", "87000016", "--"},
         {"7 BRMBLTON CT SOUTH WILLOBANK VIC", "87000015", "--"},
         {"5 BRMBLTON CT SOUTH WILLOBANK VIC 3873", "87000015", "--"},
+        {"27 CALAHGAN NORTH GILLAMBA NSW 2342", "87000018", "--"},
         // Two edits from two streets: ambiguous.
         {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
         {"15 CARDINAL ST BRAMBLEWOOD VIC 3871", "87000003", "RR"},
