@@ -292,16 +292,39 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         if ((word & ~allowed) == 0 || word == PEN_POSTCODE_MISSING || word == (PEN_POSTCODE_MISSING | PEN_STATE_MISSING))
             sure.push_back(l);
     }
+    // Where those give no one locality, the postcode left out or another
+    // one typed: the localities found by the typed name (misspelt, or with
+    // its compass word written short), those nearest it searched; the others
+    // found so, and those of the typed postcode, only crowd the search (a
+    // street as near there, or one of the chosen name with the house, leaves
+    // the line without a street).
+    std::vector<int> crowd;
+    auto byTypedName = [&] {
+        sure.clear();
+        const uint64_t nameBits = PEN_POSTCODE_BITS | PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING_BITS;
+        auto foundByName = [&](uint64_t word) { return (word & PEN_POSTCODE_BITS) && !(word & ~nameBits); };
+        uint64_t nearest = PEN_NO_MATCH;
+        for (int l = 0; l < localityCount; ++l)
+            if (foundByName(localities[l].flags))
+                nearest = std::min(nearest, localities[l].flags);
+        for (int l = 0; l < localityCount; ++l) {
+            const uint64_t word = localities[l].flags;
+            if (word == nearest)
+                sure.push_back(l);
+            else if (foundByName(word) || (input.Postcode && !(word & (PEN_POSTCODE_BITS | PEN_BORDER_LOCALITY))))
+                crowd.push_back(l);
+        }
+    };
     bool byNameAlone = false;
     for (int l : sure)
         byNameAlone |= (localities[l].flags & PEN_POSTCODE_MISSING) != 0;
     if (byNameAlone && (sure.size() != 1 || named != 1))
-        return 0;
+        byTypedName();
     // Else a locality of the typed postcode whose name is near the typed
     // one (misspelt further, or with its compass word as a letter), when it
     // is the only one so near and no other locality has the typed name.
     bool localityAmended = false;
-    if (sure.empty()) {
+    if (sure.empty() && crowd.empty()) {
         if (!input.LocalityName[0])
             return 0;
         const uint64_t near = PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING |
@@ -322,10 +345,13 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 sure.push_back(l);
         }
         // No other locality may have the typed name.
-        if (sure.size() != 1 || named > ((localities[sure[0]].flags & PEN_LOCALITY_NAME_BITS) ? 0 : 1))
-            return 0;
-        localityAmended = (localities[sure[0]].flags & PEN_LOCALITY_WRONG) != 0;
+        if (sure.size() == 1 && named <= ((localities[sure[0]].flags & PEN_LOCALITY_NAME_BITS) ? 0 : 1))
+            localityAmended = (localities[sure[0]].flags & PEN_LOCALITY_WRONG) != 0;
+        else
+            byTypedName();
     }
+    if (sure.empty())
+        return 0;
 
     const std::string typed = BlankedCopy(input.StreetName);
     // A typed name of two letters or fewer is too short to amend; one of
@@ -349,10 +375,15 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         int locality;
         std::string name;
         PafRec record;
+        bool crowds;
     };
     std::vector<Near> near;
     PafRec& record = groupScratch;
-    for (int l : sure) {
+    std::vector<int> searched = sure;
+    searched.insert(searched.end(), crowd.begin(), crowd.end());
+    for (size_t s = 0; s < searched.size(); ++s) {
+        const int l = searched[s];
+        const bool crowds = s >= sure.size();
         const long first = localities[l].locality.FirstGroupRecno;
         const long end = localities[l].locality.EndGroupRecno;
         for (long r = first; r < end; ++r) {
@@ -374,7 +405,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 const int edits = StreetEdits(typed, own, kCounted);
                 if (edits <= kCounted)
                     near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
-                                    std::move(own), record});
+                                    std::move(own), record, crowds});
                 return 0;
             });
             if (rc)
@@ -394,7 +425,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     auto pick = [&](bool byNameAlone) -> const Near* {
         const Near* best = nullptr;
         for (const Near& n : near)
-            if ((byNameAlone || n.sameType) && n.edits > 0 && (!best || n.edits < best->edits))
+            if ((byNameAlone || n.sameType) && !n.crowds && n.edits > 0 && (!best || n.edits < best->edits))
                 best = &n;
         if (!best)
             return nullptr;
@@ -432,6 +463,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // when one has it, else of any.
     const Near* housed[2] = {nullptr, nullptr};
     int housedCount[2] = {0, 0};
+    bool crowdHoused[2] = {false, false};
     for (const Near& n : near) {
         if (n.name != chosen->name || n.edits != chosen->edits)
             continue;
@@ -442,14 +474,19 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         int rc = 0;
         if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
             return rc;
-        if (has) {
+        if (has && n.crowds) {
+            crowdHoused[other] = true;
+        } else if (has) {
             housed[other] = &n;
             ++housedCount[other];
         }
     }
+    // A crowding street with the house leaves none when it has the typed
+    // type as the chosen one has, or the chosen one lacks it.
     const int pool = housedCount[0] ? 0 : 1;
-    if (housedCount[pool] != 1) {
-        if (housedCount[pool] > 1 && errorCode == ' ')
+    const bool crowded = crowdHoused[0] || (pool == 1 && crowdHoused[1]);
+    if (housedCount[pool] != 1 || crowded) {
+        if ((housedCount[pool] > 1 || crowded) && errorCode == ' ')
             errorCode = 'S';
         return 0;
     }

@@ -669,14 +669,21 @@ namespace {
 // A generated release of 2,000 points with a locality of a few streets to
 // misspell: a long name, two names two letters apart, a 4-letter and a
 // 3-letter name, and a building with lower and upper ground and numbered
-// levels. DPIDs from 87000001.
+// levels; for lines without their postcode or with another one, a locality
+// of one name in two states, two a letter apart, two streets a letter
+// apart and streets of one name in two localities. DPIDs from 87000001.
 const anztest::BuiltSet& MisspeltStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97001, "BRAMBLEWOOD", 3871, "VIC", 28997001),
                              RawLocality(97002, "QUOLLBROOK", 3873, "VIC", 28997002),
                              RawLocality(97003, "NORTH KOONAWARRA EAST", 3224, "VIC", 28997003),
                              RawLocality(97004, "NORTH BIBBULMUN JUNCTION", 6031, "WA", 28997004),
-                             RawLocality(97005, "MERBEIN BAY", 3505, "VIC", 28997005)};
+                             RawLocality(97005, "MERBEIN BAY", 3505, "VIC", 28997005),
+                             RawLocality(97006, "SOUTH WILLOBANK", 3874, "VIC", 28997006),
+                             RawLocality(97007, "NORTH GILLAMBA", 2341, "NSW", 28997007),
+                             RawLocality(97008, "WARRAGUL CREEK", 2342, "NSW", 28997008),
+                             RawLocality(97009, "NORTH GILLAMBA", 4341, "QLD", 28997009),
+                             RawLocality(97010, "SOUTH WILLOWBANK", 3879, "VIC", 28997010)};
     extra["GROUP.DAT"] = {RawGroup(9700001, 97001, "MACKINTOSH", "ST", "", "", 26997001),
                           RawGroup(9700002, 97001, "CORELLA", "CL", "", "", 26997002),
                           RawGroup(9700003, 97001, "CARDINAL", "ST", "", "", 26997003),
@@ -688,7 +695,16 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           RawGroup(9700009, 97003, "BLAKE", "SQ", "", "", 26997009),
                           RawGroup(9700010, 97004, "CALLENS", "ROW", "", "", 26997010),
                           RawGroup(9700011, 97005, "ASHFORD", "RISE", "", "", 26997011),
-                          RawGroup(9700012, 97005, "MOONBEAM", "GLEN", "", "", 26997012)};
+                          RawGroup(9700012, 97005, "MOONBEAM", "GLEN", "", "", 26997012),
+                          RawGroup(9700013, 97006, "BRAMBLETON", "CT", "", "", 26997013),
+                          RawGroup(9700014, 97006, "GARRISON", "ST", "", "", 26997014),
+                          RawGroup(9700015, 97006, "HARRISON", "ST", "", "", 26997015),
+                          RawGroup(9700016, 97007, "CALLAGHAN", "WALK", "", "", 26997016),
+                          RawGroup(9700017, 97008, "TELOPEA", "ST", "", "", 26997017),
+                          RawGroup(9700018, 97002, "BRAMBLETON", "CT", "", "", 26997018),
+                          RawGroup(9700019, 97009, "WARATAH", "ST", "", "", 26997019),
+                          RawGroup(9700020, 97010, "WARATAH", "ST", "", "", 26997020),
+                          RawGroup(9700021, 97008, "CALLAGHAN", "ST", "", "", 26997021)};
     auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
                     const char* lot = "") {
         validatetest::RawPoint p;
@@ -706,7 +722,12 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           point(87000007, 9700007, 28, "LG"),  point(87000008, 9700007, 28, "UG"),
                           point(87000009, 9700007, 28, "L", "8"), point(87000010, 9700008, 5),
                           point(87000011, 9700009, 7),         point(87000012, 9700010, 7),
-                          point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16)};
+                          point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16),
+                          point(87000015, 9700013, 5),         point(87000016, 9700014, 9),
+                          point(87000017, 9700015, 9),         point(87000018, 9700016, 27),
+                          point(87000019, 9700017, 3),         point(87000020, 9700018, 5),
+                          point(87000021, 9700019, 1),         point(87000022, 9700020, 1),
+                          point(87000023, 9700021, 27)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
 }
 
@@ -758,6 +779,23 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"5 MXCKXNTXSH ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
         {"2 EXH CT BRAMBLEWOOD VIC 3871", "87000006", "--"},
         {"7 MACINTOSJ ST BRAMBLEWOOD VIC 3871", "87000001", "--"},
+        // Two edits without the postcode or with another one: the locality
+        // by its name, also misspelt or with its compass word short, beside
+        // one of that name in another state and one a letter from it.
+        {"27 CALAHGAN WALK, NORTH GILLAMBA NSW", "87000018", "R-"},
+        {"27 CALAGAN WALK NORTH GILAMBA NSW", "87000018", "R-"},
+        {"27 CALAHGAN WALK N GILLAMBA NSW", "87000018", "R-"},
+        {"5 brmblton ct s willobank vic", "87000015", "R-"},
+        {"27 CALAHGAN WALK NORTH GILLAMBA NSW 2342", "87000018", "R-"},
+        {"5 brmblton ct s willobank vic 3871", "87000015", "R-"},
+        // There: two streets as near, the house not on the street, the
+        // street with the house also in the typed postcode's locality (of
+        // another type only: the typed type decides).
+        {"9 ARRISSN ST SOUTH WILLOBANK VIC", "87000016", "--"},
+        {"9 ARRISSN ST SOUTH WILLOBANK VIC 3871", "87000016", "--"},
+        {"7 BRMBLTON CT SOUTH WILLOBANK VIC", "87000015", "--"},
+        {"5 BRMBLTON CT SOUTH WILLOBANK VIC 3873", "87000015", "--"},
+        {"27 CALAHGAN NORTH GILLAMBA NSW 2342", "87000018", "--"},
         // Two edits from two streets: ambiguous.
         {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
         {"15 CARDINAL ST BRAMBLEWOOD VIC 3871", "87000003", "RR"},
