@@ -29,6 +29,23 @@ using validatetest::RawGroup;
 using validatetest::RawHouse;
 using validatetest::RawLocality;
 
+// A point line of the release: a house with its flat, level, lot and
+// primary-point flag where given.
+std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "",
+                  const char* level = "", const char* levelNumber = "", const char* lot = "", char primary = ' ') {
+    validatetest::RawPoint p;
+    p.dpid = dpid;
+    p.group = group;
+    p.number1 = number;
+    p.flatType = flatType;
+    p.flatNumber = flat;
+    p.level = level;
+    p.levelNumber = levelNumber;
+    p.lot = lot;
+    p.primary = primary;
+    return p.Line();
+}
+
 // A generated release of 10,000 points with localities that the sample
 // release does not have, each with a street of four houses (DPIDs from
 // 83000001).
@@ -261,31 +278,18 @@ const anztest::BuiltSet& HardPlacesSet() {
                           RawGroup(9400008, 94005, "ST JOHNS", "AVE", "", "", 26994008),
                           RawGroup(9400009, 94001, "MOUNT PLEASANT", "DR", "", "", 26994009),
                           RawGroup(9400010, 94004, "M DONALD", "PL", "", "", 26994010)};
-    auto point = [](long dpid, long group, long number, const char* flatType = "", const char* flat = "",
-                    const char* level = "", const char* levelNumber = "", char primary = ' ') {
-        validatetest::RawPoint p;
-        p.dpid = dpid;
-        p.group = group;
-        p.number1 = number;
-        p.flatType = flatType;
-        p.flatNumber = flat;
-        p.level = level;
-        p.levelNumber = levelNumber;
-        p.primary = primary;
-        return p.Line();
-    };
-    extra["POINT.DAT"] = {point(84000001, 9400001, 12),
-                          point(84000002, 9400002, 14),
-                          point(84000003, 9400003, 16),
-                          point(84000004, 9400004, 27, "", "", "", "", 'P'),
-                          point(84000005, 9400004, 27, "U", "924", "M"),
-                          point(84000006, 9400004, 27, "U", "1"),
-                          point(84000007, 9400005, 11),
-                          point(84000008, 9400006, 7),
-                          point(84000009, 9400007, 7),
-                          point(84000010, 9400008, 5),
-                          point(84000011, 9400008, 8, "", "", "G", "3"),
-                          point(84000012, 9400009, 9)};
+    extra["POINT.DAT"] = {Point(84000001, 9400001, 12),
+                          Point(84000002, 9400002, 14),
+                          Point(84000003, 9400003, 16),
+                          Point(84000004, 9400004, 27, "", "", "", "", "", 'P'),
+                          Point(84000005, 9400004, 27, "U", "924", "M"),
+                          Point(84000006, 9400004, 27, "U", "1"),
+                          Point(84000007, 9400005, 11),
+                          Point(84000008, 9400006, 7),
+                          Point(84000009, 9400007, 7),
+                          Point(84000010, 9400008, 5),
+                          Point(84000011, 9400008, 8, "", "", "G", "3"),
+                          Point(84000012, 9400009, 9)};
     validatetest::RawPoint lettered;
     lettered.dpid = 84000013;
     lettered.group = 9400006;
@@ -297,7 +301,7 @@ const anztest::BuiltSet& HardPlacesSet() {
     lettered.number1 = 30;
     lettered.number2 = 34;
     extra["POINT.DAT"].push_back(lettered.Line());
-    extra["POINT.DAT"].push_back(point(84000015, 9400010, 9));
+    extra["POINT.DAT"].push_back(Point(84000015, 9400010, 9));
     return anztest::AmbrecAustralianSet(2000, 5, "validate_hard_places", extra);
 }
 
@@ -390,34 +394,20 @@ const anztest::BuiltSet& TypedKindsSet() {
                           RawGroup(9500003, 95003, "BELLBIRD", "RD", "N", "", 26995003),
                           RawGroup(9500004, 95004, "CURRAWONG", "GR", "", "", 26995004),
                           RawGroup(9500005, 95005, "YARRAN", "LANE", "", "", 26995005)};
-    auto point = [](long dpid, long group, long number, const char* flatType = "", const char* flat = "",
-                    const char* level = "", const char* levelNumber = "", const char* lot = "", char primary = ' ') {
-        validatetest::RawPoint p;
-        p.primary = primary;
-        p.dpid = dpid;
-        p.group = group;
-        p.number1 = number;
-        p.flatType = flatType;
-        p.flatNumber = flat;
-        p.level = level;
-        p.levelNumber = levelNumber;
-        p.lot = lot;
-        return p.Line();
-    };
-    extra["POINT.DAT"] = {point(85000001, 9500001, 13, "U", "301"),
-                          point(85000002, 9500001, 45, "U", "3"),
-                          point(85000003, 9500001, 45, "U", "4"),
-                          point(85000004, 9500001, 0, "", "", "", "", "12"),
-                          point(85000005, 9500001, 7),
-                          point(85000006, 9500001, 20, "", "", "L", "2"),
-                          point(85000007, 9500002, 14),
-                          point(85000008, 9500003, 16),
-                          point(85000009, 9500004, 31),
-                          point(85000010, 9500005, 9),
-                          point(85000011, 9500002, 5),
-                          point(85000012, 9500005, 21, "", "", "", "", "", 'R'),
-                          point(85000013, 9500005, 21, "U", "2"),
-                          point(85000014, 9500005, 21, "U", "6", "M")};
+    extra["POINT.DAT"] = {Point(85000001, 9500001, 13, "U", "301"),
+                          Point(85000002, 9500001, 45, "U", "3"),
+                          Point(85000003, 9500001, 45, "U", "4"),
+                          Point(85000004, 9500001, 0, "", "", "", "", "12"),
+                          Point(85000005, 9500001, 7),
+                          Point(85000006, 9500001, 20, "", "", "L", "2"),
+                          Point(85000007, 9500002, 14),
+                          Point(85000008, 9500003, 16),
+                          Point(85000009, 9500004, 31),
+                          Point(85000010, 9500005, 9),
+                          Point(85000011, 9500002, 5),
+                          Point(85000012, 9500005, 21, "", "", "", "", "", 'R'),
+                          Point(85000013, 9500005, 21, "U", "2"),
+                          Point(85000014, 9500005, 21, "U", "6", "M")};
     return anztest::AmbrecAustralianSet(2000, 11, "validate_typed_kinds", extra);
 }
 
@@ -705,29 +695,18 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
                           RawGroup(9700019, 97009, "WARATAH", "ST", "", "", 26997019),
                           RawGroup(9700020, 97010, "WARATAH", "ST", "", "", 26997020),
                           RawGroup(9700021, 97008, "CALLAGHAN", "ST", "", "", 26997021)};
-    auto point = [](long dpid, long group, long number, const char* level = "", const char* levelNumber = "",
-                    const char* lot = "") {
-        validatetest::RawPoint p;
-        p.dpid = dpid;
-        p.group = group;
-        p.number1 = number;
-        p.level = level;
-        p.levelNumber = levelNumber;
-        p.lot = lot;
-        return p.Line();
-    };
-    extra["POINT.DAT"] = {point(87000001, 9700001, 5),         point(87000002, 9700002, 11),
-                          point(87000003, 9700003, 15),        point(87000004, 9700004, 15),
-                          point(87000005, 9700005, 8),         point(87000006, 9700006, 2),
-                          point(87000007, 9700007, 28, "LG"),  point(87000008, 9700007, 28, "UG"),
-                          point(87000009, 9700007, 28, "L", "8"), point(87000010, 9700008, 5),
-                          point(87000011, 9700009, 7),         point(87000012, 9700010, 7),
-                          point(87000013, 9700011, 0, "", "", "946"), point(87000014, 9700012, 16),
-                          point(87000015, 9700013, 5),         point(87000016, 9700014, 9),
-                          point(87000017, 9700015, 9),         point(87000018, 9700016, 27),
-                          point(87000019, 9700017, 3),         point(87000020, 9700018, 5),
-                          point(87000021, 9700019, 1),         point(87000022, 9700020, 1),
-                          point(87000023, 9700021, 27)};
+    extra["POINT.DAT"] = {Point(87000001, 9700001, 5),         Point(87000002, 9700002, 11),
+                          Point(87000003, 9700003, 15),        Point(87000004, 9700004, 15),
+                          Point(87000005, 9700005, 8),         Point(87000006, 9700006, 2),
+                          Point(87000007, 9700007, 28, "", "", "LG"),  Point(87000008, 9700007, 28, "", "", "UG"),
+                          Point(87000009, 9700007, 28, "", "", "L", "8"), Point(87000010, 9700008, 5),
+                          Point(87000011, 9700009, 7),         Point(87000012, 9700010, 7),
+                          Point(87000013, 9700011, 0, "", "", "", "", "946"), Point(87000014, 9700012, 16),
+                          Point(87000015, 9700013, 5),         Point(87000016, 9700014, 9),
+                          Point(87000017, 9700015, 9),         Point(87000018, 9700016, 27),
+                          Point(87000019, 9700017, 3),         Point(87000020, 9700018, 5),
+                          Point(87000021, 9700019, 1),         Point(87000022, 9700020, 1),
+                          Point(87000023, 9700021, 27)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_misspelt_streets", extra);
 }
 
@@ -848,19 +827,12 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113),
                           RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
                           RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115)};
-    auto point = [](long dpid, long group, long number) {
-        validatetest::RawPoint p;
-        p.dpid = dpid;
-        p.group = group;
-        p.number1 = number;
-        return p.Line();
-    };
-    extra["POINT.DAT"] = {point(88100001, 9810001, 5),  point(88100002, 9810002, 12), point(88100003, 9810003, 3),
-                          point(88100004, 9810004, 40), point(88100005, 9810005, 7),  point(88100006, 9810006, 7),
-                          point(88100007, 9810007, 9),  point(88100008, 9810008, 18), point(88100009, 9810009, 8),
-                          point(88100010, 9810010, 8),  point(88100011, 9810011, 6),  point(88100012, 9810012, 6),
-                          point(88100013, 9810013, 14), point(88100014, 9810014, 2),  point(88100015, 9810015, 4),
-                          point(88100016, 9810014, 10), point(88100017, 9810015, 10)};
+    extra["POINT.DAT"] = {Point(88100001, 9810001, 5),  Point(88100002, 9810002, 12), Point(88100003, 9810003, 3),
+                          Point(88100004, 9810004, 40), Point(88100005, 9810005, 7),  Point(88100006, 9810006, 7),
+                          Point(88100007, 9810007, 9),  Point(88100008, 9810008, 18), Point(88100009, 9810009, 8),
+                          Point(88100010, 9810010, 8),  Point(88100011, 9810011, 6),  Point(88100012, 9810012, 6),
+                          Point(88100013, 9810013, 14), Point(88100014, 9810014, 2),  Point(88100015, 9810015, 4),
+                          Point(88100016, 9810014, 10), Point(88100017, 9810015, 10)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
