@@ -1469,7 +1469,7 @@ int main(int argc, char** argv) {
                "a text whose words make the notes instead of the bench's own; --disagreements: the\n"
                "file of the lines where validator and search differ (WorkDir/disagreements.txt);\n"
                "--outputs: every line with its whole lenient and strict records (one thread), to\n"
-               "compare two builds; --slowest: the slowest 2% of the lines on one thread, lenient;\n"
+               "compare two builds; --slowest: the slowest 2%% of the lines on one thread, lenient;\n"
                "--lines: only the lines of this file (as --slowest writes them), lenient and strict\n"
                "on one thread, for a profiler.\n",
                {"--old-kinds", "--seed", "--words", "--disagreements", "--lines", "--outputs", "--slowest"});
