@@ -420,7 +420,7 @@ const anztest::BuiltSet& TypedKindsSet() {
 // the REST validation's join of its two lines. Each row records what
 // lenient (flags 2) and strict (flags 0) mode give: R the row's DPID, -
 // none (strict mode refuses a first letter misspelt), W another DPID
-// (never).
+// (never). A row of DPID "none" names no point: it must give none.
 TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     const anztest::BuiltSet& set = TypedKindsSet();
     Installed installed(set.arf);
@@ -446,6 +446,14 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"K & M BROS PTY LTD 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         {"SHIPPING DEPT 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         {"MRS D OKONKWO, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
+        // Numbers in the words before it: the house is the number the street
+        // follows; a flat before a building's name stays the address's.
+        {"DOCK 4, HARROWGATE FREIGHT, 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
+        {"LEVEL 3 RECEPTION 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
+        {"2XU APPAREL, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
+        {"Unit 3, Merrigal Court, 45 Merrigal St, Tallarook VIC 3659", "85000002", "RR"},
+        {"BAY 7 TRADE HALL U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
+        {"UNIT 5 THE ELMS 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // no unit 5
         // Contact details.
         {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "RR"},
@@ -488,7 +496,7 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     for (const Row& row : rows) {
         const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.today, got) << "[" << row.text << "] lenient, strict";
-        if (std::string(row.today) != "RR" && std::string(row.today) != "R-") {
+        if (std::string(row.today) != "RR" && std::string(row.today) != "R-" && std::string(row.dpid) != "none") {
             std::string shown = row.text;
             for (char& c : shown)
                 if (c == '\t' || c == '\n' || c == '\r')
