@@ -454,6 +454,11 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"Unit 3, Merrigal Court, 45 Merrigal St, Tallarook VIC 3659", "85000002", "RR"},
         {"BAY 7 TRADE HALL U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
         {"UNIT 5 THE ELMS 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // no unit 5
+        // A number without a flat type after such words: lenient mode reads
+        // it as theirs where the house has no such flat, strict mode refuses.
+        {"GATE 2 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "R-"},
+        {"Order 55123, 31 Currawong Gr, Parraweena NSW 2390", "85000009", "R-"},
+        {"GATE 9 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // 45 has units
         // Contact details.
         {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
         {"7 MERRIGAL ST TALLAROOK VIC 3659 PH (03) 5550 0101", "85000005", "RR"},
