@@ -453,6 +453,7 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"2XU APPAREL, 9 YARRAN LANE, BIRREGURRA WEST VIC 3242", "85000010", "RR"},
         {"Unit 3, Merrigal Court, 45 Merrigal St, Tallarook VIC 3659", "85000002", "RR"},
         {"BAY 7 TRADE HALL U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
+        {"UNIT 6, MEZZANINE, BLOCK C, 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000014", "RR"},
         {"UNIT 5 THE ELMS 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // no unit 5
         // A number without a flat type after such words: lenient mode reads
         // it as theirs where the house has no such flat, strict mode refuses.
