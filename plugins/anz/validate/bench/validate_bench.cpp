@@ -1185,6 +1185,14 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
         if (!t.postcode.empty() && t.postcode != a.postcode &&
             (clash(kNoLocality, t.postcode) || Elsewhere(release, a, self, t, t.postcode, false)))
             return kAmbiguous;
+        // The slipped name is read as the street's own: that street of the
+        // typed type in another locality of the postcodes, or a
+        // neighbouring one, is as good an answer.
+        Typed own = t;
+        own.street = a.street;
+        if (Elsewhere(release, a, self, own, a.postcode) ||
+            (!t.postcode.empty() && t.postcode != a.postcode && Elsewhere(release, a, self, own, t.postcode, false)))
+            return kAmbiguous;
         const auto [street, place] = PartsOf(t, false);
         switch (random.Below(3)) {
         case 0: text = street + "\t" + place; break;
