@@ -24,7 +24,13 @@
 // postcode, then a note), and street names damaged: two slips (street
 // twice), a short name slipped once, a wrong first letter beside
 // a wrong or missing type or a misspelt locality, a slip beside a wrong or
-// missing type, a slip beside a misspelt locality, words split or joined.
+// missing type, a slip beside a misspelt locality, words split or joined;
+// then two or three damages in one line: the street slipped twice with no
+// postcode or a wrong one, a wrong type with a wrong postcode, a wrong
+// first letter with no postcode and a misspelt locality, and each of a
+// street slipped twice, a wrong type, a wrong first letter, a wrong
+// postcode and no type with the suffix in full with one or two more
+// damages at random.
 // A line is left out when its typed form could also name another point of
 // the release (checked against all its points, localities by every name and
 // synonym), and so are primary points given without units (their DPID is
@@ -402,6 +408,9 @@ enum Kind {
     kTypeMixed,
     kFirstMixed,
     kPostcodeMixed,
+    // No type and the suffix written in full (ORCHARD UPPER for ORCHARD RD
+    // UP), with one or two more damages at random.
+    kSuffixMixed,
     kKinds
 };
 constexpr int kOldKinds = kNotes;
@@ -411,7 +420,8 @@ const char* const kKindNames[kKinds] = {"exact",      "street",       "locality"
                                          "N/S/E/W",    "several",      "REST c/o",     "no locality", "street twice",
                                          "short street", "street first", "street+type", "street+place", "street words",
                                          "twice no pc",  "twice bad pc", "type bad pc",  "first no pc",
-                                         "twice mixed",  "type mixed",   "first mixed",  "pc mixed"};
+                                         "twice mixed",  "type mixed",   "first mixed",  "pc mixed",
+                                         "suffix mixed"};
 
 struct Case {
     std::string text;
@@ -894,6 +904,7 @@ enum Damage : unsigned {
     kDamageBefore = 128,
     kDamageAfter = 256,
     kDamageLower = 512,
+    kDamageSuffixFull = 1024,
 };
 
 // The line of a kind made with the noise generator's words, for an address;
@@ -1106,7 +1117,8 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
     case kTwiceMixed:
     case kTypeMixed:
     case kFirstMixed:
-    case kPostcodeMixed: {
+    case kPostcodeMixed:
+    case kSuffixMixed: {
         // The damages of the kind, and for the mixed kinds one or two more
         // drawn from those that go with it.
         unsigned damages = kind == kTwiceNoPostcode      ? kDamageTwice | kDamageNoPostcode
@@ -1116,6 +1128,7 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
                            : kind == kTwiceMixed         ? kDamageTwice
                            : kind == kTypeMixed          ? kDamageWrongType
                            : kind == kFirstMixed         ? kDamageFirst
+                           : kind == kSuffixMixed        ? kDamageNoType | kDamageSuffixFull
                                                          : kDamageWrongPostcode;
         if (kind >= kTwiceMixed) {
             static const unsigned kExtras[] = {kDamageNoPostcode, kDamageWrongPostcode, kDamageLocality,
@@ -1141,6 +1154,11 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
         const size_t localitySlips = damages & kDamageLocality ? 2 : 0;
         if (anyType && a.type.empty())
             return kNotApplicable;
+        if (damages & kDamageSuffixFull) {
+            t.suffix = Spelt(kSuffixes, a.suffix, true);
+            if (t.suffix == a.suffix)
+                return kNotApplicable;
+        }
         if (damages & kDamageWrongType) {
             std::vector<std::string> types;
             for (const auto& [abbreviation, full] : kStreetTypes)
@@ -1636,7 +1654,11 @@ int main(int argc, char** argv) {
                "and care-of and attention words before the street as the REST validation joins its\n"
                "two lines; no locality between the street and the state and postcode with a note\n"
                "after them; street names slipped twice, short ones slipped, a wrong first letter or a\n"
-               "slip beside a wrong or missing type or a misspelt locality, words split or joined),\n"
+               "slip beside a wrong or missing type or a misspelt locality, words split or joined;\n"
+               "then two or three damages in one line: a street slipped twice, a wrong type, a wrong\n"
+               "first letter, a wrong postcode or no type with the suffix in full beside no or a\n"
+               "wrong postcode, a misspelt locality,\n"
+               "a wrong or missing type, words before or after, lower case),\n"
                "in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
