@@ -1077,3 +1077,77 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with three localities of one state
+// for lines of two or three damages: a locality of long street names, one
+// of another postcode to type wrongly, and one whose street has the name of
+// a street of the first with another type and the same house. DPIDs from
+// 88200001.
+const anztest::BuiltSet& CombinedDamagesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98201, "BRAMBLEWOOD", 3881, "VIC", 28998201),
+                             RawLocality(98202, "ASHGROVE PARK", 3882, "VIC", 28998202),
+                             RawLocality(98203, "MERRIVALE", 3883, "VIC", 28998203),
+                             RawLocality(98204, "NORTH KELLYVILLE", 3884, "VIC", 28998204)};
+    extra["GROUP.DAT"] = {RawGroup(9820001, 98201, "CARRINGTON", "ST", "", "", 26998201),
+                          RawGroup(9820002, 98201, "LOCKWOOD", "CRES", "", "", 26998202),
+                          RawGroup(9820003, 98201, "PEMBERTON", "RD", "", "", 26998203),
+                          RawGroup(9820004, 98202, "HOLLAND", "ST", "", "", 26998204),
+                          RawGroup(9820005, 98203, "PEMBERTON", "AVE", "", "", 26998205),
+                          RawGroup(9820006, 98204, "ORCHARD", "RD", "UP", "", 26998206),
+                          RawGroup(9820007, 98204, "WATTLEBIRD", "ST", "", "", 26998207)};
+    extra["POINT.DAT"] = {Point(88200001, 9820001, 11), Point(88200002, 9820002, 23), Point(88200003, 9820003, 9),
+                          Point(88200004, 9820004, 3), Point(88200005, 9820005, 9), Point(88200006, 9820006, 14),
+                          Point(88200007, 9820007, 5)};
+    return anztest::AmbrecAustralianSet(2000, 37, "validate_combined_damages", extra);
+}
+
+}  // namespace
+
+// Two or three damages in one line, read in lenient mode only (strict mode
+// refuses an amended street or postcode): a street slipped twice with no
+// postcode or another postcode of the state, a wrong type with a wrong
+// postcode, a wrong first letter with a misspelt locality and no postcode,
+// also in lower case with a name before. A street of the typed name and
+// type in the typed postcode's locality with the house leaves the line
+// without a single answer. A suffix written in full after a name without
+// a type (ORCHARD UPPER for ORCHARD RD UP) is the suffix, also with words
+// before the address, no postcode or the locality's compass word short.
+TEST(TypedLinesThroughWendle, CombinedDamages) {
+    const anztest::BuiltSet& set = CombinedDamagesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const struct {
+        const char* text;
+        const char* lenient;
+        const char* strict;
+    } rows[] = {
+        {"11 CARINGTONN ST BRAMBLEWOOD VIC", "88200001", "-"},
+        {"11 CARINGTONN ST, BRAMBLEWOOD VIC 3882", "88200001", "-"},
+        {"11 CARINGTONN AVE BRAMBLEWOOD VIC", "88200001", "-"},
+        {"attn r okafor, 11 carringtn st\tbramblewood vic 3883", "88200001", "-"},
+        {"23 LOCKWOOD AVE BRAMBLEWOOD VIC 3882", "88200002", "-"},
+        {"23 LOCKWOOD PL\tBRAMBLEWOOD VIC 3883", "88200002", "-"},
+        {"23 BOCKWOOD CRES BRAMLEWOOD VIC", "88200002", "-"},
+        {"23 rockwood cres, bramblewod vic", "88200002", "-"},
+        {"9 PEMBERTON AVE BRAMBLEWOOD VIC 3883", ":S", ":S"},
+        {"5 WATTLEBIRD ST N KELLYVILE 3884", "88200007", "88200007"},
+        {"5 WATTLEBIRD ST NTH KELYVILLE 3884", "88200007", "88200007"},
+        {"14 ORCHARD UPPER NORTH KELLYVILLE VIC 3884", "88200006", "88200006"},
+        {"14 ORCHARD UPPER NORTH KELLYVILLE VIC", "88200006", "-"},
+        {"ATTN B NAIDOO 14 ORCHARD UPPER NORTH KELLYVILLE VIC 3884", "88200006", "88200006"},
+        {"B NAIDOO, 14 ORCHARD UPPER NORTH KELLYVILLE VIC 3884", "88200006", "88200006"},
+        {"ATTN B NAIDOO 14 ORCHARD UPPER N KELLYVILLE VIC 3884", "88200006", "88200006"},
+        {"14 ORCHARD UPPER N KELLYVILLE VIC", "88200006", "-"},
+        {"14 orchard upper north kelyville vic", "88200006", "-"},
+        {"14 ORCHARD UPR NORTH KELLYVILLE VIC", "88200006", "-"},
+    };
+    for (const auto& row : rows) {
+        const auto [lenient, strict] = DpidOrFlag(id, row.text);
+        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -24,7 +24,13 @@
 // postcode, then a note), and street names damaged: two slips (street
 // twice), a short name slipped once, a wrong first letter beside
 // a wrong or missing type or a misspelt locality, a slip beside a wrong or
-// missing type, a slip beside a misspelt locality, words split or joined.
+// missing type, a slip beside a misspelt locality, words split or joined;
+// then two or three damages in one line: the street slipped twice with no
+// postcode or a wrong one, a wrong type with a wrong postcode, a wrong
+// first letter with no postcode and a misspelt locality, and each of a
+// street slipped twice, a wrong type, a wrong first letter, a wrong
+// postcode and no type with the suffix in full with one or two more
+// damages at random.
 // A line is left out when its typed form could also name another point of
 // the release (checked against all its points, localities by every name and
 // synonym), and so are primary points given without units (their DPID is
@@ -237,6 +243,7 @@ class Release {
     std::vector<Address> addresses;
     std::vector<std::vector<std::string>> localityNames;  // per locality: its name and synonyms
     std::vector<std::string> localityPostcodes;           // per locality
+    std::vector<std::string> localityStates;              // per locality
     std::vector<std::set<size_t>> borders;                // per locality: its neighbours either way
     std::map<std::string, std::vector<std::string>> postcodesByState;
 
@@ -283,6 +290,7 @@ void Release::Load(PafDb& db, const std::string& raw) {
         localityById[line.substr(1, 8)] = localityNames.size();
         localityNames.push_back(names);
         localityPostcodes.push_back(Trimmed(line.substr(55, 12)));
+        localityStates.push_back(Trimmed(line.substr(67, 3)));
     }
     borders.resize(localityNames.size());
     std::ifstream neighbours(raw + "BORDERING_LOCALITY.DAT");
@@ -330,6 +338,7 @@ void Release::Load(PafDb& db, const std::string& raw) {
             a.localityIndex = localityNames.size();
             localityNames.push_back({a.locality});
             localityPostcodes.push_back(a.postcode);
+            localityStates.push_back(a.state);
             borders.emplace_back();
             localityByKey[a.locality + "|" + a.state + "|" + a.postcode] = a.localityIndex;
         } else {
@@ -386,6 +395,22 @@ enum Kind {
     kStreetAndType,
     kStreetAndLocality,
     kStreetWords,
+    // Two or three damages in one line: the street slipped twice with no
+    // postcode or a wrong one, a wrong type with a wrong postcode, a wrong
+    // first letter with no postcode and a misspelt locality.
+    kTwiceNoPostcode,
+    kTwiceWrongPostcode,
+    kTypeWrongPostcode,
+    kFirstNoPostcode,
+    // A street slipped twice, a wrong type, a wrong first letter or a wrong
+    // postcode, each with one or two other damages at random.
+    kTwiceMixed,
+    kTypeMixed,
+    kFirstMixed,
+    kPostcodeMixed,
+    // No type and the suffix written in full (ORCHARD UPPER for ORCHARD RD
+    // UP), with one or two more damages at random.
+    kSuffixMixed,
     kKinds
 };
 constexpr int kOldKinds = kNotes;
@@ -393,7 +418,10 @@ const char* const kKindNames[kKinds] = {"exact",      "street",       "locality"
                                          "no type",    "wrong type",   "spelling",     "words around", "notes after",
                                          "words before", "contact",    "glued",        "layout",      "first letter",
                                          "N/S/E/W",    "several",      "REST c/o",     "no locality", "street twice",
-                                         "short street", "street first", "street+type", "street+place", "street words"};
+                                         "short street", "street first", "street+type", "street+place", "street words",
+                                         "twice no pc",  "twice bad pc", "type bad pc",  "first no pc",
+                                         "twice mixed",  "type mixed",   "first mixed",  "pc mixed",
+                                         "suffix mixed"};
 
 struct Case {
     std::string text;
@@ -820,6 +848,65 @@ bool NearAnother(const Release& release, const Address& a, uint32_t self, const 
     return Elsewhere(release, a, self, t, a.postcode);
 }
 
+// The localities of the address's state that a line could name: those of a
+// postcode ("" for none), and those with a name within `slips` of the typed
+// locality.
+std::set<size_t> LocalitiesNamed(const Release& release, const Address& a, const std::string& typedLocality,
+                                 size_t slips, const std::string& postcode) {
+    std::set<size_t> out;
+    const std::string typed = Joined({typedLocality});
+    for (size_t l = 0; l < release.localityNames.size(); ++l) {
+        if (release.localityStates[l] != a.state)
+            continue;
+        if (!postcode.empty() && release.localityPostcodes[l] == postcode) {
+            out.insert(l);
+            continue;
+        }
+        for (const std::string& name : release.localityNames[l])
+            if (slips ? Distance(Joined({name}), typed) <= slips : Joined({name}) == typed) {
+                out.insert(l);
+                break;
+            }
+    }
+    return out;
+}
+
+// Whether a point of those localities other than the address, with its
+// premises and a street (of its type unless anyType) as near to the typed
+// name as the address's own, could be read from the line.
+bool NearInLocalities(const Release& release, const Address& a, uint32_t self, const Typed& t, bool anyType,
+                      const std::set<size_t>& localities) {
+    const std::string typed = Joined({t.street});
+    const size_t own = Distance(Joined({a.street}), typed);
+    for (const size_t l : localities) {
+        const std::string& postcode = release.localityPostcodes[l];
+        for (const std::string& name : release.localityNames[l])
+            for (uint32_t other :
+                 release.Others(kNoStreetOrType, Key(kNoStreetOrType, a, name, postcode), self)) {
+                const Address& o = release.addresses[other];
+                if ((anyType || (o.type == a.type && o.suffix == a.suffix)) &&
+                    Distance(Joined({o.street}), typed) <= own)
+                    return true;
+            }
+    }
+    return false;
+}
+
+// The damages of a line of the combined kinds.
+enum Damage : unsigned {
+    kDamageTwice = 1,
+    kDamageFirst = 2,
+    kDamageWrongType = 4,
+    kDamageNoType = 8,
+    kDamageNoPostcode = 16,
+    kDamageWrongPostcode = 32,
+    kDamageLocality = 64,
+    kDamageBefore = 128,
+    kDamageAfter = 256,
+    kDamageLower = 512,
+    kDamageSuffixFull = 1024,
+};
+
 // The line of a kind made with the noise generator's words, for an address;
 // kNotApplicable when the kind does not apply, kAmbiguous when its line
 // could name another point.
@@ -1021,6 +1108,121 @@ Made MakeNoiseCase(const Release& release, uint32_t self, Kind kind, TypedLineNo
         case 1: text = street + ", " + place; break;
         default: text = street + " " + place; break;
         }
+        break;
+    }
+    case kTwiceNoPostcode:
+    case kTwiceWrongPostcode:
+    case kTypeWrongPostcode:
+    case kFirstNoPostcode:
+    case kTwiceMixed:
+    case kTypeMixed:
+    case kFirstMixed:
+    case kPostcodeMixed:
+    case kSuffixMixed: {
+        // The damages of the kind, and for the mixed kinds one or two more
+        // drawn from those that go with it.
+        unsigned damages = kind == kTwiceNoPostcode      ? kDamageTwice | kDamageNoPostcode
+                           : kind == kTwiceWrongPostcode ? kDamageTwice | kDamageWrongPostcode
+                           : kind == kTypeWrongPostcode  ? kDamageWrongType | kDamageWrongPostcode
+                           : kind == kFirstNoPostcode    ? kDamageFirst | kDamageNoPostcode | kDamageLocality
+                           : kind == kTwiceMixed         ? kDamageTwice
+                           : kind == kTypeMixed          ? kDamageWrongType
+                           : kind == kFirstMixed         ? kDamageFirst
+                           : kind == kSuffixMixed        ? kDamageNoType | kDamageSuffixFull
+                                                         : kDamageWrongPostcode;
+        if (kind >= kTwiceMixed) {
+            static const unsigned kExtras[] = {kDamageNoPostcode, kDamageWrongPostcode, kDamageLocality,
+                                               kDamageWrongType,  kDamageNoType,        kDamageBefore,
+                                               kDamageAfter,      kDamageLower,         kDamageTwice};
+            for (long more = random.Between(1, 2); more > 0;) {
+                const unsigned d = kExtras[random.Below(9)];
+                const bool clashes =
+                    (d & damages) ||
+                    ((d | damages) & (kDamageNoPostcode | kDamageWrongPostcode)) ==
+                        (kDamageNoPostcode | kDamageWrongPostcode) ||
+                    ((d | damages) & (kDamageWrongType | kDamageNoType)) == (kDamageWrongType | kDamageNoType) ||
+                    ((d | damages) & (kDamageTwice | kDamageFirst)) == (kDamageTwice | kDamageFirst) ||
+                    ((d | damages) & (kDamageBefore | kDamageAfter)) == (kDamageBefore | kDamageAfter);
+                if (!clashes) {
+                    damages |= d;
+                    --more;
+                }
+            }
+        }
+        const size_t letters = Joined({a.street}).size();
+        const bool anyType = (damages & (kDamageWrongType | kDamageNoType)) != 0;
+        const size_t localitySlips = damages & kDamageLocality ? 2 : 0;
+        if (anyType && a.type.empty())
+            return kNotApplicable;
+        if (damages & kDamageSuffixFull) {
+            t.suffix = Spelt(kSuffixes, a.suffix, true);
+            if (t.suffix == a.suffix)
+                return kNotApplicable;
+        }
+        if (damages & kDamageWrongType) {
+            std::vector<std::string> types;
+            for (const auto& [abbreviation, full] : kStreetTypes)
+                if (abbreviation != a.type)
+                    types.push_back(abbreviation);
+            t.type = random.Pick(types);
+        } else if (damages & kDamageNoType) {
+            t.type.clear();
+        }
+        if (damages & kDamageFirst) {
+            if (letters < 4)
+                return kNotApplicable;
+            t.street = Slipped(a.street, random, true);
+        } else if (damages & kDamageTwice) {
+            if (letters < 6)
+                return kNotApplicable;
+            t.street = Slipped(Slipped(a.street, random, false), random, false);
+        }
+        if (damages & kDamageLocality)
+            t.locality = Slipped(a.locality, random, false);
+        if (damages & kDamageWrongPostcode) {
+            const std::vector<std::string>& codes = release.postcodesByState.at(a.state);
+            if (codes.size() < 2)
+                return kNotApplicable;
+            do t.postcode = random.Pick(codes);
+            while (t.postcode == a.postcode);
+        } else if (damages & kDamageNoPostcode) {
+            t.postcode.clear();
+        }
+        if ((damages & (kDamageFirst | kDamageTwice)) && Joined({t.street}) == Joined({a.street}))
+            return kAmbiguous;
+        if ((damages & kDamageLocality) && Joined({t.locality}) == Joined({a.locality}))
+            return kAmbiguous;
+        // Whatever the postcode, the line names the localities of its name
+        // (or names near the misspelt one) in the state, and those of the
+        // typed postcode.
+        if (clash(kNoPostcode, a.postcode) || (anyType && clash(kNoType, a.postcode)) ||
+            NearAnother(release, a, self, t, anyType) ||
+            NearInLocalities(release, a, self, t, anyType,
+                             LocalitiesNamed(release, a, t.locality, localitySlips, t.postcode)))
+            return kAmbiguous;
+        if (!t.postcode.empty() && t.postcode != a.postcode &&
+            (clash(kNoLocality, t.postcode) || Elsewhere(release, a, self, t, t.postcode, false)))
+            return kAmbiguous;
+        // The slipped name is read as the street's own: that street of the
+        // typed type in another locality of the postcodes, or a
+        // neighbouring one, is as good an answer.
+        Typed own = t;
+        own.street = a.street;
+        if (Elsewhere(release, a, self, own, a.postcode) ||
+            (!t.postcode.empty() && t.postcode != a.postcode && Elsewhere(release, a, self, own, t.postcode, false)))
+            return kAmbiguous;
+        const auto [street, place] = PartsOf(t, false);
+        switch (random.Below(3)) {
+        case 0: text = street + "\t" + place; break;
+        case 1: text = street + ", " + place; break;
+        default: text = street + " " + place; break;
+        }
+        if (damages & kDamageBefore)
+            text = noise.Addressee() + gap() + text;
+        else if (damages & kDamageAfter)
+            text += (random.Chance(500) ? " " : ", ") + noise.Note();
+        if (damages & kDamageLower)
+            text = Lowered(text);
         break;
     }
     default: {  // as the REST validation joins addressLine and localityLine
@@ -1452,7 +1654,11 @@ int main(int argc, char** argv) {
                "and care-of and attention words before the street as the REST validation joins its\n"
                "two lines; no locality between the street and the state and postcode with a note\n"
                "after them; street names slipped twice, short ones slipped, a wrong first letter or a\n"
-               "slip beside a wrong or missing type or a misspelt locality, words split or joined),\n"
+               "slip beside a wrong or missing type or a misspelt locality, words split or joined;\n"
+               "then two or three damages in one line: a street slipped twice, a wrong type, a wrong\n"
+               "first letter, a wrong postcode or no type with the suffix in full beside no or a\n"
+               "wrong postcode, a misspelt locality,\n"
+               "a wrong or missing type, words before or after, lower case),\n"
                "in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
