@@ -60,7 +60,8 @@ bool GrammarUsable(RestRequest& r) {
 
 // Sets a fresh standardise handle to tab-delimited output (unless its
 // grammar already gives delimited output) and records its delimiter (facts[0]),
-// field count (facts[1]) and field names (notes, each ended by a NUL).
+// field count (facts[1]) and, in notes, each ended by a NUL, the field names
+// and then each name's opening in a JSON reply ("NAME":").
 int PrepareStandardiseHandle(int handle, BorrowedHandle& kept) {
     short type = 0;
     int code = Stan().stanGet_OutputFormatType(handle, &type);
@@ -77,15 +78,18 @@ int PrepareStandardiseHandle(int handle, BorrowedHandle& kept) {
     if ((code = Stan().stanGet_OutputFieldCount(handle, &n))) return code;
     // A buffer of the library's size, written by it and never cleared first.
     char buffer[2048];
-    std::string names;
+    std::string names, keys;
     for (int i = 1; i <= n; ++i) {
         buffer[0] = '\0';
         if ((code = Stan().stanGet_OutputFieldNames(handle, i, buffer))) return code;
         names.append(buffer).push_back('\0');
+        keys += '"';
+        JsonEscapeAppend(keys, buffer, strlen(buffer));
+        keys.append("\":\"").push_back('\0');
     }
     kept.facts[0] = static_cast<unsigned char>(delimiter);
     kept.facts[1] = std::max(n, 0);
-    kept.notes = std::move(names);
+    kept.notes = std::move(names.append(keys));
     return 0;
 }
 
@@ -222,15 +226,19 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     if (code) return r.LibraryError(code);
     r.grammarHandle = kept.value;
     char delimiter = static_cast<char>(kept.facts[0]);
-    // The names, each ended by a NUL, in the order of the fields.
-    std::vector<std::string_view> names;
-    names.reserve(static_cast<size_t>(kept.facts[1]));
+    // The names in the order of the fields, then their JSON openings.
+    const size_t fieldCount = static_cast<size_t>(kept.facts[1]);
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * fieldCount);
     for (size_t at = 0; at < kept.notes.size();) {
         size_t end = kept.notes.find('\0', at);
         if (end == std::string::npos) end = kept.notes.size();
-        names.emplace_back(kept.notes.data() + at, end - at);
+        pieces.emplace_back(kept.notes.data() + at, end - at);
         at = end + 1;
     }
+    pieces.resize(2 * fieldCount);
+    const std::string_view* names = pieces.data();
+    const std::string_view* jsonKeys = pieces.data() + fieldCount;
     char buffer[2048];
     if ((code = KeepGrammarOpen(r.grammar))) return r.LibraryError(code);
     std::vector<char> longOutput;
@@ -260,16 +268,14 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     for (const char* at = output;; ++values) {
         const char* d = delimiter ? strchr(at, delimiter) : nullptr;
         size_t length = d ? static_cast<size_t>(d - at) : strlen(at);
-        if (values < names.size()) {
+        if (values < fieldCount) {
             std::string_view name = names[values];
             if (r.format == kRestXml) {
                 std::string tag = XmlEscape(std::string(name));
                 body += "<" + tag + ">" + XmlEscape(std::string(at, length)) + "</" + tag + ">";
             } else {
                 if (values) body += ',';
-                body += '"';
-                JsonEscapeAppend(body, name.data(), name.size());
-                body += "\":\"";
+                body.append(jsonKeys[values]);
                 JsonEscapeAppend(body, at, length);
                 body += '"';
             }
