@@ -219,14 +219,22 @@ std::string XmlEscape(const std::string& text) {
 }
 
 std::string UrlDecode(std::string text) {
-    for (char& c : text)
-        if (c == '+') c = ' ';
-    size_t at = 0;
-    while ((at = text.find('%', at)) != std::string::npos) {
-        if (text.size() - at < 3) break;
-        int high = HexDigitValue(text[at + 1]), low = HexDigitValue(text[at + 2]);
-        if (high >= 0 && low >= 0) text.replace(at, 3, 1, static_cast<char>(high * 16 + low));
-        ++at;
+    // One pass, written in place: a decoded byte is never decoded again.
+    size_t w = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && n - i >= 3) {
+            int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = static_cast<char>(high * 16 + low);
+                i += 2;
+            }
+        }
+        text[w++] = c;
     }
+    text.resize(w);
     return text;
 }

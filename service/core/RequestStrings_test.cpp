@@ -9,7 +9,7 @@ namespace {
 TEST(RequestStringsTest, UrlDecode) {
     const std::pair<std::string, std::string> cases[] = {
         {"a+b%2Bc", "a b+c"}, {"%4", "%4"},      {"%zz", "%zz"}, {"%%41", "%A"},
-        {"%2541", "%41"},     {"x%41%42", "xAB"}, {"", ""},      {"%e9%E9", "\xE9\xE9"},
+        {"%2541", "%41"},     {"x%41%42", "xAB"}, {"", ""},      {"%e9%E9", "\xE9\xE9"}, {"%41%4", "A%4"},
     };
     for (const auto& c : cases) EXPECT_EQ(UrlDecode(c.first), c.second) << c.first;
 }

@@ -856,7 +856,11 @@ void ConnectionState::LendTo(struct soap* soap) {
     soap->ip = peer.ip;
     memcpy(soap->ip6, peer.ip6, sizeof peer.ip6);
     soap->port = peer.port;
-    snprintf(soap->host, sizeof soap->host, "%s", peer.host);
+    // The peer's name, which always fits the context's larger field.
+    static_assert(sizeof soap->host > sizeof peer.host);
+    size_t hostLength = strnlen(peer.host, sizeof peer.host - 1);
+    memcpy(soap->host, peer.host, hostLength);
+    soap->host[hostLength] = '\0';
     soap->cors_allow = corsAllowOrigin.empty() ? nullptr : corsAllowOrigin.c_str();
 }
 

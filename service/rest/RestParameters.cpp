@@ -37,12 +37,12 @@ ParameterList ParseParameterList(const std::string& text) {
     size_t at = 0;
     for (;;) {
         size_t amp = text.find('&', at);
-        std::string piece = text.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
-        size_t eq = piece.find('=');
-        if (eq == std::string::npos)
-            list.Add(UrlDecode(piece), "");
+        size_t end = amp == std::string::npos ? text.size() : amp;
+        size_t eq = text.find('=', at);
+        if (eq >= end)
+            list.Add(UrlDecode(text.substr(at, end - at)), "");
         else
-            list.Add(UrlDecode(piece.substr(0, eq)), UrlDecode(piece.substr(eq + 1)));
+            list.Add(UrlDecode(text.substr(at, eq - at)), UrlDecode(text.substr(eq + 1, end - eq - 1)));
         if (amp == std::string::npos) break;
         at = amp + 1;
     }

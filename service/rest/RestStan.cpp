@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "service/auth/Authenticate.h"
@@ -55,6 +56,41 @@ bool GrammarUsable(RestRequest& r) {
         return false;
     }
     return true;
+}
+
+// Sets a fresh standardise handle to tab-delimited output (unless its
+// grammar already gives delimited output) and records its delimiter (facts[0]),
+// field count (facts[1]) and, in notes, each ended by a NUL, the field names
+// and then each name's opening in a JSON reply ("NAME":").
+int PrepareStandardiseHandle(int handle, BorrowedHandle& kept) {
+    short type = 0;
+    int code = Stan().stanGet_OutputFormatType(handle, &type);
+    if (code) return code;
+    char delimiter = '\t';
+    if (type != 1) {
+        if ((code = Stan().stanPut_OutputFormatType(handle, 1)) ||
+            (code = Stan().stanPut_OutputDelimiter(handle, '\t')) || (code = Stan().stanPut_OutputQualifier(handle, 0)))
+            return code;
+    } else if ((code = Stan().stanGet_OutputDelimiter(handle, &delimiter))) {
+        return code;
+    }
+    int n = 0;
+    if ((code = Stan().stanGet_OutputFieldCount(handle, &n))) return code;
+    // A buffer of the library's size, written by it and never cleared first.
+    char buffer[2048];
+    std::string names, keys;
+    for (int i = 1; i <= n; ++i) {
+        buffer[0] = '\0';
+        if ((code = Stan().stanGet_OutputFieldNames(handle, i, buffer))) return code;
+        names.append(buffer).push_back('\0');
+        keys += '"';
+        JsonEscapeAppend(keys, buffer, strlen(buffer));
+        keys.append("\":\"").push_back('\0');
+    }
+    kept.facts[0] = static_cast<unsigned char>(delimiter);
+    kept.facts[1] = std::max(n, 0);
+    kept.notes = std::move(names.append(keys));
+    return 0;
 }
 
 }  // namespace
@@ -175,34 +211,35 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     if (!r.Authenticate(1, !pathGrammar.empty())) return 0;
     if (!GrammarUsable(r)) return 0;
     // Every standardise request leaves a handle in the same output format, so
-    // the handles of one grammar serve each other's requests.
+    // the handles of one grammar serve each other's requests. A handle is set
+    // to that format when it is opened; its delimiter and the names of its
+    // fields are fixed from then on and kept with it.
     const std::string& grammar = r.grammar;
-    int code = r.keptGrammar.Borrow("RESTStandardise\n" + grammar,
-                                    [&grammar](int* handle) { return Stan().stanOpen(grammar.c_str(), 0, handle); });
+    BorrowedHandle& kept = r.keptGrammar;
+    int code = kept.Borrow("RESTStandardise\n" + grammar, [&grammar, &kept](int* handle) {
+        int rc = Stan().stanOpen(grammar.c_str(), 0, handle);
+        if (rc) return rc;
+        rc = PrepareStandardiseHandle(*handle, kept);
+        if (rc) Stan().stanClose(*handle);
+        return rc;
+    });
     if (code) return r.LibraryError(code);
-    r.grammarHandle = r.keptGrammar.value;
-    short type = 0;
-    if ((code = Stan().stanGet_OutputFormatType(r.grammarHandle, &type))) return r.LibraryError(code);
-    char delimiter = '\t';
-    if (type != 1) {
-        if ((code = Stan().stanPut_OutputFormatType(r.grammarHandle, 1)) ||
-            (code = Stan().stanPut_OutputDelimiter(r.grammarHandle, '\t')) ||
-            (code = Stan().stanPut_OutputQualifier(r.grammarHandle, 0)))
-            return r.LibraryError(code);
-    } else if ((code = Stan().stanGet_OutputDelimiter(r.grammarHandle, &delimiter))) {
-        return r.LibraryError(code);
+    r.grammarHandle = kept.value;
+    char delimiter = static_cast<char>(kept.facts[0]);
+    // The names in the order of the fields, then their JSON openings.
+    const size_t fieldCount = static_cast<size_t>(kept.facts[1]);
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * fieldCount);
+    for (size_t at = 0; at < kept.notes.size();) {
+        size_t end = kept.notes.find('\0', at);
+        if (end == std::string::npos) end = kept.notes.size();
+        pieces.emplace_back(kept.notes.data() + at, end - at);
+        at = end + 1;
     }
-    int n = 0;
-    if ((code = Stan().stanGet_OutputFieldCount(r.grammarHandle, &n))) return r.LibraryError(code);
-    // Buffers of the library's sizes, written by it and never cleared first.
+    pieces.resize(2 * fieldCount);
+    const std::string_view* names = pieces.data();
+    const std::string_view* jsonKeys = pieces.data() + fieldCount;
     char buffer[2048];
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(std::max(n, 0)));
-    for (int i = 1; i <= n; ++i) {
-        buffer[0] = '\0';
-        if ((code = Stan().stanGet_OutputFieldNames(r.grammarHandle, i, buffer))) return r.LibraryError(code);
-        names.emplace_back(buffer);
-    }
     if ((code = KeepGrammarOpen(r.grammar))) return r.LibraryError(code);
     std::vector<char> longOutput;
     buffer[0] = '\0';
@@ -231,16 +268,14 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     for (const char* at = output;; ++values) {
         const char* d = delimiter ? strchr(at, delimiter) : nullptr;
         size_t length = d ? static_cast<size_t>(d - at) : strlen(at);
-        if (values < names.size()) {
-            const std::string& name = names[values];
+        if (values < fieldCount) {
+            std::string_view name = names[values];
             if (r.format == kRestXml) {
-                std::string tag = XmlEscape(name);
+                std::string tag = XmlEscape(std::string(name));
                 body += "<" + tag + ">" + XmlEscape(std::string(at, length)) + "</" + tag + ">";
             } else {
                 if (values) body += ',';
-                body += '"';
-                JsonEscapeAppend(body, name.data(), name.size());
-                body += "\":\"";
+                body.append(jsonKeys[values]);
                 JsonEscapeAppend(body, at, length);
                 body += '"';
             }
