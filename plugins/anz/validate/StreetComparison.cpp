@@ -13,6 +13,8 @@
 #include "plugins/anz/validate/ValidationInput.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -754,6 +756,24 @@ int SlipEdits(const std::string& a, const std::string& b) {
     return whole[n][m];
 }
 
+// The most characters one name holds that the other holds nowhere. Each
+// such character needs an edit of its own (it is changed, added or left
+// out; a run grown or shrunk keeps one of its letters), so SlipEdits never
+// counts fewer.
+int CharactersInOneOnly(const std::string& a, const std::string& b) {
+    uint64_t inA[4] = {}, inB[4] = {};
+    for (const unsigned char c : a)
+        inA[c >> 6] |= uint64_t{1} << (c & 63);
+    for (const unsigned char c : b)
+        inB[c >> 6] |= uint64_t{1} << (c & 63);
+    int onlyA = 0, onlyB = 0;
+    for (int w = 0; w < 4; ++w) {
+        onlyA += std::popcount(inA[w] & ~inB[w]);
+        onlyB += std::popcount(inB[w] & ~inA[w]);
+    }
+    return std::max(onlyA, onlyB);
+}
+
 }  // namespace
 
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
@@ -770,7 +790,8 @@ int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bou
     const size_t na = RunsOf(a, ra, 48), nb = RunsOf(b, rb, 48);
     if (na < a.size() || nb < b.size())
         edits = std::min(edits, RunEdits(ra, na, rb, nb, plain - 1));
-    if (edits > 2)
+    // The slips are counted only where they could come below the count so far.
+    if (edits > 2 && CharactersInOneOnly(a, b) < edits)
         edits = std::min(edits, SlipEdits(a, b));
     return edits;
 }

@@ -221,6 +221,10 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         {"BIRDGGGE", "BRIDGE", 3, 2},   {"CCCOLILNS", "COLLINS", 3, 2}, {"WATLTEBIRRRD", "WATTLEBIRD", 2, 2},
         {"KOZKABURRRRA", "KOOKABURRA", 3, 2}, {"JETTTYX", "JETY", 3, 2}, {"NAPPPRI", "NAPIER", 3, 3},
         {"KOZKABURRRRA", "KOOKABURRA", 1, 2}, {"MIANQQQ", "MAIN", 3, 4}, {"QQMIAN", "MAIN", 3, 3},
+        // Names far apart, with letters that only one holds, beside names
+        // whose few letters of their own leave a slip count below the others.
+        {"CORONATION", "SMITH", 3, 4},  {"WATTLEBIRD", "JUBILEE", 3, 4}, {"KOOKABURRA", "KOOKABURRAH", 3, 1},
+        {"BRIDGGGGEX", "BRIDGE", 3, 2}, {"QQQAIN", "MAIN", 3, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
