@@ -149,6 +149,13 @@ const anztest::BuiltSet& DetailSet() {
         {19000056, "1050", "REMUERA", "AUCKLAND", "KAHAWAU", "ROAD", 18},
         {19000057, "6012", "KARORI", "WELLINGTON", "MOKIHINUI", "ROAD", 5},
         {19000058, "1050", "REMUERA", "AUCKLAND", "MOKIHINUI", "ROAD", 5},
+        // KARAMURU ROAD 17 in MIRAMAR alone; TOHERAU STREET 44 in KELBURN
+        // and TOHERAU ROAD 44 in NEWTOWN; HOKOWHITU ROAD 12 in ROSLYN, named
+        // like a suburb of another town.
+        {19000061, "6022", "MIRAMAR", "WELLINGTON", "KARAMURU", "ROAD", 17},
+        {19000062, "6012", "KELBURN", "WELLINGTON", "TOHERAU", "STREET", 44},
+        {19000063, "6021", "NEWTOWN", "WELLINGTON", "TOHERAU", "ROAD", 44},
+        {19000064, "9010", "ROSLYN", "DUNEDIN", "HOKOWHITU", "ROAD", 12},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -361,9 +368,10 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         {"8 / 41 parekua tce auckland", "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41|flat 8", "j"},
         {"41 PAREKUA ROAD, AUCKLAND", "-"},
         // Two suburbs have the house under other types; a street of the
-        // typed type lacks the house that another type has.
+        // typed type lacks the house that another type has: lenient mode
+        // takes that one house of the name.
         {"77 MANUHIRI LANE, AUCKLAND", "-"},
-        {"15 TAIKURA CRESCENT, WELLINGTON", "-"},
+        {"15 TAIKURA CRESCENT, WELLINGTON", "WELLINGTON|6012|KELBURN|TAIKURA|PL|15", "l", "-"},
         // A misspelt street (letters swapped or doubled), and a postcode of
         // another town: the one house of the town on a street within one
         // slip of the typed name, amended as such; strict mode still
@@ -394,6 +402,48 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
                 for (char letter : "a" + std::string(row.amended))
                     EXPECT_NE(std::string::npos, f[34].find(letter)) << row.line << ": " << letter << " in " << out;
             }
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// The town alone with the street's type left out or the name misspelt:
+// the one house of the town on a street of the name (any type where none
+// is typed; the typed type before another where the name is misspelt) is
+// the answer in lenient mode; strict mode refuses a street without its
+// type, suburb and postcode. A suburb's name right after the number is the
+// street's. Two houses the line could name give none.
+TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
+    const char* const kToherau = "WELLINGTON|6012|KELBURN|TOHERAU|ST|44";
+    const char* const kHokowhitu = "DUNEDIN|9010|ROSLYN|HOKOWHITU|RD|12";
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const Row rows[] = {
+        {"17 KARAMURU, WELLINGTON", kKaramuru, "-"},
+        {"Mrs H Ruatapu\n17 karamuru\nwelington", kKaramuru, "-"},
+        {"17 KARAMURU ROAD, WELLINGTON", kKaramuru, kKaramuru},
+        {"17 KARAMRU RD WELLINGTON", kKaramuru, kKaramuru},
+        {"44 TOHERUA ST, WELLINGTON", kToherau, kToherau},
+        {"44 TOHERAUU STREET WELLINGTON NZ", kToherau, kToherau},
+        {"44 TOHERAU, WELLINGTON", "-", "-"},
+        {"44 TOHERUA WELLINGTON", "-", "-"},
+        {"12 HOKOWHITU, DUNEDIN", kHokowhitu, "-"},
+        {"12 HOKOWHITU ROSLYN DUNEDIN 9010", kHokowhitu, kHokowhitu},
+        {"12 HOKOWHITU RD, DUNEDIN", kHokowhitu, kHokowhitu},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(flags ? row.lenient : row.strict, Found(SplitNoTrim(std::string(out), '\t')))
+                << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
