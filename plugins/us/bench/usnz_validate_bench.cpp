@@ -1546,7 +1546,8 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
                 if (!anyType && (o.type != p.type || o.suffix != p.suffix)) continue;
                 if (!placeNamed(o)) continue;
                 const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
-                if (low > number || number > high || o.letter != p.letter) continue;
+                // A house with a letter is named too: the line has none.
+                if (low > number || number > high) continue;
                 if (kind == cFlatBefore ? o.flat == p.flat && o.level.empty() : true) ++named;
             }
             if (named != 1) continue;
