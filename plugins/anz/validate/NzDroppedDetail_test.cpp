@@ -156,6 +156,11 @@ const anztest::BuiltSet& DetailSet() {
         {19000062, "6012", "KELBURN", "WELLINGTON", "TOHERAU", "STREET", 44},
         {19000063, "6021", "NEWTOWN", "WELLINGTON", "TOHERAU", "ROAD", 44},
         {19000064, "9010", "ROSLYN", "DUNEDIN", "HOKOWHITU", "ROAD", 12},
+        // PUKATEA NORTH AVENUE 88 in TE ARO alone; STATE HIGHWAY 75 154 in
+        // CHRISTCHURCH CENTRAL and STATE HIGHWAY 73 154 in RICCARTON.
+        {19000065, "6011", "TE ARO", "WELLINGTON", "PUKATEA NORTH", "AVENUE", 88},
+        {19000066, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "STATE HIGHWAY 75", "", 154},
+        {19000067, "8011", "RICCARTON", "CHRISTCHURCH", "STATE HIGHWAY 73", "", 154},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -420,6 +425,7 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
     const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
     const char* const kToherau = "WELLINGTON|6012|KELBURN|TOHERAU|ST|44";
     const char* const kHokowhitu = "DUNEDIN|9010|ROSLYN|HOKOWHITU|RD|12";
+    const char* const kHighway = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
     struct Row {
         const char* line;
         const char* lenient;
@@ -437,6 +443,11 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         {"12 HOKOWHITU, DUNEDIN", kHokowhitu, "-"},
         {"12 HOKOWHITU ROSLYN DUNEDIN 9010", kHokowhitu, kHokowhitu},
         {"12 HOKOWHITU RD, DUNEDIN", kHokowhitu, kHokowhitu},
+        // A name that ends in a suffix's word; a suburb after a state
+        // highway's number stays the suburb.
+        {"88 PUKATEA NORTH, WELLINGTON", "WELLINGTON|6011|TE ARO|PUKATEA NORTH|AVE|88", "-"},
+        {"154 STATE HIGHWAY 75 CHRISTCHURCH CENTRAL CHRISTCHURCH 8011", kHighway, kHighway},
+        {"154 SH 75 CHRISTCHURCH CENTRAL CHRISTCHURCH", kHighway, kHighway},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
