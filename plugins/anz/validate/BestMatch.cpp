@@ -395,8 +395,10 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
                 return rc;
             if (read.Point.StreetNumber1 != input.StreetNumber1)
                 break;
+            // The flat's type or written form may differ (14/120 for UNIT
+            // 14); its number not.
             const uint64_t pointWord = ComparePoints(input, read, 0);
-            if (IsRejected(pointWord) || (pointWord & ~PEN_NUMBER_COMPARED) != 0)
+            if (IsRejected(pointWord) || (pointWord & ~(PEN_NUMBER_COMPARED | PEN_FLAT_TYPE | PEN_FLAT_NUMBER_FORM)) != 0)
                 continue;
             if (!inTown(of)) {
                 ++rivals;
@@ -453,7 +455,9 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         const size_t typedLength = std::strlen(input.StreetName);
         const int slips =
             !AmasCompliant() && streetDiffsGiven ? streetAllowedDiffs[std::min<size_t>(typedLength, 19)] : 1;
-        if (index.IsLoaded() && typedLength >= 4 && slips > 0) {
+        // Lenient mode also asks for short names (CUB for CUBA).
+        const size_t shortest = LooseMatching() ? 3 : 4;
+        if (index.IsLoaded() && typedLength >= shortest && slips > 0) {
             std::vector<int> near(1001);
             const int n = index.NearSearch(input.StreetName, near.data(), 1000, false, slips, true, nullptr);
             for (int i = 0; i < n && i < 1000; ++i)
@@ -468,11 +472,16 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         std::vector<Found> found;
         bool typedName = false;
+        // A name of four letters is near within one slip that keeps its
+        // first letter, in lenient mode only.
         auto nameOrNear = [&](const GroupRec& s) {
             int slipped = 0;
+            bool same = false;
+            const size_t length = std::strlen(s.StreetName);
             return !s.PostalType[0] && agrees(input.StreetSuffix, true, s.StreetSuffix) &&
                    (std::strcmp(s.StreetName, input.StreetName) == 0 ||
-                    (std::strlen(s.StreetName) >= 5 && StringsSimilarStreets(s.StreetName, input.StreetName, slipped)));
+                    (length >= 5 && StringsSimilarStreets(s.StreetName, input.StreetName, slipped)) ||
+                    (length == 4 && LooseMatching() && validation::Nearly(s.StreetName, input.StreetName, same)));
         };
         auto keep = [&] {
             const bool same = std::strcmp(street.Group.StreetName, input.StreetName) == 0;

@@ -161,6 +161,9 @@ const anztest::BuiltSet& DetailSet() {
         {19000065, "6011", "TE ARO", "WELLINGTON", "PUKATEA NORTH", "AVENUE", 88},
         {19000066, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "STATE HIGHWAY 75", "", 154},
         {19000067, "8011", "RICCARTON", "CHRISTCHURCH", "STATE HIGHWAY 73", "", 154},
+        // Short names: RUKU ROAD 31 in KARORI, RIKU ROAD 31 in NEWTOWN.
+        {19000068, "6012", "KARORI", "WELLINGTON", "RUKU", "ROAD", 31},
+        {19000069, "6021", "NEWTOWN", "WELLINGTON", "RIKU", "ROAD", 31},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -205,9 +208,10 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     const Row rows[] = {
         // The point that drops the detail and amends the suburb, the type
         // or the postcode is no answer: the line is ambiguous.
-        {"28/64 TUIKARA AVENUE, AUCKLAND", "-"},
         {"8B KEARU AVENUE, AUCKLAND 0612", "-"},
-        // A town only: the one house of the town with the typed detail.
+        // A town only: the one house of the town with the typed detail (a
+        // flat typed without its type too).
+        {"28/64 TUIKARA AVENUE, AUCKLAND", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
         {"106B KOKAKO RD, AUCKLAND", "AUCKLAND|1050|REMUERA|KOKAKO|RD|106B"},
         {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
         {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "CHRISTCHURCH|8011|RICCARTON|HUIRANGI|ST|40|level 2"},
@@ -425,6 +429,7 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
     const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
     const char* const kToherau = "WELLINGTON|6012|KELBURN|TOHERAU|ST|44";
     const char* const kHokowhitu = "DUNEDIN|9010|ROSLYN|HOKOWHITU|RD|12";
+    const char* const kRuku = "WELLINGTON|6012|KARORI|RUKU|RD|31";
     const char* const kHighway = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
     struct Row {
         const char* line;
@@ -448,6 +453,11 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         {"88 PUKATEA NORTH, WELLINGTON", "WELLINGTON|6011|TE ARO|PUKATEA NORTH|AVE|88", "-"},
         {"154 STATE HIGHWAY 75 CHRISTCHURCH CENTRAL CHRISTCHURCH 8011", kHighway, kHighway},
         {"154 SH 75 CHRISTCHURCH CENTRAL CHRISTCHURCH", kHighway, kHighway},
+        // A slip in a name of four letters, never where two names are a
+        // slip away.
+        {"31 RUUKU RD, WELLINGTON", kRuku, kRuku},
+        {"31 ruk road wellington", kRuku, kRuku},
+        {"31 RAKU RD WELLINGTON", "-", "-"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {

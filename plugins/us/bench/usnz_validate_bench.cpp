@@ -1410,13 +1410,15 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
 // two swapped) or its type wrong or left out; a flat with words before the
 // address; the street type left out and the town misspelt; the place's
 // compass and MOUNT words short with the type left out or the postcode
-// dropped. Each line may also have words around it and be in lower case.
+// dropped; the town alone (its postcode or none) with a flat and words
+// before. Each line may also have words around it and be in lower case.
 const std::vector<const char*> kNzCombinedKinds = {"the town only, no postcode, street slip",
                                                    "the town only, no postcode, type wrong/none",
                                                    "a flat and words before the address",
                                                    "no street type, the town misspelt",
-                                                   "N/S/E/W, MT short, no type or postcode"};
-enum NzCombinedKind { cTownSlip, cTownType, cFlatBefore, cNoTypeTownMisspelt, cShortWords };
+                                                   "N/S/E/W, MT short, no type or postcode",
+                                                   "the town only, a flat, words before"};
+enum NzCombinedKind { cTownSlip, cTownType, cFlatBefore, cNoTypeTownMisspelt, cShortWords, cTownFlat };
 
 // A letter of a word changed, dropped, doubled, or two neighbours swapped,
 // never the first letter; "" when the text has no word of four letters.
@@ -1491,9 +1493,10 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
         if (ShortWords(p.suburb) != p.suburb || ShortWords(p.town) != p.town) shortened.push_back(&p);
     }
     std::vector<Case> cases;
-    for (int kind = cTownSlip; kind <= cShortWords; ++kind) {
+    for (int kind = cTownSlip; kind <= cTownFlat; ++kind) {
+        const bool flat = kind == cFlatBefore || kind == cTownFlat;
         const std::vector<const NzPoint*>& from = kind == cTownSlip || kind == cTownType ? suburbed
-                                                  : kind == cFlatBefore                  ? flats
+                                                  : flat                                 ? flats
                                                   : kind == cShortWords                  ? shortened
                                                                                          : plain;
         for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
@@ -1502,6 +1505,11 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
             std::string type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type;
             bool anyType = false, nearName = false, townNear = false;
             if (kind == cTownSlip || kind == cTownType) suburb.clear(), postcode.clear();
+            if (kind == cTownFlat) {
+                if (suburb.empty()) continue;
+                suburb.clear();
+                if (random.Chance(500)) postcode.clear();
+            }
             if (kind == cTownSlip) {
                 name = Slipped(name, random);
                 if (name.empty() || streets.count(name)) continue;
@@ -1548,12 +1556,12 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
                 const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
                 // A house with a letter is named too: the line has none.
                 if (low > number || number > high) continue;
-                if (kind == cFlatBefore ? o.flat == p.flat && o.level.empty() : true) ++named;
+                if (flat ? o.flat == p.flat && o.level.empty() : true) ++named;
             }
             if (named != 1) continue;
             std::string street = Joined({p.number, name, type, p.suffix});
             std::string text;
-            if (kind == cFlatBefore) {
+            if (flat) {
                 const int form = static_cast<int>(random.Below(4));
                 street = form == 0   ? p.flat + "/" + street
                          : form == 1 ? "FLAT " + p.flat + " " + street
@@ -1572,7 +1580,7 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
             c.text = text;
             c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
                         p.number};
-            if (kind == cFlatBefore) c.more = {{13, p.flat}};
+            if (flat) c.more = {{13, p.flat}};
             std::vector<std::string> f(33);
             f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
             f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
@@ -1823,7 +1831,8 @@ int main(int argc, char** argv) {
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
                "postcode, the town misspelt (its first letter too), then damages combined: the town\n"
                "alone without a postcode and the street misspelt or its type wrong or left out, a flat\n"
-               "with words before the address, no street type with the town misspelt, the place's\n"
+               "with words before the address (or the town alone), no street type with the town\n"
+               "misspelt, the place's\n"
                "compass and MOUNT words short; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
