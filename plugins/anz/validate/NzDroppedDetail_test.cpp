@@ -458,6 +458,9 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         {"31 RUUKU RD, WELLINGTON", kRuku, kRuku},
         {"31 ruk road wellington", kRuku, kRuku},
         {"31 RAKU RD WELLINGTON", "-", "-"},
+        // A misspelt town with a note after it and no comma between.
+        {"17 KARAMURU RD WELINGTON LEAVE AT DOOR", kKaramuru, kKaramuru},
+        {"44 toherau st wellingotn ring bell twice", kToherau, kToherau},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
