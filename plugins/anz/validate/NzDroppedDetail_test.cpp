@@ -453,6 +453,7 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         {"88 PUKATEA NORTH, WELLINGTON", "WELLINGTON|6011|TE ARO|PUKATEA NORTH|AVE|88", "-"},
         {"154 STATE HIGHWAY 75 CHRISTCHURCH CENTRAL CHRISTCHURCH 8011", kHighway, kHighway},
         {"154 SH 75 CHRISTCHURCH CENTRAL CHRISTCHURCH", kHighway, kHighway},
+        {"154 STAET HIHGWAY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", kHighway, kHighway},
         // A slip in a name of four letters, never where two names are a
         // slip away.
         {"31 RUUKU RD, WELLINGTON", kRuku, kRuku},
