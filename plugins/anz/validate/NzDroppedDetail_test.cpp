@@ -448,6 +448,7 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         {"12 HOKOWHITU, DUNEDIN", kHokowhitu, "-"},
         {"12 HOKOWHITU ROSLYN DUNEDIN 9010", kHokowhitu, kHokowhitu},
         {"12 HOKOWHITU RD, DUNEDIN", kHokowhitu, kHokowhitu},
+        {"12 HOKOWHITU RD, DUNEDN, LEAVE AT DOOR", kHokowhitu, kHokowhitu},
         // A name that ends in a suffix's word; a suburb after a state
         // highway's number stays the suburb.
         {"88 PUKATEA NORTH, WELLINGTON", "WELLINGTON|6011|TE ARO|PUKATEA NORTH|AVE|88", "-"},
