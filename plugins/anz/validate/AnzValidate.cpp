@@ -219,7 +219,7 @@ int AnzValidate::BeginValidation() {
     errorCode = ' ';
     rejectFlags = 0;
     betterCandidateFiltered = false;
-    secondaryPenaltyExcused = townOnlyOtherStreet = false;
+    secondaryPenaltyExcused = townOnlyOneHouse = false;
     poiCount = 0;
     streetLetterIsSuffix = false;
     ignoreSuffixDifference = flatInitialRule = levelInitialRule = randomGeocodes = false;

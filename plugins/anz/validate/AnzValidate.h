@@ -411,7 +411,7 @@ private:
     bool localityDiffsGiven = false;
     bool nz = false;
     bool secondaryPenaltyExcused = false;
-    bool townOnlyOtherStreet = false;  // a town-only line answered on another type or spelling
+    bool townOnlyOneHouse = false;  // a town-only line answered by the one house of the town
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 

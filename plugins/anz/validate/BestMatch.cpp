@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,8 +73,9 @@ bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input)
         }
     }
     // A town-only line lacks its suburb and postcode by nature: in lenient
-    // mode that alone does not refuse its answer on another type.
-    const bool townOnlyLacks = townOnlyOtherStreet && LooseMatching() &&
+    // mode that alone does not refuse the one house of the town that agrees
+    // with the line (on its street of another type, a slip or no type).
+    const bool townOnlyLacks = townOnlyOneHouse && LooseMatching() &&
                                (flags & (PEN_LOCALITY_WRONG | PEN_POSTCODE_WRONG | 0x1086000000000ull)) == 0;
     if (nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2 && !townOnlyLacks)
         return true;
@@ -326,7 +328,7 @@ int AnzValidate::PostcodeInTown(int postcode, const char* town, bool& inTown) {
 // house without the typed detail; in two suburbs or more the line is
 // ambiguous. With none such the choice stands.
 int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint64_t& flags) {
-    townOnlyOtherStreet = false;
+    townOnlyOneHouse = false;
     if (!nz || !input.StreetName[0] || !input.StreetNumber1 || !input.State[0] || input.PostalType[0] ||
         validation::RdNumber(input)[0] || (input.LocalityName[0] && std::strcmp(input.LocalityName, input.State) != 0))
         return 0;
@@ -393,8 +395,10 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
                 return rc;
             if (read.Point.StreetNumber1 != input.StreetNumber1)
                 break;
+            // The flat's type or written form may differ (14/120 for UNIT
+            // 14); its number not.
             const uint64_t pointWord = ComparePoints(input, read, 0);
-            if (IsRejected(pointWord) || (pointWord & ~PEN_NUMBER_COMPARED) != 0)
+            if (IsRejected(pointWord) || (pointWord & ~(PEN_NUMBER_COMPARED | PEN_FLAT_TYPE | PEN_FLAT_NUMBER_FORM)) != 0)
                 continue;
             if (!inTown(of)) {
                 ++rivals;
@@ -451,7 +455,9 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         const size_t typedLength = std::strlen(input.StreetName);
         const int slips =
             !AmasCompliant() && streetDiffsGiven ? streetAllowedDiffs[std::min<size_t>(typedLength, 19)] : 1;
-        if (index.IsLoaded() && typedLength >= 4 && slips > 0) {
+        // Lenient mode also asks for short names (CUB for CUBA).
+        const size_t shortest = LooseMatching() ? 3 : 4;
+        if (index.IsLoaded() && typedLength >= shortest && slips > 0) {
             std::vector<int> near(1001);
             const int n = index.NearSearch(input.StreetName, near.data(), 1000, false, slips, true, nullptr);
             for (int i = 0; i < n && i < 1000; ++i)
@@ -466,11 +472,16 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         std::vector<Found> found;
         bool typedName = false;
+        // A name of four letters is near within one slip that keeps its
+        // first letter, in lenient mode only.
         auto nameOrNear = [&](const GroupRec& s) {
             int slipped = 0;
+            bool same = false;
+            const size_t length = std::strlen(s.StreetName);
             return !s.PostalType[0] && agrees(input.StreetSuffix, true, s.StreetSuffix) &&
                    (std::strcmp(s.StreetName, input.StreetName) == 0 ||
-                    (std::strlen(s.StreetName) >= 5 && StringsSimilarStreets(s.StreetName, input.StreetName, slipped)));
+                    (length >= 5 && StringsSimilarStreets(s.StreetName, input.StreetName, slipped)) ||
+                    (length == 4 && LooseMatching() && validation::Nearly(s.StreetName, input.StreetName, same)));
         };
         auto keep = [&] {
             const bool same = std::strcmp(street.Group.StreetName, input.StreetName) == 0;
@@ -480,30 +491,36 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         if (int rc = streetsInTown(wider, nameOrNear, keep))
             return rc;
+        // The streets of the typed type first; those of another type only
+        // where none of them has the house.
         bool typedTypeWithout = false, otherTypeHouse = false;
-        for (const Found& f : found) {
-            if (typedName && !f.typedName)
-                continue;
-            LocalityFound at;
-            at.locality = f.place.Locality;
-            at.flags = PEN_LOCALITY_MISSING | postcodeWord;
-            const uint64_t word = CompareGroups(input, f.street, at, nullptr, false);
-            if (IsRejected(word))
-                continue;
-            const int before = count[0] + count[1];
-            if (int rc = countHouses(f.street, f.place, word))
-                return rc;
-            const bool typedType = agrees(input.StreetType, false, f.street.Group.StreetType);
-            if (!inTown(f.place))
-                continue;
-            if (typedType && input.StreetType[0] && count[0] + count[1] == before)
-                typedTypeWithout = true;
-            if (!typedType && count[0] + count[1] > before)
-                otherTypeHouse = true;
-        }
+        for (int round = 0; round < 2 && !count[0] && !count[1]; ++round)
+            for (const Found& f : found) {
+                if (typedName && !f.typedName)
+                    continue;
+                const bool typedType = agrees(input.StreetType, false, f.street.Group.StreetType);
+                if (typedType != (round == 0))
+                    continue;
+                LocalityFound at;
+                at.locality = f.place.Locality;
+                at.flags = PEN_LOCALITY_MISSING | postcodeWord;
+                const uint64_t word = CompareGroups(input, f.street, at, nullptr, false);
+                if (IsRejected(word))
+                    continue;
+                const int before = count[0] + count[1];
+                if (int rc = countHouses(f.street, f.place, word))
+                    return rc;
+                if (!inTown(f.place))
+                    continue;
+                if (typedType && input.StreetType[0] && count[0] + count[1] == before)
+                    typedTypeWithout = true;
+                if (!typedType && count[0] + count[1] > before)
+                    otherTypeHouse = true;
+            }
         // The house of another type beside a street of the typed type
-        // without it: the line may name either, so neither is the answer.
-        if (typedTypeWithout && otherTypeHouse) {
+        // without it: the line may name either, so in strict mode neither
+        // is the answer; lenient mode takes the one house of the name.
+        if (typedTypeWithout && otherTypeHouse && !LooseMatching()) {
             const bool typedTypeChosen = chosen >= 0 && agrees(input.StreetType, false,
                                                                groups[points[chosen].groupIndex].group.StreetType);
             if (!typedTypeChosen) {
@@ -518,6 +535,19 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     const int exact = count[kind];
     const PafRec& keptStreet = kept[kind][0];
     const PafRec& keptPlace = kept[kind][1];
+    // A name that ends in a suffix's word, typed without its type (GREAT
+    // NORTH): read as the suffix, it names no house; the whole name is
+    // tried once.
+    if (!exact && !rivals && input.StreetSuffix[0] && !input.StreetType[0]) {
+        const std::string& word = db.ExpandedStreetWord(true, input.StreetSuffix);
+        TestPafRec whole = input;
+        const int n = std::snprintf(whole.StreetName, sizeof whole.StreetName, "%s %s", input.StreetName,
+                                    word.empty() ? input.StreetSuffix : word.c_str());
+        if (n > 0 && static_cast<size_t>(n) < sizeof whole.StreetName) {
+            whole.StreetSuffix[0] = '\0';
+            return TownOnlyStreetChoice(whole, chosen, flags);
+        }
+    }
     if (!exact)
         return 0;
     if (exact > 1 || rivals) {
@@ -528,7 +558,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
     }
     if (chosen >= 0 && static_cast<long>(points[chosen].point.PointRecno) == keptPoint[kind] &&
         !(flags & PEN_AMBIGUOUS)) {
-        townOnlyOtherStreet = keptWord[kind] != 0;
+        townOnlyOneHouse = true;
         return 0;
     }
     // The street's suburb as the line's locality: the suburb and the postcode
@@ -562,7 +592,7 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         return 0;
     chosen = at;
     flags = points[at].flags | groups[g].flags | localities[groups[g].localityIndex].flags;
-    townOnlyOtherStreet = keptWord[kind] != 0;
+    townOnlyOneHouse = true;
     return 0;
 }
 

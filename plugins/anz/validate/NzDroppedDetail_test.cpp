@@ -149,6 +149,21 @@ const anztest::BuiltSet& DetailSet() {
         {19000056, "1050", "REMUERA", "AUCKLAND", "KAHAWAU", "ROAD", 18},
         {19000057, "6012", "KARORI", "WELLINGTON", "MOKIHINUI", "ROAD", 5},
         {19000058, "1050", "REMUERA", "AUCKLAND", "MOKIHINUI", "ROAD", 5},
+        // KARAMURU ROAD 17 in MIRAMAR alone; TOHERAU STREET 44 in KELBURN
+        // and TOHERAU ROAD 44 in NEWTOWN; HOKOWHITU ROAD 12 in ROSLYN, named
+        // like a suburb of another town.
+        {19000061, "6022", "MIRAMAR", "WELLINGTON", "KARAMURU", "ROAD", 17},
+        {19000062, "6012", "KELBURN", "WELLINGTON", "TOHERAU", "STREET", 44},
+        {19000063, "6021", "NEWTOWN", "WELLINGTON", "TOHERAU", "ROAD", 44},
+        {19000064, "9010", "ROSLYN", "DUNEDIN", "HOKOWHITU", "ROAD", 12},
+        // PUKATEA NORTH AVENUE 88 in TE ARO alone; STATE HIGHWAY 75 154 in
+        // CHRISTCHURCH CENTRAL and STATE HIGHWAY 73 154 in RICCARTON.
+        {19000065, "6011", "TE ARO", "WELLINGTON", "PUKATEA NORTH", "AVENUE", 88},
+        {19000066, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "STATE HIGHWAY 75", "", 154},
+        {19000067, "8011", "RICCARTON", "CHRISTCHURCH", "STATE HIGHWAY 73", "", 154},
+        // Short names: RUKU ROAD 31 in KARORI, RIKU ROAD 31 in NEWTOWN.
+        {19000068, "6012", "KARORI", "WELLINGTON", "RUKU", "ROAD", 31},
+        {19000069, "6021", "NEWTOWN", "WELLINGTON", "RIKU", "ROAD", 31},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -193,9 +208,10 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     const Row rows[] = {
         // The point that drops the detail and amends the suburb, the type
         // or the postcode is no answer: the line is ambiguous.
-        {"28/64 TUIKARA AVENUE, AUCKLAND", "-"},
         {"8B KEARU AVENUE, AUCKLAND 0612", "-"},
-        // A town only: the one house of the town with the typed detail.
+        // A town only: the one house of the town with the typed detail (a
+        // flat typed without its type too).
+        {"28/64 TUIKARA AVENUE, AUCKLAND", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
         {"106B KOKAKO RD, AUCKLAND", "AUCKLAND|1050|REMUERA|KOKAKO|RD|106B"},
         {"FLAT 28, 64 TUIKARA AVENUE, AUCKLAND", "AUCKLAND|1052|PARNELL|TUIKARA|AVE|64|flat 28"},
         {"FL 2, 40 HUIRANGI STREET, CHRISTCHURCH", "CHRISTCHURCH|8011|RICCARTON|HUIRANGI|ST|40|level 2"},
@@ -361,9 +377,10 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         {"8 / 41 parekua tce auckland", "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41|flat 8", "j"},
         {"41 PAREKUA ROAD, AUCKLAND", "-"},
         // Two suburbs have the house under other types; a street of the
-        // typed type lacks the house that another type has.
+        // typed type lacks the house that another type has: lenient mode
+        // takes that one house of the name.
         {"77 MANUHIRI LANE, AUCKLAND", "-"},
-        {"15 TAIKURA CRESCENT, WELLINGTON", "-"},
+        {"15 TAIKURA CRESCENT, WELLINGTON", "WELLINGTON|6012|KELBURN|TAIKURA|PL|15", "l", "-"},
         // A misspelt street (letters swapped or doubled), and a postcode of
         // another town: the one house of the town on a street within one
         // slip of the typed name, amended as such; strict mode still
@@ -394,6 +411,65 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
                 for (char letter : "a" + std::string(row.amended))
                     EXPECT_NE(std::string::npos, f[34].find(letter)) << row.line << ": " << letter << " in " << out;
             }
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// The town alone with the street's type left out or the name misspelt:
+// the one house of the town on a street of the name (any type where none
+// is typed; the typed type before another where the name is misspelt) is
+// the answer in lenient mode; strict mode refuses a street without its
+// type, suburb and postcode. A suburb's name right after the number is the
+// street's. Two houses the line could name give none.
+TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
+    const char* const kToherau = "WELLINGTON|6012|KELBURN|TOHERAU|ST|44";
+    const char* const kHokowhitu = "DUNEDIN|9010|ROSLYN|HOKOWHITU|RD|12";
+    const char* const kRuku = "WELLINGTON|6012|KARORI|RUKU|RD|31";
+    const char* const kHighway = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const Row rows[] = {
+        {"17 KARAMURU, WELLINGTON", kKaramuru, "-"},
+        {"Mrs H Ruatapu\n17 karamuru\nwelington", kKaramuru, "-"},
+        {"17 KARAMURU ROAD, WELLINGTON", kKaramuru, kKaramuru},
+        {"17 KARAMRU RD WELLINGTON", kKaramuru, kKaramuru},
+        {"44 TOHERUA ST, WELLINGTON", kToherau, kToherau},
+        {"44 TOHERAUU STREET WELLINGTON NZ", kToherau, kToherau},
+        {"44 TOHERAU, WELLINGTON", "-", "-"},
+        {"44 TOHERUA WELLINGTON", "-", "-"},
+        {"12 HOKOWHITU, DUNEDIN", kHokowhitu, "-"},
+        {"12 HOKOWHITU ROSLYN DUNEDIN 9010", kHokowhitu, kHokowhitu},
+        {"12 HOKOWHITU RD, DUNEDIN", kHokowhitu, kHokowhitu},
+        {"12 HOKOWHITU RD, DUNEDN, LEAVE AT DOOR", kHokowhitu, kHokowhitu},
+        // A name that ends in a suffix's word; a suburb after a state
+        // highway's number stays the suburb.
+        {"88 PUKATEA NORTH, WELLINGTON", "WELLINGTON|6011|TE ARO|PUKATEA NORTH|AVE|88", "-"},
+        {"154 STATE HIGHWAY 75 CHRISTCHURCH CENTRAL CHRISTCHURCH 8011", kHighway, kHighway},
+        {"154 SH 75 CHRISTCHURCH CENTRAL CHRISTCHURCH", kHighway, kHighway},
+        {"154 STAET HIHGWAY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", kHighway, kHighway},
+        // A slip in a name of four letters, never where two names are a
+        // slip away.
+        {"31 RUUKU RD, WELLINGTON", kRuku, kRuku},
+        {"31 ruk road wellington", kRuku, kRuku},
+        {"31 RAKU RD WELLINGTON", "-", "-"},
+        // A misspelt town with a note after it and no comma between.
+        {"17 KARAMURU RD WELINGTON LEAVE AT DOOR", kKaramuru, kKaramuru},
+        {"44 toherau st wellingotn ring bell twice", kToherau, kToherau},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(flags ? row.lenient : row.strict, Found(SplitNoTrim(std::string(out), '\t')))
+                << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

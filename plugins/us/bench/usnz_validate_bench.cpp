@@ -1405,6 +1405,193 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
     return cases;
 }
 
+// NZ kinds of two or three damages in one line: the town without its suburb
+// or postcode and the street misspelt (a letter changed, dropped, doubled or
+// two swapped) or its type wrong or left out; a flat with words before the
+// address; the street type left out and the town misspelt; the place's
+// compass and MOUNT words short with the type left out or the postcode
+// dropped; the town alone (its postcode or none) with a flat and words
+// before. Each line may also have words around it and be in lower case.
+const std::vector<const char*> kNzCombinedKinds = {"the town only, no postcode, street slip",
+                                                   "the town only, no postcode, type wrong/none",
+                                                   "a flat and words before the address",
+                                                   "no street type, the town misspelt",
+                                                   "N/S/E/W, MT short, no type or postcode",
+                                                   "the town only, a flat, words before"};
+enum NzCombinedKind { cTownSlip, cTownType, cFlatBefore, cNoTypeTownMisspelt, cShortWords, cTownFlat };
+
+// A letter of a word changed, dropped, doubled, or two neighbours swapped,
+// never the first letter; "" when the text has no word of four letters.
+std::string Slipped(const std::string& text, Rng& random) {
+    std::vector<std::pair<size_t, size_t>> words;
+    for (size_t i = 0; i < text.size();) {
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ') ++j;
+        bool letters = j - i >= 4;
+        for (size_t k = i; k < j; ++k) letters = letters && text[k] >= 'A' && text[k] <= 'Z';
+        if (letters) words.push_back({i, j - i});
+        i = j + 1;
+    }
+    if (words.empty()) return "";
+    const auto [start, length] = random.Pick(words);
+    const size_t at = start + 1 + static_cast<size_t>(random.Below(static_cast<long>(length - 1)));
+    std::string out = text;
+    switch (random.Below(4)) {
+    case 0: {
+        char c;
+        do c = static_cast<char>('A' + random.Below(26));
+        while (c == out[at]);
+        out[at] = c;
+        break;
+    }
+    case 1: out.erase(at, 1); break;
+    case 2: out.insert(at, 1, out[at]); break;
+    default:
+        if (at + 1 < start + length && out[at] != out[at + 1]) std::swap(out[at], out[at + 1]);
+        else out.erase(at, 1);
+        break;
+    }
+    return out;
+}
+
+// The compass words as their letter and MOUNT as MT.
+std::string ShortWords(const std::string& name) {
+    std::string out;
+    for (const std::string& w : SplitNoTrim(CompassLetters(name), ' ')) out += (out.empty() ? "" : " ") + (w == "MOUNT" ? "MT" : w);
+    return out;
+}
+
+std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                                  size_t perKind, uint64_t seed, const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Nz, seed + 11);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::vector<NzPoint> points = all;
+    for (NzPoint& p : points)
+        if (p.postcode.empty()) {
+            auto it = postcodes.find(p.suburb + "|" + p.town);
+            if (it != postcodes.end()) p.postcode = it->second;
+        }
+    std::vector<const NzPoint*> suburbed, flats, plain, shortened;
+    std::set<std::string> places, streets;
+    std::vector<std::string> types;
+    for (const auto& [name, code] : kNzTypeCodes)
+        if (name.size() > 2) types.push_back(name);
+    for (const NzPoint& p : points) {
+        places.insert(p.suburb);
+        places.insert(p.town);
+        streets.insert(p.name);
+        if (p.name.empty() || !p.lobby.empty() || !p.level.empty() || !p.number2.empty() || !p.letter.empty() ||
+            p.postcode.empty() || !p.postal.empty() || !p.rd.empty())
+            continue;
+        if (!p.flat.empty()) {
+            flats.push_back(&p);
+            continue;
+        }
+        plain.push_back(&p);
+        if (!p.suburb.empty()) suburbed.push_back(&p);
+        if (ShortWords(p.suburb) != p.suburb || ShortWords(p.town) != p.town) shortened.push_back(&p);
+    }
+    std::vector<Case> cases;
+    for (int kind = cTownSlip; kind <= cTownFlat; ++kind) {
+        const bool flat = kind == cFlatBefore || kind == cTownFlat;
+        const std::vector<const NzPoint*>& from = kind == cTownSlip || kind == cTownType ? suburbed
+                                                  : flat                                 ? flats
+                                                  : kind == cShortWords                  ? shortened
+                                                                                         : plain;
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+            const NzPoint& p = *random.Pick(from);
+            std::string suburb = p.suburb, town = p.town, postcode = p.postcode, name = p.name;
+            std::string type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type;
+            bool anyType = false, nearName = false, townNear = false;
+            if (kind == cTownSlip || kind == cTownType) suburb.clear(), postcode.clear();
+            if (kind == cTownFlat) {
+                if (suburb.empty()) continue;
+                suburb.clear();
+                if (random.Chance(500)) postcode.clear();
+            }
+            if (kind == cTownSlip) {
+                name = Slipped(name, random);
+                if (name.empty() || streets.count(name)) continue;
+                nearName = true;
+            }
+            if (kind == cTownType) {
+                anyType = true;
+                if (random.Chance(500)) type.clear();
+                else {
+                    do type = random.Pick(types);
+                    while (type == p.type || Name(kNzTypeCodes, type) == Name(kNzTypeCodes, p.type));
+                }
+            }
+            if (kind == cNoTypeTownMisspelt) {
+                type.clear(), anyType = true, townNear = true;
+                town = random.Chance(300) ? FirstLetterChanged(town, random) : Slipped(town, random);
+                if (town.size() < 4 || places.count(town)) continue;
+                if (random.Chance(500)) suburb.clear();
+                if (random.Chance(500)) postcode.clear();
+            }
+            if (kind == cShortWords) {
+                suburb = ShortWords(suburb), town = ShortWords(town);
+                if (random.Chance(500)) type.clear(), anyType = true;
+                else postcode.clear();
+            }
+            // Every point the line could name: of the street (any type when
+            // none or a wrong one is typed; any name within a slip of the
+            // typed one) and number in each place the line could be read as.
+            auto placeNamed = [&](const NzPoint& o) {
+                if (!o.rd.empty()) return false;
+                if (kind == cShortWords) return ShortWords(o.suburb) == suburb && ShortWords(o.town) == town;
+                if (!suburb.empty() && o.suburb != suburb) return false;
+                if (!postcode.empty() && o.postcode != postcode) return false;
+                if (!townNear) return o.town == town;
+                return WithinOneEdit(o.town, town) || (o.town.size() > 1 && WithinOneEdit(o.town.substr(1), town)) ||
+                       (town.size() > 1 && WithinOneEdit(o.town, town.substr(1)));
+            };
+            int named = 0;
+            const long number = std::atol(p.number.c_str());
+            for (const NzPoint& o : points) {
+                if (nearName ? !WithinOneEdit(o.name, name) : o.name != p.name) continue;
+                if (!anyType && (o.type != p.type || o.suffix != p.suffix)) continue;
+                if (!placeNamed(o)) continue;
+                const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
+                // A house with a letter is named too: the line has none.
+                if (low > number || number > high) continue;
+                if (flat ? o.flat == p.flat && o.level.empty() : true) ++named;
+            }
+            if (named != 1) continue;
+            std::string street = Joined({p.number, name, type, p.suffix});
+            std::string text;
+            if (flat) {
+                const int form = static_cast<int>(random.Below(4));
+                street = form == 0   ? p.flat + "/" + street
+                         : form == 1 ? "FLAT " + p.flat + " " + street
+                         : form == 2 ? "UNIT " + p.flat + ", " + street
+                                     : p.flat + " / " + street;
+                const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
+                const std::string gap = random.Chance(300) ? "\t" : random.Chance(500) ? ", " : " ";
+                text = noise.Addressee() + gap + street + (random.Chance(500) ? ", " : " ") + place;
+                if (random.Chance(250)) text = Lower(text);
+            } else {
+                const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
+                text = Dressed(noise, street, place);
+            }
+            Case c;
+            c.kind = kind;
+            c.text = text;
+            c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
+                        p.number};
+            if (flat) c.more = {{13, p.flat}};
+            std::vector<std::string> f(33);
+            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
+            c.lookup = Join(f, '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -1642,7 +1829,11 @@ int main(int argc, char** argv) {
                "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
-               "postcode, the town misspelt (its first letter too); US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
+               "postcode, the town misspelt (its first letter too), then damages combined: the town\n"
+               "alone without a postcode and the street misspelt or its type wrong or left out, a flat\n"
+               "with words before the address (or the town alone), no street type with the town\n"
+               "misspelt, the place's\n"
+               "compass and MOUNT words short; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
                "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
@@ -1775,6 +1966,10 @@ int main(int argc, char** argv) {
             noise = NzNoiseCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
             harder = NzHarderCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
             harderKinds = kNzHarderKinds;
+            std::vector<Case> combined = NzCombinedCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+            for (Case& c : combined) c.kind += static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), combined.begin(), combined.end());
+            harderKinds.insert(harderKinds.end(), kNzCombinedKinds.begin(), kNzCombinedKinds.end());
         }
     }
     // The noise kinds after the country's own.
