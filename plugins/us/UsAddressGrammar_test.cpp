@@ -474,6 +474,46 @@ TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
+// No city and a street whose last word ends no street (its type left out,
+// another word for it, or the name misspelt): with no reading of a city
+// that matches the line, the words before the state are read as the street
+// of the ZIP code. What the line corrects stays refused in strict mode.
+TEST(UsAddressGrammar, StreetWithoutItsTypeThenStateWithoutACity) {
+    TypedSet set;
+    ShippedGrammar grammar(set.Config("NoCityNoType"));
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.NoCityNoType"));
+    const std::string kHighland = "IL|62706|SPRINGFIELD|HIGHLAND|LN||745||||||";
+    const std::string kSycamore = "IL|60607|CHICAGO|SYCAMORE SHORE|TRL||133||||||";
+    const std::string kSunset = "CA|90028|LOS ANGELES|SUNSET GROVE|DR||466||||||";
+    struct Case {
+        const char* line;
+        std::string lenient;  // the address, "-" for none
+        const char* strict;   // FlagString and AmendFlag in strict mode
+    };
+    const Case cases[] = {
+        {"745 HIGHLAND, IL 62706", kHighland, "4 ak"},
+        {"745 highland illinois 62706 ring twice", kHighland, "4 ak"},
+        {"133 SYCAMORE SHORE IL 60607", kSycamore, "4 ak"},
+        {"J ROSS\n466 Sunset Grove\nCA 90028", kSunset, "4 ak"},
+        {"745 HIGHLNAD, IL 62706", kHighland, "U ajk"},
+        {"133 SYCAMORE SHOER IL 60607", kSycamore, "U ajk"},
+        // A type word that is no street's last word, read as the city with
+        // the ZIP code (c), weighs more than a type left out.
+        {"133 SYCAMORE SHORE CIRCLE IL 60607", kSycamore, "U al"},
+        // The ZIP code of no such street: nothing.
+        {"745 HIGHLAND IL 60607", "-", "I c"},
+    };
+    for (const Case& c : cases) {
+        const Answer lenient = Validate(id, c.line, true);
+        EXPECT_EQ(c.lenient, lenient.address) << c.line << " (lenient)";
+        const Answer strict = Validate(id, c.line, false);
+        EXPECT_EQ(c.strict, strict.flag + " " + strict.letters) << c.line << " (strict)";
+        EXPECT_EQ(strict.flag == "4" ? c.lenient : "-", strict.address) << c.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
 // No ZIP code and a city that the set does not know as typed (its first
 // letter changed), with notes, a country or contact details after the
 // state: the state after the street part ends the address, the words

@@ -948,6 +948,133 @@ std::vector<Case> UsUnknownCityCases(const std::vector<UsRange>& ranges, size_t 
     return cases;
 }
 
+// The US kinds of two or three damages in one line: no city with the
+// street misspelt (its first letter too) or its type wrong or left out; the
+// city misspelt with the street's first letter wrong and no ZIP code; a
+// wrong type with no ZIP code; a wrong or missing type with the street or
+// city misspelt. The wrong type is any of the common ones, now and then in
+// full. A line is kept when the places it could mean (the ZIP code; with
+// no ZIP code the state's cities as typed or one edit from it, the first
+// letter too) have one range of the number whose name is one edit from the
+// typed one in each word, whatever its type and directions.
+const std::vector<const char*> kUsCombinedKinds = {
+    "no city, the street misspelt", "no city, a wrong or no type", "misspelt city and street, no ZIP",
+    "a wrong type, no ZIP code", "a wrong or no type, a misspelt part"};
+
+std::vector<Case> UsCombinedCases(const std::vector<UsRange>& ranges, size_t perKind, uint64_t seed,
+                                  const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Us, seed + 23);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    std::set<std::string> cities;
+    std::map<std::string, std::vector<const UsRange*>> byState;
+    std::vector<const UsRange*> streets;
+    for (const UsRange& r : ranges) {
+        cities.insert(r.state + "|" + r.city);
+        byState[r.state].push_back(&r);
+        if (r.name.empty() || !r.postal.empty() || !r.unit.empty() || r.name.find("RR ") == 0 || r.low.empty() ||
+            !std::all_of(r.low.begin(), r.low.end(), ::isdigit) || r.name.find_first_of("0123456789") != std::string::npos)
+            continue;
+        streets.push_back(&r);
+    }
+    static const char* const kTypes[] = {"ST",  "AVE", "RD",  "DR",   "LN",  "CT",  "PL",
+                                         "BLVD", "WAY", "CIR", "TER", "PKWY", "HWY", "TRL"};
+    // One word of four or more letters of the text spoilt ("" when none
+    // fits); firstLetter: its first letter changed.
+    auto spoilt = [&random](const std::string& text, bool firstLetter) {
+        std::vector<std::string> w = SplitNoTrim(text, ' ');
+        std::vector<size_t> longer;
+        for (size_t i = 0; i < w.size(); ++i)
+            if (w[i].size() >= 4) longer.push_back(i);
+        if (longer.empty()) return std::string();
+        const size_t at = longer[static_cast<size_t>(random.Below(static_cast<long>(longer.size())))];
+        w[at] = firstLetter ? FirstLetterChanged(w[at], random) : WordSpoilt(w[at], random);
+        return w[at].empty() ? std::string() : Join(w, ' ');
+    };
+    auto eachWordClose = [](const std::string& a, const std::string& b) {
+        const std::vector<std::string> x = SplitNoTrim(a, ' '), y = SplitNoTrim(b, ' ');
+        if (x.size() != y.size()) return false;
+        for (size_t i = 0; i < x.size(); ++i)
+            if (!WithinOneEdit(x[i], y[i])) return false;
+        return true;
+    };
+    auto cityClose = [](const std::string& a, const std::string& b) {
+        return a == b || WithinOneEdit(a, b) || (!a.empty() && !b.empty() && WithinOneEdit(a.substr(1), b.substr(1)));
+    };
+    auto wrongType = [&](const std::string& suffix) {
+        std::string other;
+        do other = kTypes[random.Below(static_cast<long>(std::size(kTypes)))];
+        while (other == suffix);
+        return random.Chance(200) ? Name(kUsSuffixNames, other) : other;
+    };
+    std::vector<Case> cases;
+    for (int kind = 0; kind < static_cast<int>(kUsCombinedKinds.size()); ++kind) {
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !streets.empty(); ++tries) {
+            const UsRange& r = *random.Pick(streets);
+            const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+            const long step = r.oddEven == 'B' ? 1 : 2;
+            const std::string num =
+                std::to_string(low + step * static_cast<long>(random.Below((high - low) / step + 1)));
+            std::string name = r.name, suffix = r.suffix, city = r.city, zip = r.zip;
+            bool withCity = true;
+            switch (kind) {
+            case 0:
+                withCity = false;
+                name = spoilt(r.name, random.Chance(400));
+                break;
+            case 1:
+                withCity = false;
+                if (suffix.empty()) continue;
+                suffix = random.Chance(400) ? std::string() : wrongType(r.suffix);
+                break;
+            case 2:
+                zip.clear();
+                name = spoilt(r.name, true);
+                city = spoilt(r.city, random.Chance(500));
+                break;
+            case 3:
+                if (suffix.empty()) continue;
+                zip.clear();
+                suffix = wrongType(r.suffix);
+                break;
+            default:
+                if (suffix.empty()) continue;
+                suffix = random.Chance(300) ? std::string() : wrongType(r.suffix);
+                if (random.Chance(500))
+                    name = spoilt(r.name, random.Chance(300));
+                else
+                    city = spoilt(r.city, random.Chance(300));
+                break;
+            }
+            if (name.empty() || city.empty()) continue;
+            if (city != r.city && cities.count(r.state + "|" + city)) continue;
+            int named = 0;
+            for (const UsRange* o : byState[r.state]) {
+                if (o->name.empty() || !o->unit.empty()) continue;
+                const bool place = zip.empty() ? cityClose(o->city, city)
+                                   : withCity  ? o->zip == zip || cityClose(o->city, city)
+                                               : o->zip == zip;
+                named += place && InRange(*o, num) && eachWordClose(o->name, name);
+            }
+            if (named != 1) continue;
+            const std::string street = Joined({num, r.pre, name, suffix, r.post});
+            const std::string state = random.Chance(250) ? Name(kUsStateNames, r.state) : r.state;
+            const std::string place =
+                withCity ? Joined({city + (random.Chance(500) ? "," : ""), state, zip}) : Joined({state, zip});
+            Case c;
+            c.kind = kind;
+            c.text = Dressed(noise, street, place);
+            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "",
+                                                     r.city, r.state, r.zip},
+                            '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // The US kinds of the reading's own forms: a compound direction written
 // with dots (N.E., N. E., N.E, before the name or after it), and no city:
 // the street, then the state (its code or name) and the ZIP code, the
@@ -1933,6 +2060,10 @@ int main(int argc, char** argv) {
             for (Case& c : unknown) c.kind = static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), unknown.begin(), unknown.end());
             harderKinds.push_back(kUsUnknownCityKind);
+            std::vector<Case> combined = UsCombinedCases(ranges, lines / country.kinds.size(), seed, words);
+            for (Case& c : combined) c.kind += static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), combined.begin(), combined.end());
+            harderKinds.insert(harderKinds.end(), kUsCombinedKinds.begin(), kUsCombinedKinds.end());
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
