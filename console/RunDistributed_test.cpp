@@ -2,6 +2,7 @@
 // a server killed during the run, and every server down.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -147,7 +148,12 @@ TEST_F(DistributedRunTest, AKilledServersGroupsGoToTheOthers) {
     });
     scratch.Write("run/remote.ist", Project(main.Url(), "au_address"));
     ASSERT_EQ(Tormic({"-b", "remote.ist", "--distributed", "-c500"}), 0) << err;
-    EXPECT_NE(err.find(" 2 threads calling server: " + relay1.Url() + "\n"), std::string::npos) << err;
+    // A server suggests no more connections than the processors it may run on.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    const std::string firstThreads = processors >= 2 ? " 2 threads" : " 1 thread ";
+    EXPECT_NE(err.find(firstThreads + " calling server: " + relay1.Url() + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find(" 1 thread  calling server: " + relay2.Url() + "\n"), std::string::npos) << err;
     EXPECT_TRUE(killed);
     // Three groups of 500, 500 and 200, all standardised by the first server.

@@ -3,6 +3,7 @@
 // stand-ins of the matching and single-line search libraries.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cstdio>
@@ -231,7 +232,12 @@ TEST_P(ReloadTest, AfterCode1993) {
     for (size_t at = err.find("Match Library re-loaded"); at != std::string::npos;
          at = err.find("Match Library re-loaded", at + 1))
         ++reloads;
-    if (bound > 1)
+    // Requests meet only where two are served at once: the daemon serves no
+    // more at once than the processors it may run on.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+    if (bound > 1 && processors > 1)
         EXPECT_EQ(reloads, 1u) << err;
     else
         EXPECT_GE(reloads, 1u) << err;
