@@ -292,6 +292,15 @@ std::vector<UsRange> ReadUsSource(const std::string& path) {
     return ranges;
 }
 
+// The record a line typed from range r with house number num names, and the
+// plug-in's own look-up of the same address given as its fields.
+void SetRangeAnswer(Case& c, const UsRange& r, const std::string& num) {
+    c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+    c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city, r.state,
+                                             r.zip},
+                    '\t');
+}
+
 bool InRange(const UsRange& r, const std::string& number) {
     bool stop = false;
     return NumberInRange(number, r.low, r.high, r.oddEven, stop);
@@ -401,10 +410,7 @@ std::vector<Case> UsCases(const std::vector<UsRange>& ranges, size_t count, uint
         Case c;
         c.kind = kind;
         c.text = text;
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -484,11 +490,8 @@ std::vector<Case> UsNoiseCases(const std::vector<UsRange>& ranges, size_t perKin
             c.kind = kind;
             c.text = NoiseLine(kind, noise, street, place, placeGlued, streetGlued);
             if (c.text.empty()) continue;
-            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
+            SetRangeAnswer(c, r, num);
             if (unit) c.more = {{12, r.unit}, {13, unitNumber}};
-            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                     r.state, r.zip},
-                            '\t');
             cases.push_back(c);
             ++made;
         }
@@ -572,10 +575,7 @@ std::vector<Case> UsHarderCases(const std::vector<UsRange>& ranges, size_t count
         c.kind = 0;
         c.refusal = "U";
         c.text = Dressed(noise, street, place);
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -637,10 +637,7 @@ std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t co
         c.kind = 0;
         c.refusal = "U";
         c.text = Dressed(noise, street, place);
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -748,10 +745,7 @@ std::vector<Case> UsMisspeltCases(const std::vector<UsRange>& ranges, size_t cou
         Case c;
         c.kind = 0;
         c.text = Dressed(noise, street, place);
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -869,10 +863,7 @@ std::vector<Case> UsWrongZipCases(const std::vector<UsRange>& ranges, size_t cou
         Case c;
         c.kind = 0;
         c.text = Dressed(noise, street, place);
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -939,10 +930,7 @@ std::vector<Case> UsUnknownCityCases(const std::vector<UsRange>& ranges, size_t 
         Case c;
         c.kind = 0;
         c.text = text;
-        c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-        c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "", r.city,
-                                                 r.state, r.zip},
-                        '\t');
+        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -1064,10 +1052,7 @@ std::vector<Case> UsCombinedCases(const std::vector<UsRange>& ranges, size_t per
             Case c;
             c.kind = kind;
             c.text = Dressed(noise, street, place);
-            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "",
-                                                     r.city, r.state, r.zip},
-                            '\t');
+            SetRangeAnswer(c, r, num);
             cases.push_back(c);
             ++made;
         }
@@ -1126,10 +1111,7 @@ std::vector<Case> UsReadingCases(const std::vector<UsRange>& ranges, size_t perK
             Case c;
             c.kind = kind;
             c.text = Dressed(noise, street, place);
-            c.expect = {r.state, r.zip, r.city, Joined({r.pre, r.name}), r.suffix, r.post, num};
-            c.lookup = Join(std::vector<std::string>{"", num, r.pre, r.name, r.suffix, r.post, "", "", "", "",
-                                                     r.city, r.state, r.zip},
-                            '\t');
+            SetRangeAnswer(c, r, num);
             cases.push_back(c);
             ++made;
         }
