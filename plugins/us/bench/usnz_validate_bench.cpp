@@ -1130,6 +1130,17 @@ struct NzPoint {
         level, building;
 };
 
+// The points with the postcode of their suburb and town where they have none.
+std::vector<NzPoint> WithPostcodes(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes) {
+    std::vector<NzPoint> points = all;
+    for (NzPoint& p : points)
+        if (p.postcode.empty()) {
+            auto it = postcodes.find(p.suburb + "|" + p.town);
+            if (it != postcodes.end()) p.postcode = it->second;
+        }
+    return points;
+}
+
 const std::map<std::string, std::string> kNzTypeCodes = {
     {"ROAD", "RD"}, {"STREET", "ST"}, {"AVENUE", "AVE"}, {"DRIVE", "DR"}, {"CRESCENT", "CRES"},
     {"PLACE", "PL"}, {"TERRACE", "TCE"}, {"GROVE", "GR"}, {"CLOSE", "CL"}, {"PARADE", "PDE"},
@@ -1186,13 +1197,8 @@ enum NzKind { nExact, nStreetLetter, nPlaceMisspelt, nNoPostcode, nWrongPostcode
 std::vector<Case> NzCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
                           size_t count, uint64_t seed) {
     std::mt19937_64 random(seed);
-    std::vector<NzPoint> points = all;
     // Postcodes the locality supplies.
-    for (NzPoint& p : points)
-        if (p.postcode.empty()) {
-            auto it = postcodes.find(p.suburb + "|" + p.town);
-            if (it != postcodes.end()) p.postcode = it->second;
-        }
+    std::vector<NzPoint> points = WithPostcodes(all, postcodes);
     // Numbers of each street that more than one point has, or that also
     // has units: such an address does not name one point.
     std::map<std::string, int> houses;
@@ -1317,12 +1323,7 @@ std::vector<Case> NzNoiseCases(const std::vector<NzPoint>& all, const std::map<s
     TypedLineNoise noise(NoiseCountry::Nz, seed);
     if (!words.empty()) noise.UseWords(words);
     Rng& random = noise.Random();
-    std::vector<NzPoint> points = all;
-    for (NzPoint& p : points)
-        if (p.postcode.empty()) {
-            auto it = postcodes.find(p.suburb + "|" + p.town);
-            if (it != postcodes.end()) p.postcode = it->second;
-        }
+    const std::vector<NzPoint> points = WithPostcodes(all, postcodes);
     std::vector<const NzPoint*> plain, flats, compass;
     for (const NzPoint& p : points) {
         if (p.name.empty() || !p.lobby.empty() || !p.level.empty() || !p.number2.empty() || !p.letter.empty() ||
@@ -1416,12 +1417,7 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
     TypedLineNoise noise(NoiseCountry::Nz, seed + 7);
     if (!words.empty()) noise.UseWords(words);
     Rng& random = noise.Random();
-    std::vector<NzPoint> points = all;
-    for (NzPoint& p : points)
-        if (p.postcode.empty()) {
-            auto it = postcodes.find(p.suburb + "|" + p.town);
-            if (it != postcodes.end()) p.postcode = it->second;
-        }
+    const std::vector<NzPoint> points = WithPostcodes(all, postcodes);
     std::vector<const NzPoint*> flats, suburbed, lettered;
     std::set<std::string> places;
     std::map<std::string, std::vector<std::string>> townPostcodes;
@@ -1575,12 +1571,7 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
     TypedLineNoise noise(NoiseCountry::Nz, seed + 11);
     if (!words.empty()) noise.UseWords(words);
     Rng& random = noise.Random();
-    std::vector<NzPoint> points = all;
-    for (NzPoint& p : points)
-        if (p.postcode.empty()) {
-            auto it = postcodes.find(p.suburb + "|" + p.town);
-            if (it != postcodes.end()) p.postcode = it->second;
-        }
+    const std::vector<NzPoint> points = WithPostcodes(all, postcodes);
     std::vector<const NzPoint*> suburbed, flats, plain, shortened;
     std::set<std::string> places, streets;
     std::vector<std::string> types;
