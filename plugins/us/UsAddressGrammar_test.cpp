@@ -333,6 +333,14 @@ TEST(UsAddressGrammar, NamesEndingInATypeWord) {
         {"11 OAK CT NASHVILLE TN 37207", "0 ", "0 ", kOak},
         {"11 OAK CT NASHVILLE TN 37208", "4 g", "U g", kOak},
         {"11 OAK COURT NASHVILLE TN 37208", "0 ", "0 ", "TN|37208|NASHVILLE|OAK COURT|||11||||||"},
+        // A misspelt name with another type, a common one or not: the
+        // city's one street close to it; never a street of the name's first
+        // word where the type word read into the name gives another street.
+        {"51 CHESTNTU TRL MEMPHIS TN 38103", "4 jl", "U jl", "TN|38103|MEMPHIS|CHESTNUT|ST||51||||||"},
+        {"51 SHESTNUT TERRACE MEMPHIS TN 38103", "4 jl", "U jl", "TN|38103|MEMPHIS|CHESTNUT|ST||51||||||"},
+        {"51 CHESTNTU AVE MEMPHIS TN 38103", "4 jl", "U jl", "TN|38103|MEMPHIS|CHESTNUT|ST||51||||||"},
+        {"311 NEADOW HAVEN NASHVILLE TN 37208", "4 gj", "U gj", kHaven},
+        {"311 NEADOW HAVEN NASHVILLE TN", "4 fj", "U fj", kHaven},
     };
     for (const Case& c : cases)
         for (bool lenient : {true, false}) {

@@ -962,9 +962,12 @@ int UsArfSearch::FindStreetsNearlyNamed() {
 int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std::vector<int>* groups,
                                        bool& found) {
     found = false;
-    // A type word that may end a name (HAVEN, BLUFF) may be the name's, not
-    // a type given otherwise.
-    if (!IsCommonSuffix(oInput.Suffix)) return 0;
+    // A type word that may end a name (HAVEN, BLUFF, TRAIL) may be the
+    // name's, not a type given otherwise: with the set's street name index,
+    // a street anywhere close to the name read with the word in it (another
+    // ZIP code's MEADOW HAVEN for NEADOW HAVEN) refuses the line.
+    const bool common = IsCommonSuffix(oInput.Suffix);
+    if (!common && !groups) return 0;
     const std::string& typed = oInput.StreetName;
     constexpr uint32_t otherType = UsScore::SuffixDiffers | UsScore::SuffixExtra;
     // Calls visit for each street of the cities, of the given groups (sorted)
@@ -1027,7 +1030,23 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
         return CompareStrings2(a.c_str(), b.c_str(), further, true) <= further;
     };
     std::vector<int> wider;
-    if (groups) {
+    if (!common) {
+        const TstIndexFile::Tree::SearchRules rules(0, further);
+        std::vector<int> some;
+        for (some.resize(256);; some.resize(some.size() * 4)) {
+            const int n = pDb->StreetSearchWithRules(joined.c_str(), some.data(), static_cast<int>(some.size()), rules);
+            if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                some.resize(static_cast<size_t>(std::max(n, 0)));
+                break;
+            }
+        }
+        for (int n : some) {
+            const UsGroupRec* group = nullptr;
+            if (int rc2 = ScannedGroup(n, group)) return rc2;
+            if (within(joined, group->StreetName)) return 0;
+        }
+    }
+    if (groups && common) {
         const TstIndexFile::Tree::SearchRules rules(0, further);
         for (const std::string* text : {&typed, &joined}) {
             std::vector<int> some;
@@ -1044,7 +1063,7 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
         std::sort(wider.begin(), wider.end());
         wider.erase(std::unique(wider.begin(), wider.end()), wider.end());
     }
-    rc = each(groups ? &wider : nullptr, [&](int city, const UsGroupRec* group, UsGroupRec& copy,
+    rc = each(groups && common ? &wider : nullptr, [&](int city, const UsGroupRec* group, UsGroupRec& copy,
                                               std::vector<UsPointFound>& points, bool& more) {
         if (city == chosenCity && group->iRecno == chosen->iRecno) return 0;
         if (!within(typed, group->StreetName) && !within(joined, group->StreetName)) return 0;
