@@ -1151,3 +1151,55 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// Words before the address that hold numbers: a name's word with its
+// number (and a flat word with its number right after that), a number
+// with a hyphen or slash, one after "#", a group in brackets; and what
+// follows the postcode: a note that begins with a number, a phone in the
+// +61 form, an e-mail glued to it by a comma. The point is the one of the
+// house the street follows; 45 MERRIGAL ST has only units 3 and 4, so a
+// line that reads a name's number as its unit there names another point.
+TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
+    const anztest::BuiltSet& set = TypedKindsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const struct {
+        const char* text;
+        const char* dpid;
+        const char* got;  // lenient, strict: R, - or W
+    } rows[] = {
+        // A name's word and its number, then a flat word and its number.
+        {"DEPT 7, ROOM 12, 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
+        {"STORES DIV 4, SUITE 2, 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
+        {"NORTHCOTT 17K, U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
+        // Right before the house a flat is the house's: 7 has none.
+        {"STORES DIV 4 SUITE 2 7 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        {"CREW 5, ROOM 2, U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
+        {"DEPT 9, ROOM 3, 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        // Numbers with a hyphen or slash.
+        {"INV 2024-1187 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
+        {"REF 88/2, 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
+        {"JOB 17-3 U 2 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000013", "RR"},
+        {"CON NOTE 3/4 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        // "#" after a word.
+        {"ORDER #55123 - 9 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000010", "RR"},
+        {"TICKET #3, 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        {"TRACKING #42 LOT 12 MERRIGAL ST TALLAROOK VIC 3659", "85000004", "RR"},
+        // Right before the house, after a name: the house's flat.
+        {"HARROWGATE FREIGHT #4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
+        {"MEZZANINE #6 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000014", "RR"},
+        // A group in brackets.
+        {"(ROOM 4) 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
+        {"HARROWGATE FREIGHT (ROOM 3) 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        // After the postcode.
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 3RD DOOR ON LEFT", "85000005", "RR"},
+        {"31 CURRAWONG GR PARRAWEENA NSW 2390 2 HOUSES PAST THE BRIDGE", "85000009", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659 +61 3 5550 0101", "85000005", "RR"},
+        {"7 MERRIGAL ST TALLAROOK VIC 3659,jo.bloggs@example.com.au", "85000005", "RR"},
+        {"31 CURRAWONG GR, PARRAWEENA NSW 2390,orders@quillfeather.net.au", "85000009", "RR"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.got, LenientStrict(id, row.text, row.dpid)) << "[" << row.text << "] lenient, strict";
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
