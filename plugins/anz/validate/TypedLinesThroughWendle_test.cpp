@@ -456,9 +456,10 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"UNIT 6, MEZZANINE, BLOCK C, 21 YARRAN LANE BIRREGURRA WEST VIC 3242", "85000014", "RR"},
         {"UNIT 5 THE ELMS 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // no unit 5
         // A number without a flat type after such words: lenient mode reads
-        // it as theirs where the house has no such flat, strict mode refuses.
+        // it as theirs where the house has no such flat, strict mode refuses;
+        // one of five digits is no flat's, and both read it as theirs.
         {"GATE 2 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "R-"},
-        {"Order 55123, 31 Currawong Gr, Parraweena NSW 2390", "85000009", "R-"},
+        {"Order 55123, 31 Currawong Gr, Parraweena NSW 2390", "85000009", "RR"},
         {"GATE 9 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},  // 45 has units
         // Contact details.
         {"7 MERRIGAL ST TALLAROOK VIC 3659 0412 345 678", "85000005", "RR"},
