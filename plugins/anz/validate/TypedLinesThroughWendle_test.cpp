@@ -1174,10 +1174,10 @@ TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
         {"DEPT 7, ROOM 12, 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         {"STORES DIV 4, SUITE 2, 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         {"NORTHCOTT 17K, U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
-        // Right before the house a flat is the house's: 7 has none.
-        {"STORES DIV 4 SUITE 2 7 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
         {"CREW 5, ROOM 2, U 4 45 MERRIGAL ST TALLAROOK VIC 3659", "85000003", "RR"},
         {"DEPT 9, ROOM 3, 45 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
+        // Right before the house a flat is the house's: 7 has none.
+        {"STORES DIV 4 SUITE 2 7 MERRIGAL ST TALLAROOK VIC 3659", "none", "--"},
         // Numbers with a hyphen or slash.
         {"INV 2024-1187 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         {"REF 88/2, 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
