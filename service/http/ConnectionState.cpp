@@ -647,6 +647,10 @@ bool ConnectionState::Queue(const char* data, size_t n) {
     return false;
 }
 
+bool ConnectionState::KeepsWritesOf(const struct soap* soap) const {
+    return soap->user == this && soap->fsend == TraceSend;
+}
+
 void ConnectionState::QueueFile(int fd, off_t length) {
     if (outputFile >= 0) close(outputFile);
     outputFile = fd;

@@ -185,6 +185,8 @@ struct ConnectionState {
     // Bytes of the reply, kept in output until SendOutput; false when they
     // cannot be kept (the reply is then lost and the connection ends).
     bool Queue(const char* data, size_t n);
+    // Whether the context's writes are kept as this connection's reply.
+    bool KeepsWritesOf(const struct soap* soap) const;
     // The bytes of a file follow the reply (it owns the descriptor from here).
     void QueueFile(int fd, off_t length);
     // Sends what waits in output: each part must be taken within the send
