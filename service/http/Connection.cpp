@@ -339,7 +339,7 @@ bool WritePlainReplyHead(struct soap* soap, const char* contentType, size_t leng
     // Anything the runtime would add or write otherwise is left to it.
     if (!contentType || !*contentType || !gRuntimeResponse || soap->fresponse != gRuntimeResponse ||
         soap->fposthdr != AddWwwAuthenticateHeader || soap->http_extra_header || soap->cors_origin ||
-        soap->cors_allow || soap->cookies || soap->keep_alive <= 0 || soap->recv_timeout <= 0 ||
+        soap->cors_allow || soap->cookies || soap->keep_alive <= 0 || soap->max_keep_alive <= 0 || soap->recv_timeout <= 0 ||
         (soap->omode & SOAP_IO) != SOAP_IO_STORE ||
         (soap->omode & (SOAP_ENC_PLAIN | SOAP_ENC_ZLIB)) || soap->mime.first || soap->dime.first ||
         soap->zlib_out != SOAP_ZLIB_NONE || soap->status == SOAP_HEAD || !soap->http_version ||
