@@ -1147,15 +1147,40 @@ LoopStep ServeLoopRequest(struct soap* soap, ConnectionState* state, soap_mode o
     return step;
 }
 
+namespace {
+
+// Whether the bytes, which begin with a head of the length checked with the
+// status, hold the whole request.
+bool WholeAfterHead(const std::string& bytes, size_t length, int status, const RequestHead& head) {
+    // A head refused as it stands needs nothing more.
+    if (status != 0) return true;
+    if (head.chunked) return false;
+    if (head.hasLength) return head.contentLength <= bytes.size() - length;
+    return !BodyRouteOf(bytes.c_str() + head.lineStart).toEnd;
+}
+
+}  // namespace
+
 bool RequestWhole(const std::string& bytes) {
     size_t length = RequestHeadLength(bytes.data(), bytes.size());
     if (length == 0) return false;
     RequestHead head;
-    // A head refused as it stands needs nothing more.
-    if (CheckRequestHead(bytes.data(), length, head) != 0) return true;
-    if (head.chunked) return false;
-    if (head.hasLength) return head.contentLength <= bytes.size() - length;
-    return !BodyRouteOf(bytes.c_str() + head.lineStart).toEnd;
+    int status = CheckRequestHead(bytes.data(), length, head);
+    return WholeAfterHead(bytes, length, status, head);
+}
+
+bool RequestWhole(ConnectionState& state) {
+    const std::string& bytes = state.following;
+    state.checkedLength = 0;
+    size_t length = RequestHeadLength(bytes.data(), bytes.size());
+    if (length == 0) return false;
+    RequestHead head;
+    int status = CheckRequestHead(bytes.data(), length, head);
+    if (!WholeAfterHead(bytes, length, status, head)) return false;
+    state.checkedLength = length;
+    state.checkedStatus = status;
+    state.checkedHead = head;
+    return true;
 }
 
 bool ServeOnThread(struct soap* loopContext, ConnectionState* state) {
