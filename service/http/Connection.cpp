@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,8 @@ struct HttpPostPluginData {
 
 // The header writer the contexts had before the WWW-Authenticate hook.
 int (*gPreviousHeaderWriter)(struct soap*, const char*, const char*) = nullptr;
+// The runtime's own writer of a reply's status line and head.
+int (*gRuntimeResponse)(struct soap*, int, ULONG64) = nullptr;
 
 ConnectionState* StateOf(struct soap* soap) {
     return soap ? static_cast<ConnectionState*>(soap->user) : nullptr;
@@ -332,7 +335,50 @@ std::string ReadRequestBody(struct soap* soap, size_t limit, bool& tooBig) {
     return body;
 }
 
+bool WritePlainReplyHead(struct soap* soap, const char* contentType, size_t length, std::string& head) {
+    // Anything the runtime would add or write otherwise is left to it.
+    if (!contentType || !*contentType || !gRuntimeResponse || soap->fresponse != gRuntimeResponse ||
+        soap->fposthdr != AddWwwAuthenticateHeader || soap->http_extra_header || soap->cors_origin ||
+        soap->cors_allow || soap->cookies || soap->keep_alive <= 0 || soap->max_keep_alive <= 0 || soap->recv_timeout <= 0 ||
+        (soap->omode & SOAP_IO) != SOAP_IO_STORE ||
+        (soap->omode & (SOAP_ENC_PLAIN | SOAP_ENC_ZLIB)) || soap->mime.first || soap->dime.first ||
+        soap->zlib_out != SOAP_ZLIB_NONE || soap->status == SOAP_HEAD || !soap->http_version ||
+        strcmp(soap->http_version, "1.1") != 0)
+        return false;
+    if (ConnectionState* state = StateOf(soap); state && state->staticLength >= 0) return false;
+    for (const char* c = contentType; *c; ++c)
+        if (*c == '\r' || *c == '\n') return false;
+    auto number = [&head](auto value) {
+        char digits[24];
+        head.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    };
+    head.assign("HTTP/1.1 200 OK\r\nServer: gSOAP/2.8\r\n");
+    if (soap->x_frame_options) head.append("X-Frame-Options: ").append(soap->x_frame_options).append("\r\n");
+    head.append("Content-Type: ").append(contentType).append("\r\nContent-Length: ");
+    number(length);
+    head.append("\r\nKeep-Alive: timeout=");
+    number(soap->recv_timeout);
+    head.append(", max=");
+    number(soap->keep_alive);
+    head.append("\r\nConnection: keep-alive\r\n\r\n");
+    return true;
+}
+
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body) {
+    // A plain 200 reply of a kept-alive connection: its head, as the runtime
+    // writes it, and its body go straight into the connection's output.
+    if (ConnectionState* state = StateOf(soap); status == 200 && state && state->KeepsWritesOf(soap)) {
+        thread_local std::string head;
+        soap->http_content = contentType;
+        soap->length = body.size();
+        if (WritePlainReplyHead(soap, contentType, body.size(), head)) {
+            if (state->sendFailed) return soap_closesock(soap);
+            state->replyStarted = true;
+            if (!state->Queue(head.data(), head.size()) || !state->Queue(body.data(), body.size()))
+                return soap_closesock(soap);
+            return SOAP_STOP;
+        }
+    }
     // The runtime's writes wait in the connection's output and leave together.
     soap->http_content = contentType;
     soap->length = body.size();
@@ -687,6 +733,7 @@ int AddWwwAuthenticateHeader(struct soap* soap, const char* name, const char* va
 
 void InstallHeaderWriter(struct soap* soap) {
     if (!gPreviousHeaderWriter) gPreviousHeaderWriter = soap->fposthdr;
+    if (!gRuntimeResponse) gRuntimeResponse = soap->fresponse;
     soap->fposthdr = AddWwwAuthenticateHeader;
 }
 
@@ -1100,15 +1147,40 @@ LoopStep ServeLoopRequest(struct soap* soap, ConnectionState* state, soap_mode o
     return step;
 }
 
+namespace {
+
+// Whether the bytes, which begin with a head of the length checked with the
+// status, hold the whole request.
+bool WholeAfterHead(const std::string& bytes, size_t length, int status, const RequestHead& head) {
+    // A head refused as it stands needs nothing more.
+    if (status != 0) return true;
+    if (head.chunked) return false;
+    if (head.hasLength) return head.contentLength <= bytes.size() - length;
+    return !BodyRouteOf(bytes.c_str() + head.lineStart).toEnd;
+}
+
+}  // namespace
+
 bool RequestWhole(const std::string& bytes) {
     size_t length = RequestHeadLength(bytes.data(), bytes.size());
     if (length == 0) return false;
     RequestHead head;
-    // A head refused as it stands needs nothing more.
-    if (CheckRequestHead(bytes.data(), length, head) != 0) return true;
-    if (head.chunked) return false;
-    if (head.hasLength) return head.contentLength <= bytes.size() - length;
-    return !BodyRouteOf(bytes.c_str() + head.lineStart).toEnd;
+    int status = CheckRequestHead(bytes.data(), length, head);
+    return WholeAfterHead(bytes, length, status, head);
+}
+
+bool RequestWhole(ConnectionState& state) {
+    const std::string& bytes = state.following;
+    state.checkedLength = 0;
+    size_t length = RequestHeadLength(bytes.data(), bytes.size());
+    if (length == 0) return false;
+    RequestHead head;
+    int status = CheckRequestHead(bytes.data(), length, head);
+    if (!WholeAfterHead(bytes, length, status, head)) return false;
+    state.checkedLength = length;
+    state.checkedStatus = status;
+    state.checkedHead = head;
+    return true;
 }
 
 bool ServeOnThread(struct soap* loopContext, ConnectionState* state) {

@@ -105,6 +105,12 @@ int ServeStaticFile(struct soap* soap, const std::string& directory, const std::
 // True for a request path that may name a static file.
 bool IsSafeStaticPath(const std::string& path);
 
+// The head of a plain 200 reply with a body of the given length, byte for
+// byte as the runtime writes it: false when the reply takes more than the
+// runtime's plain head (another writer, CORS, cookies, extra headers,
+// compression, a connection that closes after it), which the runtime writes.
+bool WritePlainReplyHead(struct soap* soap, const char* contentType, size_t length, std::string& head);
+
 // Sends a whole reply of a handler: status, content type and body.
 int SendHttpReply(struct soap* soap, int status, const char* contentType, const std::string& body);
 

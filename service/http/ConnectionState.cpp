@@ -437,7 +437,18 @@ bool ConnectionState::ReadHead(struct soap* soap, RequestHead& head, size_t& len
         deadline = Clock::now() + std::chrono::seconds(giHeaderTimeout);
     }
     ConnectionRequestBegins(live);
-    while ((length = RequestHeadLength(following.data(), following.size())) == 0) {
+    // A head that an event loop found whole and checked is not checked again.
+    const size_t checked = checkedLength;
+    checkedLength = 0;
+    int status;
+    if (checked && checked <= following.size()) {
+        length = checked;
+        status = checkedStatus;
+        head = checkedHead;
+    } else {
+        status = -1;
+    }
+    while (status < 0 && (length = RequestHeadLength(following.data(), following.size())) == 0) {
         size_t lineEnd = following.find('\n');
         int refused = following.size() > kMaxRequestHead ? 431
                       : (lineEnd == std::string::npos ? following.size() : lineEnd) > kMaxRequestLine ? 414
@@ -453,7 +464,8 @@ bool ConnectionState::ReadHead(struct soap* soap, RequestHead& head, size_t& len
         if (begun) Refuse(soap, got == 0 ? 408 : 400);
         return false;
     }
-    if (int status = CheckRequestHead(following.data(), length, head)) {
+    if (status < 0) status = CheckRequestHead(following.data(), length, head);
+    if (status) {
         if (tracing) received.append(following, 0, length);
         Refuse(soap, status);
         return false;
@@ -645,6 +657,10 @@ bool ConnectionState::Queue(const char* data, size_t n) {
     if (output.Append(data, n)) return true;
     sendFailed = true;
     return false;
+}
+
+bool ConnectionState::KeepsWritesOf(const struct soap* soap) const {
+    return soap->user == this && soap->fsend == TraceSend;
 }
 
 void ConnectionState::QueueFile(int fd, off_t length) {

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "service/http/Connection.h"
+#include "service/http/RequestHead.h"
 
 struct LiveConnection;
-struct RequestHead;
 
 // Bytes kept in their order: the first in memory, those beyond a bound in an
 // unlinked temporary file of the service's temporary directory (in memory
@@ -120,6 +120,13 @@ struct ConnectionState {
         // until it has ended). With data, the chunks' data is appended to it.
         size_t Scan(const char* bytes, size_t n, std::string* data = nullptr);
     };
+    // The head at the start of following as an event loop checked it when
+    // the request had come whole (RequestWhole): its length (0: none), the
+    // check's status and facts, taken by the read of that request instead of
+    // checking the head again.
+    size_t checkedLength = 0;
+    int checkedStatus = 0;
+    RequestHead checkedHead;
     // A body was cut short (ReadRequestBody): the request is refused.
     bool badBody = false;
     // Requests the connection may still carry (the runtime's keep-alive
@@ -185,6 +192,8 @@ struct ConnectionState {
     // Bytes of the reply, kept in output until SendOutput; false when they
     // cannot be kept (the reply is then lost and the connection ends).
     bool Queue(const char* data, size_t n);
+    // Whether the context's writes are kept as this connection's reply.
+    bool KeepsWritesOf(const struct soap* soap) const;
     // The bytes of a file follow the reply (it owns the descriptor from here).
     void QueueFile(int fd, off_t length);
     // Sends what waits in output: each part must be taken within the send
@@ -255,6 +264,9 @@ LoopStep ServeLoopRequest(struct soap* soap, ConnectionState* state, soap_mode o
 // declares a length, that many bytes of body. A body in chunks or one that
 // runs to the end of the input is never taken as whole.
 bool RequestWhole(const std::string& bytes);
+// The same of the connection's input (following), keeping the check of the
+// head for the read of the request when it is whole.
+bool RequestWhole(ConnectionState& state);
 // A thread of its own takes over a connection of an event loop: a copy of
 // the loop's context serves it from where it is. False when no thread could
 // be started (the connection is then still the caller's).

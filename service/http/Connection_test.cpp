@@ -302,3 +302,69 @@ TEST(ConnectionTest, ARequestWaitingForAShareOutlastsASignal) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the runtime wrote (the context's user pointer is the frame's).
+std::string gSentBytes;
+
+int KeepSentBytes(struct soap*, const char* data, size_t n) {
+    gSentBytes.append(data, n);
+    return SOAP_OK;
+}
+
+}  // namespace
+
+// A plain reply's head written by the frame is the runtime's to the byte;
+// a reply that takes more than the plain head is left to the runtime.
+TEST(ConnectionTest, APlainReplyHeadIsTheRuntimesByteForByte) {
+    struct Case {
+        const char* type;
+        size_t length;
+        int keepAlive, timeout;
+        const char* frameOptions;  // "-": the runtime's own
+        bool plain;
+        soap_mode encoding = 0;
+    } cases[] = {
+        {"application/json", 370, 100, 60, "-", true},
+        // Attachments may be sent in other replies; this one has none.
+        {"application/json", 366, 98, 60, "-", true, SOAP_ENC_MTOM},
+        {"application/xml", 0, 1, 60, "-", true},
+        {"text/plain;charset=utf-8", 1234567, 57, 5, "DENY", true},
+        {"text/html;charset=utf-8", 9, 3, 60, nullptr, true},
+        {"application/json", 10, 0, 60, "-", false},  // the connection closes after it
+    };
+    for (const Case& c : cases) {
+        struct soap* soap = soap_new2(SOAP_IO_KEEPALIVE, SOAP_IO_KEEPALIVE);
+        InstallHeaderWriter(soap);
+        soap->omode = ConnectionOutputMode(soap->omode) | c.encoding;
+        soap->max_keep_alive = 100;
+        soap->keep_alive = c.keepAlive;
+        soap->recv_timeout = c.timeout;
+        soap->cors_allow = nullptr;  // as a connection has it when no origin is allowed
+        if (!c.frameOptions || strcmp(c.frameOptions, "-") != 0) soap->x_frame_options = c.frameOptions;
+        std::string& runtime = gSentBytes;
+        std::string head;
+        runtime.clear();
+        soap->fsend = KeepSentBytes;
+        soap->sendfd = 3;  // written through the hook; anything but standard output
+        std::string body(c.length, 'b');
+        bool plain = WritePlainReplyHead(soap, c.type, body.size(), head);
+        EXPECT_EQ(plain, c.plain) << c.type << " " << c.keepAlive;
+        soap->http_content = c.type;
+        soap->length = body.size();
+        EXPECT_EQ(soap_response(soap, SOAP_FILE) || soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap),
+                  0);
+        if (plain) EXPECT_EQ(head + body, runtime) << c.type << " " << c.keepAlive;
+        // The hooks that change the head leave it to the runtime.
+        soap->http_extra_header = "X-A: b";
+        EXPECT_FALSE(WritePlainReplyHead(soap, c.type, body.size(), head));
+        soap->http_extra_header = nullptr;
+        soap->cors_allow = "*";
+        EXPECT_FALSE(WritePlainReplyHead(soap, c.type, body.size(), head));
+        soap->cors_allow = nullptr;
+        soap_destroy(soap);
+        soap_end(soap);
+        soap_free(soap);
+    }
+}

@@ -161,7 +161,7 @@ class EventLoop {
         }
         state->following.append(block, static_cast<size_t>(got));
         do {
-            if (!RequestWhole(state->following)) {
+            if (!RequestWhole(*state)) {
                 // The rest of it is waited for on a thread, within the
                 // header and body time-outs.
                 HandOff(state);
