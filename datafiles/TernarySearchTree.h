@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 // A dictionary from NUL-terminated strings to int values, kept as a ternary
@@ -247,18 +248,29 @@ public:
             FixedArray* a = static_cast<FixedArray*>(context);
             if (a->iCount >= a->iCapacity)
                 return;
-            if (a->bUnique)
-                for (int i = 0; i < a->iCount; ++i)
-                    if (a->pArray[i] == value)
-                        return;
+            if (a->bUnique) {
+                // A few values are compared one by one; past them a set is
+                // kept, so that a search of hundreds of keys is not quadratic.
+                if (a->iCount < kScanned) {
+                    for (int i = 0; i < a->iCount; ++i)
+                        if (a->pArray[i] == value)
+                            return;
+                    if (a->iCount + 1 == kScanned)
+                        a->oSeen.insert(a->pArray, a->pArray + a->iCount);
+                }
+                if (a->iCount + 1 >= kScanned && !a->oSeen.insert(value).second)
+                    return;
+            }
             a->pArray[a->iCount++] = value;
         }
         int Count() const { return iCount; }
 
+        static constexpr int kScanned = 64;
         T* pArray;
         int iCapacity;
         int iCount;
         bool bUnique;
+        std::unordered_set<T> oSeen;  // the values, once there are kScanned
     };
 
     TernarySearchTree() : pRoot(nullptr), iNodes(0), iKeys(0), iPoolCapacity(0), pPool(nullptr), iChanges(0) {}
@@ -365,7 +377,7 @@ public:
         FixedArray results(array, capacity, true);
         const Node* start = SearchPrefix_(pRoot, prefix);
         if (start)
-            Traverse_(start, &FixedArray::Add, &results);
+            TraverseUntilFull_(start, results);
         return results.Count();
     }
 
@@ -572,6 +584,25 @@ private:
                 Traverse_(node->middle, callback, context);
             node = node->higher;
         }
+    }
+
+    // Traverse_ into a fixed array, stopping once it is full: a short prefix
+    // of a large tree has many more keys than the caller takes.
+    static bool TraverseUntilFull_(const Node* node, FixedArray& results)
+    {
+        while (node) {
+            if (!TraverseUntilFull_(node->lower, results))
+                return false;
+            if (node->character == 0) {
+                FixedArray::Add(node->value, &results);
+                if (results.Count() >= results.iCapacity)
+                    return false;
+            } else if (!TraverseUntilFull_(node->middle, results)) {
+                return false;
+            }
+            node = node->higher;
+        }
+        return true;
     }
 
     static void Traverse2_(const Node* node, C* key, int depth, TraverseCallback callback, void* context)

@@ -181,6 +181,30 @@ TEST(TernarySearchTree, PrefixSearchAndTraversalOrder)
     EXPECT_EQ(keys, (std::vector<std::string>{"AB\xC3", "AB", "ABC", "B"}));
 }
 
+// Many keys under one prefix, with values shared by several keys: the
+// search gives each value once, in tree order, and stops at the capacity.
+TEST(TernarySearchTree, PrefixSearchOfManyKeysKeepsFirstOfEachValue)
+{
+    Tree tree;
+    for (int i = 0; i < 400; ++i)
+        tree.Insert(("K" + std::to_string(i * 7919 % 1000)).c_str(), i % 150 + 1);
+    std::vector<int> inOrder;
+    tree.Traverse2([](const char*, int v, void* ctx) { static_cast<std::vector<int>*>(ctx)->push_back(v); },
+                   &inOrder);
+    std::vector<int> unique;
+    for (int v : inOrder)
+        if (std::find(unique.begin(), unique.end(), v) == unique.end())
+            unique.push_back(v);
+    ASSERT_EQ(unique.size(), 150u);
+    for (const int capacity : {1, 63, 64, 65, 149, 150, 500}) {
+        std::vector<int> values(static_cast<size_t>(capacity));
+        const int n = tree.SearchBeginWith("K", values.data(), capacity);
+        const size_t want = std::min<size_t>(static_cast<size_t>(capacity), unique.size());
+        ASSERT_EQ(static_cast<size_t>(n), want) << capacity;
+        EXPECT_TRUE(std::equal(values.begin(), values.begin() + n, unique.begin())) << capacity;
+    }
+}
+
 TEST(TernarySearchTree, PoolTooSmallLeavesLaterKeysOut)
 {
     Tree tree;

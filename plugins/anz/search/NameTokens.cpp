@@ -145,7 +145,7 @@ int NameFinders::LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int 
                     tokens.emplace_back(i, j, wholeKind, pairs, found > kSearchTooMany);
                 }
                 const std::string key = k >= m || GluedAfter(q) ? t + " " : t;
-                found = index.SearchBeginWith(key.c_str(), buffer.data(), kSearchIndexLimit);
+                found = (cache ? *cache : own).BeginWith(db, index, key, buffer.data(), kSearchIndexLimit);
                 std::vector<int> beginning(buffer.begin(), buffer.begin() + std::max(0, found));
                 RemoveListedValues(beginning, whole);
                 if (!beginning.empty()) {
@@ -167,7 +167,8 @@ int NameFinders::LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int 
 
 void LocalityWordCache::ForSet(PafDb& db) {
     if (set != db.ArfPath()) {
-        valuesByKey.clear();
+        entriesByKey.clear();
+        beginnings.clear();
         names.clear();
         set = db.ArfPath();
     }
@@ -194,6 +195,21 @@ int LocalityWordCache::Named(PafDb& db, int32_t c, const Name*& named) {
     return 0;
 }
 
+int LocalityWordCache::BeginWith(PafDb& db, TstIndexFile& index, const std::string& prefix, int* records,
+                                 int capacity) {
+    ForSet(db);
+    Beginning key{&index, capacity, prefix};
+    const auto kept = beginnings.find(key);
+    if (kept != beginnings.end()) {
+        std::copy(kept->second.begin(), kept->second.end(), records);
+        return static_cast<int>(kept->second.size());
+    }
+    const int found = index.SearchBeginWith(prefix.c_str(), records, capacity);
+    if (found >= kBeginningsFrom && beginnings.size() < kBeginningsKept)
+        beginnings.emplace(std::move(key), std::vector<int>(records, records + found));
+    return found;
+}
+
 int LocalityWordCache::SynonymLocality(PafDb& db, long synonym, int32_t& locality) {
     ForSet(db);
     const Name* named = nullptr;
@@ -203,12 +219,13 @@ int LocalityWordCache::SynonymLocality(PafDb& db, long synonym, int32_t& localit
     return 0;
 }
 
-int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out) {
-    out.clear();
+int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLength,
+                               const std::vector<Entry>*& out) {
+    out = nullptr;
     ForSet(db);
     const std::string wanted(reinterpret_cast<const char*>(key), keyLength);
-    auto found = valuesByKey.find(wanted);
-    if (found == valuesByKey.end()) {
+    auto found = entriesByKey.find(wanted);
+    if (found == entriesByKey.end()) {
         std::vector<int32_t> values;
         DbIndex& index = db.LocalityWordsIndex();
         const bool narrow = db.LocRecnoBytes() == 2;
@@ -223,14 +240,19 @@ int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLe
         }
         if (rc != 0 && rc != DBINDEX_NOT_FOUND)
             return rc;
-        found = valuesByKey.emplace(wanted, std::move(values)).first;
+        // The names are kept beside the entries (their addresses stay put
+        // as names are added), so a key met again costs no look-ups.
+        std::vector<Entry> entries;
+        entries.reserve(values.size());
+        for (const int32_t c : values) {
+            const Name* named = nullptr;
+            if (int rc2 = Named(db, c, named))
+                return rc2;
+            entries.push_back({c, named->locality, &named->name});
+        }
+        found = entriesByKey.emplace(wanted, std::move(entries)).first;
     }
-    for (const int32_t c : found->second) {
-        const Name* named = nullptr;
-        if (int rc = Named(db, c, named))
-            return rc;
-        out.push_back({c, named->locality, &named->name});
-    }
+    out = &found->second;
     return 0;
 }
 
@@ -239,11 +261,18 @@ int NameFinders::LookForLocalitiesByWords(int i) {
     unsigned char key[6] = {};
     const size_t keyLength = std::min<size_t>(w.size(), 6);
     std::memcpy(key, w.data(), keyLength);
-    std::vector<LocalityWordCache::Entry> entries;
+    const std::vector<LocalityWordCache::Entry>* entries = nullptr;
     if (int rc = (cache ? *cache : own).Entries(db, key, keyLength, entries))
         return rc;
     std::vector<TokenMatch> lists[6];  // by phrase length 1-5
-    for (const LocalityWordCache::Entry& entry : entries) {
+    // The word with the next one to four words, made once for all entries.
+    std::string phrases[5];
+    phrases[0] = w;
+    int phraseCount = 1;
+    for (; phraseCount <= 4 && i + phraseCount < WordCount(); ++phraseCount)
+        phrases[phraseCount] = phrases[phraseCount - 1] + " " + Word(i + phraseCount);
+    const bool digits = HasDigit(w);
+    for (const LocalityWordCache::Entry& entry : *entries) {
         const int32_t c = entry.value;
         const int32_t locality = entry.locality;
         const std::string& name = *entry.name;
@@ -256,14 +285,12 @@ int NameFinders::LookForLocalitiesByWords(int i) {
             if (name[at - 1] != ' ')
                 continue;
             const size_t after = at + w.size();
-            if (HasDigit(w) && after < name.size() && name[after] != ' ')
+            if (digits && after < name.size() && name[after] != ' ')
                 continue;
-            if (!beginsWithWord && !IsCommonLocalityWord(name.substr(at), nz))
+            if (!beginsWithWord && !IsCommonLocalityWord(std::string_view(name).substr(at), nz))
                 lists[1].emplace_back(c, locality);
-            std::string needle = w;
-            for (int more = 1; more <= 4 && i + more < WordCount(); ++more) {
-                needle += " " + Word(i + more);
-                if (name.find(needle, at) == std::string::npos)
+            for (int more = 1; more < phraseCount; ++more) {
+                if (name.find(phrases[more], at) == std::string::npos)
                     break;
                 lists[more + 1].emplace_back(c, locality);
             }
@@ -388,7 +415,7 @@ int NameFinders::LookForStreetNames() {
                 whole.insert(whole.end(), buffer.begin(), buffer.begin() + std::max(0, found));
                 wholeTooMany = wholeTooMany || found > kSearchTooMany;
                 const std::string key = k >= m ? t + " " : t;
-                found = index.SearchBeginWith(key.c_str(), buffer.data(), kSearchIndexLimit);
+                found = (cache ? *cache : own).BeginWith(db, index, key, buffer.data(), kSearchIndexLimit);
                 beginning.insert(beginning.end(), buffer.begin(), buffer.begin() + std::max(0, found));
                 beginningTooMany = beginningTooMany || found > kSearchTooMany;
             }

@@ -7,9 +7,11 @@
 // variants (ST SAINT, MT MOUNT) and a last word typed in part.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugins/anz/search/SearchWords.h"
@@ -31,7 +33,7 @@ constexpr int kSearchTooMany = 498;
 std::vector<std::string> LocalityWordVariants(const std::string& word);
 // Whether the first word of a text is a common word of locality names
 // (NORTH, BEACH, PARK ...; the lists of the two builds differ).
-bool IsCommonLocalityWord(const std::string& text, bool nz);
+bool IsCommonLocalityWord(std::string_view text, bool nz);
 // Whether a typed text begins one of the stop words NORTH SOUTH EAST WEST
 // MOUNT ST THE.
 bool BeginsStopWord(const std::string& text);
@@ -45,7 +47,8 @@ uint64_t LocalityPrefixMatchFlags(const std::string& typed, bool town);
 // its searches: a word's entries and each name are read once instead of in
 // every search. Each engine has its own (threads share nothing); it starts
 // afresh for another set. It holds at most the set's locality words index
-// and the names of its localities and synonyms.
+// and the names of its localities and synonyms, and the records of up to
+// kBeginningsKept texts that many names of a name index begin with.
 class LocalityWordCache {
 public:
     struct Entry {
@@ -55,11 +58,19 @@ public:
     };
 
     // The entries whose key begins with the key's first keyLength bytes
-    // (valid until the next call); 0 or a read error.
-    int Entries(PafDb& db, const unsigned char* key, size_t keyLength, std::vector<Entry>& out);
+    // (kept with the cache, valid while it serves the same set); 0 or a read
+    // error.
+    int Entries(PafDb& db, const unsigned char* key, size_t keyLength, const std::vector<Entry>*& out);
 
     // The locality a synonym record names, read once per set; 0 or a read error.
     int SynonymLocality(PafDb& db, long synonym, int32_t& locality);
+
+    // index.SearchBeginWith(prefix, records, capacity), the answer kept where
+    // kBeginningsFrom records or more came back: walking every name below a
+    // common beginning (NORTH, ST) costs far more than copying its records.
+    int BeginWith(PafDb& db, TstIndexFile& index, const std::string& prefix, int* records, int capacity);
+    static constexpr size_t kBeginningsKept = 4096;
+    static constexpr int kBeginningsFrom = 64;
 
 private:
     struct Name {
@@ -71,7 +82,18 @@ private:
     int Named(PafDb& db, int32_t value, const Name*& named);
 
     std::string set;
-    std::map<std::string, std::vector<int32_t>> valuesByKey;
+    std::map<std::string, std::vector<Entry>> entriesByKey;
+    struct Beginning {
+        const TstIndexFile* index;
+        int capacity;
+        std::string prefix;
+        bool operator<(const Beginning& o) const {
+            return index != o.index ? std::less<const TstIndexFile*>()(index, o.index)
+                   : capacity != o.capacity ? capacity < o.capacity
+                                            : prefix < o.prefix;
+        }
+    };
+    std::map<Beginning, std::vector<int>> beginnings;
     std::unordered_map<int32_t, Name> names;  // by index value
 };
 

@@ -179,6 +179,38 @@ TEST_F(BuiltSetNames, LocalitiesByAWordInsideTheirName) {
     GTEST_SKIP() << "no locality with an inner word in this set";
 }
 
+// An engine keeps what the indexes answered (the entries of a word, the
+// records under a common beginning) across its searches: a search answered
+// from what it kept finds the very tokens of a search that read everything.
+TEST_F(BuiltSetNames, KeptAnswersGiveTheTokensOfAFreshSearch) {
+    auto same = [](const std::vector<SearchToken>& a, const std::vector<SearchToken>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t k = 0; k < a.size(); ++k)
+            if (a[k].firstWord != b[k].firstWord || a[k].wordCount != b[k].wordCount || a[k].kind != b[k].kind ||
+                a[k].tooMany != b[k].tooMany || a[k].matches != b[k].matches)
+                return false;
+        return true;
+    };
+    auto find = [&](const std::string& line, LocalityWordCache* cache, std::vector<SearchToken>& tokens) {
+        SplitIntoWords(line, words);
+        tokens.clear();
+        NameFinders finders(*db, words, tokens, false, cache);
+        int rc = finders.LookForNamesByTstIndex(db->LocalityIndex(), KindLocality, KindLocalityBeginning, true);
+        return rc ? rc : finders.LookForStreetNames();
+    };
+    LocalityWordCache kept;
+    // Single letters begin many names of both indexes; NORTH and ST words
+    // are inside many locality names.
+    for (const std::string line : {"1 M ST B", "12 S ST NORTH B", "1 M ST B", "C 12 S ST NORTH B", "12 S ST NORTH B"}) {
+        std::vector<SearchToken> fresh, fromKept;
+        ASSERT_EQ(0, find(line, nullptr, fresh)) << line;
+        ASSERT_EQ(0, find(line, &kept, fromKept)) << line;
+        EXPECT_TRUE(same(fresh, fromKept)) << line;
+        EXPECT_FALSE(fresh.empty()) << line;
+    }
+}
+
 TEST(NameTokens, MissingIndexes) {
     PafDb db;
     ASSERT_EQ(0, db.Open(anztest::WrittenSet("australian", samplesets::Australian).c_str(), 1, nullptr, 0));

@@ -31,11 +31,20 @@ std::vector<std::string> LocalityWordVariants(const std::string& word) {
     return variants;
 }
 
-bool IsCommonLocalityWord(const std::string& text, bool nz) {
-    const std::string first = text.substr(0, text.find(' '));
+bool IsCommonLocalityWord(std::string_view text, bool nz) {
+    const std::string_view first = text.substr(0, text.find(' '));
     if (first.empty())
         return false;
-    return std::strstr(nz ? kCommonNz : kCommonAu, (";" + first + ";").c_str()) != nullptr;
+    // ";WORD;" looked for in the list; built on the stack, as this is asked
+    // for every locality name that holds a typed word.
+    char wanted[32];
+    if (first.size() + 3 > sizeof wanted)
+        return std::strstr(nz ? kCommonNz : kCommonAu, (";" + std::string(first) + ";").c_str()) != nullptr;
+    wanted[0] = ';';
+    std::memcpy(wanted + 1, first.data(), first.size());
+    wanted[first.size() + 1] = ';';
+    wanted[first.size() + 2] = 0;
+    return std::strstr(nz ? kCommonNz : kCommonAu, wanted) != nullptr;
 }
 
 bool BeginsStopWord(const std::string& text) {
