@@ -435,7 +435,8 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
                     const bool numberAsFlat = input.StreetNumber1 && !input.StreetNumber2 && !input.FlatNumber[0];
                     if (numberAsFlat)
                         CopyField(input.FlatNumber, std::to_string(input.StreetNumber1).c_str());
-                    rc = tolerate(FindByBuilding(input, text.c_str(), false, false), ERR_VALIDATE_POINTS_FULL);
+                    rc = tolerate(FindByBuilding(input, text.c_str(), false, false, numberAsFlat),
+                                  ERR_VALIDATE_POINTS_FULL);
                     if (numberAsFlat)
                         input.FlatNumber[0] = 0;
                     if (rc)

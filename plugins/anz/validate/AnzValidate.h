@@ -278,7 +278,8 @@ public:
     // Building names (Buildings.cpp).
     bool CompareBuildingNames(const char* name, const char* building1, const char* building2,
                               bool& approximate) const;
-    int FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry);
+    int FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry,
+                       bool numberIsFlat = false);
 
     // The amendment code and the best last line (AmendFlag.cpp).
     char* WriteAmendFlag(char* out, uint64_t flags, const TestPafRec& input, const PafRec* result) const;

@@ -223,7 +223,8 @@ bool NumbersCover(const TestPafRec& input, const PointRec& p) {
 
 }  // namespace
 
-int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry) {
+int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry,
+                                bool numberIsFlat) {
     if (!name || !name[0] || (nz && input.PostalType[0] && input.PostalNumber) || !db.HaveBldgIndex())
         return 0;
     const std::string whole = name;
@@ -315,6 +316,20 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
             }
             uint64_t word = approximate ? PEN_BUILDING_SPELLING : 0;
             const uint64_t unit = CompareFlatAndLevel(input, record.Point, false, nz);
+            // The typed street looked up as a building's name: a house or
+            // lot number of the line that the building's point does not
+            // carry names another address, not this building. A house
+            // number taken as the flat (a line without one) may be its flat.
+            if (!compareStreets) {
+                const PointRec& p = record.Point;
+                const bool lotFits = !input.LotNumber[0] || std::strcmp(input.LotNumber, p.LotNumber) == 0;
+                const bool numberFits = !input.StreetNumber1 || NumbersCover(input, p) ||
+                                        (numberIsFlat && p.FlatNumber[0] && !(unit & PEN_FLAT_NUMBER_WRONG));
+                if (!lotFits || !numberFits) {
+                    rc = next();
+                    continue;
+                }
+            }
             if (unit) {
                 word |= unit;
                 if (!record.Point.PrimaryPointFlag)
@@ -407,7 +422,7 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
     if (!secondTry) {
         const std::string alternative = AlternativeBuildingName(whole);
         if (!alternative.empty())
-            return FindByBuilding(input, alternative.c_str(), compareStreets, true);
+            return FindByBuilding(input, alternative.c_str(), compareStreets, true, numberIsFlat);
     }
     return 0;
 }

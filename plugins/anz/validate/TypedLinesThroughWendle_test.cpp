@@ -1204,3 +1204,53 @@ TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
         EXPECT_EQ(row.got, LenientStrict(id, row.text, row.dpid)) << "[" << row.text << "] lenient, strict";
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a building of two flats at a
+// house of one street and a house of another street of the locality. DPIDs
+// from 88300001.
+const anztest::BuiltSet& BuildingNameSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98301, "CALDERWOOD", 3991, "VIC", 28998301)};
+    extra["GROUP.DAT"] = {RawGroup(9830001, 98301, "KURRAJONG", "CH", "", "", 26998301),
+                          RawGroup(9830002, 98301, "WOMBEYAN", "ST", "", "", 26998302)};
+    extra["POINT.DAT"] = {Point(88300001, 9830001, 35, "", "", "", "", "", 'P'), Point(88300002, 9830001, 35, "U", "3"),
+                          Point(88300003, 9830001, 35, "U", "4"), Point(88300004, 9830002, 26)};
+    extra["BLDG_PROP_NAME.DAT"] = {"N88300001BELLAMY TOWER" + std::string(47, ' '),
+                                   "N88300002BELLAMY TOWER" + std::string(47, ' '),
+                                   "N88300003BELLAMY TOWER" + std::string(47, ' ')};
+    return anztest::AmbrecAustralianSet(2000, 41, "validate_building_names", extra);
+}
+
+}  // namespace
+
+// A street that the locality lacks, close to the name of a building in it,
+// is looked up as the building's name: the flat of the line is the
+// building's where the line's house number is the building's or stands as
+// the flat. A house or lot number that the building does not carry names
+// another address: no point, not the building's.
+TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
+    const anztest::BuiltSet& set = BuildingNameSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const struct {
+        const char* text;
+        const char* lenient;
+        const char* strict;
+    } rows[] = {
+        {"3 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300002", "-"},
+        {"U 4 35 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300003", "-"},
+        {"U 3 26 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
+        {"U 3 26 BELLAMY LOWER CALDERWOOD VIC", "-", "-"},
+        {"SHOP 4 FL 2 19 BELLAMY LOWER\tCALDERWOOD VIC 3991", "-", "-"},
+        {"26 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
+        {"LOT 77 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
+    };
+    for (const auto& row : rows) {
+        const auto [lenient, strict] = DpidOrFlag(id, row.text);
+        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
