@@ -3,8 +3,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <iterator>
+#include <string_view>
 
 #include "service/auth/Authenticate.h"
 #include "service/core/RequestStrings.h"
@@ -19,19 +21,6 @@ namespace {
 
 PafLibWrapper& Paf() {
     return gSoapsvr_PafLib;
-}
-
-// Field i of a delimited record, false when the record has fewer fields.
-bool FieldAt(const std::string& record, char delimiter, int i, std::string& field) {
-    size_t from = 0;
-    for (int k = 0; k < i; ++k) {
-        size_t next = record.find(delimiter, from);
-        if (next == std::string::npos) return false;
-        from = next + 1;
-    }
-    size_t end = record.find(delimiter, from);
-    field = record.substr(from, end == std::string::npos ? std::string::npos : end - from);
-    return true;
 }
 
 }  // namespace
@@ -79,9 +68,10 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     RestRequest r(soap, kRestAddress, "AddressValidation", "AddressValidationResult", "ValidateAddressWithOptions");
     r.fromBody = fromBody;
     r.ParseParameters(text);
-    std::string address = r.parameters.Get(resourceStyle ? "address" : "addressLine");
-    std::string locality = r.parameters.Get(resourceStyle ? "locality" : "localityLine");
-    std::string generate = r.parameters.Get("generate");
+    // The parameters live as long as the request: the values are read in place.
+    const std::string& address = r.parameters.Get(resourceStyle ? "address" : "addressLine");
+    const std::string& locality = r.parameters.Get(resourceStyle ? "locality" : "localityLine");
+    const std::string& generate = r.parameters.Get("generate");
     int mode = strcasecmp(generate.c_str(), "IfNeeded") == 0 ? 1
                : strcasecmp(generate.c_str(), "Always") == 0 ? 2
                : strcasecmp(generate.c_str(), "Never") == 0  ? 3
@@ -95,11 +85,26 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     // Ids opened with the same file, delimiter, codes and properties serve
     // each other's requests; the allowed list is asked every time.
     if (!IsArfAllowed(r.arf.c_str())) return r.LibraryError(ERR_ARF_NOT_AVAILABLE);
-    std::string key = "RESTAddressValidate";
-    for (const std::string* part : {&r.arf, &r.geocodes}) key += "\n" + std::to_string(part->size()) + ":" + *part;
-    key += "\n" + std::to_string(static_cast<int>(delimiter));
-    for (const auto& [name, value] : r.properties.Pairs())
-        key += "\n" + std::to_string(name.size()) + ":" + name + std::to_string(value.size()) + ":" + value;
+    std::string key;
+    key.reserve(64 + r.arf.size() + r.geocodes.size());
+    key += "RESTAddressValidate";
+    auto sized = [&key](const std::string& text) {
+        char digits[24];
+        key.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, text.size()).ptr - digits));
+        key += ':';
+        key += text;
+    };
+    for (const std::string* part : {&r.arf, &r.geocodes}) {
+        key += '\n';
+        sized(*part);
+    }
+    key += '\n';
+    key += std::to_string(static_cast<int>(delimiter));
+    for (const auto& [name, value] : r.properties.Pairs()) {
+        key += '\n';
+        sized(name);
+        sized(value);
+    }
     int code = r.keptArf.Borrow(key, [&](int* id) {
         int rc = OpenArfWithDelimiter(r.arf.c_str(), id, &delimiter, &maximum);
         if (rc) return rc;
@@ -133,18 +138,41 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     input.append(address).append(1, '\t').append(locality);
     code = Paf().pafValidateFullAddressId(r.arfId, input.c_str(), buffer, 2047, static_cast<int>(options), message);
     if (code) return r.LibraryError(code);
-    std::string record = buffer;
+    std::string record(buffer);
     if (delimiter != '\t') {
-        for (char& c : record)
-            if (c == delimiter) c = delimiter == ' ' ? '_' : ' ';
-        for (char& c : record)
-            if (c == '\t') c = delimiter;
+        // The request's delimiter inside a field becomes a blank (an underscore
+        // when the delimiter is the blank), then the library's tabs become it.
+        const char inField = delimiter == ' ' ? '_' : ' ';
+        for (char& c : record) {
+            if (c == delimiter)
+                c = inField;
+            else if (c == '\t')
+                c = delimiter;
+        }
     }
     std::string state = record.substr(0, record.find(delimiter));
-    std::string field;
-    bool finalAddress = FieldAt(record, delimiter, 25, field) && !field.empty() && field[0] == 'F';
+    // Fields 25 (the final-address flag) and 33 (the error flag), found in one walk.
+    std::string_view fields[2];
+    bool present[2] = {false, false};
+    {
+        std::string_view rest(record);
+        size_t from = 0;
+        for (int i = 0; i <= 33; ++i) {
+            size_t end = rest.find(delimiter, from);
+            if (i == 25 || i == 33) {
+                int k = i == 25 ? 0 : 1;
+                present[k] = true;
+                fields[k] = rest.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from);
+            }
+            if (end == std::string_view::npos) break;
+            from = end + 1;
+        }
+    }
+    bool finalAddress = present[0] && !fields[0].empty() && fields[0][0] == 'F';
     int errorFlag = -1;
-    if (FieldAt(record, delimiter, 33, field)) {
+    if (present[1]) {
+        // strtol's reading: leading blanks, a sign, then digits.
+        std::string field(fields[1]);
         char* end = nullptr;
         long v = strtol(field.c_str(), &end, 10);
         if (end != field.c_str()) errorFlag = static_cast<int>(v);
@@ -193,9 +221,13 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
         text("{\"FieldNames\":\"", joined);
         text(",\"Delimiter\":\"", std::string(1, delimiter));
         text(",\"Address\":\"", record);
-        body += ",\"AddressQualityFlag\":" + std::to_string(quality) + ",\"Addresses\":[";
+        body += ",\"AddressQualityFlag\":";
+        body += std::to_string(quality);
+        body += ",\"Addresses\":[";
         for (size_t i = 0; i < addresses.size(); ++i) text(i ? ",\"" : "\"", addresses[i]);
-        body += "],\"FindStatus\":" + std::to_string(findStatus) + "}";
+        body += "],\"FindStatus\":";
+        body += std::to_string(findStatus);
+        body += '}';
     }
     if (!addresses.empty() && (state.empty() || !finalAddress)) {
         std::string listState;

@@ -145,6 +145,11 @@ TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {
     EXPECT_EQ(v["Addresses"].ArraySize(), 10);
     EXPECT_EQ(v["FindStatus"].AsInt(), 1);
     EXPECT_NE(Calls().find("ValidateFullAddress|1 A ST\tTOWN|2"), std::string::npos) << Calls();
+    // A blank delimiter: blanks in fields become underscores, the tabs blanks.
+    JsonValue blank = Json(Get("/rest/address/validate?addressLine=1&localityLine=T&generate=Never&"
+                               "properties[Delimiter]=%20"));
+    EXPECT_EQ(blank["Address"].AsString(), "A,B C_&_D 1");
+    EXPECT_EQ(blank["Delimiter"].AsString(), " ");
     HttpReply xml = Get("/rest/address/validate?addressLine=1&localityLine=T&generate=Never&f=xml");
     EXPECT_EQ(xml.body.rfind("<AddressValidationResult><FieldNames>X</FieldNames><Delimiter>|</Delimiter>"
                              "<Address>A,B|C &amp; D|1</Address><AddressQualityFlag>2</AddressQualityFlag>"
