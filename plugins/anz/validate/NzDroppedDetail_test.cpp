@@ -473,3 +473,81 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// A state highway's words typed with a slip find the highway of the typed
+// number and carry the street's spelling mark (j) in both modes; written
+// short or right they carry none; a number no highway has finds none.
+TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const k75 = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
+    const char* const k73 = "CHRISTCHURCH|8011|RICCARTON|STATE HIGHWAY 73||154";
+    struct Row {
+        const char* line;
+        const char* address;
+        bool slipMarked;
+    };
+    const Row rows[] = {
+        {"154 STAET HIGHWAY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", k75, true},
+        {"154 State Higwhay 75 Christchurch Central Christchurch 8011", k75, true},
+        {"154 STATR HWY 73, CHRISTCHURCH", k73, true},
+        {"154 STAET HIHGWAY 73, RICCARTON, CHRISTCHURCH", k73, true},
+        {"154 STATE HWY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", k75, false},
+        {"154 SH 73 RICCARTON CHRISTCHURCH", k73, false},
+        {"154 STATE HIGHWAY 73, CHRISTCHURCH", k73, false},
+        {"154 STATR HIGHWAY 74, CHRISTCHURCH", "-", false},
+        {"154 STAET HIHGWAY 76, CHRISTCHURCH CENTRAL, CHRISTCHURCH", "-", false},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (std::string(row.address) != "-" && f.size() > 34)
+                EXPECT_EQ(row.slipMarked, f[34].find('j') != std::string::npos) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A misspelt town (its first letter too) right after the suburb with a note
+// after it and no comma between is the town: the answer carries the town's
+// amendment (7) in both modes; a town's name that begins its suburb's
+// (AUCKLAND CENTRAL) is the suburb's, so the misspelt town after it is
+// still read.
+TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
+    const char* const kMoaru = "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55";
+    struct Row {
+        const char* line;
+        const char* address;
+        bool townAmended;
+    };
+    const Row rows[] = {
+        {"17 KARAMURU MIRAMAR WELINGTON LEAVE AT DOOR", kKaramuru, true},
+        {"17 KARAMURU RD MIRAMAR QELLINGTON PLEASE KNOCK TWICE", kKaramuru, true},
+        {"17 karamuru rd, miramar wellingtn ring bell", kKaramuru, true},
+        {"55 MOARU, AUCKLAND CENTRAL AUKLAND, RING BELL", kMoaru, true},
+        {"55 Moaru Rd\tAuckland Central Aucklnd leave at door", kMoaru, true},
+        {"55 MOARU RD AUCKLAND CENTRAL BEHIND SHED", kMoaru, false},
+        {"17 KARAMURU RD MIRAMAR NELSON BAY", kKaramuru, false},
+        // A word after the suburb as near to two towns is no town.
+        {"12 TUIKORA ROAD AWAROA PORETO RING BELL", "KORETO|4471|AWAROA|TUIKORA|RD|12", false},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (f.size() > 34)
+                EXPECT_EQ(row.townAmended, f[34].find('7') != std::string::npos) << row.line << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

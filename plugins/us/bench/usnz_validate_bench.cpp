@@ -1651,7 +1651,11 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
             const long number = std::atol(p.number.c_str());
             for (const NzPoint& o : points) {
                 if (nearName ? !WithinOneEdit(o.name, name) : o.name != p.name) continue;
-                if (!anyType && (o.type != p.type || o.suffix != p.suffix)) continue;
+                // A type or suffix written otherwise (RD, ROAD) is the same
+                // street's: the release may hold the house under both.
+                if (!anyType && (Name(kNzTypeCodes, o.type) != Name(kNzTypeCodes, p.type) ||
+                                 Name(kNzSuffixCodes, o.suffix) != Name(kNzSuffixCodes, p.suffix)))
+                    continue;
                 if (!placeNamed(o)) continue;
                 const long low = std::atol(o.number.c_str()), high = o.number2.empty() ? low : std::atol(o.number2.c_str());
                 // A house with a letter is named too: the line has none.
