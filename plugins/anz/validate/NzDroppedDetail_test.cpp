@@ -194,6 +194,28 @@ std::string Found(const std::vector<std::string>& f) {
     return out;
 }
 
+// A line, the answer it must give in both modes ("-" for none) and whether
+// that answer carries a given amendment letter.
+struct MarkedRow {
+    const char* line;
+    const char* address;
+    bool marked;
+};
+
+// Validates each row in lenient and strict mode on the open set: the answer,
+// and where there is one, whether field 34 (the amendments) holds the mark.
+void ExpectAnswersAndMark(int id, const std::vector<MarkedRow>& rows, char mark) {
+    for (const MarkedRow& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            if (std::string(row.address) != "-" && f.size() > 34)
+                EXPECT_EQ(row.marked, f[34].find(mark) != std::string::npos) << row.line << ": " << out;
+        }
+}
+
 }  // namespace
 
 TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
@@ -305,12 +327,7 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const kKoreto = "KORETO|4471|AWAROA|TUIKORA|RD|12";
-    struct Row {
-        const char* line;
-        const char* address;
-        bool townAmended;
-    };
-    const Row rows[] = {
+    ExpectAnswersAndMark(id, {
         {"12 TUIKORA ROAD, PORETO", "-", false},
         {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-", false},
         {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-", false},
@@ -319,16 +336,7 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
         {"12 TUIKORA ROAD, AWAROA, PORETO", kKoreto, false},
         {"12 TUIKORA ROAD PORETO 4471", kKoreto, true},
         {"12 TUIKORA ROAD AWAROA KORETO 4471", kKoreto, false},
-    };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (std::string(row.address) != "-" && f.size() > 34)
-                EXPECT_EQ(row.townAmended, f[34].find('7') != std::string::npos) << row.line << ": " << out;
-        }
+    }, '7');
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
@@ -484,12 +492,7 @@ TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const k75 = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
     const char* const k73 = "CHRISTCHURCH|8011|RICCARTON|STATE HIGHWAY 73||154";
-    struct Row {
-        const char* line;
-        const char* address;
-        bool slipMarked;
-    };
-    const Row rows[] = {
+    ExpectAnswersAndMark(id, {
         {"154 STAET HIGHWAY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", k75, true},
         {"154 State Higwhay 75 Christchurch Central Christchurch 8011", k75, true},
         {"154 STATR HWY 73, CHRISTCHURCH", k73, true},
@@ -499,16 +502,7 @@ TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
         {"154 STATE HIGHWAY 73, CHRISTCHURCH", k73, false},
         {"154 STATR HIGHWAY 74, CHRISTCHURCH", "-", false},
         {"154 STAET HIHGWAY 76, CHRISTCHURCH CENTRAL, CHRISTCHURCH", "-", false},
-    };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (std::string(row.address) != "-" && f.size() > 34)
-                EXPECT_EQ(row.slipMarked, f[34].find('j') != std::string::npos) << row.line << ": " << out;
-        }
+    }, 'j');
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
@@ -524,12 +518,7 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
     const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
     const char* const kMoaru = "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55";
-    struct Row {
-        const char* line;
-        const char* address;
-        bool townAmended;
-    };
-    const Row rows[] = {
+    ExpectAnswersAndMark(id, {
         {"17 KARAMURU MIRAMAR WELINGTON LEAVE AT DOOR", kKaramuru, true},
         {"17 KARAMURU RD MIRAMAR QELLINGTON PLEASE KNOCK TWICE", kKaramuru, true},
         {"17 karamuru rd, miramar wellingtn ring bell", kKaramuru, true},
@@ -539,15 +528,6 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
         {"17 KARAMURU RD MIRAMAR NELSON BAY", kKaramuru, false},
         // A word after the suburb as near to two towns is no town.
         {"12 TUIKORA ROAD AWAROA PORETO RING BELL", "KORETO|4471|AWAROA|TUIKORA|RD|12", false},
-    };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (f.size() > 34)
-                EXPECT_EQ(row.townAmended, f[34].find('7') != std::string::npos) << row.line << ": " << out;
-        }
+    }, '7');
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
