@@ -38,7 +38,7 @@ class ShippedGrammar {
 // primaryNumberHigh|secondaryAbbr|secondaryNumber|PostalType|PostalNumber|
 // Reserved37" when FinalAddressFlag is F, else "-".
 struct Answer {
-    std::string flag, letters, address, pre, post, synonym;
+    std::string flag, letters, address, pre, post, synonym, read;
 };
 
 Answer Validate(int id, const std::string& line, bool lenient) {
@@ -50,7 +50,8 @@ Answer Validate(int id, const std::string& line, bool lenient) {
         ADD_FAILURE() << line << ": " << out;
         return {};
     }
-    Answer a{f[38], f[34], "-", f[35], f[37], f[24]};
+    // The parts as read or found: "State|Zipcode|CityName|StreetName|StreetSuffix".
+    Answer a{f[38], f[34], "-", f[35], f[37], f[24], Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4]}, '|')};
     if (f[25] == "F")
         a.address = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8], f[10], f[12], f[13], f[6],
                                                   f[19], f[36]},
@@ -616,6 +617,61 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
         EXPECT_NE(std::string::npos, lenient.letters.find('b')) << row.line << ": " << lenient.letters;
         EXPECT_EQ(row.post, lenient.post) << row.line;
         EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Readings that take a street's words for the city or the state lose to the
+// reading of the whole street: the answer names the typed street, or the
+// refusal that the whole street earns (U) keeps its parts as typed.
+TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
+                    const char* suffix, const char* low, const char* high, const char* post = "") {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+               "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt",
+        // Another ZIP code of the city has the typed street; the typed one
+        // has the name without its type and a street of its first word.
+        range("FAIRVIEW", "OR", "97024", "", "QUILL GLEN", "", "1", "99") +
+            range("FAIRVIEW", "OR", "97024", "", "QUILL", "CIR", "100", "198") +
+            range("FAIRVIEW", "OR", "97030", "", "QUILL GLEN", "WAY", "1", "99") +
+            // A name word that is a type too after a direction; no such
+            // state in the set as the type CT.
+            range("FAIRVIEW", "OR", "97024", "W", "PINE POINT", "CT", "1", "99"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Misread=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Misread"));
+    struct Row {
+        const char* line;
+        const char* lenient;  // FlagString and AmendFlag
+        const char* strict;
+        const char* read;     // the parts of the lenient record
+    };
+    const Row rows[] = {
+        // The typed street in another ZIP code of the city, beside a name
+        // without a type in the typed one: too many differences, never the
+        // city read as GLEN WAY FAIRVIEW or WAY, FAIRVIEW.
+        {"40 QUILL GLEN WAY, FAIRVIEW, OR 97024", "U g", "U g", "OR|97024|FAIRVIEW|QUILL GLEN|WAY"},
+        // The city's first letter changed or two of its neighbours swapped
+        // (the first too; the second reading, lenient only), the street
+        // misspelt, no ZIP code: one slip in each; two in the city are too
+        // many.
+        {"30 W PINE POINT CT, AFIRVIEW OR", "4 fb", "B ", "OR|97024|FAIRVIEW|W PINE POINT|CT"},
+        {"30 W PINE QOINT CT, XAIRVIEW OR", "4 fjb", "B ", "OR|97024|FAIRVIEW|W PINE POINT|CT"},
+        {"30 W PINE QOINT CT, AFIRVIEW OR", "4 fjb", "B ", "OR|97024|FAIRVIEW|W PINE POINT|CT"},
+        {"30 W PINE POINT CT, AFIRVEIW OR", "B ", "B ", "OR||AFIRVEIW|W PINE POINT|CT"},
+    };
+    for (const Row& row : rows) {
+        const Answer lenient = Validate(id, row.line, true);
+        EXPECT_EQ(row.lenient, lenient.flag + " " + lenient.letters) << row.line;
+        EXPECT_EQ(row.read, lenient.read) << row.line;
+        const Answer strict = Validate(id, row.line, false);
+        EXPECT_EQ(row.strict, strict.flag + " " + strict.letters) << row.line;
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
