@@ -640,7 +640,10 @@ TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
             range("FAIRVIEW", "OR", "97030", "", "QUILL GLEN", "WAY", "1", "99") +
             // A name word that is a type too after a direction; no such
             // state in the set as the type CT.
-            range("FAIRVIEW", "OR", "97024", "W", "PINE POINT", "CT", "1", "99"));
+            range("FAIRVIEW", "OR", "97024", "W", "PINE POINT", "CT", "1", "99") +
+            // A post-direction before the state's code.
+            range("LYNCHBURG", "VA", "24501", "", "HOLLIS", "RD", "1", "99", "W") +
+            range("BECKLEY", "WV", "25801", "", "HOLLIS", "RD", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Misread=" + scratch.Path("set") + "\n");
@@ -665,6 +668,12 @@ TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
         {"30 W PINE QOINT CT, XAIRVIEW OR", "4 fjb", "B ", "OR|97024|FAIRVIEW|W PINE POINT|CT"},
         {"30 W PINE QOINT CT, AFIRVIEW OR", "4 fjb", "B ", "OR|97024|FAIRVIEW|W PINE POINT|CT"},
         {"30 W PINE POINT CT, AFIRVEIW OR", "B ", "B ", "OR||AFIRVEIW|W PINE POINT|CT"},
+        // W before VA: the street's where the ZIP code is Virginia's, with
+        // or without a comma after it; West Virginia's where it is that
+        // state's.
+        {"12 HOLLIS RD W VA 24501", "4 a", "4 a", "VA|24501|LYNCHBURG|HOLLIS|RD"},
+        {"12 HOLLIS RD W, VA 24501", "4 a", "4 a", "VA|24501|LYNCHBURG|HOLLIS|RD"},
+        {"12 HOLLIS RD W VA 25801", "4 a", "4 a", "WV|25801|BECKLEY|HOLLIS|RD"},
     };
     for (const Row& row : rows) {
         const Answer lenient = Validate(id, row.line, true);
