@@ -168,6 +168,8 @@ int NameFinders::LookForNamesByTstIndex(TstIndexFile& index, int wholeKind, int 
 void LocalityWordCache::ForSet(PafDb& db) {
     if (set != db.ArfPath()) {
         entriesByKey.clear();
+        hitsByWord.clear();
+        hitsKept = 0;
         beginnings.clear();
         names.clear();
         set = db.ArfPath();
@@ -256,25 +258,25 @@ int LocalityWordCache::Entries(PafDb& db, const unsigned char* key, size_t keyLe
     return 0;
 }
 
-int NameFinders::LookForLocalitiesByWords(int i) {
-    const std::string& w = Word(i);
+int LocalityWordCache::WordHits(PafDb& db, const std::string& w, bool nz, std::vector<Hit>& scratch,
+                                const std::vector<Hit>*& out) {
+    out = nullptr;
+    ForSet(db);
+    std::pair<bool, std::string> wanted(nz, w);
+    const auto kept = hitsByWord.find(wanted);
+    if (kept != hitsByWord.end()) {
+        out = &kept->second;
+        return 0;
+    }
     unsigned char key[6] = {};
     const size_t keyLength = std::min<size_t>(w.size(), 6);
     std::memcpy(key, w.data(), keyLength);
-    const std::vector<LocalityWordCache::Entry>* entries = nullptr;
-    if (int rc = (cache ? *cache : own).Entries(db, key, keyLength, entries))
+    const std::vector<Entry>* entries = nullptr;
+    if (int rc = Entries(db, key, keyLength, entries))
         return rc;
-    std::vector<TokenMatch> lists[6];  // by phrase length 1-5
-    // The word with the next one to four words, made once for all entries.
-    std::string phrases[5];
-    phrases[0] = w;
-    int phraseCount = 1;
-    for (; phraseCount <= 4 && i + phraseCount < WordCount(); ++phraseCount)
-        phrases[phraseCount] = phrases[phraseCount - 1] + " " + Word(i + phraseCount);
+    std::vector<Hit> hits;
     const bool digits = HasDigit(w);
-    for (const LocalityWordCache::Entry& entry : *entries) {
-        const int32_t c = entry.value;
-        const int32_t locality = entry.locality;
+    for (const Entry& entry : *entries) {
         const std::string& name = *entry.name;
         bool beginsWithWord = false;
         for (size_t at = name.find(w); !name.empty() && at != std::string::npos; at = name.find(w, at + 1)) {
@@ -287,13 +289,41 @@ int NameFinders::LookForLocalitiesByWords(int i) {
             const size_t after = at + w.size();
             if (digits && after < name.size() && name[after] != ' ')
                 continue;
-            if (!beginsWithWord && !IsCommonLocalityWord(std::string_view(name).substr(at), nz))
-                lists[1].emplace_back(c, locality);
-            for (int more = 1; more < phraseCount; ++more) {
-                if (name.find(phrases[more], at) == std::string::npos)
-                    break;
-                lists[more + 1].emplace_back(c, locality);
-            }
+            const bool alone = !beginsWithWord && !IsCommonLocalityWord(std::string_view(name).substr(at), nz);
+            hits.push_back({entry.value, entry.locality, entry.name, static_cast<uint32_t>(at), alone});
+        }
+    }
+    if (entries->size() >= static_cast<size_t>(kBeginningsFrom) && hitsByWord.size() < kWordsKept &&
+        hitsKept + hits.size() <= kHitsKept) {
+        hitsKept += hits.size();
+        out = &hitsByWord.emplace(std::move(wanted), std::move(hits)).first->second;
+    } else {
+        scratch = std::move(hits);
+        out = &scratch;
+    }
+    return 0;
+}
+
+int NameFinders::LookForLocalitiesByWords(int i) {
+    const std::string& w = Word(i);
+    std::vector<LocalityWordCache::Hit> scratch;
+    const std::vector<LocalityWordCache::Hit>* hits = nullptr;
+    if (int rc = (cache ? *cache : own).WordHits(db, w, nz, scratch, hits))
+        return rc;
+    std::vector<TokenMatch> lists[6];  // by phrase length 1-5
+    // The word with the next one to four words, made once for all entries.
+    std::string phrases[5];
+    phrases[0] = w;
+    int phraseCount = 1;
+    for (; phraseCount <= 4 && i + phraseCount < WordCount(); ++phraseCount)
+        phrases[phraseCount] = phrases[phraseCount - 1] + " " + Word(i + phraseCount);
+    for (const LocalityWordCache::Hit& hit : *hits) {
+        if (hit.alone)
+            lists[1].emplace_back(hit.value, hit.locality);
+        for (int more = 1; more < phraseCount; ++more) {
+            if (hit.name->find(phrases[more], hit.at) == std::string::npos)
+                break;
+            lists[more + 1].emplace_back(hit.value, hit.locality);
         }
     }
     for (int length = 1; length <= 5; ++length)

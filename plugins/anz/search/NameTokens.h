@@ -47,8 +47,9 @@ uint64_t LocalityPrefixMatchFlags(const std::string& typed, bool town);
 // its searches: a word's entries and each name are read once instead of in
 // every search. Each engine has its own (threads share nothing); it starts
 // afresh for another set. It holds at most the set's locality words index
-// and the names of its localities and synonyms, and the records of up to
-// kBeginningsKept texts that many names of a name index begin with.
+// and the names of its localities and synonyms, the records of up to
+// kBeginningsKept texts that many names of a name index begin with, and the
+// places in names of up to kWordsKept typed words (kHitsKept places).
 class LocalityWordCache {
 public:
     struct Entry {
@@ -61,6 +62,26 @@ public:
     // (kept with the cache, valid while it serves the same set); 0 or a read
     // error.
     int Entries(PafDb& db, const unsigned char* key, size_t keyLength, const std::vector<Entry>*& out);
+
+    // A place of a typed word in an entry's name: at a word's beginning past
+    // the name's first word (and, for a word with digits, ending there), in
+    // entry order and then by place. alone: the word counts on its own there
+    // (the name does not begin with it and the word met there is not common).
+    struct Hit {
+        int32_t value;
+        int32_t locality;
+        const std::string* name;
+        uint32_t at;
+        bool alone;
+    };
+    // The places of a word in the names of the entries under its key. Kept
+    // for up to kWordsKept words with kBeginningsFrom entries or more, where
+    // walking every name again costs the most, kHitsKept places in all (a
+    // few tens of megabytes); else made in scratch. 0 or a read error.
+    int WordHits(PafDb& db, const std::string& word, bool nz, std::vector<Hit>& scratch,
+                 const std::vector<Hit>*& out);
+    static constexpr size_t kWordsKept = 4096;
+    static constexpr size_t kHitsKept = size_t{1} << 20;
 
     // The locality a synonym record names, read once per set; 0 or a read error.
     int SynonymLocality(PafDb& db, long synonym, int32_t& locality);
@@ -83,6 +104,8 @@ private:
 
     std::string set;
     std::map<std::string, std::vector<Entry>> entriesByKey;
+    std::map<std::pair<bool, std::string>, std::vector<Hit>> hitsByWord;
+    size_t hitsKept = 0;
     struct Beginning {
         const TstIndexFile* index;
         int capacity;

@@ -201,8 +201,10 @@ TEST_F(BuiltSetNames, KeptAnswersGiveTheTokensOfAFreshSearch) {
     };
     LocalityWordCache kept;
     // Single letters begin many names of both indexes; NORTH and ST words
-    // are inside many locality names.
-    for (const std::string line : {"1 M ST B", "12 S ST NORTH B", "1 M ST B", "C 12 S ST NORTH B", "12 S ST NORTH B"}) {
+    // are inside many locality names, and a word met again is followed by
+    // other words or by none.
+    for (const std::string line : {"1 M ST B", "12 S ST NORTH B", "1 M ST B", "C 12 S ST NORTH B", "12 S ST NORTH B",
+                                   "12 S ST NORTH", "12 S ST NORTH C", "NORTH B 12 S ST"}) {
         std::vector<SearchToken> fresh, fromKept;
         ASSERT_EQ(0, find(line, nullptr, fresh)) << line;
         ASSERT_EQ(0, find(line, &kept, fromKept)) << line;
