@@ -1006,6 +1006,22 @@ std::pair<std::string, std::string> DpidOrFlag(int id, const char* text) {
     return {got[0], got[1]};
 }
 
+// A line and the answers it must give in lenient and strict mode: a DPID,
+// ":S" for an ambiguous line or "-" for none.
+struct LenientStrictRow {
+    const char* text;
+    const char* lenient;
+    const char* strict;
+};
+
+// Validates each row in both modes on the open set.
+void ExpectLenientStrict(int id, const std::vector<LenientStrictRow>& rows) {
+    for (const LenientStrictRow& row : rows) {
+        const auto [lenient, strict] = DpidOrFlag(id, row.text);
+        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
+    }
+}
+
 }  // namespace
 
 // Lines with no locality: the street, then the state and postcode (either,
@@ -1019,12 +1035,7 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    struct Row {
-        const char* text;
-        const char* lenient;  // DPID, ":S" or "-"
-        const char* strict;
-    };
-    const Row rows[] = {
+    ExpectLenientStrict(id, {
         // The street, state and postcode, a note after them. Strict mode
         // refuses a line without the state or the street type.
         {"17 DINGO PARADE, QLD 4297 LEAVE WITH NEIGHBOUR", "88000001", "88000001"},
@@ -1071,11 +1082,7 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
         {"8 BANKSIA AVE MYRTLE GROVE NSW 2471 LEAVE AT DOOR", "88000012", "88000012"},
         {"8 BANKSIA AVE MYRTLE GROVE NSW 2471", "88000012", "88000012"},
         {"8 BANKSIA AVE, MYRTLE GROVE 2471 3RD HOUSE", "88000012", "88000012"},
-    };
-    for (const Row& row : rows) {
-        const auto [lenient, strict] = DpidOrFlag(id, row.text);
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
-    }
+    });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
@@ -1121,11 +1128,7 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    const struct {
-        const char* text;
-        const char* lenient;
-        const char* strict;
-    } rows[] = {
+    ExpectLenientStrict(id, {
         {"11 CARINGTONN ST BRAMBLEWOOD VIC", "88200001", "-"},
         {"11 CARINGTONN ST, BRAMBLEWOOD VIC 3882", "88200001", "-"},
         {"11 CARINGTONN AVE BRAMBLEWOOD VIC", "88200001", "-"},
@@ -1145,11 +1148,7 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
         {"14 ORCHARD UPPER N KELLYVILLE VIC", "88200006", "-"},
         {"14 orchard upper north kelyville vic", "88200006", "-"},
         {"14 ORCHARD UPR NORTH KELLYVILLE VIC", "88200006", "-"},
-    };
-    for (const auto& row : rows) {
-        const auto [lenient, strict] = DpidOrFlag(id, row.text);
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
-    }
+    });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
@@ -1235,11 +1234,7 @@ TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    const struct {
-        const char* text;
-        const char* lenient;
-        const char* strict;
-    } rows[] = {
+    ExpectLenientStrict(id, {
         {"3 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300002", "-"},
         {"U 4 35 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300003", "-"},
         {"U 3 26 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
@@ -1247,10 +1242,6 @@ TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
         {"SHOP 4 FL 2 19 BELLAMY LOWER\tCALDERWOOD VIC 3991", "-", "-"},
         {"26 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
         {"LOT 77 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
-    };
-    for (const auto& row : rows) {
-        const auto [lenient, strict] = DpidOrFlag(id, row.text);
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
-    }
+    });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -301,6 +301,16 @@ void SetRangeAnswer(Case& c, const UsRange& r, const std::string& num) {
                     '\t');
 }
 
+// A line of the kind typed from range r with house number num, with the
+// record it names.
+Case RangeCase(int kind, std::string text, const UsRange& r, const std::string& num) {
+    Case c;
+    c.kind = kind;
+    c.text = std::move(text);
+    SetRangeAnswer(c, r, num);
+    return c;
+}
+
 bool InRange(const UsRange& r, const std::string& number) {
     bool stop = false;
     return NumberInRange(number, r.low, r.high, r.oddEven, stop);
@@ -407,11 +417,7 @@ std::vector<Case> UsCases(const std::vector<UsRange>& ranges, size_t count, uint
         else
             text = Joined({before, streetLine, city, state, zip, after});
         if (random() % 4 == 0) text = Lower(text);
-        Case c;
-        c.kind = kind;
-        c.text = text;
-        SetRangeAnswer(c, r, num);
-        cases.push_back(c);
+        cases.push_back(RangeCase(kind, text, r, num));
     }
     return cases;
 }
@@ -571,11 +577,8 @@ std::vector<Case> UsHarderCases(const std::vector<UsRange>& ranges, size_t count
         if (random.Chance(400)) suffix = Name(kUsSuffixNames, suffix);
         const std::string street = Joined({num, r.pre, name, suffix, r.post});
         const std::string place = Joined({city + (random.Chance(500) ? "," : ""), r.state, zip});
-        Case c;
-        c.kind = 0;
+        Case c = RangeCase(0, Dressed(noise, street, place), r, num);
         c.refusal = "U";
-        c.text = Dressed(noise, street, place);
-        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -633,11 +636,8 @@ std::vector<Case> UsNeighbourCases(const std::vector<UsRange>& ranges, size_t co
         auto direction = [&](const std::string& d) { return random.Chance(400) ? Name(kUsDirectionNames, d) : d; };
         const std::string street = Joined({num, direction(r.pre), r.name, suffix, direction(r.post)});
         const std::string place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, zip});
-        Case c;
-        c.kind = 0;
+        Case c = RangeCase(0, Dressed(noise, street, place), r, num);
         c.refusal = "U";
-        c.text = Dressed(noise, street, place);
-        SetRangeAnswer(c, r, num);
         cases.push_back(c);
     }
     return cases;
@@ -742,11 +742,7 @@ std::vector<Case> UsMisspeltCases(const std::vector<UsRange>& ranges, size_t cou
         if (named != 1) continue;
         const std::string street = Joined({num, r.pre, Join(name, ' '), r.suffix, r.post});
         const std::string place = Joined({r.city + (random.Chance(500) ? "," : ""), r.state, zip});
-        Case c;
-        c.kind = 0;
-        c.text = Dressed(noise, street, place);
-        SetRangeAnswer(c, r, num);
-        cases.push_back(c);
+        cases.push_back(RangeCase(0, Dressed(noise, street, place), r, num));
     }
     return cases;
 }
@@ -860,11 +856,7 @@ std::vector<Case> UsWrongZipCases(const std::vector<UsRange>& ranges, size_t cou
         const std::string place =
             Joined({city + (random.Chance(500) ? "," : ""), random.Chance(300) ? Name(kUsStateNames, r.state) : r.state,
                     zip});
-        Case c;
-        c.kind = 0;
-        c.text = Dressed(noise, street, place);
-        SetRangeAnswer(c, r, num);
-        cases.push_back(c);
+        cases.push_back(RangeCase(0, Dressed(noise, street, place), r, num));
     }
     return cases;
 }
@@ -927,11 +919,7 @@ std::vector<Case> UsUnknownCityCases(const std::vector<UsRange>& ranges, size_t 
         if (!contactFirst && random.Chance(300)) text += gap() + noise.Contact();
         if (random.Chance(250)) text = noise.Addressee() + gap() + text;
         if (random.Chance(250)) text = Lower(text);
-        Case c;
-        c.kind = 0;
-        c.text = text;
-        SetRangeAnswer(c, r, num);
-        cases.push_back(c);
+        cases.push_back(RangeCase(0, text, r, num));
     }
     return cases;
 }
@@ -1049,11 +1037,7 @@ std::vector<Case> UsCombinedCases(const std::vector<UsRange>& ranges, size_t per
             const std::string state = random.Chance(250) ? Name(kUsStateNames, r.state) : r.state;
             const std::string place =
                 withCity ? Joined({city + (random.Chance(500) ? "," : ""), state, zip}) : Joined({state, zip});
-            Case c;
-            c.kind = kind;
-            c.text = Dressed(noise, street, place);
-            SetRangeAnswer(c, r, num);
-            cases.push_back(c);
+            cases.push_back(RangeCase(kind, Dressed(noise, street, place), r, num));
             ++made;
         }
     }
@@ -1108,11 +1092,7 @@ std::vector<Case> UsReadingCases(const std::vector<UsRange>& ranges, size_t perK
                 street = Joined({num, r.pre, r.name, suffix, r.post});
                 place = Joined({random.Chance(300) ? Name(kUsStateNames, r.state) : r.state, r.zip});
             }
-            Case c;
-            c.kind = kind;
-            c.text = Dressed(noise, street, place);
-            SetRangeAnswer(c, r, num);
-            cases.push_back(c);
+            cases.push_back(RangeCase(kind, Dressed(noise, street, place), r, num));
             ++made;
         }
     }
