@@ -336,23 +336,35 @@ void NameFinders::RemoveDuplicateLocalities(int i) {
     auto isLocality = [](int kind) {
         return kind == KindLocality || kind == KindLocalityBeginning || kind == KindLocalityByWord;
     };
+    std::vector<int32_t> direct;
     for (int length = 1; length <= 5; ++length) {
-        std::vector<int32_t> direct;
-        for (const SearchToken& t : tokens)
-            if (t.firstWord == i && t.wordCount == length && isLocality(t.kind))
-                for (const TokenMatch& m : t.matches)
+        direct.clear();
+        // Whether the pass below can drop anything: a synonym's entry, or a
+        // list that is empty already.
+        bool droppable = false;
+        for (const SearchToken& t : tokens) {
+            if (t.firstWord == i && t.wordCount == length && isLocality(t.kind)) {
+                droppable = droppable || t.matches.empty();
+                for (const TokenMatch& m : t.matches) {
                     if (m.first > 0)
                         direct.push_back(m.first);
-        if (direct.empty())
+                    else if (m.first < 0)
+                        droppable = true;
+                }
+            }
+        }
+        if (direct.empty() || !droppable)
             continue;
+        // A common word's entries run to hundreds: looked up by halves.
+        std::sort(direct.begin(), direct.end());
         for (size_t k = 0; k < tokens.size();) {
             SearchToken& t = tokens[k];
             if (t.firstWord == i && t.wordCount == length && isLocality(t.kind)) {
                 auto& list = t.matches;
                 list.erase(std::remove_if(list.begin(), list.end(),
                                           [&](const TokenMatch& m) {
-                                              return m.first < 0 && std::find(direct.begin(), direct.end(),
-                                                                              m.second) != direct.end();
+                                              return m.first < 0 &&
+                                                     std::binary_search(direct.begin(), direct.end(), m.second);
                                           }),
                            list.end());
                 if (list.empty()) {

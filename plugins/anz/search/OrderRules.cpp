@@ -65,9 +65,12 @@ int OrderFlagsOf(const SearchWords& words, const std::vector<SearchToken>& token
         const Pos at{t.firstWord + 1, t.firstWord + 1 + t.wordCount};
         if (t.End() == n)
             lastToken = index;
-        const std::string text = ComposeTokenWord(words, t);
-        const std::string firstWord = t.firstWord >= 0 && t.firstWord < n ? words.words[static_cast<size_t>(t.firstWord)]
-                                                                          : std::string();
+        // The token's words are joined only for the kinds that test their
+        // length: a line has many readings of the same tokens.
+        auto textSize = [&] { return ComposeTokenWord(words, t).size(); };
+        static const std::string kNoWord;
+        const std::string& firstWord =
+            t.firstWord >= 0 && t.firstWord < n ? words.words[static_cast<size_t>(t.firstWord)] : kNoWord;
         const int match = t.matches.empty() ? 0 : t.matches[0].first;
         switch (t.kind) {
             case KindState: state = at; localitySeen = true; break;
@@ -78,7 +81,7 @@ int OrderFlagsOf(const SearchWords& words, const std::vector<SearchToken>& token
                 town = at;
                 localitySeen = true;
                 foundByWords = foundByWords || t.kind == KindTownAny;
-                shortBeginning = shortBeginning || (t.kind == KindTownBeginning && text.size() <= 2);
+                shortBeginning = shortBeginning || (t.kind == KindTownBeginning && textSize() <= 2);
                 break;
             case KindLocality:
             case KindLocalityBeginning:
@@ -86,19 +89,19 @@ int OrderFlagsOf(const SearchWords& words, const std::vector<SearchToken>& token
                 locality = at;
                 localitySeen = true;
                 foundByWords = foundByWords || t.kind == KindLocalityByWord;
-                shortBeginning = shortBeginning || (t.kind == KindLocalityBeginning && text.size() <= 2);
+                shortBeginning = shortBeginning || (t.kind == KindLocalityBeginning && textSize() <= 2);
                 break;
             case KindLobby:
             case KindLobbyBeginning:
                 lobby = at;
                 localitySeen = true;
-                shortBeginning = shortBeginning || (t.kind == KindLobbyBeginning && text.size() <= 2);
+                shortBeginning = shortBeginning || (t.kind == KindLobbyBeginning && textSize() <= 2);
                 break;
             case KindRegion: region = at; break;
             case KindStreet:
             case KindStreetBeginning:
                 street = at;
-                shortStreetBeginning = t.kind == KindStreetBeginning && text.size() <= 3;
+                shortStreetBeginning = t.kind == KindStreetBeginning && textSize() <= 3;
                 break;
             case KindStreetType: type = at; break;
             case KindStreetSuffix: suffix = at; break;
