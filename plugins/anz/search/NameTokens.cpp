@@ -24,8 +24,19 @@ void SortUnique(std::vector<int>& values) {
 
 // Removes from values every value that occurs in listed.
 void RemoveListedValues(std::vector<int>& values, const std::vector<int>& listed) {
+    if (values.empty() || listed.empty())
+        return;
+    if (listed.size() <= 16) {
+        values.erase(std::remove_if(values.begin(), values.end(),
+                                    [&](int v) { return std::find(listed.begin(), listed.end(), v) != listed.end(); }),
+                     values.end());
+        return;
+    }
+    // A long list (a common name's entries) is looked up by halves.
+    std::vector<int> sorted(listed);
+    std::sort(sorted.begin(), sorted.end());
     values.erase(std::remove_if(values.begin(), values.end(),
-                                [&](int v) { return std::find(listed.begin(), listed.end(), v) != listed.end(); }),
+                                [&](int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }),
                  values.end());
 }
 
