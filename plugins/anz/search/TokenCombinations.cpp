@@ -43,6 +43,21 @@ int PutFoundTokensTogether(const std::vector<std::string>& words, const std::vec
     for (int g = 0; g < 64; ++g)
         reach += longest[g];
 
+    // The tokens by the word they end at, each list in token order: a step
+    // looks at the tokens that can follow, not at every token.
+    int minEnd = tokens[0].End(), maxEnd = minEnd;
+    for (const SearchToken& t : tokens) {
+        minEnd = std::min(minEnd, t.End());
+        maxEnd = std::max(maxEnd, t.End());
+    }
+    std::vector<std::vector<size_t>> byEnd(static_cast<size_t>(static_cast<int64_t>(maxEnd) - minEnd + 1));
+    for (size_t k = 0; k < count; ++k)
+        byEnd[static_cast<size_t>(static_cast<int64_t>(tokens[k].End()) - minEnd)].push_back(k);
+    static const std::vector<size_t> kNone;
+    auto endingAt = [&](int at) -> const std::vector<size_t>& {
+        return at < minEnd || at > maxEnd ? kNone : byEnd[static_cast<size_t>(static_cast<int64_t>(at) - minEnd)];
+    };
+
     std::bitset<64> used;
     std::vector<size_t> stack;
     int end = wordCount;
@@ -59,10 +74,14 @@ int PutFoundTokensTogether(const std::vector<std::string>& words, const std::vec
     for (;;) {
         if ((++steps & 0xFFF) == 0 && bounds.timeUp && bounds.timeUp())
             return CombineTimeUp;
-        const SearchToken& t = tokens[i];
-        const size_t g = static_cast<size_t>(group[i]);
+        // The first token from i on that ends where the reading has reached.
+        const std::vector<size_t>& ending = endingAt(end);
+        const auto next = std::lower_bound(ending.begin(), ending.end(), i);
+        i = next == ending.end() ? count : *next;
         bool advance = true;
-        if (t.End() == end && !used.test(g) && end <= reach) {
+        if (i < count && !used.test(static_cast<size_t>(group[i])) && end <= reach) {
+            const SearchToken& t = tokens[i];
+            const size_t g = static_cast<size_t>(group[i]);
             used.set(g);
             reach -= longest[g];
             stack.push_back(i);
