@@ -108,6 +108,24 @@ std::string DirectionWord(const std::string& direction) {
     return direction;
 }
 
+// A street type word, in full or abbreviated (LANE, LN).
+bool IsTypeWord(const std::string& word) {
+    return ExpandSuffix(word) != word || AbbreviateSuffix(word) != word;
+}
+
+// Whether a street name nearly the typed one keeps the typed name's last
+// word where that is a street type word (WALNUT LANE): such a word is the
+// line's type read into the name, and read as another word of its spelling
+// (WALNUT LAKE) the line would give it otherwise twice.
+bool KeepsTypedTypeWord(const std::string& typed, const std::string& held) {
+    const size_t blank = typed.rfind(' ');
+    const size_t from = blank == std::string::npos ? 0 : blank + 1;
+    const std::string last = typed.substr(from);
+    if (!IsTypeWord(last)) return true;
+    return held.size() >= last.size() && held.compare(held.size() - last.size(), last.size(), last) == 0 &&
+           (held.size() == last.size() || held[held.size() - last.size() - 1] == ' ');
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -130,6 +148,7 @@ int StreetNameEdits(const std::string& typed, const std::string& held) {
             if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
                 !OneEditApart(typed.data() + a, m, held.data() + b, n))
                 return -1;
+            if (aEnd == typed.size() && !KeepsTypedTypeWord(typed, held)) return -1;
             ++edits;
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
@@ -707,6 +726,7 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     if (IsFuzzyStreetName(oInput.StreetName)) {
         bool exact = false;
         matches = StringsNearlyTheSame(oInput.StreetName.c_str(), g.StreetName.c_str(), exact, false, true);
+        if (matches && !exact && !KeepsTypedTypeWord(oInput.StreetName, g.StreetName)) return UsScore::Reject;
         if (matches && !exact) score |= UsScore::StreetApproximate;
     } else {
         matches = oInput.StreetName == g.StreetName;

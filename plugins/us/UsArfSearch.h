@@ -100,8 +100,8 @@ struct UsPointFound {
 // The edits between a typed street name and a street's: per word, one changed,
 // added or dropped letter (the first too), or two neighbours swapped, counts
 // one where the street's word has 4 or more letters; -1 when a word differs
-// more, a shorter word or one with a digit differs at all, or the counts of
-// words differ.
+// more, a shorter word or one with a digit differs at all, a street type
+// word that ends the typed name differs at all, or the counts of words differ.
 int StreetNameEdits(const std::string& typed, const std::string& held);
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
