@@ -699,7 +699,9 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
         "raw.txt", range("37620", "HAZEL", "LN", "300", "398") + range("37621", "HAZEL", "PKWY", "300", "398") +
                        range("37622", "HAZEL LAKE", "WAY", "300", "398") +
                        range("37620", "ORCHARD VALLEY", "RD", "500", "598") +
-                       range("37621", "ORCHARD", "ALY", "500", "598") + range("37621", "TULIP", "LN", "1", "99"));
+                       range("37621", "ORCHARD", "ALY", "500", "598") + range("37621", "TULIP", "LN", "1", "99") +
+                       range("37620", "FERN", "ST", "600", "698") + range("37622", "FERN GLEN", "", "600", "698") +
+                       range("37620", "ASPEN", "ST", "1", "99") + range("37621", "ASPEN HILL", "", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/TypeWord=" + scratch.Path("set") + "\n");
@@ -722,6 +724,15 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
         // The street of the typed words' roles in another ZIP code of the
         // city, where the typed one has only a name one letter from them.
         {"577 ORCHARD ALLEY BRISTOL TN 37620", "TN|37621|BRISTOL|ORCHARD|ALY||577||||||"},
+        // An uncommon type word (GLEN, MILL) with the name or the city
+        // misspelt or no ZIP code: never the street of the name's first word
+        // with another type where a street of the city is named with the word.
+        {"611 FREN GLEN BRISTOL TN 37620", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
+        {"611 FERN GLEN, BRISTL TN", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
+        {"21 ASPEN MILL, BRISTL TN", "-"},
+        {"21 ASPEN MILL BRISTOL TN", "-"},
+        // No street of the city named with the word: the type given otherwise.
+        {"21 ASPEN HOLLOW BRISTOL TN 37620", "TN|37620|BRISTOL|ASPEN|ST||21||||||"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.lenient, Validate(id, c.line, true).address) << c.line << " (lenient)";
