@@ -691,9 +691,10 @@ TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
 // HAZEL LAKE DR); the tolerant look-ups keep it as typed.
 TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
     TestScratch scratch;
-    auto range = [](const char* zip, const char* name, const char* suffix, const char* low, const char* high) {
-        return std::string("D\tBRISTOL\tTN\t") + zip + "\t\t" + name + "\t" + suffix + "\t\t\t" + low + "\t" + high +
-               "\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    auto range = [](const char* zip, const char* name, const char* suffix, const char* low, const char* high,
+                    const char* pre = "", const char* post = "") {
+        return std::string("D\tBRISTOL\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post + "\t\t" +
+               low + "\t" + high + "\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
     };
     const std::string raw = scratch.Write(
         "raw.txt", range("37620", "HAZEL", "LN", "300", "398") + range("37621", "HAZEL", "PKWY", "300", "398") +
@@ -701,7 +702,9 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
                        range("37620", "ORCHARD VALLEY", "RD", "500", "598") +
                        range("37621", "ORCHARD", "ALY", "500", "598") + range("37621", "TULIP", "LN", "1", "99") +
                        range("37620", "FERN", "ST", "600", "698") + range("37622", "FERN GLEN", "", "600", "698") +
-                       range("37620", "ASPEN", "ST", "1", "99") + range("37621", "ASPEN HILL", "", "1", "99"));
+                       range("37620", "ASPEN", "ST", "1", "99") + range("37621", "ASPEN HILL", "", "1", "99") +
+                       range("37620", "BIRCH", "CT", "101", "199") + range("37621", "NORTH BIRCH", "RD", "101", "199") +
+                       range("37620", "NORTH BIRCH", "PKWY", "101", "199"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/TypeWord=" + scratch.Path("set") + "\n");
@@ -731,6 +734,11 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
         {"611 FERN GLEN, BRISTL TN", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
         {"21 ASPEN MILL, BRISTL TN", "-"},
         {"21 ASPEN MILL BRISTOL TN", "-"},
+        // A direction in full before the name, where a street of the city
+        // is named with it: never the street without it of another type.
+        {"143 NORTH BIRCH RD BRISTOL TN 37620", "-"},
+        {"143 NORTH BIRCH RD, BRISTOL, TN 37620 USA", "-"},
+        {"143 NORTH BIRCH RD BRISTOL TN 37621", "TN|37621|BRISTOL|NORTH BIRCH|RD||143||||||"},
         // No street of the city named with the word: the type given otherwise.
         {"21 ASPEN HOLLOW BRISTOL TN 37620", "TN|37620|BRISTOL|ASPEN|ST||21||||||"},
     };

@@ -237,49 +237,58 @@ int UsArfSearch::FindStreets() {
 
 bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
-    // the last word of the street's name. Where the chosen street gives it
-    // otherwise or lacks it, and nothing else of the line confirms that
-    // street (its name, city or ZIP code amended or left out), a street of
-    // the chosen city named close to the typed name with that word in it,
-    // that has the number, leaves the line naming either.
+    // the last word of the street's name, and a typed direction the first
+    // (NORTH RIVER RD). Where the chosen street gives such a type otherwise
+    // or lacks it, or lacks the typed direction beside another difference,
+    // and nothing else of the line confirms that street (its name, city or
+    // ZIP code amended or left out), a street of the chosen city named close
+    // to the typed name with that word in it, that has the number, leaves
+    // the line naming either.
     if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || oInput.StreetName.empty() ||
-        oInput.Suffix.empty() || oInput.PrimaryNumber.empty() || IsCommonSuffix(oInput.Suffix) ||
-        !pDb->HaveStreetIndex())
+        oInput.PrimaryNumber.empty() || !pDb->HaveStreetIndex())
         return false;
     const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
     const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
     const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
     constexpr uint32_t unconfirmed = UsScore::StreetApproximate | UsScore::CityApproximate | UsScore::NoZip |
                                      UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
-    if (!(score & (UsScore::SuffixDiffers | UsScore::SuffixExtra)) || !(score & unconfirmed)) return false;
-    const std::string joined = oInput.StreetName + " " + ExpandSuffix(oInput.Suffix);
+    std::vector<std::string> names;
+    if (!oInput.Suffix.empty() && !IsCommonSuffix(oInput.Suffix) &&
+        (score & (UsScore::SuffixDiffers | UsScore::SuffixExtra)) && (score & unconfirmed))
+        names.push_back(oInput.StreetName + " " + ExpandSuffix(oInput.Suffix));
+    if (!oInput.PreDirection.empty() && (score & UsScore::PreDirExtra) &&
+        (score & ((UsScore::Disagrees & ~UsScore::PreDirExtra) | unconfirmed)))
+        names.push_back(DirectionWord(oInput.PreDirection) + " " + oInput.StreetName);
     const int further = static_cast<int>(std::count(oInput.StreetName.begin(), oInput.StreetName.end(), ' ')) + 2;
     const TstIndexFile::Tree::SearchRules rules(0, further);
-    std::vector<int> some;
-    for (some.resize(256);; some.resize(some.size() * 4)) {
-        const int n = pDb->StreetSearchWithRules(joined.c_str(), some.data(), static_cast<int>(some.size()), rules);
-        if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
-            some.resize(static_cast<size_t>(std::max(n, 0)));
-            break;
+    for (const std::string& joined : names) {
+        std::vector<int> some;
+        for (some.resize(256);; some.resize(some.size() * 4)) {
+            const int n = pDb->StreetSearchWithRules(joined.c_str(), some.data(), static_cast<int>(some.size()), rules);
+            if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                some.resize(static_cast<size_t>(std::max(n, 0)));
+                break;
+            }
         }
-    }
-    for (int n : some) {
-        if (n == chosen.oGroup.iRecno) continue;
-        const UsGroupRec* group = nullptr;
-        // A record that cannot be read leaves the doubt standing.
-        if (ScannedGroup(n, group)) return true;
-        const std::string& name = group->StreetName;
-        const size_t m = joined.size(), k = name.size();
-        if (name.empty() || (m > k ? m - k : k - m) > static_cast<size_t>(further) ||
-            CompareStrings2(joined.c_str(), name.c_str(), further, true) > further)
-            continue;
-        int owner = 0;
-        if (pDb->LocalityFromGroup(n, owner)) return true;
-        const UsLocalityRec* locality = pDb->Locality(owner);
-        if (!locality || locality->City != city.oLocality.City || locality->State != city.oLocality.State) continue;
-        UsGroupRec copy = *group;
-        std::vector<UsPointFound> points;
-        if (StreetPoints(copy, points) || !points.empty()) return true;
+        for (int n : some) {
+            if (n == chosen.oGroup.iRecno) continue;
+            const UsGroupRec* group = nullptr;
+            // A record that cannot be read leaves the doubt standing.
+            if (ScannedGroup(n, group)) return true;
+            const std::string& name = group->StreetName;
+            const size_t m = joined.size(), k = name.size();
+            if (name.empty() || (m > k ? m - k : k - m) > static_cast<size_t>(further) ||
+                CompareStrings2(joined.c_str(), name.c_str(), further, true) > further)
+                continue;
+            int owner = 0;
+            if (pDb->LocalityFromGroup(n, owner)) return true;
+            const UsLocalityRec* locality = pDb->Locality(owner);
+            if (!locality || locality->City != city.oLocality.City || locality->State != city.oLocality.State)
+                continue;
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (StreetPoints(copy, points) || !points.empty()) return true;
+        }
     }
     return false;
 }
