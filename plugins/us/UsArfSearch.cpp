@@ -241,30 +241,35 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // (NORTH RIVER RD). Where the chosen street gives such a type otherwise
     // or lacks it, or lacks the typed direction beside another difference,
     // and nothing else of the line confirms that street (its name, city or
-    // ZIP code amended or left out), a street of the chosen city named close
-    // to the typed name with that word in it, that has the number, leaves
-    // the line naming either.
+    // ZIP code amended or left out), a street of the chosen city named as
+    // the chosen one with that word in it, that has the number, leaves the
+    // line naming either. The look-up is the city and street index's.
     if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || oInput.StreetName.empty() ||
-        oInput.PrimaryNumber.empty() || !pDb->HaveStreetIndex())
+        oInput.PrimaryNumber.empty() || !pDb->HaveCityStreetIndex())
         return false;
     const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
     const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    if (chosen.oGroup.StreetName.empty()) return false;
     const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
     constexpr uint32_t unconfirmed = UsScore::StreetApproximate | UsScore::CityApproximate | UsScore::NoZip |
                                      UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
-    std::vector<std::string> names;
+    std::string names[2];
     if (!oInput.Suffix.empty() && !IsCommonSuffix(oInput.Suffix) &&
         (score & (UsScore::SuffixDiffers | UsScore::SuffixExtra)) && (score & unconfirmed))
-        names.push_back(oInput.StreetName + " " + ExpandSuffix(oInput.Suffix));
+        names[0] = chosen.oGroup.StreetName + " " + ExpandSuffix(oInput.Suffix);
     if (!oInput.PreDirection.empty() && (score & UsScore::PreDirExtra) &&
         (score & ((UsScore::Disagrees & ~UsScore::PreDirExtra) | unconfirmed)))
-        names.push_back(DirectionWord(oInput.PreDirection) + " " + oInput.StreetName);
-    const int further = static_cast<int>(std::count(oInput.StreetName.begin(), oInput.StreetName.end(), ' ')) + 2;
-    const TstIndexFile::Tree::SearchRules rules(0, further);
-    for (const std::string& joined : names) {
+        names[1] = DirectionWord(oInput.PreDirection) + " " + chosen.oGroup.StreetName;
+    // The type word may itself be a letter from the name's last word
+    // (LAUREL MILL for LAUREL HILL): the streets of the set that begin with
+    // the chosen name, of the city, whose one more word is the typed word or
+    // one letter from it.
+    if (!names[0].empty() && pDb->HaveStreetIndex()) {
+        const std::string word = ExpandSuffix(oInput.Suffix);
+        const std::string head = chosen.oGroup.StreetName + " ";
         std::vector<int> some;
-        for (some.resize(256);; some.resize(some.size() * 4)) {
-            const int n = pDb->StreetSearchWithRules(joined.c_str(), some.data(), static_cast<int>(some.size()), rules);
+        for (some.resize(64);; some.resize(some.size() * 4)) {
+            const int n = pDb->StreetSearchBeginWith(head.c_str(), some.data(), static_cast<int>(some.size()));
             if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
                 some.resize(static_cast<size_t>(std::max(n, 0)));
                 break;
@@ -273,12 +278,13 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
         for (int n : some) {
             if (n == chosen.oGroup.iRecno) continue;
             const UsGroupRec* group = nullptr;
-            // A record that cannot be read leaves the doubt standing.
             if (ScannedGroup(n, group)) return true;
-            const std::string& name = group->StreetName;
-            const size_t m = joined.size(), k = name.size();
-            if (name.empty() || (m > k ? m - k : k - m) > static_cast<size_t>(further) ||
-                CompareStrings2(joined.c_str(), name.c_str(), further, true) > further)
+            const std::string& held = group->StreetName;
+            if (held.size() <= head.size() || held.compare(0, head.size(), head) != 0) continue;
+            const char* rest = held.c_str() + head.size();
+            const size_t length = held.size() - head.size();
+            if (std::memchr(rest, ' ', length) || length < 4 || !AllLetters(rest, length) ||
+                (word != rest && !OneEditApart(rest, length, word.c_str(), word.size())))
                 continue;
             int owner = 0;
             if (pDb->LocalityFromGroup(n, owner)) return true;
@@ -288,6 +294,23 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
             if (StreetPoints(copy, points) || !points.empty()) return true;
+        }
+        names[0].clear();
+    }
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
+        HashIndexSearcher searcher;
+        pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
+        for (;;) {
+            UsArfRec rec;
+            // A record that cannot be read leaves the doubt standing.
+            if (pDb->CityStreetLookupNext(rec, searcher, false)) return true;
+            if (rec.oGroup.iRecno == 0) break;
+            if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
+                rec.oLocality.State != city.oLocality.State)
+                continue;
+            std::vector<UsPointFound> points;
+            if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
         }
     }
     return false;

@@ -265,8 +265,8 @@ class UsArfSearch {
     void SwapPass(PassState& other);
     // Whether the chosen street gives an uncommon typed type word otherwise
     // or lacks it (or lacks the typed direction), the line's other parts not
-    // confirming it, where a street of its city with the number is named
-    // close to the typed name with that word.
+    // confirming it, where a street of its city with the number is named as
+    // it with that word.
     bool TypeWordNamesAnotherStreet();
     // The street and range passes over the cities found, and the choice.
     int FindStreets();
