@@ -717,6 +717,7 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
     const Case cases[] = {
         // Another type of the name in the typed ZIP code: too many differences.
         {"377 HAZEL LANE BRISTOL TN 37621", "-"},
+        {"377 HAZEL LANE BRISTOL TN", "TN|37620|BRISTOL|HAZEL|LN||377||||||"},
         {"377 Hazel Lane, Bristol, TN 37621", "-"},
         // The name as the set has it still reads; the name's own words may
         // be misspelt beside the type word.
@@ -732,8 +733,10 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
         // with another type where a street of the city is named with the word.
         {"611 FREN GLEN BRISTOL TN 37620", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
         {"611 FERN GLEN, BRISTL TN", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
-        {"21 ASPEN MILL, BRISTL TN", "-"},
-        {"21 ASPEN MILL BRISTOL TN", "-"},
+        // With no street of the name of that type, the word is the name's
+        // own misspelt (MILL for HILL), never the type given otherwise.
+        {"21 ASPEN MILL, BRISTL TN", "TN|37621|BRISTOL|ASPEN HILL|||21||||||"},
+        {"21 ASPEN MILL BRISTOL TN", "TN|37621|BRISTOL|ASPEN HILL|||21||||||"},
         // A direction in full before the name, where a street of the city
         // is named with it: never the street without it of another type.
         {"143 NORTH BIRCH RD BRISTOL TN 37620", "-"},

@@ -113,19 +113,6 @@ bool IsTypeWord(const std::string& word) {
     return ExpandSuffix(word) != word || AbbreviateSuffix(word) != word;
 }
 
-// Whether a street name nearly the typed one keeps the typed name's last
-// word where that is a street type word (WALNUT LANE): such a word is the
-// line's type read into the name, and read as another word of its spelling
-// (WALNUT LAKE) the line would give it otherwise twice.
-bool KeepsTypedTypeWord(const std::string& typed, const std::string& held) {
-    const size_t blank = typed.rfind(' ');
-    const size_t from = blank == std::string::npos ? 0 : blank + 1;
-    const std::string last = typed.substr(from);
-    if (!IsTypeWord(last)) return true;
-    return held.size() >= last.size() && held.compare(held.size() - last.size(), last.size(), last) == 0 &&
-           (held.size() == last.size() || held[held.size() - last.size() - 1] == ' ');
-}
-
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -148,7 +135,6 @@ int StreetNameEdits(const std::string& typed, const std::string& held) {
             if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
                 !OneEditApart(typed.data() + a, m, held.data() + b, n))
                 return -1;
-            if (aEnd == typed.size() && !KeepsTypedTypeWord(typed, held)) return -1;
             ++edits;
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
@@ -235,6 +221,24 @@ int UsArfSearch::FindStreets() {
     return rc;
 }
 
+bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix) {
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    HashIndexSearcher searcher;
+    pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
+    for (;;) {
+        UsArfRec rec;
+        // A record that cannot be read leaves the doubt standing.
+        if (pDb->CityStreetLookupNext(rec, searcher, false)) return true;
+        if (rec.oGroup.iRecno == 0) return false;
+        if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
+            rec.oLocality.State != city.oLocality.State || (!suffix.empty() && rec.oGroup.Suffix != suffix))
+            continue;
+        std::vector<UsPointFound> points;
+        if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
+    }
+}
+
 bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
     // the last word of the street's name, and a typed direction the first
@@ -253,6 +257,22 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
     const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
     constexpr uint32_t unconfirmed = UsScore::StreetApproximate | UsScore::CityApproximate | UsScore::NoZip |
                                      UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
+    // The typed type word read into the name (WALNUT LANE, no type typed)
+    // and the chosen name one letter from it there (WALNUT LAKE): a street
+    // of the city named with the words before it, of that type (WALNUT LN)
+    // or, the type a common one that ends no name, of any, keeps the typed
+    // words' roles.
+    const size_t blank = oInput.StreetName.rfind(' ');
+    if (oInput.Suffix.empty() && (score & UsScore::StreetApproximate) && blank != std::string::npos) {
+        const std::string last = oInput.StreetName.substr(blank + 1);
+        const std::string& held = chosen.oGroup.StreetName;
+        const bool kept = held.size() > last.size() && held.compare(held.size() - last.size(), last.size(), last) == 0 &&
+                          held[held.size() - last.size() - 1] == ' ';
+        const std::string type = ExpandSuffix(last) != last ? last : AbbreviateSuffix(last);
+        if (IsTypeWord(last) && !kept &&
+            NamedInCity(oInput.StreetName.substr(0, blank), IsCommonSuffix(type) ? "" : type))
+            return true;
+    }
     std::string names[2];
     if (!oInput.Suffix.empty() && !IsCommonSuffix(oInput.Suffix) &&
         (score & (UsScore::SuffixDiffers | UsScore::SuffixExtra)) && (score & unconfirmed))
@@ -297,31 +317,22 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
         }
         names[0].clear();
     }
-    for (const std::string& name : names) {
-        if (name.empty()) continue;
-        HashIndexSearcher searcher;
-        pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
-        for (;;) {
-            UsArfRec rec;
-            // A record that cannot be read leaves the doubt standing.
-            if (pDb->CityStreetLookupNext(rec, searcher, false)) return true;
-            if (rec.oGroup.iRecno == 0) break;
-            if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
-                rec.oLocality.State != city.oLocality.State)
-                continue;
-            std::vector<UsPointFound> points;
-            if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
-        }
-    }
+    for (const std::string& name : names)
+        if (!name.empty() && NamedInCity(name, "")) return true;
     return false;
 }
 
 void UsArfSearch::Choose() {
     ChooseBestMatch();
     if (TypeWordNamesAnotherStreet()) {
+        // Too many differences for the one street: refused with them, so
+        // that a reading of the line that differs less from it outranks this.
+        const UsGroupFound& g = vGroups[static_cast<size_t>(iChosenGroup)];
+        iSavedScore = vPoints[static_cast<size_t>(iChosenPoint)].iScore | g.iScore |
+                      vCities[static_cast<size_t>(g.iCity)].iScore;
+        cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;
         sCommonZip4.clear();
-        SetLetter('S');
     }
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
@@ -812,7 +823,6 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     if (IsFuzzyStreetName(oInput.StreetName)) {
         bool exact = false;
         matches = StringsNearlyTheSame(oInput.StreetName.c_str(), g.StreetName.c_str(), exact, false, true);
-        if (matches && !exact && !KeepsTypedTypeWord(oInput.StreetName, g.StreetName)) return UsScore::Reject;
         if (matches && !exact) score |= UsScore::StreetApproximate;
     } else {
         matches = oInput.StreetName == g.StreetName;

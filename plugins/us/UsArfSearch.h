@@ -100,8 +100,8 @@ struct UsPointFound {
 // The edits between a typed street name and a street's: per word, one changed,
 // added or dropped letter (the first too), or two neighbours swapped, counts
 // one where the street's word has 4 or more letters; -1 when a word differs
-// more, a shorter word or one with a digit differs at all, a street type
-// word that ends the typed name differs at all, or the counts of words differ.
+// more, a shorter word or one with a digit differs at all, or the counts of
+// words differ.
 int StreetNameEdits(const std::string& typed, const std::string& held);
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
@@ -268,6 +268,10 @@ class UsArfSearch {
     // confirming it, where a street of its city with the number is named as
     // it with that word.
     bool TypeWordNamesAnotherStreet();
+    // Whether a street of the chosen city other than the chosen one, of the
+    // name (and of the type, where one is given), has the number (true too
+    // where a record cannot be read).
+    bool NamedInCity(const std::string& name, const std::string& suffix);
     // The street and range passes over the cities found, and the choice.
     int FindStreets();
     void Choose();

@@ -569,9 +569,6 @@ TEST(UsArfSearch, MisspeltStreetName) {
         {"LEDAR BRROK", "CEDAR BROOK", 2}, {"KEDRA", "CEDAR", -1},    {"OAT HILL", "OAK HILL", -1},
         {"CEDAR", "CEDAR BROOK", -1},   {"CEDARBROOK", "CEDAR BROOK", -1}, {"1ST AVEX", "2ST AVEX", -1},
         {"MAIN", "MAINS", 1},           {"AIN", "MAIN", 1},           {"MAINS", "MAN", -1},
-        // A type word that ends the typed name stays as typed.
-        {"WALNUT LANE", "WALNUT LAKE", -1}, {"LAKE LANE", "LAKE LAKE", -1}, {"WALNTU LANE", "WALNUT LANE", 1},
-        {"LANE", "LAKE", -1},           {"ORCHARD ALLEY", "ORCHARD VALLEY", -1},
     };
     for (const Edits& e : edits) EXPECT_EQ(e.edits, StreetNameEdits(e.typed, e.held)) << e.typed << " " << e.held;
 }
