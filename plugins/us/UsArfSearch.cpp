@@ -297,6 +297,12 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
         }
         for (int n : some) {
             if (n == chosen.oGroup.iRecno) continue;
+            // The place first: it is in memory, the group is read only then.
+            int owner = 0;
+            if (pDb->LocalityFromGroup(n, owner)) return true;
+            const UsLocalityRec* locality = pDb->Locality(owner);
+            if (!locality || locality->City != city.oLocality.City || locality->State != city.oLocality.State)
+                continue;
             const UsGroupRec* group = nullptr;
             if (ScannedGroup(n, group)) return true;
             const std::string& held = group->StreetName;
@@ -305,11 +311,6 @@ bool UsArfSearch::TypeWordNamesAnotherStreet() {
             const size_t length = held.size() - head.size();
             if (std::memchr(rest, ' ', length) || length < 4 || !AllLetters(rest, length) ||
                 (word != rest && !OneEditApart(rest, length, word.c_str(), word.size())))
-                continue;
-            int owner = 0;
-            if (pDb->LocalityFromGroup(n, owner)) return true;
-            const UsLocalityRec* locality = pDb->Locality(owner);
-            if (!locality || locality->City != city.oLocality.City || locality->State != city.oLocality.State)
                 continue;
             UsGroupRec copy = *group;
             std::vector<UsPointFound> points;
