@@ -684,3 +684,73 @@ TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// A type word in full that ends the street (HAZEL LANE), with a ZIP code
+// that holds the name only with another type: the word is the line's type,
+// never a word of another street's name one letter from it (HAZEL LAKE WAY,
+// HAZEL LAKE DR); the tolerant look-ups keep it as typed.
+TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* name, const char* suffix, const char* low, const char* high,
+                    const char* pre = "", const char* post = "") {
+        return std::string("D\tBRISTOL\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post + "\t\t" +
+               low + "\t" + high + "\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("37620", "HAZEL", "LN", "300", "398") + range("37621", "HAZEL", "PKWY", "300", "398") +
+                       range("37622", "HAZEL LAKE", "WAY", "300", "398") +
+                       range("37620", "ORCHARD VALLEY", "RD", "500", "598") +
+                       range("37621", "ORCHARD", "ALY", "500", "598") + range("37621", "TULIP", "LN", "1", "99") +
+                       range("37620", "FERN", "ST", "600", "698") + range("37622", "FERN GLEN", "", "600", "698") +
+                       range("37620", "ASPEN", "ST", "1", "99") + range("37621", "ASPEN HILL", "", "1", "99") +
+                       range("37620", "BIRCH", "CT", "101", "199") + range("37621", "NORTH BIRCH", "RD", "101", "199") +
+                       range("37620", "NORTH BIRCH", "PKWY", "101", "199"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/TypeWord=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.TypeWord"));
+    struct Case {
+        const char* line;
+        std::string lenient;  // the address, "-" for none
+    };
+    const Case cases[] = {
+        // Another type of the name in the typed ZIP code: too many differences.
+        {"377 HAZEL LANE BRISTOL TN 37621", "-"},
+        {"377 HAZEL LANE BRISTOL TN", "TN|37620|BRISTOL|HAZEL|LN||377||||||"},
+        {"377 Hazel Lane, Bristol, TN 37621", "-"},
+        // The name as the set has it still reads; the name's own words may
+        // be misspelt beside the type word.
+        {"377 HAZEL LAKE WAY BRISTOL TN 37622", "TN|37622|BRISTOL|HAZEL LAKE|WAY||377||||||"},
+        {"377 HAZEL LN BRISTOL TN 37620", "TN|37620|BRISTOL|HAZEL|LN||377||||||"},
+        {"577 ORCHADR VALLEY RD BRISTOL TN 37620", "TN|37620|BRISTOL|ORCHARD VALLEY|RD||577||||||"},
+        {"12 TULIP LANE BRISTOL TN 37621", "TN|37621|BRISTOL|TULIP|LN||12||||||"},
+        // The street of the typed words' roles in another ZIP code of the
+        // city, where the typed one has only a name one letter from them.
+        {"577 ORCHARD ALLEY BRISTOL TN 37620", "TN|37621|BRISTOL|ORCHARD|ALY||577||||||"},
+        // An uncommon type word (GLEN, MILL) with the name or the city
+        // misspelt or no ZIP code: never the street of the name's first word
+        // with another type where a street of the city is named with the word.
+        {"611 FREN GLEN BRISTOL TN 37620", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
+        {"611 FERN GLEN, BRISTL TN", "TN|37622|BRISTOL|FERN GLEN|||611||||||"},
+        // With no street of the name of that type, the word is the name's
+        // own misspelt (MILL for HILL), never the type given otherwise.
+        {"21 ASPEN MILL, BRISTL TN", "TN|37621|BRISTOL|ASPEN HILL|||21||||||"},
+        {"21 ASPEN MILL BRISTOL TN", "TN|37621|BRISTOL|ASPEN HILL|||21||||||"},
+        // A direction in full before the name, where a street of the city
+        // is named with it: never the street without it of another type.
+        {"143 NORTH BIRCH RD BRISTOL TN 37620", "-"},
+        {"143 NORTH BIRCH RD, BRISTOL, TN 37620 USA", "-"},
+        {"143 NORTH BIRCH RD BRISTOL TN 37621", "TN|37621|BRISTOL|NORTH BIRCH|RD||143||||||"},
+        // No street of the city named with the word: the type given otherwise.
+        {"21 ASPEN HOLLOW BRISTOL TN 37620", "TN|37620|BRISTOL|ASPEN|ST||21||||||"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.lenient, Validate(id, c.line, true).address) << c.line << " (lenient)";
+        const Answer strict = Validate(id, c.line, false);
+        if (strict.address != "-") {
+            EXPECT_EQ(c.lenient, strict.address) << c.line << " (strict)";
+        }
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

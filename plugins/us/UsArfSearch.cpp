@@ -108,6 +108,11 @@ std::string DirectionWord(const std::string& direction) {
     return direction;
 }
 
+// A street type word, in full or abbreviated (LANE, LN).
+bool IsTypeWord(const std::string& word) {
+    return ExpandSuffix(word) != word || AbbreviateSuffix(word) != word;
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -216,8 +221,120 @@ int UsArfSearch::FindStreets() {
     return rc;
 }
 
+bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix) {
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    HashIndexSearcher searcher;
+    pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
+    for (;;) {
+        UsArfRec rec;
+        // A record that cannot be read leaves the doubt standing.
+        if (pDb->CityStreetLookupNext(rec, searcher, false)) return true;
+        if (rec.oGroup.iRecno == 0) return false;
+        if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
+            rec.oLocality.State != city.oLocality.State || (!suffix.empty() && rec.oGroup.Suffix != suffix))
+            continue;
+        std::vector<UsPointFound> points;
+        if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
+    }
+}
+
+bool UsArfSearch::TypeWordNamesAnotherStreet() {
+    // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
+    // the last word of the street's name, and a typed direction the first
+    // (NORTH RIVER RD). Where the chosen street gives such a type otherwise
+    // or lacks it, or lacks the typed direction beside another difference,
+    // and nothing else of the line confirms that street (its name, city or
+    // ZIP code amended or left out), a street of the chosen city named as
+    // the chosen one with that word in it, that has the number, leaves the
+    // line naming either. The look-up is the city and street index's.
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || oInput.StreetName.empty() ||
+        oInput.PrimaryNumber.empty() || !pDb->HaveCityStreetIndex())
+        return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    if (chosen.oGroup.StreetName.empty()) return false;
+    const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
+    constexpr uint32_t unconfirmed = UsScore::StreetApproximate | UsScore::CityApproximate | UsScore::NoZip |
+                                     UsScore::ZipDiffers | UsScore::NoCity | UsScore::CityDiffers;
+    // The typed type word read into the name (WALNUT LANE, no type typed)
+    // and the chosen name one letter from it there (WALNUT LAKE): a street
+    // of the city named with the words before it, of that type (WALNUT LN)
+    // or, the type a common one that ends no name, of any, keeps the typed
+    // words' roles.
+    const size_t blank = oInput.StreetName.rfind(' ');
+    if (oInput.Suffix.empty() && (score & UsScore::StreetApproximate) && blank != std::string::npos) {
+        const std::string last = oInput.StreetName.substr(blank + 1);
+        const std::string& held = chosen.oGroup.StreetName;
+        const bool kept = held.size() > last.size() && held.compare(held.size() - last.size(), last.size(), last) == 0 &&
+                          held[held.size() - last.size() - 1] == ' ';
+        const std::string type = ExpandSuffix(last) != last ? last : AbbreviateSuffix(last);
+        if (IsTypeWord(last) && !kept &&
+            NamedInCity(oInput.StreetName.substr(0, blank), IsCommonSuffix(type) ? "" : type))
+            return true;
+    }
+    std::string names[2];
+    if (!oInput.Suffix.empty() && !IsCommonSuffix(oInput.Suffix) &&
+        (score & (UsScore::SuffixDiffers | UsScore::SuffixExtra)) && (score & unconfirmed))
+        names[0] = chosen.oGroup.StreetName + " " + ExpandSuffix(oInput.Suffix);
+    if (!oInput.PreDirection.empty() && (score & UsScore::PreDirExtra) &&
+        (score & ((UsScore::Disagrees & ~UsScore::PreDirExtra) | unconfirmed)))
+        names[1] = DirectionWord(oInput.PreDirection) + " " + chosen.oGroup.StreetName;
+    // The type word may itself be a letter from the name's last word
+    // (LAUREL MILL for LAUREL HILL): the streets of the set that begin with
+    // the chosen name, of the city, whose one more word is the typed word or
+    // one letter from it.
+    if (!names[0].empty() && pDb->HaveStreetIndex()) {
+        const std::string word = ExpandSuffix(oInput.Suffix);
+        const std::string head = chosen.oGroup.StreetName + " ";
+        std::vector<int> some;
+        for (some.resize(64);; some.resize(some.size() * 4)) {
+            const int n = pDb->StreetSearchBeginWith(head.c_str(), some.data(), static_cast<int>(some.size()));
+            if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                some.resize(static_cast<size_t>(std::max(n, 0)));
+                break;
+            }
+        }
+        for (int n : some) {
+            if (n == chosen.oGroup.iRecno) continue;
+            // The place first: it is in memory, the group is read only then.
+            int owner = 0;
+            if (pDb->LocalityFromGroup(n, owner)) return true;
+            const UsLocalityRec* locality = pDb->Locality(owner);
+            if (!locality || locality->City != city.oLocality.City || locality->State != city.oLocality.State)
+                continue;
+            const UsGroupRec* group = nullptr;
+            if (ScannedGroup(n, group)) return true;
+            const std::string& held = group->StreetName;
+            if (held.size() <= head.size() || held.compare(0, head.size(), head) != 0) continue;
+            const char* rest = held.c_str() + head.size();
+            const size_t length = held.size() - head.size();
+            if (std::memchr(rest, ' ', length) || length < 4 || !AllLetters(rest, length) ||
+                (word != rest && !OneEditApart(rest, length, word.c_str(), word.size())))
+                continue;
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (StreetPoints(copy, points) || !points.empty()) return true;
+        }
+        names[0].clear();
+    }
+    for (const std::string& name : names)
+        if (!name.empty() && NamedInCity(name, "")) return true;
+    return false;
+}
+
 void UsArfSearch::Choose() {
     ChooseBestMatch();
+    if (TypeWordNamesAnotherStreet()) {
+        // Too many differences for the one street: refused with them, so
+        // that a reading of the line that differs less from it outranks this.
+        const UsGroupFound& g = vGroups[static_cast<size_t>(iChosenGroup)];
+        iSavedScore = vPoints[static_cast<size_t>(iChosenPoint)].iScore | g.iScore |
+                      vCities[static_cast<size_t>(g.iCity)].iScore;
+        cLetter = 'U';
+        iChosenPoint = iChosenGroup = iChosenCity = -1;
+        sCommonZip4.clear();
+    }
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
         iChosenPoint = iChosenGroup = -1;

@@ -263,6 +263,15 @@ class UsArfSearch {
         uint32_t iSavedScore = 0;
     };
     void SwapPass(PassState& other);
+    // Whether the chosen street gives an uncommon typed type word otherwise
+    // or lacks it (or lacks the typed direction), the line's other parts not
+    // confirming it, where a street of its city with the number is named as
+    // it with that word.
+    bool TypeWordNamesAnotherStreet();
+    // Whether a street of the chosen city other than the chosen one, of the
+    // name (and of the type, where one is given), has the number (true too
+    // where a record cannot be read).
+    bool NamedInCity(const std::string& name, const std::string& suffix);
     // The street and range passes over the cities found, and the choice.
     int FindStreets();
     void Choose();
