@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -18,15 +19,28 @@
 // Searches do not change the tree: any number of threads may search a tree
 // that is no longer being filled.
 
+// One node of a tree. The nodes of a tree lie side by side in one block and
+// name their children by their distance in bytes (0: none), so that a node
+// takes 16 bytes instead of 32, a search walks within one allocation, and the
+// block may move as it grows.
 template <class T, class C>
 struct Tstnode {
-    Tstnode* lower;
-    Tstnode* higher;
+    int32_t lower;
+    int32_t higher;
     union {
-        Tstnode* middle;  // character not 0: the subtree of the next position
-        T value;          // character 0: the key's value
+        int32_t middle;  // character not 0: the subtree of the next position
+        T value;         // character 0: the key's value
     };
     C character;
+
+    const Tstnode* Lower() const { return lower ? At(lower) : nullptr; }
+    const Tstnode* Higher() const { return higher ? At(higher) : nullptr; }
+    const Tstnode* Middle() const { return middle ? At(middle) : nullptr; }
+    // The node the distance leads to.
+    const Tstnode* At(int32_t distance) const
+    {
+        return reinterpret_cast<const Tstnode*>(reinterpret_cast<const char*>(this) + distance);
+    }
 };
 
 template <class T, class C>
@@ -273,36 +287,39 @@ public:
         std::unordered_set<T> oSeen;  // the values, once there are kScanned
     };
 
-    TernarySearchTree() : pRoot(nullptr), iNodes(0), iKeys(0), iPoolCapacity(0), pPool(nullptr), iChanges(0) {}
-    ~TernarySearchTree() { Cleanup(); }
+    TernarySearchTree() : iNodes(0), iKeys(0), iPoolCapacity(0), iChanges(0) {}
+    ~TernarySearchTree() = default;
     TernarySearchTree(const TernarySearchTree&) = delete;
     TernarySearchTree& operator=(const TernarySearchTree&) = delete;
 
     void Cleanup()
     {
-        if (pPool) {
-            delete[] pPool;
-            pPool = nullptr;
-        } else {
-            Cleanup_(pRoot);
-        }
+        std::vector<Node>().swap(vNodes);
         pRoot = nullptr;
+        for (int32_t& f : aFirst)
+            f = 0;
         iNodes = 0;
         iKeys = 0;
         iPoolCapacity = 0;
         ++iChanges;
     }
 
-    // Replaces the tree by an empty one with a pool of n nodes; false when the
-    // pool cannot be allocated.
+    // Replaces the tree by an empty one with room for n nodes and no more;
+    // false when the room cannot be allocated.
     bool PreAllocatedNodes(unsigned n)
     {
         Cleanup();
         if (n == 0)
             return true;
-        pPool = new (std::nothrow) Node[n];
-        if (!pPool)
+        if (n > static_cast<unsigned>(kMostNodes))
             return false;
+        try {
+            vNodes.reserve(n);
+        } catch (const std::bad_alloc&) {
+            return false;
+        } catch (const std::length_error&) {
+            return false;
+        }
         iPoolCapacity = n;
         return true;
     }
@@ -325,7 +342,7 @@ public:
     bool Search(const C* key, T& value) const
     {
         // The key's characters, then its end among the nodes that follow them.
-        const Node* end = FindSibling(SearchPrefix_(pRoot, key), C(0));
+        const Node* end = FindSibling(Descend_(Root(), key, strlen_(key)), C(0));
         if (!end)
             return false;
         value = end->value;
@@ -349,7 +366,7 @@ public:
     Cursor Start() const
     {
         Cursor c;
-        c.pNode = pRoot;
+        c.pNode = Root();
         return c;
     }
 
@@ -357,7 +374,7 @@ public:
     // with the text walked so far.
     bool Advance(Cursor& cursor, const C* text, size_t n) const
     {
-        cursor.pNode = SearchPrefixN_(cursor.pNode, text, n);
+        cursor.pNode = Descend_(cursor.pNode, text, n);
         return cursor.pNode != nullptr;
     }
 
@@ -375,7 +392,7 @@ public:
     int SearchBeginWith(const C* prefix, T* array, int capacity) const
     {
         FixedArray results(array, capacity, true);
-        const Node* start = SearchPrefix_(pRoot, prefix);
+        const Node* start = Descend_(Root(), prefix, strlen_(prefix));
         if (start)
             TraverseUntilFull_(start, results);
         return results.Count();
@@ -394,7 +411,7 @@ public:
     void NearSearch(const C* text, FoundCallback callback, void* context, const SearchRules& rules) const
     {
         SearchAndFindRules r(rules, callback, context);
-        const Node* start = pRoot;
+        const Node* start = Root();
         int n = rules.iLeadingChars;
         if (n < 0)
             n = rules.SameFirstChars() ? 1 : 0;
@@ -402,7 +419,7 @@ public:
             size_t len = strlen_(text);
             if (len < static_cast<size_t>(n))
                 return;
-            start = SearchPrefixN_(pRoot, text, static_cast<size_t>(n));
+            start = Descend_(Root(), text, static_cast<size_t>(n));
             if (!start)
                 return;
             text += n;
@@ -430,7 +447,7 @@ public:
     void Traverse2(TraverseCallback callback, void* context) const
     {
         C key[256];
-        Traverse2_(pRoot, key, 0, callback, context);
+        Traverse2_(Root(), key, 0, callback, context);
     }
 
     // True with the key's value and exact = true when the key is present;
@@ -438,7 +455,7 @@ public:
     bool SearchNearest(const C* key, T& value, bool& exact) const
     {
         exact = false;
-        return SearchNearest_(pRoot, key, value, exact);
+        return SearchNearest_(Root(), key, value, exact);
     }
 
     int ElementCount() const { return iKeys; }
@@ -478,111 +495,155 @@ private:
         return static_cast<long>(static_cast<int32_t>(c));
     }
 
-    Node* NewNode(C c)
+    // The most nodes a tree holds: children are named by 32-bit distances.
+    static constexpr int kMostNodes = static_cast<int>(0x7FFFFFFF / sizeof(Node));
+
+    const Node* Root() const { return pRoot; }
+
+    // Appends a node; false when the room given ran out or memory did.
+    bool NewNode(C c)
     {
-        Node* node;
-        if (pPool) {
-            if (static_cast<unsigned>(iNodes) >= iPoolCapacity)
-                return nullptr;
-            node = &pPool[iNodes];
-        } else {
-            node = new Node;
-        }
-        node->lower = node->higher = nullptr;
-        node->middle = nullptr;
-        node->character = c;
+        if (iPoolCapacity ? static_cast<unsigned>(iNodes) >= iPoolCapacity : iNodes >= kMostNodes)
+            return false;
+        Node node;
+        node.lower = node.higher = 0;
+        node.middle = 0;
+        node.character = c;
         if (c == 0)
-            node->value = T();
+            node.value = T();
+        try {
+            vNodes.push_back(node);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         ++iNodes;
-        return node;
+        pRoot = vNodes.data();
+        return true;
+    }
+
+    // Enters a node of the first position in the table of them.
+    void NoteFirst(size_t index)
+    {
+        const int slot = FirstSlot(vNodes[index].character);
+        if (slot >= 0)
+            aFirst[slot] = static_cast<int32_t>(index * sizeof(Node)) + 1;
     }
 
     // Inserts the key; value holds the new value on entry and the old value
-    // (0 for a new key) on return. False when the pool ran out.
+    // (0 for a new key) on return. False when the room ran out.
     bool Insert_(const C* key, T& value)
     {
-        Node** link = &pRoot;
+        bool created = false;
+        if (vNodes.empty()) {
+            if (!NewNode(*key))
+                return false;
+            NoteFirst(0);
+            created = true;
+        }
+        // Nodes are named by index while the block may grow.
+        size_t at = 0;
+        bool first = true;  // among the first position's nodes
         for (;;) {
-            Node* node = *link;
-            bool created = false;
-            if (!node) {
-                node = NewNode(*key);
-                if (!node)
-                    return false;
-                *link = node;
-                created = true;
-            }
-            long c = Ord(*key), nc = Ord(node->character);
+            long c = Ord(*key), nc = Ord(vNodes[at].character);
+            int32_t Node::*link;
             if (c < nc) {
-                link = &node->lower;
+                link = &Node::lower;
             } else if (c > nc) {
-                link = &node->higher;
+                link = &Node::higher;
             } else if (c != 0) {
                 ++key;
-                link = &node->middle;
+                link = &Node::middle;
+                first = false;
             } else {
+                Node& node = vNodes[at];
                 if (created) {
-                    node->value = value;
+                    node.value = value;
                     value = T();
                 } else {
-                    T old = node->value;
-                    node->value = value;
+                    T old = node.value;
+                    node.value = value;
                     value = old;
                 }
                 return true;
             }
-        }
-    }
-
-    void Cleanup_(Node* root)
-    {
-        std::vector<Node*> stack;
-        if (root)
-            stack.push_back(root);
-        while (!stack.empty()) {
-            Node* node = stack.back();
-            stack.pop_back();
-            if (node->lower)
-                stack.push_back(node->lower);
-            if (node->higher)
-                stack.push_back(node->higher);
-            if (node->character != 0 && node->middle)
-                stack.push_back(node->middle);
-            delete node;
+            const int32_t distance = vNodes[at].*link;
+            if (distance) {
+                at = static_cast<size_t>(static_cast<ptrdiff_t>(at) + distance / static_cast<ptrdiff_t>(sizeof(Node)));
+                created = false;
+                continue;
+            }
+            if (!NewNode(*key))
+                return false;
+            const size_t child = vNodes.size() - 1;
+            vNodes[at].*link = static_cast<int32_t>((child - at) * sizeof(Node));
+            if (first)
+                NoteFirst(child);
+            at = child;
+            created = true;
         }
     }
 
     // The first n characters of the text (none of them 0) as the prefix.
     static const Node* SearchPrefixN_(const Node* node, const C* text, size_t n)
     {
-        for (size_t i = 0; i < n && node;) {
+        if (!node)
+            return nullptr;
+        for (size_t i = 0; i < n;) {
             long c = Ord(text[i]), nc = Ord(node->character);
+            int32_t next;
             if (c < nc) {
-                node = node->lower;
+                next = node->lower;
             } else if (c > nc) {
-                node = node->higher;
+                next = node->higher;
             } else {
                 ++i;
-                node = node->middle;
+                next = node->middle;
             }
+            if (!next)
+                return nullptr;
+            node = node->At(next);
         }
         return node;
     }
 
-    static const Node* SearchPrefix_(const Node* node, const C* prefix)
+    // The place of a character below 256 in the table of the first
+    // position's nodes; -1 for other characters.
+    static int FirstSlot(C c)
     {
-        return SearchPrefixN_(node, prefix, strlen_(prefix));
+        if (sizeof(C) == 1)
+            return static_cast<unsigned char>(c);
+        const long v = Ord(c);
+        return v >= 0 && v < 256 ? static_cast<int>(v) : -1;
+    }
+
+    // SearchPrefixN_, with the first position's node of a character below
+    // 256 taken from the table instead of walking the first position's
+    // siblings, the most of any position.
+    const Node* Descend_(const Node* node, const C* text, size_t n) const
+    {
+        if (n == 0 || !node || node != pRoot)
+            return SearchPrefixN_(node, text, n);
+        const int slot = FirstSlot(text[0]);
+        if (slot < 0)
+            return SearchPrefixN_(node, text, n);
+        const int32_t first = aFirst[slot];
+        if (first == 0)
+            return nullptr;
+        const Node* found = pRoot->At(first - 1);
+        if (!found->middle)
+            return nullptr;
+        return SearchPrefixN_(found->At(found->middle), text + 1, n - 1);
     }
 
     static void Traverse_(const Node* node, FoundCallback callback, void* context)
     {
         while (node) {
-            Traverse_(node->lower, callback, context);
+            Traverse_(node->Lower(), callback, context);
             if (node->character == 0)
                 callback(node->value, context);
             else
-                Traverse_(node->middle, callback, context);
-            node = node->higher;
+                Traverse_(node->Middle(), callback, context);
+            node = node->Higher();
         }
     }
 
@@ -591,16 +652,16 @@ private:
     static bool TraverseUntilFull_(const Node* node, FixedArray& results)
     {
         while (node) {
-            if (!TraverseUntilFull_(node->lower, results))
+            if (!TraverseUntilFull_(node->Lower(), results))
                 return false;
             if (node->character == 0) {
                 FixedArray::Add(node->value, &results);
                 if (results.Count() >= results.iCapacity)
                     return false;
-            } else if (!TraverseUntilFull_(node->middle, results)) {
+            } else if (!TraverseUntilFull_(node->Middle(), results)) {
                 return false;
             }
-            node = node->higher;
+            node = node->Higher();
         }
         return true;
     }
@@ -608,16 +669,16 @@ private:
     static void Traverse2_(const Node* node, C* key, int depth, TraverseCallback callback, void* context)
     {
         while (node) {
-            Traverse2_(node->lower, key, depth, callback, context);
+            Traverse2_(node->Lower(), key, depth, callback, context);
             if (node->character == 0) {
                 key[depth < 255 ? depth : 255] = 0;
                 callback(key, node->value, context);
             } else {
                 if (depth < 255)
                     key[depth] = node->character;
-                Traverse2_(node->middle, key, depth + 1, callback, context);
+                Traverse2_(node->Middle(), key, depth + 1, callback, context);
             }
-            node = node->higher;
+            node = node->Higher();
         }
     }
 
@@ -632,16 +693,16 @@ private:
             }
             long c = Ord(*text), nc = Ord(node->character);
             if (c < nc) {
-                node = node->lower;
+                node = node->Lower();
             } else if (c > nc) {
-                node = node->higher;
+                node = node->Higher();
             } else {
                 if (c == 0) {
                     r.Found(node->value);
                     return;
                 }
                 ++text;
-                node = node->middle;
+                node = node->Middle();
             }
         }
     }
@@ -649,17 +710,22 @@ private:
     // The sibling at this position whose character is the text's first, or null.
     static const Node* FindSibling(const Node* node, C c)
     {
+        if (!node)
+            return nullptr;
         long v = Ord(c);
-        while (node) {
+        for (;;) {
             long nc = Ord(node->character);
+            int32_t next;
             if (v < nc)
-                node = node->lower;
+                next = node->lower;
             else if (v > nc)
-                node = node->higher;
+                next = node->higher;
             else
                 return node;
+            if (!next)
+                return nullptr;
+            node = node->At(next);
         }
-        return nullptr;
     }
 
     static bool SwapApplies(const SearchAndFindRules& r, const Node* node, const C* text)
@@ -671,21 +737,21 @@ private:
     {
         const Node* found = FindSibling(node, text[0]);
         if (found)
-            Search_(r, found->middle, text + 2);
+            Search_(r, found->Middle(), text + 2);
     }
 
     static void ContinueSearchWithSwap2_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
     {
         const Node* found = FindSibling(node, text[0]);
         if (found)
-            NearSearch2_(r, found->middle, text + 2, d);
+            NearSearch2_(r, found->Middle(), text + 2, d);
     }
 
     static void ContinueSearchWithSwap3_(const SearchAndFindRules& r, const Node* node, const C* text, int d)
     {
         const Node* found = FindSibling(node, text[0]);
         if (found)
-            NearSearch3_(r, found->middle, text + 2, d);
+            NearSearch3_(r, found->Middle(), text + 2, d);
     }
 
     static int EffectiveDiffs(const SearchAndFindRules& r) { return r.iDiffs == 0 ? 1 : r.iDiffs; }
@@ -703,8 +769,8 @@ private:
             Traverse_(node, r.pCallback, r.pContext);
             return;
         }
-        for (; node; node = node->higher) {
-            NearSearch_(r, node->lower, text);
+        for (; node; node = node->Higher()) {
+            NearSearch_(r, node->Lower(), text);
             C nc = node->character;
             if (nc == 0) {
                 size_t left = strlen_(text);
@@ -715,16 +781,16 @@ private:
                     r.Found(node->value);
                 }
             } else if (nc == *text) {
-                NearSearch_(r, node->middle, text + 1);
+                NearSearch_(r, node->Middle(), text + 1);
             } else {
                 if (*text && r.AllowChar(*text))
                     Search_(r, node, text + 1);
                 if (r.AllowChar(nc))
-                    Search_(r, node->middle, text);
+                    Search_(r, node->Middle(), text);
                 if (SwapApplies(r, node, text))
-                    ContinueSearchWithSwap_(r, node->middle, text);
+                    ContinueSearchWithSwap_(r, node->Middle(), text);
                 if (*text && r.AllowChar(*text) && r.AllowChar(nc))
-                    Search_(r, node->middle, text + 1);
+                    Search_(r, node->Middle(), text + 1);
             }
         }
     }
@@ -758,8 +824,8 @@ private:
             Traverse_(node, r.pCallback, r.pContext);
             return;
         }
-        for (; node; node = node->higher) {
-            NearSearch2_(r, node->lower, text, d);
+        for (; node; node = node->Higher()) {
+            NearSearch2_(r, node->Lower(), text, d);
             C nc = node->character;
             if (nc == 0) {
                 size_t left = strlen_(text);
@@ -775,16 +841,16 @@ private:
                 if (ok && r.AllowChars(text))
                     r.Found(node->value);
             } else if (nc == *text) {
-                NearSearch2_(r, node->middle, text + 1, d);
+                NearSearch2_(r, node->Middle(), text + 1, d);
             } else {
                 if (*text && r.AllowChar(*text))
                     NearSearch2_(r, node, text + 1, d - 1);
                 if (r.AllowChar(nc))
-                    NearSearch2_(r, node->middle, text, d - 1);
+                    NearSearch2_(r, node->Middle(), text, d - 1);
                 if (SwapApplies(r, node, text))
-                    ContinueSearchWithSwap2_(r, node->middle, text, d - 1);
+                    ContinueSearchWithSwap2_(r, node->Middle(), text, d - 1);
                 if (*text && r.AllowChar(*text) && r.AllowChar(nc))
-                    NearSearch2_(r, node->middle, text + 1, d - 1);
+                    NearSearch2_(r, node->Middle(), text + 1, d - 1);
             }
         }
     }
@@ -801,23 +867,23 @@ private:
         const bool blank = *text == C(' ');
         const int f = blank ? r.AllowDiffs(text + 1) : d;
         const int c = blank ? 0 : 1;
-        for (; node; node = node->higher) {
-            NearSearch3_(r, node->lower, text, d);
+        for (; node; node = node->Higher()) {
+            NearSearch3_(r, node->Lower(), text, d);
             C nc = node->character;
             if (nc == 0) {
                 if (strlen_(text) <= static_cast<size_t>(d) && r.AllowChars(text))
                     r.Found(node->value);
             } else if (nc == *text) {
-                NearSearch3_(r, node->middle, text + 1, f);
+                NearSearch3_(r, node->Middle(), text + 1, f);
             } else {
                 if (*text && r.AllowChar(*text))
                     NearSearch3_(r, node, text + 1, f - c);
                 if (r.AllowChar(nc))
-                    NearSearch3_(r, node->middle, text, d - 1);
+                    NearSearch3_(r, node->Middle(), text, d - 1);
                 if (SwapApplies(r, node, text))
-                    ContinueSearchWithSwap3_(r, node->middle, text, f - c);
+                    ContinueSearchWithSwap3_(r, node->Middle(), text, f - c);
                 if (*text && r.AllowChar(*text) && r.AllowChar(nc))
-                    NearSearch3_(r, node->middle, text + 1, f - c);
+                    NearSearch3_(r, node->Middle(), text + 1, f - c);
             }
         }
     }
@@ -825,13 +891,13 @@ private:
     static bool FindFirst_(const Node* node, T& value)
     {
         while (node) {
-            if (node->lower) {
-                node = node->lower;
+            if (node->Lower()) {
+                node = node->Lower();
             } else if (node->character == 0) {
                 value = node->value;
                 return true;
             } else {
-                node = node->middle;
+                node = node->Middle();
             }
         }
         return false;
@@ -840,13 +906,13 @@ private:
     static bool FindLast_(const Node* node, T& value)
     {
         while (node) {
-            if (node->higher) {
-                node = node->higher;
+            if (node->Higher()) {
+                node = node->Higher();
             } else if (node->character == 0) {
                 value = node->value;
                 return true;
             } else {
-                node = node->middle;
+                node = node->Middle();
             }
         }
         return false;
@@ -857,13 +923,13 @@ private:
         while (node) {
             long c = Ord(*key), nc = Ord(node->character);
             if (c < nc) {
-                if (!node->lower)
+                if (!node->Lower())
                     return FindFirst_(node, value);
-                node = node->lower;
+                node = node->Lower();
             } else if (c > nc) {
-                if (!node->higher)
+                if (!node->Higher())
                     return FindLast_(node, value);
-                node = node->higher;
+                node = node->Higher();
             } else {
                 if (c == 0) {
                     value = node->value;
@@ -871,16 +937,19 @@ private:
                     return true;
                 }
                 ++key;
-                node = node->middle;
+                node = node->Middle();
             }
         }
         return false;
     }
 
-    Node* pRoot;
+    std::vector<Node> vNodes;  // the root first
+    const Node* pRoot = nullptr;  // the block's start while it holds a node
+    // The first position's node of each character below 256: its distance in
+    // bytes from the root plus one; 0 for none.
+    int32_t aFirst[256] = {};
     int iNodes;
     int iKeys;
-    unsigned iPoolCapacity;
-    Node* pPool;
+    unsigned iPoolCapacity;  // 0: no bound but kMostNodes
     unsigned iChanges;
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -280,4 +282,142 @@ TEST(TernarySearchTree, ManyThreadsSearchOneTree)
         th.join();
     for (int f : failures)
         EXPECT_EQ(f, 0);
+}
+
+namespace {
+
+// Keys of a few characters from the alphabet, made by a fixed sequence.
+template <class C>
+std::vector<std::basic_string<C>> MadeKeys(const std::vector<C>& alphabet, int count)
+{
+    std::vector<std::basic_string<C>> keys;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < count; ++i) {
+        std::basic_string<C> key;
+        const size_t length = 1 + next() % 6;
+        for (size_t j = 0; j < length; ++j)
+            key += alphabet[next() % alphabet.size()];
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// Every exact look-up, cursor walk and prefix search of the tree agrees with
+// a plain list of its keys, for the keys and for texts made from them
+// (prefixes, a first character changed, a character added).
+template <class Tree, class C>
+void ExpectAnswersOfKeys(const Tree& tree, const std::map<std::basic_string<C>, int>& model,
+                         const std::vector<C>& alphabet)
+{
+    using Text = std::basic_string<C>;
+    std::vector<Text> probes;
+    for (const auto& entry : model) {
+        const Text& key = entry.first;
+        for (size_t n = 0; n <= key.size(); ++n)
+            probes.push_back(key.substr(0, n));
+        for (C c : alphabet) {
+            probes.push_back(c + key.substr(key.empty() ? 0 : 1));
+            probes.push_back(key + c);
+        }
+    }
+    for (const Text& probe : probes) {
+        const auto exact = model.find(probe);
+        int value = -1;
+        ASSERT_EQ(tree.Search(probe.c_str(), value), exact != model.end());
+        if (exact != model.end())
+            EXPECT_EQ(value, exact->second);
+
+        std::vector<int> begins;
+        for (const auto& entry : model)
+            if (entry.first.compare(0, probe.size(), probe) == 0)
+                begins.push_back(entry.second);
+        std::sort(begins.begin(), begins.end());
+
+        auto cursor = tree.Start();
+        for (size_t i = 0; i < probe.size() && cursor.Live(); ++i)
+            tree.Advance(cursor, probe.c_str() + i, 1);
+        ASSERT_EQ(cursor.Live(), !begins.empty() || (probe.empty() && tree.NodeCount() > 0));
+        value = -1;
+        EXPECT_EQ(cursor.Live() && tree.ValueAt(cursor, value), exact != model.end());
+
+        std::vector<int> found(model.size() + 1);
+        const int n = tree.SearchBeginWith(probe.c_str(), found.data(), static_cast<int>(found.size()));
+        found.resize(static_cast<size_t>(n));
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, begins);
+    }
+}
+
+template <class Tree, class C>
+void ExpectTreeOfMadeKeys(const std::vector<C>& alphabet)
+{
+    const auto keys = MadeKeys(alphabet, 400);
+    std::map<std::basic_string<C>, int> model;
+    Tree grown;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        model[keys[i]] = static_cast<int>(i) + 1;
+        grown.Insert(keys[i].c_str(), static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(grown.ElementCount(), static_cast<int>(model.size()));
+    ExpectAnswersOfKeys(grown, model, alphabet);
+
+    // Room for exactly the nodes needed gives the same tree.
+    Tree fixed;
+    ASSERT_TRUE(fixed.PreAllocatedNodes(static_cast<unsigned>(grown.NodeCount())));
+    for (size_t i = 0; i < keys.size(); ++i)
+        ASSERT_TRUE(fixed.Insert(keys[i].c_str(), static_cast<int>(i) + 1));
+    ExpectAnswersOfKeys(fixed, model, alphabet);
+
+    // Emptied and filled again, nothing of the old keys is found.
+    grown.Cleanup();
+    std::map<std::basic_string<C>, int> second;
+    for (size_t i = 0; i < keys.size(); i += 3) {
+        const auto key = keys[i].substr(1);
+        second[key] = static_cast<int>(i) + 7;
+        grown.Insert(key.c_str(), static_cast<int>(i) + 7);
+    }
+    ExpectAnswersOfKeys(grown, second, alphabet);
+}
+
+}  // namespace
+
+// Bytes past 0x7F and wide characters past 0xFF start keys as well as the
+// plain letters do.
+TEST(TernarySearchTree, LookupsAgreeWithTheKeysForEveryFirstCharacter)
+{
+    ExpectTreeOfMadeKeys<Tree, char>({'B', 'K', 'Q', 'Z', ' ', '7', '\x01', '\x7F', '\x80', '\xC4', '\xFF'});
+    ExpectTreeOfMadeKeys<WideTree, wchar_t>(
+        {L'B', L'K', L'Z', L' ', L'\u00C4', L'\u00FF', L'\u0100', L'\u0141', L'\u4E2D', static_cast<wchar_t>(-5)});
+}
+
+// An emptied tree forgets where its keys began: a node of the new keys that
+// sits where an old first character's node sat is not taken for it.
+TEST(TernarySearchTree, EmptiedTreeForgetsItsFirstCharacters)
+{
+    Tree tree;
+    tree.Insert("AB", 1);
+    tree.Insert("ZB", 2);
+    tree.Cleanup();
+    tree.Insert("QB", 3);
+    tree.Insert("QBB", 4);
+    int value = 0;
+    EXPECT_FALSE(tree.Search("Z", value));
+    EXPECT_FALSE(tree.Search("ZB", value));
+    auto cursor = tree.Start();
+    EXPECT_FALSE(tree.Advance(cursor, "Z", 1));
+    EXPECT_TRUE(tree.Search("QBB", value));
+    EXPECT_EQ(value, 4);
+}
+
+TEST(TernarySearchTree, RoomPastTheMostNodesIsRefused)
+{
+    Tree tree;
+    EXPECT_FALSE(tree.PreAllocatedNodes(0xFFFFFFFFu));
+    EXPECT_TRUE(tree.Insert("KEY", 1));
+    int value = 0;
+    EXPECT_TRUE(tree.Search("KEY", value));
 }
