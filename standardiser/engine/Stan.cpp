@@ -68,14 +68,15 @@ void CStan::Build(const FullGrammar&, int depth) {
 }
 
 void WideToAnsiInto(const std::wstring& text, std::string& out, char repl) {
-  out.clear();
-  out.reserve(text.size());
+  // One character for one: sized first, written through a pointer.
+  out.resize(text.size());
+  char* o = out.data();
   for (wchar_t w : text) {
     if (static_cast<uint32_t>(w) < 0x80) {
-      out.push_back(static_cast<char>(w));
+      *o++ = static_cast<char>(w);
     } else {
       char c;
-      out.push_back(CharWideToAnsi(c, w) ? c : repl);
+      *o++ = CharWideToAnsi(c, w) ? c : repl;
     }
   }
 }
