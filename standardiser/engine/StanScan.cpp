@@ -272,19 +272,23 @@ const uint8_t* CStan::CharacterClasses(int which) const {
   if (!(c.iClassesKnown & which)) {
     c.iClassesKnown |= which;
     bool (*test)(wchar_t) = which == kClassLetter ? IsLetter : which == kClassDigit ? IsDigitLocale : IsAlnumLocale;
-    for (size_t i = 0; i < sInput.size(); ++i)
-      if (test(sInput[i])) c.vClasses[i] |= static_cast<uint8_t>(which);
-    // The runs of the class, in order.
+    // The class of each position and the runs of the class, in order, in one walk.
     std::vector<ScanWord>& runs = c.aClassRuns[which == kClassLetter ? 0 : which == kClassDigit ? 1 : 2];
     runs.clear();
     const int len = static_cast<int>(sInput.size());
-    for (int i = 0; i < len;) {
-      while (i < len && !(c.vClasses[i] & which)) ++i;
-      if (i >= len) break;
-      int start = i;
-      while (i < len && (c.vClasses[i] & which)) ++i;
-      runs.push_back(ScanWord{start, i});
+    const wchar_t* in = sInput.data();
+    uint8_t* classes = c.vClasses.data();
+    int start = -1;  // the start of the run being walked
+    for (int i = 0; i < len; ++i) {
+      if (test(in[i])) {
+        classes[i] |= static_cast<uint8_t>(which);
+        if (start < 0) start = i;
+      } else if (start >= 0) {
+        runs.push_back(ScanWord{start, i});
+        start = -1;
+      }
     }
+    if (start >= 0) runs.push_back(ScanWord{start, len});
   }
   return c.vClasses.data();
 }
