@@ -23,6 +23,8 @@ bool SameName(const TokenDef& a, const TokenDef& b) { return std::strcmp(a.sName
 
 }  // namespace
 
+static_assert(CStan::kTooManyTokensFound == ERR_STAN_TOOMANY_TOKENS_FOUND);
+
 void GetStanVersion(int& a, int& b, int& c, int& d) {
   a = 5;
   b = 10;
@@ -94,16 +96,6 @@ void CStan::AssignInputText(std::wstring& target, int start, int length) const {
     target.clear();
   else
     target.assign(sInput, static_cast<size_t>(start), static_cast<size_t>(length));
-}
-
-int CStan::append(int definition, int start, int length) {
-  if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
-  TokenFound& t = aTokensFound[iTokenCount++];
-  t.iDefinition = definition;
-  t.iStart = start;
-  t.iLength = length;
-  t.bUsed = false;
-  return 0;
 }
 
 int CStan::append(int definition, int start, int length, const WordAbbr* entry) {
