@@ -57,6 +57,11 @@ TEST(StanFunctions, TrimReplaceAndEdit) {
   EXPECT_EQ(InnerTrim(L"  A  ", L" "), L" A ");
   EXPECT_EQ(ReplaceSet(L"A-B", L"-", L"--"), L"A--B");
   EXPECT_EQ(ReplaceSet(L"A-B", L"-", L""), L"AB");
+  EXPECT_EQ(ReplaceSet(L"-A.B-", L"-.", L"_"), L"_A_B_");
+  EXPECT_EQ(ReplaceSet(L"", L"-", L"_"), L"");
+  EXPECT_EQ(InnerTrim(L"   ", L" "), L" ");
+  EXPECT_EQ(InnerTrim(L"", L" "), L"");
+  EXPECT_EQ(Strip(L".,.", L".,"), L"");
   EXPECT_EQ(ReplaceAll(L"AAA", L"A", L"AA"), L"AAAAAA");
   EXPECT_EQ(ReplaceAll(L"AAA", L"", L"X"), L"AAA");
   EXPECT_EQ(TrimLeft(L"..A..", L"."), L"A..");
