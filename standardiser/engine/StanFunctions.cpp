@@ -1,6 +1,7 @@
 #include "standardiser/engine/StanFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -236,6 +237,15 @@ std::wstring TrimRight(const std::wstring& text, const std::wstring& set) {
   size_t n = text.size();
   while (n > 0 && InSet(text[n - 1], set)) --n;
   return text.substr(0, n);
+}
+
+void UpperInPlace(std::wstring& text) {
+  static const std::array<wchar_t, 128> kAsciiUpper = [] {
+    std::array<wchar_t, 128> upper{};
+    for (int c = 0; c < 128; ++c) upper[c] = UnicodeToUpper(static_cast<wchar_t>(c));
+    return upper;
+  }();
+  for (wchar_t& c : text) c = static_cast<uint32_t>(c) < 128 ? kAsciiUpper[c] : UnicodeToUpper(c);
 }
 
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set) {

@@ -5,6 +5,7 @@
 
 #include "common/text/CharSets.h"
 #include "common/text/Phonetic.h"
+#include "common/text/UnicodeTables.h"
 
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/StanFunctions.h"
@@ -50,6 +51,18 @@ TEST(StanFunctions, StringToIntFollowsWcstol) {
   EXPECT_EQ(StringToInt(L"010", 0, 0), 8);
   EXPECT_EQ(StringToInt(L"2147483647", -1, 10), -1);  // not strictly inside the range
   EXPECT_EQ(StringToInt(L"7", -1, 99), -1);
+}
+
+TEST(StanFunctions, UpperInPlaceAsEachCharacterUpperCased) {
+  // Every character of the first planes' start, the table's edge and beyond.
+  std::wstring text;
+  for (int c = 1; c < 0x600; ++c) text.push_back(static_cast<wchar_t>(c));
+  text.push_back(static_cast<wchar_t>(0x1F600));
+  text.push_back(static_cast<wchar_t>(-1));
+  std::wstring expected = text;
+  for (wchar_t& c : expected) c = UnicodeToUpper(c);
+  UpperInPlace(text);
+  EXPECT_EQ(text, expected);
 }
 
 TEST(StanFunctions, TrimReplaceAndEdit) {

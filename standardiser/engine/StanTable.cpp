@@ -149,7 +149,7 @@ void RemoveAccents(std::wstring& text) { text = UnicodeRemoveAccents(text); }
 void NormaliseForTable(const Table& table, std::wstring& text) {
   if (table.iFlags & Table::iInsensitivityAccent) RemoveAccents(text);
   if (table.iFlags & Table::iInsensitivityCase)
-    for (wchar_t& c : text) c = UnicodeToUpper(c);
+    stanfn::UpperInPlace(text);
 }
 
 float CompareWordJaro(const wchar_t* a, int la, const wchar_t* b, int lb) {
