@@ -23,6 +23,8 @@ bool SameName(const TokenDef& a, const TokenDef& b) { return std::strcmp(a.sName
 
 }  // namespace
 
+static_assert(CStan::kTooManyTokensFound == ERR_STAN_TOOMANY_TOKENS_FOUND);
+
 void GetStanVersion(int& a, int& b, int& c, int& d) {
   a = 5;
   b = 10;
@@ -68,14 +70,15 @@ void CStan::Build(const FullGrammar&, int depth) {
 }
 
 void WideToAnsiInto(const std::wstring& text, std::string& out, char repl) {
-  out.clear();
-  out.reserve(text.size());
+  // One character for one: sized first, written through a pointer.
+  out.resize(text.size());
+  char* o = out.data();
   for (wchar_t w : text) {
     if (static_cast<uint32_t>(w) < 0x80) {
-      out.push_back(static_cast<char>(w));
+      *o++ = static_cast<char>(w);
     } else {
       char c;
-      out.push_back(CharWideToAnsi(c, w) ? c : repl);
+      *o++ = CharWideToAnsi(c, w) ? c : repl;
     }
   }
 }
@@ -93,16 +96,6 @@ void CStan::AssignInputText(std::wstring& target, int start, int length) const {
     target.clear();
   else
     target.assign(sInput, static_cast<size_t>(start), static_cast<size_t>(length));
-}
-
-int CStan::append(int definition, int start, int length) {
-  if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
-  TokenFound& t = aTokensFound[iTokenCount++];
-  t.iDefinition = definition;
-  t.iStart = start;
-  t.iLength = length;
-  t.bUsed = false;
-  return 0;
 }
 
 int CStan::append(int definition, int start, int length, const WordAbbr* entry) {

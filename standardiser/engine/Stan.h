@@ -28,6 +28,7 @@ struct ScanCache;
 class alignas(64) CStan {
  public:
   static constexpr int kMaxTokensFound = 1200;
+  static constexpr int kTooManyTokensFound = 50;  // ERR_STAN_TOOMANY_TOKENS_FOUND
   static constexpr int kMaxSubTokens = 20;
 
   // Debug flags of an instance.
@@ -67,7 +68,17 @@ class alignas(64) CStan {
   int Standardise(wchar_t* out, const wchar_t* input, unsigned long size, std::wstring* whole);
 
   int OutputTokensFound(TokenFound& token);
-  int append(int definition, int start, int length);
+  // Records a token (ERR_STAN_TOOMANY_TOKENS_FOUND when the records are full);
+  // inline, as every scanner calls it for each token it finds.
+  int append(int definition, int start, int length) {
+    if (iTokenCount >= kMaxTokensFound) return kTooManyTokensFound;
+    TokenFound& t = aTokensFound[iTokenCount++];
+    t.iDefinition = definition;
+    t.iStart = start;
+    t.iLength = length;
+    t.bUsed = false;
+    return 0;
+  }
   // The same for a token of a table, with the entry that matched.
   int append(int definition, int start, int length, const WordAbbr* entry);
   void ReverseOrderOfTokensFound(int from, int to);

@@ -81,6 +81,19 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   // the pass, and the candidates of a sub-token that must follow the one
   // before it after delimiters only are found by start position.
   const DefLookups* lookups = Lookups(def);
+  if (n == 1 && !def.bAnyOrder && lookups && !def.bNothingBefore && !def.bNothingAfter) {
+    // One sub-token anchored at neither end: every candidate makes a token
+    // of its own, with no need of the delimiter positions.
+    for (int r = lo[0]; r <= hi[0]; ++r) {
+      TokenFound* c = &tokens[r];
+      tokens[iTokenCount].apSubTokens[0] = c;
+      int rc = append(index, c->iStart, c->iLength);
+      if (rc) return rc;
+      if (stopAtFirst) return 0;
+      if (iTokenCount >= kMaxTokensFound) return ERR_STAN_TOOMANY_TOKENS_FOUND;
+    }
+    return 0;
+  }
   const InputProfile* delims = lookups ? &Profile(lookups->pDelimiters, false) : nullptr;
   auto nonDelimFree = [&](int from, int to) {
     return delims ? delims->NonDelimFree(from, to) : isNonDelimFree(from, to, def);

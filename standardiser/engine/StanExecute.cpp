@@ -1143,7 +1143,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       return 0;
     case UPPERCASE: {
       std::wstring u = t1;
-      for (wchar_t& ch : u) ch = UnicodeToUpper(ch);
+      stanfn::UpperInPlace(u);
       return setText(std::move(u));
     }
     case LOWERCASE: {

@@ -1,6 +1,7 @@
 #include "standardiser/engine/StanFunctions.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -238,25 +239,37 @@ std::wstring TrimRight(const std::wstring& text, const std::wstring& set) {
   return text.substr(0, n);
 }
 
+void UpperInPlace(std::wstring& text) {
+  static const std::array<wchar_t, 128> kAsciiUpper = [] {
+    std::array<wchar_t, 128> upper{};
+    for (int c = 0; c < 128; ++c) upper[c] = UnicodeToUpper(static_cast<wchar_t>(c));
+    return upper;
+  }();
+  for (wchar_t& c : text) c = static_cast<uint32_t>(c) < 128 ? kAsciiUpper[c] : UnicodeToUpper(c);
+}
+
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set) {
   const SetOf in(set);
-  std::wstring out;
-  out.reserve(text.size());
+  // Never longer than the text: sized to it, written through a pointer, cut.
+  std::wstring out(text.size(), L'\0');
+  wchar_t* o = out.data();
   bool previous = false;  // whether the character before is in the set
   for (wchar_t c : text) {
     const bool now = in(c);
-    if (!(now && previous)) out += c;
+    if (!(now && previous)) *o++ = c;
     previous = now;
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
 std::wstring Strip(const std::wstring& text, const std::wstring& set) {
   const SetOf in(set);
-  std::wstring out;
-  out.reserve(text.size());
+  std::wstring out(text.size(), L'\0');
+  wchar_t* o = out.data();
   for (wchar_t c : text)
-    if (!in(c)) out += c;
+    if (!in(c)) *o++ = c;
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
@@ -269,6 +282,14 @@ bool HoldsAnyOf(const std::wstring& text, const std::wstring& set) {
 
 std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with) {
   const SetOf in(set);
+  if (with.size() == 1) {
+    // One character for one: written in place of a copy.
+    std::wstring out = text;
+    const wchar_t w = with[0];
+    for (wchar_t& c : out)
+      if (in(c)) c = w;
+    return out;
+  }
   std::wstring out;
   out.reserve(text.size());
   for (wchar_t c : text) {

@@ -30,6 +30,9 @@ std::wstring TrimLeft(const std::wstring& text, const std::wstring& set);
 std::wstring TrimRight(const std::wstring& text, const std::wstring& set);
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set);
 std::wstring Strip(const std::wstring& text, const std::wstring& set);
+// Each character upper-cased as UnicodeToUpper does, those below 128 from a
+// table made once from it.
+void UpperInPlace(std::wstring& text);
 // Whether the text holds a character of the set.
 bool HoldsAnyOf(const std::wstring& text, const std::wstring& set);
 std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with);

@@ -5,6 +5,7 @@
 
 #include "common/text/CharSets.h"
 #include "common/text/Phonetic.h"
+#include "common/text/UnicodeTables.h"
 
 #include "standardiser/engine/EngineTestSupport.h"
 #include "standardiser/engine/StanFunctions.h"
@@ -52,11 +53,28 @@ TEST(StanFunctions, StringToIntFollowsWcstol) {
   EXPECT_EQ(StringToInt(L"7", -1, 99), -1);
 }
 
+TEST(StanFunctions, UpperInPlaceAsEachCharacterUpperCased) {
+  // Every character of the first planes' start, the table's edge and beyond.
+  std::wstring text;
+  for (int c = 1; c < 0x600; ++c) text.push_back(static_cast<wchar_t>(c));
+  text.push_back(static_cast<wchar_t>(0x1F600));
+  text.push_back(static_cast<wchar_t>(-1));
+  std::wstring expected = text;
+  for (wchar_t& c : expected) c = UnicodeToUpper(c);
+  UpperInPlace(text);
+  EXPECT_EQ(text, expected);
+}
+
 TEST(StanFunctions, TrimReplaceAndEdit) {
   EXPECT_EQ(InnerTrim(L"A  -  B", L" -"), L"A B");
   EXPECT_EQ(InnerTrim(L"  A  ", L" "), L" A ");
   EXPECT_EQ(ReplaceSet(L"A-B", L"-", L"--"), L"A--B");
   EXPECT_EQ(ReplaceSet(L"A-B", L"-", L""), L"AB");
+  EXPECT_EQ(ReplaceSet(L"-A.B-", L"-.", L"_"), L"_A_B_");
+  EXPECT_EQ(ReplaceSet(L"", L"-", L"_"), L"");
+  EXPECT_EQ(InnerTrim(L"   ", L" "), L" ");
+  EXPECT_EQ(InnerTrim(L"", L" "), L"");
+  EXPECT_EQ(Strip(L".,.", L".,"), L"");
   EXPECT_EQ(ReplaceAll(L"AAA", L"A", L"AA"), L"AAAAAA");
   EXPECT_EQ(ReplaceAll(L"AAA", L"", L"X"), L"AAA");
   EXPECT_EQ(TrimLeft(L"..A..", L"."), L"A..");

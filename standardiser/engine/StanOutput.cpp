@@ -51,22 +51,28 @@ std::basic_string<C> ExportResultDelimited(const std::vector<std::basic_string<C
   AnsiToChar(delim, delimiter);
   AnsiToChar(qual, qualifier);
   C replacement = delimiter == ' ' ? C('_') : C(' ');
-  std::basic_string<C> out;
+  // Sized once for the longest text the values can make (a qualifier doubled
+  // inside a value at most doubles it), written through a pointer, cut to size.
+  size_t most = values.empty() ? 0 : values.size() - 1;
+  for (const std::basic_string<C>& v : values) most += qualifier ? 2 * v.size() + 2 : v.size();
+  std::basic_string<C> out(most, C(0));
+  C* o = out.data();
   for (size_t i = 0; i < values.size(); ++i) {
-    if (i) out += delim;
+    if (i) *o++ = delim;
     const std::basic_string<C>& v = values[i];
     if (qualifier) {
       if (v.empty()) continue;
-      out += qual;
+      *o++ = qual;
       for (C c : v) {
-        out += c;
-        if (c == qual) out += c;
+        *o++ = c;
+        if (c == qual) *o++ = c;
       }
-      out += qual;
+      *o++ = qual;
     } else {
-      for (C c : v) out += (c == delim) ? replacement : c;
+      for (C c : v) *o++ = (c == delim) ? replacement : c;
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 

@@ -2,6 +2,7 @@
 // character, literal, case-word and pattern kinds, with the delimiter and
 // qualifier tests that every scanner shares.
 
+#include <array>
 #include <cwchar>
 #include <cwctype>
 
@@ -271,19 +272,37 @@ const uint8_t* CStan::CharacterClasses(int which) const {
   }
   if (!(c.iClassesKnown & which)) {
     c.iClassesKnown |= which;
-    bool (*test)(wchar_t) = which == kClassLetter ? IsLetter : which == kClassDigit ? IsDigitLocale : IsAlnumLocale;
-    for (size_t i = 0; i < sInput.size(); ++i)
-      if (test(sInput[i])) c.vClasses[i] |= static_cast<uint8_t>(which);
-    // The runs of the class, in order.
+    // The class of each position and the runs of the class, in order, in one walk.
     std::vector<ScanWord>& runs = c.aClassRuns[which == kClassLetter ? 0 : which == kClassDigit ? 1 : 2];
     runs.clear();
     const int len = static_cast<int>(sInput.size());
-    for (int i = 0; i < len;) {
-      while (i < len && !(c.vClasses[i] & which)) ++i;
-      if (i >= len) break;
-      int start = i;
-      while (i < len && (c.vClasses[i] & which)) ++i;
-      runs.push_back(ScanWord{start, i});
+    const wchar_t* in = sInput.data();
+    uint8_t* classes = c.vClasses.data();
+    auto walk = [&](auto test) {
+      int start = -1;  // the start of the run being walked
+      for (int i = 0; i < len; ++i) {
+        if (test(in[i])) {
+          classes[i] |= static_cast<uint8_t>(which);
+          if (start < 0) start = i;
+        } else if (start >= 0) {
+          runs.push_back(ScanWord{start, i});
+          start = -1;
+        }
+      }
+      if (start >= 0) runs.push_back(ScanWord{start, len});
+    };
+    if (which == kClassLetter) {
+      // The letters below 128 from a table made once from the same test.
+      static const std::array<bool, 128> kAsciiLetters = [] {
+        std::array<bool, 128> letters{};
+        for (int ch = 0; ch < 128; ++ch) letters[ch] = IsLetter(static_cast<wchar_t>(ch));
+        return letters;
+      }();
+      walk([](wchar_t ch) { return static_cast<uint32_t>(ch) < 128 ? kAsciiLetters[ch] : IsLetter(ch); });
+    } else if (which == kClassDigit) {
+      walk(IsDigitLocale);
+    } else {
+      walk(IsAlnumLocale);
     }
   }
   return c.vClasses.data();

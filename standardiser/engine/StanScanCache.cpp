@@ -139,10 +139,10 @@ const InputProfile& CStan::MakeProfile(const CharLookup* set, bool wordsOfSet) c
       if (p->iLastNonDelim < 0) p->iLastNonDelim = i;
     }
   }
-  // Words are runs of non-delimiters.
+  // Words are runs of non-delimiters: the positions that are their own next.
   for (int i = next[0]; i < len; i = next[i]) {
     int s = i;
-    while (i < len && !delim(in[i])) ++i;
+    while (i < len && next[i] == i) ++i;
     p->vWords.push_back(ScanWord{s, i});
   }
   return *p;

@@ -149,7 +149,7 @@ void RemoveAccents(std::wstring& text) { text = UnicodeRemoveAccents(text); }
 void NormaliseForTable(const Table& table, std::wstring& text) {
   if (table.iFlags & Table::iInsensitivityAccent) RemoveAccents(text);
   if (table.iFlags & Table::iInsensitivityCase)
-    for (wchar_t& c : text) c = UnicodeToUpper(c);
+    stanfn::UpperInPlace(text);
 }
 
 float CompareWordJaro(const wchar_t* a, int la, const wchar_t* b, int lb) {
@@ -642,7 +642,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
       else
         wLast = next;
     }
-    ReverseOrderOfTokensFound(startCount, iTokenCount);
+    if (iTokenCount - startCount > 1) ReverseOrderOfTokensFound(startCount, iTokenCount);
     if (leftward) break;  // only the last word starts windows
   }
   if (def.bScanFromEnd && !def.bNothingAfter) OrderByEnd(aTokensFound.get() + first, aTokensFound.get() + iTokenCount);
@@ -753,7 +753,7 @@ int CStan::ScanForTableTokenPlain(const TokenDef& def, const Table& table, const
         e = ne;
       }
     }
-    ReverseOrderOfTokensFound(startCount, iTokenCount);
+    if (iTokenCount - startCount > 1) ReverseOrderOfTokensFound(startCount, iTokenCount);
     if (leftward) break;  // only the last word starts windows
     ws = we = nextStart;
   }

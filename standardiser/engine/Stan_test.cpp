@@ -27,6 +27,10 @@ TEST(StanOutput, DelimitedWithAndWithoutQualifier) {
   EXPECT_EQ(ExportResultDelimited(std::vector<std::string>{"SMITH, JOHN", "X"}, ',', 0), "SMITH  JOHN,X");
   // A Windows-1252 delimiter byte becomes its code point in the wide form.
   EXPECT_EQ(ExportResultDelimited(std::vector<std::wstring>{L"A", L"B"}, '\x80', 0), L"A\u20ACB");
+  // The text's extremes: no values, only delimiters, a value of qualifiers only.
+  EXPECT_EQ(ExportResultDelimited(std::vector<std::string>{}, '\t', '"'), "");
+  EXPECT_EQ(ExportResultDelimited(std::vector<std::string>{"", "", ""}, '\t', '"'), "\t\t");
+  EXPECT_EQ(ExportResultDelimited(std::vector<std::string>{"\"\"\"", ""}, ',', '"'), "\"\"\"\"\"\"\"\",");
 }
 
 TEST(StanOutput, NarrowFormOfValues) {
