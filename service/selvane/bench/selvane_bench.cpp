@@ -608,9 +608,12 @@ double InProcessRate(StanLibWrapper& stan, PafLibWrapper& paf, const std::string
     for (int t = 0; t < threadsCount; ++t) {
         threads.emplace_back([&, t] {
             int handle = 0, id = 0;
-            if (validate)
+            if (validate) {
+                // The properties selvane gives the handle of a REST validation.
                 paf.pafOpenArfId(&id, 0, "");
-            else
+                paf.pafSetPropertiesId(id, "ReturnFormattedAddress", "True");
+                paf.pafSetPropertiesId(id, "Charset", "Utf8");
+            } else
                 stan.stanOpen(grammar.c_str(), 0, &handle);
             std::vector<char> out(2048);
             char error[256];
