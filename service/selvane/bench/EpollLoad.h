@@ -113,6 +113,9 @@ class LoadClient {
         std::vector<std::thread> running;
         for (int t = 0; t < threads; ++t) {
             Worker& w = workers[static_cast<size_t>(t)];
+            // Room for the latencies of a long run, so that the count costs no
+            // reallocation while the clock runs.
+            w.latencies.reserve(1 << 20);
             for (int c = t; c < connections; c += threads) w.connections.push_back(std::make_unique<Connection>(c));
             running.emplace_back([this, &w] { Loop(w); });
         }

@@ -2,8 +2,9 @@
 // made in process through the library bindings, and beside the transport's
 // floor.
 //
-//   selvane_bench [--rest | --instances List] [-r REQUESTS] [-m MEMORY_REQUESTS] [-c Connections]
-//                 [-d Seconds] [-n Rounds] [--haproxy Program] [Grammar] [Addresses] [WorkDir]
+//   selvane_bench [--rest [--only standardise|validation] | --instances List] [-r REQUESTS]
+//                 [-m MEMORY_REQUESTS] [-c Connections] [-d Seconds] [-n Rounds] [--haproxy Program]
+//                 [Grammar] [Addresses] [WorkDir]
 //
 // It builds a reference set of 10,000 generated points (rawpafgen and ambrec
 // of the same build) in WorkDir, installs the AU/NZ plug-in's grammars with
@@ -28,10 +29,10 @@
 // standardise is measured beside a bare responder of this program (an epoll
 // loop on as many threads as processors that answers every request head with
 // selvane's own reply to the first request, byte for byte), REST validation
-// beside the same validations in process on as many threads as connections;
-// each pair in alternate runs of Seconds (3), medians of Rounds (3). Run it
-// under taskset so that selvane, the responder and the clients share the
-// same processors.
+// beside the same validations in process on as many threads as processors
+// (at most the connections); each pair in alternate runs of Seconds (3),
+// medians of Rounds (3). Run it under taskset so that selvane, the responder
+// and the clients share the same processors. --only runs one of the two.
 //
 // --instances 1,2,4: REST standardise through HAProxy in front of so many
 // selvane instances (each in a folder of its own with the same TokenKey and
@@ -607,9 +608,12 @@ double InProcessRate(StanLibWrapper& stan, PafLibWrapper& paf, const std::string
     for (int t = 0; t < threadsCount; ++t) {
         threads.emplace_back([&, t] {
             int handle = 0, id = 0;
-            if (validate)
+            if (validate) {
+                // The properties selvane gives the handle of a REST validation.
                 paf.pafOpenArfId(&id, 0, "");
-            else
+                paf.pafSetPropertiesId(id, "ReturnFormattedAddress", "True");
+                paf.pafSetPropertiesId(id, "Charset", "Utf8");
+            } else
                 stan.stanOpen(grammar.c_str(), 0, &handle);
             std::vector<char> out(2048);
             char error[256];
@@ -696,19 +700,16 @@ bool RestSucceeded(std::string_view body) {
     return Succeeded(body, true);
 }
 
-bool AnyReply(std::string_view) {
-    return true;
-}
-
 struct Options {
     std::vector<int> counts;
     double seconds = 3;
     int rounds = 3;
+    bool standardise = true, validation = true;  // the tables of --rest (--only chooses one)
 };
 
 // The REST figures: standardising beside the bare responder (the same reply
 // from an epoll loop on as many threads as processors), and validation beside
-// the same validations in process on as many threads as connections. Each
+// the same validations in process on as many threads as processors. Each
 // pair is measured in alternate runs, the medians and their ratio printed.
 int RunRest(const std::string& dir, const Work& work, const std::string& grammarName, StanLibWrapper& stan,
             PafLibWrapper& paf, const Options& options) {
@@ -733,21 +734,25 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
            "the clients (of a call in process); by time: the ratio of those times, which the rates reach on\n"
            "processors that nothing else uses\n",
            options.rounds, options.seconds);
-    printf("\nREST standardise beside the bare responder\n");
-    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %8s %7s %10s\n", "connections", "rest/s", "bare/s", "ratio",
-           "p50 ms", "p99 ms", "failed", "rest us", "client", "bare us", "client", "by time", "in-proc/s");
+    if (options.standardise) {
+        printf("\nREST standardise beside the bare responder\n");
+        printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %8s %7s %10s\n", "connections", "rest/s", "bare/s", "ratio",
+               "p50 ms", "p99 ms", "failed", "rest us", "client", "bare us", "client", "by time", "in-proc/s");
+    }
     struct Row {
         int connections;
         double ratio, byTime;
     };
     std::vector<Row> stanRows, validateRows;
-    for (int n : options.counts) {
+    for (int n : options.standardise ? options.counts : std::vector<int>{}) {
         std::vector<double> rest, floor, restCpu, restClient, floorCpu, floorClient, p50, p99;
         long failures = 0;
         bool ready = true;
         for (int round = 0; round < options.rounds; ++round) {
             Measured s = Measure(server.pid, server.port, standardise, RestSucceeded, n, options.seconds);
-            Measured b = Measure(bare.pid, bare.port, standardise, AnyReply, n, options.seconds);
+            // The same client for both: each reply checked as selvane's are
+            // (the responder's reply passes, being selvane's own).
+            Measured b = Measure(bare.pid, bare.port, standardise, RestSucceeded, n, options.seconds);
             ready = ready && s.load.ready && b.load.ready;
             rest.push_back(s.load.perSecond);
             floor.push_back(b.load.perSecond);
@@ -776,10 +781,12 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
                Median(floorCpu), Median(floorClient), byTime * 100, local);
         fflush(stdout);
     }
-    printf("\nREST validation beside the same validations in process on as many threads as connections\n");
-    printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %7s\n", "connections", "rest/s", "in-proc/s", "ratio", "p50 ms",
-           "p99 ms", "failed", "rest us", "client", "in-proc", "by time");
-    for (int n : options.counts) {
+    if (options.validation) {
+        printf("\nREST validation beside the same validations in process on as many threads as processors\n");
+        printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %7s\n", "connections", "rest/s", "in-proc/s", "ratio",
+               "p50 ms", "p99 ms", "failed", "rest us", "client", "in-proc", "by time");
+    }
+    for (int n : options.validation ? options.counts : std::vector<int>{}) {
         std::vector<double> rest, local, restCpu, restClient, localCpu, p50, p99;
         long failures = 0;
         bool ready = true;
@@ -794,7 +801,9 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             failures += s.load.failures;
             long localFailures = 0;
             double cpu = 0;
-            local.push_back(InProcessRate(stan, paf, grammarName, true, n, options.seconds, work, localFailures, cpu));
+            // As many threads as the processors the daemon serves on (its loops), as for standardising.
+            local.push_back(InProcessRate(stan, paf, grammarName, true, std::min(n, processors), options.seconds, work,
+                                          localFailures, cpu));
             localCpu.push_back(cpu);
             if (localFailures) {
                 fprintf(stderr, "selvane_bench: %ld in-process validations answered an error\n", localFailures);
@@ -953,8 +962,9 @@ int main(int argc, char** argv) {
         "each pair in alternate runs of Seconds (3), the medians of Rounds (3) printed.\n"
         "--instances 1,2,4: REST standardise through HAProxy (--haproxy, haproxy on the PATH by\n"
         "default) in front of so many instances, on 8 and 1000 connections (-c).\n"
+        "--only standardise or --only validation: that table of --rest alone.\n"
         "--selvane: measures that program instead of this build's selvane.\n",
-        {"--rest", "--instances", "--haproxy", "--selvane", "-r", "-m", "-c", "-d", "-n"});
+        {"--rest", "--instances", "--haproxy", "--selvane", "--only", "-r", "-m", "-c", "-d", "-n"});
     long requestsEach = 2000;
     long memoryRequests = 1000000;
     std::vector<int> counts, instances;
@@ -972,6 +982,14 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "selvane_bench: bad counts \"%s\" of %s\n", argv[i], a.c_str());
                 return 2;
             }
+        } else if (a == "--only" && i + 1 < argc) {
+            std::string table = argv[++i];
+            if (table != "standardise" && table != "validation") {
+                fprintf(stderr, "selvane_bench: --only takes standardise or validation, not \"%s\"\n", table.c_str());
+                return 2;
+            }
+            options.standardise = table == "standardise";
+            options.validation = table == "validation";
         } else if (a == "--haproxy" && i + 1 < argc) {
             haproxy = argv[++i];
         } else if (a == "--selvane" && i + 1 < argc) {
