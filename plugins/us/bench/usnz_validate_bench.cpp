@@ -1850,6 +1850,81 @@ std::string Percent(int part, int whole) {
     return text;
 }
 
+// Lines of a file, each "address<TAB>label<TAB>line" with "~" for a line
+// break (address: town|postcode|suburb or RD n|street name|type code|suffix
+// code|house number|flat number), validated lenient and strict: per label (and
+// per count of its comma-joined parts) the lines whose record has the
+// address, those naming another address, and
+// the refusals by their ErrorFlag; every line with both records goes to
+// outputs when given.
+int NzLinesRun(PafLibWrapper& lib, int id, const std::string& path, const std::string& outputs) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "usnz_validate_bench: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    struct Tally {
+        int lines = 0, right[2] = {0, 0}, wrong[2] = {0, 0};
+        std::map<std::string, int> refused;  // lenient ErrorFlag of the refusals
+    };
+    std::map<std::string, Tally> byLabel, byPart;
+    std::ofstream out;
+    if (!outputs.empty()) out.open(outputs);
+    std::vector<char> buffer(8192);
+    char error[512];
+    std::string row;
+    std::vector<double> micros;
+    while (std::getline(in, row)) {
+        const std::vector<std::string> c = SplitNoTrim(row, '\t');
+        if (c.size() < 3) continue;
+        std::string text = c[2];
+        std::replace(text.begin(), text.end(), '~', '\n');
+        std::string flag[2], dpid[2], record[2];
+        for (int m = 0; m < 2; ++m) {
+            error[0] = 0;
+            const Clock::time_point begin = Clock::now();
+            const int rc = lib.pafValidateFullAddressId(id, text.c_str(), buffer.data(), static_cast<int>(buffer.size()),
+                                                        m == 0 ? 2 : 0, error);
+            if (m == 0) micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+            record[m] = rc ? "code " + std::to_string(rc) + " " + error : std::string(buffer.data());
+            const std::vector<std::string> f = SplitNoTrim(record[m], '\t');
+            flag[m] = f.size() > 33 ? f[33] : "code";
+            // The address of the record: town, postcode, suburb (or RD), street name, type and suffix,
+            // house number and flat number.
+            if (NzReturned(f))
+                for (int field : {0, 1, 2, 3, 4, 5, 8, 13}) dpid[m] += (field ? "|" : "") + f[static_cast<size_t>(field)];
+        }
+        std::vector<std::string> parts = SplitNoTrim(c[1], ',');
+        std::vector<Tally*> tallies = {&byLabel[c[1]], &byLabel["all"], &byPart[std::to_string(parts.size()) + " damages"]};
+        for (const std::string& part : parts) tallies.push_back(&byPart[part]);
+        for (Tally* t : tallies) {
+            ++t->lines;
+            for (int m = 0; m < 2; ++m)
+                if (!dpid[m].empty()) ++(dpid[m] == c[0] ? t->right : t->wrong)[m];
+            if (dpid[0].empty()) ++t->refused[flag[0]];
+        }
+        if (out)
+            out << c[0] << "\t" << c[1] << "\t" << c[2] << "\tlenient " << (dpid[0].empty() ? "none" : dpid[0]) << " "
+                << flag[0] << "\tstrict " << (dpid[1].empty() ? "none" : dpid[1]) << " " << flag[1] << "\t"
+                << Shown(record[0]) << "\n";
+    }
+    for (const auto* table : {&byPart, &byLabel}) {
+        std::printf("  %-52s %6s %8s %6s %8s %6s  %s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
+                    "lenient refusals by ErrorFlag");
+        for (const auto& [label, t] : *table) {
+            std::string refused;
+            for (const auto& [f, n] : t.refused) refused += (refused.empty() ? "" : " ") + f + ":" + std::to_string(n);
+            std::printf("  %-52s %6d %8s %6d %8s %6d  %s\n", label.c_str(), t.lines, Percent(t.right[0], t.lines).c_str(),
+                        t.wrong[0], Percent(t.right[1], t.lines).c_str(), t.wrong[1], refused.c_str());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty())
+        std::printf("  lenient p50 %.3f ms, p99 %.3f ms\n", micros[micros.size() / 2] / 1000,
+                    micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000);
+    return 0;
+}
+
 std::string Self() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
@@ -1910,7 +1985,11 @@ int main(int argc, char** argv) {
                "(Lines / the earlier kinds' count of each). --old-kinds leaves them out (the same lines\n"
                "as before, so that speed compares with earlier runs); --words FILE makes the notes of\n"
                "the words of a text; --disagreements FILE gets the lines where the lenient record and\n"
-               "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
+               "the free-text search's first candidate differ (WorkDir/disagreements.txt). NZ: --lines\n"
+               "FILE validates only the lines of FILE (the address as town|postcode|suburb|name|type|\n"
+               "suffix|number|flat, TAB, a label of comma-joined damages, TAB, the line with ~ for a\n"
+               "line break) against the release already in WorkDir, with a\n"
+               "table per label and per damage; --outputs FILE gets each line with its records.\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
                "postcode, the town misspelt (its first letter too), then damages combined: the town\n"
@@ -1924,8 +2003,9 @@ int main(int argc, char** argv) {
                "the city or street misspelt or the type left out or another, where the line names one\n"
                "address of its city (a U is not right there); and a misspelt city (its first letter\n"
                "often) with no ZIP code and a note, the country or a contact after the state.\n",
-               {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
-    std::string countryName, wordsFile, disagreements;
+               {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements", "--lines",
+                "--outputs"});
+    std::string countryName, wordsFile, disagreements, linesFile, outputsFile;
     int show = -1, openType = 3;
     bool oldKinds = false;
     uint64_t seed = 1;
@@ -1945,6 +2025,10 @@ int main(int argc, char** argv) {
             wordsFile = argv[++i];
         else if (std::strcmp(argv[i], "--disagreements") == 0 && i + 1 < argc)
             disagreements = argv[++i];
+        else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+            linesFile = argv[++i];
+        else if (std::strcmp(argv[i], "--outputs") == 0 && i + 1 < argc)
+            outputsFile = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -1969,7 +2053,9 @@ int main(int argc, char** argv) {
     std::vector<Case> cases, noise, harder;
     std::vector<const char*> harderKinds;
     std::error_code ec;
-    fs::remove_all(arf, ec);
+    // NZ lines of a file use the release already built in WorkDir.
+    const bool nzLines = !us && !linesFile.empty() && fs::exists(arf + "/Nz.ini");
+    if (!nzLines) fs::remove_all(arf, ec);
     fs::create_directories(grammars);
     const Clock::time_point built = Clock::now();
     if (us) {
@@ -2031,10 +2117,10 @@ int main(int argc, char** argv) {
         options.Directory = arf;
         std::string error;
         fs::create_directories(arf);
-        if (GenerateRawNz(options, nullptr, &error) != 0) return Fail(error);
+        if (!nzLines && GenerateRawNz(options, nullptr, &error) != 0) return Fail(error);
         const std::string command = "cd '" + arf + "' && '" + Self() + "/ambrec' -a " + RawNzSpecName(false) +
                                     " >ambrec.log 2>&1";
-        if (std::system(command.c_str()) != 0) return Fail("the build failed: see " + arf + "/ambrec.log");
+        if (!nzLines && std::system(command.c_str()) != 0) return Fail("the build failed: see " + arf + "/ambrec.log");
         std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - built).count());
         // The plug-in's grammars as ./run.sh installs them, with the tables of the release.
         fs::copy(source / "anz", grammars, replace);
@@ -2078,6 +2164,13 @@ int main(int argc, char** argv) {
     int id = 0;
     const std::string name = std::string(us ? "US." : "NZ.") + arf;
     if (int rc = lib.pafOpenArfId(&id, openType, name.c_str())) return Fail("cannot open " + name + ": " + std::to_string(rc));
+    if (!linesFile.empty()) {
+        if (us) return Fail("--lines is for --country nz");
+        std::printf("The lines of %s, validated on one thread (open type %d):\n", linesFile.c_str(), openType);
+        const int rc = NzLinesRun(lib, id, linesFile, outputsFile);
+        lib.pafClosePafId(id);
+        return rc;
+    }
 
     // A line of each kind with the address its lenient record names.
     std::printf("A line of each kind and the address of its record (lenient):\n");
