@@ -1676,6 +1676,127 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
     return cases;
 }
 
+// NZ kinds of two or three damages drawn at random in one line from: the
+// street slipped, its type left out or another, the suburb left out or
+// misspelt, the town left out or misspelt (its first letter at times), the
+// postcode left out or another; a flat in one of its written forms; and
+// words, contacts, line breaks and lower case around it at random. A line is
+// kept where its point is nearer to it than any other by a whole damage
+// (each damage counts one, a misspelt or slipped part a half for every point
+// it is near).
+const std::vector<const char*> kNzMixedKinds = {"two damages drawn at random", "three damages drawn at random"};
+
+std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                               size_t perKind, uint64_t seed, const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Nz, seed + 29);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    const std::vector<NzPoint> points = WithPostcodes(all, postcodes);
+    // The points of each house number, ranges under every number they hold.
+    std::map<long, std::vector<const NzPoint*>> byNumber;
+    std::vector<const NzPoint*> from;
+    std::set<std::string> postcodeSet;
+    std::vector<std::string> types;
+    for (const auto& [name, code] : kNzTypeCodes)
+        if (name.size() > 2) types.push_back(name);
+    for (const NzPoint& p : points) {
+        if (p.name.empty()) continue;
+        postcodeSet.insert(p.postcode);
+        const long low = std::atol(p.number.c_str()), high = p.number2.empty() ? low : std::atol(p.number2.c_str());
+        for (long n = low; n <= std::min(high, low + 50); ++n) byNumber[n].push_back(&p);
+        if (p.lobby.empty() && p.level.empty() && p.number2.empty() && p.letter.empty() && p.rd.empty() &&
+            p.postal.empty() && !p.postcode.empty() && !p.town.empty())
+            from.push_back(&p);
+    }
+    const std::vector<std::string> postcodeList(postcodeSet.begin(), postcodeSet.end());
+    enum Damage { dSlip, dNoType, dOtherType, dNoSuburb, dSuburbMisspelt, dNoTown, dTownMisspelt, dNoPostcode,
+                  dOtherPostcode, dCount };
+    // Damages of one part exclude each other.
+    auto part = [](int d) {
+        return d == dSlip ? 0 : d <= dOtherType ? 1 : d <= dSuburbMisspelt ? 2 : d <= dTownMisspelt ? 3 : 4;
+    };
+    auto near = [](const std::string& a, const std::string& b) {
+        return WithinOneEdit(a, b) || (a.size() > 1 && b.size() > 1 && WithinOneEdit(a.substr(1), b.substr(1)));
+    };
+    auto misspelt = [&](const std::string& text) {
+        return random.Chance(150) ? FirstLetterChanged(text, random) : Slipped(text, random);
+    };
+    std::vector<Case> cases;
+    for (int kind = 0; kind < 2; ++kind) {
+        const size_t damages = static_cast<size_t>(kind) + 2;
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+            const NzPoint& p = *random.Pick(from);
+            std::set<int> chosen, parts;
+            while (chosen.size() < damages) {
+                const int d = static_cast<int>(random.Below(dCount));
+                if (parts.insert(part(d)).second) chosen.insert(d);
+            }
+            auto has = [&](int d) { return chosen.count(d) != 0; };
+            std::string name = p.name, type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type,
+                        suburb = p.suburb, town = p.town, postcode = p.postcode;
+            if (has(dSlip)) name = Slipped(name, random);
+            if (has(dNoType)) type.clear();
+            if (has(dOtherType)) {
+                do type = random.Pick(types);
+                while (Name(kNzTypeCodes, type) == Name(kNzTypeCodes, p.type));
+            }
+            if (has(dNoSuburb)) suburb.clear();
+            if (has(dSuburbMisspelt)) suburb = misspelt(suburb);
+            if (has(dNoTown)) town.clear();
+            if (has(dTownMisspelt)) town = misspelt(town);
+            if (has(dNoPostcode)) postcode.clear();
+            if (has(dOtherPostcode)) postcode = random.Pick(postcodeList);
+            if (name.empty() || (has(dSuburbMisspelt) && suburb.size() < 4) ||
+                (has(dTownMisspelt) && town.size() < 4) || (suburb.empty() && town.empty()) || postcode == (has(dOtherPostcode) ? p.postcode : "-") ||
+                (has(dNoType) && p.type.empty()) || (has(dOtherType) && p.type.empty()))
+                continue;
+            // How far a point is from the line (-1: not named at all).
+            auto distance = [&](const NzPoint& o) {
+                double d = o.name == name ? 0 : name != p.name && WithinOneEdit(o.name, name) ? 0.5 : -1;
+                if (d < 0) return d;
+                if (!type.empty() && Name(kNzTypeCodes, type) != Name(kNzTypeCodes, o.type)) d += 1;
+                if (Name(kNzSuffixCodes, o.suffix) != Name(kNzSuffixCodes, p.suffix)) d += 1;
+                for (const auto& [typed, own] : {std::pair{&suburb, &o.suburb}, std::pair{&town, &o.town}})
+                    if (!typed->empty() && *typed != *own) d += near(*typed, *own) ? 0.5 : 1;
+                if (!postcode.empty() && postcode != o.postcode) d += 1;
+                if (!o.rd.empty() || !o.level.empty() || !o.letter.empty() || !o.lobby.empty()) d += 1;
+                if (o.flat != p.flat) d += 1;
+                return d;
+            };
+            const double own = distance(p);
+            bool alone = true;
+            for (const NzPoint* o : byNumber[std::atol(p.number.c_str())]) {
+                if (o == &p) continue;
+                const double d = distance(*o);
+                if (d >= 0 && d < own + 1) alone = false;
+            }
+            if (!alone) continue;
+            std::string street = Joined({p.number, name, type, p.suffix});
+            if (!p.flat.empty()) {
+                const int form = static_cast<int>(random.Below(4));
+                street = form == 0   ? p.flat + "/" + street
+                         : form == 1 ? "FLAT " + p.flat + " " + street
+                         : form == 2 ? "UNIT " + p.flat + ", " + street
+                                     : p.flat + " / " + street;
+            }
+            const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
+            Case c;
+            c.kind = kind;
+            c.text = Dressed(noise, street, place);
+            c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
+                        p.number};
+            if (!p.flat.empty()) c.more = {{13, p.flat}};
+            std::vector<std::string> f(33);
+            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
+            c.lookup = Join(f, '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -1996,7 +2117,7 @@ int main(int argc, char** argv) {
                "alone without a postcode and the street misspelt or its type wrong or left out, a flat\n"
                "with words before the address (or the town alone), no street type with the town\n"
                "misspelt, the place's\n"
-               "compass and MOUNT words short; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
+               "compass and MOUNT words short, two or three damages drawn at random; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
                "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
@@ -2144,6 +2265,10 @@ int main(int argc, char** argv) {
             for (Case& c : combined) c.kind += static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), combined.begin(), combined.end());
             harderKinds.insert(harderKinds.end(), kNzCombinedKinds.begin(), kNzCombinedKinds.end());
+            std::vector<Case> mixed = NzMixedCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+            for (Case& c : mixed) c.kind += static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), mixed.begin(), mixed.end());
+            harderKinds.insert(harderKinds.end(), kNzMixedKinds.begin(), kNzMixedKinds.end());
         }
     }
     // The noise kinds after the country's own.
