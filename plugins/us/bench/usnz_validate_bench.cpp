@@ -1683,7 +1683,7 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
 // words, contacts, line breaks and lower case around it at random. A line is
 // kept where its point is nearer to it than any other by a whole damage
 // (each damage counts one, a misspelt or slipped part a half for every point
-// it is near).
+// it is near; a detail of a point that the line leaves out counts nothing).
 const std::vector<const char*> kNzMixedKinds = {"two damages drawn at random", "three damages drawn at random"};
 
 std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
@@ -1759,8 +1759,9 @@ std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<s
                 for (const auto& [typed, own] : {std::pair{&suburb, &o.suburb}, std::pair{&town, &o.town}})
                     if (!typed->empty() && *typed != *own) d += near(*typed, *own) ? 0.5 : 1;
                 if (!postcode.empty() && postcode != o.postcode) d += 1;
-                if (!o.rd.empty() || !o.level.empty() || !o.letter.empty() || !o.lobby.empty()) d += 1;
-                if (o.flat != p.flat) d += 1;
+                // A point with a detail the line leaves out (a level, letter, flat
+                // or RD) is as near: the validation may answer it.
+                if (!p.flat.empty() && o.flat != p.flat) d += 1;
                 return d;
             };
             const double own = distance(p);
