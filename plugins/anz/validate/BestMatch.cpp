@@ -263,6 +263,12 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
         // lost; another suburb's where the point also amends another part,
         // or as the same street for a town-only line.
         const bool sameLocality = place.Locality.LocalityRecno == l.LocalityRecno;
+        // A typed postcode of the chosen suburb and not of the other tells
+        // the town-only line's suburb.
+        const bool postcodeTells = input.Postcode && l.Postcode == static_cast<unsigned>(input.Postcode) &&
+                                   place.Locality.Postcode != l.Postcode;
+        if (!sameLocality && postcodeTells && !(lostDetail || lostNumber || lostSuffix))
+            continue;
         if (sameLocality ? !(lostDetail || lostNumber || lostSuffix)
                          : !(lostDetail && amended) &&
                                !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&

@@ -292,6 +292,11 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
         // A town only, and two of its suburbs have the house.
         {"257 MATAIRA RD, AUCKLAND", "-"},
         {"257 MATAIRA RD~AUCKLAND, 3RD NOTE UNDER BIG", "-"},
+        // The postcode of one of them tells the suburb; one of neither
+        // does not.
+        {"257 MATAIRA RD, AUCKLAND 1010", "AUCKLAND|1010|AUCKLAND CENTRAL|MATAIRA|RD|257"},
+        {"257 mataira rd auckland 0622", "AUCKLAND|0622|TAKAPUNA|MATAIRA|RD|257"},
+        {"257 MATAIRA RD, AUCKLAND 1050", "-"},
         // The one point with the number, level or suffix is the answer.
         {"147 KOROMIKO GROVE, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KOROMIKO|GR|147"},
         {"FLOOR 6, 1425 KAHIKA HIGHWAY, PARNELL, AUCKLAND 1052", "AUCKLAND|1052|PARNELL|KAHIKA|RD|1425|level 6"},

@@ -81,6 +81,29 @@ bool NearlyStreet(const std::string& a, const std::string& b, bool& exact) {
     return validation::NearlyNoDigits(a.c_str(), b.c_str(), exact);
 }
 
+// Whether a short word that is no type is one of the common types misspelt:
+// one letter from its abbreviation (CRS for CRES), or letters of its full
+// word in order from its first (WY for WAY, GRV for GROVE); and not the type
+// recordType (an abbreviation).
+bool MisspeltOtherType(std::string_view word, const std::string& recordType) {
+    if (word.size() < 2)
+        return false;
+    // The types written in full in the releases besides those above.
+    static const TypeWord kWrittenInFull[] = {{"WAY", "WAY"}, {"LANE", "LANE"}};
+    const std::string text(word);
+    auto misspelt = [&](const TypeWord& t) {
+        const std::string_view full(t.full), abbreviation(t.abbreviation);
+        if (word[0] != full[0] || recordType == abbreviation)
+            return false;
+        size_t at = 0;
+        for (size_t i = 0; i < full.size() && at < word.size(); ++i)
+            at += full[i] == word[at];
+        return at == word.size() || CompareStrings2(text.c_str(), t.abbreviation, 1, false) <= 1;
+    };
+    return std::any_of(std::begin(kTypeWords), std::end(kTypeWords), misspelt) ||
+           std::any_of(std::begin(kWrittenInFull), std::end(kWrittenInFull), misspelt);
+}
+
 }  // namespace
 
 void AnzValidate::MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& t) {
@@ -507,7 +530,11 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
         }
     }
 
-    // 22. A short last word read as the type.
+    // 22. A short last word read as the type. Under New Zealand rules a word
+    // that is another type misspelt (CRS, WY) names that type's street better
+    // than this one's: it counts as a slip besides the wrong type, so that the
+    // street whose type it nearly is, matched above with one slip, is not
+    // outranked.
     if (!matched && inType.empty()) {
         const size_t blank = inputName.rfind(' ');
         if (blank != std::string::npos && inputName.size() - blank - 1 <= 3 &&
@@ -515,6 +542,9 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
             matched = true;
             typeDone = true;
             word |= PEN_TYPE_WRONG | spelled(exact);
+            const std::string_view last(inputName.c_str() + blank + 1);
+            if (nz && MisspeltOtherType(last, recordType))
+                word |= PEN_STREET_SPELLING_1;
         }
     }
 

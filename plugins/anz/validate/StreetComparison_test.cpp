@@ -136,6 +136,44 @@ TEST(StreetComparison, ReadingsAndClosingBits) {
     EXPECT_EQ('V', v.ErrorLetter());
 }
 
+// New Zealand: a short last word that is no type, after a name that two
+// streets share: a type misspelt (CRS, WY, GRV) costs a slip on the street of that type, a
+// slip and the wrong type on the other, so the street it nearly names
+// ranks first; any other short word is the wrong type on both.
+TEST(StreetComparison, AMisspeltTypeRanksItsOwnStreetFirst) {
+    const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_nzstreets", NzStreetSet));
+    FindPafOptions options;
+    AnzValidate v(*db, options);
+    ASSERT_EQ(0, v.BeginValidation());
+    v.SetNzMode(true);
+    AnzValidate::LocalityFound plain;
+    CopyField(plain.locality.LocalityName, "MOUNT EDEN");
+    struct Case {
+        const char* typed;
+        const char* ownType;    // the type the word nearly is ("" for none)
+        const char* otherType;  // another street of the name
+    };
+    const Case cases[] = {
+        {"HARLOW CRS", "CRES", "GR"},
+        {"HARLOW WY", "WAY", "TCE"},
+        {"HARLOW GRV", "GR", "CRES"},
+        {"HARLOW DRV", "DR", "PL"},
+        {"HARLOW ZQ", "", "GR"},
+    };
+    for (const Case& c : cases) {
+        const TestPafRec in = StreetInput(c.typed, "", "", c.typed);
+        const uint64_t other = v.CompareGroups(in, StreetRecord("HARLOW", c.otherType), plain, nullptr, false);
+        if (!c.ownType[0]) {
+            EXPECT_EQ(PEN_TYPE_WRONG, other) << c.typed;
+            continue;
+        }
+        const uint64_t own = v.CompareGroups(in, StreetRecord("HARLOW", c.ownType), plain, nullptr, false);
+        EXPECT_FALSE(IsRejected(own)) << c.typed;
+        EXPECT_EQ(PEN_TYPE_WRONG | PEN_STREET_SPELLING_1, other) << c.typed;
+        EXPECT_LT(own, other) << c.typed;
+    }
+}
+
 TEST(StreetComparison, ARefusedAlternateSetsUUntilAnotherStreetIsTaken) {
     const auto db = validatetest::OpenDb(anztest::WrittenSet("validate_streets", StreetSet));
     FindPafOptions options;

@@ -1676,6 +1676,128 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
     return cases;
 }
 
+// NZ kinds of two or three damages drawn at random in one line from: the
+// street slipped, its type left out or another, the suburb left out or
+// misspelt, the town left out or misspelt (its first letter at times), the
+// postcode left out or another; a flat in one of its written forms; and
+// words, contacts, line breaks and lower case around it at random. A line is
+// kept where its point is nearer to it than any other by a whole damage
+// (each damage counts one, a misspelt or slipped part a half for every point
+// it is near; a detail of a point that the line leaves out counts nothing).
+const std::vector<const char*> kNzMixedKinds = {"two damages drawn at random", "three damages drawn at random"};
+
+std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<std::string, std::string>& postcodes,
+                               size_t perKind, uint64_t seed, const std::string& words) {
+    TypedLineNoise noise(NoiseCountry::Nz, seed + 29);
+    if (!words.empty()) noise.UseWords(words);
+    Rng& random = noise.Random();
+    const std::vector<NzPoint> points = WithPostcodes(all, postcodes);
+    // The points of each house number, ranges under every number they hold.
+    std::map<long, std::vector<const NzPoint*>> byNumber;
+    std::vector<const NzPoint*> from;
+    std::set<std::string> postcodeSet;
+    std::vector<std::string> types;
+    for (const auto& [name, code] : kNzTypeCodes)
+        if (name.size() > 2) types.push_back(name);
+    for (const NzPoint& p : points) {
+        if (p.name.empty()) continue;
+        postcodeSet.insert(p.postcode);
+        const long low = std::atol(p.number.c_str()), high = p.number2.empty() ? low : std::atol(p.number2.c_str());
+        for (long n = low; n <= std::min(high, low + 50); ++n) byNumber[n].push_back(&p);
+        if (p.lobby.empty() && p.level.empty() && p.number2.empty() && p.letter.empty() && p.rd.empty() &&
+            p.postal.empty() && !p.postcode.empty() && !p.town.empty())
+            from.push_back(&p);
+    }
+    const std::vector<std::string> postcodeList(postcodeSet.begin(), postcodeSet.end());
+    enum Damage { dSlip, dNoType, dOtherType, dNoSuburb, dSuburbMisspelt, dNoTown, dTownMisspelt, dNoPostcode,
+                  dOtherPostcode, dCount };
+    // Damages of one part exclude each other.
+    auto part = [](int d) {
+        return d == dSlip ? 0 : d <= dOtherType ? 1 : d <= dSuburbMisspelt ? 2 : d <= dTownMisspelt ? 3 : 4;
+    };
+    auto near = [](const std::string& a, const std::string& b) {
+        return WithinOneEdit(a, b) || (a.size() > 1 && b.size() > 1 && WithinOneEdit(a.substr(1), b.substr(1)));
+    };
+    auto misspelt = [&](const std::string& text) {
+        return random.Chance(150) ? FirstLetterChanged(text, random) : Slipped(text, random);
+    };
+    std::vector<Case> cases;
+    for (int kind = 0; kind < 2; ++kind) {
+        const size_t damages = static_cast<size_t>(kind) + 2;
+        for (size_t made = 0, tries = 0; made < perKind && tries < perKind * 40 && !from.empty(); ++tries) {
+            const NzPoint& p = *random.Pick(from);
+            std::set<int> chosen, parts;
+            while (chosen.size() < damages) {
+                const int d = static_cast<int>(random.Below(dCount));
+                if (parts.insert(part(d)).second) chosen.insert(d);
+            }
+            auto has = [&](int d) { return chosen.count(d) != 0; };
+            std::string name = p.name, type = random.Chance(500) ? Name(kNzTypeCodes, p.type) : p.type,
+                        suburb = p.suburb, town = p.town, postcode = p.postcode;
+            if (has(dSlip)) name = Slipped(name, random);
+            if (has(dNoType)) type.clear();
+            if (has(dOtherType)) {
+                do type = random.Pick(types);
+                while (Name(kNzTypeCodes, type) == Name(kNzTypeCodes, p.type));
+            }
+            if (has(dNoSuburb)) suburb.clear();
+            if (has(dSuburbMisspelt)) suburb = misspelt(suburb);
+            if (has(dNoTown)) town.clear();
+            if (has(dTownMisspelt)) town = misspelt(town);
+            if (has(dNoPostcode)) postcode.clear();
+            if (has(dOtherPostcode)) postcode = random.Pick(postcodeList);
+            if (name.empty() || (has(dSuburbMisspelt) && suburb.size() < 4) ||
+                (has(dTownMisspelt) && town.size() < 4) || (suburb.empty() && town.empty()) || postcode == (has(dOtherPostcode) ? p.postcode : "-") ||
+                (has(dNoType) && p.type.empty()) || (has(dOtherType) && p.type.empty()))
+                continue;
+            // How far a point is from the line (-1: not named at all).
+            auto distance = [&](const NzPoint& o) {
+                double d = o.name == name ? 0 : name != p.name && WithinOneEdit(o.name, name) ? 0.5 : -1;
+                if (d < 0) return d;
+                if (!type.empty() && Name(kNzTypeCodes, type) != Name(kNzTypeCodes, o.type)) d += 1;
+                if (Name(kNzSuffixCodes, o.suffix) != Name(kNzSuffixCodes, p.suffix)) d += 1;
+                for (const auto& [typed, own] : {std::pair{&suburb, &o.suburb}, std::pair{&town, &o.town}})
+                    if (!typed->empty() && *typed != *own) d += near(*typed, *own) ? 0.5 : 1;
+                if (!postcode.empty() && postcode != o.postcode) d += 1;
+                // A point with a detail the line leaves out (a level, letter, flat
+                // or RD) is as near: the validation may answer it.
+                if (!p.flat.empty() && o.flat != p.flat) d += 1;
+                return d;
+            };
+            const double own = distance(p);
+            bool alone = true;
+            for (const NzPoint* o : byNumber[std::atol(p.number.c_str())]) {
+                if (o == &p) continue;
+                const double d = distance(*o);
+                if (d >= 0 && d < own + 1) alone = false;
+            }
+            if (!alone) continue;
+            std::string street = Joined({p.number, name, type, p.suffix});
+            if (!p.flat.empty()) {
+                const int form = static_cast<int>(random.Below(4));
+                street = form == 0   ? p.flat + "/" + street
+                         : form == 1 ? "FLAT " + p.flat + " " + street
+                         : form == 2 ? "UNIT " + p.flat + ", " + street
+                                     : p.flat + " / " + street;
+            }
+            const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
+            Case c;
+            c.kind = kind;
+            c.text = Dressed(noise, street, place);
+            c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
+                        p.number};
+            if (!p.flat.empty()) c.more = {{13, p.flat}};
+            std::vector<std::string> f(33);
+            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
+            c.lookup = Join(f, '\t');
+            cases.push_back(c);
+            ++made;
+        }
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -1850,6 +1972,81 @@ std::string Percent(int part, int whole) {
     return text;
 }
 
+// Lines of a file, each "address<TAB>label<TAB>line" with "~" for a line
+// break (address: town|postcode|suburb or RD n|street name|type code|suffix
+// code|house number|flat number), validated lenient and strict: per label (and
+// per count of its comma-joined parts) the lines whose record has the
+// address, those naming another address, and
+// the refusals by their ErrorFlag; every line with both records goes to
+// outputs when given.
+int NzLinesRun(PafLibWrapper& lib, int id, const std::string& path, const std::string& outputs) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "usnz_validate_bench: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    struct Tally {
+        int lines = 0, right[2] = {0, 0}, wrong[2] = {0, 0};
+        std::map<std::string, int> refused;  // lenient ErrorFlag of the refusals
+    };
+    std::map<std::string, Tally> byLabel, byPart;
+    std::ofstream out;
+    if (!outputs.empty()) out.open(outputs);
+    std::vector<char> buffer(8192);
+    char error[512];
+    std::string row;
+    std::vector<double> micros;
+    while (std::getline(in, row)) {
+        const std::vector<std::string> c = SplitNoTrim(row, '\t');
+        if (c.size() < 3) continue;
+        std::string text = c[2];
+        std::replace(text.begin(), text.end(), '~', '\n');
+        std::string flag[2], dpid[2], record[2];
+        for (int m = 0; m < 2; ++m) {
+            error[0] = 0;
+            const Clock::time_point begin = Clock::now();
+            const int rc = lib.pafValidateFullAddressId(id, text.c_str(), buffer.data(), static_cast<int>(buffer.size()),
+                                                        m == 0 ? 2 : 0, error);
+            if (m == 0) micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+            record[m] = rc ? "code " + std::to_string(rc) + " " + error : std::string(buffer.data());
+            const std::vector<std::string> f = SplitNoTrim(record[m], '\t');
+            flag[m] = f.size() > 33 ? f[33] : "code";
+            // The address of the record: town, postcode, suburb (or RD), street name, type and suffix,
+            // house number and flat number.
+            if (NzReturned(f))
+                for (int field : {0, 1, 2, 3, 4, 5, 8, 13}) dpid[m] += (field ? "|" : "") + f[static_cast<size_t>(field)];
+        }
+        std::vector<std::string> parts = SplitNoTrim(c[1], ',');
+        std::vector<Tally*> tallies = {&byLabel[c[1]], &byLabel["all"], &byPart[std::to_string(parts.size()) + " damages"]};
+        for (const std::string& part : parts) tallies.push_back(&byPart[part]);
+        for (Tally* t : tallies) {
+            ++t->lines;
+            for (int m = 0; m < 2; ++m)
+                if (!dpid[m].empty()) ++(dpid[m] == c[0] ? t->right : t->wrong)[m];
+            if (dpid[0].empty()) ++t->refused[flag[0]];
+        }
+        if (out)
+            out << c[0] << "\t" << c[1] << "\t" << c[2] << "\tlenient " << (dpid[0].empty() ? "none" : dpid[0]) << " "
+                << flag[0] << "\tstrict " << (dpid[1].empty() ? "none" : dpid[1]) << " " << flag[1] << "\t"
+                << Shown(record[0]) << "\n";
+    }
+    for (const auto* table : {&byPart, &byLabel}) {
+        std::printf("  %-52s %6s %8s %6s %8s %6s  %s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
+                    "lenient refusals by ErrorFlag");
+        for (const auto& [label, t] : *table) {
+            std::string refused;
+            for (const auto& [f, n] : t.refused) refused += (refused.empty() ? "" : " ") + f + ":" + std::to_string(n);
+            std::printf("  %-52s %6d %8s %6d %8s %6d  %s\n", label.c_str(), t.lines, Percent(t.right[0], t.lines).c_str(),
+                        t.wrong[0], Percent(t.right[1], t.lines).c_str(), t.wrong[1], refused.c_str());
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty())
+        std::printf("  lenient p50 %.3f ms, p99 %.3f ms\n", micros[micros.size() / 2] / 1000,
+                    micros[std::min(micros.size() - 1, micros.size() * 99 / 100)] / 1000);
+    return 0;
+}
+
 std::string Self() {
     std::error_code ec;
     return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
@@ -1910,22 +2107,27 @@ int main(int argc, char** argv) {
                "(Lines / the earlier kinds' count of each). --old-kinds leaves them out (the same lines\n"
                "as before, so that speed compares with earlier runs); --words FILE makes the notes of\n"
                "the words of a text; --disagreements FILE gets the lines where the lenient record and\n"
-               "the free-text search's first candidate differ (WorkDir/disagreements.txt).\n"
+               "the free-text search's first candidate differ (WorkDir/disagreements.txt). NZ: --lines\n"
+               "FILE validates only the lines of FILE (the address as town|postcode|suburb|name|type|\n"
+               "suffix|number|flat, TAB, a label of comma-joined damages, TAB, the line with ~ for a\n"
+               "line break) against the release already in WorkDir, with a\n"
+               "table per label and per damage; --outputs FILE gets each line with its records.\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
                "postcode, the town misspelt (its first letter too), then damages combined: the town\n"
                "alone without a postcode and the street misspelt or its type wrong or left out, a flat\n"
                "with words before the address (or the town alone), no street type with the town\n"
                "misspelt, the place's\n"
-               "compass and MOUNT words short; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
+               "compass and MOUNT words short, two or three damages drawn at random; US a wrong ZIP code with another part spoilt (right as the rules' U), and another\n"
                "ZIP code of the city (or none, with no street type) where a street of the name with\n"
                "another direction or type has the number; and a misspelt street name (its first\n"
                "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
                "the city or street misspelt or the type left out or another, where the line names one\n"
                "address of its city (a U is not right there); and a misspelt city (its first letter\n"
                "often) with no ZIP code and a note, the country or a contact after the state.\n",
-               {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements"});
-    std::string countryName, wordsFile, disagreements;
+               {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements", "--lines",
+                "--outputs"});
+    std::string countryName, wordsFile, disagreements, linesFile, outputsFile;
     int show = -1, openType = 3;
     bool oldKinds = false;
     uint64_t seed = 1;
@@ -1945,6 +2147,10 @@ int main(int argc, char** argv) {
             wordsFile = argv[++i];
         else if (std::strcmp(argv[i], "--disagreements") == 0 && i + 1 < argc)
             disagreements = argv[++i];
+        else if (std::strcmp(argv[i], "--lines") == 0 && i + 1 < argc)
+            linesFile = argv[++i];
+        else if (std::strcmp(argv[i], "--outputs") == 0 && i + 1 < argc)
+            outputsFile = argv[++i];
         else
             rest.push_back(argv[i]);
     }
@@ -1969,7 +2175,9 @@ int main(int argc, char** argv) {
     std::vector<Case> cases, noise, harder;
     std::vector<const char*> harderKinds;
     std::error_code ec;
-    fs::remove_all(arf, ec);
+    // NZ lines of a file use the release already built in WorkDir.
+    const bool nzLines = !us && !linesFile.empty() && fs::exists(arf + "/Nz.ini");
+    if (!nzLines) fs::remove_all(arf, ec);
     fs::create_directories(grammars);
     const Clock::time_point built = Clock::now();
     if (us) {
@@ -2031,10 +2239,10 @@ int main(int argc, char** argv) {
         options.Directory = arf;
         std::string error;
         fs::create_directories(arf);
-        if (GenerateRawNz(options, nullptr, &error) != 0) return Fail(error);
+        if (!nzLines && GenerateRawNz(options, nullptr, &error) != 0) return Fail(error);
         const std::string command = "cd '" + arf + "' && '" + Self() + "/ambrec' -a " + RawNzSpecName(false) +
                                     " >ambrec.log 2>&1";
-        if (std::system(command.c_str()) != 0) return Fail("the build failed: see " + arf + "/ambrec.log");
+        if (!nzLines && std::system(command.c_str()) != 0) return Fail("the build failed: see " + arf + "/ambrec.log");
         std::printf("  built in %.1f s\n", std::chrono::duration<double>(Clock::now() - built).count());
         // The plug-in's grammars as ./run.sh installs them, with the tables of the release.
         fs::copy(source / "anz", grammars, replace);
@@ -2058,6 +2266,10 @@ int main(int argc, char** argv) {
             for (Case& c : combined) c.kind += static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), combined.begin(), combined.end());
             harderKinds.insert(harderKinds.end(), kNzCombinedKinds.begin(), kNzCombinedKinds.end());
+            std::vector<Case> mixed = NzMixedCases(nzPoints, nzPostcodes, lines / country.kinds.size(), seed, words);
+            for (Case& c : mixed) c.kind += static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), mixed.begin(), mixed.end());
+            harderKinds.insert(harderKinds.end(), kNzMixedKinds.begin(), kNzMixedKinds.end());
         }
     }
     // The noise kinds after the country's own.
@@ -2078,6 +2290,13 @@ int main(int argc, char** argv) {
     int id = 0;
     const std::string name = std::string(us ? "US." : "NZ.") + arf;
     if (int rc = lib.pafOpenArfId(&id, openType, name.c_str())) return Fail("cannot open " + name + ": " + std::to_string(rc));
+    if (!linesFile.empty()) {
+        if (us) return Fail("--lines is for --country nz");
+        std::printf("The lines of %s, validated on one thread (open type %d):\n", linesFile.c_str(), openType);
+        const int rc = NzLinesRun(lib, id, linesFile, outputsFile);
+        lib.pafClosePafId(id);
+        return rc;
+    }
 
     // A line of each kind with the address its lenient record names.
     std::printf("A line of each kind and the address of its record (lenient):\n");
