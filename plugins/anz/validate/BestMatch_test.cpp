@@ -72,6 +72,8 @@ TEST(BestMatch, AnswerPastTheCountInLenientMode) {
         {"another flat number", false, seven | Bit(10), 0, false, 12, false},
         {"a number against a range", false, seven | Bit(11), 0, false, 12, false},
         {"a building match", false, seven | Bit(53), 0, false, 12, false},
+        {"the postcode's locality instead of the typed one", false, Bit(28) | Bit(22) | Bit(46), 0, false, 12, false},
+        {"no locality typed", false, Bit(28) | Bit(24) | Bit(45), 0, false, 12, false},
         {"refused by kind: alternate street", false, Bit(16) | Bit(24) | Bit(22) | Bit(44), 0, false, 12, false},
         {"another point as close", false, seven, Bit(28) | Bit(24) | Bit(46), false, 12, false},
         {"another point a heavy difference behind", false, seven, seven | Bit(46), false, 12, false},
