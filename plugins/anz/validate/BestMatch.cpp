@@ -115,22 +115,24 @@ int AnzValidate::ErrorCount(uint64_t flags, const TestPafRec& input) const {
 }
 
 // In lenient mode a point refused by its total alone still answers when the
-// line cannot mean anything else: the typed house number is the point's own,
+// line cannot mean anything else: the typed house (or lot) number is the
+// point's own,
 // the point was reached through its street (not a building or a landmark)
 // in the typed locality, no pass found it ambiguous, its total stays within
 // a second, higher limit, and no other delivery point among the candidates
 // comes within a heavy difference of its total. A line with little left of
 // itself passes the second limit and stays refused.
 bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const {
-    if (!LooseMatching() || nz || chosen < 0 || chosen >= pointCount || !input.StreetNumber1)
+    if (!LooseMatching() || nz || chosen < 0 || chosen >= pointCount ||
+        (!input.StreetNumber1 && !input.LotNumber[0]))
         return false;
     if (RefusedWhateverTheCount(flags, input))
         return false;
     // Another reading of the number or the unit, a building or landmark
     // match, a lost ambiguity pass, a locality other than the typed one (or
     // none typed): none of these is sure enough.
-    constexpr uint64_t unsure = B(1) | B(2) | B(3) | B(8) | B(9) | B(10) | B(11) | B(12) | B(14) | B(15) | B(25) |
-                                B(29) | B(45) | B(46) | B(52) | B(53) | B(54);
+    constexpr uint64_t unsure = B(1) | B(2) | B(3) | B(8) | B(9) | B(10) | B(11) | B(12) | B(14) | B(15) |
+                                B(25) | B(29) | B(45) | B(46) | B(52) | B(53) | B(54);
     if (flags & unsure)
         return false;
     const int count = ErrorCount(flags, input);

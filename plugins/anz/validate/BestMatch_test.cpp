@@ -61,14 +61,15 @@ TEST(BestMatch, AnswerPastTheCountInLenientMode) {
         uint64_t flags;
         uint64_t rival;  // another point's bits, 0 for none
         bool sameDpid;   // the rival is the same delivery point
-        unsigned house;
+        unsigned house;  // 0: a lot number typed instead
         bool answers;
     };
     const Case cases[] = {
         {"seven, alone", false, seven, 0, false, 12, true},
         {"seven, strict", true, seven, 0, false, 12, false},
         {"eight: past the second limit", false, seven | Bit(37), 0, false, 12, false},
-        {"no house number typed", false, seven, 0, false, 0, false},
+        {"a lot number typed", false, seven, 0, false, 0, true},
+        {"another lot at the house", false, seven | Bit(3), 0, false, 12, false},
         {"another flat number", false, seven | Bit(10), 0, false, 12, false},
         {"a number against a range", false, seven | Bit(11), 0, false, 12, false},
         {"a building match", false, seven | Bit(53), 0, false, 12, false},
@@ -93,6 +94,8 @@ TEST(BestMatch, AnswerPastTheCountInLenientMode) {
                     c.sameDpid ? 41000001 : 41000002, c.rival);
         TestPafRec input;
         input.StreetNumber1 = c.house;
+        if (!c.house)
+            CopyField(input.LotNumber, "1173");
         EXPECT_TRUE(k.v.CheckForTooManyErrors(c.flags, input)) << c.what;
         EXPECT_EQ(c.answers, k.v.AnswersPastTheCount(chosen, c.flags, input)) << c.what;
     }
