@@ -536,7 +536,8 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         }
         if ((matchFlags & PEN_LOCALITY_SPELLING) && (matchFlags & (PEN_LOCALITY_MISSING | PEN_LOCALITY_WRONG)))
             matchFlags &= 0xFFFF9FFFFFFFFFFFull;
-        if (chosen >= 0 && CheckForTooManyErrors(matchFlags, input)) {
+        if (chosen >= 0 && CheckForTooManyErrors(matchFlags, input) &&
+            !AnswersPastTheCount(chosen, matchFlags, input)) {
             errorCode = 'U';
             rejectFlags = matchFlags;
             chosen = -1;

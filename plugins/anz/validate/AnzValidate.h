@@ -339,6 +339,11 @@ public:
 
     // The choice among the candidates (BestMatch.cpp).
     bool CheckForTooManyErrors(uint64_t flags, const TestPafRec& input) const;
+    bool RefusedWhateverTheCount(uint64_t flags, const TestPafRec& input) const;
+    int ErrorCount(uint64_t flags, const TestPafRec& input) const;
+    bool AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const;
+    static constexpr int kErrorLimit = 5;
+    static constexpr int kLenientErrorLimit = 7;
     int FindBestMatch(int& chosen, uint64_t& flags, int& error);
     int FindBestGroupMatch(int rdGeocodeIndex, const TestPafRec& input, int& chosen, int& firstBest,
                            int& validityFlags, int& error, uint64_t& flags, PafRec& result, bool& geocodeTaken);

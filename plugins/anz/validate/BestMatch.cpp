@@ -42,6 +42,12 @@ int CountPenaltyGroups(uint64_t flags) {
 // Rejection
 
 bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input) const {
+    return RefusedWhateverTheCount(flags, input) || ErrorCount(flags, input) > kErrorLimit;
+}
+
+// The rules that refuse a word by the kind of its differences, before any
+// counting.
+bool AnzValidate::RefusedWhateverTheCount(uint64_t flags, const TestPafRec& input) const {
     flags &= ~(B(2) | B(3));
     auto any = [&](uint64_t mask) { return (flags & mask) != 0; };
     if (!LooseMatching() && !nz) {
@@ -77,9 +83,15 @@ bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input)
     // with the line (on its street of another type, a slip or no type).
     const bool townOnlyLacks = townOnlyOneHouse && LooseMatching() &&
                                (flags & (PEN_LOCALITY_WRONG | PEN_POSTCODE_WRONG | 0x1086000000000ull)) == 0;
-    if (nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2 && !townOnlyLacks)
-        return true;
+    return nz && any(0x1C40000ull) && CountPenaltyGroups(flags) >= 2 && !townOnlyLacks;
+}
 
+// The weighted total of a word's differences: heavy ones count two, the
+// flat and level ones nothing, and a misspelt locality or street one more
+// where another candidate has the name right.
+int AnzValidate::ErrorCount(uint64_t flags, const TestPafRec& input) const {
+    flags &= ~(B(2) | B(3));
+    auto any = [&](uint64_t mask) { return (flags & mask) != 0; };
     int score = 0;
     if (any(B(41)) && input.LocalityName[0]) {
         for (int l = 0; l < localityCount; ++l)
@@ -99,7 +111,46 @@ bool AnzValidate::CheckForTooManyErrors(uint64_t flags, const TestPafRec& input)
         ++score;
     score += 2 * CountBits(flags & kHeavyBits);
     score += CountBits(flags & ~kHeavyBits & ~0x780ull);
-    return score > 5;
+    return score;
+}
+
+// In lenient mode a point refused by its total alone still answers when the
+// line cannot mean anything else: the typed house (or lot) number is the
+// point's own,
+// the point was reached through its street (not a building or a landmark)
+// in the typed locality, no pass found it ambiguous, its total stays within
+// a second, higher limit, and no other delivery point among the candidates
+// comes within a heavy difference of its total. A line with little left of
+// itself passes the second limit and stays refused.
+bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const {
+    if (!LooseMatching() || nz || chosen < 0 || chosen >= pointCount ||
+        (!input.StreetNumber1 && !input.LotNumber[0]))
+        return false;
+    if (RefusedWhateverTheCount(flags, input))
+        return false;
+    // Another reading of the number or the unit, a building or landmark
+    // match, a lost ambiguity pass, a locality other than the typed one (or
+    // none typed): none of these is sure enough.
+    constexpr uint64_t unsure = B(1) | B(2) | B(3) | B(8) | B(9) | B(10) | B(11) | B(12) | B(14) | B(15) |
+                                B(25) | B(29) | B(45) | B(46) | B(52) | B(53) | B(54);
+    if (flags & unsure)
+        return false;
+    const int count = ErrorCount(flags, input);
+    if (count > kLenientErrorLimit)
+        return false;
+    const PointFound& p = points[chosen];
+    const GroupFound& g = groups[p.groupIndex];
+    if (!g.group.StreetName[0] || g.IsPoi() || g.secondStreet.StreetName[0] || !p.point.Dpid)
+        return false;
+    for (int j = 0; j < pointCount; ++j) {
+        if (j == chosen || points[j].point.Dpid == p.point.Dpid)
+            continue;
+        const GroupFound& og = groups[points[j].groupIndex];
+        const uint64_t v = points[j].flags | og.flags | localities[og.localityIndex].flags;
+        if (ErrorCount(v & ~(B(0) | B(17)), input) <= count + 2)
+            return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

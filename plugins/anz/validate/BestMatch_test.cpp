@@ -49,6 +49,58 @@ TEST(BestMatch, TooManyErrors) {
     }
 }
 
+// A point refused by its total alone: in lenient mode it still answers up to
+// a second limit when the typed house is its own and no other point comes
+// close; never in strict mode, past the rules that refuse by kind, or when
+// the number, the unit or the way it was found is unsure.
+TEST(BestMatch, AnswerPastTheCountInLenientMode) {
+    const uint64_t seven = Bit(28) | Bit(24) | Bit(44);  // street slipped twice, another type and postcode
+    struct Case {
+        const char* what;
+        bool amas;
+        uint64_t flags;
+        uint64_t rival;  // another point's bits, 0 for none
+        bool sameDpid;   // the rival is the same delivery point
+        unsigned house;  // 0: a lot number typed instead
+        bool answers;
+    };
+    const Case cases[] = {
+        {"seven, alone", false, seven, 0, false, 12, true},
+        {"seven, strict", true, seven, 0, false, 12, false},
+        {"eight: past the second limit", false, seven | Bit(37), 0, false, 12, false},
+        {"a lot number typed", false, seven, 0, false, 0, true},
+        {"another lot at the house", false, seven | Bit(3), 0, false, 12, false},
+        {"another flat number", false, seven | Bit(10), 0, false, 12, false},
+        {"a number against a range", false, seven | Bit(11), 0, false, 12, false},
+        {"a building match", false, seven | Bit(53), 0, false, 12, false},
+        {"the postcode's locality instead of the typed one", false, Bit(28) | Bit(22) | Bit(46), 0, false, 12, false},
+        {"no locality typed", false, Bit(28) | Bit(24) | Bit(45), 0, false, 12, false},
+        {"refused by kind: alternate street", false, Bit(16) | Bit(24) | Bit(22) | Bit(44), 0, false, 12, false},
+        {"another point as close", false, seven, Bit(28) | Bit(24) | Bit(46), false, 12, false},
+        {"another point a heavy difference behind", false, seven, seven | Bit(46), false, 12, false},
+        {"another point far behind", false, seven, seven | Bit(46) | Bit(20), false, 12, true},
+        {"the same point through another name", false, seven, Bit(28) | Bit(24) | Bit(46), true, 12, true},
+    };
+    for (const Case& c : cases) {
+        Candidates k;
+        k.options.AmasCompliant(c.amas);
+        const int l = k.Locality(1, "CLAYTON", "VIC", 3168, 0);
+        // The streets carry their own spelling bits: a street of the right
+        // name among the candidates would count against the misspelt one.
+        const uint64_t spelling = Bit(27) | Bit(28);
+        const int chosen = k.Point(k.Street(1, l, "WARATAH", c.flags & spelling), 41000001, c.flags);
+        if (c.rival)
+            k.Point(k.Street(2, k.Locality(2, "OAKLEIGH", "VIC", 3166, 0), "WARATAH", c.rival & spelling),
+                    c.sameDpid ? 41000001 : 41000002, c.rival);
+        TestPafRec input;
+        input.StreetNumber1 = c.house;
+        if (!c.house)
+            CopyField(input.LotNumber, "1173");
+        EXPECT_TRUE(k.v.CheckForTooManyErrors(c.flags, input)) << c.what;
+        EXPECT_EQ(c.answers, k.v.AnswersPastTheCount(chosen, c.flags, input)) << c.what;
+    }
+}
+
 TEST(BestMatch, PointTiesAndFilteredRivals) {
     {
         // Two equal points: none chosen, the flags of the first.

@@ -1245,3 +1245,50 @@ TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with three localities of one state:
+// one of three streets, one with a street of the name of one of those with
+// another type and the same house, and one only for a postcode to type
+// wrongly. DPIDs from 88400001.
+const anztest::BuiltSet& HeavyDamagesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98401, "KOORNALLA HEIGHTS", 3871, "VIC", 28998401),
+                             RawLocality(98402, "BELLBRAE DOWNS", 3872, "VIC", 28998402),
+                             RawLocality(98403, "TARRAWINGEE", 3873, "VIC", 28998403)};
+    extra["GROUP.DAT"] = {RawGroup(9840001, 98401, "WARATAH", "CL", "", "", 26998401),
+                          RawGroup(9840002, 98401, "PELICAN", "ST", "", "", 26998402),
+                          RawGroup(9840003, 98401, "KESTREL", "RD", "", "", 26998403),
+                          RawGroup(9840004, 98402, "WARATAH", "PL", "", "", 26998404)};
+    extra["POINT.DAT"] = {Point(88400001, 9840001, 9), Point(88400002, 9840002, 14), Point(88400003, 9840003, 5),
+                          Point(88400004, 9840004, 9)};
+    return anztest::AmbrecAustralianSet(2000, 43, "validate_heavy_damages", extra);
+}
+
+}  // namespace
+
+// Lines whose own damages add up past the usual limit of differences, the
+// street slipped twice (too far for the free-text search's second reading)
+// with another type and another or no postcode: in lenient mode the one
+// point that the line can mean is its answer, strict mode refuses it. A
+// line that a street of another locality explains as well has no answer;
+// nor has a line with too little left of itself.
+TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
+    const anztest::BuiltSet& set = HeavyDamagesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"9 WRATAAH WAY KOORNALLA HEIGHTS VIC 3873", "88400001", "-"},
+        {"14 pleican rd, koornalla heights vic 3873", "88400002", "-"},
+        {"5 KSETREL AVE\tKOORNALLA HEIGHTS VIC", "88400003", "-"},
+        // WARATAH with the house in the typed locality and in the typed
+        // postcode's.
+        {"9 WRATAAH WAY KOORNALLA HEIGHTS VIC 3872", ":S", "-"},
+        // The state left out or wrong as well.
+        {"9 WRATAAH WAY KOORNALLA HEIGHTS 3873", "-", "-"},
+        {"9 WRATAAH WAY, KOORNALLA HEIGHTS NSW 3873", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
