@@ -536,3 +536,40 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
     }, '7');
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// A line with more differences than strict mode allows whose typed suburb,
+// house and street still name one point: lenient mode answers it, strict
+// mode refuses it. Without the suburb, or with the house in two suburbs, or
+// with the suburb of another town, lenient mode refuses it too.
+TEST(NzDroppedDetail, HeavilyDamagedLineWithItsSuburbAnswersLenient) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* lenient;
+    };
+    const Row rows[] = {
+        // A slipped street and suburb, no type, a slipped town and a wrong
+        // postcode: too many for strict mode, one point all the same (the
+        // other suburbs' TAUPIRI houses are not the typed suburb's).
+        {"17 KRAAMURU, MIRMAAR, WELINGTON 6202", "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17"},
+        {"230 taupiir karroi welington 6201 ring twice", "WELLINGTON|6012|KARORI|TAUPIRI|DR|230"},
+        // The same without the suburb, where the house is in three suburbs
+        // or where the suburb alone told the town; a type besides the
+        // postcode and the town left out.
+        {"230 TAUPIIR, WELINGTON 6201", "-"},
+        {"17 KRAAMURU, WELINGTON 6202", "-"},
+        {"9 PUKEOK ROAD, ROSLYN, 9001", "-"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(flags ? row.lenient : "-", Found(f))
+                << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
