@@ -191,7 +191,12 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
             return rc;
         uint64_t v = p.flags | g.flags | l.flags;
         if (nz) {
-            v &= ~B(45);
+            // A line without its suburb: the town's central suburb is a
+            // guess as much as any other suburb of the town, so neither the
+            // guess (nor a suburb typed in another form) nor the missing
+            // suburb ranks; the street and the house decide, as in the
+            // choice among streets.
+            v &= ~(B(39) | B(45));
             if (v & B(33))
                 v = (v & ~B(33)) | B(29);
         }

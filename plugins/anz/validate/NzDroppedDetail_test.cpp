@@ -164,6 +164,10 @@ const anztest::BuiltSet& DetailSet() {
         // Short names: RUKU ROAD 31 in KARORI, RIKU ROAD 31 in NEWTOWN.
         {19000068, "6012", "KARORI", "WELLINGTON", "RUKU", "ROAD", 31},
         {19000069, "6021", "NEWTOWN", "WELLINGTON", "RIKU", "ROAD", 31},
+        // PIHAUTEA CLOSE 133 in CHRISTCHURCH CENTRAL, PIHAUTEA LANE 133 in
+        // RICCARTON, both of 8011.
+        {19000070, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "PIHAUTEA", "CLOSE", 133},
+        {19000071, "8011", "RICCARTON", "CHRISTCHURCH", "PIHAUTEA", "LANE", 133},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -358,6 +362,7 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     const char* const kGrove = "AUCKLAND|1023|EPSOM|KOWHAIRU|GR|9";
     const char* const kTerrace = "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41";
     const char* const kTarakihi = "WELLINGTON|6012|KARORI|TARAKIHI|ST|61";
+    const char* const kClose = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|PIHAUTEA|CL|133";
     struct Row {
         const char* line;
         const char* address;
@@ -404,6 +409,13 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
         {"61 TARAKHII ST WELLINGTON 0612", kTarakihi, "jg"},
         {"61 BARAKIHI STREET WELLINGTON 0612", kTarakihi, "jg", "-"},
         {"5 MOKIHINIU ROAD, WELLINGTON", "WELLINGTON|6012|KARORI|MOKIHINUI|RD|5", "j"},
+        // The town's central suburb and another both have the misspelt
+        // name: the typed type decides, with or without the postcode.
+        {"133 PIHAUTAE CLOSE CHRISTCHURCH 8011", kClose, "j"},
+        {"133 PIHAUTA CLOSE, CHRISTCHURCH", kClose, "j"},
+        {"133 PIHUATEA CL CHRISTCHURCH 8011", kClose, "j"},
+        {"133 PIHAUTAE LANE CHRISTCHURCH 8011", "CHRISTCHURCH|8011|RICCARTON|PIHAUTEA|LANE|133", "j"},
+        {"40 HUIRANGU STREET CHRISTCHURCH 8011", "-"},
         // No answer: two suburbs hold the house on streets near the typed
         // name; the typed name is a street of the town without the house;
         // the typed postcode's suburb has the house too.
