@@ -123,7 +123,7 @@ int AnzValidate::ErrorCount(uint64_t flags, const TestPafRec& input) const {
 // comes within a heavy difference of its total. A line with little left of
 // itself passes the second limit and stays refused.
 bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const {
-    if (!LooseMatching() || chosen < 0 || chosen >= pointCount ||
+    if (!LooseMatching() || nz || chosen < 0 || chosen >= pointCount ||
         (!input.StreetNumber1 && !input.LotNumber[0]))
         return false;
     if (RefusedWhateverTheCount(flags, input))
@@ -140,33 +140,13 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
         return false;
     const PointFound& p = points[chosen];
     const GroupFound& g = groups[p.groupIndex];
-    // A New Zealand point is known by its address identifier, an
-    // Australian one by its DPID.
-    auto samePoint = [&](const PointRec& a, const PointRec& b) {
-        return nz ? std::strcmp(a.AddressId, b.AddressId) == 0 : a.Dpid == b.Dpid;
-    };
-    if (!g.group.StreetName[0] || g.IsPoi() || g.secondStreet.StreetName[0] ||
-        !(nz ? p.point.AddressId[0] != 0 : p.point.Dpid != 0))
+    if (!g.group.StreetName[0] || g.IsPoi() || g.secondStreet.StreetName[0] || !p.point.Dpid)
         return false;
-    if (nz) {
-        // The ranking drops a missing suburb in New Zealand, so the typed
-        // locality is read from the point's own suburb: it must be typed and
-        // be the point's, with no town that contradicts it, no locality text
-        // left unused, no lobby doubt, and more than one of suburb, town and
-        // postcode agreeing.
-        const uint64_t lf = localities[g.localityIndex].flags;
-        constexpr uint64_t nzUnsure = B(36) | B(48) | B(49) | B(50);
-        if (!input.LocalityName[0] || (lf & (B(45) | B(46))) || ((flags | lf) & nzUnsure))
-            return false;
-    }
     for (int j = 0; j < pointCount; ++j) {
-        if (j == chosen || samePoint(points[j].point, p.point))
+        if (j == chosen || points[j].point.Dpid == p.point.Dpid)
             continue;
         const GroupFound& og = groups[points[j].groupIndex];
-        uint64_t v = points[j].flags | og.flags | localities[og.localityIndex].flags;
-        // Ranked the New Zealand way: a missing suburb costs nothing there.
-        if (nz)
-            v &= ~B(45);
+        const uint64_t v = points[j].flags | og.flags | localities[og.localityIndex].flags;
         if (ErrorCount(v & ~(B(0) | B(17)), input) <= count + 2)
             return false;
     }

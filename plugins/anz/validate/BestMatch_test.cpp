@@ -101,50 +101,6 @@ TEST(BestMatch, AnswerPastTheCountInLenientMode) {
     }
 }
 
-// The same under New Zealand rules, where a point is known by its address
-// identifier and the ranking drops a missing suburb: the typed suburb must
-// be the point's own, and the town must not contradict it.
-TEST(BestMatch, AnswerPastTheCountInNewZealand) {
-    // Street slipped twice, a wrong postcode and no type: six.
-    const uint64_t six = Bit(28) | Bit(44) | Bit(22);
-    struct Case {
-        const char* what;
-        const char* suburb;  // typed
-        uint64_t locality;   // the point's suburb's bits
-        uint64_t rival;      // another suburb's point, 0 for none
-        const char* rivalId;
-        bool answers;
-    };
-    const Case cases[] = {
-        {"the typed suburb, alone", "MIRAMAR", 0, 0, "", true},
-        {"no suburb typed", "", 0, 0, "", false},
-        {"the suburb missing on the point's locality", "MIRAMAR", Bit(45), 0, "", false},
-        {"another suburb than the typed one", "MIRAMAR", Bit(46), 0, "", false},
-        {"the town contradicts", "MIRAMAR", Bit(48), 0, "", false},
-        {"only one of suburb, town and postcode agrees", "MIRAMAR", Bit(50), 0, "", false},
-        {"a house of a suburb missing from the line as close", "MIRAMAR", 0, six | Bit(45), "7001", false},
-        {"the same house by another street name", "MIRAMAR", 0, six | Bit(45), "7000", true},
-    };
-    for (const Case& c : cases) {
-        Candidates k;
-        k.v.SetNzMode(true);
-        const int l = k.Locality(1, "MIRAMAR", "WELLINGTON", 6022, c.locality);
-        const int chosen = k.Point(k.Street(1, l, "KARAMURU", Bit(28)), 0, six | c.locality);
-        CopyField(k.v.Point(chosen).point.AddressId, "7000");
-        if (c.rival) {
-            const int r = k.Point(k.Street(2, k.Locality(2, "KILBIRNIE", "WELLINGTON", 6022, 0), "KARAMURU", Bit(28)),
-                                  0, c.rival);
-            CopyField(k.v.Point(r).point.AddressId, c.rivalId);
-        }
-        TestPafRec input;
-        input.StreetNumber1 = 17;
-        CopyField(input.LocalityName, c.suburb);
-        const uint64_t flags = (six | c.locality) & ~Bit(45);
-        EXPECT_TRUE(k.v.CheckForTooManyErrors(flags, input)) << c.what;
-        EXPECT_EQ(c.answers, k.v.AnswersPastTheCount(chosen, flags, input)) << c.what;
-    }
-}
-
 TEST(BestMatch, PointTiesAndFilteredRivals) {
     {
         // Two equal points: none chosen, the flags of the first.
