@@ -198,6 +198,20 @@ std::string Found(const std::vector<std::string>& f) {
     return out;
 }
 
+// A line's validation record on the open set, and its fields.
+struct Answer {
+    std::string record;
+    std::vector<std::string> fields;
+};
+
+Answer Validate(int id, const char* line, int flags) {
+    char out[4096], error[256] = "";
+    const int rc = Lib().pafValidateFullAddressId(id, line, out, sizeof out, flags, error);
+    EXPECT_EQ(0, rc) << line << ": " << error;
+    if (rc != 0) out[0] = 0;
+    return {out, SplitNoTrim(std::string(out), '\t')};
+}
+
 // A line, the answer it must give in both modes ("-" for none) and whether
 // that answer carries a given amendment letter.
 struct MarkedRow {
@@ -211,9 +225,9 @@ struct MarkedRow {
 void ExpectAnswersAndMark(int id, const std::vector<MarkedRow>& rows, char mark) {
     for (const MarkedRow& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            const Answer a = Validate(id, row.line, flags);
+            const std::string& out = a.record;
+            const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             if (std::string(row.address) != "-" && f.size() > 34)
                 EXPECT_EQ(row.marked, f[34].find(mark) != std::string::npos) << row.line << ": " << out;
@@ -259,9 +273,9 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            const Answer a = Validate(id, row.line, flags);
+            const std::string& out = a.record;
+            const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             // An ambiguous line carries the engine's ambiguity letter.
             if (std::string(row.address) == "-" && f.size() > 33)
@@ -315,9 +329,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            const Answer a = Validate(id, row.line, flags);
+            const std::string& out = a.record;
+            const std::vector<std::string>& f = a.fields;
             const std::string address = !flags && row.strict ? row.strict : row.address;
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             if (!row.strict && row.error && address == "-" && f.size() > 33)
@@ -426,9 +440,9 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            const Answer a = Validate(id, row.line, flags);
+            const std::string& out = a.record;
+            const std::vector<std::string>& f = a.fields;
             const std::string address = !flags && row.strict ? row.strict : row.address;
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             // The suburb the line left out is an amendment.
@@ -491,10 +505,9 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            EXPECT_EQ(flags ? row.lenient : row.strict, Found(SplitNoTrim(std::string(out), '\t')))
-                << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            const Answer a = Validate(id, row.line, flags);
+            EXPECT_EQ(flags ? row.lenient : row.strict, Found(a.fields))
+                << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -1128,6 +1128,17 @@ const std::map<std::string, std::string> kNzTypeCodes = {
 const std::map<std::string, std::string> kNzSuffixCodes = {
     {"NORTH", "N"}, {"SOUTH", "S"}, {"EAST", "E"}, {"WEST", "W"}, {"UPPER", "UPR"}, {"LOWER", "LWR"}};
 
+// The look-up key of a point: the record's fields by number, joined by tabs,
+// with its rural delivery and its house letter where the kind names them.
+std::string NzLookup(const NzPoint& p, bool rd, bool letter) {
+    std::vector<std::string> f(33);
+    f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
+    f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
+    if (rd) f[29] = p.rd;
+    if (letter) f[9] = p.letter;
+    return Join(f, '\t');
+}
+
 std::string Unquoted(const std::string& value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         std::string out;
@@ -1286,10 +1297,7 @@ std::vector<Case> NzCases(const std::vector<NzPoint>& all, const std::map<std::s
         c.text = text;
         c.expect = {p.town, p.postcode, p.suburb.empty() ? "RD " + p.rd : p.suburb, p.name, Name(kNzTypeCodes, p.type),
                     Name(kNzSuffixCodes, p.suffix), p.number};
-        std::vector<std::string> f(33);
-        f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
-        f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[29] = p.rd;
-        c.lookup = Join(f, '\t');
+        c.lookup = NzLookup(p, true, false);
         cases.push_back(c);
     }
     return cases;
@@ -1369,10 +1377,7 @@ std::vector<Case> NzNoiseCases(const std::vector<NzPoint>& all, const std::map<s
             c.expect = {p.town, p.postcode, p.suburb.empty() ? "RD " + p.rd : p.suburb, p.name,
                         Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix), p.number};
             if (flat) c.more = {{13, p.flat}};
-            std::vector<std::string> f(33);
-            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
-            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[29] = p.rd;
-            c.lookup = Join(f, '\t');
+            c.lookup = NzLookup(p, true, false);
             cases.push_back(c);
             ++made;
         }
@@ -1479,10 +1484,7 @@ std::vector<Case> NzHarderCases(const std::vector<NzPoint>& all, const std::map<
                         p.number};
             c.more = {{9, p.letter}};
             if (kind == hHashFlat) c.more.push_back({13, p.flat});
-            std::vector<std::string> f(33);
-            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
-            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number, f[9] = p.letter;
-            c.lookup = Join(f, '\t');
+            c.lookup = NzLookup(p, false, true);
             cases.push_back(c);
             ++made;
         }
@@ -1665,10 +1667,7 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
             c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
                         p.number};
             if (flat) c.more = {{13, p.flat}};
-            std::vector<std::string> f(33);
-            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
-            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
-            c.lookup = Join(f, '\t');
+            c.lookup = NzLookup(p, false, false);
             cases.push_back(c);
             ++made;
         }
@@ -1787,10 +1786,7 @@ std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<s
             c.expect = {p.town, p.postcode, p.suburb, p.name, Name(kNzTypeCodes, p.type), Name(kNzSuffixCodes, p.suffix),
                         p.number};
             if (!p.flat.empty()) c.more = {{13, p.flat}};
-            std::vector<std::string> f(33);
-            f[0] = p.town, f[1] = p.postcode, f[2] = p.suburb, f[3] = p.name, f[4] = Name(kNzTypeCodes, p.type);
-            f[5] = Name(kNzSuffixCodes, p.suffix), f[8] = p.number;
-            c.lookup = Join(f, '\t');
+            c.lookup = NzLookup(p, false, false);
             cases.push_back(c);
             ++made;
         }
