@@ -1815,6 +1815,7 @@ struct Outcome {
     std::vector<double> micros, cpuMicros;
     std::vector<int> right, wrong;  // per case: 1 when so
     std::vector<std::string> answers;  // per case: the address of the record, "" when it names none
+    std::vector<std::string> records;  // per case: the whole answer, or the code when the call failed
     double seconds = 0;
     int failures = 0;
 };
@@ -1893,6 +1894,7 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
     o.right.assign(cases.size(), 0);
     o.wrong.assign(cases.size(), 0);
     o.answers.assign(cases.size(), "");
+    o.records.assign(cases.size(), "");
     std::vector<char> buffer(8192);
     char error[512];
     const Clock::time_point start = Clock::now();
@@ -1912,10 +1914,12 @@ Outcome Run(PafLibWrapper& lib, int id, const Country& country, const std::vecto
         o.cpuMicros[i] = ThreadCpuMicros() - cpuBegin;
         o.micros[i] = std::chrono::duration<double, std::micro>(Clock::now() - begin).count();
         if (rc) {
+            o.records[i] = "code " + std::to_string(rc);
             if (++o.failures <= 3) std::fprintf(stderr, "code %d on \"%s\": %s\n", rc, c.text.c_str(), error);
             continue;
         }
         if (mode < 0) continue;
+        o.records[i] = buffer.data();
         const std::vector<std::string> f = SplitNoTrim(std::string(buffer.data()), '\t');
         if (!country.returned(f)) {
             if (!c.refusal.empty() && f.size() > 38 && f[38] == c.refusal) {
@@ -2107,7 +2111,8 @@ int main(int argc, char** argv) {
                "FILE validates only the lines of FILE (the address as town|postcode|suburb|name|type|\n"
                "suffix|number|flat, TAB, a label of comma-joined damages, TAB, the line with ~ for a\n"
                "line break) against the release already in WorkDir, with a\n"
-               "table per label and per damage; --outputs FILE gets each line with its records.\n"
+               "table per label and per damage; --outputs FILE gets each line with its records (US:\n"
+               "each typed line with its lenient and strict records).\n"
                "Last come each country's harder kinds: NZ a flat as #n with a comma, tab or line break\n"
                "before the house, the town without its suburb, a misspelt suburb with another town's\n"
                "postcode, the town misspelt (its first letter too), then damages combined: the town\n"
@@ -2316,6 +2321,13 @@ int main(int argc, char** argv) {
     const Outcome lenient = Run(lib, id, country, cases, 2, show);
     const Outcome strict = Run(lib, id, country, cases, 0, show);
     const Outcome own = Run(lib, id, country, cases, -1, -1);
+    if (!outputsFile.empty()) {
+        // Each line (TAB as "|", line breaks as "~") with its lenient and strict records.
+        std::ofstream out(outputsFile);
+        for (size_t i = 0; i < cases.size(); ++i)
+            out << Shown(cases[i].text) << "\n  lenient\t" << lenient.records[i] << "\n  strict\t" << strict.records[i]
+                << "\n";
+    }
     std::printf("  %-36s %7s  %9s %7s  %9s %7s  %10s\n", "kind", "lines", "lenient", "wrong", "strict", "wrong",
                 "CPU p99 ms");
     int total = 0, lenientRight = 0, lenientWrong = 0, strictRight = 0, strictWrong = 0;
