@@ -553,8 +553,11 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     // The groups scanned are kept from search to search (the readings of one
     // typed line scan the same streets again) while the set stays open, up
     // to a bound.
-    if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups) {
+    if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups ||
+        mScannedPoints.size() > kMostScannedGroups || mCloseStreets.size() > kMostNearCityNames) {
         mScannedGroups.clear();
+        mScannedPoints.clear();
+        mCloseStreets.clear();
         if (iScannedSerial != pDb->OpenSerial()) mNearCities.clear();
         iScannedSerial = pDb->OpenSerial();
     }
@@ -814,6 +817,49 @@ int UsArfSearch::ScannedGroup(int n, const UsGroupRec*& group) {
     return 0;
 }
 
+int UsArfSearch::ScannedPoint(int n, const UsPointRec*& point) {
+    auto at = mScannedPoints.find(n);
+    if (at == mScannedPoints.end()) {
+        UsArfRec rec;
+        if (int rc = pDb->ReadPointRec(n, rec)) return rc;
+        at = mScannedPoints.emplace(n, std::move(rec.oPoint)).first;
+    }
+    point = &at->second;
+    return 0;
+}
+
+int UsArfSearch::EndOfPoints(UsGroupRec& group) {
+    if (group.iEndPoint >= 0) return 0;
+    const auto at = mScannedGroups.find(group.iRecno);
+    if (at != mScannedGroups.end() && at->second.iEndPoint >= 0) {
+        group.iEndPoint = at->second.iEndPoint;
+        return 0;
+    }
+    if (int rc = pDb->ReadEndOfPoints(group)) return rc;
+    if (at != mScannedGroups.end()) at->second.iEndPoint = group.iEndPoint;
+    return 0;
+}
+
+int UsArfSearch::CloseStreets(const std::string& key, const std::string& text,
+                              const TstIndexFile::Tree::SearchRules& rules, std::vector<int>& groups) {
+    auto at = mCloseStreets.find(key);
+    if (at == mCloseStreets.end()) {
+        std::vector<int> found;
+        for (found.resize(256);; found.resize(found.size() * 4)) {
+            const int n = pDb->StreetSearchWithRules(text.c_str(), found.data(), static_cast<int>(found.size()), rules);
+            if (n < static_cast<int>(found.size()) || found.size() > static_cast<size_t>(pDb->GroupRecCount())) {
+                found.resize(static_cast<size_t>(std::max(n, 0)));
+                break;
+            }
+        }
+        std::sort(found.begin(), found.end());
+        found.erase(std::unique(found.begin(), found.end()), found.end());
+        at = mCloseStreets.emplace(key, std::move(found)).first;
+    }
+    groups = at->second;
+    return 0;
+}
+
 uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     if (oInput.StreetName.empty() || g.StreetName.empty()) {
         if (!oInput.PostalType.empty() && oInput.PostalType == g.PostalType) return 0;
@@ -909,18 +955,20 @@ int UsArfSearch::FindPointsInStreet(int group) {
 
 int UsArfSearch::StreetPoints(UsGroupRec& g, std::vector<UsPointFound>& points) {
     if (oInput.PrimaryNumber.empty() || g.StreetName.empty()) return 0;
-    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    // The readings of one typed line walk the same streets again: their
+    // ranges and ends are kept from search to search.
+    if (int rc = EndOfPoints(g)) return rc;
     bool accepted = false;
     for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
-        UsArfRec rec;
-        if (int rc = pDb->ReadPointRec(p, rec)) return rc;
+        const UsPointRec* point = nullptr;
+        if (int rc = ScannedPoint(p, point)) return rc;
         bool stop = false;
-        const uint32_t score = ScorePoint(rec.oPoint, stop);
+        const uint32_t score = ScorePoint(*point, stop);
         if (score == UsScore::Reject) {
             if (stop) break;
             continue;
         }
-        if (!(score & UsScore::SecondaryOutsideRange) || !accepted) points.push_back({-1, rec.oPoint, score});
+        if (!(score & UsScore::SecondaryOutsideRange) || !accepted) points.push_back({-1, *point, score});
         accepted = true;
     }
     return 0;
@@ -990,16 +1038,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
         const int perWord[] = {0, 0, 0, 1};  // a typed word of 3 letters may lack one of 4
         rules.SetDiffsPerWord(perWord, 4);
-        for (close.resize(256);; close.resize(close.size() * 4)) {
-            const int found = pDb->StreetSearchWithRules(oInput.StreetName.c_str(), close.data(),
-                                                         static_cast<int>(close.size()), rules);
-            if (found < static_cast<int>(close.size()) || close.size() > static_cast<size_t>(pDb->GroupRecCount())) {
-                close.resize(static_cast<size_t>(std::max(found, 0)));
-                break;
-            }
-        }
-        std::sort(close.begin(), close.end());
-        close.erase(std::unique(close.begin(), close.end()), close.end());
+        if (int rc = CloseStreets("w\t" + oInput.StreetName, oInput.StreetName, rules, close)) return rc;
     }
     const std::vector<int>* groups = pDb->HaveStreetIndex() ? &close : nullptr;
     std::vector<NearStreet> near;
@@ -1147,16 +1186,11 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
         return CompareStrings2(a.c_str(), b.c_str(), further, true) <= further;
     };
     std::vector<int> wider;
+    const std::string rulesKey = std::to_string(further) + "\t";
     if (!common) {
         const TstIndexFile::Tree::SearchRules rules(0, further);
         std::vector<int> some;
-        for (some.resize(256);; some.resize(some.size() * 4)) {
-            const int n = pDb->StreetSearchWithRules(joined.c_str(), some.data(), static_cast<int>(some.size()), rules);
-            if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
-                some.resize(static_cast<size_t>(std::max(n, 0)));
-                break;
-            }
-        }
+        if (int rc2 = CloseStreets(rulesKey + joined, joined, rules, some)) return rc2;
         for (int n : some) {
             const UsGroupRec* group = nullptr;
             if (int rc2 = ScannedGroup(n, group)) return rc2;
@@ -1167,14 +1201,7 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
         const TstIndexFile::Tree::SearchRules rules(0, further);
         for (const std::string* text : {&typed, &joined}) {
             std::vector<int> some;
-            for (some.resize(256);; some.resize(some.size() * 4)) {
-                const int n = pDb->StreetSearchWithRules(text->c_str(), some.data(), static_cast<int>(some.size()),
-                                                         rules);
-                if (n < static_cast<int>(some.size()) || some.size() > static_cast<size_t>(pDb->GroupRecCount())) {
-                    some.resize(static_cast<size_t>(std::max(n, 0)));
-                    break;
-                }
-            }
+            if (int rc2 = CloseStreets(rulesKey + *text, *text, rules, some)) return rc2;
             wider.insert(wider.end(), some.begin(), some.end());
         }
         std::sort(wider.begin(), wider.end());

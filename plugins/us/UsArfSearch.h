@@ -192,6 +192,15 @@ class UsArfSearch {
     bool AnyPointAgrees() const;
     // Group n as a street scan reads it, kept in mScannedGroups.
     int ScannedGroup(int n, const UsGroupRec*& group);
+    // Range n as a walk of a street's ranges reads it, kept in mScannedPoints.
+    int ScannedPoint(int n, const UsPointRec*& point);
+    // The group's end of points, taken from (or kept in) its scanned record.
+    int EndOfPoints(UsGroupRec& group);
+    // The groups of the set's street names that the street name index finds
+    // close to the text under the rules, sorted, each once; kept in
+    // mCloseStreets under the key (the text and what names the rules).
+    int CloseStreets(const std::string& key, const std::string& text, const TstIndexFile::Tree::SearchRules& rules,
+                     std::vector<int>& groups);
     // The ranges of a street that hold the typed number, with their scores.
     int StreetPoints(UsGroupRec& group, std::vector<UsPointFound>& points);
     // Whether the tolerant look-up is wanted: a street name and number typed,
@@ -298,6 +307,8 @@ class UsArfSearch {
     size_t iTypeWordGroupsBegin = 0;
     size_t iTypeWordGroupsEnd = 0;
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
+    std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
+    std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from
     // The places of the state one letter from a typed city, by city and state
     // (TAB between), from the same open of the set.

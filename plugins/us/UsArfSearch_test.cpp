@@ -572,3 +572,46 @@ TEST(UsArfSearch, MisspeltStreetName) {
     };
     for (const Edits& e : edits) EXPECT_EQ(e.edits, StreetNameEdits(e.typed, e.held)) << e.typed << " " << e.held;
 }
+
+// One searcher over a database closed and opened again on another set: the
+// streets, ranges and close street names it read of the first set give
+// nothing of the second's answers, which are those of a new searcher.
+TEST(UsArfSearch, SearcherKeepsNothingOfAnotherOpen) {
+    TestScratch first, second;
+    auto range = [](const char* numbers, const char* zip, const char* name) {
+        return Range("SPRINGFIELD\tIL", numbers, zip, "", name, "PL", "");
+    };
+    // The second set has the street with other numbers and another street
+    // as close to the misspelt name.
+    const std::string a = range("800\t898\tE", "62705", "CEDAR BROOK") + range("800\t898\tE", "62705", "OAK HILL");
+    const std::string b = range("900\t998\tE", "62705", "CEDAR BROOK") + range("800\t898\tE", "62705", "OAK HILL") +
+                          range("800\t898\tE", "62705", "CEDAR BROOKS");
+    UsArfDb db;
+    ASSERT_EQ("", OpenRanges(first, a, db));
+    UsArfSearch kept(&db);
+    auto lookup = [](UsArfSearch& search, const char* number, const char* name) {
+        Address in;
+        in.number = number, in.street = name, in.suffix = "PL", in.city = "SPRINGFIELD", in.state = "IL";
+        in.zip = "62705";
+        std::string line;
+        EXPECT_EQ(0, search.DoSearch(in.Line().c_str(), line));
+        const std::vector<std::string> f = SplitNoTrim(line, '\t');
+        return f.size() == 11 ? f[0] + " " + f[1] + " " + f[4] : line;
+    };
+    struct Case {
+        const char *number, *name, *inFirst, *inSecond;
+    } cases[] = {
+        {"820", "LEDAR BROOK", "4 j CEDAR BROOK", "4 j CEDAR BROOKS"},
+        {"920", "LEDAR BROOK", "F  ", "4 j CEDAR BROOK"},
+        {"820", "CEDAR BROOK", "0  CEDAR BROOK", "L  CEDAR BROOK"},
+        {"920", "CEDAR BROOK", "L  CEDAR BROOK", "0  CEDAR BROOK"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.inFirst, lookup(kept, c.number, c.name)) << c.number << " " << c.name;
+    db.Close();
+    ASSERT_EQ("", OpenRanges(second, b, db));
+    UsArfSearch fresh(&db);
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.inSecond, lookup(kept, c.number, c.name)) << c.number << " " << c.name;
+        EXPECT_EQ(lookup(fresh, c.number, c.name), lookup(kept, c.number, c.name)) << c.number << " " << c.name;
+    }
+}
