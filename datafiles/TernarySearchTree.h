@@ -865,6 +865,21 @@ private:
             return;
         }
         const bool blank = *text == C(' ');
+        if (d == 0 && !blank) {
+            // No difference left in this word: only the sibling of the text's
+            // character (the key's end at the text's end) leads on, so it is
+            // found by descent instead of trying every sibling.
+            const Node* same = FindSibling(node, *text);
+            if (!same)
+                return;
+            if (*text == 0) {
+                if (r.AllowChars(text))
+                    r.Found(same->value);
+                return;
+            }
+            NearSearch3_(r, same->Middle(), text + 1, 0);
+            return;
+        }
         const int f = blank ? r.AllowDiffs(text + 1) : d;
         const int c = blank ? 0 : 1;
         for (; node; node = node->Higher()) {

@@ -159,6 +159,39 @@ TEST(TernarySearchTree, PerWordDifferences)
     EXPECT_EQ(Near(tree, "MAIN STRAET", rules), (std::vector<int>{1, 2}));
 }
 
+// Per word, a word allowed no difference is followed exactly among many
+// siblings; the next word still has its own; values come in the order found.
+TEST(TernarySearchTree, PerWordDifferencesExactWords)
+{
+    Tree tree;
+    const char* keys[] = {"OAK HILL", "OAT HILL", "OAK HALL", "OAK HILLS", "OK HILL", "BOAK HILL", "OAKHILL",
+                          "OAK HIL", "OAK", "OAKS", "OAK HILL RD", "OAK HILX", "OAR", "OAB", "OAZ"};
+    int value = 0;
+    for (const char* key : keys)
+        tree.Insert(key, ++value);
+    Tree::SearchRules rules(Tree::SearchRules::PerWordDiffs);
+    const int perWord[] = {0, 0, 0, 0, 1};  // words of 4 letters or more: one difference
+    rules.SetDiffsPerWord(perWord, 5);
+    struct Case {
+        const char* text;
+        std::vector<int> found;
+    } cases[] = {
+        {"OAK HILL", {3, 8, 1, 4, 12, 7}},
+        {"OAK  HILL", {3, 8, 1, 4, 12, 7}},
+        {"OAT HILL", {2}},
+        {"OAK", {9}},
+        {"OAKS", {9, 10}},
+        {"OAK HILLS", {1, 4, 7}},
+        {"OAJ", {}},
+        {"OA", {}},
+    };
+    for (const Case& c : cases) {
+        int values[64];
+        const int n = tree.NearSearch(c.text, values, 64, rules);
+        EXPECT_EQ(std::vector<int>(values, values + n), c.found) << c.text;
+    }
+}
+
 TEST(TernarySearchTree, PrefixSearchAndTraversalOrder)
 {
     Tree tree;
