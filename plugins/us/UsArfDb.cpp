@@ -196,7 +196,8 @@ int UsArfDb::FinishReadingLocalityRec(UsLocalityRec& locality, int n, const Db3R
     return 0;
 }
 
-int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints) {
+int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints,
+                                   Db3RecordHolder* scratch) {
     const Fields& f = oFields;
     group.iRecno = n;
     group.PreDirection = holder[f.PreDir];
@@ -210,13 +211,15 @@ int UsArfDb::FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHold
     if (!oPoint.IsOpen()) return 0;
     group.iFirstPoint = StoredNumber(holder[f.FirstPointRecno]);
     group.iEndPoint = -1;
-    return endOfPoints ? ReadEndOfPoints(group) : 0;
+    // The holder is read to the end: the scratch may be the same one.
+    return endOfPoints ? ReadEndOfPoints(group, scratch) : 0;
 }
 
-int UsArfDb::ReadEndOfPoints(UsGroupRec& group) {
+int UsArfDb::ReadEndOfPoints(UsGroupRec& group, Db3RecordHolder* scratch) {
     if (group.iEndPoint >= 0) return 0;
     if (group.iRecno < iGroupCount) {
-        Db3RecordHolder next;
+        Db3RecordHolder own;
+        Db3RecordHolder& next = scratch ? *scratch : own;
         if (int rc = oGroup.ReadRecord(group.iRecno + 1, next)) return rc;
         group.iEndPoint = StoredNumber(next[oFields.FirstPointRecno]);
     } else {
@@ -232,14 +235,16 @@ int UsArfDb::ReadLocalityRec(int n, UsArfRec& rec) {
     return 0;
 }
 
-int UsArfDb::ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints) {
-    Db3RecordHolder holder;
+int UsArfDb::ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints, Db3RecordHolder* scratch) {
+    Db3RecordHolder own;
+    Db3RecordHolder& holder = scratch ? *scratch : own;
     if (int rc = oGroup.ReadRecord(n, holder)) return rc;
-    return FinishReadingGroupRec(rec.oGroup, n, holder, endOfPoints);
+    return FinishReadingGroupRec(rec.oGroup, n, holder, endOfPoints, scratch);
 }
 
-int UsArfDb::ReadPointRec(int n, UsArfRec& rec) {
-    Db3RecordHolder holder;
+int UsArfDb::ReadPointRec(int n, UsArfRec& rec, Db3RecordHolder* scratch) {
+    Db3RecordHolder own;
+    Db3RecordHolder& holder = scratch ? *scratch : own;
     if (int rc = oPoint.ReadRecord(n, holder)) return rc;
     const Fields& f = oFields;
     UsPointRec& p = rec.oPoint;
@@ -319,11 +324,13 @@ int UsArfDb::ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, boo
     return LocalityStreetLookupNext(rec, searcher, true, endOfPoints);
 }
 
-int UsArfDb::CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints) {
-    return LocalityStreetLookupNext(rec, searcher, false, endOfPoints);
+int UsArfDb::CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints,
+                                  Db3RecordHolder* scratch) {
+    return LocalityStreetLookupNext(rec, searcher, false, endOfPoints, scratch);
 }
 
-int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints) {
+int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints,
+                                      Db3RecordHolder* scratch) {
     const uint64_t m = StreetCodeMultiplier();
     for (;;) {
         if (int rc = searcher.SearchNext()) return rc;
@@ -337,7 +344,7 @@ int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher
         bool read = false;
         if (searcher.NeedToCheck()) {
             int rc = ReadLocalityRec(locality, rec);
-            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints);
+            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints, scratch);
             if (rc) return rc;
             read = true;
             const std::string key =
@@ -347,7 +354,7 @@ int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher
         if (!searcher.Matched()) continue;
         if (!read) {
             int rc = ReadLocalityRec(locality, rec);
-            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints);
+            if (rc == 0) rc = ReadGroupRec(group, rec, endOfPoints, scratch);
             if (rc) return rc;
         }
         return 0;

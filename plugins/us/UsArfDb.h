@@ -73,13 +73,16 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     }
     // Without endOfPoints the group's end of points is left to ReadEndOfPoints
     // (-1 until then): a search reads it only for the groups whose points it walks.
-    int ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints = true);
-    int ReadEndOfPoints(UsGroupRec& group);
-    int ReadPointRec(int n, UsArfRec& rec);
+    // A scratch holder given to a reader is reused for the record's decoded
+    // fields (a searcher keeps one, so that its reads allocate nothing).
+    int ReadGroupRec(int n, UsArfRec& rec, bool endOfPoints = true, Db3RecordHolder* scratch = nullptr);
+    int ReadEndOfPoints(UsGroupRec& group, Db3RecordHolder* scratch = nullptr);
+    int ReadPointRec(int n, UsArfRec& rec, Db3RecordHolder* scratch = nullptr);
     int ReadSynonymRec(int n, UsArfRec& rec);
     int ReadGroupAndLocalityRec(int group, UsArfRec& rec);
     int FinishReadingLocalityRec(UsLocalityRec& locality, int n, const Db3RecordHolder& holder);
-    int FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints = true);
+    int FinishReadingGroupRec(UsGroupRec& group, int n, const Db3RecordHolder& holder, bool endOfPoints = true,
+                              Db3RecordHolder* scratch = nullptr);
     // The locality that owns a group (binary search).
     int LocalityFromGroup(int group, int& locality);
 
@@ -90,7 +93,8 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     void ZipStreetLookupBegin(const char* zipCode, const char* streetName, HashIndexSearcher& searcher) const;
     void CityStreetLookupBegin(const char* city, const char* streetName, HashIndexSearcher& searcher) const;
     int ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true);
-    int CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true);
+    int CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true,
+                             Db3RecordHolder* scratch = nullptr);
 
     // Name searches; each returns the number of record numbers written (at
     // most max). City.tin: n > 0 is Locality n, n < 0 Synonym -n.
@@ -120,7 +124,8 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     int OpenIndexFile(const std::string& path, MTFile& file, char* error, unsigned long errorSize);
     int ResolveFieldIndexes(char* error, unsigned long errorSize);
     int LoadLocalities();
-    int LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints);
+    int LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints,
+                                 Db3RecordHolder* scratch = nullptr);
     uint64_t StreetCodeMultiplier() const;
 
     Db3File oLocality;

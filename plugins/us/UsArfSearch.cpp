@@ -229,7 +229,7 @@ bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix
     for (;;) {
         UsArfRec rec;
         // A record that cannot be read leaves the doubt standing.
-        if (pDb->CityStreetLookupNext(rec, searcher, false)) return true;
+        if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
         if (rec.oGroup.iRecno == 0) return false;
         if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
             rec.oLocality.State != city.oLocality.State || (!suffix.empty() && rec.oGroup.Suffix != suffix))
@@ -776,7 +776,7 @@ int UsArfSearch::FindGroupsInCityViaIndex(const std::string& city, const std::st
     pDb->CityStreetLookupBegin(city.c_str(), street.c_str(), searcher);
     for (;;) {
         UsArfRec rec;
-        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false)) return rc;
+        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return rc;
         if (rec.oGroup.iRecno == 0) return 0;
         int index = CityIndexOf(rec.oLocality.iRecno);
         if (index < 0) {
@@ -810,7 +810,7 @@ int UsArfSearch::ScannedGroup(int n, const UsGroupRec*& group) {
     auto at = mScannedGroups.find(n);
     if (at == mScannedGroups.end()) {
         UsArfRec rec;
-        if (int rc = pDb->ReadGroupRec(n, rec, false)) return rc;
+        if (int rc = pDb->ReadGroupRec(n, rec, false, &oScratch)) return rc;
         at = mScannedGroups.emplace(n, std::move(rec.oGroup)).first;
     }
     group = &at->second;
@@ -821,7 +821,7 @@ int UsArfSearch::ScannedPoint(int n, const UsPointRec*& point) {
     auto at = mScannedPoints.find(n);
     if (at == mScannedPoints.end()) {
         UsArfRec rec;
-        if (int rc = pDb->ReadPointRec(n, rec)) return rc;
+        if (int rc = pDb->ReadPointRec(n, rec, &oScratch)) return rc;
         at = mScannedPoints.emplace(n, std::move(rec.oPoint)).first;
     }
     point = &at->second;
@@ -835,7 +835,7 @@ int UsArfSearch::EndOfPoints(UsGroupRec& group) {
         group.iEndPoint = at->second.iEndPoint;
         return 0;
     }
-    if (int rc = pDb->ReadEndOfPoints(group)) return rc;
+    if (int rc = pDb->ReadEndOfPoints(group, &oScratch)) return rc;
     if (at != mScannedGroups.end()) at->second.iEndPoint = group.iEndPoint;
     return 0;
 }
@@ -1109,7 +1109,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     for (size_t i = 0; i < vGroups.size() && index < 0; ++i)
         if (vGroups[i].iCity == best->iCity && vGroups[i].oGroup.iRecno == best->pGroup->iRecno)
             index = static_cast<int>(i);
-    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup)) return rc;
+    if (int rc = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(index)].oGroup, &oScratch)) return rc;
     for (const UsPointFound& p : best->vPoints) AddPoint(index, p.oPoint, p.iScore);
     vNearlyNamed.push_back(index);
     return 0;
@@ -1221,7 +1221,7 @@ int UsArfSearch::FindStreetOfOtherType(const std::vector<int>& cities, const std
     int at = -1;
     for (size_t i = 0; i < vGroups.size() && at < 0; ++i)
         if (vGroups[i].iCity == chosenCity && vGroups[i].oGroup.iRecno == chosen->iRecno) at = static_cast<int>(i);
-    if (int rc2 = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup)) return rc2;
+    if (int rc2 = pDb->ReadEndOfPoints(vGroups[static_cast<size_t>(at)].oGroup, &oScratch)) return rc2;
     for (const UsPointFound& p : chosenPoints) AddPoint(at, p.oPoint, p.iScore);
     vNearlyNamed.push_back(at);
     found = true;
@@ -1277,10 +1277,10 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
 int UsArfSearch::FindPointsInPobox(int group) {
     UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
     if (oInput.BoxNumber.empty() || g.PostalType.empty()) return 0;
-    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    if (int rc = pDb->ReadEndOfPoints(g, &oScratch)) return rc;
     for (int p = g.iFirstPoint; p < g.iEndPoint; ++p) {
         UsArfRec rec;
-        if (int rc = pDb->ReadPointRec(p, rec)) return rc;
+        if (int rc = pDb->ReadPointRec(p, rec, &oScratch)) return rc;
         bool stop = false;
         const uint32_t score = ScorePoboxPoint(rec.oPoint, stop);
         if (score != UsScore::Reject)
@@ -1294,10 +1294,10 @@ int UsArfSearch::FindPointsInPobox(int group) {
 int UsArfSearch::FindPointsInGenDeliv(int group) {
     UsGroupRec& g = vGroups[static_cast<size_t>(group)].oGroup;
     if (g.PostalType != "GENERAL DELIVERY") return 0;
-    if (int rc = pDb->ReadEndOfPoints(g)) return rc;
+    if (int rc = pDb->ReadEndOfPoints(g, &oScratch)) return rc;
     if (g.iFirstPoint >= g.iEndPoint) return 0;
     UsArfRec rec;
-    if (int rc = pDb->ReadPointRec(g.iFirstPoint, rec)) return rc;
+    if (int rc = pDb->ReadPointRec(g.iFirstPoint, rec, &oScratch)) return rc;
     AddPoint(group, rec, 0);
     return 0;
 }

@@ -306,6 +306,7 @@ class UsArfSearch {
     // as the name's last word found.
     size_t iTypeWordGroupsBegin = 0;
     size_t iTypeWordGroupsEnd = 0;
+    Db3RecordHolder oScratch;  // the decoded fields of the record last read
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
     std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
     std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
