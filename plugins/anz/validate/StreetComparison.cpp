@@ -809,6 +809,12 @@ int CharactersInOneOnly(const std::string& a, const std::string& b) {
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
     if (bound < 0)
         return bound + 1;
+    // A character that one name holds and the other nowhere takes an edit
+    // of its own in each count below: names that differ so in more than
+    // the bound are past it whatever the counts say (most of the names a
+    // search compares).
+    if (CharactersInOneOnly(a, b) > bound)
+        return bound + 1;
     const int plain = std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
     if (plain <= 1)
         return plain;
