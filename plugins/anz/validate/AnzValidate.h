@@ -449,7 +449,7 @@ private:
     bool groupTextsNz = false, groupTextsAmas = false;
     std::string groupTextsName, groupTextsType, groupTextsSuffix, groupTextsWhole, groupTextsTypeWord;
     // Texts CompareGroups builds for each record, kept for their room only.
-    std::string streetScratch1, streetScratch2, streetScratch3;
+    std::string streetScratch0, streetScratch1, streetScratch2, streetScratch3;
     // FindGroups' record (only its Group and AlternStreet are used).
     PafRec groupScratch;
 

@@ -204,7 +204,8 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     uint64_t word = hasAlternate ? PEN_ALTERNATE_STREET : 0;
     const char* const ownText = hasAlternate ? alternate.AlternateStreetName : group.StreetName;
     const std::string_view ownName(ownText);
-    std::string recordName = BlankedCopy(ownText);
+    std::string& recordName = streetScratch0;
+    validation::BlankedCopyInto(ownText, recordName);
     const std::string recordType = hasAlternate ? alternate.AlternateStreetType : group.StreetType;
     const std::string recordSuffix = hasAlternate ? alternate.AlternateStreetSuffix : group.StreetSuffix;
     if (!AmasCompliant())
