@@ -24,6 +24,10 @@ const int PafDb::iPointHeader = 4;
 
 namespace {
 
+// Group records kept decoded at most (about 190 bytes each, as they are
+// read); a set with more decodes them at every read.
+constexpr uint64_t kMostDecodedGroups = 1000000;
+
 // ARF/DpidIndexInMemory: whether a mapped set loads its DPID index into
 // memory; on unless the setting says "No", "False", "Off" or "0".
 bool DpidIndexInMemory() {
@@ -384,8 +388,20 @@ int PafDb::FinishOpen() {
     ValidatePafVersionFile();
     if (!oVersion.OkToOpen())
         return oVersion.status;
+    FreeDecodedGroups();
+    if (iGroupCount && iGroupCount <= kMostDecodedGroups) {
+        iDecodedGroupBlocks = (iGroupCount + DecodedGroups::kRecords - 1) / DecodedGroups::kRecords;
+        pDecodedGroups = std::make_unique<std::atomic<DecodedGroups*>[]>(iDecodedGroupBlocks);
+    }
     bOpen = true;
     return 0;
+}
+
+void PafDb::FreeDecodedGroups() {
+    for (uint64_t b = 0; b < iDecodedGroupBlocks; ++b)
+        delete pDecodedGroups[b].load(std::memory_order_relaxed);
+    pDecodedGroups.reset();
+    iDecodedGroupBlocks = 0;
 }
 
 void PafDb::ValidatePafVersionFile() {
@@ -627,6 +643,7 @@ void PafDb::Close() {
     ClearCaches();
     pDecoded.reset();
     iDecodedState.store(0, std::memory_order_relaxed);
+    FreeDecodedGroups();
     oStreetTypeWords.clear();
     oStreetSuffixWords.clear();
     bStreetWordsMade.store(false, std::memory_order_relaxed);

@@ -303,6 +303,21 @@ private:
     StreetWords oStreetTypeWords, oStreetSuffixWords;
     std::atomic<bool> bStreetWordsMade{false};
     bool bKeepDecoded = true;
+    // Group records kept as first decoded, in blocks made as their records
+    // are first read: a found locality's streets are read again and again,
+    // by the readings of one line and by every line of the locality. A slot
+    // is 0 while empty, 1 while one reader fills it (others decode for
+    // themselves meanwhile), 2 once filled; it never changes after that.
+    // Without slots (none made at the open, or more groups than kept) every
+    // read decodes.
+    struct DecodedGroups {
+        static constexpr unsigned kRecords = 64;
+        GroupRec records[kRecords];
+        std::atomic<unsigned char> state[kRecords] = {};
+    };
+    std::unique_ptr<std::atomic<DecodedGroups*>[]> pDecodedGroups;
+    uint64_t iDecodedGroupBlocks = 0;
+    void FreeDecodedGroups();
 };
 
 // The localities and synonyms of one postcode.

@@ -209,13 +209,45 @@ int PafDb::ReadLocalityRec(long n, PafRec& rec) {
 }
 
 int PafDb::ReadGroupRec(long n, PafRec& rec) {
+    // The record as first decoded, when it is kept.
+    DecodedGroups* block = nullptr;
+    unsigned slot = 0;
+    bool fill = false;
+    if (bOpen && bKeepDecoded && n >= 1 && static_cast<uint64_t>(n) <= iGroupCount && pDecodedGroups) {
+        const uint64_t index = static_cast<uint64_t>(n - 1);
+        std::atomic<DecodedGroups*>& at = pDecodedGroups[index / DecodedGroups::kRecords];
+        block = at.load(std::memory_order_acquire);
+        if (!block) {
+            auto made = std::make_unique<DecodedGroups>();
+            DecodedGroups* expected = nullptr;
+            if (at.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+                block = made.release();
+            else
+                block = expected;
+        }
+        slot = static_cast<unsigned>(index % DecodedGroups::kRecords);
+        unsigned char state = block->state[slot].load(std::memory_order_acquire);
+        if (state == 2) {
+            rec.Group = block->records[slot];
+            return 0;
+        }
+        fill = state == 0 && block->state[slot].compare_exchange_strong(state, 1, std::memory_order_acquire);
+    }
     unsigned char buffer[85];
     int bytes = 0;
     const int rc = ReadRecordBytes(oGroupFile, n, buffer, sizeof(buffer), iGroupPointBytes, bytes);
-    if (rc)
+    if (rc) {
+        // A failed read is not kept: the next read tries the file again.
+        if (fill)
+            block->state[slot].store(0, std::memory_order_release);
         return rc;
+    }
     rec.Group.ReadCompressed(buffer, bytes, iGroupPointBytes, oCodes);
     rec.Group.GroupRecno = static_cast<uint32_t>(n);
+    if (fill) {
+        block->records[slot] = rec.Group;
+        block->state[slot].store(2, std::memory_order_release);
+    }
     return 0;
 }
 

@@ -137,6 +137,8 @@ TEST(PafDb, KeptLocalitiesAndSynonymsReadAsTheirRecords) {
         ASSERT_EQ(0, kept.Open(dir.c_str(), c.type, error, sizeof(error) - 1)) << error;
         ASSERT_EQ(0, plain.Open(dir.c_str(), c.type, error, sizeof(error) - 1)) << error;
         EXPECT_EQ(AllRecords(plain), AllRecords(kept)) << c.name;
+        // Read again, the groups come as kept at their first read.
+        EXPECT_EQ(AllRecords(plain), AllRecords(kept)) << c.name << " again";
         // A part read over keeps what its layout does not carry, as a
         // decoded record does; numbers outside the file fail alike.
         for (long n : {0L, 1L, kept.LocalityRecCount(), kept.LocalityRecCount() + 1}) {
@@ -187,6 +189,8 @@ TEST(PafDb, KeptLocalitiesAndSynonymsReadAsTheirRecords) {
     ASSERT_EQ(0, db.Open((scratch.Dir() + "/au").c_str(), OpenPafType_Mapped, error, sizeof(error) - 1)) << error;
     PafRec rec;
     ASSERT_EQ(0, db.ReadLocalityRec(1, rec));
+    for (long n = 1; n <= db.GroupRecCount(); ++n)
+        ASSERT_EQ(0, db.ReadGroupRec(n, rec));
     db.Close();
     ASSERT_EQ(0, db.Open((scratch.Dir() + "/nz").c_str(), OpenPafType_Mapped, error, sizeof(error) - 1)) << error;
     nz.KeepDecodedRecords(false);

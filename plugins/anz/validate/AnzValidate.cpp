@@ -103,10 +103,9 @@ void AnzValidate::RemoveFoundGroup(int g) {
 }
 
 int AnzValidate::FoundLocalityIndex(uint32_t recno) const {
-    for (int i = 0; i < localityCount; ++i)
-        if (localities[i].locality.LocalityRecno == recno)
-            return i;
-    return -1;
+    return localities.FindFirst(localityCount, [recno](const LocalityFound& f) {
+        return f.locality.LocalityRecno == recno;
+    });
 }
 
 int AnzValidate::FindOrAppendLocality(const LocalityRec& l, uint64_t word, int& at, bool& added) {

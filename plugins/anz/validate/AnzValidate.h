@@ -62,6 +62,24 @@ public:
     }
     // The first entry, null while none is made.
     const T* First() const { return made ? Slot(0) : nullptr; }
+    // The index of the first of the entries [0, count) that match holds
+    // for, -1 when none: a block's entries are side by side.
+    template <class Match>
+    int FindFirst(int count, Match match) const {
+        const unsigned end = count > 0 ? static_cast<unsigned>(count) : 0;
+        const unsigned kept = end < made ? end : made;
+        for (unsigned from = 0; from < kept; from += kBlock) {
+            const T* const block = Slot(from);
+            const unsigned n = kept - from < kBlock ? kept - from : kBlock;
+            for (unsigned k = 0; k < n; ++k)
+                if (match(block[k]))
+                    return static_cast<int>(from + k);
+        }
+        for (unsigned n = kept; n < end; ++n)
+            if (match(At(static_cast<int>(n))))
+                return static_cast<int>(n);
+        return -1;
+    }
 
 private:
     static constexpr unsigned kBlock = 16;
@@ -449,7 +467,7 @@ private:
     bool groupTextsNz = false, groupTextsAmas = false;
     std::string groupTextsName, groupTextsType, groupTextsSuffix, groupTextsWhole, groupTextsTypeWord;
     // Texts CompareGroups builds for each record, kept for their room only.
-    std::string streetScratch1, streetScratch2, streetScratch3;
+    std::string streetScratch0, streetScratch1, streetScratch2, streetScratch3;
     // FindGroups' record (only its Group and AlternStreet are used).
     PafRec groupScratch;
 

@@ -112,6 +112,24 @@ TEST(FoundLists, ALocalityFoundTwiceKeepsTheSmallerWord) {
     ASSERT_EQ(0, v.AddToFoundLocalities(record, PEN_STATE_WRONG, -1));
     ASSERT_EQ(1, v.LocalityCount());
     EXPECT_EQ(PEN_POSTCODE_MISSING, v.Locality(0).flags);
+
+    // Found again in a list of many: each entry, in whichever block of the
+    // list it stands, takes the smaller word; none is added twice.
+    v.SetMaxFound(40);
+    v.ResetLists();
+    for (uint32_t recno = 1; recno <= 40; ++recno) {
+        record.Locality = Place(recno);
+        ASSERT_EQ(0, v.AddToFoundLocalities(record, PEN_LOCALITY_SPELLING, -1));
+    }
+    for (uint32_t recno : {1u, 16u, 17u, 33u, 40u}) {
+        record.Locality = Place(recno);
+        ASSERT_EQ(0, v.AddToFoundLocalities(record, PEN_STATE_WRONG, -1));
+    }
+    ASSERT_EQ(40, v.LocalityCount());
+    for (int i = 0; i < 40; ++i) {
+        const bool again = i == 0 || i == 15 || i == 16 || i == 32 || i == 39;
+        EXPECT_EQ(again ? PEN_STATE_WRONG : PEN_LOCALITY_SPELLING, v.Locality(i).flags) << i;
+    }
 }
 
 TEST(FoundLists, SamePostcodeWideningUndoneWhenFull) {

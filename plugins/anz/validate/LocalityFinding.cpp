@@ -581,10 +581,12 @@ uint64_t AnzValidate::CompareLocalitiesNZ(const TestPafRec& input, const PafRec&
 // The found-locality list
 
 int AnzValidate::AddToFoundLocalities(const PafRec& record, uint64_t word, int via) {
-    for (int i = 0; i < localityCount; ++i) {
+    const uint32_t recno = record.Locality.LocalityRecno;
+    const int i = localities.FindFirst(localityCount, [recno](const LocalityFound& f) {
+        return f.locality.LocalityRecno == recno;
+    });
+    if (i >= 0) {
         LocalityFound& found = localities[i];
-        if (found.locality.LocalityRecno != record.Locality.LocalityRecno)
-            continue;
         if (word < found.flags) {
             found.flags = word;
             if (via >= 0) {

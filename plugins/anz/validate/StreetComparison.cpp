@@ -204,7 +204,8 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
     uint64_t word = hasAlternate ? PEN_ALTERNATE_STREET : 0;
     const char* const ownText = hasAlternate ? alternate.AlternateStreetName : group.StreetName;
     const std::string_view ownName(ownText);
-    std::string recordName = BlankedCopy(ownText);
+    std::string& recordName = streetScratch0;
+    validation::BlankedCopyInto(ownText, recordName);
     const std::string recordType = hasAlternate ? alternate.AlternateStreetType : group.StreetType;
     const std::string recordSuffix = hasAlternate ? alternate.AlternateStreetSuffix : group.StreetSuffix;
     if (!AmasCompliant())
@@ -808,6 +809,12 @@ int CharactersInOneOnly(const std::string& a, const std::string& b) {
 
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
     if (bound < 0)
+        return bound + 1;
+    // A character that one name holds and the other nowhere takes an edit
+    // of its own in each count below: names that differ so in more than
+    // the bound are past it whatever the counts say (most of the names a
+    // search compares).
+    if (CharactersInOneOnly(a, b) > bound)
         return bound + 1;
     const int plain = std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
     if (plain <= 1)

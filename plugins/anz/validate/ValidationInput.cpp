@@ -8,10 +8,6 @@
 
 namespace validation {
 
-bool IsAlphaNumeric(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 void BlankPunctuation(char* text) {
     char* out = text;
     for (const char* in = text; *in; ++in) {
@@ -24,10 +20,23 @@ void BlankPunctuation(char* text) {
 }
 
 std::string BlankedCopy(const char* text) {
-    std::string out(std::strlen(text) + 1, '\0');
-    BlankedCopyInto(text, out.data(), out.size());
-    out.resize(std::strlen(out.c_str()));
+    std::string out;
+    BlankedCopyInto(text, out);
     return out;
+}
+
+void BlankedCopyInto(const char* text, std::string& out) {
+    // The copy is never longer than the text.
+    out.resize(std::strlen(text));
+    char* const o = out.data();
+    size_t n = 0;
+    for (const char* in = text; *in; ++in) {
+        if (IsAlphaNumeric(*in))
+            o[n++] = *in;
+        else if (n == 0 || o[n - 1] != ' ')
+            o[n++] = ' ';
+    }
+    out.resize(n);
 }
 
 void BlankedCopyInto(const char* text, char* out, size_t size) {

@@ -55,8 +55,12 @@ inline const std::string& PoiName(const TestPafRec& in) {
 // runs of blanks close up, in place (a leading or trailing blank stays one).
 void BlankPunctuation(char* text);
 // The characters that BlankPunctuation keeps: ASCII letters and digits.
-bool IsAlphaNumeric(char c);
+inline bool IsAlphaNumeric(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 std::string BlankedCopy(const char* text);
+// The blanked copy into out, whose room is kept for the next.
+void BlankedCopyInto(const char* text, std::string& out);
 // The blanked copy into out (size bytes with its NUL, cut to fit).
 void BlankedCopyInto(const char* text, char* out, size_t size);
 
