@@ -358,6 +358,22 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // three only one edit from a longer name.
     if (typed.size() < 3)
         return 0;
+    // Compass words after the name with no suffix typed (NORTH WEST when the
+    // type was left out): the suffix of their letters, the name before them.
+    std::string compassLetters, typedBeforeCompass;
+    if (!input.StreetSuffix[0]) {
+        std::string name = input.StreetName;
+        for (int k = 0; k < 2; ++k) {
+            const std::string last = LastDirection(name);
+            if (last.empty())
+                break;
+            compassLetters.insert(compassLetters.begin(), last[0]);
+            name.erase(name.size() - last.size() - 1);
+            typedBeforeCompass = BlankedCopy(name.c_str());
+        }
+        if (typedBeforeCompass.size() < 3)
+            compassLetters.clear();
+    }
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)
             return true;
@@ -376,6 +392,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         std::string name;
         PafRec record;
         bool crowds;
+        bool suffixTyped;  // its suffix written out after the typed name
     };
     std::vector<Near> near;
     PafRec& record = groupScratch;
@@ -402,10 +419,16 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                     !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
                     return 0;
                 std::string own = BlankedCopy(name);
-                const int edits = StreetEdits(typed, own, kCounted);
+                int edits = StreetEdits(typed, own, kCounted);
+                bool suffixTyped = false;
+                if (!compassLetters.empty() && compassLetters == suffix) {
+                    const int before = StreetEdits(typedBeforeCompass, own, kCounted);
+                    suffixTyped = before < edits;
+                    edits = std::min(edits, before);
+                }
                 if (edits <= kCounted)
                     near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
-                                    std::move(own), record, crowds});
+                                    std::move(own), record, crowds, suffixTyped});
                 return 0;
             });
             if (rc)
@@ -440,7 +463,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         if (nearest < best->edits || best->edits > 2)
             return nullptr;
         const size_t letters = best->name.size();
-        if (typed.size() == 3)
+        if ((best->suffixTyped ? typedBeforeCompass : typed).size() == 3)
             return !byNameAlone && best->edits == 1 && letters >= 4 && nearest >= 3 ? best : nullptr;
         const bool withinLength = best->edits <= AllowedStreetEdits(letters);
         if (!byNameAlone && withinLength && next > best->edits)
@@ -503,7 +526,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         word |= PEN_TYPE_EXTRA;
     else if (!chosen->sameType)
         word |= PEN_TYPE_WRONG;
-    if (!input.StreetSuffix[0] && suffix[0])
+    if (!input.StreetSuffix[0] && suffix[0] && !chosen->suffixTyped)
         word |= PEN_SUFFIX_MISSING;
     if (localityAmended)
         localities[bestLocality].flags = (localities[bestLocality].flags & ~PEN_LOCALITY_WRONG) | PEN_LOCALITY_SPELLING;

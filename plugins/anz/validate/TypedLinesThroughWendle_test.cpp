@@ -821,12 +821,15 @@ namespace {
 // as people type them: short names, a long one, names one letter apart, a
 // name of two words and a long one-word name; two 4-letter names one letter
 // apart and one name of two types elsewhere; a locality with a compass
-// word. DPIDs from 88100001.
+// word; streets with a one- and a two-letter suffix beside localities of
+// the compass words elsewhere. DPIDs from 88100001.
 const anztest::BuiltSet& DamagedStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
                              RawLocality(98102, "KESTREL HILL", 3876, "VIC", 28998102),
-                             RawLocality(98103, "NORTH ELLERSLIE", 3877, "VIC", 28998103)};
+                             RawLocality(98103, "NORTH ELLERSLIE", 3877, "VIC", 28998103),
+                             RawLocality(98104, "EAST WILLOWMERE", 3878, "VIC", 28998104),
+                             RawLocality(98105, "WEST WILLOWMERE", 3879, "VIC", 28998105)};
     extra["GROUP.DAT"] = {RawGroup(9810001, 98101, "TARN", "ST", "", "", 26998101),
                           RawGroup(9810002, 98101, "FINCH", "PL", "", "", 26998102),
                           RawGroup(9810003, 98101, "LOMA", "RD", "", "", 26998103),
@@ -841,13 +844,16 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810012, 98102, "YORK", "ST", "", "", 26998112),
                           RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113),
                           RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
-                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115)};
+                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115),
+                          RawGroup(9810016, 98101, "PEMBERTON", "CL", "E", "", 26998116),
+                          RawGroup(9810017, 98101, "CASUARINA", "WAY", "NW", "", 26998117)};
     extra["POINT.DAT"] = {Point(88100001, 9810001, 5),  Point(88100002, 9810002, 12), Point(88100003, 9810003, 3),
                           Point(88100004, 9810004, 40), Point(88100005, 9810005, 7),  Point(88100006, 9810006, 7),
                           Point(88100007, 9810007, 9),  Point(88100008, 9810008, 18), Point(88100009, 9810009, 8),
                           Point(88100010, 9810010, 8),  Point(88100011, 9810011, 6),  Point(88100012, 9810012, 6),
                           Point(88100013, 9810013, 14), Point(88100014, 9810014, 2),  Point(88100015, 9810015, 4),
-                          Point(88100016, 9810014, 10), Point(88100017, 9810015, 10)};
+                          Point(88100016, 9810014, 10), Point(88100017, 9810015, 10), Point(88100018, 9810016, 3),
+                          Point(88100019, 9810017, 5)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
@@ -908,6 +914,11 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         {"14 HRATLY ST NTH ELLERSLIE VIC 3877", "88100013", "R-"},
         {"14 HRATLY ST ELLERSLIE VIC 3877", "88100013", "R-"},
         {"14 HRATLY ST N ELLERSLIE VIC 3877", "88100013", "R-"},
+        // The type left out and the suffix written out after the name where
+        // a locality has the compass word: the name before it is amended as
+        // without one; another compass word is no suffix of the street.
+        {"3 PEMBRTN EAST WILLOWMERE VIC 3875", "88100018", "R-"},
+        {"3 PEMBRTN WEST WILLOWMERE VIC 3875", "88100018", "--"},
         // As near two streets, the next street one edit further, the house
         // not on the street: none.
         {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
