@@ -490,6 +490,12 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     for (const Near& n : near) {
         if (n.name != chosen->name || n.edits != chosen->edits)
             continue;
+        // A crowding locality's street that has the name only as its
+        // alternate crowds nothing where a match through an alternate name
+        // in that locality would be refused whatever the street's spelling.
+        if (n.crowds && n.record.AlternStreet.AlternateStreetName[0] &&
+            RefusedWhateverTheCount(localities[n.locality].flags | PEN_ALTERNATE_STREET, input))
+            continue;
         const int other = n.sameType ? 0 : 1;
         if (housed[other] && housed[other]->record.Group.GroupRecno == n.record.Group.GroupRecno)
             continue;

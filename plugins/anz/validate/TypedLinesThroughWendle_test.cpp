@@ -822,7 +822,8 @@ namespace {
 // name of two words and a long one-word name; two 4-letter names one letter
 // apart and one name of two types elsewhere; a locality with a compass
 // word; streets with a one- and a two-letter suffix beside localities of
-// the compass words elsewhere. DPIDs from 88100001.
+// the compass words elsewhere; a street and house that another locality
+// has under an alternate name. DPIDs from 88100001.
 const anztest::BuiltSet& DamagedStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
@@ -846,14 +847,19 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
                           RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115),
                           RawGroup(9810016, 98101, "PEMBERTON", "CL", "E", "", 26998116),
-                          RawGroup(9810017, 98101, "CASUARINA", "WAY", "NW", "", 26998117)};
+                          RawGroup(9810017, 98101, "CASUARINA", "WAY", "NW", "", 26998117),
+                          RawGroup(9810018, 98101, "KINGFISHER", "RD", "", "", 26998118),
+                          RawGroup(9810019, 98102, "MULGA", "RD", "", "", 26998119)};
+    // KINGFISHER RD is the alternate name of MULGA RD in KESTREL HILL.
+    extra["STREET_ALTERNATE.DAT"] = {"A" + validatetest::RawId(9810019) + validatetest::Raw("KINGFISHER", 30) +
+                                     validatetest::Raw("RD", 4) + validatetest::Raw("", 2)};
     extra["POINT.DAT"] = {Point(88100001, 9810001, 5),  Point(88100002, 9810002, 12), Point(88100003, 9810003, 3),
                           Point(88100004, 9810004, 40), Point(88100005, 9810005, 7),  Point(88100006, 9810006, 7),
                           Point(88100007, 9810007, 9),  Point(88100008, 9810008, 18), Point(88100009, 9810009, 8),
                           Point(88100010, 9810010, 8),  Point(88100011, 9810011, 6),  Point(88100012, 9810012, 6),
                           Point(88100013, 9810013, 14), Point(88100014, 9810014, 2),  Point(88100015, 9810015, 4),
                           Point(88100016, 9810014, 10), Point(88100017, 9810015, 10), Point(88100018, 9810016, 3),
-                          Point(88100019, 9810017, 5)};
+                          Point(88100019, 9810017, 5),  Point(88100020, 9810018, 11), Point(88100021, 9810019, 11)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
@@ -919,6 +925,12 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         // without one; another compass word is no suffix of the street.
         {"3 PEMBRTN EAST WILLOWMERE VIC 3875", "88100018", "R-"},
         {"3 PEMBRTN WEST WILLOWMERE VIC 3875", "88100018", "--"},
+        // The street and house also in the locality of the typed postcode,
+        // there only as an alternate name: the typed locality's own street;
+        // the other way round its own street in the postcode's locality
+        // leaves none.
+        {"11 KINGFFISHR RD WILLOWMERE VIC 3876", "88100020", "R-"},
+        {"11 KINGFFISHR RD KESTREL HILL VIC 3875", "88100021", "--"},
         // As near two streets, the next street one edit further, the house
         // not on the street: none.
         {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
