@@ -452,13 +452,17 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 best = &n;
         if (!best)
             return nullptr;
-        int next = kCounted + 1, nearest = kCounted + 1;
+        // The margin is kept to the streets of the sure localities; a
+        // crowding locality's street stops the choice only as near.
+        int next = kCounted + 1, nearest = kCounted + 1, crowdNext = kCounted + 1;
         for (const Near& n : near) {
             if (n.name == best->name)
                 continue;
             nearest = std::min(nearest, n.edits);
-            if (byNameAlone || n.sameType)
-                next = std::min(next, n.edits);
+            if (!byNameAlone && !n.sameType)
+                continue;
+            int& counted = n.crowds ? crowdNext : next;
+            counted = std::min(counted, n.edits);
         }
         if (nearest < best->edits || best->edits > 2)
             return nullptr;
@@ -466,6 +470,10 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         if ((best->suffixTyped ? typedBeforeCompass : typed).size() == 3)
             return !byNameAlone && best->edits == 1 && letters >= 4 && nearest >= 3 ? best : nullptr;
         const bool withinLength = best->edits <= AllowedStreetEdits(letters);
+        if (crowdNext <= best->edits) {
+            tie |= withinLength;
+            return nullptr;
+        }
         if (!byNameAlone && withinLength && next > best->edits)
             return best;
         if (next >= best->edits + 2 && (withinLength || letters >= 4))

@@ -823,7 +823,8 @@ namespace {
 // apart and one name of two types elsewhere; a locality with a compass
 // word; streets with a one- and a two-letter suffix beside localities of
 // the compass words elsewhere; a street and house that another locality
-// has under an alternate name. DPIDs from 88100001.
+// has under an alternate name; a street whose name is one edit further
+// from a slip of another in another locality. DPIDs from 88100001.
 const anztest::BuiltSet& DamagedStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
@@ -849,7 +850,9 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810016, 98101, "PEMBERTON", "CL", "E", "", 26998116),
                           RawGroup(9810017, 98101, "CASUARINA", "WAY", "NW", "", 26998117),
                           RawGroup(9810018, 98101, "KINGFISHER", "RD", "", "", 26998118),
-                          RawGroup(9810019, 98102, "MULGA", "RD", "", "", 26998119)};
+                          RawGroup(9810019, 98102, "MULGA", "RD", "", "", 26998119),
+                          RawGroup(9810020, 98101, "PELICAN", "CL", "", "", 26998120),
+                          RawGroup(9810021, 98102, "PLENTY", "RD", "", "", 26998121)};
     // KINGFISHER RD is the alternate name of MULGA RD in KESTREL HILL.
     extra["STREET_ALTERNATE.DAT"] = {"A" + validatetest::RawId(9810019) + validatetest::Raw("KINGFISHER", 30) +
                                      validatetest::Raw("RD", 4) + validatetest::Raw("", 2)};
@@ -859,7 +862,8 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           Point(88100010, 9810010, 8),  Point(88100011, 9810011, 6),  Point(88100012, 9810012, 6),
                           Point(88100013, 9810013, 14), Point(88100014, 9810014, 2),  Point(88100015, 9810015, 4),
                           Point(88100016, 9810014, 10), Point(88100017, 9810015, 10), Point(88100018, 9810016, 3),
-                          Point(88100019, 9810017, 5),  Point(88100020, 9810018, 11), Point(88100021, 9810019, 11)};
+                          Point(88100019, 9810017, 5),  Point(88100020, 9810018, 11), Point(88100021, 9810019, 11),
+                          Point(88100022, 9810020, 15), Point(88100023, 9810021, 15)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
@@ -931,6 +935,9 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         // leaves none.
         {"11 KINGFFISHR RD WILLOWMERE VIC 3876", "88100020", "R-"},
         {"11 KINGFFISHR RD KESTREL HILL VIC 3875", "88100021", "--"},
+        // Another type typed, the next street one edit further only in the
+        // locality of the typed postcode: the margin is the locality's own.
+        {"15 PLEICN RD WILLOWMERE VIC 3876", "88100022", "R-"},
         // As near two streets, the next street one edit further, the house
         // not on the street: none.
         {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
