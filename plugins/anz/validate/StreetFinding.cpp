@@ -10,6 +10,7 @@
 
 #include "common/text/Phonetic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -299,7 +300,9 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // street as near there, or one of the chosen name with the house, leaves
     // the line without a street).
     std::vector<int> crowd;
+    bool byNameTried = false;
     auto byTypedName = [&] {
+        byNameTried = true;
         sure.clear();
         const uint64_t nameBits = PEN_POSTCODE_BITS | PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING_BITS;
         auto foundByName = [&](uint64_t word) { return (word & PEN_POSTCODE_BITS) && !(word & ~nameBits); };
@@ -396,44 +399,60 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     };
     std::vector<Near> near;
     PafRec& record = groupScratch;
-    std::vector<int> searched = sure;
-    searched.insert(searched.end(), crowd.begin(), crowd.end());
-    for (size_t s = 0; s < searched.size(); ++s) {
-        const int l = searched[s];
-        const bool crowds = s >= sure.size();
-        const long first = localities[l].locality.FirstGroupRecno;
-        const long end = localities[l].locality.EndGroupRecno;
-        for (long r = first; r < end; ++r) {
-            int rc = db.ReadGroupRec(r, record);
-            if (rc)
-                return rc;
-            record.AlternStreet.Clear();
-            rc = WithAlternates(r, record, [&] {
-                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
-                const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
-                const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
-                const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
-                if (!name[0] || record.Group.PostalType[0])
+    auto collect = [&]() -> int {
+        std::vector<int> searched = sure;
+        searched.insert(searched.end(), crowd.begin(), crowd.end());
+        for (size_t s = 0; s < searched.size(); ++s) {
+            const int l = searched[s];
+            const bool crowds = s >= sure.size();
+            const long first = localities[l].locality.FirstGroupRecno;
+            const long end = localities[l].locality.EndGroupRecno;
+            for (long r = first; r < end; ++r) {
+                int rc = db.ReadGroupRec(r, record);
+                if (rc)
+                    return rc;
+                record.AlternStreet.Clear();
+                rc = WithAlternates(r, record, [&] {
+                    const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+                    const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+                    const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
+                    const char* suffix =
+                        alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
+                    if (!name[0] || record.Group.PostalType[0])
+                        return 0;
+                    if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
+                        !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
+                        return 0;
+                    std::string own = BlankedCopy(name);
+                    int edits = StreetEdits(typed, own, kCounted);
+                    bool suffixTyped = false;
+                    if (!compassLetters.empty() && compassLetters == suffix) {
+                        const int before = StreetEdits(typedBeforeCompass, own, kCounted);
+                        suffixTyped = before < edits;
+                        edits = std::min(edits, before);
+                    }
+                    if (edits <= kCounted)
+                        near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
+                                        std::move(own), record, crowds, suffixTyped});
                     return 0;
-                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
-                    !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
-                    return 0;
-                std::string own = BlankedCopy(name);
-                int edits = StreetEdits(typed, own, kCounted);
-                bool suffixTyped = false;
-                if (!compassLetters.empty() && compassLetters == suffix) {
-                    const int before = StreetEdits(typedBeforeCompass, own, kCounted);
-                    suffixTyped = before < edits;
-                    edits = std::min(edits, before);
-                }
-                if (edits <= kCounted)
-                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
-                                    std::move(own), record, crowds, suffixTyped});
-                return 0;
-            });
-            if (rc)
-                return rc;
+                });
+                if (rc)
+                    return rc;
+            }
         }
+        return 0;
+    };
+    if (int rc = collect())
+        return rc;
+    // The sure localities (by the postcode, or through a synonym) have no
+    // street near the typed name: the localities the typed name finds
+    // instead, the others crowding, as where no locality is sure.
+    if (!byNameTried && std::none_of(near.begin(), near.end(), [](const Near& n) { return !n.crowds; })) {
+        byTypedName();
+        localityAmended = false;
+        near.clear();
+        if (int rc = collect())
+            return rc;
     }
 
     // The street the name picks among the streets of the typed type (all
