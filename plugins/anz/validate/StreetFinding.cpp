@@ -10,6 +10,7 @@
 
 #include "common/text/Phonetic.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -299,7 +300,9 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // street as near there, or one of the chosen name with the house, leaves
     // the line without a street).
     std::vector<int> crowd;
+    bool byNameTried = false;
     auto byTypedName = [&] {
+        byNameTried = true;
         sure.clear();
         const uint64_t nameBits = PEN_POSTCODE_BITS | PEN_STATE_MISSING | PEN_SYNONYM_LOCALITY | PEN_LOCALITY_SPELLING_BITS;
         auto foundByName = [&](uint64_t word) { return (word & PEN_POSTCODE_BITS) && !(word & ~nameBits); };
@@ -358,6 +361,22 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // three only one edit from a longer name.
     if (typed.size() < 3)
         return 0;
+    // Compass words after the name with no suffix typed (NORTH WEST when the
+    // type was left out): the suffix of their letters, the name before them.
+    std::string compassLetters, typedBeforeCompass;
+    if (!input.StreetSuffix[0]) {
+        std::string name = input.StreetName;
+        for (int k = 0; k < 2; ++k) {
+            const std::string last = LastDirection(name);
+            if (last.empty())
+                break;
+            compassLetters.insert(compassLetters.begin(), last[0]);
+            name.erase(name.size() - last.size() - 1);
+            typedBeforeCompass = BlankedCopy(name.c_str());
+        }
+        if (typedBeforeCompass.size() < 3)
+            compassLetters.clear();
+    }
     auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
         if (std::strcmp(typedWord, own) == 0)
             return true;
@@ -376,41 +395,64 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         std::string name;
         PafRec record;
         bool crowds;
+        bool suffixTyped;  // its suffix written out after the typed name
     };
     std::vector<Near> near;
     PafRec& record = groupScratch;
-    std::vector<int> searched = sure;
-    searched.insert(searched.end(), crowd.begin(), crowd.end());
-    for (size_t s = 0; s < searched.size(); ++s) {
-        const int l = searched[s];
-        const bool crowds = s >= sure.size();
-        const long first = localities[l].locality.FirstGroupRecno;
-        const long end = localities[l].locality.EndGroupRecno;
-        for (long r = first; r < end; ++r) {
-            int rc = db.ReadGroupRec(r, record);
-            if (rc)
-                return rc;
-            record.AlternStreet.Clear();
-            rc = WithAlternates(r, record, [&] {
-                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
-                const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
-                const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
-                const char* suffix = alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
-                if (!name[0] || record.Group.PostalType[0])
+    auto collect = [&]() -> int {
+        std::vector<int> searched = sure;
+        searched.insert(searched.end(), crowd.begin(), crowd.end());
+        for (size_t s = 0; s < searched.size(); ++s) {
+            const int l = searched[s];
+            const bool crowds = s >= sure.size();
+            const long first = localities[l].locality.FirstGroupRecno;
+            const long end = localities[l].locality.EndGroupRecno;
+            for (long r = first; r < end; ++r) {
+                int rc = db.ReadGroupRec(r, record);
+                if (rc)
+                    return rc;
+                record.AlternStreet.Clear();
+                rc = WithAlternates(r, record, [&] {
+                    const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+                    const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+                    const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
+                    const char* suffix =
+                        alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
+                    if (!name[0] || record.Group.PostalType[0])
+                        return 0;
+                    if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
+                        !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
+                        return 0;
+                    std::string own = BlankedCopy(name);
+                    int edits = StreetEdits(typed, own, kCounted);
+                    bool suffixTyped = false;
+                    if (!compassLetters.empty() && compassLetters == suffix) {
+                        const int before = StreetEdits(typedBeforeCompass, own, kCounted);
+                        suffixTyped = before < edits;
+                        edits = std::min(edits, before);
+                    }
+                    if (edits <= kCounted)
+                        near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
+                                        std::move(own), record, crowds, suffixTyped});
                     return 0;
-                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
-                    !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
-                    return 0;
-                std::string own = BlankedCopy(name);
-                const int edits = StreetEdits(typed, own, kCounted);
-                if (edits <= kCounted)
-                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
-                                    std::move(own), record, crowds});
-                return 0;
-            });
-            if (rc)
-                return rc;
+                });
+                if (rc)
+                    return rc;
+            }
         }
+        return 0;
+    };
+    if (int rc = collect())
+        return rc;
+    // The sure localities (by the postcode, or through a synonym) have no
+    // street near the typed name: the localities the typed name finds
+    // instead, the others crowding, as where no locality is sure.
+    if (!byNameTried && std::none_of(near.begin(), near.end(), [](const Near& n) { return !n.crowds; })) {
+        byTypedName();
+        localityAmended = false;
+        near.clear();
+        if (int rc = collect())
+            return rc;
     }
 
     // The street the name picks among the streets of the typed type (all
@@ -429,20 +471,28 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
                 best = &n;
         if (!best)
             return nullptr;
-        int next = kCounted + 1, nearest = kCounted + 1;
+        // The margin is kept to the streets of the sure localities; a
+        // crowding locality's street stops the choice only as near.
+        int next = kCounted + 1, nearest = kCounted + 1, crowdNext = kCounted + 1;
         for (const Near& n : near) {
             if (n.name == best->name)
                 continue;
             nearest = std::min(nearest, n.edits);
-            if (byNameAlone || n.sameType)
-                next = std::min(next, n.edits);
+            if (!byNameAlone && !n.sameType)
+                continue;
+            int& counted = n.crowds ? crowdNext : next;
+            counted = std::min(counted, n.edits);
         }
         if (nearest < best->edits || best->edits > 2)
             return nullptr;
         const size_t letters = best->name.size();
-        if (typed.size() == 3)
+        if ((best->suffixTyped ? typedBeforeCompass : typed).size() == 3)
             return !byNameAlone && best->edits == 1 && letters >= 4 && nearest >= 3 ? best : nullptr;
         const bool withinLength = best->edits <= AllowedStreetEdits(letters);
+        if (crowdNext <= best->edits) {
+            tie |= withinLength;
+            return nullptr;
+        }
         if (!byNameAlone && withinLength && next > best->edits)
             return best;
         if (next >= best->edits + 2 && (withinLength || letters >= 4))
@@ -466,6 +516,12 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     bool crowdHoused[2] = {false, false};
     for (const Near& n : near) {
         if (n.name != chosen->name || n.edits != chosen->edits)
+            continue;
+        // A crowding locality's street that has the name only as its
+        // alternate crowds nothing where a match through an alternate name
+        // in that locality would be refused whatever the street's spelling.
+        if (n.crowds && n.record.AlternStreet.AlternateStreetName[0] &&
+            RefusedWhateverTheCount(localities[n.locality].flags | PEN_ALTERNATE_STREET, input))
             continue;
         const int other = n.sameType ? 0 : 1;
         if (housed[other] && housed[other]->record.Group.GroupRecno == n.record.Group.GroupRecno)
@@ -503,7 +559,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         word |= PEN_TYPE_EXTRA;
     else if (!chosen->sameType)
         word |= PEN_TYPE_WRONG;
-    if (!input.StreetSuffix[0] && suffix[0])
+    if (!input.StreetSuffix[0] && suffix[0] && !chosen->suffixTyped)
         word |= PEN_SUFFIX_MISSING;
     if (localityAmended)
         localities[bestLocality].flags = (localities[bestLocality].flags & ~PEN_LOCALITY_WRONG) | PEN_LOCALITY_SPELLING;

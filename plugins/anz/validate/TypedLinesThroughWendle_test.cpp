@@ -821,12 +821,22 @@ namespace {
 // as people type them: short names, a long one, names one letter apart, a
 // name of two words and a long one-word name; two 4-letter names one letter
 // apart and one name of two types elsewhere; a locality with a compass
-// word. DPIDs from 88100001.
+// word; streets with a one- and a two-letter suffix beside localities of
+// the compass words elsewhere; a street and house that another locality
+// has under an alternate name; a street whose name is one edit further
+// from a slip of another in another locality; a locality whose name is
+// also a synonym of another. DPIDs from 88100001.
 const anztest::BuiltSet& DamagedStreetsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98101, "WILLOWMERE", 3875, "VIC", 28998101),
                              RawLocality(98102, "KESTREL HILL", 3876, "VIC", 28998102),
-                             RawLocality(98103, "NORTH ELLERSLIE", 3877, "VIC", 28998103)};
+                             RawLocality(98103, "NORTH ELLERSLIE", 3877, "VIC", 28998103),
+                             RawLocality(98104, "EAST WILLOWMERE", 3878, "VIC", 28998104),
+                             RawLocality(98105, "WEST WILLOWMERE", 3879, "VIC", 28998105),
+                             RawLocality(98106, "WILLOWMERE WEST", 3881, "VIC", 28998106)};
+    // WILLOWMERE WEST is also a name of WEST WILLOWMERE.
+    extra["SYNONYM.DAT"] = {"SVIC" + validatetest::RawId(98105) + validatetest::Raw("WILLOWMERE WEST", 46) +
+                            validatetest::RawPostcode(3879) + "V"};
     extra["GROUP.DAT"] = {RawGroup(9810001, 98101, "TARN", "ST", "", "", 26998101),
                           RawGroup(9810002, 98101, "FINCH", "PL", "", "", 26998102),
                           RawGroup(9810003, 98101, "LOMA", "RD", "", "", 26998103),
@@ -841,13 +851,25 @@ const anztest::BuiltSet& DamagedStreetsSet() {
                           RawGroup(9810012, 98102, "YORK", "ST", "", "", 26998112),
                           RawGroup(9810013, 98103, "HARTLEY", "ST", "", "", 26998113),
                           RawGroup(9810014, 98102, "WATTLEBIRD", "ST", "", "", 26998114),
-                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115)};
+                          RawGroup(9810015, 98102, "WATTLEBIRD", "CL", "", "", 26998115),
+                          RawGroup(9810016, 98101, "PEMBERTON", "CL", "E", "", 26998116),
+                          RawGroup(9810017, 98101, "CASUARINA", "WAY", "NW", "", 26998117),
+                          RawGroup(9810018, 98101, "KINGFISHER", "RD", "", "", 26998118),
+                          RawGroup(9810019, 98102, "MULGA", "RD", "", "", 26998119),
+                          RawGroup(9810020, 98101, "PELICAN", "CL", "", "", 26998120),
+                          RawGroup(9810021, 98102, "PLENTY", "RD", "", "", 26998121),
+                          RawGroup(9810022, 98106, "GRANDVIEW", "ESP", "", "", 26998122)};
+    // KINGFISHER RD is the alternate name of MULGA RD in KESTREL HILL.
+    extra["STREET_ALTERNATE.DAT"] = {"A" + validatetest::RawId(9810019) + validatetest::Raw("KINGFISHER", 30) +
+                                     validatetest::Raw("RD", 4) + validatetest::Raw("", 2)};
     extra["POINT.DAT"] = {Point(88100001, 9810001, 5),  Point(88100002, 9810002, 12), Point(88100003, 9810003, 3),
                           Point(88100004, 9810004, 40), Point(88100005, 9810005, 7),  Point(88100006, 9810006, 7),
                           Point(88100007, 9810007, 9),  Point(88100008, 9810008, 18), Point(88100009, 9810009, 8),
                           Point(88100010, 9810010, 8),  Point(88100011, 9810011, 6),  Point(88100012, 9810012, 6),
                           Point(88100013, 9810013, 14), Point(88100014, 9810014, 2),  Point(88100015, 9810015, 4),
-                          Point(88100016, 9810014, 10), Point(88100017, 9810015, 10)};
+                          Point(88100016, 9810014, 10), Point(88100017, 9810015, 10), Point(88100018, 9810016, 3),
+                          Point(88100019, 9810017, 5),  Point(88100020, 9810018, 11), Point(88100021, 9810019, 11),
+                          Point(88100022, 9810020, 15), Point(88100023, 9810021, 15), Point(88100024, 9810022, 16)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_damaged_streets", extra);
 }
 
@@ -908,6 +930,23 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         {"14 HRATLY ST NTH ELLERSLIE VIC 3877", "88100013", "R-"},
         {"14 HRATLY ST ELLERSLIE VIC 3877", "88100013", "R-"},
         {"14 HRATLY ST N ELLERSLIE VIC 3877", "88100013", "R-"},
+        // The type left out and the suffix written out after the name where
+        // a locality has the compass word: the name before it is amended as
+        // without one; another compass word is no suffix of the street.
+        {"3 PEMBRTN EAST WILLOWMERE VIC 3875", "88100018", "R-"},
+        {"3 PEMBRTN WEST WILLOWMERE VIC 3875", "88100018", "--"},
+        // The street and house also in the locality of the typed postcode,
+        // there only as an alternate name: the typed locality's own street;
+        // the other way round its own street in the postcode's locality
+        // leaves none.
+        {"11 KINGFFISHR RD WILLOWMERE VIC 3876", "88100020", "R-"},
+        {"11 KINGFFISHR RD KESTREL HILL VIC 3875", "88100021", "--"},
+        // Another type typed, the next street one edit further only in the
+        // locality of the typed postcode: the margin is the locality's own.
+        {"15 PLEICN RD WILLOWMERE VIC 3876", "88100022", "R-"},
+        // The typed name is a synonym of the typed postcode's locality,
+        // which has no street near: the locality of that name.
+        {"16 GANVDIEW ESP WILLOWMERE WEST VIC 3879", "88100024", "R-"},
         // As near two streets, the next street one edit further, the house
         // not on the street: none.
         {"7 MARLW CL WILLOWMERE VIC 3875", "88100005", "--"},
