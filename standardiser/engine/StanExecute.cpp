@@ -1273,9 +1273,16 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
         const std::vector<std::wstring>& a = *v[1].pArray;
         long long startAt = n1 < 0 ? 0 : n1;
         long long end = std::min<long long>(startAt + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
+        // Sized once; the pieces (most often empty fields) appended only
+        // when there is something to append.
+        size_t total = 0;
+        for (long long i = startAt; i < end; ++i) total += a[static_cast<size_t>(i)].size();
+        if (end > startAt) total += static_cast<size_t>(end - startAt - 1) * t3.size();
+        joined.reserve(total);
         for (long long i = startAt; i < end; ++i) {
-          if (i > startAt) joined += t3;
-          joined += a[static_cast<size_t>(i)];
+          if (i > startAt && !t3.empty()) joined += t3;
+          const std::wstring& piece = a[static_cast<size_t>(i)];
+          if (!piece.empty()) joined += piece;
         }
       }
       return setText(std::move(joined));
