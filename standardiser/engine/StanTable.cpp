@@ -412,6 +412,15 @@ const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const T
   }
 }
 
+// The first test of a tolerant search of a table with a word index and keys
+// (as SearchTableWith makes it): false when no key can be the text or lie
+// near it by first character and length.
+bool MayHoldWindow(const TableWords& words, const ToleranceRule& rule, const wchar_t* text) {
+  const size_t length = std::wcslen(text);
+  const int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+  return words.MayHold(text, length, most, rule.bSameFirst);
+}
+
 }  // namespace
 
 namespace stanfn {
@@ -631,7 +640,14 @@ int CStan::ScanForTableToken(const TokenDef& def) {
         if (cursor.Live() && tree->ValueAt(cursor, v)) entry = EntryAt(table, v);
         keep = cursor.Live() && tree->Advance(cursor, L" ", 1);
       } else {
-        entry = SearchTableWith(table, text.c_str(), rule, keep, i, searchWords);
+        if (lengths && !MayHoldWindow(*lengths, rule, text.c_str())) {
+          // What the search would find out first: no key near enough in
+          // first character and length (and a tolerant search lets the
+          // window grow).
+          keep = true;
+        } else {
+          entry = SearchTableWith(table, text.c_str(), rule, keep, i, searchWords);
+        }
       }
       const int s = words[wFirst].iStart, e = words[wLast].iEnd;
       if (entry) {
