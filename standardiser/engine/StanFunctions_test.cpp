@@ -226,6 +226,10 @@ TEST(StanFunctions, VectorsAndDelimitedLists) {
   int read = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a0), t.Lit(L"ABC;B"), Num(4), t.Lit(L";"));
   t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, j), Op(Operand::VARIABLE_ARRAY, a0), Num(3), t.Lit(L"+"));
   t.End();
+  // Joins with no separator, and into elements of the array joined.
+  int joins = t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, x), Op(Operand::VARIABLE_ARRAY, a0), Num(4), t.Lit(L""));
+  t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, a1), Op(Operand::VARIABLE_ARRAY, a0), Num(3), t.Lit(L"-"));
+  t.End();
   int read2 = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a1), t.Lit(L"A;B;C"), Num(2), t.Lit(L";"));
   t.End();
   int read3 = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a0), t.Lit(L"A;B"), Num(2), t.Lit(L""));
@@ -247,6 +251,10 @@ TEST(StanFunctions, VectorsAndDelimitedLists) {
   EXPECT_EQ(stan->vVariables[a2], L"");
   EXPECT_EQ(stan->vVariables[a3], L"");
   EXPECT_EQ(stan->vVariables[j], L"AB+B+");
+
+  ASSERT_EQ(stan->Execute(joins, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vVariables[x], L"ABB");
+  EXPECT_EQ(stan->vVariables[a1], L"AB-B-");
 
   ASSERT_EQ(stan->Execute(read2, nullptr, nullptr), 0);
   EXPECT_EQ(stan->vVariables[a1], L"A");
