@@ -1141,11 +1141,13 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case RIGHT:
       if (t.pText) RightInto(*t.pText, t1, n2);
       return 0;
-    case UPPERCASE: {
-      std::wstring u = t1;
-      stanfn::UpperInPlace(u);
-      return setText(std::move(u));
-    }
+    case UPPERCASE:
+      // Upper-cased where it is written (often the text itself).
+      if (t.pText) {
+        t.pText->assign(t1);
+        stanfn::UpperInPlace(*t.pText);
+      }
+      return 0;
     case LOWERCASE: {
       std::wstring l = t1;
       for (wchar_t& ch : l) ch = UnicodeToLower(ch);
@@ -1175,8 +1177,19 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case STRING_LENGTH: return setNumber(static_cast<int>(t1.size()));
     case LTRIM: return setText(TrimLeft(t1, t2));
     case RTRIM: return setText(TrimRight(t1, t2));
-    case TRIM: return setText(TrimLeft(TrimRight(t1, t2), t2));
-    case INNERTRIM: return setText(InnerTrim(t1, t2));
+    case TRIM:
+      // Written in place unless the target is the set.
+      if (t.pText && t.pText != &t2) {
+        TrimInto(*t.pText, t1, t2);
+        return 0;
+      }
+      return setText(TrimLeft(TrimRight(t1, t2), t2));
+    case INNERTRIM:
+      if (t.pText && t.pText != &t2) {
+        InnerTrimInto(*t.pText, t1, t2);
+        return 0;
+      }
+      return setText(InnerTrim(t1, t2));
     case STRIP: return setText(Strip(t1, t2));
     case REPLACE:
       // A text without a character of the set stays as it is.
@@ -1273,9 +1286,16 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
         const std::vector<std::wstring>& a = *v[1].pArray;
         long long startAt = n1 < 0 ? 0 : n1;
         long long end = std::min<long long>(startAt + (n2 > 0 ? n2 : 0), static_cast<long long>(a.size()));
+        // Sized once; the pieces (most often empty fields) appended only
+        // when there is something to append.
+        size_t total = 0;
+        for (long long i = startAt; i < end; ++i) total += a[static_cast<size_t>(i)].size();
+        if (end > startAt) total += static_cast<size_t>(end - startAt - 1) * t3.size();
+        joined.reserve(total);
         for (long long i = startAt; i < end; ++i) {
-          if (i > startAt) joined += t3;
-          joined += a[static_cast<size_t>(i)];
+          if (i > startAt && !t3.empty()) joined += t3;
+          const std::wstring& piece = a[static_cast<size_t>(i)];
+          if (!piece.empty()) joined += piece;
         }
       }
       return setText(std::move(joined));

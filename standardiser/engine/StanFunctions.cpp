@@ -248,6 +248,34 @@ void UpperInPlace(std::wstring& text) {
   for (wchar_t& c : text) c = static_cast<uint32_t>(c) < 128 ? kAsciiUpper[c] : UnicodeToUpper(c);
 }
 
+void TrimInto(std::wstring& out, const std::wstring& text, const std::wstring& set) {
+  size_t from = 0, to = text.size();
+  if (!set.empty()) {
+    while (to > 0 && InSet(text[to - 1], set)) --to;
+    while (from < to && InSet(text[from], set)) ++from;
+  }
+  if (&out == &text) {
+    out.erase(to);
+    out.erase(0, from);
+  } else {
+    out.assign(text, from, to - from);
+  }
+}
+
+void InnerTrimInto(std::wstring& out, const std::wstring& text, const std::wstring& set) {
+  const SetOf in(set);
+  if (&out != &text) out.assign(text);
+  // Never longer than the text: compacted where it stands.
+  wchar_t* o = out.data();
+  bool previous = false;  // whether the character before is in the set
+  for (wchar_t c : out) {
+    const bool now = in(c);
+    if (!(now && previous)) *o++ = c;
+    previous = now;
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set) {
   const SetOf in(set);
   // Never longer than the text: sized to it, written through a pointer, cut.
@@ -290,13 +318,18 @@ std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const
       if (in(c)) c = w;
     return out;
   }
-  std::wstring out;
-  out.reserve(text.size());
+  // Sized once, then written through a pointer.
+  size_t found = 0;
+  for (wchar_t c : text) found += in(c) ? 1 : 0;
+  std::wstring out(text.size() - found + found * with.size(), L'\0');
+  wchar_t* o = out.data();
   for (wchar_t c : text) {
-    if (in(c))
-      out += with;
-    else
-      out += c;
+    if (in(c)) {
+      std::wmemcpy(o, with.data(), with.size());
+      o += with.size();
+    } else {
+      *o++ = c;
+    }
   }
   return out;
 }

@@ -29,6 +29,10 @@ std::wstring ConcatWithSpace(const std::wstring& a, const std::wstring& b);
 std::wstring TrimLeft(const std::wstring& text, const std::wstring& set);
 std::wstring TrimRight(const std::wstring& text, const std::wstring& set);
 std::wstring InnerTrim(const std::wstring& text, const std::wstring& set);
+// TrimLeft(TrimRight(text, set), set) into out, which may be the text (not the set).
+void TrimInto(std::wstring& out, const std::wstring& text, const std::wstring& set);
+// InnerTrim(text, set) into out, which may be the text (not the set).
+void InnerTrimInto(std::wstring& out, const std::wstring& text, const std::wstring& set);
 std::wstring Strip(const std::wstring& text, const std::wstring& set);
 // Each character upper-cased as UnicodeToUpper does, those below 128 from a
 // table made once from it.

@@ -226,6 +226,10 @@ TEST(StanFunctions, VectorsAndDelimitedLists) {
   int read = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a0), t.Lit(L"ABC;B"), Num(4), t.Lit(L";"));
   t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, j), Op(Operand::VARIABLE_ARRAY, a0), Num(3), t.Lit(L"+"));
   t.End();
+  // Joins with no separator, and into elements of the array joined.
+  int joins = t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, x), Op(Operand::VARIABLE_ARRAY, a0), Num(4), t.Lit(L""));
+  t.Cmd(MAKE_DELIMITED, Op(Operand::VARIABLE, a1), Op(Operand::VARIABLE_ARRAY, a0), Num(3), t.Lit(L"-"));
+  t.End();
   int read2 = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a1), t.Lit(L"A;B;C"), Num(2), t.Lit(L";"));
   t.End();
   int read3 = t.Cmd(READ_DELIMITED, Op(Operand::VARIABLE_ARRAY, a0), t.Lit(L"A;B"), Num(2), t.Lit(L""));
@@ -247,6 +251,10 @@ TEST(StanFunctions, VectorsAndDelimitedLists) {
   EXPECT_EQ(stan->vVariables[a2], L"");
   EXPECT_EQ(stan->vVariables[a3], L"");
   EXPECT_EQ(stan->vVariables[j], L"AB+B+");
+
+  ASSERT_EQ(stan->Execute(joins, nullptr, nullptr), 0);
+  EXPECT_EQ(stan->vVariables[x], L"ABB");
+  EXPECT_EQ(stan->vVariables[a1], L"AB-B-");
 
   ASSERT_EQ(stan->Execute(read2, nullptr, nullptr), 0);
   EXPECT_EQ(stan->vVariables[a1], L"A");
@@ -292,6 +300,43 @@ TEST(StanFunctions, TextCommandsThroughTheInterpreter) {
   ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
   EXPECT_EQ(stan->vNumericVariables[n], 3);
   EXPECT_EQ(stan->vVariables[r], L"-12");
+}
+
+// Text commands written into one of their own operands: the text (v = F(v, ...))
+// or the set (v = F(w, v)), as grammars write INPUT = TRIM(INPUT).
+TEST(StanFunctions, TextCommandsIntoTheirOwnOperands) {
+  struct Case {
+    CommandType type;
+    bool intoSet;  // the target is the second operand, not the first
+    std::wstring text, set, with;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {UPPERCASE, false, L"a,b \u00E9", L"", L"", L"A,B \u00C9"},
+      {TRIM, false, L" ,A B, ", L" ,", L"", L"A B"},
+      {TRIM, false, L"   ", L" ", L"", L""},
+      {TRIM, false, L"  A  ", L"", L"", L"  A  "},
+      {TRIM, true, L"  A  ", L" ", L"", L"A"},
+      {INNERTRIM, false, L"  A   B  C", L" ", L"", L" A B C"},
+      {INNERTRIM, false, L"A\u3000\u3000B", L"\u3000", L"", L"A\u3000B"},
+      {INNERTRIM, true, L"A  B", L" ", L"", L"A B"},
+      {REPLACE, false, L"A,B,", L",", L", ", L"A, B, "},
+      {REPLACE, false, L"A.B.", L".", L"", L"AB"},
+      {REPLACE, true, L"A-B", L"-", L"+", L"A+B"},
+  };
+  for (const Case& c : cases) {
+    TestGrammar g;
+    int v = g.Var("v"), w = g.Var("w");
+    const Operand text = c.intoSet ? Op(Operand::VARIABLE, w) : Op(Operand::VARIABLE, v);
+    const Operand set = c.intoSet ? Op(Operand::VARIABLE, v) : g.Lit(c.set);
+    g.Cmd(c.type, Op(Operand::VARIABLE, v), text, set, g.Lit(c.with));
+    g.End();
+    auto stan = g.Stan();
+    stan->vVariables[v] = c.intoSet ? c.set : c.text;
+    stan->vVariables[w] = c.text;
+    ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVariables[v], c.expected) << CommandTypeName(c.type) << (c.intoSet ? " into the set" : "");
+  }
 }
 
 }  // namespace

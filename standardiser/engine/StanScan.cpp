@@ -390,11 +390,13 @@ int CStan::ScanForLiteral(const TokenDef& def) {
   CharTest delim = DelimiterTest(def);
   int index = static_cast<int>(&def - pGrammar->vTokenDefs.data());
   if (!def.sText || !def.sText[0]) return 0;
-  std::wstring literal = def.sText;
+  // Found in place, without a copy of the literal.
+  const wchar_t* literal = def.sText;
+  const size_t size = std::wcslen(literal);
   int len = static_cast<int>(sInput.size());
   int first = iTokenCount;
-  for (size_t p = sInput.find(literal); p != std::wstring::npos; p = sInput.find(literal, p + 1)) {
-    int s = static_cast<int>(p), e = s + static_cast<int>(literal.size());
+  for (size_t p = sInput.find(literal, 0, size); p != std::wstring::npos; p = sInput.find(literal, p + 1, size)) {
+    int s = static_cast<int>(p), e = s + static_cast<int>(size);
     if (def.bNothingBefore && !isNonDelimFree(0, s, def)) break;
     if (def.bNothingAfter && !isNonDelimFree(e, len, def)) continue;
     if ((def.bDelimBefore && s > 0 && !delim(sInput[s - 1])) ||

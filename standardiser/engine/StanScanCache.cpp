@@ -83,22 +83,6 @@ void CStan::BeginScanPass() {
 
 void CStan::EndScanPass() { pScanCache->bInPass = false; }
 
-const DefLookups* CStan::Lookups(const TokenDef& def) const {
-  if (bPlainScan) return nullptr;
-  const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
-  std::less<const TokenDef*> before;
-  if (defs.empty() || before(&def, defs.data()) || !before(&def, defs.data() + defs.size())) return nullptr;
-  return &pScanCache->For(def, static_cast<size_t>(&def - defs.data()));
-}
-
-const InputProfile& CStan::Profile(const CharLookup* set, bool wordsOfSet) const {
-  ScanCache& c = *pScanCache;
-  const size_t slot = ScanCache::ProfileSlot(set, wordsOfSet);
-  if (slot < c.vProfiles.size() && c.vProfiles[slot] && c.vProfiles[slot]->iGeneration == c.iGeneration)
-    return *c.vProfiles[slot];
-  return MakeProfile(set, wordsOfSet);
-}
-
 const InputProfile& CStan::MakeProfile(const CharLookup* set, bool wordsOfSet) const {
   ScanCache& c = *pScanCache;
   const size_t slot = ScanCache::ProfileSlot(set, wordsOfSet);

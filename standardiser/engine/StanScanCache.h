@@ -9,10 +9,12 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "standardiser/engine/Stan.h"
 #include "standardiser/grammar/TokenDef.h"
 
 // Membership of a character set: a bit table for the first 256 characters and
@@ -116,12 +118,13 @@ struct alignas(64) ScanCache {
 
   const CharLookup* Lookup(const wchar_t* text);
   // The tables of a definition, made again for a text that has changed.
+  // A text that is the one recorded was looked up when it was recorded (and
+  // a text that is there has a table), so equal pointers are enough.
   const DefLookups& For(const TokenDef& def, size_t index) {
     if (index < vDefs.size()) {
       const DefLookups& l = vDefs[index];
       if (l.pDelimitersText == def.sDelimiters && l.pSetText == def.sText && l.pSecondSetText == def.sText2 &&
-          l.pInnerText == def.sInnerDelimiters && (!def.sDelimiters || l.pDelimiters) && (!def.sText || l.pSet) &&
-          (!def.sText2 || l.pSecondSet) && (!def.sInnerDelimiters || l.pInner))
+          l.pInnerText == def.sInnerDelimiters)
         return l;
     }
     return Renew(def, index);
@@ -132,4 +135,21 @@ struct alignas(64) ScanCache {
 inline bool CharTest::operator()(wchar_t c) const {
   if (pLookup) return pLookup->Contains(c);
   return pText && c != 0 && std::wcschr(pText, c) != nullptr;
+}
+
+// Inline, as every scanner asks for them once or more per definition.
+inline const DefLookups* CStan::Lookups(const TokenDef& def) const {
+  if (bPlainScan) return nullptr;
+  const std::vector<TokenDef>& defs = pGrammar->vTokenDefs;
+  std::less<const TokenDef*> before;
+  if (defs.empty() || before(&def, defs.data()) || !before(&def, defs.data() + defs.size())) return nullptr;
+  return &pScanCache->For(def, static_cast<size_t>(&def - defs.data()));
+}
+
+inline const InputProfile& CStan::Profile(const CharLookup* set, bool wordsOfSet) const {
+  ScanCache& c = *pScanCache;
+  const size_t slot = ScanCache::ProfileSlot(set, wordsOfSet);
+  if (slot < c.vProfiles.size() && c.vProfiles[slot] && c.vProfiles[slot]->iGeneration == c.iGeneration)
+    return *c.vProfiles[slot];
+  return MakeProfile(set, wordsOfSet);
 }

@@ -287,8 +287,32 @@ const WordAbbr* SearchSortedTable(const Table& table, const wchar_t* text, const
   }
 }
 
+namespace {
+
+// The word index that a search of the table under the rule uses: made for the
+// tables that tolerant look-ups search (a table searched only exactly keeps
+// its tree), and none for the plain search.
+const TableWords* SearchWords(const Table& table, const ToleranceRule& rule, bool plain) {
+  const bool tolerant = rule.iKind == ToleranceRule::kDiffs || rule.iKind == ToleranceRule::kDiffsPerLength;
+  return plain ? nullptr : tolerant ? table.Words() : table.WordsIfMade();
+}
+
+// SearchTable with the word index already found (the table scan finds it once
+// for all its windows).
+const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                                bool& keepExtending, int wordCount, const TableWords* words);
+
+}  // namespace
+
 const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const ToleranceRule& rule,
                             bool& keepExtending, int wordCount, bool plain) {
+  return SearchTableWith(table, text, rule, keepExtending, wordCount, SearchWords(table, rule, plain));
+}
+
+namespace {
+
+const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const ToleranceRule& rule,
+                                bool& keepExtending, int wordCount, const TableWords* words) {
   keepExtending = true;
   const TableTree* tree = GetTableIndex(table);
   if ((!tree || tree->ElementCount() == 0) && !table.vEntries.empty())
@@ -296,10 +320,7 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
   if (!tree) return nullptr;
 
   // The word index answers exact look-ups, and tells when no key lies
-  // within the differences of a tolerant one; it is made for the tables that
-  // tolerant look-ups search (a table searched only exactly keeps its tree).
-  const bool tolerant = rule.iKind == ToleranceRule::kDiffs || rule.iKind == ToleranceRule::kDiffsPerLength;
-  const TableWords* words = plain ? nullptr : tolerant ? table.Words() : table.WordsIfMade();
+  // within the differences of a tolerant one.
   const size_t length = std::wcslen(text);
   auto exactEntry = [&]() -> const WordAbbr* {
     int v = -1;
@@ -390,6 +411,17 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
       return nullptr;
   }
 }
+
+// The first test of a tolerant search of a table with a word index and keys
+// (as SearchTableWith makes it): false when no key can be the text or lie
+// near it by first character and length.
+bool MayHoldWindow(const TableWords& words, const ToleranceRule& rule, const wchar_t* text) {
+  const size_t length = std::wcslen(text);
+  const int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
+  return words.MayHold(text, length, most, rule.bSameFirst);
+}
+
+}  // namespace
 
 namespace stanfn {
 
@@ -579,6 +611,8 @@ int CStan::ScanForTableToken(const TokenDef& def) {
       for (int most : rule.aDiffsByLength) mostOfAny = std::max(mostOfAny, most);
   }
 
+  const TableWords* searchWords = walk ? nullptr : SearchWords(table, rule, false);
+
   for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
     const int ws = words[w].iStart, we = words[w].iEnd;
     if (leftward) {
@@ -606,7 +640,14 @@ int CStan::ScanForTableToken(const TokenDef& def) {
         if (cursor.Live() && tree->ValueAt(cursor, v)) entry = EntryAt(table, v);
         keep = cursor.Live() && tree->Advance(cursor, L" ", 1);
       } else {
-        entry = SearchTable(table, text.c_str(), rule, keep, i);
+        if (lengths && !MayHoldWindow(*lengths, rule, text.c_str())) {
+          // What the search would find out first: no key near enough in
+          // first character and length (and a tolerant search lets the
+          // window grow).
+          keep = true;
+        } else {
+          entry = SearchTableWith(table, text.c_str(), rule, keep, i, searchWords);
+        }
       }
       const int s = words[wFirst].iStart, e = words[wLast].iEnd;
       if (entry) {
