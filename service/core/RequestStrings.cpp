@@ -218,6 +218,32 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
+void UrlDecodeAppend(std::string& out, const char* text, size_t length) {
+    out.reserve(out.size() + length);
+    const char* end = text + length;
+    const char* p = text;
+    while (p < end) {
+        // The run of bytes that stay as they are goes in whole.
+        const char* run = p;
+        while (p < end && *p != '+' && *p != '%') ++p;
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end) break;
+        if (*p == '+') {
+            out += ' ';
+            ++p;
+            continue;
+        }
+        int high = end - p >= 3 ? HexDigitValue(p[1]) : -1, low = high >= 0 ? HexDigitValue(p[2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            p += 3;
+        } else {
+            out += '%';
+            ++p;
+        }
+    }
+}
+
 std::string UrlDecode(std::string text) {
     // One pass, written in place: a decoded byte is never decoded again.
     size_t w = 0;

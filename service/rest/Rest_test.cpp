@@ -35,6 +35,13 @@ TEST(RestParameters, ParsesDecodesAndLooksUpWithoutCase) {
     EXPECT_EQ(list.Get("none", &found), "");
     EXPECT_FALSE(found);
     EXPECT_EQ(ParseParameterList("").Size(), 1u);
+    // A part is decoded within its own bytes; its first "=" splits it.
+    ParameterList edges = ParseParameterList("a%3=D%4&%41%3D=x=y&%=&%2");
+    ASSERT_EQ(edges.Size(), 4u);
+    EXPECT_EQ(edges.Pairs()[0], ParameterList::Pair("a%3", "D%4"));
+    EXPECT_EQ(edges.Pairs()[1], ParameterList::Pair("A=", "x=y"));
+    EXPECT_EQ(edges.Pairs()[2], ParameterList::Pair("%", ""));
+    EXPECT_EQ(edges.Pairs()[3], ParameterList::Pair("%2", ""));
 }
 
 TEST(RestParameters, BracketForms) {
