@@ -219,29 +219,24 @@ std::string XmlEscape(const std::string& text) {
 }
 
 void UrlDecodeAppend(std::string& out, const char* text, size_t length) {
-    out.reserve(out.size() + length);
-    const char* end = text + length;
-    const char* p = text;
-    while (p < end) {
-        // The run of bytes that stay as they are goes in whole.
-        const char* run = p;
-        while (p < end && *p != '+' && *p != '%') ++p;
-        out.append(run, static_cast<size_t>(p - run));
-        if (p == end) break;
-        if (*p == '+') {
-            out += ' ';
-            ++p;
-            continue;
+    // Decoding never lengthens: written in place into room made for all of it.
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* w = out.data() + start;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && length - i >= 3) {
+            int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = static_cast<char>(high * 16 + low);
+                i += 2;
+            }
         }
-        int high = end - p >= 3 ? HexDigitValue(p[1]) : -1, low = high >= 0 ? HexDigitValue(p[2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            p += 3;
-        } else {
-            out += '%';
-            ++p;
-        }
+        *w++ = c;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
 }
 
 std::string UrlDecode(std::string text) {
