@@ -312,6 +312,8 @@ inline uint64_t MaybeEscaped(uint64_t word) {
 
 void JsonEscapeAppend(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
+    // Many fields of a reply are empty.
+    if (length == 0) return;
     // The output is gathered in a block and appended a block at a time; the
     // input is looked at eight bytes at a time, which long plain runs (and
     // the short ones between the tabs of a record) pass whole.
