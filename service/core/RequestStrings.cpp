@@ -218,6 +218,27 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
+void UrlDecodeAppend(std::string& out, const char* text, size_t length) {
+    // Decoding never lengthens: written in place into room made for all of it.
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* w = out.data() + start;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%' && length - i >= 3) {
+            int high = HexDigitValue(text[i + 1]), low = HexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                c = static_cast<char>(high * 16 + low);
+                i += 2;
+            }
+        }
+        *w++ = c;
+    }
+    out.resize(static_cast<size_t>(w - out.data()));
+}
+
 std::string UrlDecode(std::string text) {
     // One pass, written in place: a decoded byte is never decoded again.
     size_t w = 0;

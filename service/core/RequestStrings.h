@@ -57,3 +57,6 @@ std::string UrlBase(const std::string& url);
 // "+" becomes a blank and "%" with two hex digits the byte of that value; any
 // other "%" stays. A decoded "%" is not decoded again.
 std::string UrlDecode(std::string text);
+// The same decoding of the bytes (which must not lie in out), appended to
+// out: a "%" decodes only with two hex digits among these bytes.
+void UrlDecodeAppend(std::string& out, const char* text, size_t length);

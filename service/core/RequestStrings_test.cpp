@@ -11,7 +11,16 @@ TEST(RequestStringsTest, UrlDecode) {
         {"a+b%2Bc", "a b+c"}, {"%4", "%4"},      {"%zz", "%zz"}, {"%%41", "%A"},
         {"%2541", "%41"},     {"x%41%42", "xAB"}, {"", ""},      {"%e9%E9", "\xE9\xE9"}, {"%41%4", "A%4"},
     };
-    for (const auto& c : cases) EXPECT_EQ(UrlDecode(c.first), c.second) << c.first;
+    for (const auto& c : cases) {
+        EXPECT_EQ(UrlDecode(c.first), c.second) << c.first;
+        std::string appended = "%4";
+        UrlDecodeAppend(appended, c.first.data(), c.first.size());
+        EXPECT_EQ(appended, "%4" + c.second) << c.first;
+    }
+    // Only the bytes given are read: a "%" at their end stays.
+    std::string cut;
+    UrlDecodeAppend(cut, "a%41%4142", 6);
+    EXPECT_EQ(cut, "aA%4");
 }
 
 TEST(RequestStringsTest, TextAndNumberForms) {

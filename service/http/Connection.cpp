@@ -346,21 +346,49 @@ bool WritePlainReplyHead(struct soap* soap, const char* contentType, size_t leng
         strcmp(soap->http_version, "1.1") != 0)
         return false;
     if (ConnectionState* state = StateOf(soap); state && state->staticLength >= 0) return false;
-    for (const char* c = contentType; *c; ++c)
-        if (*c == '\r' || *c == '\n') return false;
-    auto number = [&head](auto value) {
-        char digits[24];
-        head.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    size_t typeLength = strcspn(contentType, "\r\n");
+    if (contentType[typeLength]) return false;
+    const char* frame = soap->x_frame_options;
+    size_t frameLength = frame ? strlen(frame) : 0;
+    // Gathered in one block and handed over whole: the fixed lines, the
+    // content type, three numbers of at most 20 digits and the frame option.
+    static constexpr char kStart[] = "HTTP/1.1 200 OK\r\nServer: gSOAP/2.8\r\n";
+    static constexpr char kFrame[] = "X-Frame-Options: ";
+    static constexpr char kType[] = "Content-Type: ";
+    static constexpr char kLength[] = "\r\nContent-Length: ";
+    static constexpr char kTimeout[] = "\r\nKeep-Alive: timeout=";
+    static constexpr char kMax[] = ", max=";
+    static constexpr char kEnd[] = "\r\nConnection: keep-alive\r\n\r\n";
+    const size_t bound = typeLength + frameLength + 256;
+    char block[512];
+    std::unique_ptr<char[]> large;
+    char* at = block;
+    if (bound > sizeof block) {
+        large.reset(new char[bound]);
+        at = large.get();
+    }
+    char* const first = at;
+    auto put = [&at](const char* text, size_t n) {
+        memcpy(at, text, n);
+        at += n;
     };
-    head.assign("HTTP/1.1 200 OK\r\nServer: gSOAP/2.8\r\n");
-    if (soap->x_frame_options) head.append("X-Frame-Options: ").append(soap->x_frame_options).append("\r\n");
-    head.append("Content-Type: ").append(contentType).append("\r\nContent-Length: ");
+    auto number = [&at](auto value) { at = std::to_chars(at, at + 24, value).ptr; };
+    put(kStart, sizeof kStart - 1);
+    if (frame) {
+        put(kFrame, sizeof kFrame - 1);
+        put(frame, frameLength);
+        put("\r\n", 2);
+    }
+    put(kType, sizeof kType - 1);
+    put(contentType, typeLength);
+    put(kLength, sizeof kLength - 1);
     number(length);
-    head.append("\r\nKeep-Alive: timeout=");
+    put(kTimeout, sizeof kTimeout - 1);
     number(soap->recv_timeout);
-    head.append(", max=");
+    put(kMax, sizeof kMax - 1);
     number(soap->keep_alive);
-    head.append("\r\nConnection: keep-alive\r\n\r\n");
+    put(kEnd, sizeof kEnd - 1);
+    head.assign(first, static_cast<size_t>(at - first));
     return true;
 }
 

@@ -318,6 +318,7 @@ int KeepSentBytes(struct soap*, const char* data, size_t n) {
 // A plain reply's head written by the frame is the runtime's to the byte;
 // a reply that takes more than the plain head is left to the runtime.
 TEST(ConnectionTest, APlainReplyHeadIsTheRuntimesByteForByte) {
+    static const std::string kLongType = "application/x-" + std::string(400, 't') + ";charset=utf-8";
     struct Case {
         const char* type;
         size_t length;
@@ -333,6 +334,8 @@ TEST(ConnectionTest, APlainReplyHeadIsTheRuntimesByteForByte) {
         {"text/plain;charset=utf-8", 1234567, 57, 5, "DENY", true},
         {"text/html;charset=utf-8", 9, 3, 60, nullptr, true},
         {"application/json", 10, 0, 60, "-", false},  // the connection closes after it
+        // A type longer than the head's usual room.
+        {kLongType.c_str(), 12, 4, 60, "SAMEORIGIN", true},
     };
     for (const Case& c : cases) {
         struct soap* soap = soap_new2(SOAP_IO_KEEPALIVE, SOAP_IO_KEEPALIVE);
@@ -355,7 +358,9 @@ TEST(ConnectionTest, APlainReplyHeadIsTheRuntimesByteForByte) {
         soap->length = body.size();
         EXPECT_EQ(soap_response(soap, SOAP_FILE) || soap_send_raw(soap, body.data(), body.size()) || soap_end_send(soap),
                   0);
-        if (plain) EXPECT_EQ(head + body, runtime) << c.type << " " << c.keepAlive;
+        if (plain) {
+            EXPECT_EQ(head + body, runtime) << c.type << " " << c.keepAlive;
+        }
         // The hooks that change the head leave it to the runtime.
         soap->http_extra_header = "X-A: b";
         EXPECT_FALSE(WritePlainReplyHead(soap, c.type, body.size(), head));

@@ -92,12 +92,13 @@ bool StartIdleCloser() {
 
 int BorrowedHandle::Borrow(const std::string& keyOfHandle, const std::function<int(int*)>& open) {
     Close();
-    key = keyOfHandle;
     if (KeepSeconds() >= 1) {
         QZScopedLock lock(gKeptMutex, true);
         // The most recently given back: its data is the likeliest in the caches.
         for (auto i = gKept.rbegin(); i != gKept.rend(); ++i) {
-            if (i->kind == kind && i->key == key) {
+            if (i->kind == kind && i->key == keyOfHandle) {
+                // The kept key goes back with the handle, without a copy.
+                key = std::move(i->key);
                 value = i->value;
                 facts[0] = i->facts[0];
                 facts[1] = i->facts[1];
@@ -107,6 +108,7 @@ int BorrowedHandle::Borrow(const std::string& keyOfHandle, const std::function<i
             }
         }
     }
+    key = keyOfHandle;
     notes.clear();
     int code = open(&value);
     if (code) value = 0;
@@ -121,7 +123,7 @@ void BorrowedHandle::Keep() {
         for (const KeptHandle& h : gKept)
             if (h.kind == kind && h.key == key) ++same;
         if (same < kMaxKeptPerKey && StartIdleCloser()) {
-            gKept.push_back({kind, key, value, {facts[0], facts[1]}, std::move(notes), time(nullptr)});
+            gKept.push_back({kind, std::move(key), value, {facts[0], facts[1]}, std::move(notes), time(nullptr)});
             value = 0;
             return;
         }

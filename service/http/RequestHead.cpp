@@ -2,6 +2,7 @@
 
 #include "service/http/RequestHead.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -56,6 +57,25 @@ class Lines {
     const char* bytes;
     size_t n, at;
 };
+
+// True when a byte of the request target is a control, a blank or DEL;
+// looked at eight bytes at a time, since a REST query can be long.
+bool TargetHasBadByte(const char* p, size_t n) {
+    constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHigh = kOnes * 0x80;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        memcpy(&word, p + i, sizeof word);
+        uint64_t del = word ^ (kOnes * 0x7F);
+        // A byte below 0x21, or a byte equal to 0x7F, sets its high bit here.
+        if ((((word - kOnes * 0x21) & ~word) | ((del - kOnes) & ~del)) & kHigh) return true;
+    }
+    for (; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c <= ' ' || c == 0x7F) return true;
+    }
+    return false;
+}
 
 bool IsVersion(std::string_view v) {
     return v.size() == 8 && v.substr(0, 5) == "HTTP/" && v[5] >= '0' && v[5] <= '9' && v[6] == '.' && v[7] >= '0' &&
@@ -137,10 +157,7 @@ int CheckRequestHead(const char* bytes, size_t n, RequestHead& head) {
     if (space2 == std::string_view::npos || !IsToken(line.substr(0, space1)) || space2 == space1 + 1 ||
         !IsVersion(line.substr(space2 + 1)))
         return 400;
-    for (size_t i = space1 + 1; i < space2; ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c <= ' ' || c == 0x7F) return 400;
-    }
+    if (TargetHasBadByte(line.data() + space1 + 1, space2 - space1 - 1)) return 400;
     head.targetStart = start + space1 + 1;
     head.targetLength = space2 - space1 - 1;
     int codings = 0;

@@ -79,6 +79,24 @@ TEST(RequestHeadTest, FramingAndFormAreChecked) {
     EXPECT_EQ(text.substr(head.targetStart, head.targetLength), "/path?q=1");
 }
 
+// Every byte value in a long target, at each place of a word and in the
+// tail: controls, the blank and DEL refuse the head, any other byte passes.
+TEST(RequestHeadTest, TargetBytesAreCheckedAtEveryPlace) {
+    const std::string base = "/rest/stan/standardise?input=" + std::string(21, 'x');  // 50 bytes
+    for (int byte = 0; byte < 256; ++byte) {
+        bool bad = byte <= 0x20 || byte == 0x7F;
+        for (size_t at : {1u, 7u, 8u, 13u, 15u, 16u, 39u, 47u, 48u, 49u}) {
+            std::string target = base;
+            target[at] = static_cast<char>(byte);
+            std::string text = "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
+            RequestHead head;
+            int status = CheckRequestHead(text.data(), text.size(), head);
+            // A blank ends the target early: the version is then wrong.
+            EXPECT_EQ(status, bad ? 400 : 0) << byte << " at " << at;
+        }
+    }
+}
+
 // The scan of a chunked body finds its end, and its first byte that is not
 // of chunks.
 TEST(RequestHeadTest, ChunkedBodiesEndWhereTheyEndOrGoWrong) {

@@ -3,6 +3,8 @@
 
 #include "service/json/JsonValue.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,42 +277,92 @@ JsonValue& JsonValue::SetNumberText(const std::string& literal) {
 
 namespace {
 
-// The bytes written escaped: the quote, the backslash and the controls but NUL.
+// The bytes written escaped: the quote, the backslash and the controls but NUL;
+// for each, the letter of its short escape, or 0 for the \u00XX form.
 struct EscapedBytes {
     bool escaped[256] = {};
+    char letter[256] = {};
     constexpr EscapedBytes() {
         for (int c = 1; c <= 0x1F; ++c) escaped[c] = true;
         escaped[static_cast<unsigned char>('"')] = true;
         escaped[static_cast<unsigned char>('\\')] = true;
+        letter[static_cast<unsigned char>('"')] = '"';
+        letter[static_cast<unsigned char>('\\')] = '\\';
+        letter[static_cast<unsigned char>('\t')] = 't';
+        letter[static_cast<unsigned char>('\n')] = 'n';
+        letter[static_cast<unsigned char>('\r')] = 'r';
+        letter[static_cast<unsigned char>('\f')] = 'f';
+        letter[static_cast<unsigned char>('\b')] = 'b';
     }
 };
 constexpr EscapedBytes kEscaped;
+
+constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+
+// A mark in the high bit of each byte of the word that may need escaping: a
+// control (NUL too, which the byte path then keeps), a quote or a backslash.
+// The lowest mark is always a byte of those kinds; marks above it may be false.
+inline uint64_t MaybeEscaped(uint64_t word) {
+    auto zero = [](uint64_t x) { return (x - kOnes) & ~x & (kOnes * 0x80); };
+    uint64_t control = (word - kOnes * 0x20) & ~word & (kOnes * 0x80);
+    return control | zero(word ^ (kOnes * '"')) | zero(word ^ (kOnes * '\\'));
+}
 
 }  // namespace
 
 void JsonEscapeAppend(std::string& out, const char* text, size_t length) {
     static const char kHex[] = "0123456789abcdef";
-    size_t plain = 0;  // start of the run of characters written as they are
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!kEscaped.escaped[c]) continue;
-        out.append(text + plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\f': out += "\\f"; break;
-            case '\b': out += "\\b"; break;
-            default: {
-                const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-                out.append(escaped, sizeof escaped);
+    // Many fields of a reply are empty.
+    if (length == 0) return;
+    // The output is gathered in a block and appended a block at a time; the
+    // input is looked at eight bytes at a time, which long plain runs (and
+    // the short ones between the tabs of a record) pass whole.
+    char block[1024];
+    size_t used = 0;
+    size_t i = 0;
+    while (i < length) {
+        // Room for a word and an escape.
+        if (used + 16 > sizeof block) {
+            out.append(block, used);
+            used = 0;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            if (length - i >= 8) {
+                uint64_t word;
+                memcpy(&word, text + i, sizeof word);
+                memcpy(block + used, &word, sizeof word);
+                uint64_t marks = MaybeEscaped(word);
+                if (!marks) {
+                    used += 8;
+                    i += 8;
+                    continue;
+                }
+                // The bytes before the first mark are plain, and already in place.
+                size_t plain = static_cast<size_t>(std::countr_zero(marks)) / 8;
+                used += plain;
+                i += plain;
             }
         }
+        unsigned char c = static_cast<unsigned char>(text[i++]);
+        if (!kEscaped.escaped[c]) {
+            block[used++] = static_cast<char>(c);
+            continue;
+        }
+        char* at = block + used;
+        at[0] = '\\';
+        if (char letter = kEscaped.letter[c]) {
+            at[1] = letter;
+            used += 2;
+        } else {
+            at[1] = 'u';
+            at[2] = '0';
+            at[3] = '0';
+            at[4] = kHex[c >> 4];
+            at[5] = kHex[c & 15];
+            used += 6;
+        }
     }
-    out.append(text + plain, length - plain);
+    out.append(block, used);
 }
 
 std::string JsonEscape(const std::string& text) {

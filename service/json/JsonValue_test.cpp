@@ -177,6 +177,35 @@ TEST(JsonValueTest, EscapingKeepsPlainRunsAndEscapesEveryControl) {
     }
 }
 
+// Long texts are escaped as short ones are: each byte kind at every place of
+// a word and across the writer's inner blocks, beside bytes that are plain
+// but close to escaped ones (0x20, 0x21, 0x23, 0x5b, 0x5d, 0x7f, 0x80, 0xff).
+TEST(JsonValueTest, EscapingLongTextsMatchesEscapingByteByByte) {
+    auto oneByOne = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += JsonEscape(std::string(1, c));
+        return out;
+    };
+    const std::string specials("\"\\\t\n\x01\x1f\0", 7);
+    const std::string neighbours = " !#[]\x7f\x80\xff";
+    for (size_t length : {7u, 8u, 9u, 15u, 16u, 17u, 63u, 1021u, 1500u, 5000u}) {
+        std::string base;
+        for (size_t i = 0; i < length; ++i) base += neighbours[i % neighbours.size()];
+        EXPECT_EQ(JsonEscape(base), oneByOne(base)) << length;
+        for (size_t at : {size_t{0}, size_t{1}, size_t{3}, size_t{7}, length / 2, length - 1}) {
+            for (char c : specials) {
+                std::string text = base;
+                text[at] = c;
+                EXPECT_EQ(JsonEscape(text), oneByOne(text)) << length << " " << at << " " << int(c);
+            }
+        }
+        // Escapes everywhere: the output far longer than the input.
+        std::string dense;
+        for (size_t i = 0; i < length; ++i) dense += specials[i % specials.size()];
+        EXPECT_EQ(JsonEscape(dense), oneByOne(dense)) << length;
+    }
+}
+
 TEST(JsonValueTest, WrittenDocumentsReadBackWithPython) {
     TestScratch scratch;
     JsonValue v;

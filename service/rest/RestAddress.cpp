@@ -116,10 +116,15 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
             Paf().pafClosePafId(*id);
             return rc;
         }
+        std::string& notes = r.keptArf.notes;
         for (size_t i = 0; i < names.size(); ++i) {
-            if (i) r.keptArf.notes += delimiter;
-            r.keptArf.notes += names[i];
+            if (i) notes += delimiter;
+            notes += names[i];
         }
+        // Then, after a NUL, the names as a JSON reply writes them.
+        std::string escaped = JsonEscape(notes);
+        notes += '\0';
+        notes += escaped;
         r.keptArf.facts[0] = static_cast<unsigned char>(delimiter);
         r.keptArf.facts[1] = maximum;
         return 0;
@@ -128,7 +133,9 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     r.arfId = r.keptArf.value;
     delimiter = static_cast<char>(r.keptArf.facts[0]);
     maximum = r.keptArf.facts[1];
-    const std::string& joined = r.keptArf.notes;
+    const std::string& notes = r.keptArf.notes;
+    const size_t split = std::min(notes.find('\0'), notes.size());
+    const std::string_view joined(notes.data(), split);
     char buffer[2048];
     buffer[0] = '\0';
     char message[1024];
@@ -206,7 +213,7 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
     RestTrace("Response=<%zd results>\n", addresses.size());
     std::string body;
     if (r.format == kRestXml) {
-        body = "<AddressValidationResult><FieldNames>" + XmlEscape(joined) + "</FieldNames><Delimiter>" +
+        body = "<AddressValidationResult><FieldNames>" + XmlEscape(std::string(joined)) + "</FieldNames><Delimiter>" +
                XmlEscape(std::string(1, delimiter)) + "</Delimiter><Address>" + XmlEscape(record) +
                "</Address><AddressQualityFlag>" + std::to_string(quality) + "</AddressQualityFlag><Addresses>";
         for (const std::string& a : addresses) body += "<item>" + XmlEscape(a) + "</item>";
@@ -218,7 +225,12 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
             JsonEscapeAppend(body, value.data(), value.size());
             body += '"';
         };
-        text("{\"FieldNames\":\"", joined);
+        body += "{\"FieldNames\":\"";
+        if (split < notes.size())
+            body.append(notes, split + 1, std::string::npos);
+        else
+            JsonEscapeAppend(body, joined.data(), joined.size());
+        body += '"';
         text(",\"Delimiter\":\"", std::string(1, delimiter));
         text(",\"Address\":\"", record);
         body += ",\"AddressQualityFlag\":";

@@ -122,7 +122,7 @@ TEST_F(RestAddressTest, KeptIdsServeRequestsOfTheSameSettings) {
     for (bool keep : {false, true}) {
         server.Stop();
         Start(keep ? "" : "Selvane/GrammarKeepAliveDuration=0\n");
-        scratch.Write("scripted_paf.txt", "Hint*=5\nFindStatus=0\nProperty.OutputFields=X\n");
+        scratch.Write("scripted_paf.txt", "Hint*=5\nFindStatus=0\nProperty.OutputFields=X\"1;Y\n");
         scratch.Write("scripted_calls.txt", "");
         for (const std::string& q : queries) replies[keep].push_back(Get("/rest/address/validate?" + q).body);
         std::string calls = Calls();
@@ -132,6 +132,14 @@ TEST_F(RestAddressTest, KeptIdsServeRequestsOfTheSameSettings) {
     }
     for (size_t i = 0; i < replies[0].size(); ++i) EXPECT_EQ(replies[1][i], replies[0][i]) << queries[i];
     EXPECT_NE(replies[1][3].find("\"Delimiter\":\",\""), std::string::npos) << replies[1][3];
+    // The names of a kept id, escaped once, with the delimiter it was opened with.
+    auto names = [](const std::string& body) {
+        JsonDocument doc;
+        EXPECT_TRUE(doc.Parse(body)) << body;
+        return doc.value["FieldNames"].AsString();
+    };
+    for (size_t i : {0u, 2u}) EXPECT_EQ(names(replies[1][i]), "X\"1|Y") << replies[1][i];
+    EXPECT_EQ(names(replies[1][3]), "X\"1,Y") << replies[1][3];
 }
 
 TEST_F(RestAddressTest, ResourceStyleDelimitersMaximumAndXml) {

@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "service/core/RequestStrings.h"
 #include "service/json/JsonValue.h"
 
@@ -34,15 +37,20 @@ const std::string& ParameterList::Get(const std::string& name, bool* found) cons
 
 ParameterList ParseParameterList(const std::string& text) {
     ParameterList list;
+    list.Reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '&')) + 1);
+    const char* data = text.data();
     size_t at = 0;
     for (;;) {
         size_t amp = text.find('&', at);
         size_t end = amp == std::string::npos ? text.size() : amp;
-        size_t eq = text.find('=', at);
-        if (eq >= end)
-            list.Add(UrlDecode(text.substr(at, end - at)), "");
-        else
-            list.Add(UrlDecode(text.substr(at, eq - at)), UrlDecode(text.substr(eq + 1, end - eq - 1)));
+        // The first "=" of this part only.
+        const void* sign = memchr(data + at, '=', end - at);
+        size_t eq = sign ? static_cast<size_t>(static_cast<const char*>(sign) - data) : end;
+        // Each part decoded straight from the text.
+        std::string name, value;
+        UrlDecodeAppend(name, data + at, eq - at);
+        if (eq < end) UrlDecodeAppend(value, data + eq + 1, end - eq - 1);
+        list.Add(std::move(name), std::move(value));
         if (amp == std::string::npos) break;
         at = amp + 1;
     }

@@ -18,6 +18,7 @@ class ParameterList {
     // The value of the first pair of the name; a shared empty text when none.
     const std::string& Get(const std::string& name, bool* found = nullptr) const;
     void Add(std::string name, std::string value) { pairs.emplace_back(std::move(name), std::move(value)); }
+    void Reserve(size_t n) { pairs.reserve(n); }
     const std::vector<Pair>& Pairs() const { return pairs; }
     size_t Size() const { return pairs.size(); }
 

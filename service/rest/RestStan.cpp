@@ -60,8 +60,8 @@ bool GrammarUsable(RestRequest& r) {
 
 // Sets a fresh standardise handle to tab-delimited output (unless its
 // grammar already gives delimited output) and records its delimiter (facts[0]),
-// field count (facts[1]) and, in notes, each ended by a NUL, the field names
-// and then each name's opening in a JSON reply ("NAME":").
+// field count (facts[1]) and, in notes, each ended by a NUL, each field name's
+// opening in a JSON reply ("NAME":") and then the names.
 int PrepareStandardiseHandle(int handle, BorrowedHandle& kept) {
     short type = 0;
     int code = Stan().stanGet_OutputFormatType(handle, &type);
@@ -89,7 +89,7 @@ int PrepareStandardiseHandle(int handle, BorrowedHandle& kept) {
     }
     kept.facts[0] = static_cast<unsigned char>(delimiter);
     kept.facts[1] = std::max(n, 0);
-    kept.notes = std::move(names.append(keys));
+    kept.notes = std::move(keys.append(names));
     return 0;
 }
 
@@ -204,7 +204,7 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     RestRequest r(soap, kRestGrammar, "Standardise", "StandardiseResult", "");
     r.fromBody = fromBody;
     r.ParseParameters(text);
-    std::string input = r.parameters.Get("input");
+    const std::string& input = r.parameters.Get("input");
     r.logInput = input;
     NormaliseGrammar(r, pathGrammar);
     RestTrace("REST%s %s \"%s\"\n", r.name.c_str(), r.grammar.c_str(), input.c_str());
@@ -226,19 +226,16 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     if (code) return r.LibraryError(code);
     r.grammarHandle = kept.value;
     char delimiter = static_cast<char>(kept.facts[0]);
-    // The names in the order of the fields, then their JSON openings.
     const size_t fieldCount = static_cast<size_t>(kept.facts[1]);
-    std::vector<std::string_view> pieces;
-    pieces.reserve(2 * fieldCount);
-    for (size_t at = 0; at < kept.notes.size();) {
-        size_t end = kept.notes.find('\0', at);
-        if (end == std::string::npos) end = kept.notes.size();
-        pieces.emplace_back(kept.notes.data() + at, end - at);
-        at = end + 1;
-    }
-    pieces.resize(2 * fieldCount);
-    const std::string_view* names = pieces.data();
-    const std::string_view* jsonKeys = pieces.data() + fieldCount;
+    // The JSON openings in the order of the fields, then the names: read in
+    // turn as the values are written (past the end of the notes, empty texts).
+    const std::string& notes = kept.notes;
+    const char* const notesEnd = notes.c_str() + notes.size();
+    auto next = [notesEnd](const char* at, size_t length) { return at < notesEnd ? at + length + 1 : at; };
+    const char* key = notes.c_str();
+    const char* name = key;
+    if (r.format == kRestXml)
+        for (size_t i = 0; i < fieldCount; ++i) name = next(name, strlen(name));
     char buffer[2048];
     if ((code = KeepGrammarOpen(r.grammar))) return r.LibraryError(code);
     std::vector<char> longOutput;
@@ -269,13 +266,16 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
         const char* d = delimiter ? strchr(at, delimiter) : nullptr;
         size_t length = d ? static_cast<size_t>(d - at) : strlen(at);
         if (values < fieldCount) {
-            std::string_view name = names[values];
             if (r.format == kRestXml) {
-                std::string tag = XmlEscape(std::string(name));
+                size_t n = strlen(name);
+                std::string tag = XmlEscape(std::string(name, n));
+                name = next(name, n);
                 body += "<" + tag + ">" + XmlEscape(std::string(at, length)) + "</" + tag + ">";
             } else {
                 if (values) body += ',';
-                body.append(jsonKeys[values]);
+                size_t n = strlen(key);
+                body.append(key, n);
+                key = next(key, n);
                 JsonEscapeAppend(body, at, length);
                 body += '"';
             }

@@ -35,6 +35,13 @@ TEST(RestParameters, ParsesDecodesAndLooksUpWithoutCase) {
     EXPECT_EQ(list.Get("none", &found), "");
     EXPECT_FALSE(found);
     EXPECT_EQ(ParseParameterList("").Size(), 1u);
+    // A part is decoded within its own bytes; its first "=" splits it.
+    ParameterList edges = ParseParameterList("a%3=D%4&%41%3D=x=y&%=&%2");
+    ASSERT_EQ(edges.Size(), 4u);
+    EXPECT_EQ(edges.Pairs()[0], ParameterList::Pair("a%3", "D%4"));
+    EXPECT_EQ(edges.Pairs()[1], ParameterList::Pair("A=", "x=y"));
+    EXPECT_EQ(edges.Pairs()[2], ParameterList::Pair("%", ""));
+    EXPECT_EQ(edges.Pairs()[3], ParameterList::Pair("%2", ""));
 }
 
 TEST(RestParameters, BracketForms) {
@@ -198,6 +205,13 @@ TEST_F(RestServerTest, StandardiserEndpoints) {
               one.body);
     HttpReply xml = Get("/rest/stan/grammars/AddressField/stan?f=xml&input=1%20A%26B%20ST");
     EXPECT_EQ(xml.body.rfind("<StandardiseResult><OutputFields>", 0), 0u) << xml.body;
+    // A kept handle's field names in XML, as in JSON: one element per field.
+    HttpReply named = Get("/rest/stan/standardise?grammar=au_address&f=xml&input=LVL+10+388+ALBERT+HIGHWAY+TOOWOOMBA+4350");
+    EXPECT_EQ(named.body.rfind("<StandardiseResult><OutputFields><FLAT_TYPE>", 0), 0u) << named.body;
+    EXPECT_NE(named.body.find("<POSTCODE>"), std::string::npos) << named.body;
+    size_t closed = 0;
+    for (size_t at = 0; (at = named.body.find("</", at)) != std::string::npos; ++at) ++closed;
+    EXPECT_EQ(closed, 19u + 2u) << named.body;
 
     JsonValue info = Json(Get("/rest/stan/grammarInfo?grammar=au_address"));
     EXPECT_EQ(info["OutputFields"].ArraySize(), 19);
