@@ -242,7 +242,7 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
 // point also amends another part of the line); the exact number, answered
 // by a range that holds it (the other point may be on the same street, with
 // the typed flat or level); the typed street suffix (the other street has
-// it); under New Zealand rules the suburb of a line that names only the
+// it, in another suburb where the point also amends another part); under New Zealand rules the suburb of a line that names only the
 // town, answered in its central suburb (the other suburb's street has the
 // same type and suffix). Such a point is no answer: the line is ambiguous. The passes may have
 // marked or removed that other street, or the locality finders never
@@ -265,6 +265,23 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     if (!typedSuffix[0] && !input.StreetType[0] && nameLength &&
         std::strncmp(input.StreetName, g.group.StreetName, nameLength) == 0 && input.StreetName[nameLength] == ' ')
         typedSuffix = input.StreetName + nameLength + 1;
+    // Or the first word of a typed suburb that the answer's suburb is not
+    // ("PDE LWR EPSM" read as the suburb LWR EPSM beside EPSOM): a suffix
+    // word, short or written in full, before the suburb's words.
+    const LocalityFound& chosenLocality = localities[g.localityIndex];
+    if (typedSuffix.empty() && nz &&
+        (chosenLocality.flags & (PEN_LOCALITY_NAME_BITS | PEN_LOCALITY_SPELLING_BITS))) {
+        const char* typed = input.LocalityName;
+        const char* blank = std::strchr(typed, ' ');
+        const char* own = chosenLocality.locality.LocalityName;
+        if (blank && blank > typed && blank[1]) {
+            const std::string word(typed, blank);
+            const bool suffixWord = !db.ExpandedStreetWord(true, word).empty() ||
+                                    std::strcmp(db.Codes().StreetSuffixAbbreviated(word.c_str()), word.c_str()) != 0;
+            if (suffixWord && !(std::strncmp(own, typed, word.size() + 1) == 0))
+                typedSuffix = word;
+        }
+    }
     const bool lostSuffix = !typedSuffix.empty() && typedSuffix != g.group.StreetSuffix &&
                             typedSuffix != db.ExpandedStreetWord(true, g.group.StreetSuffix);
     auto keepsSuffix = [&](const GroupRec& s) {
@@ -284,6 +301,9 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     if (!g.group.StreetName[0])
         return 0;
     const bool amended = (flags & ~notAmended) != 0;
+    // The suffix's own difference aside.
+    const bool amendedBesideSuffix =
+        (flags & ~(notAmended | PEN_SUFFIX_MISSING | PEN_SUFFIX_EXTRA | PEN_SUFFIX_WRONG)) != 0;
     std::vector<int> candidates;
     bool notFound = false;
     if (int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound))
@@ -326,7 +346,7 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
         if (!sameLocality && postcodeTells && !(lostDetail || lostNumber || lostSuffix))
             continue;
         if (sameLocality ? !(lostDetail || lostNumber || lostSuffix)
-                         : !(lostDetail && amended) &&
+                         : !(lostDetail && amended) && !(lostSuffix && amendedBesideSuffix) &&
                                !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
                                  std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
             continue;
