@@ -536,8 +536,12 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         }
         if ((matchFlags & PEN_LOCALITY_SPELLING) && (matchFlags & (PEN_LOCALITY_MISSING | PEN_LOCALITY_WRONG)))
             matchFlags &= 0xFFFF9FFFFFFFFFFFull;
+        bool suburbAnswers = false;
         if (chosen >= 0 && CheckForTooManyErrors(matchFlags, input) &&
-            !AnswersPastTheCount(chosen, matchFlags, input)) {
+            !AnswersPastTheCount(chosen, matchFlags, input) &&
+            ((rc = SuburbNamesOnePoint(input, chosen, matchFlags, suburbAnswers)) != 0 || !suburbAnswers)) {
+            if (rc)
+                return rc;
             errorCode = 'U';
             rejectFlags = matchFlags;
             chosen = -1;

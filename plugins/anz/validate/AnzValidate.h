@@ -360,6 +360,7 @@ public:
     bool RefusedWhateverTheCount(uint64_t flags, const TestPafRec& input) const;
     int ErrorCount(uint64_t flags, const TestPafRec& input) const;
     bool AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const;
+    int SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers);
     static constexpr int kErrorLimit = 5;
     static constexpr int kLenientErrorLimit = 7;
     int FindBestMatch(int& chosen, uint64_t& flags, int& error);

@@ -153,6 +153,100 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
     return true;
 }
 
+// In lenient mode under New Zealand rules, a point refused for its street
+// type beside a missing town and a missing or wrong postcode (or by its
+// total) still answers when its suburb, typed as it is, its street's name
+// and the house name it alone: nothing else differs but a flat or level,
+// no other delivery point among the candidates comes within a heavy
+// difference of it, and the town has no other street of the name (the
+// address grammar looks for the street again without a typed type, so a
+// line without one may have had another).
+int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers) {
+    answers = false;
+    if (!nz || !LooseMatching() || chosen < 0 || chosen >= pointCount || !input.StreetNumber1 ||
+        input.PostalType[0] || validation::RdNumber(input)[0] ||
+        validation::SecondLocality(input)[0])
+        return 0;
+    const PointFound& p = points[chosen];
+    const GroupFound& g = groups[p.groupIndex];
+    const LocalityFound& l = localities[g.localityIndex];
+    // The suburb is the one place typed, read as the suburb or as the town.
+    const char* typed = input.LocalityName[0] ? input.LocalityName : input.State;
+    if (!typed[0] || (input.LocalityName[0] && input.State[0]) || !g.group.StreetName[0] || g.IsPoi() ||
+        g.secondStreet.StreetName[0] || !p.point.AddressId[0] || std::strcmp(typed, l.locality.LocalityName) != 0)
+        return 0;
+    // The town missing (so the suburb alone agrees), the postcode missing or
+    // wrong, the type missing or wrong, a flat or level: nothing else.
+    constexpr uint64_t allowed = PEN_NUMBER_COMPARED | PEN_SUFFIX_IN_STREET_NAME | PEN_FLAT_LEVEL_BITS |
+                                 PEN_POSTCODE_MISSING | PEN_POSTCODE_WRONG | PEN_STATE_MISSING | PEN_TYPE_MISSING |
+                                 PEN_TYPE_WRONG | PEN_NZ_ONE_FIELD;
+    const uint64_t all = flags | p.flags | g.flags | l.flags;
+    if ((all & ~allowed) || !(all & (PEN_TYPE_MISSING | PEN_TYPE_WRONG)))
+        return 0;
+    // A wrong postcode that is another suburb's of the typed name tells
+    // that suburb.
+    if (input.Postcode && (all & PEN_POSTCODE_WRONG)) {
+        PafDbPostcodeSearcher searcher;
+        int rc = searcher.BeginLookup(db, input.Postcode);
+        PafRec record;
+        while (rc == 0) {
+            int entry = 0;
+            if ((rc = searcher.GetNext(entry)) != 0 || entry == 0)
+                break;
+            if (entry < 0)  // a synonym of the postcode
+                continue;
+            if ((rc = db.ReadLocalityRec(entry, record)) != 0)
+                break;
+            if (std::strcmp(record.Locality.LocalityName, typed) == 0)
+                return 0;
+        }
+        if (rc)
+            return rc;
+    }
+    const int count = ErrorCount(flags, input);
+    if (count > kLenientErrorLimit)
+        return 0;
+    for (int j = 0; j < pointCount; ++j) {
+        if (j == chosen || std::strcmp(points[j].point.AddressId, p.point.AddressId) == 0)
+            continue;
+        const GroupFound& og = groups[points[j].groupIndex];
+        const uint64_t v = points[j].flags | og.flags | localities[og.localityIndex].flags;
+        if (ErrorCount(v & ~(PEN_NUMBER_COMPARED | PEN_SUFFIX_IN_STREET_NAME), input) <= count + 2)
+            return 0;
+    }
+    // Every street of the name that the index gives (the chosen one among
+    // them, or the index tells nothing).
+    std::vector<int> candidates;
+    bool notFound = false;
+    const int keptError = errorCode;
+    int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound);
+    errorCode = keptError;
+    if (rc)
+        return rc;
+    bool own = false;
+    PafRec street, place;
+    for (const int candidate : candidates) {
+        if (candidate <= 0)
+            continue;
+        if (static_cast<uint32_t>(candidate) == g.group.GroupRecno) {
+            own = true;
+            continue;
+        }
+        if ((rc = db.ReadGroupRec(candidate, street)) != 0)
+            return rc;
+        if (std::strcmp(street.Group.StreetName, g.group.StreetName) != 0)
+            continue;
+        long localityRecno = 0;
+        if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
+            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+            return rc;
+        if (std::strcmp(place.Locality.State, l.locality.State) == 0)
+            return 0;
+    }
+    answers = own;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Points
 
@@ -242,7 +336,7 @@ int AnzValidate::FindBestMatch(int& chosen, uint64_t& flags, int& error) {
 // point also amends another part of the line); the exact number, answered
 // by a range that holds it (the other point may be on the same street, with
 // the typed flat or level); the typed street suffix (the other street has
-// it); under New Zealand rules the suburb of a line that names only the
+// it, in another suburb where the point also amends another part); under New Zealand rules the suburb of a line that names only the
 // town, answered in its central suburb (the other suburb's street has the
 // same type and suffix). Such a point is no answer: the line is ambiguous. The passes may have
 // marked or removed that other street, or the locality finders never
@@ -265,6 +359,23 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     if (!typedSuffix[0] && !input.StreetType[0] && nameLength &&
         std::strncmp(input.StreetName, g.group.StreetName, nameLength) == 0 && input.StreetName[nameLength] == ' ')
         typedSuffix = input.StreetName + nameLength + 1;
+    // Or the first word of a typed suburb that the answer's suburb is not
+    // ("PDE LWR EPSM" read as the suburb LWR EPSM beside EPSOM): a suffix
+    // word, short or written in full, before the suburb's words.
+    const LocalityFound& chosenLocality = localities[g.localityIndex];
+    if (typedSuffix.empty() && nz &&
+        (chosenLocality.flags & (PEN_LOCALITY_NAME_BITS | PEN_LOCALITY_SPELLING_BITS))) {
+        const char* typed = input.LocalityName;
+        const char* blank = std::strchr(typed, ' ');
+        const char* own = chosenLocality.locality.LocalityName;
+        if (blank && blank > typed && blank[1]) {
+            const std::string word(typed, blank);
+            const bool suffixWord = !db.ExpandedStreetWord(true, word).empty() ||
+                                    std::strcmp(db.Codes().StreetSuffixAbbreviated(word.c_str()), word.c_str()) != 0;
+            if (suffixWord && !(std::strncmp(own, typed, word.size() + 1) == 0))
+                typedSuffix = word;
+        }
+    }
     const bool lostSuffix = !typedSuffix.empty() && typedSuffix != g.group.StreetSuffix &&
                             typedSuffix != db.ExpandedStreetWord(true, g.group.StreetSuffix);
     auto keepsSuffix = [&](const GroupRec& s) {
@@ -284,6 +395,9 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     if (!g.group.StreetName[0])
         return 0;
     const bool amended = (flags & ~notAmended) != 0;
+    // The suffix's own difference aside.
+    const bool amendedBesideSuffix =
+        (flags & ~(notAmended | PEN_SUFFIX_MISSING | PEN_SUFFIX_EXTRA | PEN_SUFFIX_WRONG)) != 0;
     std::vector<int> candidates;
     bool notFound = false;
     if (int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound))
@@ -326,7 +440,7 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
         if (!sameLocality && postcodeTells && !(lostDetail || lostNumber || lostSuffix))
             continue;
         if (sameLocality ? !(lostDetail || lostNumber || lostSuffix)
-                         : !(lostDetail && amended) &&
+                         : !(lostDetail && amended) && !(lostSuffix && amendedBesideSuffix) &&
                                !(centralGuess && std::strcmp(s.StreetType, g.group.StreetType) == 0 &&
                                  std::strcmp(s.StreetSuffix, g.group.StreetSuffix) == 0))
             continue;

@@ -168,6 +168,20 @@ const anztest::BuiltSet& DetailSet() {
         // RICCARTON, both of 8011.
         {19000070, "8011", "CHRISTCHURCH CENTRAL", "CHRISTCHURCH", "PIHAUTEA", "CLOSE", 133},
         {19000071, "8011", "RICCARTON", "CHRISTCHURCH", "PIHAUTEA", "LANE", 133},
+        // KAURIKI PARADE LOWER 95 and KAURIKI PARADE 95 in EPSOM; TARANUI
+        // PARADE LOWER 95 in EPSOM and TARANUI PARADE 95 in REMUERA.
+        {19000072, "1023", "EPSOM", "AUCKLAND", "KAURIKI", "PARADE", 95, "", "", "", "", "", "P", "LOWER"},
+        {19000073, "1023", "EPSOM", "AUCKLAND", "KAURIKI", "PARADE", 95},
+        {19000074, "1023", "EPSOM", "AUCKLAND", "TARANUI", "PARADE", 95, "", "", "", "", "", "P", "LOWER"},
+        {19000075, "1050", "REMUERA", "AUCKLAND", "TARANUI", "PARADE", 95},
+        // KOTARE ROAD WEST 261 in PONSONBY, KOTARE TERRACE 261 in REMUERA.
+        {19000076, "1011", "PONSONBY", "AUCKLAND", "KOTARE", "ROAD", 261, "", "", "", "", "", "P", "WEST"},
+        {19000077, "1050", "REMUERA", "AUCKLAND", "KOTARE", "TERRACE", 261},
+        // HILLCREST in HAMILTON and in AUCKLAND: KERERU ROAD 40 in the one,
+        // KERERU LANE 40 in the other; TIKAU ROAD 7 in HAMILTON's alone.
+        {19000078, "3216", "HILLCREST", "HAMILTON", "KERERU", "ROAD", 40},
+        {19000079, "0627", "HILLCREST", "AUCKLAND", "KERERU", "LANE", 40},
+        {19000080, "3216", "HILLCREST", "HAMILTON", "TIKAU", "ROAD", 7},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -559,5 +573,96 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
         // A word after the suburb as near to two towns is no town.
         {"12 TUIKORA ROAD AWAROA PORETO RING BELL", "KORETO|4471|AWAROA|TUIKORA|RD|12", false},
     }, '7');
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A typed street suffix that the answer lacks, where another street of the
+// name in the town keeps it and has the house: never the street without
+// it, in either mode, whether the suffix was read as one or as the first
+// word of a misspelt suburb ("PDE LWR EPSM"); the point that also amends
+// the suburb, the type or the postcode is no answer. A suburb typed in full
+// keeps the suffix apart, and a line without the suffix keeps its street.
+TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        // The suffix taken into a misspelt suburb: the same suburb's
+        // street without it, or another suburb's.
+        {"95 KAURIKI PDE LWR EPSM AUCKLAND", "-"},
+        {"95 KAURIKI PDE LWR EPSM 1023", "-"},
+        {"95 TARANUI PDE LWR EPSM AUCKLAND", "-"},
+        {"95 TARANUI PDE LOWER EPSM, AUCKLAND", "-"},
+        // Read as a suffix: another type without it in the postcode's suburb.
+        {"261 kotare rd west auckland 1050 | always press", "-"},
+        {"261 KOTARE WEST REMUERA AUCKLAND", "-"},
+        {"95 TARANUI PDE LWR REMURA", "-"},
+        // The street that keeps the suffix.
+        {"95 KAURIKI PDE LWR, EPSOM, AUCKLAND", "19000072"},
+        {"95 KAURIKI PARADE LOWER EPSOM AUCKLAND 1023", "19000072"},
+        {"95 TARANUI PDE LWR AUCKLAND", "19000074"},
+        {"95 TARANUI PDE LWR EPSON AUCKLAND", "19000074"},
+        {"261 kotare road west auckland", "19000076"},
+        // No suffix typed.
+        {"95 KAURIKI PDE EPSM", "19000073"},
+        {"95 TARANUI PARADE, REMUERA, AUCKLAND", "19000075"},
+        {"261 KOTARE TCE, REMUERA, AUCKLAND 1050", "19000077"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A suburb typed as it is and nothing else of the place, with the street's
+// type wrong or left out and no postcode or a wrong one: too many
+// differences for strict mode, while lenient mode answers the one house of
+// the suburb's street where the town has no other street of the name and
+// no other suburb of the typed name has the house. A misspelt suburb, a
+// wrong postcode of another suburb of the typed name, another house number
+// or letter, or another street of the name in the town gives none.
+TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* lenient;  // the DPID, "-" for none; strict mode gives none
+    };
+    const Row rows[] = {
+        {"17 KARAMURU STREET, MIRAMAR", "19000061"},
+        {"17 KARAMURU, MIRAMAR 6012", "19000061"},
+        {"17 karamuru street miramar 6012 leave at door", "19000061"},
+        {"12 HOKOWHITU STREET, ROSLYN", "19000064"},
+        {"7 TIKAU STREET, HILLCREST", "19000080"},
+        // Not the suburb as typed, not the house, not the one place.
+        {"17 KARAMURU STREET, MIRAMR", "-"},
+        {"19 KARAMURU STREET, MIRAMAR", "-"},
+        {"17A KARAMURU STREET, MIRAMAR", "-"},
+        {"17 KARAMURU STREET, KELBURN", "-"},
+        {"7 TIKAU, HILLCREST 0627", "-"},
+        {"40 KERERU STREET, HILLCREST", "-"},
+        // Another street of the name in the town, typed with the type or not.
+        {"44 TOHERAU AVENUE, KELBURN", "-"},
+        {"44 TOHERAU, KELBURN", "-"},
+        {"9 KOWHAIRU AVENUE, EPSOM", "-"},
+        {"9 KOWHAIRU, EPSOM", "-"},
+        {"MAIL ROOM DEPT, 9 KOWHAIRU AVENUE,\nUUCKLAND", "-"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(flags ? row.lenient : "-", dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
