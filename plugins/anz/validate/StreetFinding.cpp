@@ -514,6 +514,20 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     const Near* housed[2] = {nullptr, nullptr};
     int housedCount[2] = {0, 0};
     bool crowdHoused[2] = {false, false};
+    // The chosen street's locality named exactly as typed, only the postcode
+    // another's: a street of the typed postcode's locality (whose name the
+    // line does not give) ranks below it, as a wrong locality name weighs
+    // more than a wrong postcode. It still crowds with the typed type where
+    // the chosen street lacks it.
+    const uint64_t chosenLocality = localities[chosen->locality].flags;
+    const bool namedExactly = sure.size() == 1 && (chosenLocality & PEN_POSTCODE_WRONG) &&
+                              !(chosenLocality & ~(PEN_POSTCODE_WRONG | PEN_STATE_MISSING));
+    auto ofTypedPostcodeOnly = [&](int l) {
+        const uint64_t word = localities[l].flags;
+        return !(word & (PEN_POSTCODE_BITS | PEN_BORDER_LOCALITY)) &&
+               (word & (PEN_LOCALITY_NAME_BITS | PEN_SAME_POSTCODE_LOCALITY));
+    };
+    bool postcodeHousedTyped = false;
     for (const Near& n : near) {
         if (n.name != chosen->name || n.edits != chosen->edits)
             continue;
@@ -530,7 +544,9 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         int rc = 0;
         if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
             return rc;
-        if (has && n.crowds) {
+        if (has && n.crowds && namedExactly && ofTypedPostcodeOnly(n.locality)) {
+            postcodeHousedTyped |= n.sameType;
+        } else if (has && n.crowds) {
             crowdHoused[other] = true;
         } else if (has) {
             housed[other] = &n;
@@ -540,7 +556,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
     // A crowding street with the house leaves none when it has the typed
     // type as the chosen one has, or the chosen one lacks it.
     const int pool = housedCount[0] ? 0 : 1;
-    const bool crowded = crowdHoused[0] || (pool == 1 && crowdHoused[1]);
+    const bool crowded = crowdHoused[0] || (pool == 1 && (crowdHoused[1] || postcodeHousedTyped));
     if (housedCount[pool] != 1 || crowded) {
         if ((housedCount[pool] > 1 || crowded) && errorCode == ' ')
             errorCode = 'S';

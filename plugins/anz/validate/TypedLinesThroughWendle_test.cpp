@@ -782,14 +782,17 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"5 brmblton ct s willobank vic", "87000015", "R-"},
         {"27 CALAHGAN WALK NORTH GILLAMBA NSW 2342", "87000018", "R-"},
         {"5 brmblton ct s willobank vic 3871", "87000015", "R-"},
-        // There: two streets as near, the house not on the street, the
-        // street with the house also in the typed postcode's locality (of
-        // another type only: the typed type decides).
+        // There: two streets as near, the house not on the street.
         {"9 ARRISSN ST SOUTH WILLOBANK VIC", "87000016", "--"},
         {"9 ARRISSN ST SOUTH WILLOBANK VIC 3871", "87000016", "--"},
         {"7 BRMBLTON CT SOUTH WILLOBANK VIC", "87000015", "--"},
-        {"5 BRMBLTON CT SOUTH WILLOBANK VIC 3873", "87000015", "--"},
-        {"27 CALAHGAN NORTH GILLAMBA NSW 2342", "87000018", "--"},
+        // The street with the house also in the typed postcode's locality:
+        // the locality named exactly outweighs the postcode, unless only
+        // the postcode's street has the typed type.
+        {"5 BRMBLTON CT SOUTH WILLOBANK VIC 3873", "87000015", "R-"},
+        {"5 BRMBLTON CT QUOLLBROOK VIC 3874", "87000020", "R-"},
+        {"27 CALAHGAN NORTH GILLAMBA NSW 2342", "87000018", "R-"},
+        {"27 CALAHGAN ST NORTH GILLAMBA NSW 2342", "87000023", "--"},
         // Two edits from two streets: ambiguous.
         {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
         {"15 CARDINAL ST BRAMBLEWOOD VIC 3871", "87000003", "RR"},
@@ -1323,8 +1326,15 @@ TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
         {"14 pleican rd, koornalla heights vic 3873", "88400002", "-"},
         {"5 KSETREL AVE\tKOORNALLA HEIGHTS VIC", "88400003", "-"},
         // WARATAH with the house in the typed locality and in the typed
-        // postcode's.
-        {"9 WRATAAH WAY KOORNALLA HEIGHTS VIC 3872", ":S", "-"},
+        // postcode's: the locality named exactly, unless the typed type is
+        // only the postcode's street's.
+        {"9 WRATAAH WAY KOORNALLA HEIGHTS VIC 3872", "88400001", "-"},
+        {"9 WRATAAH WAY BELLBRAE DOWNS VIC 3871", "88400004", "-"},
+        {"9 WRATAAH PL KOORNALLA HEIGHTS VIC 3872", ":S", "-"},
+        {"9 WRATAAH CL BELLBRAE DOWNS VIC 3871", ":S", "-"},
+        // As the same lines with the name spelt right.
+        {"9 WARATAH WAY KOORNALLA HEIGHTS VIC 3872", "88400001", "-"},
+        {"9 WARATAH PL KOORNALLA HEIGHTS VIC 3872", ":S", ":S"},
         // The state left out or wrong as well.
         {"9 WRATAAH WAY KOORNALLA HEIGHTS 3873", "-", "-"},
         {"9 WRATAAH WAY, KOORNALLA HEIGHTS NSW 3873", "-", "-"},
