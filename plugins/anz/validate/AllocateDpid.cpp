@@ -14,6 +14,7 @@
 #include "plugins/anz/plugin/ResultRecords.h"
 #include "plugins/anz/validate/ValidationInput.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -536,6 +537,26 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         }
         if ((matchFlags & PEN_LOCALITY_SPELLING) && (matchFlags & (PEN_LOCALITY_MISSING | PEN_LOCALITY_WRONG)))
             matchFlags &= 0xFFFF9FFFFFFFFFFFull;
+        // The line names another real locality exactly, whose postcode is
+        // not the typed one: a point of the typed postcode's locality, of a
+        // name far from the typed one, whose street differs from the typed
+        // one too is no answer (a misspelt name can read as the other's).
+        if (!nz && chosen >= 0 && (matchFlags & (PEN_LOCALITY_WRONG | PEN_SAME_POSTCODE_LOCALITY)) &&
+            (matchFlags & (PEN_SUFFIX_TYPE_BITS | PEN_STREET_SPELLING_BITS | PEN_TYPE_IN_STREET_NAME))) {
+            const LocalityFound& own = localities[groups[points[chosen].groupIndex].localityIndex];
+            const std::string typed = input.LocalityName, name = own.locality.LocalityName;
+            const int bound = static_cast<int>(std::max(typed.size(), name.size()) / 2);
+            bool namedElsewhere = false;
+            for (int l = 0; l < localityCount && !namedElsewhere; ++l) {
+                const uint64_t word = localities[l].flags;
+                namedElsewhere = (word & PEN_POSTCODE_WRONG) && !(word & ~(PEN_POSTCODE_WRONG | PEN_STATE_MISSING));
+            }
+            if (namedElsewhere && !typed.empty() && StreetEdits(typed, name, bound) > bound) {
+                chosen = -1;
+                if (errorCode == ' ')
+                    errorCode = 'S';
+            }
+        }
         bool suburbAnswers = false;
         if (chosen >= 0 && CheckForTooManyErrors(matchFlags, input) &&
             !AnswersPastTheCount(chosen, matchFlags, input) &&

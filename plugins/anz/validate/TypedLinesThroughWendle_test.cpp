@@ -793,6 +793,15 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"5 BRMBLTON CT QUOLLBROOK VIC 3874", "87000020", "R-"},
         {"27 CALAHGAN NORTH GILLAMBA NSW 2342", "87000018", "R-"},
         {"27 CALAHGAN ST NORTH GILLAMBA NSW 2342", "87000023", "--"},
+        // A locality named exactly without the street, the typed postcode's
+        // locality of a name far from it with the street: only the street
+        // as typed answers; of a name near it, as a misspelt one, the
+        // street's damage is weighed as usual.
+        {"3 TELOPEA AVE NORTH GILLAMBA NSW 2342", "87000019", "--"},
+        {"3 TELOPAE ST NORTH GILLAMBA NSW 2342", "87000019", "--"},
+        {"3 TELOPEA ST NORTH GILLAMBA NSW 2342", "87000019", "RR"},
+        {"3 TELOPEA AVE WARRAGUL CREEK NSW 2342", "87000019", "RR"},
+        {"9 GARRISON RD SOUTH WILLOWBANK VIC 3874", "87000016", "RR"},
         // Two edits from two streets: ambiguous.
         {"15 CARDIPAM ST BRAMBLEWOOD VIC 3871", "87000003", "--"},
         {"15 CARDINAL ST BRAMBLEWOOD VIC 3871", "87000003", "RR"},
