@@ -158,9 +158,9 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
 // total) still answers when its suburb, typed as it is, its street's name
 // and the house name it alone: nothing else differs but a flat or level,
 // no other delivery point among the candidates comes within a heavy
-// difference of it, and the town has no other street of the name (the
-// address grammar looks for the street again without a typed type, so a
-// line without one may have had another).
+// difference of it, and no other street of the name in the town has the
+// house (whatever its type: the address grammar looks for the street again
+// without a typed type, so a line without one may have had another).
 int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers) {
     answers = false;
     if (!nz || !LooseMatching() || chosen < 0 || chosen >= pointCount || !input.StreetNumber1 ||
@@ -224,7 +224,7 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
     if (rc)
         return rc;
     bool own = false;
-    PafRec street, place;
+    PafRec street, place, house;
     for (const int candidate : candidates) {
         if (candidate <= 0)
             continue;
@@ -240,8 +240,18 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
         if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             return rc;
-        if (std::strcmp(place.Locality.State, l.locality.State) == 0)
-            return 0;
+        if (std::strcmp(place.Locality.State, l.locality.State) != 0)
+            continue;
+        // Another street of the name in the town is another answer only
+        // where it has the typed house (its number, or a range holding it).
+        const unsigned long number = input.StreetNumber1;
+        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
+            if ((rc = db.ReadPointRec(n, house)) != 0)
+                return rc;
+            const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
+            if (low == number || (high && low <= number && number <= high))
+                return 0;
+        }
     }
     answers = own;
     return 0;

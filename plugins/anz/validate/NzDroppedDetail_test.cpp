@@ -182,6 +182,13 @@ const anztest::BuiltSet& DetailSet() {
         {19000078, "3216", "HILLCREST", "HAMILTON", "KERERU", "ROAD", 40},
         {19000079, "0627", "HILLCREST", "AUCKLAND", "KERERU", "LANE", 40},
         {19000080, "3216", "HILLCREST", "HAMILTON", "TIKAU", "ROAD", 7},
+        // WAHINERU STREET 23 in KELBURN beside WAHINERU ROAD 25 in NEWTOWN
+        // (no house 23); PUAWANA STREET 11 in KELBURN beside PUAWANA ROAD
+        // 9-13 in NEWTOWN.
+        {19000081, "6012", "KELBURN", "WELLINGTON", "WAHINERU", "STREET", 23},
+        {19000082, "6021", "NEWTOWN", "WELLINGTON", "WAHINERU", "ROAD", 25},
+        {19000083, "6012", "KELBURN", "WELLINGTON", "PUAWANA", "STREET", 11},
+        {19000084, "6021", "NEWTOWN", "WELLINGTON", "PUAWANA", "ROAD", 9, "", "", "", "", "", "P", "", 13},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -625,10 +632,11 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
 // A suburb typed as it is and nothing else of the place, with the street's
 // type wrong or left out and no postcode or a wrong one: too many
 // differences for strict mode, while lenient mode answers the one house of
-// the suburb's street where the town has no other street of the name and
+// the suburb's street where no other street of the name in the town has it and
 // no other suburb of the typed name has the house. A misspelt suburb, a
 // wrong postcode of another suburb of the typed name, another house number
-// or letter, or another street of the name in the town gives none.
+// or letter, or another street of the name in the town with the house
+// gives none.
 TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -651,7 +659,13 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
         {"17 KARAMURU STREET, KELBURN", "-"},
         {"7 TIKAU, HILLCREST 0627", "-"},
         {"40 KERERU STREET, HILLCREST", "-"},
-        // Another street of the name in the town, typed with the type or not.
+        // Another street of the name in the town without the house.
+        {"23 WAHINERU AVENUE, KELBURN", "19000081"},
+        {"23 WAHINERU, KELBURN", "19000081"},
+        // Another street of the name in the town with the house, or a range
+        // that holds it, typed with the type or not.
+        {"11 PUAWANA AVENUE, KELBURN", "-"},
+        {"11 PUAWANA, KELBURN", "-"},
         {"44 TOHERAU AVENUE, KELBURN", "-"},
         {"44 TOHERAU, KELBURN", "-"},
         {"9 KOWHAIRU AVENUE, EPSOM", "-"},
