@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using validation::BlankedCopy;
 using validation::DropFirstAnd;
@@ -807,6 +808,40 @@ int CharactersInOneOnly(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+namespace {
+
+// The changed, added, left-out and swapped neighbouring letters between two
+// texts, at most bound + 1: the count the recursive comparison makes, by rows,
+// whose cost does not grow with the bound (the recursion's grows fourfold an
+// edit, too slow for bounds of half a locality's name).
+int EditsByRows(const std::string& a, const std::string& b, int bound) {
+    const size_t n = a.size(), m = b.size();
+    if ((n > m ? n - m : m - n) > static_cast<size_t>(bound))
+        return bound + 1;
+    std::vector<int> before(m + 1), last(m + 1), row(m + 1);
+    for (size_t j = 0; j <= m; ++j)
+        last[j] = static_cast<int>(j);
+    for (size_t i = 1; i <= n; ++i) {
+        row[0] = static_cast<int>(i);
+        int least = row[0];
+        for (size_t j = 1; j <= m; ++j) {
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            int v = std::min({last[j - 1] + cost, last[j] + 1, row[j - 1] + 1});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                v = std::min(v, before[j - 2] + 1);
+            row[j] = v;
+            least = std::min(least, v);
+        }
+        if (least > bound)
+            return bound + 1;
+        std::swap(before, last);
+        std::swap(last, row);
+    }
+    return std::min(last[m], bound + 1);
+}
+
+}  // namespace
+
 int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bound) {
     if (bound < 0)
         return bound + 1;
@@ -816,7 +851,8 @@ int AnzValidate::StreetEdits(const std::string& a, const std::string& b, int bou
     // search compares).
     if (CharactersInOneOnly(a, b) > bound)
         return bound + 1;
-    const int plain = std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1);
+    const int plain = bound <= 3 ? std::min(CompareStrings2(a.c_str(), b.c_str(), bound, true), bound + 1)
+                                 : EditsByRows(a, b, bound);
     if (plain <= 1)
         return plain;
     // Street names fit 46 letters; a longer text is counted plainly.

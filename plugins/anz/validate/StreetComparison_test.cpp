@@ -268,6 +268,35 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.own, c.typed, c.bound)) << c.own << " " << c.typed;
     }
+    // Bounds of half a locality's name: the same counts, and far names
+    // past the bound.
+    const struct {
+        const char* typed;
+        const char* own;
+        int bound;
+        int edits;
+    } wide[] = {
+        {"SURFERS PARADISE JUNCTION", "SURFERS PARADISE", 12, 9},
+        {"FORTITUDE VALLEY JUNCTION", "FORTITUDE VALEY", 12, 10},
+        {"SOUTH MELBOURNE VALEY", "VALE", 10, 11},
+        {"NORTH GOULBURN", "GOULBURN", 7, 6},
+        {"MOUNT GRAVATT", "MOUNT GARVATT", 6, 1},
+        {"BRDGEWATER", "BRIDGEWATER", 5, 1},
+    };
+    for (const auto& c : wide) {
+        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
+        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.own, c.typed, c.bound)) << c.own << " " << c.typed;
+    }
+    // A count below the bound does not depend on the bound.
+    const char* names[] = {"CLARKE", "CALRKE", "MACKINTOSH", "MACKNITOHS", "BRIDGGGGE", "NAPIER",
+                           "NRAPI", "WATTLEBIRD", "WATLTEBIRRRD", "SUSNNET", "SUNSET", "OXFORDXXX"};
+    for (const char* a : names)
+        for (const char* b : names)
+            for (int bound = 0; bound <= 3; ++bound) {
+                const int narrow = AnzValidate::StreetEdits(a, b, bound);
+                if (narrow <= bound)
+                    EXPECT_EQ(narrow, AnzValidate::StreetEdits(a, b, 9)) << a << " " << b << " " << bound;
+            }
     EXPECT_EQ(0, AnzValidate::AllowedStreetEdits(3));
     EXPECT_EQ(1, AnzValidate::AllowedStreetEdits(5));
     EXPECT_EQ(2, AnzValidate::AllowedStreetEdits(6));
