@@ -263,27 +263,14 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         // whose few letters of their own leave a slip count below the others.
         {"CORONATION", "SMITH", 3, 4},  {"WATTLEBIRD", "JUBILEE", 3, 4}, {"KOOKABURRA", "KOOKABURRAH", 3, 1},
         {"BRIDGGGGEX", "BRIDGE", 3, 2}, {"QQQAIN", "MAIN", 3, 2},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
-        EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.own, c.typed, c.bound)) << c.own << " " << c.typed;
-    }
-    // Bounds of half a locality's name: the same counts, and far names
-    // past the bound.
-    const struct {
-        const char* typed;
-        const char* own;
-        int bound;
-        int edits;
-    } wide[] = {
+        // Bounds of half a locality's name: the same counts, and far names
+        // past the bound.
         {"SURFERS PARADISE JUNCTION", "SURFERS PARADISE", 12, 9},
         {"FORTITUDE VALLEY JUNCTION", "FORTITUDE VALEY", 12, 10},
-        {"SOUTH MELBOURNE VALEY", "VALE", 10, 11},
-        {"NORTH GOULBURN", "GOULBURN", 7, 6},
-        {"MOUNT GRAVATT", "MOUNT GARVATT", 6, 1},
-        {"BRDGEWATER", "BRIDGEWATER", 5, 1},
+        {"SOUTH MELBOURNE VALEY", "VALE", 10, 11}, {"NORTH GOULBURN", "GOULBURN", 7, 6},
+        {"MOUNT GRAVATT", "MOUNT GARVATT", 6, 1}, {"BRDGEWATER", "BRIDGEWATER", 5, 1},
     };
-    for (const auto& c : wide) {
+    for (const auto& c : cases) {
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.typed, c.own, c.bound)) << c.typed << " " << c.own;
         EXPECT_EQ(c.edits, AnzValidate::StreetEdits(c.own, c.typed, c.bound)) << c.own << " " << c.typed;
     }
