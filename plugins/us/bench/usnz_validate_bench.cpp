@@ -248,6 +248,15 @@ std::string Joined(const std::vector<std::string>& parts, const char* separator 
     return out;
 }
 
+// A flat before its street in one of the four ways people write it.
+std::string WithFlat(Rng& random, const std::string& flat, const std::string& street) {
+    const int form = static_cast<int>(random.Below(4));
+    return form == 0   ? flat + "/" + street
+           : form == 1 ? "FLAT " + flat + " " + street
+           : form == 2 ? "UNIT " + flat + ", " + street
+                       : flat + " / " + street;
+}
+
 // ---- United States ---------------------------------------------------------
 
 struct UsRange {
@@ -1648,11 +1657,7 @@ std::vector<Case> NzCombinedCases(const std::vector<NzPoint>& all, const std::ma
             std::string street = Joined({p.number, name, type, p.suffix});
             std::string text;
             if (flat) {
-                const int form = static_cast<int>(random.Below(4));
-                street = form == 0   ? p.flat + "/" + street
-                         : form == 1 ? "FLAT " + p.flat + " " + street
-                         : form == 2 ? "UNIT " + p.flat + ", " + street
-                                     : p.flat + " / " + street;
+                street = WithFlat(random, p.flat, street);
                 const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
                 const std::string gap = random.Chance(300) ? "\t" : random.Chance(500) ? ", " : " ";
                 text = noise.Addressee() + gap + street + (random.Chance(500) ? ", " : " ") + place;
@@ -1773,11 +1778,7 @@ std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<s
             if (!alone) continue;
             std::string street = Joined({p.number, name, type, p.suffix});
             if (!p.flat.empty()) {
-                const int form = static_cast<int>(random.Below(4));
-                street = form == 0   ? p.flat + "/" + street
-                         : form == 1 ? "FLAT " + p.flat + " " + street
-                         : form == 2 ? "UNIT " + p.flat + ", " + street
-                                     : p.flat + " / " + street;
+                street = WithFlat(random, p.flat, street);
             }
             const std::string place = Joined({suburb, Joined({town, postcode})}, random.Chance(500) ? ", " : " ");
             Case c;
