@@ -25,6 +25,7 @@ struct KeptHandle {
     int facts[2];
     std::string notes;
     time_t lastUsed;
+    std::thread::id keeper;  // the thread that gave it back
 };
 
 QZMutex gKeptMutex;
@@ -94,18 +95,29 @@ int BorrowedHandle::Borrow(const std::string& keyOfHandle, const std::function<i
     Close();
     if (KeepSeconds() >= 1) {
         QZScopedLock lock(gKeptMutex, true);
-        // The most recently given back: its data is the likeliest in the caches.
+        // Rather one that this thread gave back: its memory came from this
+        // thread's heap and is still in this processor's caches, where a
+        // handle of another thread's would move both between processors on
+        // every request. Else the most recently given back.
+        const std::thread::id self = std::this_thread::get_id();
+        auto found = gKept.rend();
         for (auto i = gKept.rbegin(); i != gKept.rend(); ++i) {
-            if (i->kind == kind && i->key == keyOfHandle) {
-                // The kept key goes back with the handle, without a copy.
-                key = std::move(i->key);
-                value = i->value;
-                facts[0] = i->facts[0];
-                facts[1] = i->facts[1];
-                notes = std::move(i->notes);
-                gKept.erase(std::next(i).base());
-                return 0;
+            if (i->kind != kind || i->key != keyOfHandle) continue;
+            if (found == gKept.rend()) found = i;
+            if (i->keeper == self) {
+                found = i;
+                break;
             }
+        }
+        if (found != gKept.rend()) {
+            // The kept key goes back with the handle, without a copy.
+            key = std::move(found->key);
+            value = found->value;
+            facts[0] = found->facts[0];
+            facts[1] = found->facts[1];
+            notes = std::move(found->notes);
+            gKept.erase(std::next(found).base());
+            return 0;
         }
     }
     key = keyOfHandle;
@@ -123,7 +135,8 @@ void BorrowedHandle::Keep() {
         for (const KeptHandle& h : gKept)
             if (h.kind == kind && h.key == key) ++same;
         if (same < kMaxKeptPerKey && StartIdleCloser()) {
-            gKept.push_back({kind, std::move(key), value, {facts[0], facts[1]}, std::move(notes), time(nullptr)});
+            gKept.push_back({kind, std::move(key), value, {facts[0], facts[1]}, std::move(notes), time(nullptr),
+                             std::this_thread::get_id()});
             value = 0;
             return;
         }
