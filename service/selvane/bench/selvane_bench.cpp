@@ -801,7 +801,8 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             failures += s.load.failures;
             long localFailures = 0;
             double cpu = 0;
-            // As many threads as the processors the daemon serves on (its loops), as for standardising.
+            // As many threads as processors, as for standardising (the daemon's default
+            // MaxCPUs gives it one loop fewer).
             local.push_back(InProcessRate(stan, paf, grammarName, true, std::min(n, processors), options.seconds, work,
                                           localFailures, cpu));
             localCpu.push_back(cpu);
