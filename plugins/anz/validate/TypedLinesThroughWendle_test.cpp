@@ -1350,3 +1350,62 @@ TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with two localities of two states a
+// letter from one typed name (KELIDE DOWNS: KELIE DOWNS of TAS, KELSIDE
+// DOWNS of SA), each with a street the other lacks, and a locality whose
+// compass word a street type's abbreviation (EST) can stand for, beside the
+// locality without it, and one beside the same name with a compass word
+// first, whose street has a suffix of two compass words (NW). DPIDs from
+// 88500001.
+const anztest::BuiltSet& NearLocalitiesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98501, "KELSIDE DOWNS", 5961, "SA", 28998501),
+                             RawLocality(98502, "KELIE DOWNS", 7391, "TAS", 28998502),
+                             RawLocality(98503, "EAST WOORINEN HEIGHTS", 3634, "VIC", 28998503),
+                             RawLocality(98504, "WOORINEN HEIGHTS", 3636, "VIC", 28998504),
+                             RawLocality(98505, "BUNDALOO FLAT", 4675, "QLD", 28998505),
+                             RawLocality(98506, "WEST BUNDALOO FLAT", 4675, "QLD", 28998506)};
+    extra["GROUP.DAT"] = {RawGroup(9850001, 98501, "HOBART", "PL", "", "", 26998501),
+                          RawGroup(9850002, 98502, "LAUNCESTON", "ST", "", "", 26998502),
+                          RawGroup(9850003, 98503, "CORONATION", "ROW", "", "", 26998503),
+                          RawGroup(9850004, 98504, "CORONATION", "ROW", "", "", 26998504),
+                          RawGroup(9850005, 98505, "GRANDVIEW", "LANE", "NW", "", 26998505),
+                          RawGroup(9850006, 98506, "GRANDVIEW", "LANE", "", "", 26998506)};
+    extra["POINT.DAT"] = {Point(88500001, 9850001, 14), Point(88500002, 9850002, 6), Point(88500003, 9850003, 18),
+                          Point(88500004, 9850004, 18), Point(88500005, 9850005, 7), Point(88500006, 9850006, 9)};
+    return anztest::AmbrecAustralianSet(2000, 47, "validate_near_localities", extra);
+}
+
+}  // namespace
+
+// A misspelt locality that names two localities as near, beside a street
+// slipped twice: the one whose street has the house, in lenient mode,
+// whichever of the two the reading tries first. A street
+// type's abbreviation after a comma or line end begins the locality (EST
+// for EAST), where before it the street has its type. A street without its
+// type before a misspelt locality with a compass word first: the two
+// compass words the street's suffix where the rest names a locality whose
+// street has the house; the first reading stands where its street has it.
+TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
+    const anztest::BuiltSet& set = NearLocalitiesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"14 HOBAATR PL KELIDE DOWNS SA", "88500001", "-"},
+        {"14 hobaatr pl, kelide downs sa", "88500001", "-"},
+        {"14 HOBART PL KELIDE DOWNS SA", "88500001", "-"},
+        {"6 LAUNCESTON ST KELIDE DOWNS TAS", "88500002", "88500002"},
+        {"18 CORONATION ROW, EST WOORINEN HEIGHTS VIC 3634", "88500003", "88500003"},
+        {"18 CORONATION ROW\tEST WOORINEN HEIGHTS VIC 3634", "88500003", "88500003"},
+        {"18 CORONATION ROW, WOORINEN HEIGHTS VIC 3636", "88500004", "88500004"},
+        {"7 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500005", "88500005"},
+        {"7 grandview north west bundaloo flat qld", "88500005", "-"},
+        {"9 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
+        {"9 GRANDVIEW WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
