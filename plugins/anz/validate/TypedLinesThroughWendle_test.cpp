@@ -634,9 +634,9 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"5 WATTLE RD W CANBERA POINT ACT", "86000001", "RR"},
         {"5 WATTLE RD W KANBERRA POINT", "86000001", "R-"},
         {"27 CHURCH PKWY N GOULBURN BEACH NSW 2580", "86000003", "RR"},
-        {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "RR"},
         {"27 CHURCH PARKWAY N GOULBURN BAECH NSW 2580", "86000003", "RR"},
-        {"27 CHURCH PARKWAY NORTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        {"27 CHURCH PARKWAY NORTH GOUULBURN BEACH NSW", "86000003", "RR"},
         // At the end, and at both.
         {"19 CHARLES TCE VICTOR HARBOR E SA 5211", "86000009", "RR"},
         {"19 CHARLES TERRACE VICTOR HARBOUR E SA", "86000009", "RR"},
@@ -1406,6 +1406,47 @@ TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
         {"7 grandview north west bundaloo flat qld", "88500005", "-"},
         {"9 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
         {"9 GRANDVIEW WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with a locality of VIC whose streets
+// are a Parkway and a Pathway, and one of SA. DPIDs from 88700001.
+const anztest::BuiltSet& TypesAndStatesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98701, "YARRAGON HEIGHTS", 3823, "VIC", 28998701),
+                             RawLocality(98702, "MAGILL DOWNS", 5072, "SA", 28998702)};
+    extra["GROUP.DAT"] = {RawGroup(9870001, 98701, "BANKSIA", "PKWY", "", "", 26998701),
+                          RawGroup(9870002, 98701, "MYALL", "PHWY", "", "", 26998702),
+                          RawGroup(9870003, 98702, "CURRAWONG", "AVE", "", "", 26998703)};
+    extra["POINT.DAT"] = {Point(88700001, 9870001, 15), Point(88700002, 9870002, 8), Point(88700003, 9870003, 27)};
+    return anztest::AmbrecAustralianSet(2000, 59, "validate_types_and_states", extra);
+}
+
+}  // namespace
+
+// PARKWAY in full is the Parkway type, with a locality or without one;
+// strict mode never takes it for a Pathway. A state joined to its postcode
+// by a hyphen reads as the two, with a locality or without; a state joined
+// to a number that is no postcode is not parted, and strict mode refuses it.
+TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
+    const anztest::BuiltSet& set = TypesAndStatesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"15 Banksia Parkway, VIC 3823", "88700001", "88700001"},
+        {"15 BANKSIA PARKWAY VIC 3823 LEAVE AT GATE", "88700001", "88700001"},
+        {"15 BANKSIA PARKWAY YARRAGON HEIGHTS VIC 3823", "88700001", "88700001"},
+        {"15 banksia parkway vic-3823", "88700001", "88700001"},
+        {"8 Myall Pathway Yarragon Heights Vic 3823", "88700002", "88700002"},
+        {"8 MYALL PARKWAY VIC 3823", "88700002", "-"},
+        {"27 CURRAWONG AVE MAGILL DOWNS SA-5072", "88700003", "88700003"},
+        {"27 currawong avenue, magill downs, sa-5072", "88700003", "88700003"},
+        {"27 Currawong Ave\tSa-5072", "88700003", "88700003"},
+        {"27 CURRAWONG AVE MAGILL DOWNS SA-50722", "88700003", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
