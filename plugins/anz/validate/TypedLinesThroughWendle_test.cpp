@@ -1450,3 +1450,46 @@ TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with two localities of one postcode,
+// each with a street of one name and another type (one with a suffix of
+// two compass words), the same house in both. DPIDs from 88800001.
+const anztest::BuiltSet& OnePostcodeTwoLocalitiesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98801, "MERBEIN HEIGHTS", 3507, "VIC", 28998801),
+                             RawLocality(98802, "IRYMPLE DOWNS", 3507, "VIC", 28998802)};
+    extra["GROUP.DAT"] = {RawGroup(9880001, 98801, "WATTLE", "CRES", "", "", 26998801),
+                          RawGroup(9880002, 98802, "WATTLE", "LOOP", "", "", 26998802),
+                          RawGroup(9880003, 98801, "ACACIA", "CRES", "NW", "", 26998803),
+                          RawGroup(9880004, 98802, "ACACIA", "LANE", "", "", 26998804)};
+    extra["POINT.DAT"] = {Point(88800001, 9880001, 3),  Point(88800002, 9880002, 3), Point(88800003, 9880003, 10),
+                          Point(88800004, 9880004, 10), Point(88800005, 9880002, 5)};
+    return anztest::AmbrecAustralianSet(2000, 61, "validate_one_postcode", extra);
+}
+
+}  // namespace
+
+// A wrong street type with the postcode of the typed locality and of
+// another, whose street of the name has the typed type: in lenient mode
+// the typed locality's point (also misspelt, and with a suffix of two
+// compass words); strict mode gives no single answer. Where the typed
+// locality's street lacks the house, the other's point is the only one.
+TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
+    const anztest::BuiltSet& set = OnePostcodeTwoLocalitiesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"3 WATTLE LOOP MERBEIN HEIGHTS VIC 3507", "88800001", ":S"},
+        {"3 wattle loop, merbein heights vic 3507", "88800001", ":S"},
+        {"3 WATTLE CRES IRYMPLE DOWNS VIC 3507", "88800002", ":S"},
+        {"3 WATTLE LOOP MERBEIN HIGHTS VIC 3507", "88800001", ":S"},
+        {"10 ACACIA LANE NW, MERBEIN HEIGHTS VIC 3507", "88800003", ":S"},
+        {"10 Acacia Lane North West\tMerbein Heights Vic 3507", "88800003", ":S"},
+        {"10 ACACIA LN, MERBEIN HEIGHTS VIC 3507", "88800003", ":S"},
+        {"5 WATTLE CRES MERBEIN HEIGHTS VIC 3507", "88800005", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
