@@ -1413,22 +1413,29 @@ TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
 namespace {
 
 // A generated release of 2,000 points with a locality of VIC whose streets
-// are a Parkway and a Pathway, and one of SA. DPIDs from 88700001.
+// are a Parkway and a Pathway, another of its postcode with a street of
+// the Parkway's name and another type, the same house in both, and one of
+// SA. DPIDs from 88700001.
 const anztest::BuiltSet& TypesAndStatesSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98701, "YARRAGON HEIGHTS", 3823, "VIC", 28998701),
-                             RawLocality(98702, "MAGILL DOWNS", 5072, "SA", 28998702)};
+                             RawLocality(98702, "MAGILL DOWNS", 5072, "SA", 28998702),
+                             RawLocality(98703, "DARNUM FLAT", 3823, "VIC", 28998703)};
     extra["GROUP.DAT"] = {RawGroup(9870001, 98701, "BANKSIA", "PKWY", "", "", 26998701),
                           RawGroup(9870002, 98701, "MYALL", "PHWY", "", "", 26998702),
-                          RawGroup(9870003, 98702, "CURRAWONG", "AVE", "", "", 26998703)};
-    extra["POINT.DAT"] = {Point(88700001, 9870001, 15), Point(88700002, 9870002, 8), Point(88700003, 9870003, 27)};
+                          RawGroup(9870003, 98702, "CURRAWONG", "AVE", "", "", 26998703),
+                          RawGroup(9870004, 98703, "BANKSIA", "CL", "", "", 26998704)};
+    extra["POINT.DAT"] = {Point(88700001, 9870001, 15), Point(88700002, 9870002, 8), Point(88700003, 9870003, 27),
+                          Point(88700004, 9870004, 15)};
     return anztest::AmbrecAustralianSet(2000, 59, "validate_types_and_states", extra);
 }
 
 }  // namespace
 
-// PARKWAY in full is the Parkway type, with a locality or without one;
-// strict mode never takes it for a Pathway. A state joined to its postcode
+// PARKWAY in full is the Parkway type, with a locality or without one (a
+// street of its name and another type in the postcode's other locality
+// does not make the line ambiguous); strict mode never takes it for a
+// Pathway. A state joined to its postcode
 // by a hyphen reads as the two, with a locality or without; a state joined
 // to a number that is no postcode is not parted, and strict mode refuses it.
 TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
@@ -1441,6 +1448,7 @@ TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
         {"15 BANKSIA PARKWAY VIC 3823 LEAVE AT GATE", "88700001", "88700001"},
         {"15 BANKSIA PARKWAY YARRAGON HEIGHTS VIC 3823", "88700001", "88700001"},
         {"15 banksia parkway vic-3823", "88700001", "88700001"},
+        {"15 BANKSIA CLOSE VIC 3823", "88700004", "88700004"},
         {"8 Myall Pathway Yarragon Heights Vic 3823", "88700002", "88700002"},
         {"8 MYALL PARKWAY VIC 3823", "88700002", "-"},
         {"27 CURRAWONG AVE MAGILL DOWNS SA-5072", "88700003", "88700003"},
