@@ -1501,3 +1501,54 @@ TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a locality of one name in three
+// states: a street with flats in one of them, a street of another name
+// with the same flat in two, and in the third a border neighbour with a
+// street of the first name and another type. DPIDs from 88900001.
+const anztest::BuiltSet& OneNameInThreeStatesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98901, "KOONDROOK FLAT", 7255, "TAS", 28998901),
+                             RawLocality(98902, "KOONDROOK FLAT", 2650, "NSW", 28998902),
+                             RawLocality(98903, "KOONDROOK FLAT", 4650, "QLD", 28998903),
+                             RawLocality(98904, "TUMBLONG PARK", 2650, "NSW", 28998904)};
+    extra["GROUP.DAT"] = {RawGroup(9890001, 98901, "BRAESIDE", "ST", "", "", 26998901),
+                          RawGroup(9890002, 98901, "TELOPEA", "AVE", "", "", 26998902),
+                          RawGroup(9890003, 98903, "TELOPEA", "AVE", "", "", 26998903),
+                          RawGroup(9890004, 98902, "GIDYA", "CL", "", "", 26998904),
+                          RawGroup(9890005, 98904, "BRAESIDE", "CT", "", "", 26998905)};
+    extra["POINT.DAT"] = {Point(88900001, 9890001, 11, "F", "4"), Point(88900002, 9890001, 11, "F", "5"),
+                          Point(88900003, 9890002, 6, "U", "2"),  Point(88900004, 9890003, 6, "U", "2"),
+                          Point(88900005, 9890004, 3), Point(88900006, 9890005, 11)};
+    extra["BORDERING_LOCALITY.DAT"] = {validatetest::RawBorder(98902, 98904, "TUMBLONG PARK", 2650)};
+    return anztest::AmbrecAustralianSet(2000, 67, "validate_one_name_three_states", extra);
+}
+
+}  // namespace
+
+// A flat in a locality typed with a state whose locality of that name
+// lacks the street (a neighbour has one of its name and another type) and
+// without a postcode: in lenient mode the point of the locality of the
+// name in the state that has it, however the flat type is written; strict
+// mode refuses it. With a postcode, or where two other states' localities
+// have the street, no point; the typed state's locality stands where it
+// has the street.
+TEST(TypedLinesThroughWendle, FlatInALocalityOfAnotherState) {
+    const anztest::BuiltSet& set = OneNameInThreeStatesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT NSW", "88900001", "-"},
+        {"Flat 4/11 Braeside Street, Koondrook Flat NSW", "88900001", "-"},
+        {"unit 4 11 braeside st\tkoondrook flat nsw", "88900001", "-"},
+        {"U5 11 BRAESIDE ST KOONDROOK FLAT NEW SOUTH WALES", "88900002", "-"},
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT TAS", "88900001", "88900001"},
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT NSW 2650", "-", "-"},
+        {"U 2 6 TELOPEA AVE KOONDROOK FLAT NSW", ":S", "-"},
+        {"U 2 6 TELOPEA AVE KOONDROOK FLAT QLD", "88900004", "88900004"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
