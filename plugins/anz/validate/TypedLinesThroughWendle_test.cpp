@@ -1461,19 +1461,22 @@ TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
 
 namespace {
 
-// A generated release of 2,000 points with two localities of one postcode,
-// each with a street of one name and another type (one with a suffix of
-// two compass words), the same house in both. DPIDs from 88800001.
+// A generated release of 2,000 points with three localities of one
+// postcode (one the name of another with EAST first), each with a street of
+// one name and another type (one with a suffix of two compass words), the
+// same house in all. DPIDs from 88800001.
 const anztest::BuiltSet& OnePostcodeTwoLocalitiesSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98801, "MERBEIN HEIGHTS", 3507, "VIC", 28998801),
-                             RawLocality(98802, "IRYMPLE DOWNS", 3507, "VIC", 28998802)};
+                             RawLocality(98802, "IRYMPLE DOWNS", 3507, "VIC", 28998802),
+                             RawLocality(98803, "EAST MERBEIN HEIGHTS", 3507, "VIC", 28998803)};
     extra["GROUP.DAT"] = {RawGroup(9880001, 98801, "WATTLE", "CRES", "", "", 26998801),
                           RawGroup(9880002, 98802, "WATTLE", "LOOP", "", "", 26998802),
                           RawGroup(9880003, 98801, "ACACIA", "CRES", "NW", "", 26998803),
-                          RawGroup(9880004, 98802, "ACACIA", "LANE", "", "", 26998804)};
+                          RawGroup(9880004, 98802, "ACACIA", "LANE", "", "", 26998804),
+                          RawGroup(9880005, 98803, "WATTLE", "CRES", "", "", 26998805)};
     extra["POINT.DAT"] = {Point(88800001, 9880001, 3),  Point(88800002, 9880002, 3), Point(88800003, 9880003, 10),
-                          Point(88800004, 9880004, 10), Point(88800005, 9880002, 5)};
+                          Point(88800004, 9880004, 10), Point(88800005, 9880002, 5), Point(88800006, 9880005, 3)};
     return anztest::AmbrecAustralianSet(2000, 61, "validate_one_postcode", extra);
 }
 
@@ -1482,8 +1485,11 @@ const anztest::BuiltSet& OnePostcodeTwoLocalitiesSet() {
 // A wrong street type with the postcode of the typed locality and of
 // another, whose street of the name has the typed type: in lenient mode
 // the typed locality's point (also misspelt, and with a suffix of two
-// compass words); strict mode gives no single answer. Where the typed
-// locality's street lacks the house, the other's point is the only one.
+// compass words, and after a compass word that begins the locality);
+// strict mode gives no single answer. Where the typed locality's street
+// lacks the house, the other's point is the only one. A compass letter
+// between the type and the locality stays ambiguous: the street's suffix
+// or the locality's first word.
 TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
     const anztest::BuiltSet& set = OnePostcodeTwoLocalitiesSet();
     Installed installed(set.arf);
@@ -1498,6 +1504,10 @@ TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
         {"10 Acacia Lane North West\tMerbein Heights Vic 3507", "88800003", ":S"},
         {"10 ACACIA LN, MERBEIN HEIGHTS VIC 3507", "88800003", ":S"},
         {"5 WATTLE CRES MERBEIN HEIGHTS VIC 3507", "88800005", "-"},
+        {"3 WATTLE LOOP EAST MERBEIN HEIGHTS VIC 3507", "88800006", ":S"},
+        {"3 Wattle Loop, East Merbein Heights VIC 3507", "88800006", ":S"},
+        {"3 WATTLE LOOP E MERBEIN HEIGHTS VIC 3507", ":S", ":S"},
+        {"3 WATTLE CRES E MERBEIN HEIGHTS VIC 3507", "88800006", "88800006"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
