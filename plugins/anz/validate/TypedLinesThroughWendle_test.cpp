@@ -634,9 +634,9 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"5 WATTLE RD W CANBERA POINT ACT", "86000001", "RR"},
         {"5 WATTLE RD W KANBERRA POINT", "86000001", "R-"},
         {"27 CHURCH PKWY N GOULBURN BEACH NSW 2580", "86000003", "RR"},
-        {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        {"27 CHURCH PARKWAY NTH GOUULBURN BEACH NSW", "86000003", "RR"},
         {"27 CHURCH PARKWAY N GOULBURN BAECH NSW 2580", "86000003", "RR"},
-        {"27 CHURCH PARKWAY NORTH GOUULBURN BEACH NSW", "86000003", "R-"},
+        {"27 CHURCH PARKWAY NORTH GOUULBURN BEACH NSW", "86000003", "RR"},
         // At the end, and at both.
         {"19 CHARLES TCE VICTOR HARBOR E SA 5211", "86000009", "RR"},
         {"19 CHARLES TERRACE VICTOR HARBOUR E SA", "86000009", "RR"},
@@ -1347,6 +1347,218 @@ TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
         // The state left out or wrong as well.
         {"9 WRATAAH WAY KOORNALLA HEIGHTS 3873", "-", "-"},
         {"9 WRATAAH WAY, KOORNALLA HEIGHTS NSW 3873", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with two localities of two states a
+// letter from one typed name (KELIDE DOWNS: KELIE DOWNS of TAS, KELSIDE
+// DOWNS of SA), each with a street the other lacks, and a locality whose
+// compass word a street type's abbreviation (EST) can stand for, beside the
+// locality without it, and one beside the same name with a compass word
+// first, whose street has a suffix of two compass words (NW). DPIDs from
+// 88500001.
+const anztest::BuiltSet& NearLocalitiesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98501, "KELSIDE DOWNS", 5961, "SA", 28998501),
+                             RawLocality(98502, "KELIE DOWNS", 7391, "TAS", 28998502),
+                             RawLocality(98503, "EAST WOORINEN HEIGHTS", 3634, "VIC", 28998503),
+                             RawLocality(98504, "WOORINEN HEIGHTS", 3636, "VIC", 28998504),
+                             RawLocality(98505, "BUNDALOO FLAT", 4675, "QLD", 28998505),
+                             RawLocality(98506, "WEST BUNDALOO FLAT", 4675, "QLD", 28998506)};
+    extra["GROUP.DAT"] = {RawGroup(9850001, 98501, "HOBART", "PL", "", "", 26998501),
+                          RawGroup(9850002, 98502, "LAUNCESTON", "ST", "", "", 26998502),
+                          RawGroup(9850003, 98503, "CORONATION", "ROW", "", "", 26998503),
+                          RawGroup(9850004, 98504, "CORONATION", "ROW", "", "", 26998504),
+                          RawGroup(9850005, 98505, "GRANDVIEW", "LANE", "NW", "", 26998505),
+                          RawGroup(9850006, 98506, "GRANDVIEW", "LANE", "", "", 26998506)};
+    extra["POINT.DAT"] = {Point(88500001, 9850001, 14), Point(88500002, 9850002, 6), Point(88500003, 9850003, 18),
+                          Point(88500004, 9850004, 18), Point(88500005, 9850005, 7), Point(88500006, 9850006, 9)};
+    return anztest::AmbrecAustralianSet(2000, 47, "validate_near_localities", extra);
+}
+
+}  // namespace
+
+// A misspelt locality that names two localities as near, beside a street
+// slipped twice: the one whose street has the house, in lenient mode,
+// whichever of the two the reading tries first. A street
+// type's abbreviation after a comma or line end begins the locality (EST
+// for EAST), where before it the street has its type. A street without its
+// type before a misspelt locality with a compass word first: the two
+// compass words the street's suffix where the rest names a locality whose
+// street has the house; the first reading stands where its street has it.
+TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
+    const anztest::BuiltSet& set = NearLocalitiesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"14 HOBAATR PL KELIDE DOWNS SA", "88500001", "-"},
+        {"14 hobaatr pl, kelide downs sa", "88500001", "-"},
+        {"14 HOBART PL KELIDE DOWNS SA", "88500001", "-"},
+        {"6 LAUNCESTON ST KELIDE DOWNS TAS", "88500002", "88500002"},
+        {"18 CORONATION ROW, EST WOORINEN HEIGHTS VIC 3634", "88500003", "88500003"},
+        {"18 CORONATION ROW\tEST WOORINEN HEIGHTS VIC 3634", "88500003", "88500003"},
+        {"18 CORONATION ROW, WOORINEN HEIGHTS VIC 3636", "88500004", "88500004"},
+        {"7 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500005", "88500005"},
+        {"7 grandview north west bundaloo flat qld", "88500005", "-"},
+        {"9 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
+        {"9 GRANDVIEW WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with a locality of VIC whose streets
+// are a Parkway and a Pathway, another of its postcode with a street of
+// the Parkway's name and another type, the same house in both, and one of
+// SA. DPIDs from 88700001.
+const anztest::BuiltSet& TypesAndStatesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98701, "YARRAGON HEIGHTS", 3823, "VIC", 28998701),
+                             RawLocality(98702, "MAGILL DOWNS", 5072, "SA", 28998702),
+                             RawLocality(98703, "DARNUM FLAT", 3823, "VIC", 28998703)};
+    extra["GROUP.DAT"] = {RawGroup(9870001, 98701, "BANKSIA", "PKWY", "", "", 26998701),
+                          RawGroup(9870002, 98701, "MYALL", "PHWY", "", "", 26998702),
+                          RawGroup(9870003, 98702, "CURRAWONG", "AVE", "", "", 26998703),
+                          RawGroup(9870004, 98703, "BANKSIA", "CL", "", "", 26998704)};
+    extra["POINT.DAT"] = {Point(88700001, 9870001, 15), Point(88700002, 9870002, 8), Point(88700003, 9870003, 27),
+                          Point(88700004, 9870004, 15)};
+    return anztest::AmbrecAustralianSet(2000, 59, "validate_types_and_states", extra);
+}
+
+}  // namespace
+
+// PARKWAY in full is the Parkway type, with a locality or without one (a
+// street of its name and another type in the postcode's other locality
+// does not make the line ambiguous); strict mode never takes it for a
+// Pathway. A state joined to its postcode
+// by a hyphen reads as the two, with a locality or without; a state joined
+// to a number that is no postcode is not parted, and strict mode refuses it.
+TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
+    const anztest::BuiltSet& set = TypesAndStatesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"15 Banksia Parkway, VIC 3823", "88700001", "88700001"},
+        {"15 BANKSIA PARKWAY VIC 3823 LEAVE AT GATE", "88700001", "88700001"},
+        {"15 BANKSIA PARKWAY YARRAGON HEIGHTS VIC 3823", "88700001", "88700001"},
+        {"15 banksia parkway vic-3823", "88700001", "88700001"},
+        {"15 BANKSIA CLOSE VIC 3823", "88700004", "88700004"},
+        {"8 Myall Pathway Yarragon Heights Vic 3823", "88700002", "88700002"},
+        {"8 MYALL PARKWAY VIC 3823", "88700002", "-"},
+        {"27 CURRAWONG AVE MAGILL DOWNS SA-5072", "88700003", "88700003"},
+        {"27 currawong avenue, magill downs, sa-5072", "88700003", "88700003"},
+        {"27 Currawong Ave\tSa-5072", "88700003", "88700003"},
+        {"27 CURRAWONG AVE MAGILL DOWNS SA-50722", "88700003", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with three localities of one
+// postcode (one the name of another with EAST first), each with a street of
+// one name and another type (one with a suffix of two compass words), the
+// same house in all. DPIDs from 88800001.
+const anztest::BuiltSet& OnePostcodeTwoLocalitiesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98801, "MERBEIN HEIGHTS", 3507, "VIC", 28998801),
+                             RawLocality(98802, "IRYMPLE DOWNS", 3507, "VIC", 28998802),
+                             RawLocality(98803, "EAST MERBEIN HEIGHTS", 3507, "VIC", 28998803)};
+    extra["GROUP.DAT"] = {RawGroup(9880001, 98801, "WATTLE", "CRES", "", "", 26998801),
+                          RawGroup(9880002, 98802, "WATTLE", "LOOP", "", "", 26998802),
+                          RawGroup(9880003, 98801, "ACACIA", "CRES", "NW", "", 26998803),
+                          RawGroup(9880004, 98802, "ACACIA", "LANE", "", "", 26998804),
+                          RawGroup(9880005, 98803, "WATTLE", "CRES", "", "", 26998805)};
+    extra["POINT.DAT"] = {Point(88800001, 9880001, 3),  Point(88800002, 9880002, 3), Point(88800003, 9880003, 10),
+                          Point(88800004, 9880004, 10), Point(88800005, 9880002, 5), Point(88800006, 9880005, 3)};
+    return anztest::AmbrecAustralianSet(2000, 61, "validate_one_postcode", extra);
+}
+
+}  // namespace
+
+// A wrong street type with the postcode of the typed locality and of
+// another, whose street of the name has the typed type: in lenient mode
+// the typed locality's point (also misspelt, and with a suffix of two
+// compass words, and after a compass word that begins the locality);
+// strict mode gives no single answer. Where the typed locality's street
+// lacks the house, the other's point is the only one. A compass letter
+// between the type and the locality stays ambiguous: the street's suffix
+// or the locality's first word.
+TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
+    const anztest::BuiltSet& set = OnePostcodeTwoLocalitiesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"3 WATTLE LOOP MERBEIN HEIGHTS VIC 3507", "88800001", ":S"},
+        {"3 wattle loop, merbein heights vic 3507", "88800001", ":S"},
+        {"3 WATTLE CRES IRYMPLE DOWNS VIC 3507", "88800002", ":S"},
+        {"3 WATTLE LOOP MERBEIN HIGHTS VIC 3507", "88800001", ":S"},
+        {"10 ACACIA LANE NW, MERBEIN HEIGHTS VIC 3507", "88800003", ":S"},
+        {"10 Acacia Lane North West\tMerbein Heights Vic 3507", "88800003", ":S"},
+        {"10 ACACIA LN, MERBEIN HEIGHTS VIC 3507", "88800003", ":S"},
+        {"5 WATTLE CRES MERBEIN HEIGHTS VIC 3507", "88800005", "-"},
+        {"3 WATTLE LOOP EAST MERBEIN HEIGHTS VIC 3507", "88800006", ":S"},
+        {"3 Wattle Loop, East Merbein Heights VIC 3507", "88800006", ":S"},
+        {"3 WATTLE LOOP E MERBEIN HEIGHTS VIC 3507", ":S", ":S"},
+        {"3 WATTLE CRES E MERBEIN HEIGHTS VIC 3507", "88800006", "88800006"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with a locality of one name in three
+// states: a street with flats in one of them, a street of another name
+// with the same flat in two, and in the third a border neighbour with a
+// street of the first name and another type. DPIDs from 88900001.
+const anztest::BuiltSet& OneNameInThreeStatesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98901, "KOONDROOK FLAT", 7255, "TAS", 28998901),
+                             RawLocality(98902, "KOONDROOK FLAT", 2650, "NSW", 28998902),
+                             RawLocality(98903, "KOONDROOK FLAT", 4650, "QLD", 28998903),
+                             RawLocality(98904, "TUMBLONG PARK", 2650, "NSW", 28998904)};
+    extra["GROUP.DAT"] = {RawGroup(9890001, 98901, "BRAESIDE", "ST", "", "", 26998901),
+                          RawGroup(9890002, 98901, "TELOPEA", "AVE", "", "", 26998902),
+                          RawGroup(9890003, 98903, "TELOPEA", "AVE", "", "", 26998903),
+                          RawGroup(9890004, 98902, "GIDYA", "CL", "", "", 26998904),
+                          RawGroup(9890005, 98904, "BRAESIDE", "CT", "", "", 26998905)};
+    extra["POINT.DAT"] = {Point(88900001, 9890001, 11, "F", "4"), Point(88900002, 9890001, 11, "F", "5"),
+                          Point(88900003, 9890002, 6, "U", "2"),  Point(88900004, 9890003, 6, "U", "2"),
+                          Point(88900005, 9890004, 3), Point(88900006, 9890005, 11)};
+    extra["BORDERING_LOCALITY.DAT"] = {validatetest::RawBorder(98902, 98904, "TUMBLONG PARK", 2650)};
+    return anztest::AmbrecAustralianSet(2000, 67, "validate_one_name_three_states", extra);
+}
+
+}  // namespace
+
+// A flat in a locality typed with a state whose locality of that name
+// lacks the street (a neighbour has one of its name and another type) and
+// without a postcode: in lenient mode the point of the locality of the
+// name in the state that has it, however the flat type is written; strict
+// mode refuses it. With a postcode, or where two other states' localities
+// have the street, no point; the typed state's locality stands where it
+// has the street.
+TEST(TypedLinesThroughWendle, FlatInALocalityOfAnotherState) {
+    const anztest::BuiltSet& set = OneNameInThreeStatesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT NSW", "88900001", "-"},
+        {"Flat 4/11 Braeside Street, Koondrook Flat NSW", "88900001", "-"},
+        {"unit 4 11 braeside st\tkoondrook flat nsw", "88900001", "-"},
+        {"U5 11 BRAESIDE ST KOONDROOK FLAT NEW SOUTH WALES", "88900002", "-"},
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT TAS", "88900001", "88900001"},
+        {"F 4 11 BRAESIDE ST KOONDROOK FLAT NSW 2650", "-", "-"},
+        {"U 2 6 TELOPEA AVE KOONDROOK FLAT NSW", ":S", "-"},
+        {"U 2 6 TELOPEA AVE KOONDROOK FLAT QLD", "88900004", "88900004"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
