@@ -437,6 +437,7 @@ private:
     bool nz = false;
     bool secondaryPenaltyExcused = false;
     bool townOnlyOneHouse = false;  // a town-only line answered by the one house of the town
+    bool typedTypeLeftOut = false;  // option letter T: the caller dropped a typed street type
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 

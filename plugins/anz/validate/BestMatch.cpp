@@ -157,10 +157,12 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
 // type beside a missing town and a missing or wrong postcode (or by its
 // total) still answers when its suburb, typed as it is, its street's name
 // and the house name it alone: nothing else differs but a flat or level,
-// no other delivery point among the candidates comes within a heavy
-// difference of it, and no other street of the name in the town has the
-// house (whatever its type: the address grammar looks for the street again
-// without a typed type, so a line without one may have had another).
+// and no other delivery point among the candidates comes within a heavy
+// difference of it. Another street of the name in the town with the house
+// is told apart by the suburb typed, as the line with the town typed is,
+// unless the typed parts may fit it better: it lies in the same suburb, the
+// typed postcode is its suburb's, or a type was typed (seen here as wrong,
+// or left out by the address grammar before this look-up).
 int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers) {
     answers = false;
     if (!nz || !LooseMatching() || chosen < 0 || chosen >= pointCount || !input.StreetNumber1 ||
@@ -245,13 +247,21 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
         // Another street of the name in the town is another answer only
         // where it has the typed house (its number, or a range holding it).
         const unsigned long number = input.StreetNumber1;
-        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
+        bool hasHouse = false;
+        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno) && !hasHouse;
+             ++n) {
             if ((rc = db.ReadPointRec(n, house)) != 0)
                 return rc;
             const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
-            if (low == number || (high && low <= number && number <= high))
-                return 0;
+            hasHouse = low == number || (high && low <= number && number <= high);
         }
+        if (!hasHouse)
+            continue;
+        const bool sameSuburb = place.Locality.LocalityRecno == l.locality.LocalityRecno;
+        const bool itsPostcode = input.Postcode && place.Locality.Postcode == static_cast<unsigned>(input.Postcode);
+        const bool typeTyped = input.StreetType[0] || (all & PEN_TYPE_WRONG) || typedTypeLeftOut;
+        if (sameSuburb || itsPostcode || typeTyped)
+            return 0;
     }
     answers = own;
     return 0;

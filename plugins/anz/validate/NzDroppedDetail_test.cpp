@@ -632,11 +632,12 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
 // A suburb typed as it is and nothing else of the place, with the street's
 // type wrong or left out and no postcode or a wrong one: too many
 // differences for strict mode, while lenient mode answers the one house of
-// the suburb's street where no other street of the name in the town has it and
-// no other suburb of the typed name has the house. A misspelt suburb, a
-// wrong postcode of another suburb of the typed name, another house number
-// or letter, or another street of the name in the town with the house
-// gives none.
+// the suburb's street where no other suburb of the typed name has the house.
+// Another street of the name in the town with the house is told apart by the
+// typed suburb, as with the town typed, unless a type was typed (wrong for
+// the suburb's street, or the other's) or the postcode is the other's. A
+// misspelt suburb, a wrong postcode of another suburb of the typed name, or
+// another house number or letter gives none.
 TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -663,13 +664,20 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
         {"23 WAHINERU AVENUE, KELBURN", "19000081"},
         {"23 WAHINERU, KELBURN", "19000081"},
         // Another street of the name in the town with the house, or a range
-        // that holds it, typed with the type or not.
+        // that holds it: the typed suburb's street without a type typed.
+        {"11 PUAWANA, KELBURN", "19000083"},
+        {"44 TOHERAU, KELBURN", "19000062"},
+        {"9 KOWHAIRU, EPSOM", "19000034"},
+        {"9 kowhairu epsom leave at door", "19000034"},
+        // With a type typed (neither's, or the other's) or the other's
+        // postcode, or the town misspelt: none.
         {"11 PUAWANA AVENUE, KELBURN", "-"},
-        {"11 PUAWANA, KELBURN", "-"},
         {"44 TOHERAU AVENUE, KELBURN", "-"},
-        {"44 TOHERAU, KELBURN", "-"},
+        {"44 TOHERAU ROAD, KELBURN", "-"},
+        {"44 TOHERAU RD KELBURN", "-"},
+        {"44 TOHERAU, KELBURN 6021", "-"},
         {"9 KOWHAIRU AVENUE, EPSOM", "-"},
-        {"9 KOWHAIRU, EPSOM", "-"},
+        {"9 KOWHAIRU STREET, EPSOM", "-"},
         {"MAIL ROOM DEPT, 9 KOWHAIRU AVENUE,\nUUCKLAND", "-"},
     };
     for (const Row& row : rows)
