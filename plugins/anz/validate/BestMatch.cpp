@@ -492,6 +492,56 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     return rc;
 }
 
+// Under New Zealand rules, whether the chosen point lacks the typed flat or
+// level while another point of its house has the typed number under another
+// type word (LEVEL 10 typed for FLOOR 10; FL 7, floor or flat, for FLAT 7):
+// the line names that unit, so the house itself is no answer.
+int AnzValidate::HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found) {
+    found = false;
+    const PointFound& p = points[chosen];
+    const char* flat = input.FlatNumber;
+    const char* level = input.LevelNumber;
+    // A flat read with its type's letter glued on (F24 of L 5, F24/38).
+    if (!input.FlatType[0] && std::strchr("AFU", flat[0]) && flat[0] && flat[1] >= '0' && flat[1] <= '9')
+        ++flat;
+    if (!nz || !input.StreetNumber1 || (!flat[0] && !level[0]) ||
+        !(p.flags & (PEN_LEVEL_MISSING | PEN_LEVEL_WRONG | PEN_FLAT_NUMBER_WRONG)))
+        return 0;
+    const GroupRec& s = groups[p.groupIndex].group;
+    // The typed numbers on a point: a typed flat as its flat (with a typed
+    // level as its level, where it has one); a level alone as its level, or
+    // as the flat of a point without a level.
+    auto hasTypedUnit = [&](const PointRec& at) {
+        if (flat[0])
+            return std::strcmp(at.FlatNumber, flat) == 0 &&
+                   (!level[0] || !at.LevelNumber[0] || std::strcmp(at.LevelNumber, level) == 0);
+        return std::strcmp(at.LevelNumber, level) == 0 || (!at.LevelNumber[0] && std::strcmp(at.FlatNumber, level) == 0);
+    };
+    if (hasTypedUnit(p.point))
+        return 0;
+    long low = s.FirstPointRecno, high = s.EndPointRecno;
+    PafRec read;
+    while (low < high) {
+        const long middle = low + (high - low) / 2;
+        if (int rc = db.ReadPointRec(middle, read))
+            return rc;
+        if (read.Point.StreetNumber1 < p.point.StreetNumber1)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (long n = low; n < static_cast<long>(s.EndPointRecno) && !found; ++n) {
+        if (int rc = db.ReadPointRec(n, read))
+            return rc;
+        const PointRec& at = read.Point;
+        if (at.StreetNumber1 != p.point.StreetNumber1)
+            break;
+        found = static_cast<unsigned>(n) != p.point.PointRecno && at.StreetNumber2 == p.point.StreetNumber2 &&
+                std::strcmp(at.StreetNumberSuffix1, input.StreetNumberSuffix1) == 0 && hasTypedUnit(at);
+    }
+    return 0;
+}
+
 // Whether a locality or synonym of the postcode lies in the town.
 int AnzValidate::PostcodeInTown(int postcode, const char* town, bool& inTown) {
     inTown = false;

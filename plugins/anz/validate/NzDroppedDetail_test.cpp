@@ -189,6 +189,18 @@ const anztest::BuiltSet& DetailSet() {
         {19000082, "6021", "NEWTOWN", "WELLINGTON", "WAHINERU", "ROAD", 25},
         {19000083, "6012", "KELBURN", "WELLINGTON", "PUAWANA", "STREET", 11},
         {19000084, "6021", "NEWTOWN", "WELLINGTON", "PUAWANA", "ROAD", 9, "", "", "", "", "", "P", "", 13},
+        // Houses of flats and levels: KOROWHITI CRESCENT 17 with FLOOR 10;
+        // PAREHUIA WAY 97 with FLAT 7 and FLAT 24 on LEVEL 5; MAKORURU LANE
+        // 235 and 235B, with FLAT 3 and UNIT 19 on FLOOR 12 of 235B.
+        {19000085, "1061", "ONEHUNGA", "AUCKLAND", "KOROWHITI", "CRESCENT", 17},
+        {19000086, "1061", "ONEHUNGA", "AUCKLAND", "KOROWHITI", "CRESCENT", 17, "", "", "", "FLOOR", "10"},
+        {19000087, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97},
+        {19000088, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97, "", "FLAT", "7", "", "", "S"},
+        {19000089, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97, "", "FLAT", "24", "LEVEL", "5", "S"},
+        {19000090, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235},
+        {19000091, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B"},
+        {19000092, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "UNIT", "19", "FLOOR", "12", "S"},
+        {19000093, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "FLAT", "3", "", "", "S"},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -685,6 +697,50 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
             const Answer a = Validate(id, row.line, flags);
             const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
             EXPECT_EQ(flags ? row.lenient : "-", dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A flat or level typed in a short form the street reading lacks (FLR, LEV.,
+// UNT, FLT, APMT), with NO or NR before the house number, or as #n before a
+// level, is read and finds its point. A typed flat or level that the house
+// has only under another type word (LEVEL 10 for FLOOR 10, FL 7 for FLAT 7)
+// never gives the house itself: that is another delivery point.
+TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        {"FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
+        {"Flr. 10 17 Korowhiti Cr Onehunga Auckland 1061", "19000086"},
+        {"Flt 7, 97 Parehuia Way, Remuera, Auckland 1050", "19000088"},
+        {"APMT 7 97 PAREHUIA WAY REMUERA AUCKLAND", "19000088"},
+        {"Lv 5, Unt 24, 97 Parehuia Way, Remuera, Auckland 1050", "19000089"},
+        {"Unt 19 Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
+        {"3/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
+        {"#19, Floor 12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
+        {"nr 235b makoruru lane, sydenham, christchurch 8023", "19000091"},
+        // The typed unit under another type word: none.
+        {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
+        {"FL 7, 97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
+        {"L 5, F24/97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
+        {"Lev. 10 17 Korowhiti Cr Onehunga Auckland 1061", "-"},
+        // A level or flat that names no one unit of the house: none.
+        {"Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "-"},
+        {"19/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "-"},
+        // A level the house has in no form: the house, as before.
+        {"LEVEL 3, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "19000085"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
