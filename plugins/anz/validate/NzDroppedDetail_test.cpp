@@ -702,8 +702,9 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
 }
 
 // A flat or level typed in a short form the street reading lacks (FLR, LEV.,
-// UNT, FLT, APMT), with NO or NR before the house number, or as #n before a
-// level, is read and finds its point. A typed flat or level that the house
+// UNT, FLT, APMT), glued to its number (FLOOR10), as U or F after the
+// street, with NO or NR before the house number, or as #n before a level, is
+// read and finds its point. A typed flat or level that the house
 // has only under another type word (LEVEL 10 for FLOOR 10, FL 7 for FLAT 7)
 // never gives the house itself: that is another delivery point.
 TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
@@ -724,11 +725,14 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         {"Unt 19 Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
         {"3/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
         {"#19, Floor 12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
+        {"#19, Floor12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
+        {"Floor10, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000086"},
+        {"L 5, F24/97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "19000089"},
+        {"97 parehuia way, f 7 remuera auckland 1050", "19000088"},
         {"nr 235b makoruru lane, sydenham, christchurch 8023", "19000091"},
         // The typed unit under another type word: none.
         {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
         {"FL 7, 97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
-        {"L 5, F24/97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
         {"Lev. 10 17 Korowhiti Cr Onehunga Auckland 1061", "-"},
         // A level or flat that names no one unit of the house: none.
         {"Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "-"},
