@@ -201,6 +201,13 @@ const anztest::BuiltSet& DetailSet() {
         {19000091, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B"},
         {19000092, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "UNIT", "19", "FLOOR", "12", "S"},
         {19000093, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "FLAT", "3", "", "", "S"},
+        // Streets named ST and STATE with houses 108 and 108B, 40 and 40A;
+        // UNIT 11 of PAREKOWHAI AVENUE 26-31.
+        {19000095, "8053", "PAPANUI", "CHRISTCHURCH", "ST KOROWAI", "WAY", 108, "B"},
+        {19000096, "8053", "PAPANUI", "CHRISTCHURCH", "ST KOROWAI", "WAY", 108},
+        {19000097, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40, "A"},
+        {19000098, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40},
+        {19000099, "1024", "MOUNT EDEN", "AUCKLAND", "PAREKOWHAI", "AVENUE", 26, "", "UNIT", "11", "", "", "S", "", 31},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -739,6 +746,34 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         {"19/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "-"},
         // A level the house has in no form: the house, as before.
         {"LEVEL 3, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "19000085"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// The house number's letter written apart before a street named ST or STATE,
+// a flat's house range written with blanks round its dash, and marks typed
+// after a word or alone between the parts are read as the address.
+TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes
+    };
+    const Row rows[] = {
+        {"108 B St Korowai Way, Papanui, Christchurch 8053", "19000095"},
+        {"108 St Korowai Way, Papanui, Christchurch 8053", "19000096"},
+        {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},
+        {"U11/26 - 31 Parekowhai Avenue, Mount Eden, Auckland 1024", "19000099"},
+        {"Flr- 10, 17 Korowhiti Crescent, Onehunga,' Auckland 1061", "19000086"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
