@@ -43,8 +43,9 @@ struct Pt {
     const char* primary = "P";
     const char* suffix = "";
     int number2 = 0;  // the end of a range
+    const char* rd = "";  // a rural delivery number
     std::string Line() const {
-        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", "", street, type, suffix,
+        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", rd, street, type, suffix,
                                              "", std::to_string(number), letter, number2 ? std::to_string(number2) : "",
                                              flatType, flat, levelType, level,
                                              "", "", "-36.85", "174.76", "1", primary},
@@ -208,6 +209,8 @@ const anztest::BuiltSet& DetailSet() {
         {19000097, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40, "A"},
         {19000098, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40},
         {19000099, "1024", "MOUNT EDEN", "AUCKLAND", "PAREKOWHAI", "AVENUE", 26, "", "UNIT", "11", "", "", "S", "", 31},
+        // A rural house: WHAKAPIRI ROAD 1331, RD 3, MASTERTON 5889.
+        {19000100, "5889", "", "MASTERTON", "WHAKAPIRI", "ROAD", 1331, "", "", "", "", "", "P", "", 0, "3"},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -757,8 +760,9 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
 }
 
 // The house number's letter written apart before a street named ST or STATE,
-// a flat's house range written with blanks round its dash, and marks typed
-// after a word or alone between the parts are read as the address.
+// a flat's house range written with blanks round its dash, marks typed
+// after a word or alone between the parts, a name with a number before the
+// address, and a town misspelt after an RD number are read as the address.
 TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -774,6 +778,15 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
         {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},
         {"U11/26 - 31 Parekowhai Avenue, Mount Eden, Auckland 1024", "19000099"},
         {"Flr- 10, 17 Korowhiti Crescent, Onehunga,' Auckland 1061", "19000086"},
+        // A name with a number before the address.
+        {"Studio 9 Design, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000085"},
+        {"ATTN J SMITH, STUDIO 9 DESIGN, HR DEPT, FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
+        {"Liam Brown Studio 9 Design 108B St Korowai Way Papanui Christchurch 8053", "19000095"},
+        // A town misspelt past its reading between the RD number and the
+        // postcode.
+        {"1331 Whakapiri Road RD 3 Psterton 5889", "19000100"},
+        {"1331 WHAKAPIRI RD RD3 MASTEBLON 5889", "19000100"},
+        {"1331 Whakapiri Road RD 3 Masterton 5889", "19000100"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
