@@ -778,6 +778,7 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
         {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},
         {"U11/26 - 31 Parekowhai Avenue, Mount Eden, Auckland 1024", "19000099"},
         {"Flr- 10, 17 Korowhiti Crescent, Onehunga,' Auckland 1061", "19000086"},
+        {"C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", "19000085"},
         // A name with a number before the address.
         {"Studio 9 Design, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000085"},
         {"ATTN J SMITH, STUDIO 9 DESIGN, HR DEPT, FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
@@ -794,5 +795,10 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
             const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
             EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
+    // The words before and after keep their marks (PreAddress, PostAddress).
+    const Answer a = Validate(id, "C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", 2);
+    ASSERT_GT(a.fields.size(), 36u) << a.record;
+    EXPECT_EQ("C/- J SMITH", a.fields[35]) << a.record;
+    EXPECT_EQ("--", a.fields[36]) << a.record;
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
