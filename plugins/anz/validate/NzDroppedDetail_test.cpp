@@ -740,6 +740,10 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         {"L 5, F24/97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "19000089"},
         {"97 parehuia way, f 7 remuera auckland 1050", "19000088"},
         {"nr 235b makoruru lane, sydenham, christchurch 8023", "19000091"},
+        // NO after a name, or in a note after the address, keeps the house.
+        {"ATTN J SMITH NR 235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023", "19000091"},
+        {"235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023 NEXT TO NO 12", "19000091"},
+        {"235B Makoruru Lane, Sydenham, Christchurch 8023, No 12 next door", "19000091"},
         // The typed unit under another type word: none.
         {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
         {"FL 7, 97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
