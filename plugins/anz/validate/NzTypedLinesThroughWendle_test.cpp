@@ -331,6 +331,11 @@ TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
          "AUCKLAND|1010|AUCKLAND CENTRAL|O'CONNELL|CRES||86|flat 4", "A"},
         {"lev 7 number 35a o'connell grove grey lynn auckland 1021",
          "AUCKLAND|1021|GREY LYNN|O'CONNELL|GR||35|level 7", "A"},
+        // ... after a glued flat or level, glued to the house, or the
+        // letter apart.
+        {"U25 NO 114A LAMBTON PL MT EDEN AUCKLAND 1024", "AUCKLAND|1024|MOUNT EDEN|LAMBTON|PL||114|flat 25", "A"},
+        {"L2, NR75B TOTARA PL HENDERSON AUCKLAND 0612", kTotara, "B"},
+        {"Floor 2 No 75 B Totara Place Henderson Auckland 0612", kTotara, "B"},
         // Flat and level words cut short, spaced, dotted or glued.
         {"Appt 28 Flr. 10 192 George Dr Christchurch Central Christchurch 8011", kGeorge, ""},
         {"APMT 28, FLR10, 192 GEORGE DRIVE, CHRISTCHURCH CENTRAL, CHRISTCHURCH 8011", kGeorge, ""},
