@@ -362,6 +362,7 @@ public:
     bool AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const;
     int SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers);
     int HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found);
+    int PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
     static constexpr int kErrorLimit = 5;
     static constexpr int kLenientErrorLimit = 7;
     int FindBestMatch(int& chosen, uint64_t& flags, int& error);

@@ -542,6 +542,85 @@ int AnzValidate::HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& fo
     return 0;
 }
 
+namespace {
+
+// Whether the typed place word is the name written short, its letters kept
+// in order from the first (NWTN, KLBRN, PNSNBY): at least three of them,
+// blanks ignored.
+bool ShortFormOf(const char* typed, const char* name) {
+    size_t letters = 0;
+    const char* n = name;
+    for (const char* t = typed; *t; ++t) {
+        if (*t == ' ')
+            continue;
+        while (*n == ' ')
+            ++n;
+        if (!letters && *n != *t)
+            return false;
+        while (*n && *n != *t)
+            ++n;
+        if (!*n)
+            return false;
+        ++n;
+        ++letters;
+    }
+    return letters >= 3 && std::strcmp(typed, name) != 0;
+}
+
+}  // namespace
+
+// Under New Zealand rules, whether a typed place word that names no place
+// of the chosen point (a wrong locality) is the suburb of another street of
+// the name in the town with the house, written short (44 TOHERAU ST NWTN
+// for TOHERAU ROAD 44 in NEWTOWN beside TOHERAU STREET 44 in KELBURN): the
+// line names that point as well as the chosen one.
+int AnzValidate::PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found) {
+    found = false;
+    if (!nz || chosen < 0 || chosen >= pointCount || !input.LocalityName[0] || !input.StreetNumber1)
+        return 0;
+    const PointFound& p = points[chosen];
+    const GroupFound& g = groups[p.groupIndex];
+    const LocalityFound& l = localities[g.localityIndex];
+    if (!((flags | p.flags | g.flags | l.flags) & PEN_LOCALITY_WRONG) || !g.group.StreetName[0] || g.IsPoi() ||
+        ShortFormOf(input.LocalityName, l.locality.LocalityName))
+        return 0;
+    std::vector<int> candidates;
+    bool notFound = false;
+    const int keptError = errorCode;
+    int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound);
+    errorCode = keptError;
+    if (rc)
+        return rc;
+    PafRec street, place, house;
+    const unsigned long number = input.StreetNumber1;
+    for (const int candidate : candidates) {
+        if (candidate <= 0 || static_cast<uint32_t>(candidate) == g.group.GroupRecno)
+            continue;
+        if ((rc = db.ReadGroupRec(candidate, street)) != 0)
+            return rc;
+        if (std::strcmp(street.Group.StreetName, g.group.StreetName) != 0)
+            continue;
+        long localityRecno = 0;
+        if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
+            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+            return rc;
+        if (std::strcmp(place.Locality.State, l.locality.State) != 0 ||
+            place.Locality.LocalityRecno == l.locality.LocalityRecno ||
+            !ShortFormOf(input.LocalityName, place.Locality.LocalityName))
+            continue;
+        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
+            if ((rc = db.ReadPointRec(n, house)) != 0)
+                return rc;
+            const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
+            if (low == number || (high && low <= number && number <= high)) {
+                found = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
 // Whether a locality or synonym of the postcode lies in the town.
 int AnzValidate::PostcodeInTown(int postcode, const char* town, bool& inTown) {
     inTown = false;

@@ -651,6 +651,36 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
+// A place word written short (its vowels left out) that is no suburb of
+// the answer but the suburb of another street of the name in the town with
+// the house: the line names both, so none, whatever the typed type; written
+// short for the answer's own suburb, or for no other, it keeps the answer.
+TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        {"44 TOHERAU ST NWTN WELLINGTON", "-"},
+        {"44 TOHERAU ST NTWN WELLINGTON", "-"},
+        {"261 KOTARE TCE PNSNBY AUCKLAND", "-"},
+        {"44 TOHERAU ST KLBRN WELLINGTON", "19000062"},
+        {"44 TOHERAU ST NEWTWN WELLINGTON", "19000063"},
+        {"17 KARAMURU RD MRMR WELLINGTON", "19000061"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
 // A suburb typed as it is and nothing else of the place, with the street's
 // type wrong or left out and no postcode or a wrong one: too many
 // differences for strict mode, while lenient mode answers the one house of
