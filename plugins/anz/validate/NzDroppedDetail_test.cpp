@@ -764,6 +764,9 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         {"Lv 5, Unt 24, 97 Parehuia Way, Remuera, Auckland 1050", "19000089"},
         {"Unt 19 Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
         {"3/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
+        // A lone number before NO is the flat.
+        {"3 No 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
+        {"Floor 12 19 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
         {"#19, Floor 12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
         {"#19, Floor12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
         {"Floor10, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000086"},
@@ -773,6 +776,7 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         // NO after a name, or in a note after the address, keeps the house.
         {"ATTN J SMITH NR 235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023", "19000091"},
         {"235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023 NEXT TO NO 12", "19000091"},
+        {"235B Makoruru Lane, Sydenham, Christchurch 8023 opposite 3 No 12", "19000091"},
         {"235B Makoruru Lane, Sydenham, Christchurch 8023, No 12 next door", "19000091"},
         // The typed unit under another type word: none.
         {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
