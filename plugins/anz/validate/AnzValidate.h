@@ -363,6 +363,7 @@ public:
     int SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers);
     int HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found);
     int PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
+    int TypedFit(const TestPafRec& input, const GroupRec& street);
     static constexpr int kErrorLimit = 5;
     static constexpr int kLenientErrorLimit = 7;
     int FindBestMatch(int& chosen, uint64_t& flags, int& error);

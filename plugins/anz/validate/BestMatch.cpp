@@ -153,6 +153,20 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
     return true;
 }
 
+// How well the typed type and suffix fit a street: 2 for its type, 1 more
+// for its suffix (a suffix typed and the street's).
+int AnzValidate::TypedFit(const TestPafRec& input, const GroupRec& street) {
+    int fit = 0;
+    const std::string_view type = input.StreetType, suffix = input.StreetSuffix;
+    if (!type.empty() && street.StreetType[0] &&
+        (type == street.StreetType || type == db.ExpandedStreetWord(false, street.StreetType)))
+        fit += 2;
+    if (!suffix.empty() && street.StreetSuffix[0] &&
+        (suffix == street.StreetSuffix || suffix == db.ExpandedStreetWord(true, street.StreetSuffix)))
+        fit += 1;
+    return fit;
+}
+
 // In lenient mode under New Zealand rules, a point refused for its street
 // type beside a missing town and a missing or wrong postcode (or by its
 // total) still answers when its suburb, typed as it is, its street's name
@@ -162,7 +176,8 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
 // is told apart by the suburb typed, as the line with the town typed is,
 // unless the typed parts may fit it better: it lies in the same suburb, the
 // typed postcode is its suburb's, or a type was typed (seen here as wrong,
-// or left out by the address grammar before this look-up).
+// or left out by the address grammar before this look-up) and the typed
+// type and suffix fit the chosen street no better than it.
 int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers) {
     answers = false;
     if (!nz || !LooseMatching() || chosen < 0 || chosen >= pointCount || !input.StreetNumber1 ||
@@ -260,7 +275,12 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
         const bool sameSuburb = place.Locality.LocalityRecno == l.locality.LocalityRecno;
         const bool itsPostcode = input.Postcode && place.Locality.Postcode == static_cast<unsigned>(input.Postcode);
         const bool typeTyped = input.StreetType[0] || (all & PEN_TYPE_WRONG) || typedTypeLeftOut;
-        if (sameSuburb || itsPostcode || typeTyped)
+        if (sameSuburb || itsPostcode)
+            return 0;
+        // A typed type tells the other street apart only where the typed
+        // type and suffix fit the chosen one better (a suffix typed that the
+        // chosen one alone has); the type left out by the grammar is unknown.
+        if (typeTyped && (typedTypeLeftOut || TypedFit(input, street.Group) >= TypedFit(input, g.group)))
             return 0;
     }
     answers = own;

@@ -687,7 +687,8 @@ TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
 // the suburb's street where no other suburb of the typed name has the house.
 // Another street of the name in the town with the house is told apart by the
 // typed suburb, as with the town typed, unless a type was typed (wrong for
-// the suburb's street, or the other's) or the postcode is the other's. A
+// the suburb's street, or the other's) that with the typed suffix fits the
+// suburb's street no better, or the postcode is the other's. A
 // misspelt suburb, a wrong postcode of another suburb of the typed name, or
 // another house number or letter gives none.
 TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
@@ -731,6 +732,12 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
         {"9 KOWHAIRU AVENUE, EPSOM", "-"},
         {"9 KOWHAIRU STREET, EPSOM", "-"},
         {"MAIL ROOM DEPT, 9 KOWHAIRU AVENUE,\nUUCKLAND", "-"},
+        {"261 KOTARE AVE, REMUERA", "-"},
+        // A typed suffix that the typed suburb's street alone has tells it
+        // apart, unless the typed type is the other's.
+        {"261 KOTARE AVE WEST, PONSONBY", "19000076"},
+        {"95 TARANUI AVE LOWER, EPSOM", "19000074"},
+        {"261 KOTARE TCE WEST, PONSONBY", "-"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
