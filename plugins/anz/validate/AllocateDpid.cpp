@@ -476,6 +476,10 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
             bool otherKeepsDetail = false;
             if ((rc = OtherStreetKeepsDetail(input, chosen, matchFlags, otherKeepsDetail)) != 0)
                 return rc;
+            if (!otherKeepsDetail && (rc = HouseHasTypedUnit(input, chosen, otherKeepsDetail)) != 0)
+                return rc;
+            if (!otherKeepsDetail && (rc = PlaceShortForAnother(input, chosen, matchFlags, otherKeepsDetail)) != 0)
+                return rc;
             if (otherKeepsDetail)
                 chosen = -1;
         }

@@ -218,7 +218,7 @@ int AnzValidate::BeginValidation() {
     errorCode = ' ';
     rejectFlags = 0;
     betterCandidateFiltered = false;
-    secondaryPenaltyExcused = townOnlyOneHouse = false;
+    secondaryPenaltyExcused = townOnlyOneHouse = typedTypeLeftOut = false;
     poiCount = 0;
     streetLetterIsSuffix = false;
     ignoreSuffixDifference = flatInitialRule = levelInitialRule = randomGeocodes = false;
@@ -289,6 +289,11 @@ void AnzValidate::ReadOptionLetters(const TestPafRec& input) {
             break;
         case 'C':
             optionC = true;
+            break;
+        case 'T':
+            // The street was typed with a type that the caller left out of
+            // this look-up (looking for the street again without it).
+            typedTypeLeftOut = true;
             break;
         default:
             break;

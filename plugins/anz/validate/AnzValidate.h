@@ -361,6 +361,9 @@ public:
     int ErrorCount(uint64_t flags, const TestPafRec& input) const;
     bool AnswersPastTheCount(int chosen, uint64_t flags, const TestPafRec& input) const;
     int SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers);
+    int HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found);
+    int PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
+    int TypedFit(const TestPafRec& input, const GroupRec& street);
     static constexpr int kErrorLimit = 5;
     static constexpr int kLenientErrorLimit = 7;
     int FindBestMatch(int& chosen, uint64_t& flags, int& error);
@@ -437,6 +440,7 @@ private:
     bool nz = false;
     bool secondaryPenaltyExcused = false;
     bool townOnlyOneHouse = false;  // a town-only line answered by the one house of the town
+    bool typedTypeLeftOut = false;  // option letter T: the caller dropped a typed street type
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];
 

@@ -153,14 +153,31 @@ bool AnzValidate::AnswersPastTheCount(int chosen, uint64_t flags, const TestPafR
     return true;
 }
 
+// How well the typed type and suffix fit a street: 2 for its type, 1 more
+// for its suffix (a suffix typed and the street's).
+int AnzValidate::TypedFit(const TestPafRec& input, const GroupRec& street) {
+    int fit = 0;
+    const std::string_view type = input.StreetType, suffix = input.StreetSuffix;
+    if (!type.empty() && street.StreetType[0] &&
+        (type == street.StreetType || type == db.ExpandedStreetWord(false, street.StreetType)))
+        fit += 2;
+    if (!suffix.empty() && street.StreetSuffix[0] &&
+        (suffix == street.StreetSuffix || suffix == db.ExpandedStreetWord(true, street.StreetSuffix)))
+        fit += 1;
+    return fit;
+}
+
 // In lenient mode under New Zealand rules, a point refused for its street
 // type beside a missing town and a missing or wrong postcode (or by its
 // total) still answers when its suburb, typed as it is, its street's name
 // and the house name it alone: nothing else differs but a flat or level,
-// no other delivery point among the candidates comes within a heavy
-// difference of it, and no other street of the name in the town has the
-// house (whatever its type: the address grammar looks for the street again
-// without a typed type, so a line without one may have had another).
+// and no other delivery point among the candidates comes within a heavy
+// difference of it. Another street of the name in the town with the house
+// is told apart by the suburb typed, as the line with the town typed is,
+// unless the typed parts may fit it better: it lies in the same suburb, the
+// typed postcode is its suburb's, or a type was typed (seen here as wrong,
+// or left out by the address grammar before this look-up) and the typed
+// type and suffix fit the chosen street no better than it.
 int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers) {
     answers = false;
     if (!nz || !LooseMatching() || chosen < 0 || chosen >= pointCount || !input.StreetNumber1 ||
@@ -245,13 +262,26 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
         // Another street of the name in the town is another answer only
         // where it has the typed house (its number, or a range holding it).
         const unsigned long number = input.StreetNumber1;
-        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
+        bool hasHouse = false;
+        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno) && !hasHouse;
+             ++n) {
             if ((rc = db.ReadPointRec(n, house)) != 0)
                 return rc;
             const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
-            if (low == number || (high && low <= number && number <= high))
-                return 0;
+            hasHouse = low == number || (high && low <= number && number <= high);
         }
+        if (!hasHouse)
+            continue;
+        const bool sameSuburb = place.Locality.LocalityRecno == l.locality.LocalityRecno;
+        const bool itsPostcode = input.Postcode && place.Locality.Postcode == static_cast<unsigned>(input.Postcode);
+        const bool typeTyped = input.StreetType[0] || (all & PEN_TYPE_WRONG) || typedTypeLeftOut;
+        if (sameSuburb || itsPostcode)
+            return 0;
+        // A typed type tells the other street apart only where the typed
+        // type and suffix fit the chosen one better (a suffix typed that the
+        // chosen one alone has); the type left out by the grammar is unknown.
+        if (typeTyped && (typedTypeLeftOut || TypedFit(input, street.Group) >= TypedFit(input, g.group)))
+            return 0;
     }
     answers = own;
     return 0;
@@ -480,6 +510,135 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
     }
     errorCode = keptError;
     return rc;
+}
+
+// Under New Zealand rules, whether the chosen point lacks the typed flat or
+// level while another point of its house has the typed number under another
+// type word (LEVEL 10 typed for FLOOR 10; FL 7, floor or flat, for FLAT 7):
+// the line names that unit, so the house itself is no answer.
+int AnzValidate::HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found) {
+    found = false;
+    const PointFound& p = points[chosen];
+    const char* flat = input.FlatNumber;
+    const char* level = input.LevelNumber;
+    // A flat read with its type's letter glued on (F24 of L 5, F24/38).
+    if (!input.FlatType[0] && std::strchr("AFU", flat[0]) && flat[0] && flat[1] >= '0' && flat[1] <= '9')
+        ++flat;
+    if (!nz || !input.StreetNumber1 || (!flat[0] && !level[0]) ||
+        !(p.flags & (PEN_LEVEL_MISSING | PEN_LEVEL_WRONG | PEN_FLAT_NUMBER_WRONG)))
+        return 0;
+    const GroupRec& s = groups[p.groupIndex].group;
+    // The typed numbers on a point: a typed flat as its flat (with a typed
+    // level as its level, where it has one); a level alone as its level, or
+    // as the flat of a point without a level.
+    auto hasTypedUnit = [&](const PointRec& at) {
+        if (flat[0])
+            return std::strcmp(at.FlatNumber, flat) == 0 &&
+                   (!level[0] || !at.LevelNumber[0] || std::strcmp(at.LevelNumber, level) == 0);
+        return std::strcmp(at.LevelNumber, level) == 0 || (!at.LevelNumber[0] && std::strcmp(at.FlatNumber, level) == 0);
+    };
+    if (hasTypedUnit(p.point))
+        return 0;
+    long low = s.FirstPointRecno, high = s.EndPointRecno;
+    PafRec read;
+    while (low < high) {
+        const long middle = low + (high - low) / 2;
+        if (int rc = db.ReadPointRec(middle, read))
+            return rc;
+        if (read.Point.StreetNumber1 < p.point.StreetNumber1)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (long n = low; n < static_cast<long>(s.EndPointRecno) && !found; ++n) {
+        if (int rc = db.ReadPointRec(n, read))
+            return rc;
+        const PointRec& at = read.Point;
+        if (at.StreetNumber1 != p.point.StreetNumber1)
+            break;
+        found = static_cast<unsigned>(n) != p.point.PointRecno && at.StreetNumber2 == p.point.StreetNumber2 &&
+                std::strcmp(at.StreetNumberSuffix1, input.StreetNumberSuffix1) == 0 && hasTypedUnit(at);
+    }
+    return 0;
+}
+
+namespace {
+
+// Whether the typed place word is the name written short, its letters kept
+// in order from the first (NWTN, KLBRN, PNSNBY): at least three of them,
+// blanks ignored.
+bool ShortFormOf(const char* typed, const char* name) {
+    size_t letters = 0;
+    const char* n = name;
+    for (const char* t = typed; *t; ++t) {
+        if (*t == ' ')
+            continue;
+        while (*n == ' ')
+            ++n;
+        if (!letters && *n != *t)
+            return false;
+        while (*n && *n != *t)
+            ++n;
+        if (!*n)
+            return false;
+        ++n;
+        ++letters;
+    }
+    return letters >= 3 && std::strcmp(typed, name) != 0;
+}
+
+}  // namespace
+
+// Under New Zealand rules, whether a typed place word that names no place
+// of the chosen point (a wrong locality) is the suburb of another street of
+// the name in the town with the house, written short (44 TOHERAU ST NWTN
+// for TOHERAU ROAD 44 in NEWTOWN beside TOHERAU STREET 44 in KELBURN): the
+// line names that point as well as the chosen one.
+int AnzValidate::PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found) {
+    found = false;
+    if (!nz || chosen < 0 || chosen >= pointCount || !input.LocalityName[0] || !input.StreetNumber1)
+        return 0;
+    const PointFound& p = points[chosen];
+    const GroupFound& g = groups[p.groupIndex];
+    const LocalityFound& l = localities[g.localityIndex];
+    if (!((flags | p.flags | g.flags | l.flags) & PEN_LOCALITY_WRONG) || !g.group.StreetName[0] || g.IsPoi() ||
+        ShortFormOf(input.LocalityName, l.locality.LocalityName))
+        return 0;
+    std::vector<int> candidates;
+    bool notFound = false;
+    const int keptError = errorCode;
+    int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound);
+    errorCode = keptError;
+    if (rc)
+        return rc;
+    PafRec street, place, house;
+    const unsigned long number = input.StreetNumber1;
+    for (const int candidate : candidates) {
+        if (candidate <= 0 || static_cast<uint32_t>(candidate) == g.group.GroupRecno)
+            continue;
+        if ((rc = db.ReadGroupRec(candidate, street)) != 0)
+            return rc;
+        if (std::strcmp(street.Group.StreetName, g.group.StreetName) != 0)
+            continue;
+        long localityRecno = 0;
+        if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
+            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
+            return rc;
+        if (std::strcmp(place.Locality.State, l.locality.State) != 0 ||
+            place.Locality.LocalityRecno == l.locality.LocalityRecno ||
+            !ShortFormOf(input.LocalityName, place.Locality.LocalityName))
+            continue;
+        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
+            if ((rc = db.ReadPointRec(n, house)) != 0)
+                return rc;
+            const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
+            if (low == number || (high && low <= number && number <= high)) {
+                found = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
 }
 
 // Whether a locality or synonym of the postcode lies in the town.

@@ -43,8 +43,9 @@ struct Pt {
     const char* primary = "P";
     const char* suffix = "";
     int number2 = 0;  // the end of a range
+    const char* rd = "";  // a rural delivery number
     std::string Line() const {
-        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", "", street, type, suffix,
+        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", rd, street, type, suffix,
                                              "", std::to_string(number), letter, number2 ? std::to_string(number2) : "",
                                              flatType, flat, levelType, level,
                                              "", "", "-36.85", "174.76", "1", primary},
@@ -189,6 +190,27 @@ const anztest::BuiltSet& DetailSet() {
         {19000082, "6021", "NEWTOWN", "WELLINGTON", "WAHINERU", "ROAD", 25},
         {19000083, "6012", "KELBURN", "WELLINGTON", "PUAWANA", "STREET", 11},
         {19000084, "6021", "NEWTOWN", "WELLINGTON", "PUAWANA", "ROAD", 9, "", "", "", "", "", "P", "", 13},
+        // Houses of flats and levels: KOROWHITI CRESCENT 17 with FLOOR 10;
+        // PAREHUIA WAY 97 with FLAT 7 and FLAT 24 on LEVEL 5; MAKORURU LANE
+        // 235 and 235B, with FLAT 3 and UNIT 19 on FLOOR 12 of 235B.
+        {19000085, "1061", "ONEHUNGA", "AUCKLAND", "KOROWHITI", "CRESCENT", 17},
+        {19000086, "1061", "ONEHUNGA", "AUCKLAND", "KOROWHITI", "CRESCENT", 17, "", "", "", "FLOOR", "10"},
+        {19000087, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97},
+        {19000088, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97, "", "FLAT", "7", "", "", "S"},
+        {19000089, "1050", "REMUERA", "AUCKLAND", "PAREHUIA", "WAY", 97, "", "FLAT", "24", "LEVEL", "5", "S"},
+        {19000090, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235},
+        {19000091, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B"},
+        {19000092, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "UNIT", "19", "FLOOR", "12", "S"},
+        {19000093, "8023", "SYDENHAM", "CHRISTCHURCH", "MAKORURU", "LANE", 235, "B", "FLAT", "3", "", "", "S"},
+        // Streets named ST and STATE with houses 108 and 108B, 40 and 40A;
+        // UNIT 11 of PAREKOWHAI AVENUE 26-31.
+        {19000095, "8053", "PAPANUI", "CHRISTCHURCH", "ST KOROWAI", "WAY", 108, "B"},
+        {19000096, "8053", "PAPANUI", "CHRISTCHURCH", "ST KOROWAI", "WAY", 108},
+        {19000097, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40, "A"},
+        {19000098, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40},
+        {19000099, "1024", "MOUNT EDEN", "AUCKLAND", "PAREKOWHAI", "AVENUE", 26, "", "UNIT", "11", "", "", "S", "", 31},
+        // A rural house: WHAKAPIRI ROAD 1331, RD 3, MASTERTON 5889.
+        {19000100, "5889", "", "MASTERTON", "WHAKAPIRI", "ROAD", 1331, "", "", "", "", "", "P", "", 0, "3"},
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
@@ -629,14 +651,46 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
+// A place word written short (its vowels left out) that is no suburb of
+// the answer but the suburb of another street of the name in the town with
+// the house: the line names both, so none, whatever the typed type; written
+// short for the answer's own suburb, or for no other, it keeps the answer.
+TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        {"44 TOHERAU ST NWTN WELLINGTON", "-"},
+        {"44 TOHERAU ST NTWN WELLINGTON", "-"},
+        {"261 KOTARE TCE PNSNBY AUCKLAND", "-"},
+        {"44 TOHERAU ST KLBRN WELLINGTON", "19000062"},
+        {"44 TOHERAU ST NEWTWN WELLINGTON", "19000063"},
+        {"17 KARAMURU RD MRMR WELLINGTON", "19000061"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
 // A suburb typed as it is and nothing else of the place, with the street's
 // type wrong or left out and no postcode or a wrong one: too many
 // differences for strict mode, while lenient mode answers the one house of
-// the suburb's street where no other street of the name in the town has it and
-// no other suburb of the typed name has the house. A misspelt suburb, a
-// wrong postcode of another suburb of the typed name, another house number
-// or letter, or another street of the name in the town with the house
-// gives none.
+// the suburb's street where no other suburb of the typed name has the house.
+// Another street of the name in the town with the house is told apart by the
+// typed suburb, as with the town typed, unless a type was typed (wrong for
+// the suburb's street, or the other's) that with the typed suffix fits the
+// suburb's street no better, or the postcode is the other's. A
+// misspelt suburb, a wrong postcode of another suburb of the typed name, or
+// another house number or letter gives none.
 TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -663,14 +717,27 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
         {"23 WAHINERU AVENUE, KELBURN", "19000081"},
         {"23 WAHINERU, KELBURN", "19000081"},
         // Another street of the name in the town with the house, or a range
-        // that holds it, typed with the type or not.
+        // that holds it: the typed suburb's street without a type typed.
+        {"11 PUAWANA, KELBURN", "19000083"},
+        {"44 TOHERAU, KELBURN", "19000062"},
+        {"9 KOWHAIRU, EPSOM", "19000034"},
+        {"9 kowhairu epsom leave at door", "19000034"},
+        // With a type typed (neither's, or the other's) or the other's
+        // postcode, or the town misspelt: none.
         {"11 PUAWANA AVENUE, KELBURN", "-"},
-        {"11 PUAWANA, KELBURN", "-"},
         {"44 TOHERAU AVENUE, KELBURN", "-"},
-        {"44 TOHERAU, KELBURN", "-"},
+        {"44 TOHERAU ROAD, KELBURN", "-"},
+        {"44 TOHERAU RD KELBURN", "-"},
+        {"44 TOHERAU, KELBURN 6021", "-"},
         {"9 KOWHAIRU AVENUE, EPSOM", "-"},
-        {"9 KOWHAIRU, EPSOM", "-"},
+        {"9 KOWHAIRU STREET, EPSOM", "-"},
         {"MAIL ROOM DEPT, 9 KOWHAIRU AVENUE,\nUUCKLAND", "-"},
+        {"261 KOTARE AVE, REMUERA", "-"},
+        // A typed suffix that the typed suburb's street alone has tells it
+        // apart, unless the typed type is the other's.
+        {"261 KOTARE AVE WEST, PONSONBY", "19000076"},
+        {"95 TARANUI AVE LOWER, EPSOM", "19000074"},
+        {"261 KOTARE TCE WEST, PONSONBY", "-"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
@@ -678,5 +745,105 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
             const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
             EXPECT_EQ(flags ? row.lenient : "-", dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A flat or level typed in a short form the street reading lacks (FLR, LEV.,
+// UNT, FLT, APMT), glued to its number (FLOOR10), as U or F after the
+// street, with NO or NR before the house number, or as #n before a level, is
+// read and finds its point. A typed flat or level that the house
+// has only under another type word (LEVEL 10 for FLOOR 10, FL 7 for FLAT 7)
+// never gives the house itself: that is another delivery point.
+TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        {"FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
+        {"Flr. 10 17 Korowhiti Cr Onehunga Auckland 1061", "19000086"},
+        {"Flt 7, 97 Parehuia Way, Remuera, Auckland 1050", "19000088"},
+        {"APMT 7 97 PAREHUIA WAY REMUERA AUCKLAND", "19000088"},
+        {"Lv 5, Unt 24, 97 Parehuia Way, Remuera, Auckland 1050", "19000089"},
+        {"Unt 19 Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
+        {"3/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
+        // A lone number before NO is the flat.
+        {"3 No 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000093"},
+        {"Floor 12 19 No 235B Makoruru Lane Sydenham Christchurch 8023", "19000092"},
+        {"#19, Floor 12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
+        {"#19, Floor12, 235B Makoruru Lane, Sydenham, Christchurch 8023", "19000092"},
+        {"Floor10, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000086"},
+        {"L 5, F24/97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "19000089"},
+        {"97 parehuia way, f 7 remuera auckland 1050", "19000088"},
+        {"nr 235b makoruru lane, sydenham, christchurch 8023", "19000091"},
+        // NO after a name, or in a note after the address, keeps the house.
+        {"ATTN J SMITH NR 235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023", "19000091"},
+        {"235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023 NEXT TO NO 12", "19000091"},
+        {"235B Makoruru Lane, Sydenham, Christchurch 8023 opposite 3 No 12", "19000091"},
+        {"235B Makoruru Lane, Sydenham, Christchurch 8023, No 12 next door", "19000091"},
+        // The typed unit under another type word: none.
+        {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
+        {"FL 7, 97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
+        {"Lev. 10 17 Korowhiti Cr Onehunga Auckland 1061", "-"},
+        // A level or flat that names no one unit of the house: none.
+        {"Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "-"},
+        {"19/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "-"},
+        // A level the house has in no form: the house, as before.
+        {"LEVEL 3, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "19000085"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// The house number's letter written apart before a street named ST or STATE,
+// a flat's house range written with blanks round its dash, marks typed
+// after a word or alone between the parts, a name with a number before the
+// address, and a town misspelt after an RD number are read as the address.
+TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
+    const anztest::BuiltSet& set = DetailSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes
+    };
+    const Row rows[] = {
+        {"108 B St Korowai Way, Papanui, Christchurch 8053", "19000095"},
+        {"108 St Korowai Way, Papanui, Christchurch 8053", "19000096"},
+        {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},
+        {"U11/26 - 31 Parekowhai Avenue, Mount Eden, Auckland 1024", "19000099"},
+        {"Flr- 10, 17 Korowhiti Crescent, Onehunga,' Auckland 1061", "19000086"},
+        {"C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", "19000085"},
+        // A name with a number before the address.
+        {"Studio 9 Design, 17 Korowhiti Crescent, Onehunga, Auckland 1061", "19000085"},
+        {"ATTN J SMITH, STUDIO 9 DESIGN, HR DEPT, FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
+        {"Liam Brown Studio 9 Design 108B St Korowai Way Papanui Christchurch 8053", "19000095"},
+        // A town misspelt past its reading between the RD number and the
+        // postcode.
+        {"1331 Whakapiri Road RD 3 Psterton 5889", "19000100"},
+        {"1331 WHAKAPIRI RD RD3 MASTEBLON 5889", "19000100"},
+        {"1331 Whakapiri Road RD 3 Masterton 5889", "19000100"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    // The words before and after keep their marks (PreAddress, PostAddress).
+    const Answer a = Validate(id, "C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", 2);
+    ASSERT_GT(a.fields.size(), 36u) << a.record;
+    EXPECT_EQ("C/- J SMITH", a.fields[35]) << a.record;
+    EXPECT_EQ("--", a.fields[36]) << a.record;
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -299,3 +299,89 @@ TEST(NzTypedLines, TownOnlyStreetOfAnotherTypeInTheCentralSuburb) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// Flats, levels and house numbers written as people shorten them: flat and
+// level words cut short or glued to their number, a word for "number"
+// before the house, a level between a # flat and its house, a flat typed
+// after the street, a house letter apart before a street that begins with
+// ST or a state highway, and a firm's name with a number in it before the
+// address. Each gives its own point (its house letter kept), never the
+// plain house's, in both modes.
+TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* address;
+        const char* letter;  // the house letter of the record
+    };
+    const char* const kTotara = "AUCKLAND|0612|HENDERSON|TOTARA|PL||75|level 2";
+    const char* const kGeorge = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|GEORGE|DR||192|flat 28|level 10";
+    const char* const kMackay = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const kPark = "AUCKLAND|2014|HOWICK|PARK|PDE||93|level 12";
+    const Row rows[] = {
+        // A word for "number" before the house, after a flat or a level.
+        {"Floor 2, No. 75B Totara Place, Henderson, Auckland 0612", kTotara, "B"},
+        {"FLOOR 2 NUMBER 75B TOTARA PL HENDERSON AUCKLAND 0612", kTotara, "B"},
+        {"Unit 25, Nr 114A Lambton Place, Mount Eden, Auckland 1024", "AUCKLAND|1024|MOUNT EDEN|LAMBTON|PL||114|flat 25",
+         "A"},
+        {"4/No.86A O'Connell Crescent, Auckland Central, Auckland 1010",
+         "AUCKLAND|1010|AUCKLAND CENTRAL|O'CONNELL|CRES||86|flat 4", "A"},
+        {"lev 7 number 35a o'connell grove grey lynn auckland 1021",
+         "AUCKLAND|1021|GREY LYNN|O'CONNELL|GR||35|level 7", "A"},
+        // ... after a glued flat or level, glued to the house, or the
+        // letter apart.
+        {"U25 NO 114A LAMBTON PL MT EDEN AUCKLAND 1024", "AUCKLAND|1024|MOUNT EDEN|LAMBTON|PL||114|flat 25", "A"},
+        {"L2, NR75B TOTARA PL HENDERSON AUCKLAND 0612", kTotara, "B"},
+        {"Floor 2 No 75 B Totara Place Henderson Auckland 0612", kTotara, "B"},
+        // Flat and level words cut short, spaced, dotted or glued.
+        {"Appt 28 Flr. 10 192 George Dr Christchurch Central Christchurch 8011", kGeorge, ""},
+        {"APMT 28, FLR10, 192 GEORGE DRIVE, CHRISTCHURCH CENTRAL, CHRISTCHURCH 8011", kGeorge, ""},
+        {"Unt 29, Lvl 2, 137 Kowhai Gr, Frankton, Hamilton 3204", "HAMILTON|3204|FRANKTON|KOWHAI|GR||137|flat 29|level 2",
+         ""},
+        {"Flt. 11 Lev. 8 180 O'Connell Tce Stoke Nelson 7011", "NELSON|7011|STOKE|O'CONNELL|TCE||180|flat 11|level 8", ""},
+        {"LV 12, 93B PARK PDE, HOWICK, AUCKLAND 2014", kPark, "B"},
+        {"FLT21 107 MACKAY AVE HENDERSON AUCKLAND 0612", kMackay, ""},
+        // A level between a # flat and its house; a level before a flat
+        // whose type is glued to it.
+        {"#17, Level 9, 177 Pukeko Crescent, Papanui, Christchurch",
+         "CHRISTCHURCH|8053|PAPANUI|PUKEKO|CRES||177|flat 17|level 9", ""},
+        {"#28 FLR 10 192 GEORGE DR CHRISTCHURCH CENTRAL CHRISTCHURCH 8011", kGeorge, ""},
+        {"L1 #27 252 Victoria Rd West, Kelburn, Wellington 6012", "WELLINGTON|6012|KELBURN|VICTORIA|RD|W|252|flat 27|level 1",
+         ""},
+        {"Floor1, F16A/252 King Drive, Sumner, Christchurch 8081", "CHRISTCHURCH|8081|SUMNER|KING|DR||252|flat 16A|level 1",
+         ""},
+        {"Level 12 F29/40 O'Connell Grove Island Bay Wellington 6023",
+         "WELLINGTON|6023|ISLAND BAY|O'CONNELL|GR||40|flat 29|level 12", ""},
+        // A flat after the street, its word a letter.
+        {"107 mackay avenue, u 21, henderson, auckland 0612", kMackay, ""},
+        // A house letter apart before ST or a state highway.
+        {"167 B St Andrews Ave, Auckland Central, Auckland 1010", "AUCKLAND|1010|AUCKLAND CENTRAL|ST ANDREWS|AVE||167", "B"},
+        {"97 A ST ANDREWS RD LOWER SUMNER CHRISTCHURCH 8081", "CHRISTCHURCH|8081|SUMNER|ST ANDREWS|RD|LWR|97", "A"},
+        {"Level 6, 152 B State Highway 4, Christchurch Central, Christchurch 8011",
+         "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 4|||152|level 6", "B"},
+        // A firm's name with a number in it before the address.
+        {"Cafe 21 Ltd, Level 12, 93B Park Parade, Howick, Auckland 2014", kPark, "B"},
+        {"Team 7 Print, 3B St Andrews Pl, Grey Lynn, Auckland", "AUCKLAND|1021|GREY LYNN|ST ANDREWS|PL||3", "B"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
+            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+            EXPECT_EQ(row.letter, f.size() > 9 ? f[9] : "?") << row.line << ": " << out;
+        }
+    // A word for "number" in a note after the address stays in the note.
+    char out[4096], error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "62 DOMINION WAY ISLAND BAY WELLINGTON 6023 OPPOSITE NO 12", out,
+                                                sizeof out, 2, error))
+        << error;
+    const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+    ASSERT_GE(f.size(), 42u);
+    EXPECT_EQ("WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62", Found(f));
+    EXPECT_EQ("OPPOSITE NO 12", f[36]);
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
