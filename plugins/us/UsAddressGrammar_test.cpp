@@ -838,3 +838,53 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// Names typed with two slips (letters changed, dropped or swapped): a long
+// street word where the city has that street alone so near, and a city
+// without a ZIP code where the state has that city alone so near (lenient
+// only). Where two are as near, or the word is short, nothing.
+TEST(UsAddressGrammar, NamesSlippedTwice) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* zip, const char* name, const char* suffix) {
+        return std::string("D\t") + city + "\tTN\t" + zip + "\t\t" + name + "\t" + suffix +
+               "\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("CHATTANOOGA", "37402", "BROAD", "ST") + range("CHATTANOOGA", "37402", "BRECKENRIDGE", "DR") +
+                       range("CHATTANOOGA", "37402", "HARRINGTON", "RD") +
+                       range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
+                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
+                       range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
+                       range("CLEVELAND", "37311", "OCOEE", "ST"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Twice"));
+    struct Row {
+        const char* line;
+        std::string lenient;  // strict gives none
+    };
+    const Row rows[] = {
+        // A changed and a dropped letter, two swaps, in the typed ZIP code or
+        // another of the city's.
+        {"15 BRAKENRIDGE DR CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"15 Brekcenrigde Dr, Chattanooga, TN", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"40 WODLAWM AVE CHATTANOOGA TN 37402", "TN|37403|CHATTANOOGA|WOODLAWN|AVE||40||||||"},
+        // Two streets as near; a name word too short.
+        {"15 HIRINGTON RD CHATTANOOGA TN 37402", "-"},
+        {"15 BRAOD SR CHATTANOOGA TN 37402", "-"},
+        // A city slipped twice without a ZIP code.
+        {"15 BROAD ST CHATANOGA TN", "TN|37402|CHATTANOOGA|BROAD|ST||15||||||"},
+        {"6 maple st, murfresboor, tn", "TN|37130|MURFREESBORO|MAPLE|ST||6||||||"},
+        // Two cities as near; a short city; a ZIP code typed.
+        {"8 GAY ST HARTSWILE TN", "-"},
+        {"3 OCOEE ST CLEVALNAD TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 OCOEE ST CLEVLAN TN 37999", "-"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
+        EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

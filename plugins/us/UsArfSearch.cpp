@@ -120,10 +120,12 @@ char DigitClass(char c) {
 
 }  // namespace
 
-int StreetNameEdits(const std::string& typed, const std::string& held) {
-    // A quick test first: each word may gain or lose one letter at most.
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits) {
+    // A quick test first: each word may gain or lose one letter at most (two
+    // in a long word).
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
-    if (typed.size() > held.size() + words || held.size() > typed.size() + words) return -1;
+    const size_t most = words * static_cast<size_t>(longWordEdits);
+    if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
     int edits = 0;
     size_t a = 0, b = 0;
     for (;;) {
@@ -132,10 +134,16 @@ int StreetNameEdits(const std::string& typed, const std::string& held) {
         if (bEnd == std::string::npos) bEnd = held.size();
         const size_t m = aEnd - a, n = bEnd - b;
         if (m != n || std::memcmp(typed.data() + a, held.data() + b, m) != 0) {
-            if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
-                !OneEditApart(typed.data() + a, m, held.data() + b, n))
+            if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n)) return -1;
+            if (OneEditApart(typed.data() + a, m, held.data() + b, n)) {
+                ++edits;
+            } else if (longWordEdits >= 2 && n >= kTwiceSlippedWord && m + 2 >= n && n + 2 >= m &&
+                       CompareStrings2(std::string(typed, a, m).c_str(), std::string(held, b, n).c_str(), 2,
+                                       true) == 2) {
+                edits += 2;
+            } else {
                 return -1;
-            ++edits;
+            }
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
         if (typedEnds || heldEnds) return typedEnds && heldEnds ? edits : -1;
@@ -1086,6 +1094,27 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             tie = true;
         }
     }
+    // No street of the city within a slip a word: one two slips from the
+    // name in a long word, where it alone of the city's streets is so near.
+    if (!best && near.empty() && !zipNamesOther) {
+        std::vector<int> cities = typedZip;
+        cities.insert(cities.end(), otherZips.begin(), otherZips.end());
+        cities.insert(cities.end(), otherCities.begin(), otherCities.end());
+        if (int rc = TwiceSlippedStreets(cities, near)) return rc;
+        for (const NearStreet& c : near)
+            if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
+        for (const NearStreet& c : near) {
+            if (c.iEdits != fewest || c.vPoints.empty()) continue;
+            const int n = NearDifferences(c);
+            if (n < least) {
+                best = &c;
+                least = n;
+                tie = false;
+            } else if (n == least) {
+                tie = true;
+            }
+        }
+    }
     if (!best) {
         // A type given otherwise beside the misspelt name: only in the typed
         // ZIP code's places of the city or, with no ZIP code typed, in the
@@ -1240,7 +1269,7 @@ int UsArfSearch::NearDifferences(const NearStreet& c) const {
 }
 
 int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
-                               std::vector<NearStreet>& near, bool& named) {
+                               std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
@@ -1259,7 +1288,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                 named = true;
                 return 0;
             }
-            const int edits = StreetNameEdits(oInput.StreetName, name);
+            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits);
             if (edits <= 0) continue;
             // A street that gives a typed direction or type otherwise (or
             // lacks it) is another part spoilt besides the name: not taken.
@@ -1271,6 +1300,37 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
             near.push_back(std::move(c));
         }
     }
+    return 0;
+}
+
+int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near) {
+    near.clear();
+    const std::string& typed = oInput.StreetName;
+    bool longWord = false;
+    for (size_t a = 0; a < typed.size();) {
+        size_t e = typed.find(' ', a);
+        if (e == std::string::npos) e = typed.size();
+        longWord = longWord || e - a >= kTwiceSlippedWord - 2;
+        a = e + 1;
+    }
+    if (!longWord) return 0;
+    // Every street of the cities within two slips, whatever its other words
+    // or ranges: one name among them, else the line names none.
+    std::string name;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(n, group)) return rc;
+            if (group->StreetName.empty() || StreetNameEdits(typed, group->StreetName, 2) <= 0) continue;
+            if (!name.empty() && name != group->StreetName) return 0;
+            name = group->StreetName;
+        }
+    }
+    if (name.empty()) return 0;
+    bool named = false;
+    if (int rc = NearStreetsIn(cities, nullptr, near, named, 2)) return rc;
+    if (named) near.clear();
     return 0;
 }
 
