@@ -779,6 +779,7 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
             range("FLINT", "MI", "48502", "", "SAGINAW", "ST", "500", "598") +
             range("FLINT", "MI", "48502", "", "COURT", "ST", "354", "354", "APT", "A", "F") +
             range("FLINT", "MI", "48502", "", "GARLAND", "ST", "1", "99", "FL", "1", "9") +
+            range("FLINT", "MI", "48502", "", "4 H CAMP", "RD", "1", "99") +
             range("FRESNO", "CA", "93721", "", "TULARE", "ST", "1", "99", "RM", "1", "300") +
             range("FRESNO", "CA", "93721", "", "BLACKSTONE", "AVE", "1", "99") +
             range("ERIE", "PA", "16501", "", "PEACH", "ST", "1", "99", "UNIT", "1", "40") +
@@ -809,6 +810,7 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
         // letter, or the number and the unit where the set has units.
         {"569-B SAGINAW ST FLINT MI 48502", "MI|48502|FLINT|SAGINAW|ST||569B||||||", true},
         {"354-B Court St, Flint, MI 48502", "MI|48502|FLINT|COURT|ST||354||APT|B|||", true},
+        {"12 4-H CAMP RD FLINT MI 48502", "MI|48502|FLINT|4 H CAMP|RD||12||||||", true},
         // Unit words before their number after the street, # glued.
         {"12 GARLAND ST FLR 3 FLINT MI 48502", "MI|48502|FLINT|GARLAND|ST||12||FL|3|||", true},
         {"12 Garland St Fl 3, Flint, MI 48502", "MI|48502|FLINT|GARLAND|ST||12||FL|3|||", true},

@@ -1306,30 +1306,46 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
 int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near) {
     near.clear();
     const std::string& typed = oInput.StreetName;
+    // A typed word of kTwiceSlippedWord letters or more; no common type word
+    // (a reading that took the type, or the city after it, into the name).
     bool longWord = false;
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
-        longWord = longWord || e - a >= kTwiceSlippedWord - 2;
+        const std::string word = typed.substr(a, e - a);
+        if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
+        longWord = longWord || word.size() >= kTwiceSlippedWord;
         a = e + 1;
     }
-    if (!longWord) return 0;
-    // Every street of the cities within two slips, whatever its other words
-    // or ranges: one name among them, else the line names none.
+    if (!longWord || !pDb->HaveStreetIndex()) return 0;
+    // The set's street names two slips from the typed one in a word of seven
+    // or more letters (one in a word of four to six), by the street name index.
+    TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
+    const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
+    rules.SetDiffsPerWord(perWord, 7);
+    std::vector<int> close;
+    if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
+    // Every street of the cities that near, whatever its other words or
+    // ranges: one name among them, else the line names none.
     std::string name;
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+             at != close.end() && *at < locality.iEndGroup; ++at) {
             const UsGroupRec* group = nullptr;
-            if (int rc = ScannedGroup(n, group)) return rc;
-            if (group->StreetName.empty() || StreetNameEdits(typed, group->StreetName, 2) <= 0) continue;
-            if (!name.empty() && name != group->StreetName) return 0;
-            name = group->StreetName;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            const std::string& held = group->StreetName;
+            if (held.empty()) continue;
+            const bool nearly = StreetNameEdits(typed, held, 2) > 0 ||
+                                CompareStrings2(typed.c_str(), held.c_str(), 2, true) <= 2;
+            if (!nearly) continue;
+            if (!name.empty() && name != held) return 0;
+            name = held;
         }
     }
     if (name.empty()) return 0;
     bool named = false;
-    if (int rc = NearStreetsIn(cities, nullptr, near, named, 2)) return rc;
+    if (int rc = NearStreetsIn(cities, &close, near, named, 2)) return rc;
     if (named) near.clear();
     return 0;
 }
