@@ -1096,11 +1096,24 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     }
     // No street of the city within a slip a word: one two slips from the
     // name in a long word, where it alone of the city's streets is so near.
-    if (!best && near.empty() && !zipNamesOther) {
+    // Only where the line names its place as typed (a reading that took
+    // other words for the city is no line of a twice-slipped street).
+    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [](const UsCityFound& city) {
+        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers));
+    });
+    if (!best && near.empty() && !zipNamesOther && placeAsTyped) {
         std::vector<int> cities = typedZip;
         cities.insert(cities.end(), otherZips.begin(), otherZips.end());
         cities.insert(cities.end(), otherCities.begin(), otherCities.end());
-        if (int rc = TwiceSlippedStreets(cities, near)) return rc;
+        // A street of the cities a slip a word from the name, of any type
+        // or range, is what the line names (or refuses), not one further.
+        const bool slipNear = std::any_of(cities.begin(), cities.end(), [&](int city) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            const auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+            return at != close.end() && *at < locality.iEndGroup;
+        });
+        if (!slipNear)
+            if (int rc = TwiceSlippedStreets(cities, near)) return rc;
         for (const NearStreet& c : near)
             if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
         for (const NearStreet& c : near) {
