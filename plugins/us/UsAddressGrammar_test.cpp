@@ -833,6 +833,8 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
         {"DOCK 3 31 COTTONWOOD TRL NAMPA ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
         {"Gate 12, 31 Cottonwood Trl, Nampa, ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
         {"BAY FOUR 31 COTTONWOOD TRL NAMPA ID", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"3RD FLOOR, 31 COTTONWOOD TRL, NAMPA ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"2nd door 31 Cottonwood Trl Nampa ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.address, Validate(id, row.line, true).address) << row.line << " (lenient)";
