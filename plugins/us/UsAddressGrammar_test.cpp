@@ -754,3 +754,141 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// Parts as people write them otherwise than the set: a suffix of a name in
+// full, a house number with a hyphen and a letter, unit words and street
+// types in short forms, states in older short forms, notes with numbers
+// before the house number. Each row gives the address of lenient mode and
+// whether strict mode gives it too (else none); no row names another.
+TEST(UsAddressGrammar, PartsWrittenOtherwise) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
+                    const char* suffix, const char* low, const char* high, const char* unit = "",
+                    const char* unitLow = "", const char* unitHigh = "") {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+               "\t\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + unitLow + "\t" + unitHigh + "\t" +
+               (*unit ? "B" : "") + "\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt",
+        range("MACON", "GA", "31201", "", "MARTIN LUTHER KING JR", "BLVD", "100", "998") +
+            range("MACON", "GA", "31201", "", "HENRY FORD SR", "PKWY", "1", "99") +
+            range("MACON", "GA", "31201", "", "MULBERRY", "ST", "1", "99", "STE", "1", "400") +
+            range("NAMPA", "ID", "83651", "", "COTTONWOOD", "TRL", "1", "99") +
+            range("NAMPA", "ID", "83651", "", "WARM SPRINGS", "LOOP", "200", "298") +
+            range("FLINT", "MI", "48502", "", "SAGINAW", "ST", "500", "598") +
+            range("FLINT", "MI", "48502", "", "COURT", "ST", "354", "354", "APT", "A", "F") +
+            range("FLINT", "MI", "48502", "", "GARLAND", "ST", "1", "99", "FL", "1", "9") +
+            range("FLINT", "MI", "48502", "", "4 H CAMP", "RD", "1", "99") +
+            range("FRESNO", "CA", "93721", "", "TULARE", "ST", "1", "99", "RM", "1", "300") +
+            range("FRESNO", "CA", "93721", "", "BLACKSTONE", "AVE", "1", "99") +
+            range("ERIE", "PA", "16501", "", "PEACH", "ST", "1", "99", "UNIT", "1", "40") +
+            range("ERIE", "PA", "16501", "", "STATE", "ST", "1", "99") +
+            range("LOWELL", "MA", "01852", "", "MERRIMACK", "ST", "1", "99") +
+            range("YAKIMA", "WA", "98901", "", "NACHES", "AVE", "1", "99") +
+            range("CHATTANOOGA", "TN", "37402", "", "BROAD", "ST", "1", "99") +
+            range("CHATTANOOGA", "TN", "37402", "", "BRECKENRIDGE", "DR", "1", "99") +
+            range("CHATTANOOGA", "TN", "37402", "", "HARRINGTON", "RD", "1", "99") +
+            range("CHATTANOOGA", "TN", "37402", "", "HERRINGTON", "RD", "1", "99"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Otherwise=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Otherwise"));
+    const std::string kKing = "GA|31201|MACON|MARTIN LUTHER KING JR|BLVD||";
+    struct Row {
+        const char* line;
+        std::string address;  // lenient
+        bool strict;          // strict mode gives it too
+    };
+    const Row rows[] = {
+        // A name's suffix in full.
+        {"412 Martin Luther King Junior Blvd, Macon, GA 31201", kKing + "412||||||", true},
+        {"412 MARTIN LUTHER KING JUNIOR BOULEVARD MACON GA", kKing + "412||||||", true},
+        {"7 henry ford senior pkwy macon ga 31201", "GA|31201|MACON|HENRY FORD SR|PKWY||7||||||", true},
+        // A house number with a hyphen and a letter: the number with its
+        // letter, or the number and the unit where the set has units.
+        {"569-B SAGINAW ST FLINT MI 48502", "MI|48502|FLINT|SAGINAW|ST||569B||||||", true},
+        {"354-B Court St, Flint, MI 48502", "MI|48502|FLINT|COURT|ST||354||APT|B|||", true},
+        {"12 4-H CAMP RD FLINT MI 48502", "MI|48502|FLINT|4 H CAMP|RD||12||||||", true},
+        // Unit words before their number after the street, # glued.
+        {"12 GARLAND ST FLR 3 FLINT MI 48502", "MI|48502|FLINT|GARLAND|ST||12||FL|3|||", true},
+        {"12 Garland St Fl 3, Flint, MI 48502", "MI|48502|FLINT|GARLAND|ST||12||FL|3|||", true},
+        {"12 GARLAND ST FLR3\nFLINT MI 48502", "MI|48502|FLINT|GARLAND|ST||12||FL|3|||", true},
+        {"40 PEACH ST U 7 ERIE PA 16501", "PA|16501|ERIE|PEACH|ST||40||UNIT|7|||", true},
+        {"40 PEACH ST UNT 7 ERIE PA 16501", "PA|16501|ERIE|PEACH|ST||40||UNIT|7|||", true},
+        {"40 Peach St Unt#7 Erie PA 16501", "PA|16501|ERIE|PEACH|ST||40||UNIT|7|||", true},
+        {"22 MULBERRY ST STE#210 MACON GA 31201", "GA|31201|MACON|MULBERRY|ST||22||STE|210|||", true},
+        {"9 TULARE ST RM 104 FRESNO CA 93721", "CA|93721|FRESNO|TULARE|ST||9||RM|104|||", true},
+        // Street types and states in short forms.
+        {"250 WARM SPRINGS LP NAMPA ID 83651", "ID|83651|NAMPA|WARM SPRINGS|LOOP||250||||||", true},
+        {"31 Cottonwood Tr Nampa Ida 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"31 COTTONWOOD TRL NAMPA IDA", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"577 Saginaw St, Flint, Mich.", "MI|48502|FLINT|SAGINAW|ST||577||||||", true},
+        {"5 BLACKSTONE AVE FRESNO CALIF", "CA|93721|FRESNO|BLACKSTONE|AVE||5||||||", true},
+        {"18 State St Erie Penn 16501", "PA|16501|ERIE|STATE|ST||18||||||", true},
+        {"63 MERRIMACK ST LOWELL MASS", "MA|01852|LOWELL|MERRIMACK|ST||63||||||", true},
+        {"8 Naches Ave, Yakima, Wash.", "WA|98901|YAKIMA|NACHES|AVE||8||||||", true},
+        // Notes with numbers before the address never give the house number.
+        {"DOCK 3 31 COTTONWOOD TRL NAMPA ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"Gate 12, 31 Cottonwood Trl, Nampa, ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"BAY FOUR 31 COTTONWOOD TRL NAMPA ID", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"3RD FLOOR, 31 COTTONWOOD TRL, NAMPA ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+        {"2nd door 31 Cottonwood Trl Nampa ID 83651", "ID|83651|NAMPA|COTTONWOOD|TRL||31||||||", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.address, Validate(id, row.line, true).address) << row.line << " (lenient)";
+        EXPECT_EQ(row.strict ? row.address : "-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Names typed with two slips (letters changed, dropped or swapped): a long
+// street word where the city has that street alone so near, and a city
+// without a ZIP code where the state has that city alone so near (lenient
+// only). Where two are as near, or the word is short, nothing.
+TEST(UsAddressGrammar, NamesSlippedTwice) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* zip, const char* name, const char* suffix) {
+        return std::string("D\t") + city + "\tTN\t" + zip + "\t\t" + name + "\t" + suffix +
+               "\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("CHATTANOOGA", "37402", "BROAD", "ST") + range("CHATTANOOGA", "37402", "BRECKENRIDGE", "DR") +
+                       range("CHATTANOOGA", "37402", "HARRINGTON", "RD") +
+                       range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
+                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
+                       range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
+                       range("CLEVELAND", "37311", "OCOEE", "ST"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Twice"));
+    struct Row {
+        const char* line;
+        std::string lenient;  // strict gives none
+    };
+    const Row rows[] = {
+        // A changed and a dropped letter, two swaps, in the typed ZIP code or
+        // another of the city's.
+        {"15 BRAKENRIDGE DR CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"15 Brekcenrigde Dr, Chattanooga, TN", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"40 WODLAWM AVE CHATTANOOGA TN 37402", "TN|37403|CHATTANOOGA|WOODLAWN|AVE||40||||||"},
+        // Two streets as near; a name word too short.
+        {"15 HIRINGTON RD CHATTANOOGA TN 37402", "-"},
+        {"15 BRAOD SR CHATTANOOGA TN 37402", "-"},
+        // A city slipped twice without a ZIP code.
+        {"15 BROAD ST CHATANOGA TN", "TN|37402|CHATTANOOGA|BROAD|ST||15||||||"},
+        {"6 maple st, murfresboor, tn", "TN|37130|MURFREESBORO|MAPLE|ST||6||||||"},
+        // Two cities as near; a short city; a ZIP code typed.
+        {"8 GAY ST HARTSWILE TN", "-"},
+        {"3 OCOEE ST CLEVALNAD TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 OCOEE ST CLEVLAN TN 37999", "-"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
+        EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

@@ -120,10 +120,12 @@ char DigitClass(char c) {
 
 }  // namespace
 
-int StreetNameEdits(const std::string& typed, const std::string& held) {
-    // A quick test first: each word may gain or lose one letter at most.
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits) {
+    // A quick test first: each word may gain or lose one letter at most (two
+    // in a long word).
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
-    if (typed.size() > held.size() + words || held.size() > typed.size() + words) return -1;
+    const size_t most = words * static_cast<size_t>(longWordEdits);
+    if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
     int edits = 0;
     size_t a = 0, b = 0;
     for (;;) {
@@ -132,10 +134,16 @@ int StreetNameEdits(const std::string& typed, const std::string& held) {
         if (bEnd == std::string::npos) bEnd = held.size();
         const size_t m = aEnd - a, n = bEnd - b;
         if (m != n || std::memcmp(typed.data() + a, held.data() + b, m) != 0) {
-            if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n) ||
-                !OneEditApart(typed.data() + a, m, held.data() + b, n))
+            if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n)) return -1;
+            if (OneEditApart(typed.data() + a, m, held.data() + b, n)) {
+                ++edits;
+            } else if (longWordEdits >= 2 && n >= kTwiceSlippedWord && m + 2 >= n && n + 2 >= m &&
+                       CompareStrings2(std::string(typed, a, m).c_str(), std::string(held, b, n).c_str(), 2,
+                                       true) == 2) {
+                edits += 2;
+            } else {
                 return -1;
-            ++edits;
+            }
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
         if (typedEnds || heldEnds) return typedEnds && heldEnds ? edits : -1;
@@ -1086,6 +1094,40 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             tie = true;
         }
     }
+    // No street of the city within a slip a word: one two slips from the
+    // name in a long word, where it alone of the city's streets is so near.
+    // Only where the line names its place as typed (a reading that took
+    // other words for the city is no line of a twice-slipped street).
+    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [](const UsCityFound& city) {
+        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers));
+    });
+    if (!best && near.empty() && !zipNamesOther && placeAsTyped) {
+        std::vector<int> cities = typedZip;
+        cities.insert(cities.end(), otherZips.begin(), otherZips.end());
+        cities.insert(cities.end(), otherCities.begin(), otherCities.end());
+        // A street of the cities a slip a word from the name, of any type
+        // or range, is what the line names (or refuses), not one further.
+        const bool slipNear = std::any_of(cities.begin(), cities.end(), [&](int city) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            const auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+            return at != close.end() && *at < locality.iEndGroup;
+        });
+        if (!slipNear)
+            if (int rc = TwiceSlippedStreets(cities, near)) return rc;
+        for (const NearStreet& c : near)
+            if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
+        for (const NearStreet& c : near) {
+            if (c.iEdits != fewest || c.vPoints.empty()) continue;
+            const int n = NearDifferences(c);
+            if (n < least) {
+                best = &c;
+                least = n;
+                tie = false;
+            } else if (n == least) {
+                tie = true;
+            }
+        }
+    }
     if (!best) {
         // A type given otherwise beside the misspelt name: only in the typed
         // ZIP code's places of the city or, with no ZIP code typed, in the
@@ -1240,7 +1282,7 @@ int UsArfSearch::NearDifferences(const NearStreet& c) const {
 }
 
 int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
-                               std::vector<NearStreet>& near, bool& named) {
+                               std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
@@ -1259,7 +1301,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                 named = true;
                 return 0;
             }
-            const int edits = StreetNameEdits(oInput.StreetName, name);
+            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits);
             if (edits <= 0) continue;
             // A street that gives a typed direction or type otherwise (or
             // lacks it) is another part spoilt besides the name: not taken.
@@ -1271,6 +1313,53 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
             near.push_back(std::move(c));
         }
     }
+    return 0;
+}
+
+int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near) {
+    near.clear();
+    const std::string& typed = oInput.StreetName;
+    // A typed word of kTwiceSlippedWord letters or more; no common type word
+    // (a reading that took the type, or the city after it, into the name).
+    bool longWord = false;
+    for (size_t a = 0; a < typed.size();) {
+        size_t e = typed.find(' ', a);
+        if (e == std::string::npos) e = typed.size();
+        const std::string word = typed.substr(a, e - a);
+        if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
+        longWord = longWord || word.size() >= kTwiceSlippedWord;
+        a = e + 1;
+    }
+    if (!longWord || !pDb->HaveStreetIndex()) return 0;
+    // The set's street names two slips from the typed one in a word of seven
+    // or more letters (one in a word of four to six), by the street name index.
+    TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
+    const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
+    rules.SetDiffsPerWord(perWord, 7);
+    std::vector<int> close;
+    if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
+    // Every street of the cities that near, whatever its other words or
+    // ranges: one name among them, else the line names none.
+    std::string name;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+             at != close.end() && *at < locality.iEndGroup; ++at) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            const std::string& held = group->StreetName;
+            if (held.empty()) continue;
+            const bool nearly = StreetNameEdits(typed, held, 2) > 0 ||
+                                CompareStrings2(typed.c_str(), held.c_str(), 2, true) <= 2;
+            if (!nearly) continue;
+            if (!name.empty() && name != held) return 0;
+            name = held;
+        }
+    }
+    if (name.empty()) return 0;
+    bool named = false;
+    if (int rc = NearStreetsIn(cities, &close, near, named, 2)) return rc;
+    if (named) near.clear();
     return 0;
 }
 

@@ -101,8 +101,11 @@ struct UsPointFound {
 // added or dropped letter (the first too), or two neighbours swapped, counts
 // one where the street's word has 4 or more letters; -1 when a word differs
 // more, a shorter word or one with a digit differs at all, or the counts of
-// words differ.
-int StreetNameEdits(const std::string& typed, const std::string& held);
+// words differ. With longWordEdits 2, a word of kTwiceSlippedWord or more
+// letters may also differ by two such edits (counting two).
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits = 1);
+// The fewest letters of a street name's word that may hold two slips.
+constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that
@@ -220,7 +223,11 @@ class UsArfSearch {
     // groups (sorted) or, with none, of all their groups; named tells that
     // one has the typed name itself (then none is taken).
     int NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups, std::vector<NearStreet>& near,
-                      bool& named);
+                      bool& named, int longWordEdits = 1);
+    // Where no street of the cities is within one slip a word of the typed
+    // name: the streets of the cities two slips from it in a long word, into
+    // near, when all those of any type or range bear one name; else none.
+    int TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
     // groups, sorted, or with none of all theirs), of another type, that has

@@ -48,7 +48,7 @@ size_t AfterDelimiter(const std::string& text, char delimiter, int n) {
 // another directory, make it lenient or name its city.
 std::string GuardedAddress(const std::string& address) {
     if (strncasecmp(address.c_str(), "ARF=", 4) == 0 || strncasecmp(address.c_str(), "Lenient;", 8) == 0 ||
-        strncasecmp(address.c_str(), "Near=", 5) == 0)
+        strncasecmp(address.c_str(), "Near=", 5) == 0 || strncasecmp(address.c_str(), "Near2=", 6) == 0)
         return " " + address;
     return address;
 }
@@ -221,7 +221,10 @@ int UsArfSearcher::Standardise(const std::string& text, char* output, int size, 
 }
 
 std::vector<std::string> UsArfSearcher::CandidateCities(const std::string& record, char delimiter,
-                                                       const std::string& typed) {
+                                                       const std::string& typed, int& slips,
+                                                       std::string& typedCity) {
+    slips = 1;
+    typedCity.clear();
     // Only a line whose city names none (FlagString A or B): looked at
     // before the record is split.
     const size_t flag = AfterDelimiter(record, delimiter, 38);
@@ -253,34 +256,45 @@ std::vector<std::string> UsArfSearcher::CandidateCities(const std::string& recor
     // state read; also with up to two words before them, which a city of
     // several words may have lent to the street (BAN FRANCISCO).
     std::vector<std::string> found;
-    size_t from = end - city.size();
-    for (int more = 0; more <= 2 && found.empty(); ++more) {
-        if (more > 0) {
-            if (from == 0 || std::any_of(words[from - 1].begin(), words[from - 1].end(),
-                                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-                break;
-            --from;
-        }
-        std::string run;
-        for (size_t i = from; i < end; ++i) run += (run.empty() ? "" : " ") + words[i];
-        int records[32];
-        const int count = pDb->CitySearchTolerant(run.c_str(), records, 32, false, 1);
-        for (int i = 0; i < count; ++i) {
-            int n = records[i];
-            std::string name;
-            if (n < 0) {
-                if (n == INT_MIN) continue;
-                UsArfRec alias;
-                if (pDb->ReadSynonymRec(-n, alias) != 0) continue;
-                n = alias.oSynonym.iLocality;
-                name = alias.oSynonym.AliasName;
+    // Without a ZIP code and with no city one letter from the words, the
+    // city two letters from them (its first letter kept) where it alone is.
+    for (slips = 1; slips <= 2 && found.empty(); ++slips) {
+        if (slips == 2 && !f[1].empty()) break;
+        size_t from = end - city.size();
+        for (int more = 0; more <= 2 && found.empty(); ++more) {
+            if (more > 0) {
+                if (from == 0 || std::any_of(words[from - 1].begin(), words[from - 1].end(),
+                                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+                    break;
+                --from;
             }
-            const UsLocalityRec* locality = pDb->Locality(n);
-            if (!locality || locality->State != f[0]) continue;
-            if (name.empty()) name = locality->City;
-            if (name != run && std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+            std::string run;
+            for (size_t i = from; i < end; ++i) run += (run.empty() ? "" : " ") + words[i];
+            if (slips == 2 && run.size() < kLeastTwiceSlippedCity) continue;
+            int records[32];
+            const int count = pDb->CitySearchTolerant(run.c_str(), records, 32, slips == 2, slips);
+            for (int i = 0; i < count; ++i) {
+                int n = records[i];
+                std::string name;
+                if (n < 0) {
+                    if (n == INT_MIN) continue;
+                    UsArfRec alias;
+                    if (pDb->ReadSynonymRec(-n, alias) != 0) continue;
+                    n = alias.oSynonym.iLocality;
+                    name = alias.oSynonym.AliasName;
+                }
+                const UsLocalityRec* locality = pDb->Locality(n);
+                if (!locality || locality->State != f[0]) continue;
+                if (name.empty()) name = locality->City;
+                if (name != run && std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+            }
+            if (!found.empty()) typedCity = run;
+            // More names than were read may hide another as near.
+            if (slips == 2 && count >= 32) found.assign(2, "");
         }
     }
+    --slips;
+    if (slips == 2 && found.size() > 1) found.clear();
     return found;
 }
 
@@ -306,12 +320,16 @@ int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size
     // too) may; the line is read again with each. An answer stands only
     // when the cities tried give no other address.
     if (flags & 2) {
-        const std::vector<std::string> cities = CandidateCities(output, delimiter, address);
+        int slips = 1;
+        std::string typedCity;
+        const std::vector<std::string> cities = CandidateCities(output, delimiter, address, slips, typedCity);
+        // Two slips: the grammar reads as the city only the words typed as it.
+        const std::string near = slips == 2 ? "Near2=" + typedCity + "|" : "Near=";
         std::vector<char> second(cities.empty() ? 0 : static_cast<size_t>(size)), taken;
         std::string takenAddress;
         bool several = false;
         for (size_t i = 0; i < cities.size() && i < kMostNearCities && !several; ++i) {
-            if (Standardise(head + "Near=" + cities[i] + ";" + address, second.data(), size, errorText) != 0) continue;
+            if (Standardise(head + near + cities[i] + ";" + address, second.data(), size, errorText) != 0) continue;
             const std::vector<std::string> f = SplitNoTrim(std::string(second.data()), delimiter);
             if (f.size() < 42 || (f[38] != "0" && f[38] != "4")) continue;
             const std::string found = f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "|" + f[4] + "|" + f[5] + "|" +

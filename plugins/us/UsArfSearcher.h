@@ -74,10 +74,15 @@ class UsArfSearcher : public IArfSearcher {
     // The cities of the state read whose names are one letter (the first
     // letter too) from the words typed as the city of a line whose city the
     // first reading found nowhere, or from those words with up to two words
-    // before them; none for another line.
-    std::vector<std::string> CandidateCities(const std::string& record, char delimiter, const std::string& typed);
+    // before them; none for another line. Without a ZIP code and none so
+    // near, the one city two letters from them (slips 2, typedCity the words
+    // read as it), none where more are.
+    std::vector<std::string> CandidateCities(const std::string& record, char delimiter, const std::string& typed,
+                                             int& slips, std::string& typedCity);
     // The most of them read again.
     static constexpr size_t kMostNearCities = 3;
+    // The fewest letters of a city typed with two slips.
+    static constexpr size_t kLeastTwiceSlippedCity = 7;
     // The grammar's record of the line, with its prefixes, into output.
     int Standardise(const std::string& text, char* output, int size, char* errorText);
 };

@@ -22,9 +22,9 @@ constexpr std::array kStates = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", 
 // Secondary unit designators that take a number, in full and abbreviated,
 // and the routes written with their number.
 constexpr std::array kNumbered = {"APT",  "APARTMENT", "BLDG",  "BUILDING", "DEPT", "DEPARTMENT", "FL",
-                                  "FLOOR", "HNGR",     "HANGAR", "LOT",     "PIER", "RM",         "ROOM",
+                                  "FLOOR", "FLR", "HNGR",     "HANGAR", "LOT",     "PIER", "RM",         "ROOM",
                                   "SLIP", "SPC",       "SPACE", "STE",      "SUITE", "TRLR",      "TRAILER",
-                                  "UNIT", "RR",        "RFD",   "HC",       "HCR"};
+                                  "UNIT", "UNT", "RR",        "RFD",   "HC",       "HCR"};
 
 template <size_t N>
 bool Listed(std::string_view letters, const std::array<const char*, N>& list) {

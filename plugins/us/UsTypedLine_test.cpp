@@ -25,6 +25,7 @@ TEST(UsTypedLine, GluedFormsSplitOnlyWhereTheLettersNameAPart) {
         {"500 W WASHINGTON ST APT5", "500 W WASHINGTON ST APT 5"},
         {"500 W WASHINGTON ST Ste200B", "500 W WASHINGTON ST Ste 200B"},
         {"UNIT3, 12 OAK AVE", "UNIT 3, 12 OAK AVE"},
+        {"7 ELM ST Flr2 Unt14B, 9 FLRA RD", "7 ELM ST Flr 2 Unt 14B, 9 FLRA RD"},
         {"RR2 BOX 15 DECATUR IL", "RR 2 BOX 15 DECATUR IL"},
         {"12 APTOS ST, 4 STEWART AVE, FL12 APT12AB", "12 APTOS ST, 4 STEWART AVE, FL 12 APT12AB"},
         {"FL33101", "FL 33101"},
