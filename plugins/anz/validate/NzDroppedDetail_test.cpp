@@ -832,6 +832,9 @@ const anztest::BuiltSet& RangeLevelSet() {
         {19100013, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "", "", "P", "", 0, "2"},
         {19100014, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "FLOOR", "3", "P", "", 0, "4",
          "KAHU TOWER"},
+        // KAWAKAWA CLOSE 55 and its FLAT 5 on LEVEL 1.
+        {19100015, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55},
+        {19100016, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "5", "LEVEL", "1", "S"},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -842,7 +845,8 @@ const anztest::BuiltSet& RangeLevelSet() {
 // TO between two house numbers is a range's dash; a level with a house
 // letter keeps the letter; LEVEL and FLOOR find each other's point on the
 // street of the typed type; an RD number typed that is not the answer's
-// gives no answer in strict mode.
+// gives no answer in strict mode; a town glued to its postcode by a hyphen
+// and a flat with its level after the street are read.
 TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
     const anztest::BuiltSet& set = RangeLevelSet();
     Installed installed(set.arf);
@@ -869,6 +873,11 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
         {"Level 3 612 MANGAKINO HIGHWAY, RD 4  CAMBRIDGE 3496", "19100014"},
         {"612 MANGAKINO HIGHWAY, RD 2, CAMBRIDGE 3496", "19100013"},
         {"612 MANGAKINO HIGHWAY, RD 7, CAMBRIDGE 3496", "19100013", "-"},
+        // The town glued to its postcode by a hyphen.
+        {"612 Mangakino Hwy, RD 2, Cambridge-3496", "19100013"},
+        // A flat and its level after the street, in either order.
+        {"55 KAWAKAWA CLOSE,Flat 5 Level 1, FRANKTON, HAMILTON 3204", "19100016"},
+        {"55 kawakawa cl level 1 flat 5 frankton hamilton 3204", "19100016"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
