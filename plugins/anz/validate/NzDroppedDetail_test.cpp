@@ -832,9 +832,10 @@ const anztest::BuiltSet& RangeLevelSet() {
         {19100013, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "", "", "P", "", 0, "2"},
         {19100014, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "FLOOR", "3", "P", "", 0, "4",
          "KAHU TOWER"},
-        // KAWAKAWA CLOSE 55 and its FLAT 5 on LEVEL 1.
+        // KAWAKAWA CLOSE 55, its FLAT 5 on LEVEL 1 and its FLAT 6.
         {19100015, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55},
         {19100016, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "5", "LEVEL", "1", "S"},
+        {19100017, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "6", "", "", "S"},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -845,8 +846,8 @@ const anztest::BuiltSet& RangeLevelSet() {
 // TO between two house numbers is a range's dash; a level with a house
 // letter keeps the letter; LEVEL and FLOOR find each other's point on the
 // street of the typed type; an RD number typed that is not the answer's
-// gives no answer in strict mode; a town glued to its postcode by a hyphen
-// and a flat with its level after the street are read.
+// gives no answer in strict mode; a town glued to its postcode by a hyphen,
+// a flat with its level after the street and #n after it are read.
 TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
     const anztest::BuiltSet& set = RangeLevelSet();
     Installed installed(set.arf);
@@ -878,6 +879,9 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
         // A flat and its level after the street, in either order.
         {"55 KAWAKAWA CLOSE,Flat 5 Level 1, FRANKTON, HAMILTON 3204", "19100016"},
         {"55 kawakawa cl level 1 flat 5 frankton hamilton 3204", "19100016"},
+        // A flat as #n after the street.
+        {"55 KAWAKAWA CLOSE #6, FRANKTON, HAMILTON 3204", "19100017"},
+        {"55 Kawakawa Cl #6 Frankton Hamilton", "19100017"},
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
