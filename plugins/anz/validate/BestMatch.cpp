@@ -58,6 +58,10 @@ bool AnzValidate::RefusedWhateverTheCount(uint64_t flags, const TestPafRec& inpu
         if (any(B(32) | B(44)) && any(0xFFFFEFFCFFFFFFFFull))
             return true;
     }
+    // A typed RD number that is not the answer's names another delivery
+    // area: in strict mode no answer.
+    if (nz && !LooseMatching() && any(PEN_RD_NUMBER))
+        return true;
     if (!nz && any(B(47))) {
         uint64_t allowed = 0x820200000000ull;
         if (!AmasCompliant())
@@ -514,7 +518,7 @@ int AnzValidate::OtherStreetKeepsDetail(const TestPafRec& input, int chosen, uin
 
 // Under New Zealand rules, whether the chosen point lacks the typed flat or
 // level while another point of its house has the typed number under another
-// type word (LEVEL 10 typed for FLOOR 10; FL 7, floor or flat, for FLAT 7):
+// type word (FL 7, floor or flat, for FLAT 7; LEVEL and FLOOR are one word):
 // the line names that unit, so the house itself is no answer.
 int AnzValidate::HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found) {
     found = false;

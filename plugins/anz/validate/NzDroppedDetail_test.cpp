@@ -44,11 +44,12 @@ struct Pt {
     const char* suffix = "";
     int number2 = 0;  // the end of a range
     const char* rd = "";  // a rural delivery number
+    const char* building = "";
     std::string Line() const {
         return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", rd, street, type, suffix,
                                              "", std::to_string(number), letter, number2 ? std::to_string(number2) : "",
                                              flatType, flat, levelType, level,
-                                             "", "", "-36.85", "174.76", "1", primary},
+                                             building, "", "-36.85", "174.76", "1", primary},
                     '|');
     }
 };
@@ -751,9 +752,9 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
 // A flat or level typed in a short form the street reading lacks (FLR, LEV.,
 // UNT, FLT, APMT), glued to its number (FLOOR10), as U or F after the
 // street, with NO or NR before the house number, or as #n before a level, is
-// read and finds its point. A typed flat or level that the house
-// has only under another type word (LEVEL 10 for FLOOR 10, FL 7 for FLAT 7)
-// never gives the house itself: that is another delivery point.
+// read and finds its point, LEVEL and FLOOR for each other. A typed flat
+// that the house has only under another type word (FL 7 for FLAT 7) never
+// gives the house itself: that is another delivery point.
 TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
     const anztest::BuiltSet& set = DetailSet();
     Installed installed(set.arf);
@@ -785,10 +786,11 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         {"235B MAKORURU LANE SYDENHAM CHRISTCHURCH 8023 NEXT TO NO 12", "19000091"},
         {"235B Makoruru Lane, Sydenham, Christchurch 8023 opposite 3 No 12", "19000091"},
         {"235B Makoruru Lane, Sydenham, Christchurch 8023, No 12 next door", "19000091"},
+        // LEVEL typed for the point's FLOOR is that point.
+        {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "19000086"},
+        {"Lev. 10 17 Korowhiti Cr Onehunga Auckland 1061", "19000086"},
         // The typed unit under another type word: none.
-        {"LEVEL 10, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "-"},
         {"FL 7, 97 PAREHUIA WAY, REMUERA, AUCKLAND 1050", "-"},
-        {"Lev. 10 17 Korowhiti Cr Onehunga Auckland 1061", "-"},
         // A level or flat that names no one unit of the house: none.
         {"Floor 12 No 235B Makoruru Lane Sydenham Christchurch 8023", "-"},
         {"19/no.235B Makoruru Lane, Sydenham, Christchurch 8023", "-"},
@@ -845,5 +847,98 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
     ASSERT_GT(a.fields.size(), 36u) << a.record;
     EXPECT_EQ("C/- J SMITH", a.fields[35]) << a.record;
     EXPECT_EQ("--", a.fields[36]) << a.record;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Houses of a range, of a level with a house letter, of a level under the
+// other level word beside a same-named street of another type, and of two
+// RD areas of one road.
+const anztest::BuiltSet& RangeLevelSet() {
+    const Pt points[] = {
+        // PAREMATA CRESCENT 310-314, 316, 318B-322 and flat 7 of 330-334.
+        {19100001, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 310, "", "", "", "", "", "P", "", 314},
+        {19100002, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 316},
+        {19100003, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 318, "B", "", "", "", "", "P", "", 322},
+        {19100004, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 314},
+        {19100005, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 330, "", "", "", "", "", "P", "", 334},
+        {19100006, "8053", "PAPANUI", "CHRISTCHURCH", "PAREMATA", "CRESCENT", 330, "", "FLAT", "7", "", "", "S", "",
+         334},
+        // MAKOHINE WAY 57, and 57B with FLOOR 4 only.
+        {19100007, "6011", "TE ARO", "WELLINGTON", "MAKOHINE", "WAY", 57},
+        {19100008, "6011", "TE ARO", "WELLINGTON", "MAKOHINE", "WAY", 57, "B", "", "", "FLOOR", "4"},
+        // KORIMU CRESCENT 45 on FLOOR 8 beside KORIMU GROVE 45; TAWAPOU
+        // CLOSE 133 on LEVEL 2 beside TAWAPOU STREET 133.
+        {19100009, "6012", "KELBURN", "WELLINGTON", "KORIMU", "CRESCENT", 45, "", "", "", "FLOOR", "8"},
+        {19100010, "6012", "KELBURN", "WELLINGTON", "KORIMU", "GROVE", 45},
+        {19100011, "6012", "KARORI", "WELLINGTON", "TAWAPOU", "CLOSE", 133, "", "", "", "LEVEL", "2"},
+        {19100012, "6012", "KARORI", "WELLINGTON", "TAWAPOU", "STREET", 133},
+        // MANGAKINO HIGHWAY 612 in RD 2, and in RD 4 on FLOOR 3 of a named
+        // building.
+        {19100013, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "", "", "P", "", 0, "2"},
+        {19100014, "3496", "", "CAMBRIDGE", "MANGAKINO", "HIGHWAY", 612, "", "", "", "FLOOR", "3", "P", "", 0, "4",
+         "KAHU TOWER"},
+        // KAWAKAWA CLOSE 55, its FLAT 5 on LEVEL 1 and its FLAT 6.
+        {19100015, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55},
+        {19100016, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "5", "LEVEL", "1", "S"},
+        {19100017, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "6", "", "", "S"},
+    };
+    std::vector<std::string> lines;
+    for (const Pt& p : points)
+        lines.push_back(p.Line());
+    return anztest::AmbrecNewZealandSet(3000, 1, "range_level", lines);
+}
+
+// TO between two house numbers is a range's dash; a level with a house
+// letter keeps the letter; LEVEL and FLOOR find each other's point on the
+// street of the typed type; an RD number typed that is not the answer's
+// gives no answer in strict mode; a town glued to its postcode by a hyphen,
+// a flat with its level after the street and #n after it are read.
+TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
+    const anztest::BuiltSet& set = RangeLevelSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;              // lenient; "-" for none
+        const char* strict = nullptr;  // where strict mode differs
+    };
+    const Row rows[] = {
+        {"310 TO 314 PAREMATA CRESCENT, PAPANUI, CHRISTCHURCH 8053", "19100001"},
+        {"310 to 314 paremata cres papanui christchurch 8053", "19100001"},
+        {"318B TO 322 PAREMATA CRESCENT PAPANUI CHRISTCHURCH 8053", "19100003"},
+        {"7/330 TO 334 PAREMATA CRESCENT, PAPANUI, CHRISTCHURCH 8053", "19100006"},
+        // A level and a house letter.
+        {"L 4 57B MAKOHINE WAY  TE ARO, WELLINGTON 6011", "19100008"},
+        {"Flr 4 57B Makohine Way, Te Aro, Wellington 6011", "19100008"},
+        // LEVEL for FLOOR and FLOOR for LEVEL, the typed type's street.
+        {"LEVEL 8 45 KORIMU CRESCENT KELBURN WELLINGTON 6012", "19100009"},
+        {"L 8, 45 KORIMU CRES, KELBURN, WELLINGTON 6012", "19100009"},
+        {"Flr 2 133 TAWAPOU CLOSE, KARORI,WELLINGTON 6012", "19100011"},
+        // The RD number typed.
+        {"Level 3 612 MANGAKINO HIGHWAY, RD 4  CAMBRIDGE 3496", "19100014"},
+        {"612 MANGAKINO HIGHWAY, RD 2, CAMBRIDGE 3496", "19100013"},
+        {"612 MANGAKINO HIGHWAY, RD 7, CAMBRIDGE 3496", "19100013", "-"},
+        // The town glued to its postcode by a hyphen.
+        {"612 Mangakino Hwy, RD 2, Cambridge-3496", "19100013"},
+        // A flat and its level after the street, in either order.
+        {"55 KAWAKAWA CLOSE,Flat 5 Level 1, FRANKTON, HAMILTON 3204", "19100016"},
+        {"55 kawakawa cl level 1 flat 5 frankton hamilton 3204", "19100016"},
+        // A flat as #n after the street.
+        {"55 KAWAKAWA CLOSE #6, FRANKTON, HAMILTON 3204", "19100017"},
+        {"55 Kawakawa Cl #6 Frankton Hamilton", "19100017"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const char* want = !flags && row.strict ? row.strict : row.dpid;
+            EXPECT_EQ(want, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    // The RD 4 house typed without its level is never the RD 2 house.
+    for (int flags : {2, 0}) {
+        const Answer a = Validate(id, "612 MANGAKINO HIGHWAY, RD 4, CAMBRIDGE 3496", flags);
+        EXPECT_NE("19100013", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
+    }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

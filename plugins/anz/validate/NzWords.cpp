@@ -218,15 +218,20 @@ std::string NzReadableLine(std::string_view typed) {
             out += lines[i++];
             continue;
         }
-        // A word: three letters or more, then exactly four digits.
+        // A word: three letters or more, then exactly four digits, or a
+        // hyphen and four digits (ASHBURTON-7771).
         size_t end = i;
         while (end < lines.size() && letter(lines[end])) ++end;
         const size_t letters = end - i;
-        size_t digitsEnd = end;
+        const bool hyphen = letters >= 3 && end + 1 < lines.size() && lines[end] == '-' && digit(lines[end + 1]);
+        size_t digitsEnd = end + (hyphen ? 1 : 0);
         while (digitsEnd < lines.size() && digit(lines[digitsEnd])) ++digitsEnd;
         const bool wordEnds = digitsEnd == lines.size() || !(letter(lines[digitsEnd]) || digit(lines[digitsEnd]));
+        const size_t digits = digitsEnd - end - (hyphen ? 1 : 0);
+        const bool glued = letters >= 3 && digits == 4 && wordEnds;
         out.append(lines, i, end - i);
-        if (letters >= 3 && digitsEnd - end == 4 && wordEnds) out += ' ';
+        if (glued) out += ' ';
+        if (glued && hyphen) ++end;
         out.append(lines, end, digitsEnd - end);
         i = digitsEnd;
     }

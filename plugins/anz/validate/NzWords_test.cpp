@@ -16,6 +16,8 @@ TEST(NzReadableLine, LinesContactDetailsAndGluedPostcodes) {
         // A town glued to its postcode; not other numbers, nor a short word.
         {"2318 MAUNGATAUTARI HWY, RD 6, ASHBURTON7771", "2318 MAUNGATAUTARI HWY, RD 6, ASHBURTON 7771"},
         {"wellington6023 NZ", "wellington 6023 NZ"},
+        {"12 KOWHAI RD, RD 3, TIMARU-7971", "12 KOWHAI RD, RD 3, TIMARU 7971"},
+        {"MANAWATU-WANGANUI 12-1234 AB-1234 TAUPO-12345", "MANAWATU-WANGANUI 12-1234 AB-1234 TAUPO-12345"},
         {"FLAT21 107 MACKAY AVE RD12345 SH16 AB1234", "FLAT21 107 MACKAY AVE RD12345 SH16 AB1234"},
         {"UNIT 3 BLOCK12345X", "UNIT 3 BLOCK12345X"},
         // Contact details gone, the house number after a phone kept.

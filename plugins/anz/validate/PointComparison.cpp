@@ -94,9 +94,14 @@ uint64_t AnzValidate::CompareLevels(const TestPafRec& input, const PointRec& poi
                 ? m
                 : PEN_LEVEL_WRONG;
     if (!(w & PEN_LEVEL_WRONG) && std::strcmp(input.Level, point.Level) != 0) {
+        // LEVEL and FLOOR name the same storey: under exact comparison the
+        // other word is a unit type's difference, as FLAT for UNIT is, so
+        // that the point of the typed word wins where both exist.
         auto floor = [](const char* t) { return std::strcmp(t, "FL") == 0 || std::strcmp(t, "L") == 0; };
-        if (exact || !(floor(input.Level) && floor(point.Level)))
+        if (!(floor(input.Level) && floor(point.Level)))
             w |= PEN_LEVEL_WRONG;
+        else if (exact)
+            w |= PEN_FLAT_TYPE;
     }
     return w;
 }

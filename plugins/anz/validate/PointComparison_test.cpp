@@ -105,7 +105,7 @@ TEST(PointComparison, WrittenFormsOfNumbersFlatsAndLevels) {
         {"flat 12A against 12B", With(Number(5), flat("12A")), Point(5, 0, "12B"), Strict, C | PEN_FLAT_NUMBER_WRONG},
         {"FL 3 against L 3", With(Number(5), level("FL", "3")), With(Point(5), level("L", "3")), Strict, C},
         {"FL 3 against L 3, New Zealand", With(Number(5), level("FL", "3")), With(Point(5), level("L", "3")), NewZealand,
-         C | PEN_LEVEL_WRONG},
+         C | PEN_FLAT_TYPE},
         {"bare L with the point's flat", With(With(Number(5), level("L", "")), flat("1")),
          With(Point(5, 0, "1"), level("L", "3")), Strict, C | PEN_LEVEL_MISSING},
         {"bare L without a flat", With(Number(5), level("L", "")), With(Point(5), level("L", "3")), Strict,

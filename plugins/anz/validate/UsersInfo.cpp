@@ -415,7 +415,10 @@ int AnzValidate::ScoreRdNumbers(const char* rdNumber) {
         const LocalityFound& l = localities[groups[p.groupIndex].localityIndex];
         bool same = false;
         if (l.locality.RdNumber[0]) {
-            const char* text = p.point.BuildingName1[0] ? p.point.BuildingName1 : l.locality.RdNumber;
+            // A point's own RD number stands in its building name; a name of
+            // words (HARBOUR VIEW TOWER) is a building's, not an RD number.
+            const char first = p.point.BuildingName1[0];
+            const char* text = first >= '0' && first <= '9' ? p.point.BuildingName1 : l.locality.RdNumber;
             same = std::strcmp(text, rdNumber) == 0;
         } else if (cnar) {
             const std::string wanted = std::string("RD ") + rdNumber;
