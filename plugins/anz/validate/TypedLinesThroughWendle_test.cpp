@@ -1436,6 +1436,8 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"24 TO 28 BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24 -28 BILLABONG RD, KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24- 28 Billabong Rd Koonwarra VIC 3954", "88600012", "88600012"},
+        // A range that the release lacks names neither of its houses.
+        {"5 to 9 Bridge St, Koonwarra VIC 3954", "-", "-"},
         // Glued house numbers.
         {"5BRIDGE ST KOONWARRA VIC 3954", "88600015", "88600015"},
         {"5Ridge St, Koonwarra VIC 3954", "88600013", "88600013"},
