@@ -1357,7 +1357,8 @@ namespace {
 // units, a level, shops on a level, a ground floor, a warehouse on a floor
 // of a building (its primary point), a lot and a range of houses; and two
 // streets whose names differ by a first letter (RIDGE, BRIDGE), one with a
-// lettered house. DPIDs from 88600001.
+// lettered house, the other with a house of a basement and a unit. DPIDs
+// from 88600001.
 const anztest::BuiltSet& PremisesAfterStreetSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98601, "KOONWARRA", 3954, "VIC", 28998601)};
@@ -1387,7 +1388,9 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
                           Point(88600013, 9860002, 5),
                           lettered.Line(),
                           Point(88600015, 9860003, 5),
-                          Point(88600016, 9860003, 9)};
+                          Point(88600016, 9860003, 9),
+                          Point(88600017, 9860003, 11, "", "", "B"),
+                          Point(88600018, 9860003, 11, "U", "1")};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
 }
 
@@ -1398,8 +1401,8 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
 // short; NO or # before a premises number; a range written with TO or a
 // hyphen on one side; a level as an ordinal; a house number glued to the
 // street's name, its letter the house's where the case shows it or where
-// the name without it names the street. A flat that the house lacks names
-// no point: never the house's or another flat's.
+// the name without it names the street; a building's letter. A flat that
+// the house lacks names no point: never the house's or another flat's.
 TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
     const anztest::BuiltSet& set = PremisesAfterStreetSet();
     Installed installed(set.arf);
@@ -1446,6 +1449,13 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"9BRIDGE ST KOONWARRA VIC 3954", "88600016", "88600016"},
         {"Unit 2 14Billabong Rd Koonwarra VIC 3954", "88600002", "88600002"},
         {"24-28BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
+        // A building's letter is no level: never the basement's point.
+        {"BLOCK B 11 BRIDGE ST KOONWARRA VIC 3954", "-", "-"},
+        {"Tower B 11 Bridge St, Koonwarra VIC 3954", "-", "-"},
+        {"11 BRIDGE ST, BLOCK B, KOONWARRA VIC 3954", "-", "-"},
+        {"BLOCK B U 1 11 BRIDGE ST KOONWARRA VIC 3954", "88600018", "88600018"},
+        {"11 BRIDGE ST, B, KOONWARRA VIC 3954", "88600017", "88600017"},
+        {"BASEMENT 11 BRIDGE ST KOONWARRA VIC 3954", "88600017", "88600017"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
