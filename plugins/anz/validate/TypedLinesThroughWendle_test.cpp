@@ -1455,6 +1455,8 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"11 BRIDGE ST, BLOCK B, KOONWARRA VIC 3954", "-", "-"},
         {"BLOCK B U 1 11 BRIDGE ST KOONWARRA VIC 3954", "88600018", "88600018"},
         {"11 BRIDGE ST, B, KOONWARRA VIC 3954", "88600017", "88600017"},
+        // A name's initial before a range stays the name's.
+        {"ATTN MARIA K SMITH 24-28 BILLABONG RD\tKOONWARRA VIC 3954", "88600012", "88600012"},
         {"BASEMENT 11 BRIDGE ST KOONWARRA VIC 3954", "88600017", "88600017"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
