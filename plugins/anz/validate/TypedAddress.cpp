@@ -290,6 +290,21 @@ bool HasWord(const std::vector<std::string>& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// Whether a typed word is the number of a house alone: not an end of a range
+// written with TO (19 TO 21), whose house is neither of its numbers.
+bool HasHouseWord(const std::vector<std::string>& words, const std::string& number) {
+    auto isNumber = [&words](size_t i) { return i < words.size() && IsDigit(words[i][0]); };
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] != number)
+            continue;
+        const bool rangeEnd = (i >= 2 && words[i - 1] == "TO" && isNumber(i - 2)) ||
+                              (i + 2 < words.size() && words[i + 1] == "TO" && isNumber(i + 2));
+        if (!rangeEnd)
+            return true;
+    }
+    return false;
+}
+
 // Each word of a name (of three letters or more) is a typed word, with a
 // letter wrong (two in a word of eight or more).
 bool NameFits(const std::vector<std::string>& typed, std::string_view name) {
@@ -320,8 +335,15 @@ bool CandidateFitsTyped(const PafRec& candidate, std::string_view typed) {
         std::string number = std::to_string(p.StreetNumber1);
         for (const char* c = p.StreetNumberSuffix1; *c; ++c)
             number += Upper(*c);
-        if (!HasWord(words, number))
+        if (p.StreetNumber2) {
+            std::string last = std::to_string(p.StreetNumber2);
+            for (const char* c = p.StreetNumberSuffix2; *c; ++c)
+                last += Upper(*c);
+            if (!HasWord(words, number) || !HasWord(words, last))
+                return false;
+        } else if (!HasHouseWord(words, number)) {
             return false;
+        }
     } else if (!p.LotNumber[0] || !HasWord(words, UpperWords(p.LotNumber).empty() ? "" : UpperWords(p.LotNumber)[0])) {
         return false;
     }

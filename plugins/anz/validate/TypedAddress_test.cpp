@@ -115,9 +115,17 @@ TEST(TypedAddress, CandidateBorneOutByTheText) {
         {"13 ABBOTT ST PARRAMATTA NSW 2150", false},        // no flat
         {"U 301 13 RABBIT ST PARRAMATTA NSW 2150", false},  // another street
         {"U 301 13 ABBOTT ST GRANVILLE NSW 2142", false},   // another place
+        {"U 301 11 TO 13 ABBOTT ST PARRAMATTA NSW 2150", false},  // a range's end
+        {"U 301 13 to 15 ABBOTT ST PARRAMATTA NSW 2150", false},
+        {"DELIVER TO U 301 13 ABBOTT ST PARRAMATTA", true},
     };
     for (const auto& t : cases)
         EXPECT_EQ(t.fits, CandidateFitsTyped(c, t.typed)) << t.typed;
+    // A range: both its numbers.
+    c.Point.StreetNumber2 = 15;
+    EXPECT_TRUE(CandidateFitsTyped(c, "U 301 13 TO 15 ABBOTT ST PARRAMATTA NSW 2150"));
+    EXPECT_FALSE(CandidateFitsTyped(c, "U 301 13 ABBOTT ST PARRAMATTA NSW 2150"));
+    c.Point.StreetNumber2 = 0;
     // A postal delivery is no candidate.
     std::strcpy(c.Group.PostalType, "PO BOX");
     EXPECT_FALSE(CandidateFitsTyped(c, "U 301 13 ABBOTT ST PARRAMATTA NSW 2150"));

@@ -1562,3 +1562,114 @@ TEST(TypedLinesThroughWendle, FlatInALocalityOfAnotherState) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a locality whose street has
+// units, a level, shops on a level, a ground floor, a warehouse on a floor
+// of a building (its primary point), a lot and a range of houses; and two
+// streets whose names differ by a first letter (RIDGE, BRIDGE), one with a
+// lettered house, the other with a house of a basement and a unit. DPIDs
+// from 88600001.
+const anztest::BuiltSet& PremisesAfterStreetSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98601, "KOONWARRA", 3954, "VIC", 28998601)};
+    extra["GROUP.DAT"] = {RawGroup(9860001, 98601, "BILLABONG", "RD", "", "", 26998601),
+                          RawGroup(9860002, 98601, "RIDGE", "ST", "", "", 26998602),
+                          RawGroup(9860003, 98601, "BRIDGE", "ST", "", "", 26998603)};
+    validatetest::RawPoint range;
+    range.dpid = 88600012;
+    range.group = 9860001;
+    range.number1 = 24;
+    range.number2 = 28;
+    validatetest::RawPoint lettered;
+    lettered.dpid = 88600014;
+    lettered.group = 9860002;
+    lettered.number1 = 7;
+    lettered.suffix1 = 'B';
+    extra["POINT.DAT"] = {Point(88600001, 9860001, 14, "U", "1"),
+                          Point(88600002, 9860001, 14, "U", "2"),
+                          Point(88600003, 9860001, 14, "", "", "", "", "", 'P'),
+                          Point(88600004, 9860001, 16, "", "", "FL", "3"),
+                          Point(88600005, 9860001, 18, "SHOP", "5", "L", "1"),
+                          Point(88600006, 9860001, 20, "", "", "G"),
+                          Point(88600007, 9860001, 22, "", "", "", "", "", 'P'),
+                          Point(88600008, 9860001, 22, "WE", "4", "FL", "5"),
+                          Point(88600009, 9860001, 0, "", "", "", "", "9"),
+                          range.Line(),
+                          Point(88600013, 9860002, 5),
+                          lettered.Line(),
+                          Point(88600015, 9860003, 5),
+                          Point(88600016, 9860003, 9),
+                          Point(88600017, 9860003, 11, "", "", "B"),
+                          Point(88600018, 9860003, 11, "U", "1")};
+    return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
+}
+
+}  // namespace
+
+// The flat or level written after the street, with or without a comma, a
+// hyphen or a line break between them, alone or with a level, in full or
+// short; NO or # before a premises number; a range written with TO or a
+// hyphen on one side; a level as an ordinal; a house number glued to the
+// street's name, its letter the house's where the case shows it or where
+// the name without it names the street; a building's letter. A flat that
+// the house lacks names no point: never the house's or another flat's.
+TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
+    const anztest::BuiltSet& set = PremisesAfterStreetSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // A flat after the street.
+        {"14 BILLABONG RD, UNIT 2, KOONWARRA VIC 3954", "88600002", "88600002"},
+        {"14 Billabong Road Unit 1\tKoonwarra VIC 3954", "88600001", "88600001"},
+        {"14 BILLABONG RD U 2 KOONWARRA VIC 3954", "88600002", "88600002"},
+        {"14 billabong rd - unit no. 1\nkoonwarra vic 3954", "88600001", "88600001"},
+        {"14 BILLABONG RD #2, KOONWARRA VIC 3954", "88600002", "88600002"},
+        {"14 BILLABONG RD, UNIT 3, KOONWARRA VIC 3954", "-", "-"},
+        // Nor before it, nor a level: never the building's primary point.
+        {"UNIT 3 14 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        {"14 BILLABONG RD LEVEL 2 KOONWARRA VIC 3954", "-", "-"},
+        // A level, a flat with its level, a level without a number.
+        {"16 BILLABONG RD FLOOR 3, KOONWARRA VIC 3954", "88600004", "88600004"},
+        {"16 BILLABONG RD, 3RD FLR, KOONWARRA VIC 3954", "88600004", "88600004"},
+        {"16 BILLABONG RD 3RD FLR KOONWARRA VIC 3954", "88600004", "88600004"},
+        {"16 Billabong Rd 3 Floor Koonwarra VIC 3954", "88600004", "88600004"},
+        {"3rd Floor, 16 Billabong Rd, Koonwarra VIC 3954", "88600004", "88600004"},
+        {"18 BILLABONG RD SHOP 5 L 1, KOONWARRA VIC 3954", "88600005", "88600005"},
+        {"18 Billabong Rd - Shp 5 Lvl 1 Koonwarra VIC 3954", "88600005", "88600005"},
+        {"20 BILLABONG RD GROUND FLOOR KOONWARRA VIC 3954", "88600006", "88600006"},
+        {"20 BILLABONG RD, G, KOONWARRA VIC 3954", "88600006", "88600006"},
+        // A warehouse on a floor, before or after the street: never the
+        // building's point.
+        {"WHSE 4 FLOOR 5 22 BILLABONG RD KOONWARRA VIC 3954", "88600008", "88600008"},
+        {"22 BILLABONG RD, WAREHOUSE 4 FL 5, KOONWARRA VIC 3954", "88600008", "88600008"},
+        {"BLDG 4 FLOOR 5 22 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        // NO before a lot number; ranges.
+        {"LOT NO. 9 BILLABONG RD KOONWARRA VIC 3954", "88600009", "88600009"},
+        {"24 TO 28 BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
+        {"24 -28 BILLABONG RD, KOONWARRA VIC 3954", "88600012", "88600012"},
+        {"24- 28 Billabong Rd Koonwarra VIC 3954", "88600012", "88600012"},
+        // A range that the release lacks names neither of its houses.
+        {"5 to 9 Bridge St, Koonwarra VIC 3954", "-", "-"},
+        // Glued house numbers.
+        {"5BRIDGE ST KOONWARRA VIC 3954", "88600015", "88600015"},
+        {"5Ridge St, Koonwarra VIC 3954", "88600013", "88600013"},
+        {"7BRidge St, Koonwarra VIC 3954", "88600014", "88600014"},
+        {"7BRIDGE ST KOONWARRA VIC 3954", "88600014", "88600014"},
+        {"9BRIDGE ST KOONWARRA VIC 3954", "88600016", "88600016"},
+        {"Unit 2 14Billabong Rd Koonwarra VIC 3954", "88600002", "88600002"},
+        {"24-28BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
+        // A building's letter is no level: never the basement's point.
+        {"BLOCK B 11 BRIDGE ST KOONWARRA VIC 3954", "-", "-"},
+        {"Tower B 11 Bridge St, Koonwarra VIC 3954", "-", "-"},
+        {"11 BRIDGE ST, BLOCK B, KOONWARRA VIC 3954", "-", "-"},
+        {"BLOCK B U 1 11 BRIDGE ST KOONWARRA VIC 3954", "88600018", "88600018"},
+        {"11 BRIDGE ST, B, KOONWARRA VIC 3954", "88600017", "88600017"},
+        // A name's initial before a range stays the name's.
+        {"ATTN MARIA K SMITH 24-28 BILLABONG RD\tKOONWARRA VIC 3954", "88600012", "88600012"},
+        {"BASEMENT 11 BRIDGE ST KOONWARRA VIC 3954", "88600017", "88600017"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
