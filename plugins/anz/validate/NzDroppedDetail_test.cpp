@@ -942,3 +942,77 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// Houses for ranges joined by "&" and for flats and levels written after
+// the street, the suburb or the town.
+const anztest::BuiltSet& AppendedFlatSet() {
+    const Pt points[] = {
+        // TAWHAKI AVENUE 20-23 beside TAWHAKI STREET 23 and 20.
+        {19200001, "1024", "MOUNT EDEN", "AUCKLAND", "TAWHAKI", "AVENUE", 20, "", "", "", "", "", "P", "", 23},
+        {19200002, "1024", "MOUNT EDEN", "AUCKLAND", "TAWHAKI", "STREET", 23},
+        {19200003, "1024", "MOUNT EDEN", "AUCKLAND", "TAWHAKI", "STREET", 20},
+        // KAURUKU STREET 44 with FLAT 15, APARTMENT 2, FLAT 29A, LEVEL 11.
+        {19200004, "9010", "ROSLYN", "DUNEDIN", "KAURUKU", "STREET", 44},
+        {19200005, "9010", "ROSLYN", "DUNEDIN", "KAURUKU", "STREET", 44, "", "FLAT", "15", "", "", "S"},
+        {19200006, "9010", "ROSLYN", "DUNEDIN", "KAURUKU", "STREET", 44, "", "APARTMENT", "2", "", "", "S"},
+        {19200007, "9010", "ROSLYN", "DUNEDIN", "KAURUKU", "STREET", 44, "", "FLAT", "29A", "", "", "S"},
+        {19200008, "9010", "ROSLYN", "DUNEDIN", "KAURUKU", "STREET", 44, "", "", "", "LEVEL", "11", "S"},
+        // WHARERATA ROAD 258 and its LEVEL 8 and LEVEL 1.
+        {19200009, "6023", "ISLAND BAY", "WELLINGTON", "WHARERATA", "ROAD", 258},
+        {19200010, "6023", "ISLAND BAY", "WELLINGTON", "WHARERATA", "ROAD", 258, "", "", "", "LEVEL", "8", "S"},
+        {19200011, "6023", "ISLAND BAY", "WELLINGTON", "WHARERATA", "ROAD", 258, "", "", "", "LEVEL", "1", "S"},
+    };
+    std::vector<std::string> lines;
+    for (const Pt& p : points)
+        lines.push_back(p.Line());
+    return anztest::AmbrecNewZealandSet(3000, 1, "appended_flat", lines);
+}
+
+// "&" between house numbers is a range's dash, never the second number on
+// a street of another type; a flat or level with its number alone after
+// the postcode or town, or a level between the street and the suburb, is
+// the address's; other words there stay a note.
+TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
+    const anztest::BuiltSet& set = AppendedFlatSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* dpid;  // in both modes; "-" for none
+        const char* post = "";  // PostAddress (lenient)
+    };
+    const Row rows[] = {
+        {"20&23 Tawhaki Avenue, Mount Eden, Auckland 1024", "19200001"},
+        {"20 & 23 TAWHAKI AVENUE MOUNT EDEN AUCKLAND 1024", "19200001"},
+        {"20& 23 Tawhaki Ave\nMount Eden\nAuckland 1024", "19200001"},
+        {"20 &23 Tawhaki Avenue\r\nMount Eden, Auckland", "19200001"},
+        // The street's own house stays found.
+        {"23 Tawhaki Street, Mount Eden, Auckland 1024", "19200002"},
+        // A flat or level after the postcode or the town.
+        {"44 Kauruku Street, Roslyn, DUNEDIN 9010, FLAT 15", "19200005"},
+        {"44 KAURUKU ST ROSLYN DUNEDIN 9010 APT. 2", "19200006"},
+        {"44 Kauruku St, Roslyn, Dunedin 9010, #29A", "19200007"},
+        {"44 Kauruku St\tRoslyn\tDunedin 9010\tL11", "19200008"},
+        {"44 Kauruku Street, Roslyn, Dunedin, Flat 15", "19200005"},
+        {"44 Kauruku Street, Roslyn, Dunedin, #29A", "19200007"},
+        // A note with a number there is no flat.
+        {"44 Kauruku Street, Roslyn, Dunedin 9010, RING 3 TIMES", "19200004", "RING 3 TIMES"},
+        {"44 Kauruku Street, Roslyn, Dunedin 9010, UNIT 2 AT BACK", "19200004", "UNIT 2 AT BACK"},
+        // Levels between the street and the suburb, and after the town.
+        {"258 Wharerata Road, L8, Island Bay, Wellington 6023", "19200010"},
+        {"258 WHARERATA RD LEVEL 8 ISLAND BAY WELLINGTON 6023", "19200010"},
+        {"258 Wharerata Road, Island Bay, Wellington 6023, lvl 1", "19200011"},
+        {"L1 258 Wharerata Road, Island Bay, Wellington 6023", "19200011"},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+            if (flags && a.fields.size() > 36) {
+                EXPECT_EQ(row.post, a.fields[36]) << row.line << ": " << a.record;
+            }
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
