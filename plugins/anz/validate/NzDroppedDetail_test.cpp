@@ -1003,6 +1003,11 @@ TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
         {"258 Wharerata Road, L8, Island Bay, Wellington 6023", "19200010"},
         {"258 WHARERATA RD LEVEL 8 ISLAND BAY WELLINGTON 6023", "19200010"},
         {"258 Wharerata Road, Island Bay, Wellington 6023, lvl 1", "19200011"},
+        {"258 Wharerata Road, Island Bay, Level 8, Wellington 6023", "19200010"},
+        {"L8/258 Wharerata Road, Island Bay, Wellington 6023", "19200010"},
+        {"258 Wharerata Road, L8, Wellington 6023", "19200010"},
+        {"258 Wharerata Road, Level 8, Island Bay", "19200010"},
+        {"258 Wharerata Road, Island Bay 6023, Floor 8, New Zealand", "19200010", "NEW ZEALAND"},
         {"L1 258 Wharerata Road, Island Bay, Wellington 6023", "19200011"},
     };
     for (const Row& row : rows)
