@@ -1008,6 +1008,8 @@ TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
         {"258 Wharerata Road, L8, Wellington 6023", "19200010"},
         {"258 Wharerata Road, Level 8, Island Bay", "19200010"},
         {"258 Wharerata Road, Island Bay 6023, Floor 8, New Zealand", "19200010", "NEW ZEALAND"},
+        {"8th Floor, 258 Wharerata Road, Island Bay, Wellington 6023", "19200010"},
+        {"258 Wharerata Road, Level-8, Island Bay, Wellington 6023", "19200010"},
         {"L1 258 Wharerata Road, Island Bay, Wellington 6023", "19200011"},
     };
     for (const Row& row : rows)
