@@ -987,7 +987,10 @@ TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
         {"20 & 23 TAWHAKI AVENUE MOUNT EDEN AUCKLAND 1024", "19200001"},
         {"20& 23 Tawhaki Ave\nMount Eden\nAuckland 1024", "19200001"},
         {"20 &23 Tawhaki Avenue\r\nMount Eden, Auckland", "19200001"},
-        // The street's own house stays found.
+        {"20 &\n23 Tawhaki Avenue\nMount Eden\nAuckland 1024", "19200001"},
+        // The range typed on the street without it names no house of that
+        // street; the street's own house stays found.
+        {"20 & 23 Tawhaki Street, Mount Eden, Auckland 1024", "-"},
         {"23 Tawhaki Street, Mount Eden, Auckland 1024", "19200002"},
         // A flat or level after the postcode or the town.
         {"44 Kauruku Street, Roslyn, DUNEDIN 9010, FLAT 15", "19200005"},
