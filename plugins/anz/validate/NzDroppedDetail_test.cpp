@@ -977,6 +977,15 @@ TEST(NzDroppedDetail, FlatOrLevelAfterTheStreet) {
         {"48 PUKEATUA ST UNIT NO 3 FRANKTON HAMILTON 3204", "UNIT 3 48 PUKEATUA ST FRANKTON HAMILTON 3204", "19100020"},
         {"48 Pukeatua St - Unit 3, Frankton, Hamilton 3204", "Unit 3, 48 Pukeatua St, Frankton, Hamilton 3204",
          "19100020"},
+        {"48 Pukeatua St-Unit 3, Frankton, Hamilton 3204", "Unit 3, 48 Pukeatua St, Frankton, Hamilton 3204",
+         "19100020"},
+        {"48 PUKEATUA STREET -SUITE 4 FRANKTON HAMILTON 3204", "SUITE 4 48 PUKEATUA STREET FRANKTON HAMILTON 3204",
+         "19100019"},
+        // The flat alone between commas before the town or the suburb is
+        // no place.
+        {"48 Pukeatua St, Suite 4, Hamilton", "Suite 4, 48 Pukeatua St, Hamilton", "19100019"},
+        {"48 PUKEATUA ST, SHOP 2, FRANKTON", "SHOP 2, 48 PUKEATUA ST, FRANKTON", "19100021"},
+        {"55 KAWAKAWA CLOSE, FLAT 6, HAMILTON", "FLAT 6, 55 KAWAKAWA CLOSE, HAMILTON", "19100017"},
         {"48 PUKEATUA STREET\nSHOP 2\nFRANKTON HAMILTON 3204", "SHOP 2\n48 PUKEATUA STREET\nFRANKTON HAMILTON 3204",
          "19100021"},
         {"48 Pukeatua St, Lvl 2, Unit 7, Frankton, Hamilton 3204", "Lvl 2, Unit 7, 48 Pukeatua St, Frankton, Hamilton 3204",
