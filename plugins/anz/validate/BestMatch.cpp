@@ -840,9 +840,23 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
         };
         if (int rc = streetsInTown(wider, nameOrNear, keep))
             return rc;
+        // A point of the typed number on a street (with a flat or level the
+        // line lacks), or a range that holds the number.
+        auto pointAtNumber = [&](const GroupRec& s, bool& at) {
+            at = false;
+            for (long n = s.FirstPointRecno; n < static_cast<long>(s.EndPointRecno) && !at; ++n) {
+                if (int rc = db.ReadPointRec(n, read))
+                    return rc;
+                if (read.Point.StreetNumber1 > input.StreetNumber1)
+                    break;
+                at = read.Point.StreetNumber1 == input.StreetNumber1 ||
+                     read.Point.StreetNumber2 >= input.StreetNumber1;
+            }
+            return 0;
+        };
         // The streets of the typed type first; those of another type only
         // where none of them has the house.
-        bool typedTypeWithout = false, otherTypeHouse = false;
+        bool typedTypeWithout = false, otherTypeHouse = false, typedTypeAtNumber = false;
         for (int round = 0; round < 2 && !count[0] && !count[1]; ++round)
             for (const Found& f : found) {
                 if (typedName && !f.typedName)
@@ -861,15 +875,22 @@ int AnzValidate::TownOnlyStreetChoice(const TestPafRec& input, int& chosen, uint
                     return rc;
                 if (!inTown(f.place))
                     continue;
-                if (typedType && input.StreetType[0] && count[0] + count[1] == before)
+                if (typedType && input.StreetType[0] && count[0] + count[1] == before) {
                     typedTypeWithout = true;
+                    bool at = false;
+                    if (int rc = pointAtNumber(f.street.Group, at))
+                        return rc;
+                    typedTypeAtNumber = typedTypeAtNumber || at;
+                }
                 if (!typedType && count[0] + count[1] > before)
                     otherTypeHouse = true;
             }
         // The house of another type beside a street of the typed type
         // without it: the line may name either, so in strict mode neither
-        // is the answer; lenient mode takes the one house of the name.
-        if (typedTypeWithout && otherTypeHouse && !LooseMatching()) {
+        // is the answer; lenient mode takes the one house of the name,
+        // unless the typed street has a point at the number (on a level, a
+        // flat or a range), which the line may mean.
+        if (typedTypeWithout && otherTypeHouse && (!LooseMatching() || typedTypeAtNumber)) {
             const bool typedTypeChosen = chosen >= 0 && agrees(input.StreetType, false,
                                                                groups[points[chosen].groupIndex].group.StreetType);
             if (!typedTypeChosen) {

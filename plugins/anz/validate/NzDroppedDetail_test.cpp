@@ -881,6 +881,18 @@ const anztest::BuiltSet& RangeLevelSet() {
         {19100015, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55},
         {19100016, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "5", "LEVEL", "1", "S"},
         {19100017, "3204", "FRANKTON", "HAMILTON", "KAWAKAWA", "CLOSE", 55, "", "FLAT", "6", "", "", "S"},
+        // PUKEATUA STREET 48, its SUITE 4, UNIT 3, SHOP 2, UNIT 7 on LEVEL 2
+        // and FLOOR 5.
+        {19100018, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48},
+        {19100019, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48, "", "SUITE", "4", "", "", "S"},
+        {19100020, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48, "", "UNIT", "3", "", "", "S"},
+        {19100021, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48, "", "SHOP", "2", "", "", "S"},
+        {19100022, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48, "", "UNIT", "7", "LEVEL", "2", "S"},
+        {19100023, "3204", "FRANKTON", "HAMILTON", "PUKEATUA", "STREET", 48, "", "", "", "FLOOR", "5", "S"},
+        // KOHEKOHE CRESCENT 21-25 and 23 on LEVEL 8 beside KOHEKOHE GROVE 23.
+        {19100024, "6012", "KELBURN", "WELLINGTON", "KOHEKOHE", "CRESCENT", 21, "", "", "", "", "", "P", "", 25},
+        {19100025, "6012", "KELBURN", "WELLINGTON", "KOHEKOHE", "CRESCENT", 23, "", "", "", "LEVEL", "8", "S"},
+        {19100026, "6012", "KELBURN", "WELLINGTON", "KOHEKOHE", "GROVE", 23},
     };
     std::vector<std::string> lines;
     for (const Pt& p : points)
@@ -939,6 +951,98 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
     for (int flags : {2, 0}) {
         const Answer a = Validate(id, "612 MANGAKINO HIGHWAY, RD 4, CAMBRIDGE 3496", flags);
         EXPECT_NE("19100013", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
+    }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A flat or level written after the street, in any of the words read before
+// the house and with NO before its number, after a comma, a hyphen or a line
+// break, finds the same point as written before the house; one the house
+// lacks gives what the same words before the house give, never another
+// unit of the house.
+TEST(NzDroppedDetail, FlatOrLevelAfterTheStreet) {
+    const anztest::BuiltSet& set = RangeLevelSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct Row {
+        const char* line;
+        const char* before;  // the same flat before the house
+        const char* dpid;    // in both modes; "-" for none
+    };
+    const Row rows[] = {
+        {"48 PUKEATUA STREET, Suite 4, FRANKTON, HAMILTON 3204", "SUITE 4, 48 PUKEATUA STREET, FRANKTON, HAMILTON 3204",
+         "19100019"},
+        {"48 Pukeatua St Suite 4 Frankton Hamilton", "Suite 4 48 Pukeatua St Frankton Hamilton", "19100019"},
+        {"48 PUKEATUA ST UNIT NO 3 FRANKTON HAMILTON 3204", "UNIT 3 48 PUKEATUA ST FRANKTON HAMILTON 3204", "19100020"},
+        {"48 Pukeatua St - Unit 3, Frankton, Hamilton 3204", "Unit 3, 48 Pukeatua St, Frankton, Hamilton 3204",
+         "19100020"},
+        {"48 Pukeatua St-Unit 3, Frankton, Hamilton 3204", "Unit 3, 48 Pukeatua St, Frankton, Hamilton 3204",
+         "19100020"},
+        {"48 PUKEATUA STREET -SUITE 4 FRANKTON HAMILTON 3204", "SUITE 4 48 PUKEATUA STREET FRANKTON HAMILTON 3204",
+         "19100019"},
+        // The flat alone between commas before the town or the suburb is
+        // no place.
+        {"48 Pukeatua St, Suite 4, Hamilton", "Suite 4, 48 Pukeatua St, Hamilton", "19100019"},
+        {"48 PUKEATUA ST, SHOP 2, FRANKTON", "SHOP 2, 48 PUKEATUA ST, FRANKTON", "19100021"},
+        {"55 KAWAKAWA CLOSE, FLAT 6, HAMILTON", "FLAT 6, 55 KAWAKAWA CLOSE, HAMILTON", "19100017"},
+        {"48 PUKEATUA STREET\nSHOP 2\nFRANKTON HAMILTON 3204", "SHOP 2\n48 PUKEATUA STREET\nFRANKTON HAMILTON 3204",
+         "19100021"},
+        {"48 Pukeatua St, Lvl 2, Unit 7, Frankton, Hamilton 3204", "Lvl 2, Unit 7, 48 Pukeatua St, Frankton, Hamilton 3204",
+         "19100022"},
+        {"48 PUKEATUA ST U 7 L 2 FRANKTON HAMILTON 3204", "U 7 L 2 48 PUKEATUA ST FRANKTON HAMILTON 3204", "19100022"},
+        {"48 pukeatua st level 2 - suite 7, frankton, hamilton 3204", "level 2 suite 7 48 pukeatua st frankton hamilton",
+         nullptr},
+        {"48 PUKEATUA ST FLOOR 5, FRANKTON, HAMILTON 3204", "FLOOR 5, 48 PUKEATUA ST, FRANKTON, HAMILTON 3204",
+         "19100023"},
+        {"48 Pukeatua St Flr 5 Frankton Hamilton 3204", "Flr 5 48 Pukeatua St Frankton Hamilton 3204", "19100023"},
+        {"48 PUKEATUA ST APT NO. 3, FRANKTON, HAMILTON 3204", "APT 3, 48 PUKEATUA ST, FRANKTON, HAMILTON 3204", nullptr},
+        // A flat the house lacks.
+        {"48 PUKEATUA STREET SUITE 12, FRANKTON, HAMILTON 3204", "SUITE 12, 48 PUKEATUA STREET, FRANKTON, HAMILTON 3204",
+         nullptr},
+    };
+    for (const Row& row : rows)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, row.line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const Answer b = Validate(id, row.before, flags);
+            const std::string want = Found(b.fields) == "-" ? "-" : b.fields[7];
+            if (row.dpid) EXPECT_EQ(row.dpid, want) << row.before << ": " << b.record;
+            EXPECT_EQ(want, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+            // A unit the house has is never answered by the house itself.
+            if (row.dpid) EXPECT_NE("19100018", dpid) << row.line << ": " << a.record;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A typed street whose only point at the house is on a level, the house
+// also inside a range of that street, is never answered with the house of
+// another street type of the name: that street's point or none.
+TEST(NzDroppedDetail, LevelPointInsideARangeKeepsTheTypedStreet) {
+    const anztest::BuiltSet& set = RangeLevelSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* lines[] = {
+        "23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012",
+        "23 Kohekohe Cres Kelburn Wellington",
+        "L8 23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012",
+        "23 KOHEKOHE CRES, LEVEL 8, KELBURN, WELLINGTON 6012",
+        "23 KOHEKOHE CRESCENT, WELLINGTON",
+    };
+    for (const char* line : lines)
+        for (int flags : {2, 0}) {
+            const Answer a = Validate(id, line, flags);
+            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            EXPECT_TRUE(dpid == "-" || dpid == "19100024" || dpid == "19100025")
+                << line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+        }
+    // The level typed finds its point; the other street's house when typed.
+    for (int flags : {2, 0}) {
+        Answer a = Validate(id, "LEVEL 8, 23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012", flags);
+        EXPECT_EQ("19100025", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
+        a = Validate(id, "23 KOHEKOHE GROVE, KELBURN, WELLINGTON 6012", flags);
+        EXPECT_EQ("19100026", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
