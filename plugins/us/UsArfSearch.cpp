@@ -1079,21 +1079,26 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     // one that differs least from the other typed words and the place (as
     // ChooseBestMatch weighs them); as close and as different, several.
     int fewest = INT_MAX, least = INT_MAX;
-    for (const NearStreet& c : near)
-        if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
     const NearStreet* best = nullptr;
     bool tie = false;
-    for (const NearStreet& c : near) {
-        if (c.iEdits != fewest || c.vPoints.empty()) continue;
-        const int n = NearDifferences(c);
-        if (n < least) {
-            best = &c;
-            least = n;
-            tie = false;
-        } else if (n == least) {
-            tie = true;
+    // Of the near streets with points, the fewest edits from the name, then
+    // the fewest other differences; two as near are a tie.
+    const auto pickBest = [&] {
+        for (const NearStreet& c : near)
+            if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
+        for (const NearStreet& c : near) {
+            if (c.iEdits != fewest || c.vPoints.empty()) continue;
+            const int n = NearDifferences(c);
+            if (n < least) {
+                best = &c;
+                least = n;
+                tie = false;
+            } else if (n == least) {
+                tie = true;
+            }
         }
-    }
+    };
+    pickBest();
     // No street of the city within a slip a word: one two slips from the
     // name in a long word, where it alone of the city's streets is so near.
     // Only where the line names its place as typed (a reading that took
@@ -1114,19 +1119,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         });
         if (!slipNear)
             if (int rc = TwiceSlippedStreets(cities, near)) return rc;
-        for (const NearStreet& c : near)
-            if (!c.vPoints.empty()) fewest = std::min(fewest, c.iEdits);
-        for (const NearStreet& c : near) {
-            if (c.iEdits != fewest || c.vPoints.empty()) continue;
-            const int n = NearDifferences(c);
-            if (n < least) {
-                best = &c;
-                least = n;
-                tie = false;
-            } else if (n == least) {
-                tie = true;
-            }
-        }
+        pickBest();
     }
     if (!best) {
         // A type given otherwise beside the misspelt name: only in the typed
