@@ -96,6 +96,9 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
         {"57 KOWHANGGARAE RD KELBURN WELLINGTON 6012", kKelburn},
         {"57 KOWAHNGARAE ROAD, KELBURN, WELLINGTON 6012", kKelburn},
         {"57 KOWHAMGAREU, KELBURN, WELLINGTON 6012", kKelburn},
+        // The town alone names the place; with the suburb's postcode too.
+        {"57 KOWHAMGAREU ROAD, WELLINGTON", kKelburn},
+        {"57 KOWHAMGAREU ROAD, WELLINGTON 6012", kKelburn},
         // The road's RD number picks the delivery; without it two hold the house.
         {"880 WHAREKQHIKS ROAD, RD 3, MASTERTON 5889", "MASTERTON|5889|RD 3|WHAREKAHIKA|RD|880"},
         {"880 WHAREKQHIKS ROAD, MASTERTON 5889", "-"},

@@ -64,6 +64,48 @@ int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
     if (!longWord)
         return 0;
 
+    // A town typed alone (no suburb found): the town's suburbs, named by it,
+    // searched too; those that give no street are left out again.
+    const int foundBefore = localityCount;
+    if (!localityCount && input.State[0] && (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0))
+        if (int rc = AddTownForSlips(input))
+            return rc;
+    const int rc = FindTwiceSlippedInFound(input, typed, typedWords);
+    for (int l = localityCount - 1; l >= foundBefore; --l) {
+        bool used = false;
+        for (int g = 0; g < groupCount && !used; ++g)
+            used = groups[g].localityIndex == l;
+        if (!used)
+            RemoveFoundLocality(l);
+    }
+    return rc;
+}
+
+int AnzValidate::AddTownForSlips(const TestPafRec& input) {
+    TstIndexFile& index = db.StateIndex();
+    if (!index.IsLoaded())
+        return 0;
+    static const int kLimit = 400;
+    std::vector<int> hits(kLimit + 1);
+    const int n = index.Search(input.State, hits.data(), kLimit);
+    PafRec record;
+    for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
+        if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
+            return rc;
+        const LocalityRec& l = record.Locality;
+        if (std::strcmp(l.State, input.State) != 0 || (input.Postcode && l.Postcode != input.Postcode))
+            continue;
+        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) | (input.Postcode ? 0 : PEN_POSTCODE_MISSING);
+        int at = 0;
+        bool added = false;
+        if (int rc = FindOrAppendLocality(l, word, at, added))
+            return rc == ERR_VALIDATE_LOCALITIES_FULL ? 0 : rc;
+    }
+    return 0;
+}
+
+int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
+                                         const std::vector<std::string>& typedWords) {
     // The places the line names as typed: none of their parts wrong or
     // misspelt, only left out.
     const uint64_t asTyped = PEN_POSTCODE_MISSING | PEN_STATE_MISSING | PEN_LOCALITY_MISSING | PEN_SYNONYM_LOCALITY;
