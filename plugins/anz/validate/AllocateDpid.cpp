@@ -358,6 +358,9 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
                 if (rc && rc != ERR_VALIDATE_LOCALITIES_FULL && rc != ERR_VALIDATE_GROUPS_FULL)
                     return rc;
             }
+            if (nz && !groupCount)
+                if ((rc = tolerate(FindNzTwiceSlippedStreet(input), ERR_VALIDATE_GROUPS_FULL)))
+                    return rc;
             if (!groupCount && errorCode == ' ')
                 errorCode = input.StreetName[0] ? 'F' : input.PostalType[0] ? 'G' : 'I';
         }

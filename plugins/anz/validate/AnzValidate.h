@@ -228,6 +228,15 @@ public:
     // No street found in a sure locality: its one street within a few edits
     // of the typed name that has the house (lenient AU only).
     int FindGroupsWithinEdits(const TestPafRec& input);
+    // No street found in New Zealand (lenient only): the one street of the
+    // places the line names as typed that a long typed word is two slips
+    // from and that has the house (TwiceSlippedStreet.cpp).
+    int FindNzTwiceSlippedStreet(const TestPafRec& input);
+    // The suburbs of the typed town (and postcode), named as typed, added
+    // to the found localities; the search among the found localities.
+    int AddTownForSlips(const TestPafRec& input);
+    int FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
+                                const std::vector<std::string>& typedWords);
     // The edits (a letter changed, added or dropped, two neighbours swapped;
     // a run of one letter typed longer or shorter is one) between two
     // names; bound + 1 when more than bound.

@@ -1,0 +1,229 @@
+// A New Zealand street name typed with two slips (two letters changed, or
+// one changed and one dropped, doubled or swapped) in a long word: read in
+// lenient mode only, where the suburb, town or postcode typed name the place
+// as typed and one street of it alone is that near and has the house.
+
+#include "plugins/anz/validate/AnzValidate.h"
+
+#include "plugins/anz/validate/ValidationInput.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using validation::BlankedCopy;
+
+namespace {
+
+// A word of this many letters or more may hold two slips.
+constexpr size_t kTwiceSlippedWord = 7;
+
+std::vector<std::string> WordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < text.size();) {
+        size_t blank = text.find(' ', at);
+        if (blank == std::string::npos)
+            blank = text.size();
+        if (blank > at)
+            words.push_back(text.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return words;
+}
+
+// Whether a point of the group has the typed house: its number (or a range
+// holding it), else its lot.
+int HasHouse(PafDb& db, const TestPafRec& input, const GroupRec& group, bool& has) {
+    has = false;
+    PafRec record;
+    for (long p = group.FirstPointRecno; p < group.EndPointRecno && !has; ++p) {
+        if (int rc = db.ReadPointRec(p, record))
+            return rc;
+        const PointRec& point = record.Point;
+        if (input.StreetNumber1)
+            has = point.StreetNumber1 == input.StreetNumber1 ||
+                  (point.StreetNumber2 && point.StreetNumber1 < input.StreetNumber1 &&
+                   input.StreetNumber1 <= point.StreetNumber2);
+        else
+            has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
+    if (!nz || !LooseMatching() || groupCount || !input.StreetName[0] || input.PostalType[0] ||
+        (!input.StreetNumber1 && !input.LotNumber[0]) || (errorCode != ' ' && errorCode != 'F'))
+        return 0;
+    const std::string typed = BlankedCopy(input.StreetName);
+    const std::vector<std::string> typedWords = WordsOf(typed);
+    bool longWord = false;
+    for (const std::string& w : typedWords)
+        longWord |= w.size() >= kTwiceSlippedWord;
+    if (!longWord)
+        return 0;
+
+    // A town typed alone (no suburb found): the town's suburbs, named by it,
+    // searched too; those that give no street are left out again.
+    const int foundBefore = localityCount;
+    if (!localityCount && input.State[0] && (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0))
+        if (int rc = AddTownForSlips(input))
+            return rc;
+    const int rc = FindTwiceSlippedInFound(input, typed, typedWords);
+    for (int l = localityCount - 1; l >= foundBefore; --l) {
+        bool used = false;
+        for (int g = 0; g < groupCount && !used; ++g)
+            used = groups[g].localityIndex == l;
+        if (!used)
+            RemoveFoundLocality(l);
+    }
+    return rc;
+}
+
+int AnzValidate::AddTownForSlips(const TestPafRec& input) {
+    TstIndexFile& index = db.StateIndex();
+    if (!index.IsLoaded())
+        return 0;
+    static const int kLimit = 400;
+    std::vector<int> hits(kLimit + 1);
+    const int n = index.Search(input.State, hits.data(), kLimit);
+    PafRec record;
+    for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
+        if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
+            return rc;
+        const LocalityRec& l = record.Locality;
+        if (std::strcmp(l.State, input.State) != 0 || (input.Postcode && l.Postcode != input.Postcode))
+            continue;
+        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) | (input.Postcode ? 0 : PEN_POSTCODE_MISSING);
+        int at = 0;
+        bool added = false;
+        if (int rc = FindOrAppendLocality(l, word, at, added))
+            return rc == ERR_VALIDATE_LOCALITIES_FULL ? 0 : rc;
+    }
+    return 0;
+}
+
+int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
+                                         const std::vector<std::string>& typedWords) {
+    // The places the line names as typed: none of their parts wrong or
+    // misspelt, only left out.
+    const uint64_t asTyped = PEN_POSTCODE_MISSING | PEN_STATE_MISSING | PEN_LOCALITY_MISSING | PEN_SYNONYM_LOCALITY;
+    std::vector<bool> sure(static_cast<size_t>(localityCount), false);
+    bool anySure = false;
+    for (int l = 0; l < localityCount; ++l) {
+        const uint64_t word = localities[l].flags;
+        sure[static_cast<size_t>(l)] = !(word & ~asTyped);
+        anySure |= sure[static_cast<size_t>(l)];
+    }
+    if (!anySure)
+        return 0;
+
+    // Whether the two slips fall where a word can hold them: none in a word
+    // of three letters or fewer, at most one in a word of four to six, the
+    // words as many as typed.
+    auto slipsFit = [&](const std::string& own) {
+        const std::vector<std::string> ownWords = WordsOf(own);
+        if (ownWords.size() != typedWords.size())
+            return false;
+        for (size_t w = 0; w < ownWords.size(); ++w) {
+            const size_t n = typedWords[w].size();
+            const int allowed = n >= kTwiceSlippedWord ? 2 : n >= 4 ? 1 : 0;
+            if (StreetEdits(typedWords[w], ownWords[w], allowed) > allowed)
+                return false;
+        }
+        return true;
+    };
+
+    auto sameWord = [&](const char* typedWord, const char* own, bool suffix) {
+        if (std::strcmp(typedWord, own) == 0)
+            return true;
+        const std::string& a = db.ExpandedStreetWord(suffix, typedWord);
+        return !a.empty() && a == db.ExpandedStreetWord(suffix, own);
+    };
+
+    // Every street of every found place near the typed name: one name alone
+    // two slips away, none nearer, else the line names no street.
+    std::string name;
+    struct Candidate {
+        int locality;
+        PafRec record;
+    };
+    std::vector<Candidate> named;
+    PafRec& record = groupScratch;
+    for (int l = 0; l < localityCount; ++l) {
+        const long first = localities[l].locality.FirstGroupRecno;
+        const long end = localities[l].locality.EndGroupRecno;
+        for (long r = first; r < end; ++r) {
+            int rc = db.ReadGroupRec(r, record);
+            if (rc)
+                return rc;
+            record.AlternStreet.Clear();
+            bool stop = false;
+            rc = WithAlternates(r, record, [&] {
+                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+                const char* street = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+                if (!street[0] || record.Group.PostalType[0])
+                    return 0;
+                const std::string own = BlankedCopy(street);
+                const int edits = StreetEdits(typed, own, 2);
+                if (edits > 2)
+                    return 0;
+                // A street nearer, or another as near: none is taken.
+                if (edits < 2 || !slipsFit(own) || (!name.empty() && name != own)) {
+                    stop = true;
+                    return 0;
+                }
+                name = own;
+                if (sure[static_cast<size_t>(l)])
+                    named.push_back({l, record});
+                return 0;
+            });
+            if (rc)
+                return rc;
+            if (stop)
+                return 0;
+        }
+    }
+    if (named.empty())
+        return 0;
+
+    // Of that name, the streets with the house, those of the typed type and
+    // suffix when one has them (one road may run through several rural
+    // deliveries: the RD number and the passes after pick among them).
+    auto typeOf = [](const PafRec& r) {
+        return r.AlternStreet.AlternateStreetName[0] ? r.AlternStreet.AlternateStreetType : r.Group.StreetType;
+    };
+    auto suffixOf = [](const PafRec& r) {
+        return r.AlternStreet.AlternateStreetName[0] ? r.AlternStreet.AlternateStreetSuffix : r.Group.StreetSuffix;
+    };
+    std::vector<const Candidate*> housed;
+    bool agreeing = false;
+    for (const Candidate& c : named) {
+        bool has = false;
+        if (int rc = HasHouse(db, input, c.record.Group, has))
+            return rc;
+        if (!has)
+            continue;
+        housed.push_back(&c);
+        agreeing |= (!input.StreetType[0] || sameWord(input.StreetType, typeOf(c.record), false)) &&
+                    (!input.StreetSuffix[0] || sameWord(input.StreetSuffix, suffixOf(c.record), true));
+    }
+    if (!agreeing)
+        return 0;
+    for (const Candidate* c : housed) {
+        const char* type = typeOf(c->record);
+        const char* suffix = suffixOf(c->record);
+        if ((input.StreetType[0] && !sameWord(input.StreetType, type, false)) ||
+            (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true)))
+            continue;
+        uint64_t word = PEN_STREET_SPELLING_2 | (c->record.AlternStreet.AlternateStreetName[0] ? PEN_ALTERNATE_STREET : 0);
+        if (!input.StreetType[0] && type[0])
+            word |= PEN_TYPE_MISSING;
+        if (!input.StreetSuffix[0] && suffix[0])
+            word |= PEN_SUFFIX_MISSING;
+        if (int rc = AddOrLowerGroup(c->locality, c->record, word))
+            return rc;
+    }
+    return 0;
+}
