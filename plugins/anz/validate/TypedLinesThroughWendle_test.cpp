@@ -1678,9 +1678,13 @@ namespace {
 
 const anztest::BuiltSet& PremisesAfterPostcodeSet() {
     anztest::RawLines extra;
-    extra["LOCALITY.DAT"] = {RawLocality(98701, "TARWIN LOWER", 3956, "VIC", 28998701)};
+    extra["LOCALITY.DAT"] = {RawLocality(98701, "TARWIN LOWER", 3956, "VIC", 28998701),
+                             RawLocality(98702, "TARWIN", 3956, "VIC", 28998702),
+                             RawLocality(98703, "WEST TARWIN LOWER", 3956, "VIC", 28998703)};
     extra["GROUP.DAT"] = {RawGroup(9870001, 98701, "QUOLL", "CL", "", "", 26998701),
-                          RawGroup(9870002, 98701, "GANNET", "PDE", "", "", 26998702)};
+                          RawGroup(9870002, 98701, "GANNET", "PDE", "", "", 26998702),
+                          RawGroup(9870003, 98702, "QUOLL", "CL", "", "", 26998703),
+                          RawGroup(9870004, 98703, "QUOLL", "CL", "", "", 26998704)};
     validatetest::RawPoint range;
     range.dpid = 88700020;
     range.group = 9870002;
@@ -1700,7 +1704,9 @@ const anztest::BuiltSet& PremisesAfterPostcodeSet() {
                           Point(88700021, 9870002, 11),
                           Point(88700022, 9870002, 13),
                           Point(88700023, 9870002, 9),
-                          Point(88700024, 9870002, 32)};
+                          Point(88700024, 9870002, 32),
+                          Point(88700030, 9870003, 4),
+                          Point(88700040, 9870004, 4)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_premises_after_postcode", extra);
 }
 
@@ -1749,6 +1755,11 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         // A slash or hyphen among the locality, state and postcode.
         {"4 QUOLL CL TARWIN / LOWER VICTORIA 3956;", "88700005", "88700005"},
         {"4 QUOLL CL, TARWIN LOWER / VIC - 3956;", "88700005", "88700005"},
+        {"4 QUOLL CL TARWIN / VIC 3956", "88700030", "88700030"},
+        {"4 QUOLL CL WEST TARWIN LOWER / VIC - 3956;", "88700040", "88700040"},
+        {"4 Quoll Cl West Tarwin / Lower Victoria 3956;", "88700040", "88700040"},
+        {"4 QUOLL CL / TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"4 QUOLL CL, TARWIN - VIC 3956", "88700030", "88700030"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
