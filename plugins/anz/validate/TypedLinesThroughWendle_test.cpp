@@ -1742,9 +1742,16 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         {"10 QUOLL CL, TARWIN LOWER VIC 3956, L2", "88700007", "88700007"},
         {"10 Quoll Cl Tarwin Lower VIC 3956 Level 2", "88700007", "88700007"},
         {"10 quoll cl, tarwin lower vic 3956, grnd floor", "88700008", "88700008"},
+        {"10 QUOLL CL TARWIN LOWER VIC 3956 2ND FLOOR", "88700007", "88700007"},
+        {"10 QUOLL CL TARWIN LOWER VIC 3956, MEZZANINE", "-", "-"},
+        // A level's number and the house apart by a slash.
+        {"L2/10 QUOLL CL TARWIN LOWER VIC 3956", "88700007", "88700007"},
+        {"Level 2 / 10 Quoll Cl, Tarwin Lower VIC 3956", "88700007", "88700007"},
+        {"L3/10 QUOLL CL TARWIN LOWER VIC 3956", "-", "-"},
         // Other words after the postcode are a note.
         {"4 QUOLL CL TARWIN LOWER VIC 3956 RING BELL 2 TIMES", "88700005", "88700005"},
         {"4 QUOLL CL TARWIN LOWER VIC 3956, GATE 2", "88700005", "88700005"},
+        {"4 QUOLL CL TARWIN LOWER VIC 3956 SHED 12", "88700005", "88700005"},
         // A range with "&": never one of its houses, nor "&" in the street.
         {"11&13 Gannet Pde, Tarwin Lower VIC 3956", "88700020", "88700020"},
         {"11 & 13 GANNET PDE TARWIN LOWER VIC 3956", "88700020", "88700020"},
