@@ -1742,6 +1742,8 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         {"10 QUOLL CL, TARWIN LOWER VIC 3956, L2", "88700007", "88700007"},
         {"10 Quoll Cl Tarwin Lower VIC 3956 Level 2", "88700007", "88700007"},
         {"10 quoll cl, tarwin lower vic 3956, grnd floor", "88700008", "88700008"},
+        {"Ground Flr 10 Quoll Cl Tarwin Lower VIC 3956", "88700008", "88700008"},
+        {"10 Quoll Cl, Grd Floor, Tarwin Lower VIC 3956", "88700008", "88700008"},
         {"10 QUOLL CL TARWIN LOWER VIC 3956 2ND FLOOR", "88700007", "88700007"},
         {"10 QUOLL CL TARWIN LOWER VIC 3956, MEZZANINE", "-", "-"},
         // A level's number and the house apart by a slash.
