@@ -120,8 +120,9 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
         // The country codes of the readers that run this, else any.
         const size_t d = start + 1 + (first.bracketed ? 1 : 0);
         auto code = [&](const char* c) { return StartsWithNoCase(text, d, c); };
+        // Australian numbers also as people shorten them, a digit short.
         if (code("61"))
-            return digits == 11;
+            return digits == 10 || digits == 11;
         if (code("64"))
             return digits >= 10 && digits <= 12;
         if (code("1"))

@@ -5,6 +5,7 @@
 #include "plugins/anz/records/PafRec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include <vector>
@@ -250,17 +251,22 @@ std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes)
 
 namespace {
 
-// The words of a text in upper case: runs of letters and digits.
+// The words of a text in upper case: runs of letters and digits; a "#" is
+// a word of its own (# 4: a flat's number).
 std::vector<std::string> UpperWords(std::string_view text) {
     std::vector<std::string> words;
     std::string w;
     for (char c : text) {
         if (IsDigit(c) || IsLetter(c) || static_cast<unsigned char>(c) >= 0x80) {
             w += Upper(c);
-        } else if (!w.empty()) {
+            continue;
+        }
+        if (!w.empty()) {
             words.push_back(w);
             w.clear();
         }
+        if (c == '#')
+            words.emplace_back("#");
     }
     if (!w.empty())
         words.push_back(w);
@@ -290,12 +296,30 @@ bool HasWord(const std::vector<std::string>& words, const std::string& word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// Flat and level words that stand before their number (UNIT 3, L 2, # 4).
+bool IsPremisesWord(const std::string& w) {
+    static constexpr std::array<std::string_view, 33> kWords = {
+        "#",   "U",     "UNIT",  "UNT",   "F",         "FLAT",  "FLT",   "APT",   "APARTMENT", "SHOP",  "SHP",
+        "SE",  "STE",   "SUITE", "KSK",   "KIOSK",     "OFF",   "OFFICE", "L",    "LEVEL",     "LEV",   "LVL",
+        "FL",  "FLR",   "FLOOR", "WE",    "WAREHOUSE", "WHSE",  "TNHS",  "TOWNHOUSE", "STU", "STUDIO", "VILLA"};
+    return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
+// Whether the typed words name a flat or level by its number.
+bool NamesPremises(const std::vector<std::string>& words) {
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (IsPremisesWord(words[i]) && IsDigit(words[i + 1][0]))
+            return true;
+    return false;
+}
+
 // Whether a typed word is the number of a house alone: not an end of a range
-// written with TO (19 TO 21), whose house is neither of its numbers.
+// written with TO (19 TO 21), whose house is neither of its numbers, nor the
+// number of a flat or level (U 3).
 bool HasHouseWord(const std::vector<std::string>& words, const std::string& number) {
     auto isNumber = [&words](size_t i) { return i < words.size() && IsDigit(words[i][0]); };
     for (size_t i = 0; i < words.size(); ++i) {
-        if (words[i] != number)
+        if (words[i] != number || (i > 0 && IsPremisesWord(words[i - 1])))
             continue;
         const bool rangeEnd = (i >= 2 && words[i - 1] == "TO" && isNumber(i - 2)) ||
                               (i + 2 < words.size() && words[i + 1] == "TO" && isNumber(i + 2));
@@ -347,6 +371,9 @@ bool CandidateFitsTyped(const PafRec& candidate, std::string_view typed) {
     } else if (!p.LotNumber[0] || !HasWord(words, UpperWords(p.LotNumber).empty() ? "" : UpperWords(p.LotNumber)[0])) {
         return false;
     }
+    // A flat or level that the point lacks: the text names another point.
+    if (!p.FlatNumber[0] && !p.LevelNumber[0] && NamesPremises(words))
+        return false;
     for (const char* part : {static_cast<const char*>(p.FlatNumber), static_cast<const char*>(p.LevelNumber)})
         for (const std::string& w : UpperWords(part))
             if (!HasWord(words, w))

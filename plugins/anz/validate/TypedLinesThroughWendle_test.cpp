@@ -1673,3 +1673,102 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+const anztest::BuiltSet& PremisesAfterPostcodeSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98701, "TARWIN LOWER", 3956, "VIC", 28998701),
+                             RawLocality(98702, "TARWIN", 3956, "VIC", 28998702),
+                             RawLocality(98703, "WEST TARWIN LOWER", 3956, "VIC", 28998703)};
+    extra["GROUP.DAT"] = {RawGroup(9870001, 98701, "QUOLL", "CL", "", "", 26998701),
+                          RawGroup(9870002, 98701, "GANNET", "PDE", "", "", 26998702),
+                          RawGroup(9870003, 98702, "QUOLL", "CL", "", "", 26998703),
+                          RawGroup(9870004, 98703, "QUOLL", "CL", "", "", 26998704)};
+    validatetest::RawPoint range;
+    range.dpid = 88700020;
+    range.group = 9870002;
+    range.number1 = 11;
+    range.number2 = 13;
+    extra["POINT.DAT"] = {Point(88700001, 9870001, 6, "U", "2"),
+                          Point(88700002, 9870001, 6, "U", "4"),
+                          Point(88700003, 9870001, 6, "", "", "", "", "", 'P'),
+                          Point(88700004, 9870001, 2),
+                          Point(88700005, 9870001, 4),
+                          Point(88700006, 9870001, 8, "SHOP", "7"),
+                          Point(88700007, 9870001, 10, "", "", "L", "2"),
+                          Point(88700008, 9870001, 10, "", "", "G"),
+                          Point(88700009, 9870001, 10, "", "", "", "", "", 'P'),
+                          Point(88700010, 9870001, 12, "SE", "5"),
+                          range.Line(),
+                          Point(88700021, 9870002, 11),
+                          Point(88700022, 9870002, 13),
+                          Point(88700023, 9870002, 9),
+                          Point(88700024, 9870002, 32),
+                          Point(88700030, 9870003, 4),
+                          Point(88700040, 9870004, 4)};
+    return anztest::AmbrecAustralianSet(2000, 31, "validate_premises_after_postcode", extra);
+}
+
+}  // namespace
+
+// A flat or level written after the postcode (a form's second line) is the
+// address's when it alone follows; its number never becomes the house, and
+// a flat the house lacks names no point. Other words there stay a note. A
+// range written with "&"; a phone number before the address; a slash or
+// hyphen between the words of the locality, state and postcode.
+TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) {
+    const anztest::BuiltSet& set = PremisesAfterPostcodeSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // Flats, shops and suites after the postcode, glued or apart.
+        {"6 QUOLL CL, TARWIN LOWER VIC 3956, U2", "88700001", "88700001"},
+        {"6 Quoll Cl Tarwin Lower VIC 3956\nUnit 4", "88700002", "88700002"},
+        {"6 QUOLL CL TARWIN LOWER VIC 3956 #4", "88700002", "88700002"},
+        {"8 Quoll Cl, Tarwin Lower Vic 3956, Shop No 7", "88700006", "88700006"},
+        {"12 QUOLL CL, TARWIN LOWER VIC 3956, STE 5", "88700010", "88700010"},
+        {"6 QUOLL CL TARWIN LOWER, U 4", "88700002", "-"},
+        {"6 QUOLL CL TARWIN LOWER VIC, U 4", "88700002", "88700002"},
+        // Its number never the house's; a flat the house lacks is no point.
+        {"6 QUOLL CL, TARWIN LOWER VIC 3956, U4", "88700002", "88700002"},
+        {"6 QUOLL CL, TARWIN LOWER VIC 3956, U2 ", "88700001", "88700001"},
+        {"2 QUOLL CL, TARWIN LOWER VIC 3956, U4", "-", "-"},
+        {"14 QUOLL CL, TARWIN LOWER VIC 3956, U4", "-", "-"},
+        {"14 QUOLL CL, TARWIN LOWER VIC 3956, LEVEL 2", "-", "-"},
+        {"6 QUOLL CL, TARWIN LOWER VIC 3956, UNIT 8", "-", "-"},
+        // Levels, with a number or a word alone.
+        {"10 QUOLL CL, TARWIN LOWER VIC 3956, L2", "88700007", "88700007"},
+        {"10 Quoll Cl Tarwin Lower VIC 3956 Level 2", "88700007", "88700007"},
+        {"10 quoll cl, tarwin lower vic 3956, grnd floor", "88700008", "88700008"},
+        {"Ground Flr 10 Quoll Cl Tarwin Lower VIC 3956", "88700008", "88700008"},
+        {"10 Quoll Cl, Grd Floor, Tarwin Lower VIC 3956", "88700008", "88700008"},
+        {"10 QUOLL CL TARWIN LOWER VIC 3956 2ND FLOOR", "88700007", "88700007"},
+        {"10 QUOLL CL TARWIN LOWER VIC 3956, MEZZANINE", "-", "-"},
+        // A level's number and the house apart by a slash.
+        {"L2/10 QUOLL CL TARWIN LOWER VIC 3956", "88700007", "88700007"},
+        {"Level 2 / 10 Quoll Cl, Tarwin Lower VIC 3956", "88700007", "88700007"},
+        {"L3/10 QUOLL CL TARWIN LOWER VIC 3956", "-", "-"},
+        // Other words after the postcode are a note.
+        {"4 QUOLL CL TARWIN LOWER VIC 3956 RING BELL 2 TIMES", "88700005", "88700005"},
+        {"4 QUOLL CL TARWIN LOWER VIC 3956, GATE 2", "88700005", "88700005"},
+        {"4 QUOLL CL TARWIN LOWER VIC 3956 SHED 12", "88700005", "88700005"},
+        // A range with "&": never one of its houses, nor "&" in the street.
+        {"11&13 Gannet Pde, Tarwin Lower VIC 3956", "88700020", "88700020"},
+        {"11 & 13 GANNET PDE TARWIN LOWER VIC 3956", "88700020", "88700020"},
+        {"9 & 32 GANNET PDE TARWIN LOWER VIC 3956", "-", "-"},
+        // A phone before the address.
+        {"+61 3 564 9832, 4 quoll cl, tarwin lower vic 3956", "88700005", "88700005"},
+        {"(03) 5664 9832 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        // A slash or hyphen among the locality, state and postcode.
+        {"4 QUOLL CL TARWIN / LOWER VICTORIA 3956;", "88700005", "88700005"},
+        {"4 QUOLL CL, TARWIN LOWER / VIC - 3956;", "88700005", "88700005"},
+        {"4 QUOLL CL TARWIN / VIC 3956", "88700030", "88700030"},
+        {"4 QUOLL CL WEST TARWIN LOWER / VIC - 3956;", "88700040", "88700040"},
+        {"4 Quoll Cl West Tarwin / Lower Victoria 3956;", "88700040", "88700040"},
+        {"4 QUOLL CL / TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"4 QUOLL CL, TARWIN - VIC 3956", "88700030", "88700030"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
