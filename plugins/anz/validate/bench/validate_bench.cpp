@@ -1704,9 +1704,12 @@ int main(int argc, char** argv) {
     const long points = rest.size() > 0 ? WholeNumberArgument(argv[0], "Points", rest[0]) : 1000000;
     const size_t count =
         rest.size() > 1 ? static_cast<size_t>(WholeNumberArgument(argv[0], "Addresses", rest[1])) : 20000;
-    const std::string work = rest.size() > 2
-                                 ? rest[2]
-                                 : (std::filesystem::current_path() / ("validate_bench_" + std::to_string(points))).string();
+    // Absolute, as the set's configuration names its folders by this path
+    // and the search opens them from wherever it runs.
+    const std::string work =
+        std::filesystem::absolute(rest.size() > 2 ? std::filesystem::path(rest[2])
+                                                  : std::filesystem::path("validate_bench_" + std::to_string(points)))
+            .string();
     const std::string missesFile = rest.size() > 3 ? rest[3] : "";
     MakeWorkFolderOrExit(argv[0], work);
     if (disagreementsFile.empty())
