@@ -538,6 +538,10 @@ bool IsRuralPostalType(const char* text);
 bool IsShortFlatType(const char* input, const char* record);
 bool IsAbbreviationPair(const char* x, const char* y);
 bool IsKnownLocalityName(PafDb& db, const char* name);
+// Whether a point of the run [first, end) has the typed house: its number
+// (or a range holding it), else its lot; false with rc on a read's failure
+// (StreetFinding.cpp).
+bool PointRunHasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& has, int& rc);
 
 // The flat entries through which the searcher reaches its validator.
 void* NewValidateObject(PafDb& db, const FindPafOptions& options);

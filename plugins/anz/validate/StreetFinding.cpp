@@ -217,24 +217,6 @@ int AnzValidate::FindGroupsAndLocalities_LocInStreet(const TestPafRec& input) {
 
 namespace {
 
-// Whether a point of the run [first, end) has the typed house: its number
-// (or a range holding it), else its lot.
-bool HasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& has, int& rc) {
-    has = false;
-    PafRec record;
-    for (long p = first; p < end && !has; ++p) {
-        if ((rc = db.ReadPointRec(p, record)) != 0)
-            return false;
-        const PointRec& point = record.Point;
-        if (input.StreetNumber1)
-            has = point.StreetNumber1 == input.StreetNumber1 ||
-                  (point.StreetNumber2 && point.StreetNumber1 < input.StreetNumber1 &&
-                   input.StreetNumber1 <= point.StreetNumber2);
-        else
-            has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
-    }
-    return true;
-}
 
 // A locality name with its compass and MOUNT/SAINT words written out as the
 // release writes them ("N KOONAWARRA" as NORTH KOONAWARRA), without blanks;
@@ -542,7 +524,7 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
             continue;
         bool has = false;
         int rc = 0;
-        if (!HasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
+        if (!PointRunHasHouse(db, input, n.record.Group.FirstPointRecno, n.record.Group.EndPointRecno, has, rc))
             return rc;
         if (has && n.crowds && namedExactly && ofTypedPostcodeOnly(n.locality)) {
             postcodeHousedTyped |= n.sameType;
@@ -1101,4 +1083,21 @@ int AnzValidate::FindSecondStreet(const TestPafRec& input, int l, GroupRec& grou
     if (tie)
         group.Clear();
     return 0;
+}
+
+bool PointRunHasHouse(PafDb& db, const TestPafRec& input, long first, long end, bool& has, int& rc) {
+    has = false;
+    PafRec record;
+    for (long p = first; p < end && !has; ++p) {
+        if ((rc = db.ReadPointRec(p, record)) != 0)
+            return false;
+        const PointRec& point = record.Point;
+        if (input.StreetNumber1)
+            has = point.StreetNumber1 == input.StreetNumber1 ||
+                  (point.StreetNumber2 && point.StreetNumber1 < input.StreetNumber1 &&
+                   input.StreetNumber1 <= point.StreetNumber2);
+        else
+            has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
+    }
+    return true;
 }

@@ -31,25 +31,6 @@ std::vector<std::string> WordsOf(const std::string& text) {
     return words;
 }
 
-// Whether a point of the group has the typed house: its number (or a range
-// holding it), else its lot.
-int HasHouse(PafDb& db, const TestPafRec& input, const GroupRec& group, bool& has) {
-    has = false;
-    PafRec record;
-    for (long p = group.FirstPointRecno; p < group.EndPointRecno && !has; ++p) {
-        if (int rc = db.ReadPointRec(p, record))
-            return rc;
-        const PointRec& point = record.Point;
-        if (input.StreetNumber1)
-            has = point.StreetNumber1 == input.StreetNumber1 ||
-                  (point.StreetNumber2 && point.StreetNumber1 < input.StreetNumber1 &&
-                   input.StreetNumber1 <= point.StreetNumber2);
-        else
-            has = input.LotNumber[0] && std::strcmp(point.LotNumber, input.LotNumber) == 0;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
@@ -201,7 +182,8 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     bool agreeing = false;
     for (const Candidate& c : named) {
         bool has = false;
-        if (int rc = HasHouse(db, input, c.record.Group, has))
+        int rc = 0;
+        if (!PointRunHasHouse(db, input, c.record.Group.FirstPointRecno, c.record.Group.EndPointRecno, has, rc))
             return rc;
         if (!has)
             continue;
