@@ -1569,14 +1569,17 @@ namespace {
 // units, a level, shops on a level, a ground floor, a warehouse on a floor
 // of a building (its primary point), a lot and a range of houses; and two
 // streets whose names differ by a first letter (RIDGE, BRIDGE), one with a
-// lettered house, the other with a house of a basement and a unit. DPIDs
-// from 88600001.
+// lettered house, the other with a house of a basement and a unit; and a
+// locality whose name ends in a flat word (MOOLORT FLAT). DPIDs from
+// 88600001.
 const anztest::BuiltSet& PremisesAfterStreetSet() {
     anztest::RawLines extra;
-    extra["LOCALITY.DAT"] = {RawLocality(98601, "KOONWARRA", 3954, "VIC", 28998601)};
+    extra["LOCALITY.DAT"] = {RawLocality(98601, "KOONWARRA", 3954, "VIC", 28998601),
+                             RawLocality(98602, "MOOLORT FLAT", 3465, "VIC", 28998602)};
     extra["GROUP.DAT"] = {RawGroup(9860001, 98601, "BILLABONG", "RD", "", "", 26998601),
                           RawGroup(9860002, 98601, "RIDGE", "ST", "", "", 26998602),
-                          RawGroup(9860003, 98601, "BRIDGE", "ST", "", "", 26998603)};
+                          RawGroup(9860003, 98601, "BRIDGE", "ST", "", "", 26998603),
+                          RawGroup(9860004, 98602, "QUARRY", "RD", "", "", 26998604)};
     validatetest::RawPoint range;
     range.dpid = 88600012;
     range.group = 9860001;
@@ -1602,7 +1605,8 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
                           Point(88600015, 9860003, 5),
                           Point(88600016, 9860003, 9),
                           Point(88600017, 9860003, 11, "", "", "B"),
-                          Point(88600018, 9860003, 11, "U", "1")};
+                          Point(88600018, 9860003, 11, "U", "1"),
+                          Point(88600019, 9860004, 6)};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
 }
 
@@ -1670,6 +1674,10 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         // A name's initial before a range stays the name's.
         {"ATTN MARIA K SMITH 24-28 BILLABONG RD\tKOONWARRA VIC 3954", "88600012", "88600012"},
         {"BASEMENT 11 BRIDGE ST KOONWARRA VIC 3954", "88600017", "88600017"},
+        // The postcode after a locality whose name ends in a flat word is
+        // no flat's number.
+        {"6 Quarry Rd, Moolort Flat 3465", "88600019", "88600019"},
+        {"6 QUARRY RD MOOLORT FLAT 3465", "88600019", "88600019"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
