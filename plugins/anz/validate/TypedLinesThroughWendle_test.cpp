@@ -1570,8 +1570,8 @@ namespace {
 // of a building (its primary point), a lot and a range of houses; and two
 // streets whose names differ by a first letter (RIDGE, BRIDGE), one with a
 // lettered house, the other with a house of a basement and a unit; and a
-// locality whose name ends in a flat word (MOOLORT FLAT). DPIDs from
-// 88600001.
+// locality whose name ends in a flat word (MOOLORT FLAT); a PO box. DPIDs
+// from 88600001.
 const anztest::BuiltSet& PremisesAfterStreetSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98601, "KOONWARRA", 3954, "VIC", 28998601),
@@ -1579,12 +1579,17 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
     extra["GROUP.DAT"] = {RawGroup(9860001, 98601, "BILLABONG", "RD", "", "", 26998601),
                           RawGroup(9860002, 98601, "RIDGE", "ST", "", "", 26998602),
                           RawGroup(9860003, 98601, "BRIDGE", "ST", "", "", 26998603),
-                          RawGroup(9860004, 98602, "QUARRY", "RD", "", "", 26998604)};
+                          RawGroup(9860004, 98602, "QUARRY", "RD", "", "", 26998604),
+                          RawGroup(9860005, 98601, "", "", "", "PO BOX", 26998605)};
     validatetest::RawPoint range;
     range.dpid = 88600012;
     range.group = 9860001;
     range.number1 = 24;
     range.number2 = 28;
+    validatetest::RawPoint box;
+    box.dpid = 88600020;
+    box.group = 9860005;
+    box.postal = 720;
     validatetest::RawPoint lettered;
     lettered.dpid = 88600014;
     lettered.group = 9860002;
@@ -1606,7 +1611,8 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
                           Point(88600016, 9860003, 9),
                           Point(88600017, 9860003, 11, "", "", "B"),
                           Point(88600018, 9860003, 11, "U", "1"),
-                          Point(88600019, 9860004, 6)};
+                          Point(88600019, 9860004, 6),
+                          box.Line()};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
 }
 
@@ -1678,6 +1684,12 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         // no flat's number.
         {"6 Quarry Rd, Moolort Flat 3465", "88600019", "88600019"},
         {"6 QUARRY RD MOOLORT FLAT 3465", "88600019", "88600019"},
+        // A postal delivery's number is its own, with its locality, state
+        // and postcode after it and no comma between.
+        {"PO BOX 720 KOONWARRA VIC 3954", "88600020", "88600020"},
+        {"PO Box 720 Koonwarra  VIC  3954", "88600020", "88600020"},
+        {"PO BOX 720, KOONWARRA VIC 3954", "88600020", "88600020"},
+        {"PO BOX 721 KOONWARRA VIC 3954", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
