@@ -10,8 +10,7 @@
 // of the town that agrees with every typed part, and by none where two do.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
-#include "plugins/anz/validate/testlib/ValidationSets.h"
+#include "plugins/anz/validate/testlib/NzValidation.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "common/strings/StringTemplates.h"
@@ -24,35 +23,11 @@
 
 namespace {
 
+using validatetest::Answer;
+using validatetest::Dpid;
 using validatetest::Lib;
-
-// One point line of the release's all-in-one file.
-struct Pt {
-    long id;
-    const char* postcode;
-    const char* suburb;
-    const char* town;
-    const char* street;
-    const char* type;
-    int number;
-    const char* letter = "";
-    const char* flatType = "";
-    const char* flat = "";
-    const char* levelType = "";
-    const char* level = "";
-    const char* primary = "P";
-    const char* suffix = "";
-    int number2 = 0;  // the end of a range
-    const char* rd = "";  // a rural delivery number
-    const char* building = "";
-    std::string Line() const {
-        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", rd, street, type, suffix,
-                                             "", std::to_string(number), letter, number2 ? std::to_string(number2) : "",
-                                             flatType, flat, levelType, level,
-                                             building, "", "-36.85", "174.76", "1", primary},
-                    '|');
-    }
-};
+using validatetest::OpenNzSet;
+using Pt = validatetest::NzPoint;
 
 // Streets of names the generated release does not use, each with the
 // house of the line in one street and the house with the typed detail in
@@ -216,23 +191,13 @@ const anztest::BuiltSet& DetailSet() {
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
     };
-    std::vector<std::string> lines;
-    for (const Pt& p : points)
-        lines.push_back(p.Line());
-    return anztest::AmbrecNewZealandSet(3000, 1, "dropped_detail", lines);
+    return anztest::AmbrecNewZealandSet(3000, 1, "dropped_detail", validatetest::NzPointLines(points));
 }
 
-// The grammars installed with the release's tables, the NZ grammar read again.
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& arf) : InstalledGrammars(arf, {"_NzAddress.grm"}) {}
-};
-
-// The address of a record that names a delivery point (ErrorFlag a
-// validity number without the street and locality bits): town, postcode,
+// The address of a record that names a delivery point: town, postcode,
 // suburb, street, type, house number and letter, flat and level; else "-".
 std::string Found(const std::vector<std::string>& f) {
-    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
-        (std::atoi(f[33].c_str()) & 0x30) != 0)
+    if (!validatetest::NamesPoint(f))
         return "-";
     std::string out = Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[8] + f[9]}, '|');
     if (!f[13].empty())
@@ -240,20 +205,6 @@ std::string Found(const std::vector<std::string>& f) {
     if (!f[15].empty())
         out += "|level " + f[15];
     return out;
-}
-
-// A line's validation record on the open set, and its fields.
-struct Answer {
-    std::string record;
-    std::vector<std::string> fields;
-};
-
-Answer Validate(int id, const char* line, int flags) {
-    char out[4096], error[256] = "";
-    const int rc = Lib().pafValidateFullAddressId(id, line, out, sizeof out, flags, error);
-    EXPECT_EQ(0, rc) << line << ": " << error;
-    if (rc != 0) out[0] = 0;
-    return {out, SplitNoTrim(std::string(out), '\t')};
 }
 
 // A line, the answer it must give in both modes ("-" for none) and whether
@@ -266,10 +217,10 @@ struct MarkedRow {
 
 // Validates each row in lenient and strict mode on the open set: the answer,
 // and where there is one, whether field 34 (the amendments) holds the mark.
-void ExpectAnswersAndMark(int id, const std::vector<MarkedRow>& rows, char mark) {
+void ExpectAnswersAndMark(const OpenNzSet& nz, const std::vector<MarkedRow>& rows, char mark) {
     for (const MarkedRow& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
+            const Answer a = nz.Validate(row.line, flags);
             const std::string& out = a.record;
             const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
@@ -281,10 +232,7 @@ void ExpectAnswersAndMark(int id, const std::vector<MarkedRow>& rows, char mark)
 }  // namespace
 
 TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* address;  // in both modes
@@ -317,7 +265,7 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
+            const Answer a = nz.Validate(row.line, flags);
             const std::string& out = a.record;
             const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
@@ -325,14 +273,10 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
             if (std::string(row.address) == "-" && f.size() > 33)
                 EXPECT_EQ("S", f[33]) << row.line << ": " << out;
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* address;           // lenient
@@ -373,7 +317,7 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
+            const Answer a = nz.Validate(row.line, flags);
             const std::string& out = a.record;
             const std::vector<std::string>& f = a.fields;
             const std::string address = !flags && row.strict ? row.strict : row.address;
@@ -381,7 +325,6 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
             if (!row.strict && row.error && address == "-" && f.size() > 33)
                 EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A town typed with its first letter wrong that is as near to two towns of
@@ -389,12 +332,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
 // spelling near one of them, or its suburb, finds that one, and the answer
 // carries the town's amendment (7) in both modes.
 TEST(NzDroppedDetail, TownNearTwoTowns) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     const char* const kKoreto = "KORETO|4471|AWAROA|TUIKORA|RD|12";
-    ExpectAnswersAndMark(id, {
+    ExpectAnswersAndMark(nz, {
         {"12 TUIKORA ROAD, PORETO", "-", false},
         {"12 TUIKORA ROAD PORETO RING BELL TWICE", "-", false},
         {"12 TUIKORA RD\nPORETO 4473 PLEASE KNOCK", "-", false},
@@ -404,7 +344,6 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
         {"12 TUIKORA ROAD PORETO 4471", kKoreto, true},
         {"12 TUIKORA ROAD AWAROA KORETO 4471", kKoreto, false},
     }, '7');
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A line with the town alone (or with a postcode of another town): the
@@ -413,10 +352,7 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
 // central suburb; where two suburbs have it, or the typed postcode's
 // suburb has it too, or no type tells the streets apart, none is.
 TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     const char* const kGrove = "AUCKLAND|1023|EPSOM|KOWHAIRU|GR|9";
     const char* const kTerrace = "AUCKLAND|1023|EPSOM|PAREKURA|TCE|41";
     const char* const kTarakihi = "WELLINGTON|6012|KARORI|TARAKIHI|ST|61";
@@ -484,7 +420,7 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
+            const Answer a = nz.Validate(row.line, flags);
             const std::string& out = a.record;
             const std::vector<std::string>& f = a.fields;
             const std::string address = !flags && row.strict ? row.strict : row.address;
@@ -495,7 +431,6 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
                     EXPECT_NE(std::string::npos, f[34].find(letter)) << row.line << ": " << letter << " in " << out;
             }
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // The town alone with the street's type left out or the name misspelt:
@@ -505,10 +440,7 @@ TEST(NzDroppedDetail, TownOnlyTheTypedPartsDecide) {
 // type, suburb and postcode. A suburb's name right after the number is the
 // street's. Two houses the line could name give none.
 TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
     const char* const kToherau = "WELLINGTON|6012|KELBURN|TOHERAU|ST|44";
     const char* const kHokowhitu = "DUNEDIN|9010|ROSLYN|HOKOWHITU|RD|12";
@@ -549,24 +481,20 @@ TEST(NzDroppedDetail, TownOnlyNoTypeOrMisspeltStreet) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
+            const Answer a = nz.Validate(row.line, flags);
             EXPECT_EQ(flags ? row.lenient : row.strict, Found(a.fields))
                 << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A state highway's words typed with a slip find the highway of the typed
 // number and carry the street's spelling mark (j) in both modes; written
 // short or right they carry none; a number no highway has finds none.
 TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     const char* const k75 = "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|STATE HIGHWAY 75||154";
     const char* const k73 = "CHRISTCHURCH|8011|RICCARTON|STATE HIGHWAY 73||154";
-    ExpectAnswersAndMark(id, {
+    ExpectAnswersAndMark(nz, {
         {"154 STAET HIGHWAY 75, CHRISTCHURCH CENTRAL, CHRISTCHURCH", k75, true},
         {"154 State Higwhay 75 Christchurch Central Christchurch 8011", k75, true},
         {"154 STATR HWY 73, CHRISTCHURCH", k73, true},
@@ -577,7 +505,6 @@ TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
         {"154 STATR HIGHWAY 74, CHRISTCHURCH", "-", false},
         {"154 STAET HIHGWAY 76, CHRISTCHURCH CENTRAL, CHRISTCHURCH", "-", false},
     }, 'j');
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A misspelt town (its first letter too) right after the suburb with a note
@@ -586,13 +513,10 @@ TEST(NzDroppedDetail, StateHighwayWordsSlipped) {
 // (AUCKLAND CENTRAL) is the suburb's, so the misspelt town after it is
 // still read.
 TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     const char* const kKaramuru = "WELLINGTON|6022|MIRAMAR|KARAMURU|RD|17";
     const char* const kMoaru = "AUCKLAND|1010|AUCKLAND CENTRAL|MOARU|RD|55";
-    ExpectAnswersAndMark(id, {
+    ExpectAnswersAndMark(nz, {
         {"17 KARAMURU MIRAMAR WELINGTON LEAVE AT DOOR", kKaramuru, true},
         {"17 KARAMURU RD MIRAMAR QELLINGTON PLEASE KNOCK TWICE", kKaramuru, true},
         {"17 karamuru rd, miramar wellingtn ring bell", kKaramuru, true},
@@ -603,7 +527,6 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
         // A word after the suburb as near to two towns is no town.
         {"12 TUIKORA ROAD AWAROA PORETO RING BELL", "KORETO|4471|AWAROA|TUIKORA|RD|12", false},
     }, '7');
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A typed street suffix that the answer lacks, where another street of the
@@ -613,10 +536,7 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
 // the suburb, the type or the postcode is no answer. A suburb typed in full
 // keeps the suffix apart, and a line without the suffix keeps its street.
 TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* dpid;  // in both modes; "-" for none
@@ -643,13 +563,7 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
         {"95 TARANUI PARADE, REMUERA, AUCKLAND", "19000075"},
         {"261 KOTARE TCE, REMUERA, AUCKLAND 1050", "19000077"},
     };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
-            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
-        }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    nz.ExpectDpidsInBothModes(rows);
 }
 
 // A place word written short (its vowels left out) that is no suburb of
@@ -657,10 +571,7 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
 // the house: the line names both, so none, whatever the typed type; written
 // short for the answer's own suburb, or for no other, it keeps the answer.
 TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* dpid;  // in both modes; "-" for none
@@ -673,13 +584,7 @@ TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
         {"44 TOHERAU ST NEWTWN WELLINGTON", "19000063"},
         {"17 KARAMURU RD MRMR WELLINGTON", "19000061"},
     };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
-            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
-        }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    nz.ExpectDpidsInBothModes(rows);
 }
 
 // A suburb typed as it is and nothing else of the place, with the street's
@@ -693,10 +598,7 @@ TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
 // misspelt suburb, a wrong postcode of another suburb of the typed name, or
 // another house number or letter gives none.
 TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* lenient;  // the DPID, "-" for none; strict mode gives none
@@ -742,11 +644,10 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const Answer a = nz.Validate(row.line, flags);
+            const std::string dpid = Dpid(a);
             EXPECT_EQ(flags ? row.lenient : "-", dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A flat or level typed in a short form the street reading lacks (FLR, LEV.,
@@ -756,10 +657,7 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
 // that the house has only under another type word (FL 7 for FLAT 7) never
 // gives the house itself: that is another delivery point.
 TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* dpid;  // in both modes; "-" for none
@@ -797,13 +695,7 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
         // A level the house has in no form: the house, as before.
         {"LEVEL 3, 17 KOROWHITI CRESCENT, ONEHUNGA, AUCKLAND 1061", "19000085"},
     };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
-            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
-        }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    nz.ExpectDpidsInBothModes(rows);
 }
 
 // The house number's letter written apart before a street named ST or STATE,
@@ -811,10 +703,7 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
 // after a word or alone between the parts, a name with a number before the
 // address, and a town misspelt after an RD number are read as the address.
 TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
-    const anztest::BuiltSet& set = DetailSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(DetailSet().arf);
     struct Row {
         const char* line;
         const char* dpid;  // in both modes
@@ -836,18 +725,12 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
         {"1331 WHAKAPIRI RD RD3 MASTEBLON 5889", "19000100"},
         {"1331 Whakapiri Road RD 3 Masterton 5889", "19000100"},
     };
-    for (const Row& row : rows)
-        for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
-            EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
-        }
+    nz.ExpectDpidsInBothModes(rows);
     // The words before and after keep their marks (PreAddress, PostAddress).
-    const Answer a = Validate(id, "C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", 2);
+    const Answer a = nz.Validate("C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", 2);
     ASSERT_GT(a.fields.size(), 36u) << a.record;
     EXPECT_EQ("C/- J SMITH", a.fields[35]) << a.record;
     EXPECT_EQ("--", a.fields[36]) << a.record;
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Houses of a range, of a level with a house letter, of a level under the
@@ -894,10 +777,7 @@ const anztest::BuiltSet& RangeLevelSet() {
         {19100025, "6012", "KELBURN", "WELLINGTON", "KOHEKOHE", "CRESCENT", 23, "", "", "", "LEVEL", "8", "S"},
         {19100026, "6012", "KELBURN", "WELLINGTON", "KOHEKOHE", "GROVE", 23},
     };
-    std::vector<std::string> lines;
-    for (const Pt& p : points)
-        lines.push_back(p.Line());
-    return anztest::AmbrecNewZealandSet(3000, 1, "range_level", lines);
+    return anztest::AmbrecNewZealandSet(3000, 1, "range_level", validatetest::NzPointLines(points));
 }
 
 // TO between two house numbers is a range's dash; a level with a house
@@ -906,10 +786,7 @@ const anztest::BuiltSet& RangeLevelSet() {
 // gives no answer in strict mode; a town glued to its postcode by a hyphen,
 // a flat with its level after the street and #n after it are read.
 TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
-    const anztest::BuiltSet& set = RangeLevelSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(RangeLevelSet().arf);
     struct Row {
         const char* line;
         const char* dpid;              // lenient; "-" for none
@@ -942,17 +819,16 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const Answer a = nz.Validate(row.line, flags);
+            const std::string dpid = Dpid(a);
             const char* want = !flags && row.strict ? row.strict : row.dpid;
             EXPECT_EQ(want, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
     // The RD 4 house typed without its level is never the RD 2 house.
     for (int flags : {2, 0}) {
-        const Answer a = Validate(id, "612 MANGAKINO HIGHWAY, RD 4, CAMBRIDGE 3496", flags);
-        EXPECT_NE("19100013", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
+        const Answer a = nz.Validate("612 MANGAKINO HIGHWAY, RD 4, CAMBRIDGE 3496", flags);
+        EXPECT_NE("19100013", Dpid(a)) << a.record;
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A flat or level written after the street, in any of the words read before
@@ -961,10 +837,7 @@ TEST(NzDroppedDetail, RangesWithToLevelsAndRdNumbers) {
 // lacks gives what the same words before the house give, never another
 // unit of the house.
 TEST(NzDroppedDetail, FlatOrLevelAfterTheStreet) {
-    const anztest::BuiltSet& set = RangeLevelSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(RangeLevelSet().arf);
     struct Row {
         const char* line;
         const char* before;  // the same flat before the house
@@ -1003,26 +876,22 @@ TEST(NzDroppedDetail, FlatOrLevelAfterTheStreet) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
-            const Answer b = Validate(id, row.before, flags);
-            const std::string want = Found(b.fields) == "-" ? "-" : b.fields[7];
+            const Answer a = nz.Validate(row.line, flags);
+            const std::string dpid = Dpid(a);
+            const Answer b = nz.Validate(row.before, flags);
+            const std::string want = Dpid(b);
             if (row.dpid) EXPECT_EQ(row.dpid, want) << row.before << ": " << b.record;
             EXPECT_EQ(want, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
             // A unit the house has is never answered by the house itself.
             if (row.dpid) EXPECT_NE("19100018", dpid) << row.line << ": " << a.record;
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A typed street whose only point at the house is on a level, the house
 // also inside a range of that street, is never answered with the house of
 // another street type of the name: that street's point or none.
 TEST(NzDroppedDetail, LevelPointInsideARangeKeepsTheTypedStreet) {
-    const anztest::BuiltSet& set = RangeLevelSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(RangeLevelSet().arf);
     const char* lines[] = {
         "23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012",
         "23 Kohekohe Cres Kelburn Wellington",
@@ -1032,19 +901,18 @@ TEST(NzDroppedDetail, LevelPointInsideARangeKeepsTheTypedStreet) {
     };
     for (const char* line : lines)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const Answer a = nz.Validate(line, flags);
+            const std::string dpid = Dpid(a);
             EXPECT_TRUE(dpid == "-" || dpid == "19100024" || dpid == "19100025")
                 << line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
     // The level typed finds its point; the other street's house when typed.
     for (int flags : {2, 0}) {
-        Answer a = Validate(id, "LEVEL 8, 23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012", flags);
-        EXPECT_EQ("19100025", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
-        a = Validate(id, "23 KOHEKOHE GROVE, KELBURN, WELLINGTON 6012", flags);
-        EXPECT_EQ("19100026", Found(a.fields) == "-" ? "-" : a.fields[7]) << a.record;
+        Answer a = nz.Validate("LEVEL 8, 23 KOHEKOHE CRESCENT, KELBURN, WELLINGTON 6012", flags);
+        EXPECT_EQ("19100025", Dpid(a)) << a.record;
+        a = nz.Validate("23 KOHEKOHE GROVE, KELBURN, WELLINGTON 6012", flags);
+        EXPECT_EQ("19100026", Dpid(a)) << a.record;
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Houses for ranges joined by "&" and for flats and levels written after
@@ -1066,10 +934,7 @@ const anztest::BuiltSet& AppendedFlatSet() {
         {19200010, "6023", "ISLAND BAY", "WELLINGTON", "WHARERATA", "ROAD", 258, "", "", "", "LEVEL", "8", "S"},
         {19200011, "6023", "ISLAND BAY", "WELLINGTON", "WHARERATA", "ROAD", 258, "", "", "", "LEVEL", "1", "S"},
     };
-    std::vector<std::string> lines;
-    for (const Pt& p : points)
-        lines.push_back(p.Line());
-    return anztest::AmbrecNewZealandSet(3000, 1, "appended_flat", lines);
+    return anztest::AmbrecNewZealandSet(3000, 1, "appended_flat", validatetest::NzPointLines(points));
 }
 
 // "&" between house numbers is a range's dash, never the second number on
@@ -1077,10 +942,7 @@ const anztest::BuiltSet& AppendedFlatSet() {
 // the postcode or town, or a level between the street and the suburb, is
 // the address's; other words there stay a note.
 TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
-    const anztest::BuiltSet& set = AppendedFlatSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(AppendedFlatSet().arf);
     struct Row {
         const char* line;
         const char* dpid;  // in both modes; "-" for none
@@ -1121,12 +983,11 @@ TEST(NzDroppedDetail, AmpersandRangesAndFlatsAfterTheTown) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            const Answer a = Validate(id, row.line, flags);
-            const std::string dpid = Found(a.fields) == "-" ? "-" : a.fields[7];
+            const Answer a = nz.Validate(row.line, flags);
+            const std::string dpid = Dpid(a);
             EXPECT_EQ(row.dpid, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
             if (flags && a.fields.size() > 36) {
                 EXPECT_EQ(row.post, a.fields[36]) << row.line << ": " << a.record;
             }
         }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

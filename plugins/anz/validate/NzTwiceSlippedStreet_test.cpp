@@ -5,8 +5,7 @@
 // short name, a missing house or a place not named as typed give none.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
-#include "plugins/anz/validate/testlib/ValidationSets.h"
+#include "plugins/anz/validate/testlib/NzValidation.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
 #include "common/strings/StringTemplates.h"
@@ -19,24 +18,8 @@
 namespace {
 
 using validatetest::Lib;
-
-// One point line of the release's all-in-one file.
-struct Pt {
-    long id;
-    const char* postcode;
-    const char* suburb;
-    const char* town;
-    const char* street;
-    const char* type;
-    int number;
-    const char* rd = "";
-    std::string Line() const {
-        return Join(std::vector<std::string>{std::to_string(id), postcode, suburb, town, "", rd, street, type, "", "",
-                                             std::to_string(number), "", "", "", "", "", "", "", "", "-41.29",
-                                             "174.78", "1", "P"},
-                    '|');
-    }
-};
+using validatetest::OpenNzSet;
+using Pt = validatetest::NzPoint;
 
 const anztest::BuiltSet& SlipSet() {
     const Pt points[] = {
@@ -48,41 +31,24 @@ const anztest::BuiltSet& SlipSet() {
         // A short name.
         {19100004, "6012", "KARORI", "WELLINGTON", "TAWHAI", "ROAD", 21},
         // One road through two rural deliveries, the house in both.
-        {19100005, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "2"},
-        {19100006, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "3"},
+        {19100005, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "", "", "", "", "", "P", "", 0, "2"},
+        {19100006, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "", "", "", "", "", "P", "", 0, "3"},
     };
-    std::vector<std::string> lines;
-    for (const Pt& p : points)
-        lines.push_back(p.Line());
-    return anztest::AmbrecNewZealandSet(3000, 1, "twice_slipped", lines);
+    return anztest::AmbrecNewZealandSet(3000, 1, "twice_slipped", validatetest::NzPointLines(points));
 }
-
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& arf) : InstalledGrammars(arf, {"_NzAddress.grm"}) {}
-};
 
 // Town, postcode, suburb (or RD), street, type and house of a record that
 // names a delivery point; else "-".
 std::string Found(const std::vector<std::string>& f) {
-    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
-        (std::atoi(f[33].c_str()) & 0x30) != 0)
+    if (!validatetest::NamesPoint(f))
         return "-";
     return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[8]}, '|');
-}
-
-std::vector<std::string> Validate(int id, const char* line, int flags) {
-    char out[4096], error[256] = "";
-    EXPECT_EQ(0, Lib().pafValidateFullAddressId(id, line, out, sizeof out, flags, error)) << line << ": " << error;
-    return SplitNoTrim(std::string(out), '\t');
 }
 
 }  // namespace
 
 TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
-    const anztest::BuiltSet& set = SlipSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(SlipSet().arf);
     const char* const kKelburn = "WELLINGTON|6012|KELBURN|KOWHANGARAU|RD|57";
     struct Row {
         const char* line;
@@ -112,15 +78,14 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
         {"21 TAWHEE ROAD, KARORI, WELLINGTON 6012", "-"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(row.lenient, Found(Validate(id, row.line, 2))) << row.line << " (lenient)";
-        EXPECT_EQ("-", Found(Validate(id, row.line, 0))) << row.line << " (strict)";
+        EXPECT_EQ(row.lenient, Found(nz.Validate(row.line, 2).fields)) << row.line << " (lenient)";
+        EXPECT_EQ("-", Found(nz.Validate(row.line, 0).fields)) << row.line << " (strict)";
     }
     // Amended as a street one slip away is.
-    const std::vector<std::string> once = Validate(id, "57 KOWHAMGARAU ROAD, KELBURN, WELLINGTON 6012", 2);
-    const std::vector<std::string> twice = Validate(id, rows[0].line, 2);
+    const std::vector<std::string> once = nz.Validate("57 KOWHAMGARAU ROAD, KELBURN, WELLINGTON 6012", 2).fields;
+    const std::vector<std::string> twice = nz.Validate(rows[0].line, 2).fields;
     ASSERT_EQ(kKelburn, Found(once));
     ASSERT_EQ(kKelburn, Found(twice));
     EXPECT_EQ(once[34], twice[34]);
     EXPECT_EQ(once[33], twice[33]);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

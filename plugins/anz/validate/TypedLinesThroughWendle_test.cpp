@@ -540,10 +540,11 @@ TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
                     << length << " " << flags << ": " << error;
                 const std::vector<std::string> fields = SplitNoTrim(std::string(out), '\t');
                 ASSERT_GT(fields.size(), 33u);
-                if (text == &after)
+                if (text == &after) {
                     EXPECT_EQ("85000005", fields[7]) << length << " " << flags;
-                else if (length > kTypedAddressBytes)
+                } else if (length > kTypedAddressBytes) {
                     EXPECT_EQ("", fields[7]) << length << " " << flags;
+                }
             }
     }
     EXPECT_EQ(0, Lib().pafClosePafId(id));
