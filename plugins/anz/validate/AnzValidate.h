@@ -372,6 +372,10 @@ public:
     int SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64_t flags, bool& answers);
     int HouseHasTypedUnit(const TestPafRec& input, int chosen, bool& found);
     int PlaceShortForAnother(const TestPafRec& input, int chosen, uint64_t flags, bool& found);
+    // Each street of the chosen street's name in its state besides the
+    // chosen one, with its place, until `each` stops or fails.
+    int OtherStreetsOfName(const GroupRec& group, const LocalityRec& locality, bool& own,
+                           const std::function<int(const PafRec& street, const PafRec& place, bool& stop)>& each);
     int TypedFit(const TestPafRec& input, const GroupRec& street);
     static constexpr int kErrorLimit = 5;
     static constexpr int kLenientErrorLimit = 7;

@@ -236,58 +236,68 @@ int AnzValidate::SuburbNamesOnePoint(const TestPafRec& input, int chosen, uint64
             return 0;
     }
     // Every street of the name that the index gives (the chosen one among
-    // them, or the index tells nothing).
+    // them, or the index tells nothing). Another street of the name in the
+    // town is another answer only where it has the typed house (its number,
+    // or a range holding it).
+    bool own = false, another = false;
+    const int rc = OtherStreetsOfName(g.group, l.locality, own, [&](const PafRec& street, const PafRec& place, bool& stop) {
+        bool hasHouse = false;
+        int rc = 0;
+        if (!PointRunHasHouse(db, input, street.Group.FirstPointRecno, street.Group.EndPointRecno, hasHouse, rc) ||
+            !hasHouse)
+            return rc;
+        const bool sameSuburb = place.Locality.LocalityRecno == l.locality.LocalityRecno;
+        const bool itsPostcode = input.Postcode && place.Locality.Postcode == static_cast<unsigned>(input.Postcode);
+        const bool typeTyped = input.StreetType[0] || (all & PEN_TYPE_WRONG) || typedTypeLeftOut;
+        // A typed type tells the other street apart only where the typed
+        // type and suffix fit the chosen one better (a suffix typed that the
+        // chosen one alone has); the type left out by the grammar is unknown.
+        another = sameSuburb || itsPostcode ||
+                  (typeTyped && (typedTypeLeftOut || TypedFit(input, street.Group) >= TypedFit(input, g.group)));
+        stop = another;
+        return 0;
+    });
+    if (rc)
+        return rc;
+    answers = own && !another;
+    return 0;
+}
+
+// Each street of the chosen street's name in its state that the name index
+// gives, besides the chosen one (own tells whether the index gave that),
+// with its place, until `each` stops or fails.
+int AnzValidate::OtherStreetsOfName(const GroupRec& group, const LocalityRec& locality, bool& own,
+                                    const std::function<int(const PafRec&, const PafRec&, bool&)>& each) {
+    own = false;
     std::vector<int> candidates;
     bool notFound = false;
     const int keptError = errorCode;
-    int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound);
+    int rc = StreetCandidates(group.StreetName, false, candidates, notFound);
     errorCode = keptError;
     if (rc)
         return rc;
-    bool own = false;
-    PafRec street, place, house;
+    PafRec street, place;
     for (const int candidate : candidates) {
         if (candidate <= 0)
             continue;
-        if (static_cast<uint32_t>(candidate) == g.group.GroupRecno) {
+        if (static_cast<uint32_t>(candidate) == group.GroupRecno) {
             own = true;
             continue;
         }
         if ((rc = db.ReadGroupRec(candidate, street)) != 0)
             return rc;
-        if (std::strcmp(street.Group.StreetName, g.group.StreetName) != 0)
+        if (std::strcmp(street.Group.StreetName, group.StreetName) != 0)
             continue;
         long localityRecno = 0;
         if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
             (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
             return rc;
-        if (std::strcmp(place.Locality.State, l.locality.State) != 0)
+        if (std::strcmp(place.Locality.State, locality.State) != 0)
             continue;
-        // Another street of the name in the town is another answer only
-        // where it has the typed house (its number, or a range holding it).
-        const unsigned long number = input.StreetNumber1;
-        bool hasHouse = false;
-        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno) && !hasHouse;
-             ++n) {
-            if ((rc = db.ReadPointRec(n, house)) != 0)
-                return rc;
-            const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
-            hasHouse = low == number || (high && low <= number && number <= high);
-        }
-        if (!hasHouse)
-            continue;
-        const bool sameSuburb = place.Locality.LocalityRecno == l.locality.LocalityRecno;
-        const bool itsPostcode = input.Postcode && place.Locality.Postcode == static_cast<unsigned>(input.Postcode);
-        const bool typeTyped = input.StreetType[0] || (all & PEN_TYPE_WRONG) || typedTypeLeftOut;
-        if (sameSuburb || itsPostcode)
-            return 0;
-        // A typed type tells the other street apart only where the typed
-        // type and suffix fit the chosen one better (a suffix typed that the
-        // chosen one alone has); the type left out by the grammar is unknown.
-        if (typeTyped && (typedTypeLeftOut || TypedFit(input, street.Group) >= TypedFit(input, g.group)))
-            return 0;
+        bool stop = false;
+        if ((rc = each(street, place, stop)) != 0 || stop)
+            return rc;
     }
-    answers = own;
     return 0;
 }
 
@@ -608,41 +618,16 @@ int AnzValidate::PlaceShortForAnother(const TestPafRec& input, int chosen, uint6
     if (!((flags | p.flags | g.flags | l.flags) & PEN_LOCALITY_WRONG) || !g.group.StreetName[0] || g.IsPoi() ||
         ShortFormOf(input.LocalityName, l.locality.LocalityName))
         return 0;
-    std::vector<int> candidates;
-    bool notFound = false;
-    const int keptError = errorCode;
-    int rc = StreetCandidates(g.group.StreetName, false, candidates, notFound);
-    errorCode = keptError;
-    if (rc)
-        return rc;
-    PafRec street, place, house;
-    const unsigned long number = input.StreetNumber1;
-    for (const int candidate : candidates) {
-        if (candidate <= 0 || static_cast<uint32_t>(candidate) == g.group.GroupRecno)
-            continue;
-        if ((rc = db.ReadGroupRec(candidate, street)) != 0)
+    bool own = false;
+    return OtherStreetsOfName(g.group, l.locality, own, [&](const PafRec& street, const PafRec& place, bool& stop) {
+        int rc = 0;
+        if (place.Locality.LocalityRecno == l.locality.LocalityRecno ||
+            !ShortFormOf(input.LocalityName, place.Locality.LocalityName) ||
+            !PointRunHasHouse(db, input, street.Group.FirstPointRecno, street.Group.EndPointRecno, found, rc))
             return rc;
-        if (std::strcmp(street.Group.StreetName, g.group.StreetName) != 0)
-            continue;
-        long localityRecno = 0;
-        if ((rc = db.LocalityFromGroup(street.Group.GroupRecno, localityRecno)) != 0 ||
-            (rc = db.ReadLocalityRec(localityRecno, place)) != 0)
-            return rc;
-        if (std::strcmp(place.Locality.State, l.locality.State) != 0 ||
-            place.Locality.LocalityRecno == l.locality.LocalityRecno ||
-            !ShortFormOf(input.LocalityName, place.Locality.LocalityName))
-            continue;
-        for (long n = street.Group.FirstPointRecno; n < static_cast<long>(street.Group.EndPointRecno); ++n) {
-            if ((rc = db.ReadPointRec(n, house)) != 0)
-                return rc;
-            const unsigned long low = house.Point.StreetNumber1, high = house.Point.StreetNumber2;
-            if (low == number || (high && low <= number && number <= high)) {
-                found = true;
-                return 0;
-            }
-        }
-    }
-    return 0;
+        stop = found;
+        return 0;
+    });
 }
 
 // Whether a locality or synonym of the postcode lies in the town.
