@@ -361,8 +361,9 @@ void ExpectAnswersOfKeys(const Tree& tree, const std::map<std::basic_string<C>, 
         const auto exact = model.find(probe);
         int value = -1;
         ASSERT_EQ(tree.Search(probe.c_str(), value), exact != model.end());
-        if (exact != model.end())
+        if (exact != model.end()) {
             EXPECT_EQ(value, exact->second);
+        }
 
         std::vector<int> begins;
         for (const auto& entry : model)

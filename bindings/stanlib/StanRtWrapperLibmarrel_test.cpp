@@ -73,7 +73,9 @@ TEST_F(StanRtWrapperLibmarrel, OpenFailAndOpenAgain) {
     // their folders are shortened: the file's name stays in each.
     EXPECT_LE(text.size(), 255u);
     const std::string whole = "ERR_OPEN_GRAMMAR_FILE. " + missing + ". " + missing;
-    if (whole.size() <= 255) EXPECT_EQ(text, whole);
+    if (whole.size() <= 255) {
+        EXPECT_EQ(text, whole);
+    }
     const std::string file = "/missing.grm";
     ASSERT_GT(text.size(), file.size());
     EXPECT_EQ(text.substr(text.size() - file.size()), file) << text;

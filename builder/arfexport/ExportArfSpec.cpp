@@ -194,7 +194,7 @@ std::string MakeDatedFileName(const std::string& name, int format, const std::tm
     // The parts in the order the format's name gives them.
     std::string text = "_";
     const std::string f = kDateFormats[format];
-    char part[8];
+    char part[12];
     for (size_t i = 0; i < f.size();) {
         if (f.compare(i, 4, "yyyy") == 0) {
             snprintf(part, sizeof part, "%.4d", date->tm_year + 1900);

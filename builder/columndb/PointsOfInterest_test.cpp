@@ -311,7 +311,9 @@ TEST(PointsOfInterestTest, PlacedIndexedAndWritten) {
         const std::string listed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(expected, code) << answers;
         EXPECT_NE(std::string::npos, dialogue.find(" 1. Places\n")) << dialogue;
-        if (expected == 0) EXPECT_EQ("  5.  Kind  (VarChar-6)\n", listed);
+        if (expected == 0) {
+            EXPECT_EQ("  5.  Kind  (VarChar-6)\n", listed);
+        }
     }
     EXPECT_EQ(kindIndex, TestScratch::ReadAll("Places_Poi_Kind.hin"));
     const std::string index = TestScratch::ReadAll("Places_Poi_Words.tin");

@@ -66,7 +66,9 @@ TEST(BuildStaging, NextRunCompletesALeftCommitThenRemovesStaleStaging) {
     EXPECT_EQ("new", TestScratch::ReadAll("Locality.db"));
     for (const char* name : stale) EXPECT_FALSE(std::filesystem::exists(named(name))) << named(name);
     for (const char* name : kept)
-        if (std::string(name) != "Locality.db") EXPECT_EQ("kept", TestScratch::ReadAll(named(name))) << named(name);
+        if (std::string(name) != "Locality.db") {
+            EXPECT_EQ("kept", TestScratch::ReadAll(named(name))) << named(name);
+        }
     EXPECT_FALSE(std::filesystem::exists("Commit.journal"));
 
     // A record that cannot be completed stops the run: nothing is removed.

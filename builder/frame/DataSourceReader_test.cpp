@@ -88,7 +88,9 @@ TEST(DataSourceReader, RefusesALineThatDoesNotSplitOrHasAnotherFieldCount) {
     for (const char* reason : reasons) {
         ASSERT_EQ(0, reader.ReadRecord());
         EXPECT_EQ(!*reason, reader.HasRecord()) << reason;
-        if (*reason) EXPECT_EQ(reason, reader.LineError());
+        if (*reason) {
+            EXPECT_EQ(reason, reader.LineError());
+        }
     }
 }
 

@@ -209,8 +209,12 @@ TEST(GifHeaderEditor, MetaDataRemovalByQuestions) {
         EXPECT_NE(messages.find(c.message), std::string::npos) << c.answers << messages;
         EXPECT_EQ(version("G"), c.g) << c.answers;
         EXPECT_EQ(version("H"), c.h) << c.answers;
-        if (c.g == 10) EXPECT_EQ(Bytes("G.qzg"), g);
-        if (c.h == 10) EXPECT_EQ(Bytes("H.qzg"), h);
+        if (c.g == 10) {
+            EXPECT_EQ(Bytes("G.qzg"), g);
+        }
+        if (c.h == 10) {
+            EXPECT_EQ(Bytes("H.qzg"), h);
+        }
     }
     EXPECT_EQ(Values("H"), Values("G"));
 }

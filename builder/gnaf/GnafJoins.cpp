@@ -141,7 +141,7 @@ int ExportGnafAddresses(const GnafSpec& spec, GnafStateTables& tables) {
     const GroupFileSpec& g = spec.Group;
     const LocalityFileSpec& l = spec.Locality;
     const GeocodeFileSpec& c = spec.Geocode;
-    UnknownPids localities{"locality"}, streets{"street"}, geocodes{"geocode"};
+    UnknownPids localities{"locality", 0, {}}, streets{"street", 0, {}}, geocodes{"geocode", 0, {}};
     PidSet seen;
     // About one address for every geocode line.
     if (tables.Geocodes) seen.Reserve(static_cast<size_t>(tables.Geocodes->Lines()));
@@ -197,7 +197,7 @@ int ExportGnafLocalityAliases(const GnafSpec& spec, GnafStateTables& tables) {
         OutputOf(tables).Log("Note: no locality alias information provided");
         return 0;
     }
-    UnknownPids localities{"locality"};
+    UnknownPids localities{"locality", 0, {}};
     return Join(a, tables, "LocalityAliasInOne.txt", "Exporting locality aliases from", {&localities},
                 [&](const DataSourceReader& r, OutputLine& out) {
                     auto f = [&](int n) { return TableField(r, n); };
@@ -216,7 +216,7 @@ int ExportGnafLocalityGeocodes(const GnafSpec& spec, GnafStateTables& tables) {
         OutputOf(tables).Log("Note: no locality geocode information provided");
         return 0;
     }
-    UnknownPids localities{"locality"};
+    UnknownPids localities{"locality", 0, {}};
     return Join(c, tables, "LocalityGeocodeInOne.txt", "Exporting locality geocodes from", {&localities},
                 [&](const DataSourceReader& r, OutputLine& out) {
                     auto f = [&](int n) { return TableField(r, n); };
@@ -236,7 +236,7 @@ int ExportGnafStreetGeocodes(const GnafSpec& spec, GnafStateTables& tables) {
         OutputOf(tables).Log("Note: no street geocode information provided");
         return 0;
     }
-    UnknownPids localities{"locality"}, streets{"street"};
+    UnknownPids localities{"locality", 0, {}}, streets{"street", 0, {}};
     return Join(c, tables, "StreetGeocodeInOne.txt", "Exporting street geocodes from", {&localities, &streets},
                 [&](const DataSourceReader& r, OutputLine& out) {
                     auto f = [&](int n) { return TableField(r, n); };

@@ -86,8 +86,8 @@ bool InParts(const Files& seen, const Files& was, const Files& will, const std::
 bool WorkFile(const std::string& relative) {
     return relative.rfind("tmp/", 0) == 0 || relative == "out.txt" || relative == "err.txt" ||
            relative == "TempGifSpec.ini" || relative == "TempRawGif.txt" ||
-           relative.size() > 4 && (relative.compare(relative.size() - 4, 4, ".in9") == 0 ||
-                                   relative.find(".tmpvalues") != std::string::npos);
+           (relative.size() > 4 && (relative.compare(relative.size() - 4, 4, ".in9") == 0 ||
+                                    relative.find(".tmpvalues") != std::string::npos));
 }
 
 // The files of the set in a folder with their bytes; the build date in the
@@ -302,7 +302,7 @@ void KillAtEveryStep(const Build& build, const std::function<void(const std::str
         Files seen = OfEither(SetFiles(probe + "/" + build.set), old, built), was = old, will = built;
         for (Files* files : {&seen, &was, &will})
             for (const std::string& name : build.between) files->erase(name);
-        EXPECT_TRUE(seen == was || seen == will || build.parts.size() > 1 && InParts(seen, was, will, build.parts))
+        EXPECT_TRUE(seen == was || seen == will || (build.parts.size() > 1 && InParts(seen, was, will, build.parts)))
             << at << ": not as the old set:" << Differences(seen, was) << "; not as the new one:" << Differences(seen, will);
         fs::remove_all(probe);
 

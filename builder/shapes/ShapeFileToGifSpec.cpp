@@ -403,7 +403,7 @@ bool ExpandTodayValue(std::string& value) {
     const time_t now = time(nullptr);
     struct tm local;
     if (!localtime_r(&now, &local)) return false;
-    char text[16];
+    char text[40];
     snprintf(text, sizeof text, "%4d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     value = text;
     return true;

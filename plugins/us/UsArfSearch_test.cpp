@@ -388,8 +388,9 @@ TEST(UsArfSearch, StreetsMissingOtherWordsAreAmbiguous) {
         const std::vector<std::string> f = SplitNoTrim(line, '\t');
         ASSERT_EQ(11u, f.size()) << line;
         EXPECT_EQ(c.code, f[0]) << a.Line() << " -> " << line;
-        if (c.answerZip)
+        if (c.answerZip) {
             EXPECT_EQ(c.answerZip, f[9]) << a.Line() << " -> " << line;
+        }
     }
 }
 
@@ -545,7 +546,9 @@ TEST(UsArfSearch, MisspeltStreetName) {
             EXPECT_EQ(c.code, f[0]) << how << a.Line() << " -> " << line;
             EXPECT_EQ(c.letters, f[1]) << how << a.Line() << " -> " << line;
             EXPECT_EQ(c.answerName, f[4]) << how << a.Line() << " -> " << line;
-            if (*c.answerZip) EXPECT_EQ(c.answerZip, f[9]) << how << a.Line() << " -> " << line;
+            if (*c.answerZip) {
+                EXPECT_EQ(c.answerZip, f[9]) << how << a.Line() << " -> " << line;
+            }
         }
     };
     // The same through the street name index and, in a set without it,

@@ -33,7 +33,9 @@ TEST(IpAddresses, ParsedAndCompared) {
         IpAddress address;
         bool parsed = ParseIpAddress(c.text, address);
         EXPECT_EQ(parsed, *c.parsed != 0) << c.text;
-        if (parsed) EXPECT_EQ(IpAddressText(address), c.parsed) << c.text;
+        if (parsed) {
+            EXPECT_EQ(IpAddressText(address), c.parsed) << c.text;
+        }
         EXPECT_EQ(IsLoopbackAddress(c.text), c.loopback) << c.text;
     }
 }

@@ -34,13 +34,6 @@ std::string ResultDir() {
     return dir;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void* Zlib() {
     static void* z = dlopen("libz.so.1", RTLD_NOW);
     return z;
@@ -118,8 +111,9 @@ TEST(ResultFileTest, NamesAreSafeUniqueAndOwnerOnly) {
     FILE* b = CreateResultFile("j.smith/../x", second);
     ASSERT_NE(b, nullptr);
     fclose(b);
-    if (second.substr(0, second.size() - 13) == first.substr(0, first.size() - 13))  // the same second
+    if (second.substr(0, second.size() - 13) == first.substr(0, first.size() - 13)) {  // the same second
         EXPECT_EQ(second.substr(second.size() - 13), "3_Results.txt");
+    }
     EXPECT_EQ(MakeResultFileBase("bob").rfind("QZ_bob_", 0), 0u);
     for (const std::string& n : {first, second, taken}) unlink(ResultFilePath(n).c_str());
 }

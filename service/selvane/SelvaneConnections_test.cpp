@@ -471,7 +471,9 @@ TEST_F(SelvaneRequestTest, AmbiguousAndMalformedRequestsGet400) {
         bool halfClose = std::string(c.name) == "a header that ends early";
         HttpReply r = Exchange(c.bytes, halfClose, c.status != 200);
         EXPECT_EQ(r.status, c.status) << c.name << ": " << r.body;
-        if (c.status != 200) EXPECT_TRUE(r.closed) << c.name;
+        if (c.status != 200) {
+            EXPECT_TRUE(r.closed) << c.name;
+        }
     }
 }
 

@@ -455,9 +455,10 @@ TEST_F(GroupTest, DaemonStoppedInOrderLeavesTheGroupAndItsLockFile) {
             std::filesystem::remove(lockFile + ".moved");
         }
         EXPECT_FALSE(std::filesystem::exists(lockFile));
-        if (stop == kCommandLine)
+        if (stop == kCommandLine) {
             EXPECT_NE(TestScratch::ReadAll(pluginLog).find("final|shutdown"), std::string::npos)
                 << TestScratch::ReadAll(pluginLog);
+        }
         // Stopping it again finds no daemon.
         EXPECT_NE(one.Run({"-x"}), 0);
     }

@@ -295,7 +295,9 @@ TEST_F(ScriptedTest, UnitedKingdomFilesChooseAnOption) {
         std::string reply = Validate(*this, "ns2", "LEEDS", "1 HIGH ST", "");
         EXPECT_EQ(XmlValue(reply, "AddressQualityFlag"), c.quality);
         EXPECT_EQ(XmlValue(reply, "Address").empty(), !c.chosen);
-        if (c.chosen) EXPECT_EQ(XmlValue(reply, "Address").substr(0, 5), c.options[0].substr(0, 5));
+        if (c.chosen) {
+            EXPECT_EQ(XmlValue(reply, "Address").substr(0, 5), c.options[0].substr(0, 5));
+        }
     }
     EXPECT_EQ(Calls().find("ValidateFullAddress"), std::string::npos);
 }

@@ -460,7 +460,9 @@ TEST_F(GrammarTable, GrammarThatNamesItselfFailsWithoutHanging) {
     // for do not hold both, the path's folder is shortened, never its name.
     const std::string message = std::string(error);
     const std::string whole = self + ". Grammar is already being read by a grammar that names it";
-    if (whole.size() <= 255) EXPECT_EQ(message, whole);
+    if (whole.size() <= 255) {
+        EXPECT_EQ(message, whole);
+    }
     EXPECT_LE(message.size(), 255u);
     EXPECT_NE(message.find("/self.grm. Grammar is already being read by a grammar that names it"), std::string::npos)
         << message;

@@ -127,7 +127,9 @@ TEST(TableWords, AnyNearMissesNoNearKey) {
                         EXPECT_TRUE(words.AnyNear(text.c_str(), text.size(), most, sameFirst) || most == 0);
                         EXPECT_TRUE(words.MayHold(text.c_str(), text.size(), most, sameFirst));
                     }
-                    if (held) EXPECT_TRUE(words.MayHold(text.c_str(), text.size(), most, sameFirst));
+                    if (held) {
+                        EXPECT_TRUE(words.MayHold(text.c_str(), text.size(), most, sameFirst));
+                    }
                 }
         }
     }

@@ -49,8 +49,9 @@ TEST(PolygonRequestTest, RadiusFormOrPolygon) {
         std::string request = "unchanged";
         const bool radius = ReadRadiusRequest(c.polygon, c.start, c.longLat, request);
         EXPECT_EQ(c.request != nullptr, radius) << c.polygon;
-        if (c.request)
+        if (c.request) {
             EXPECT_EQ(c.request, request) << c.polygon;
+        }
     }
 }
 

@@ -578,7 +578,9 @@ TEST(AllocateDpidThroughWendle, GrammarFailuresReachTheCaller) {
     EXPECT_EQ(gifRc, a.rc);
     EXPECT_EQ(gifText, a.text);
     // The file's path ends the text, unless the text was cut to its 255 characters.
-    if (a.text.size() < 255) EXPECT_NE(std::string::npos, a.text.find("Bad.qzg")) << a.text;
+    if (a.text.size() < 255) {
+        EXPECT_NE(std::string::npos, a.text.find("Bad.qzg")) << a.text;
+    }
     ASSERT_EQ(0, Lib().pafSetPropertiesId(id, "GeographicalCodes", ""));
 
     // A look-up that fails: a lenient look-up of a street its locality lacks

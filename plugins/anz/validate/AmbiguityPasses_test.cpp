@@ -226,8 +226,9 @@ TEST(AmbiguityPasses, TownOnlyCentralStreetOfAnotherTypeNz) {
         k.v.MarkStreetAmbiguity(NzStreet("", "AUCKLAND"));
         ASSERT_EQ(c.groupsLeft, k.v.GroupCount()) << c.what;
         EXPECT_EQ(c.centralMarked, k.Marked(0)) << c.what;
-        if (c.otherSuburb)
+        if (c.otherSuburb) {
             EXPECT_EQ(2u, k.v.Group(k.v.GroupCount() - 1).group.GroupRecno) << c.what;
+        }
     }
 }
 

@@ -224,8 +224,9 @@ void ExpectAnswersAndMark(const OpenNzSet& nz, const std::vector<MarkedRow>& row
             const std::string& out = a.record;
             const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (std::string(row.address) != "-" && f.size() > 34)
+            if (std::string(row.address) != "-" && f.size() > 34) {
                 EXPECT_EQ(row.marked, f[34].find(mark) != std::string::npos) << row.line << ": " << out;
+            }
         }
 }
 
@@ -270,8 +271,9 @@ TEST(NzDroppedDetail, PointWithoutTheTypedDetailWhereAnotherStreetHasIt) {
             const std::vector<std::string>& f = a.fields;
             EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
             // An ambiguous line carries the engine's ambiguity letter.
-            if (std::string(row.address) == "-" && f.size() > 33)
+            if (std::string(row.address) == "-" && f.size() > 33) {
                 EXPECT_EQ("S", f[33]) << row.line << ": " << out;
+            }
         }
 }
 
@@ -322,8 +324,9 @@ TEST(NzDroppedDetail, PointWithoutTheExactNumberOrTypedSuffixWhereAnotherHasIt) 
             const std::vector<std::string>& f = a.fields;
             const std::string address = !flags && row.strict ? row.strict : row.address;
             EXPECT_EQ(address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            if (!row.strict && row.error && address == "-" && f.size() > 33)
+            if (!row.strict && row.error && address == "-" && f.size() > 33) {
                 EXPECT_EQ(row.error, f[33]) << row.line << ": " << out;
+            }
         }
 }
 
@@ -880,10 +883,14 @@ TEST(NzDroppedDetail, FlatOrLevelAfterTheStreet) {
             const std::string dpid = Dpid(a);
             const Answer b = nz.Validate(row.before, flags);
             const std::string want = Dpid(b);
-            if (row.dpid) EXPECT_EQ(row.dpid, want) << row.before << ": " << b.record;
+            if (row.dpid) {
+                EXPECT_EQ(row.dpid, want) << row.before << ": " << b.record;
+            }
             EXPECT_EQ(want, dpid) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
             // A unit the house has is never answered by the house itself.
-            if (row.dpid) EXPECT_NE("19100018", dpid) << row.line << ": " << a.record;
+            if (row.dpid) {
+                EXPECT_NE("19100018", dpid) << row.line << ": " << a.record;
+            }
         }
 }
 

@@ -281,8 +281,9 @@ TEST(StreetComparison, StreetEditsCountEachKindOfSlip) {
         for (const char* b : names)
             for (int bound = 0; bound <= 3; ++bound) {
                 const int narrow = AnzValidate::StreetEdits(a, b, bound);
-                if (narrow <= bound)
+                if (narrow <= bound) {
                     EXPECT_EQ(narrow, AnzValidate::StreetEdits(a, b, 9)) << a << " " << b << " " << bound;
+                }
             }
     EXPECT_EQ(0, AnzValidate::AllowedStreetEdits(3));
     EXPECT_EQ(1, AnzValidate::AllowedStreetEdits(5));

@@ -48,8 +48,9 @@ TEST(ValidationInput, WholeWordOnceAsReplaceWholeWordOnce) {
         std::string replaced = c.text;
         EXPECT_EQ(c.at != std::string::npos, validation::ReplaceWholeWordOnce(replaced, c.word, "X"))
             << c.text << " / " << c.word;
-        if (c.at != std::string::npos)
+        if (c.at != std::string::npos) {
             EXPECT_EQ(std::string(c.text).replace(c.at, std::string(c.word).size(), "X"), replaced);
+        }
     }
 }
 

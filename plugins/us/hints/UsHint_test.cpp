@@ -409,7 +409,9 @@ TEST_F(UsHintTokens, ResultsByBitsThenNames) {
         for (size_t k = 1; k < r.size(); ++k) {
             EXPECT_FALSE(r[k] < r[k - 1]) << address << " " << k;
             EXPECT_LE(r[k - 1].bits, r[k].bits);
-            if (r[k - 1].bits == r[k].bits) EXPECT_LE(r[k - 1].rec.oGroup.StreetName, r[k].rec.oGroup.StreetName);
+            if (r[k - 1].bits == r[k].bits) {
+                EXPECT_LE(r[k - 1].rec.oGroup.StreetName, r[k].rec.oGroup.StreetName);
+            }
             // No address twice.
             for (size_t j = 0; j < k; ++j)
                 EXPECT_FALSE(r[j].rec.oLocality.iRecno == r[k].rec.oLocality.iRecno &&

@@ -38,7 +38,9 @@ TEST(UsWordTables, SizesOrderAndWordCounts) {
         for (int n = 0; n < table.count; ++n) {
             const UsWordRow& row = table.rows[n];
             // Ascending byte order: a scan stops at the first greater row.
-            if (n > 0) EXPECT_LT(std::strcmp(table.rows[n - 1].name, row.name), 0) << row.name;
+            if (n > 0) {
+                EXPECT_LT(std::strcmp(table.rows[n - 1].name, row.name), 0) << row.name;
+            }
             int words = 1;
             for (const char* p = row.name; *p; ++p) words += *p == ' ';
             EXPECT_EQ(words, row.words) << row.name;

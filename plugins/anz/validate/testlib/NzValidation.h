@@ -84,7 +84,9 @@ struct OpenNzSet {
         EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + arf).c_str())) << arf;
     }
     ~OpenNzSet() {
-        if (id) EXPECT_EQ(0, Lib().pafClosePafId(id));
+        if (id) {
+            EXPECT_EQ(0, Lib().pafClosePafId(id));
+        }
     }
     OpenNzSet(const OpenNzSet&) = delete;
     OpenNzSet& operator=(const OpenNzSet&) = delete;
