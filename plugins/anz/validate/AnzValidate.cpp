@@ -131,6 +131,20 @@ int AnzValidate::WithAlternates(long r, PafRec& record, const std::function<int(
     return rc;
 }
 
+int AnzValidate::WithStreetsOf(int l, PafRec& record, const std::function<int()>& consider) {
+    const long first = localities[l].locality.FirstGroupRecno;
+    const long end = localities[l].locality.EndGroupRecno;
+    for (long r = first; r < end; ++r) {
+        int rc = db.ReadGroupRec(r, record);
+        if (rc)
+            return rc;
+        record.AlternStreet.Clear();
+        if ((rc = WithAlternates(r, record, consider)) != 0)
+            return rc;
+    }
+    return 0;
+}
+
 void AnzValidate::RemoveFoundLocality(int l) {
     if (l < 0 || l >= localityCount)
         return;

@@ -422,6 +422,9 @@ private:
     // Runs consider on group record r as read into record, then on each of
     // its alternate names read into record in turn; the first code ends it.
     int WithAlternates(long r, PafRec& record, const std::function<int()>& consider);
+    // Runs consider on every street of found locality l as WithAlternates
+    // does on one: each group record and its alternate names into record.
+    int WithStreetsOf(int l, PafRec& record, const std::function<int()>& consider);
     // A group record is in the list under locality l (FindGroups' sameness).
     int AddOrLowerGroup(int l, const PafRec& record, uint64_t word);
     // Appends a found locality; 602 when full.

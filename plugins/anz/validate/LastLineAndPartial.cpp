@@ -343,20 +343,12 @@ int AnzValidate::ValidateGroups(const char* street, const char* type, const char
                                 int first) {
     PafRec record;
     for (int l = std::max(first, 0); l < localityCount; ++l) {
-        const long begin = localities[l].locality.FirstGroupRecno;
-        const long end = localities[l].locality.EndGroupRecno;
-        for (long r = begin; r < end; ++r) {
-            int rc = db.ReadGroupRec(r, record);
-            if (rc)
-                return rc;
-            record.AlternStreet.Clear();
-            auto consider = [&]() {
-                const uint64_t word = ComparePartialStreet(street, type, suffix, entered, record);
-                return IsRejected(word) ? 0 : AddOrLowerGroup(l, record, word);
-            };
-            if ((rc = WithAlternates(r, record, consider)) != 0)
-                return rc;
-        }
+        const int rc = WithStreetsOf(l, record, [&]() {
+            const uint64_t word = ComparePartialStreet(street, type, suffix, entered, record);
+            return IsRejected(word) ? 0 : AddOrLowerGroup(l, record, word);
+        });
+        if (rc)
+            return rc;
     }
     return 0;
 }

@@ -387,40 +387,32 @@ int AnzValidate::FindGroupsWithinEdits(const TestPafRec& input) {
         for (size_t s = 0; s < searched.size(); ++s) {
             const int l = searched[s];
             const bool crowds = s >= sure.size();
-            const long first = localities[l].locality.FirstGroupRecno;
-            const long end = localities[l].locality.EndGroupRecno;
-            for (long r = first; r < end; ++r) {
-                int rc = db.ReadGroupRec(r, record);
-                if (rc)
-                    return rc;
-                record.AlternStreet.Clear();
-                rc = WithAlternates(r, record, [&] {
-                    const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
-                    const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
-                    const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
-                    const char* suffix =
-                        alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
-                    if (!name[0] || record.Group.PostalType[0])
-                        return 0;
-                    if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
-                        !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
-                        return 0;
-                    std::string own = BlankedCopy(name);
-                    int edits = StreetEdits(typed, own, kCounted);
-                    bool suffixTyped = false;
-                    if (!compassLetters.empty() && compassLetters == suffix) {
-                        const int before = StreetEdits(typedBeforeCompass, own, kCounted);
-                        suffixTyped = before < edits;
-                        edits = std::min(edits, before);
-                    }
-                    if (edits <= kCounted)
-                        near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
-                                        std::move(own), record, crowds, suffixTyped});
+            const int rc = WithStreetsOf(l, record, [&] {
+                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+                const char* name = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+                const char* type = alternate ? record.AlternStreet.AlternateStreetType : record.Group.StreetType;
+                const char* suffix =
+                    alternate ? record.AlternStreet.AlternateStreetSuffix : record.Group.StreetSuffix;
+                if (!name[0] || record.Group.PostalType[0])
                     return 0;
-                });
-                if (rc)
-                    return rc;
-            }
+                if (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffix, true) &&
+                    !(suffix[0] == 0 && CompassOfLocality(input.StreetSuffix, localities[l].locality.LocalityName)))
+                    return 0;
+                std::string own = BlankedCopy(name);
+                int edits = StreetEdits(typed, own, kCounted);
+                bool suffixTyped = false;
+                if (!compassLetters.empty() && compassLetters == suffix) {
+                    const int before = StreetEdits(typedBeforeCompass, own, kCounted);
+                    suffixTyped = before < edits;
+                    edits = std::min(edits, before);
+                }
+                if (edits <= kCounted)
+                    near.push_back({edits, !input.StreetType[0] || sameWord(input.StreetType, type, false), l,
+                                    std::move(own), record, crowds, suffixTyped});
+                return 0;
+            });
+            if (rc)
+                return rc;
         }
         return 0;
     };

@@ -132,39 +132,27 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     };
     std::vector<Candidate> named;
     PafRec& record = groupScratch;
+    constexpr int kNoneTaken = -1;
     for (int l = 0; l < localityCount; ++l) {
-        const long first = localities[l].locality.FirstGroupRecno;
-        const long end = localities[l].locality.EndGroupRecno;
-        for (long r = first; r < end; ++r) {
-            int rc = db.ReadGroupRec(r, record);
-            if (rc)
-                return rc;
-            record.AlternStreet.Clear();
-            bool stop = false;
-            rc = WithAlternates(r, record, [&] {
-                const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
-                const char* street = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
-                if (!street[0] || record.Group.PostalType[0])
-                    return 0;
-                const std::string own = BlankedCopy(street);
-                const int edits = StreetEdits(typed, own, 2);
-                if (edits > 2)
-                    return 0;
-                // A street nearer, or another as near: none is taken.
-                if (edits < 2 || !slipsFit(own) || (!name.empty() && name != own)) {
-                    stop = true;
-                    return 0;
-                }
-                name = own;
-                if (sure[static_cast<size_t>(l)])
-                    named.push_back({l, record});
+        const int rc = WithStreetsOf(l, record, [&] {
+            const bool alternate = record.AlternStreet.AlternateStreetName[0] != 0;
+            const char* street = alternate ? record.AlternStreet.AlternateStreetName : record.Group.StreetName;
+            if (!street[0] || record.Group.PostalType[0])
                 return 0;
-            });
-            if (rc)
-                return rc;
-            if (stop)
+            const std::string own = BlankedCopy(street);
+            const int edits = StreetEdits(typed, own, 2);
+            if (edits > 2)
                 return 0;
-        }
+            // A street nearer, or another as near: none is taken.
+            if (edits < 2 || !slipsFit(own) || (!name.empty() && name != own))
+                return kNoneTaken;
+            name = own;
+            if (sure[static_cast<size_t>(l)])
+                named.push_back({l, record});
+            return 0;
+        });
+        if (rc)
+            return rc == kNoneTaken ? 0 : rc;
     }
     if (named.empty())
         return 0;
