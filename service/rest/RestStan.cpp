@@ -216,7 +216,10 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     // fields are fixed from then on and kept with it.
     const std::string& grammar = r.grammar;
     BorrowedHandle& kept = r.keptGrammar;
-    int code = kept.Borrow("RESTStandardise\n" + grammar, [&grammar, &kept](int* handle) {
+    // The key is built in this thread's own text, not a new one each request.
+    thread_local std::string keyText;
+    keyText.assign("RESTStandardise\n").append(grammar);
+    int code = kept.Borrow(keyText, [&grammar, &kept](int* handle) {
         int rc = Stan().stanOpen(grammar.c_str(), 0, handle);
         if (rc) return rc;
         rc = PrepareStandardiseHandle(*handle, kept);
