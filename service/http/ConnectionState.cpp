@@ -184,7 +184,12 @@ ConnectionState::~ConnectionState() {
 void ConnectionState::NewRequest() {
     FlushTrace();
     DiscardAttachmentFile(request);
+    // The record starts afresh; its list of headers keeps its room for the
+    // next request's, instead of being allocated again at every request.
+    std::vector<std::pair<std::string, std::string>> headers = std::move(request.headers);
+    headers.clear();
     request = HttpRequestInfo();
+    request.headers = std::move(headers);
     headRead = replyStarted = false;
     longTarget.clear();
     inputHead.clear();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,6 +28,16 @@ struct OpenGrammarInfo {
 QZMutex gOpenGrammarsMutex;
 std::vector<OpenGrammarInfo> gOpenGrammars;
 bool gbOpenGrammarMonitorStarted = false;
+
+// The grammar this thread last kept open and the second it did so. Within
+// that second its entry is still there (the idle closer takes only entries
+// unused for a whole second or more) and already carries that second, so a
+// request of the same grammar needs neither the lock nor the search.
+struct LastKept {
+    std::string grammar;
+    time_t at = 0;
+};
+thread_local LastKept tLastKept;
 
 [[noreturn]] void OpenGrammarMonitor_Proc() {
     for (;;) {
@@ -54,6 +65,8 @@ bool gbOpenGrammarMonitorStarted = false;
 
 int KeepGrammarOpen(const std::string& grammar) {
     if (static_cast<int>(miGrammarKeepAlive) < 1) return 0;
+    const time_t now = time(nullptr);
+    if (tLastKept.at == now && tLastKept.grammar == grammar) return 0;
     QZScopedLock lock(gOpenGrammarsMutex, true);
     OpenGrammarInfo* found = nullptr;
     OpenGrammarInfo* free = nullptr;
@@ -65,25 +78,28 @@ int KeepGrammarOpen(const std::string& grammar) {
         if (g.grammar.empty()) free = &g;
     }
     if (found) {
-        found->lastUsed = time(nullptr);
+        found->lastUsed = now;
     } else {
         int handle = 0;
         int code = Stan().stanOpen(grammar.c_str(), 0, &handle);
         if (code) return code;
-        OpenGrammarInfo info{grammar, time(nullptr), handle};
+        OpenGrammarInfo info{grammar, now, handle};
         if (free)
             *free = info;
         else
             gOpenGrammars.push_back(info);
     }
     // A start that failed is tried again by the next request.
-    if (gbOpenGrammarMonitorStarted) return 0;
-    try {
-        std::thread(OpenGrammarMonitor_Proc).detach();
-    } catch (const std::system_error& e) {
-        return e.code().value() ? e.code().value() : 1;
+    if (!gbOpenGrammarMonitorStarted) {
+        try {
+            std::thread(OpenGrammarMonitor_Proc).detach();
+        } catch (const std::system_error& e) {
+            return e.code().value() ? e.code().value() : 1;
+        }
+        gbOpenGrammarMonitorStarted = true;
     }
-    gbOpenGrammarMonitorStarted = true;
+    tLastKept.grammar = grammar;
+    tLastKept.at = now;
     return 0;
 }
 

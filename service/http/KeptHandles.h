@@ -34,6 +34,8 @@ class BorrowedHandle {
     std::string notes;
 
   private:
+    // Takes the kept handle at the index of a shard's list (its lock held).
+    void Take(void* shard, size_t index);
     KeptKind kind;
     std::string key;
 };

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -117,6 +118,28 @@ TEST_F(KeptHandlesTest, ThreadGetsBackTheHandleItGaveBack) {
     a.Run([&] { ha.Close(); });
     EXPECT_EQ(1, KeptHandleCount());
     EXPECT_EQ((std::vector<int>{22, 33}), gClosed);
+}
+
+// At most 64 idle handles of one key are kept, whichever threads gave them
+// back; handles of other keys do not count against it.
+TEST_F(KeptHandlesTest, KeepsAtMost64OfOneKey) {
+    Worker a, b;
+    std::vector<std::unique_ptr<BorrowedHandle>> handles;
+    for (int i = 0; i < 67; ++i) handles.push_back(std::make_unique<BorrowedHandle>(KeptKind::Grammar));
+    // Two of another key, then 65 of "g", all in use at once.
+    EXPECT_EQ(1, Borrow(*handles[0], "other", 1));
+    EXPECT_EQ(2, Borrow(*handles[1], "other", 2));
+    for (int i = 2; i < 67; ++i) EXPECT_EQ(100 + i, Borrow(*handles[i], "g", 100 + i));
+    // Given back by two threads in turn: the 65th of "g" is closed.
+    for (int i = 0; i < 67; ++i) (i % 2 ? a : b).Run([&] { handles[i]->Keep(); });
+    EXPECT_EQ(66, KeptHandleCount());
+    EXPECT_EQ((std::vector<int>{166}), gClosed);
+    // A handle of a third key is still kept.
+    BorrowedHandle third(KeptKind::Grammar);
+    EXPECT_EQ(700, Borrow(third, "h", 700));
+    a.Run([&] { third.Keep(); });
+    EXPECT_EQ(67, KeptHandleCount());
+    EXPECT_EQ((std::vector<int>{166}), gClosed);
 }
 
 }  // namespace

@@ -76,7 +76,9 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
                : strcasecmp(generate.c_str(), "Always") == 0 ? 2
                : strcasecmp(generate.c_str(), "Never") == 0  ? 3
                                                               : 0;
-    r.logInput = address + "|" + locality;
+    // What only a log reads is worked out only when a log is set.
+    const bool logged = AnyRequestLog();
+    if (logged) r.logInput = address + "|" + locality;
     unsigned int options = ValidationOptions(r.parameters.Get("options"), giDefaultAddressValidationOptions);
     RestTrace("RESTAddressValidate(\"%s\", \"%s\", \"%s\")\n", r.arf.c_str(), locality.c_str(), address.c_str());
     if (!r.Authenticate(1, resourceStyle)) return 0;
@@ -157,7 +159,7 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
                 c = delimiter;
         }
     }
-    std::string state = record.substr(0, record.find(delimiter));
+    std::string state = logged ? record.substr(0, record.find(delimiter)) : std::string();
     // Fields 25 (the final-address flag) and 33 (the error flag), found in one walk.
     std::string_view fields[2];
     bool present[2] = {false, false};
@@ -241,7 +243,7 @@ int RESTAddressValidate(struct soap* soap, const std::string& text, bool fromBod
         body += std::to_string(findStatus);
         body += '}';
     }
-    if (!addresses.empty() && (state.empty() || !finalAddress)) {
+    if (logged && !addresses.empty() && (state.empty() || !finalAddress)) {
         std::string listState;
         bool listFinal = false;
         ParseValidationFlags(addresses[0].c_str(), delimiter, listState, listFinal);

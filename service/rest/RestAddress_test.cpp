@@ -64,6 +64,33 @@ class RestAddressTest : public testing::Test {
     HttpClient client;
 };
 
+// The record with '|' between its fields, as an id opened with that delimiter answers.
+std::string Piped(std::string record) {
+    for (size_t at; (at = record.find("\\t")) != std::string::npos;) record.replace(at, 2, "|");
+    return record;
+}
+
+// A set request log records a validation's input, state and final-address
+// flag (also when the state comes from the first address listed).
+TEST_F(RestAddressTest, RequestLogHoldsInputAndState) {
+    Start("Selvane/LogItems=8191\n");
+    struct Case {
+        std::string record, hint, logged;
+    } cases[] = {
+        {ScriptRecord({{1, "QLD"}, {26, "F"}, {34, "0"}}), "", "\tAddressValidation\tAU\tQLD\tF\t\t12 SMITH ST|TOWN\t"},
+        {ScriptRecord({{34, "1"}}), "\nHint+=" + Piped(ScriptRecord({{1, "NSW"}, {26, "F"}})),
+         "\tAddressValidation\tAU\tNSW\tF\t\t12 SMITH ST|TOWN\t"},
+    };
+    for (const Case& c : cases) {
+        scratch.Write("scripted_paf.txt", "Validate=" + c.record + c.hint + "\nFindStatus=0\n");
+        scratch.Write("requests.log", "");
+        HttpReply r = Get("/rest/address/validate?arf=AU&addressLine=12+SMITH+ST&localityLine=TOWN");
+        ASSERT_EQ(r.status, 200) << r.body;
+        std::string log = server.File("requests.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
 TEST_F(RestAddressTest, ValidationFollowsTheErrorFlagAndTheMode) {
     Start("Selvane/DefaultAddressValidationOptions=0x6\n");
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "service/http/HttpHandlers.h"
 #include "service/http/QueryStrings.h"
 #include "service/rest/RestAddress.h"
@@ -76,13 +78,16 @@ int SecondPass(struct soap* soap, std::string path, const std::string& text, boo
 }  // namespace
 
 int ReplyToRest(struct soap* soap, const char* rawPath, const std::string& body) {
-    std::string path = rawPath ? rawPath : "";
-    std::string query = SplitQueryString(path);
+    // The path up to the first '?' and the query after it, each copied once.
+    const char* raw = rawPath ? rawPath : "";
+    const char* question = strchr(raw, '?');
+    const size_t pathLength = question ? static_cast<size_t>(question - raw) : strlen(raw);
+    std::string query = question ? std::string(question + 1) : std::string();
     bool fromBody = !body.empty();
     const std::string& text = fromBody ? body : query;
-    int result = FirstPass(soap, path, text, fromBody);
+    int result = FirstPass(soap, std::string(raw, pathLength), text, fromBody);
     if (result != -1) return result;
-    return SecondPass(soap, path, text, fromBody);
+    return SecondPass(soap, std::string(raw, pathLength), text, fromBody);
 }
 
 void InstallRestHandlers() {

@@ -13,6 +13,7 @@
 #include "service/core/RequestStrings.h"
 #include "service/core/ServiceLibraries.h"
 #include "service/http/Connection.h"
+#include "service/http/ErrorLog.h"
 #include "service/http/KeptGrammars.h"
 #include "service/http/ServiceSettings.h"
 #include "service/json/JsonValue.h"
@@ -205,7 +206,6 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     r.fromBody = fromBody;
     r.ParseParameters(text);
     const std::string& input = r.parameters.Get("input");
-    r.logInput = input;
     NormaliseGrammar(r, pathGrammar);
     RestTrace("REST%s %s \"%s\"\n", r.name.c_str(), r.grammar.c_str(), input.c_str());
     if (!r.Authenticate(1, !pathGrammar.empty())) return 0;
@@ -216,7 +216,10 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     // fields are fixed from then on and kept with it.
     const std::string& grammar = r.grammar;
     BorrowedHandle& kept = r.keptGrammar;
-    int code = kept.Borrow("RESTStandardise\n" + grammar, [&grammar, &kept](int* handle) {
+    // The key is built in this thread's own text, not a new one each request.
+    thread_local std::string keyText;
+    keyText.assign("RESTStandardise\n").append(grammar);
+    int code = kept.Borrow(keyText, [&grammar, &kept](int* handle) {
         int rc = Stan().stanOpen(grammar.c_str(), 0, handle);
         if (rc) return rc;
         rc = PrepareStandardiseHandle(*handle, kept);
@@ -288,6 +291,8 @@ int RESTStandardise(struct soap* soap, const std::string& text, bool fromBody, c
     }
     body += r.format == kRestXml ? "</OutputFields></StandardiseResult>" : "}}";
     RestTrace("Response=<%zd fields>\n", values);
+    // The input is logged with the request only; a refusal logs the grammar.
+    if (AnyRequestLog()) r.logInput = input;
     r.EndLog(1, "", false);
     r.KeepHandles();
     return SendRestReply(soap, body, r.format, 0);

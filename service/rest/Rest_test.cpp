@@ -154,6 +154,19 @@ TEST_F(RestServerTest, RoutesByPathSegments) {
     EXPECT_NE(posted.body.find("OutputFields"), std::string::npos) << posted.body;
 }
 
+// A set request log records a standardise request's input and grammar, and
+// a refused one's grammar.
+TEST_F(RestServerTest, RequestLogHoldsTheInput) {
+    Start("Selvane/LogFile=" + scratch.Path("requests.log") + "\nSelvane/LogItems=8191\n");
+    ASSERT_EQ(Get("/rest/stan/standardise?grammar=au_address&input=1+MAIN+ST+TOWN").status, 200);
+    ASSERT_EQ(Get("/rest/stan/standardise?grammar=nosuch&input=2+SIDE+ST").status, 200);
+    std::string log = server.File("requests.log");
+    EXPECT_NE(log.find("\tStandardise\t\t\t\t\t1 MAIN ST TOWN\tau_address.grm\t1\t"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("nosuch.grm"), std::string::npos) << log;
+    EXPECT_EQ(log.find("2 SIDE ST"), std::string::npos) << log;
+}
+
 TEST_F(RestServerTest, PostsWithoutABodyAnswerAtOnce) {
     Start();
     struct Case {
