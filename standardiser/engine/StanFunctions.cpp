@@ -301,6 +301,35 @@ std::wstring Strip(const std::wstring& text, const std::wstring& set) {
   return out;
 }
 
+void ReplaceSetInto(std::wstring& out, const std::wstring& text, const std::wstring& set, const std::wstring& with) {
+  const SetOf in(set);
+  size_t found = 0;
+  for (wchar_t c : text) found += in(c) ? 1 : 0;
+  if (found == 0) {
+    out.assign(text);
+    return;
+  }
+  if (with.size() == 1) {
+    // One character for one: the text copied, then changed where it stands.
+    out.assign(text);
+    const wchar_t w = with[0];
+    for (wchar_t& c : out)
+      if (in(c)) c = w;
+    return;
+  }
+  // Sized once in the target's own storage, then written through a pointer.
+  out.resize(text.size() - found + found * with.size());
+  wchar_t* o = out.data();
+  for (wchar_t c : text) {
+    if (in(c)) {
+      if (!with.empty()) std::wmemcpy(o, with.data(), with.size());
+      o += with.size();
+    } else {
+      *o++ = c;
+    }
+  }
+}
+
 bool HoldsAnyOf(const std::wstring& text, const std::wstring& set) {
   const SetOf in(set);
   for (wchar_t c : text)
@@ -367,7 +396,7 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
   std::wstring out;
   size_t pos = 0;
   for (;;) {
-    size_t p = text.find(what, pos);
+    size_t p = FindText(text, what, pos);
     if (p == std::wstring::npos) break;
     out.append(text, pos, p - pos);
     out += with;
@@ -377,11 +406,33 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
   return out;
 }
 
+size_t FindText(const std::wstring& text, const std::wstring& what, size_t from) {
+  const size_t n = what.size();
+  const size_t size = text.size();
+  if (from > size) return std::wstring::npos;
+  if (n == 0) return from;
+  if (n > size - from) return std::wstring::npos;
+  // A plain scan: the texts are short and their first characters (often a
+  // blank) common, where a search by the first character and a compare of
+  // the rest costs two calls at each.
+  const wchar_t* t = text.data();
+  const wchar_t* w = what.data();
+  const wchar_t first = w[0];
+  const size_t last = size - n;
+  for (size_t i = from; i <= last; ++i) {
+    if (t[i] != first) continue;
+    size_t k = 1;
+    while (k < n && t[i + k] == w[k]) ++k;
+    if (k == n) return i;
+  }
+  return std::wstring::npos;
+}
+
 int PosInString(const std::wstring& text, const std::wstring& what, int from) {
   size_t p = from > 1 ? static_cast<size_t>(from) - 1 : 0;
   if (what.empty()) return static_cast<int>(p + 1);
   if (p > text.size()) return 0;
-  size_t found = text.find(what, p);
+  size_t found = FindText(text, what, p);
   return found == std::wstring::npos ? 0 : static_cast<int>(found + 1);
 }
 
