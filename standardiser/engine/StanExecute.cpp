@@ -939,8 +939,23 @@ int StanRun::CallSubroutine(const Command& c, int& index, int subroutine) {
   }
   if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
   ++s.iSubroutineDepth;
-  StanRun run(s, pFound, count > kLocal ? spilled.data() : local, count);
-  rc = run.Run(g.vSubroutines[subroutine].iStart);
+  const Operand* arguments = count > kLocal ? spilled.data() : local;
+  if (bDebug) {
+    // A run of its own, so that the trace of this call keeps its names.
+    StanRun run(s, pFound, arguments, count);
+    rc = run.Run(g.vSubroutines[subroutine].iStart);
+  } else {
+    // The body runs on this run with the callee's arguments, which spares
+    // making a run (and its trace texts) for each call.
+    const Operand* callerArguments = pArguments;
+    const size_t callerCount = nArguments;
+    pArguments = arguments;
+    nArguments = count;
+    rc = Run(g.vSubroutines[subroutine].iStart);
+    pArguments = callerArguments;
+    nArguments = callerCount;
+    bDebug = false;
+  }
   --s.iSubroutineDepth;
   return rc;
 }
