@@ -8,6 +8,10 @@
 #include <cwchar>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text/CharSets.h"
 #include "common/text/Fuzzy.h"
 #include "common/text/Phonetic.h"
@@ -412,15 +416,31 @@ size_t FindText(const std::wstring& text, const std::wstring& what, size_t from)
   if (from > size) return std::wstring::npos;
   if (n == 0) return from;
   if (n > size - from) return std::wstring::npos;
-  // A plain scan: the texts are short and their first characters (often a
-  // blank) common, where a search by the first character and a compare of
-  // the rest costs two calls at each.
   const wchar_t* t = text.data();
   const wchar_t* w = what.data();
-  const wchar_t first = w[0];
-  const size_t last = size - n;
-  for (size_t i = from; i <= last; ++i) {
-    if (t[i] != first) continue;
+  const size_t last = size - n;  // the last place where what can begin
+  size_t i = from;
+#if defined(__SSE2__) && __WCHAR_MAX__ > 0xFFFF
+  // Four places at a time: those whose first and last characters are
+  // what's; only they are compared whole. The texts are short and their
+  // first characters (often a blank) common, where a search by the first
+  // character alone stops at each.
+  const __m128i firsts = _mm_set1_epi32(static_cast<int>(w[0]));
+  const __m128i lasts = _mm_set1_epi32(static_cast<int>(w[n - 1]));
+  for (; i + 3 <= last; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi32(a, firsts), _mm_cmpeq_epi32(b, lasts));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(both))); mask; mask &= mask - 1) {
+      const size_t p = i + static_cast<size_t>(__builtin_ctz(mask));
+      size_t k = 1;
+      while (k + 1 < n && t[p + k] == w[k]) ++k;
+      if (k + 1 >= n) return p;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (t[i] != w[0]) continue;
     size_t k = 1;
     while (k < n && t[i + k] == w[k]) ++k;
     if (k == n) return i;

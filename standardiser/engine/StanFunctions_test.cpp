@@ -42,15 +42,17 @@ TEST(StanFunctions, SubstringsAndPositions) {
   EXPECT_EQ(WordInstr(L"FIRST ST", L"", L""), 0);
 }
 
-// The plain scan finds what std::wstring::find finds: repeated first
-// characters, a match cut off by the end, starts at and past the end.
+// The scan finds what std::wstring::find finds: repeated first characters,
+// a match cut off by the end, starts at and past the end, short texts and
+// long ones.
 TEST(StanFunctions, FindTextAsTheLibraryFinds) {
-  const wchar_t* texts[] = {L"", L"A", L"AAAB", L"12 NO 4 NO", L" ABAB ", L"ABC ABD ABE"};
+  const std::wstring line = L"UNIT 4 12 NO ABAB ROAD , A SUBURB NO 4 NO AAAB ATTN AAAAB ABE END OF NOTE ABC ABD";
+  const std::wstring texts[] = {L"", L"A", L"AAAB", L"12 NO 4 NO", L" ABAB ", L"ABC ABD ABE", line, line + line};
   const wchar_t* pieces[] = {L"", L"A", L"AAB", L"B", L" NO ", L"NO", L"ABE", L"ABEX", L" ", L"AAAAB"};
-  for (const wchar_t* text : texts)
+  for (const std::wstring& text : texts)
     for (const wchar_t* piece : pieces)
-      for (size_t from = 0; from <= std::wcslen(text) + 2; ++from)
-        EXPECT_EQ(FindText(text, piece, from), std::wstring(text).find(piece, from))
+      for (size_t from = 0; from <= text.size() + 2; ++from)
+        EXPECT_EQ(FindText(text, piece, from), text.find(piece, from))
             << WideToUtf8(text) << " / " << WideToUtf8(piece) << " from " << from;
 }
 
