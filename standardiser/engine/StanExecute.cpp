@@ -614,6 +614,17 @@ int StanRun::Run(int first) {
       ++index;
       return true;
     }
+    case REPLACE: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      const std::wstring* b;
+      const std::wstring* d = &kEmptyText;
+      if (!out || !(a = Text(*o[1])) || !(b = Text(*o[2])) || (!none(3) && !(d = Text(*o[3])))) return false;
+      // Written into the target's storage, which must not be a source.
+      if (out == a || out == b || out == d) return false;
+      stanfn::ReplaceSetInto(*out, *a, *b, *d);
+      return done(out, maxLength);
+    }
     case POS_IN_STRING: {
       int* out = NumberTarget(*o[0]);
       const std::wstring* a;
@@ -928,8 +939,23 @@ int StanRun::CallSubroutine(const Command& c, int& index, int subroutine) {
   }
   if (bDebug) DebugOutputCommand(c, aNames, aValues, true);
   ++s.iSubroutineDepth;
-  StanRun run(s, pFound, count > kLocal ? spilled.data() : local, count);
-  rc = run.Run(g.vSubroutines[subroutine].iStart);
+  const Operand* arguments = count > kLocal ? spilled.data() : local;
+  if (bDebug) {
+    // A run of its own, so that the trace of this call keeps its names.
+    StanRun run(s, pFound, arguments, count);
+    rc = run.Run(g.vSubroutines[subroutine].iStart);
+  } else {
+    // The body runs on this run with the callee's arguments, which spares
+    // making a run (and its trace texts) for each call.
+    const Operand* callerArguments = pArguments;
+    const size_t callerCount = nArguments;
+    pArguments = arguments;
+    nArguments = count;
+    rc = Run(g.vSubroutines[subroutine].iStart);
+    pArguments = callerArguments;
+    nArguments = callerCount;
+    bDebug = false;
+  }
   --s.iSubroutineDepth;
   return rc;
 }
@@ -1158,7 +1184,20 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case PAD_TCASE: return setText(PadTitleCase(t1));
     case REMOVE_ACCENTS: return setText(UnicodeRemoveAccents(t1));
     case STRING_TO_INT: return setNumber(StringToInt(t1, n2, n3));
-    case INT_TO_STRING: return setText(std::to_wstring(n1));
+    case INT_TO_STRING: {
+      // The decimal digits, a minus before them, as std::to_wstring writes them.
+      wchar_t digits[16];
+      wchar_t* end = digits + 16;
+      wchar_t* p = end;
+      uint32_t u = n1 < 0 ? 0u - static_cast<uint32_t>(n1) : static_cast<uint32_t>(n1);
+      do {
+        *--p = static_cast<wchar_t>(L'0' + u % 10);
+        u /= 10;
+      } while (u);
+      if (n1 < 0) *--p = L'-';
+      if (t.pText) t.pText->assign(p, static_cast<size_t>(end - p));
+      return 0;
+    }
     case CONCAT:
     case CONCAT3: {
       // Built in the target's own storage when no later part is the target
@@ -1192,6 +1231,10 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       return setText(InnerTrim(t1, t2));
     case STRIP: return setText(Strip(t1, t2));
     case REPLACE:
+      if (t.pText && t.pText != &t1 && t.pText != &t2 && t.pText != &t3) {
+        ReplaceSetInto(*t.pText, t1, t2, t3);
+        return 0;
+      }
       // A text without a character of the set stays as it is.
       if (!HoldsAnyOf(t1, t2)) return copyText(t1);
       return setText(ReplaceSet(t1, t2, t3));
@@ -1200,7 +1243,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
     case STRING_INSERT: return setText(InsertText(t1, n2, t3));
     case STRING_REPLACE:
       // A text without the piece stays as it is.
-      if (t2.empty() || t1.find(t2) == std::wstring::npos) return copyText(t1);
+      if (t2.empty() || FindText(t1, t2, 0) == std::wstring::npos) return copyText(t1);
       return setText(ReplaceAll(t1, t2, t3));
     case POS_IN_STRING: return setNumber(PosInString(t1, t2, n3));
     case REV_POS_IN_STRING: return setNumber(RevPosInString(t1, t2, n3));
@@ -1268,6 +1311,33 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       return setText(std::move(joined));
     }
     case VECTOR_SPLIT: {
+      if (!t.pVector) return 0;
+      std::vector<std::wstring>& into = *t.pVector;
+      // Written over the vector's own texts, which keep their storage, unless
+      // a source is one of them.
+      auto within = [&](const std::wstring& x) {
+        std::less<const std::wstring*> before;
+        return !before(&x, into.data()) && before(&x, into.data() + into.size());
+      };
+      if (!within(t1) && !within(t2)) {
+        size_t count = 0;
+        size_t start = 0;
+        const bool one = t2.size() == 1;
+        const wchar_t mark = one ? t2[0] : L'\0';
+        for (size_t i = 0;; ++i) {
+          if (i == t1.size() || (one ? t1[i] == mark : t2.find(t1[i]) != std::wstring::npos)) {
+            if (count < into.size())
+              into[count].assign(t1, start, i - start);
+            else
+              into.emplace_back(t1, start, i - start);
+            ++count;
+            if (i == t1.size()) break;
+            start = i + 1;
+          }
+        }
+        into.resize(count);
+        return 0;
+      }
       std::vector<std::wstring> pieces;
       size_t start = 0;
       for (size_t i = 0;; ++i) {

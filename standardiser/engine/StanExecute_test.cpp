@@ -338,6 +338,45 @@ TEST(StanExecute, SubroutinesTakeArgumentsByReference) {
   EXPECT_EQ(stan->Execute(sub.iStart, nullptr, nullptr), ERR_SYS_DONTKNOW_OPERAND);
 }
 
+// After a nested call returns, the caller's parameters are its own again:
+// Outer(x, y) calls Inner(y) and then Bare(), which has none, and then
+// writes through its first parameter and reads its second.
+TEST(StanExecute, ParametersAfterANestedCallAreTheCallers) {
+  TestGrammar t;
+  int x = t.NumVar("x"), y = t.NumVar("y"), z = t.NumVar("z"), seen = t.NumVar("seen"), bare = t.NumVar("bare");
+  Subroutine outer, inner, none;
+  std::strcpy(outer.sName, "Outer");
+  std::strcpy(inner.sName, "Inner");
+  std::strcpy(none.sName, "Bare");
+  int callAt = t.Cmd(SUBROUTINE_CALL, NoOp(), Op(Operand::FUNCTION, 0), Op(Operand::NUMERICVAR, x),
+                     Op(Operand::NUMERICVAR, y));
+  t.End();
+  outer.iStart = t.Cmd(SUBROUTINE_CALL, NoOp(), Op(Operand::FUNCTION, 1), Op(Operand::INT_PARAM, 1), NoOp());
+  t.Cmd(SUBROUTINE_CALL, NoOp(), Op(Operand::FUNCTION, 2), NoOp(), NoOp());
+  t.Cmd(ASSIGN, Op(Operand::INT_PARAM, 0), Num(11));
+  t.Cmd(ASSIGN, Op(Operand::NUMERICVAR, seen), Op(Operand::INT_PARAM, 1));
+  t.End();
+  inner.iStart = t.Cmd(ADD, Op(Operand::INT_PARAM, 0), Op(Operand::INT_PARAM, 0), Num(5));
+  t.Cmd(ASSIGN, Op(Operand::NUMERICVAR, z), Op(Operand::INT_PARAM, 0));
+  t.End();
+  none.iStart = t.Cmd(ASSIGN, Op(Operand::NUMERICVAR, bare), Num(3));
+  t.End();
+  t.g.vSubroutines = {outer, inner, none};
+  auto fast = t.Stan();
+  auto plain = t.Stan();
+  plain->bPlainStatements = true;
+  for (CStan* stan : {fast.get(), plain.get()}) {
+    stan->vNumericVariables[x] = 1;
+    stan->vNumericVariables[y] = 2;
+    ASSERT_EQ(stan->Execute(callAt, nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vNumericVariables[x], 11);
+    EXPECT_EQ(stan->vNumericVariables[y], 7);
+    EXPECT_EQ(stan->vNumericVariables[z], 7);
+    EXPECT_EQ(stan->vNumericVariables[seen], 7);
+    EXPECT_EQ(stan->vNumericVariables[bare], 3);
+  }
+}
+
 // A call with more arguments than the interpreter keeps on the stack.
 TEST(StanExecute, SubroutinesTakeManyArguments) {
   TestGrammar t;

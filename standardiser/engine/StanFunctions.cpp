@@ -8,6 +8,10 @@
 #include <cwchar>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/text/CharSets.h"
 #include "common/text/Fuzzy.h"
 #include "common/text/Phonetic.h"
@@ -301,6 +305,35 @@ std::wstring Strip(const std::wstring& text, const std::wstring& set) {
   return out;
 }
 
+void ReplaceSetInto(std::wstring& out, const std::wstring& text, const std::wstring& set, const std::wstring& with) {
+  const SetOf in(set);
+  size_t found = 0;
+  for (wchar_t c : text) found += in(c) ? 1 : 0;
+  if (found == 0) {
+    out.assign(text);
+    return;
+  }
+  if (with.size() == 1) {
+    // One character for one: the text copied, then changed where it stands.
+    out.assign(text);
+    const wchar_t w = with[0];
+    for (wchar_t& c : out)
+      if (in(c)) c = w;
+    return;
+  }
+  // Sized once in the target's own storage, then written through a pointer.
+  out.resize(text.size() - found + found * with.size());
+  wchar_t* o = out.data();
+  for (wchar_t c : text) {
+    if (in(c)) {
+      if (!with.empty()) std::wmemcpy(o, with.data(), with.size());
+      o += with.size();
+    } else {
+      *o++ = c;
+    }
+  }
+}
+
 bool HoldsAnyOf(const std::wstring& text, const std::wstring& set) {
   const SetOf in(set);
   for (wchar_t c : text)
@@ -367,7 +400,7 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
   std::wstring out;
   size_t pos = 0;
   for (;;) {
-    size_t p = text.find(what, pos);
+    size_t p = FindText(text, what, pos);
     if (p == std::wstring::npos) break;
     out.append(text, pos, p - pos);
     out += with;
@@ -377,11 +410,49 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
   return out;
 }
 
+size_t FindText(const std::wstring& text, const std::wstring& what, size_t from) {
+  const size_t n = what.size();
+  const size_t size = text.size();
+  if (from > size) return std::wstring::npos;
+  if (n == 0) return from;
+  if (n > size - from) return std::wstring::npos;
+  const wchar_t* t = text.data();
+  const wchar_t* w = what.data();
+  const size_t last = size - n;  // the last place where what can begin
+  size_t i = from;
+#if defined(__SSE2__) && __WCHAR_MAX__ > 0xFFFF
+  // Four places at a time: those whose first and last characters are
+  // what's; only they are compared whole. The texts are short and their
+  // first characters (often a blank) common, where a search by the first
+  // character alone stops at each.
+  const __m128i firsts = _mm_set1_epi32(static_cast<int>(w[0]));
+  const __m128i lasts = _mm_set1_epi32(static_cast<int>(w[n - 1]));
+  for (; i + 3 <= last; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + n - 1));
+    const __m128i both = _mm_and_si128(_mm_cmpeq_epi32(a, firsts), _mm_cmpeq_epi32(b, lasts));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(both))); mask; mask &= mask - 1) {
+      const size_t p = i + static_cast<size_t>(__builtin_ctz(mask));
+      size_t k = 1;
+      while (k + 1 < n && t[p + k] == w[k]) ++k;
+      if (k + 1 >= n) return p;
+    }
+  }
+#endif
+  for (; i <= last; ++i) {
+    if (t[i] != w[0]) continue;
+    size_t k = 1;
+    while (k < n && t[i + k] == w[k]) ++k;
+    if (k == n) return i;
+  }
+  return std::wstring::npos;
+}
+
 int PosInString(const std::wstring& text, const std::wstring& what, int from) {
   size_t p = from > 1 ? static_cast<size_t>(from) - 1 : 0;
   if (what.empty()) return static_cast<int>(p + 1);
   if (p > text.size()) return 0;
-  size_t found = text.find(what, p);
+  size_t found = FindText(text, what, p);
   return found == std::wstring::npos ? 0 : static_cast<int>(found + 1);
 }
 

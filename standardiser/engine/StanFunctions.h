@@ -40,11 +40,16 @@ void UpperInPlace(std::wstring& text);
 // Whether the text holds a character of the set.
 bool HoldsAnyOf(const std::wstring& text, const std::wstring& set);
 std::wstring ReplaceSet(const std::wstring& text, const std::wstring& set, const std::wstring& with);
+// ReplaceSet written into out's own storage; out is none of the other three.
+void ReplaceSetInto(std::wstring& out, const std::wstring& text, const std::wstring& set, const std::wstring& with);
 std::wstring RemoveOccurrences(const std::wstring& text, const std::wstring& what, int count);
 std::wstring DeleteChars(const std::wstring& text, int position, int count);
 std::wstring InsertText(const std::wstring& text, int position, const std::wstring& what);
 std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, const std::wstring& with);
 int PosInString(const std::wstring& text, const std::wstring& what, int from);
+// The first place of what in text at or after from (0-based), as
+// std::wstring::find gives it.
+size_t FindText(const std::wstring& text, const std::wstring& what, size_t from);
 int RevPosInString(const std::wstring& text, const std::wstring& what, int upTo);
 int WordInstr(const std::wstring& text, const std::wstring& what, const std::wstring& delimiters);
 std::wstring Chr(int codePoint);

@@ -42,6 +42,20 @@ TEST(StanFunctions, SubstringsAndPositions) {
   EXPECT_EQ(WordInstr(L"FIRST ST", L"", L""), 0);
 }
 
+// The scan finds what std::wstring::find finds: repeated first characters,
+// a match cut off by the end, starts at and past the end, short texts and
+// long ones.
+TEST(StanFunctions, FindTextAsTheLibraryFinds) {
+  const std::wstring line = L"UNIT 4 12 NO ABAB ROAD , A SUBURB NO 4 NO AAAB ATTN AAAAB ABE END OF NOTE ABC ABD";
+  const std::wstring texts[] = {L"", L"A", L"AAAB", L"12 NO 4 NO", L" ABAB ", L"ABC ABD ABE", line, line + line};
+  const wchar_t* pieces[] = {L"", L"A", L"AAB", L"B", L" NO ", L"NO", L"ABE", L"ABEX", L" ", L"AAAAB"};
+  for (const std::wstring& text : texts)
+    for (const wchar_t* piece : pieces)
+      for (size_t from = 0; from <= text.size() + 2; ++from)
+        EXPECT_EQ(FindText(text, piece, from), text.find(piece, from))
+            << WideToUtf8(text) << " / " << WideToUtf8(piece) << " from " << from;
+}
+
 TEST(StanFunctions, StringToIntFollowsWcstol) {
   EXPECT_EQ(StringToInt(L"12abc", -1, 10), 12);
   EXPECT_EQ(StringToInt(L"abc", -1, 10), -1);
@@ -97,6 +111,21 @@ TEST(StanFunctions, TrimReplaceAndEdit) {
   EXPECT_EQ(Chr(0x20AC), L"\u20AC");
   EXPECT_EQ(Chr(0), L"");
   EXPECT_EQ(Chr(-5), L"");
+}
+
+// Written into a target that held a longer text, the replacement is the
+// one made apart, for every length of what replaces.
+TEST(StanFunctions, ReplaceSetIntoAsReplaceSet) {
+  const wchar_t* texts[] = {L"", L"ABC", L"12A-4", L"-.-", L"\u00C9-\u00C9", L"0123456789 ST"};
+  const wchar_t* sets[] = {L"", L"-", L".-", L"0123456789", L"\u00C9"};
+  const wchar_t* withs[] = {L"", L"_", L"--", L"0"};
+  for (const wchar_t* text : texts)
+    for (const wchar_t* set : sets)
+      for (const wchar_t* with : withs) {
+        std::wstring out = L"a text longer than every result here";
+        ReplaceSetInto(out, text, set, with);
+        EXPECT_EQ(out, ReplaceSet(text, set, with)) << WideToUtf8(text) << " / " << WideToUtf8(set);
+      }
 }
 
 TEST(StanFunctions, TitleCaseAndCaseSpacing) {
@@ -266,6 +295,36 @@ TEST(StanFunctions, VectorsAndDelimitedLists) {
   EXPECT_EQ(stan->vVariables[a1], L"");
 }
 
+// One vector split again and again, longer and shorter, by one mark and by
+// several: each time it holds the pieces of that text only.
+TEST(StanFunctions, VectorSplitOverAnEarlierSplit) {
+  struct Case {
+    const wchar_t* text;
+    const wchar_t* marks;
+    std::vector<std::wstring> pieces;
+  };
+  const Case cases[] = {
+      {L"12 LONG WORDED STREET NAME , SUBURB", L" ", {L"12", L"LONG", L"WORDED", L"STREET", L"NAME", L",", L"SUBURB"}},
+      {L"A  B", L" ", {L"A", L"", L"B"}},
+      {L"", L" ", {L""}},
+      {L"A;B,,C", L",;", {L"A", L"B", L"", L"C"}},
+      {L" X ", L" ", {L"", L"X", L""}},
+      {L"NO MARK", L"", {L"NO MARK"}},
+  };
+  TestGrammar t;
+  int v = t.VecVar("v");
+  std::vector<int> starts;
+  for (const Case& c : cases) {
+    starts.push_back(t.Cmd(VECTOR_SPLIT, Op(Operand::VECTOR, v), t.Lit(c.text), t.Lit(c.marks)));
+    t.End();
+  }
+  auto stan = t.Stan();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    ASSERT_EQ(stan->Execute(starts[i], nullptr, nullptr), 0);
+    EXPECT_EQ(stan->vVectorVariables[v], cases[i].pieces) << WideToUtf8(cases[i].text);
+  }
+}
+
 TEST(StanFunctions, TextCommandsThroughTheInterpreter) {
   TestGrammar t;
   int r = t.Var("r"), n = t.NumVar("n");
@@ -300,6 +359,17 @@ TEST(StanFunctions, TextCommandsThroughTheInterpreter) {
   ASSERT_EQ(stan->Execute(0, nullptr, nullptr), 0);
   EXPECT_EQ(stan->vNumericVariables[n], 3);
   EXPECT_EQ(stan->vVariables[r], L"-12");
+  // The ends of the int range, one digit and none but zero.
+  for (int number : {INT_MIN, INT_MIN + 1, -10, -1, 0, 7, 10, 4000, INT_MAX}) {
+    TestGrammar u;
+    int text = u.Var("text");
+    u.Cmd(INT_TO_STRING, Op(Operand::VARIABLE, text), Num(number));
+    u.End();
+    auto run = u.Stan();
+    run->vVariables[text] = L"a longer text before";
+    ASSERT_EQ(run->Execute(0, nullptr, nullptr), 0);
+    EXPECT_EQ(run->vVariables[text], std::to_wstring(number));
+  }
 }
 
 // Text commands written into one of their own operands: the text (v = F(v, ...))
