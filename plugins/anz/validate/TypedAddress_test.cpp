@@ -57,6 +57,18 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"XY3 MALL RD", "XY3 MALL RD"},
         {"U3A MALL RD", "U 3A MALL RD"},
         {"U3AB MALL RD", "U3AB MALL RD"},
+        // A box's letters after a postal delivery type stay glued.
+        {"PO BOX B7 KEW VIC 3101", "PO BOX B7 KEW VIC 3101"},
+        {"P.O. Box L12, Kew", "P.O. Box L12 , Kew"},
+        {"CARE PO F29 KEW", "CARE PO F29 KEW"},
+        {"C.M.B. U4 KEW", "C.M.B. U4 KEW"},
+        {"LOCKED BAG G3 KEW", "LOCKED BAG G3 KEW"},
+        {"GPOBOX B554 KEW", "GPOBOX B554 KEW"},
+        {"c. m. b. f380 kew", "c. m. b. f380 kew"},
+        {"COMMUNITY MAIL AGENT B74 KEW", "COMMUNITY MAIL AGENT B74 KEW"},
+        {"CARE OF POST OFFICE B16 KEW", "CARE OF POST OFFICE B16 KEW"},
+        {"HEAD OFFICE L2 12 SMITH ST", "HEAD OFFICE L 2 12 SMITH ST"},
+        {"BOXHILL U3 SMITH ST", "BOXHILL U 3 SMITH ST"},
         // Glued states and postcodes.
         {"12 SMITH ST BOX HILL NSW2000", "12 SMITH ST BOX HILL NSW 2000"},
         {"12 SMITH ST BOX HILL VIC3207 RING BELL", "12 SMITH ST BOX HILL VIC 3207 RING BELL"},
