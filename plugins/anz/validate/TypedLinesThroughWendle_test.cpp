@@ -1889,6 +1889,12 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"LOCKED BAG 5 TOOLANGI VIC 3777", "89500070", "89500070"},
         {"Locked Bag 6, Toolangi VIC 3777", "89500071", "89500071"},
         {"LOCKED BAG 7 TOOLANGI VIC 3777", "-", "-"},
+        // With a street as well: the box when it comes first, the house
+        // (lenient only) when the street does.
+        {"PO BOX 7 46 MYRTLE ST TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"PO BOX 46A, 7 MYRTLE ST TOOLANGI VIC 3777", "89500002", "89500002"},
+        {"46 MYRTLE ST, PO BOX 7, TOOLANGI VIC 3777", "89500040", "-"},
+        {"46 MYRTLE ST, PO BOX B7, TOOLANGI VIC 3777", "89500040", "-"},
         // A name's initials stay the name's.
         {"ATTN J M S KELLY, PO BOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
         {"M S KELLY 46 MYRTLE ST TOOLANGI VIC 3777", "89500040", "89500040"},
