@@ -202,7 +202,14 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
             while (digits < rest.size() && IsDigit(rest[digits]))
                 ++digits;
             const bool postcode = digits == rest.size() && (digits == 3 || digits == 4);
-            if ((IsNumberWord(rest) && IsPremisesType(codes, head) && !AfterPostalType(codes, words)) ||
+            // A box glued to its postal type (PO BOX7, POBOX720, RSD677F):
+            // digits and at most two letters after them.
+            size_t boxLetters = digits;
+            while (boxLetters < rest.size() && IsLetter(rest[boxLetters]))
+                ++boxLetters;
+            const bool box = boxLetters == rest.size() && rest.size() - digits <= 2 &&
+                             AfterPostalType(codes, std::vector<std::string_view>{head});
+            if ((IsNumberWord(rest) && IsPremisesType(codes, head) && !AfterPostalType(codes, words)) || box ||
                 (postcode && InSection(codes, CodeRecs::States, head))) {
                 words.push_back(head);
                 words.push_back(rest);

@@ -68,6 +68,11 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"COMMUNITY MAIL AGENT B74 KEW", "COMMUNITY MAIL AGENT B74 KEW"},
         {"CARE OF POST OFFICE B16 KEW", "CARE OF POST OFFICE B16 KEW"},
         {"HEAD OFFICE L2 12 SMITH ST", "HEAD OFFICE L 2 12 SMITH ST"},
+        {"PO BOX7 KEW", "PO BOX 7 KEW"},
+        {"pobox720, kew", "pobox 720 , kew"},
+        {"RSD677F KEW", "RSD 677F KEW"},
+        {"BOXHILL3 KEW", "BOXHILL3 KEW"},
+        {"RSD677FGH KEW", "RSD677FGH KEW"},
         {"BOXHILL U3 SMITH ST", "BOXHILL U 3 SMITH ST"},
         // Glued states and postcodes.
         {"12 SMITH ST BOX HILL NSW2000", "12 SMITH ST BOX HILL NSW 2000"},

@@ -1861,6 +1861,8 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"POBOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
         {"po box cd315\ttoolangi vic 3777", "89500005", "89500005"},
         {"PO BOX 229AB TOOLANGI VIC", "89500006", "89500006"},
+        {"PO BOX7, TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"RSD677F TOOLANGI VIC 3777", "89500021", "89500021"},
         {"Locked Bag 5AB, Toolangi VIC 3777", "-", "-"},
         {"CMB 12F TOOLANGI VIC 3777", "89500011", "89500011"},
         {"RSD 677F, TOOLANGI VIC 3777", "89500021", "89500021"},
