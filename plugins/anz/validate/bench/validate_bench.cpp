@@ -33,7 +33,8 @@
 // damages at random. Last come the release's postal deliveries (PO BOX,
 // GPO BOX, LOCKED BAG, PRIVATE BAG, CMB, RMB, RSD, CARE PO, ...), their
 // type typed as people type it (initials dotted, spaced or glued, in full,
-// PMB, title or lower case) and their number with its letters: alone, with
+// PMB, title or lower case) and their number with its letters (now and then
+// glued to the type): alone, with
 // a title line or a note, and with the locality slipped, a wrong postcode
 // of the state or none.
 // A line is left out when its typed form could also name another point of
@@ -1491,7 +1492,8 @@ Made MakePostalCase(const Release& release, uint32_t self, Kind kind, TypedLineN
     }
     if (PostalClash(release, self, locality, slips, postcode))
         return kAmbiguous;
-    std::string text = type + (q.box.empty() ? "" : " " + q.box);
+    // The box now and then glued to its type (PO BOX720, RSD677F).
+    std::string text = type + (q.box.empty() ? "" : (random.Chance(80) ? "" : " ") + q.box);
     static const char* const kGaps[] = {", ", " ", "\t", ",", "\n"};
     text += kGaps[random.Below(random.Chance(800) ? 3 : 5)] + PostalPlace(locality, q.state, postcode, random);
     if (kind == kPostalWords) {
