@@ -193,6 +193,29 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
             if (!TakesHashNumber(codes, words))
                 words.push_back(kHash);
         }
+        // A box glued to its postal type (PO BOX7, P.O219, G.P.O.BOX300,
+        // MAIL SERVICE92, RSD677F): digits and at most two letters after it.
+        size_t lead = 0;
+        while (lead < w.size() && (IsLetter(w[lead]) || (lead > 0 && w[lead] == '.')))
+            ++lead;
+        if (lead > 0 && lead < w.size() && IsDigit(w[lead])) {
+            const std::string_view rest = w.substr(lead);
+            size_t k = 0;
+            while (k < rest.size() && IsDigit(rest[k]))
+                ++k;
+            const size_t digits = k;
+            while (k < rest.size() && IsLetter(rest[k]))
+                ++k;
+            if (k == rest.size() && k - digits <= 2) {
+                std::vector<std::string_view> before(words);
+                before.push_back(w.substr(0, lead));
+                if (AfterPostalType(codes, before)) {
+                    words.push_back(w.substr(0, lead));
+                    words.push_back(rest);
+                    continue;
+                }
+            }
+        }
         size_t letters = 0;
         while (letters < w.size() && IsLetter(w[letters]))
             ++letters;
@@ -202,14 +225,7 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
             while (digits < rest.size() && IsDigit(rest[digits]))
                 ++digits;
             const bool postcode = digits == rest.size() && (digits == 3 || digits == 4);
-            // A box glued to its postal type (PO BOX7, POBOX720, RSD677F):
-            // digits and at most two letters after them.
-            size_t boxLetters = digits;
-            while (boxLetters < rest.size() && IsLetter(rest[boxLetters]))
-                ++boxLetters;
-            const bool box = boxLetters == rest.size() && rest.size() - digits <= 2 &&
-                             AfterPostalType(codes, std::vector<std::string_view>{head});
-            if ((IsNumberWord(rest) && IsPremisesType(codes, head) && !AfterPostalType(codes, words)) || box ||
+            if ((IsNumberWord(rest) && IsPremisesType(codes, head) && !AfterPostalType(codes, words)) ||
                 (postcode && InSection(codes, CodeRecs::States, head))) {
                 words.push_back(head);
                 words.push_back(rest);

@@ -1863,6 +1863,8 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"PO BOX 229AB TOOLANGI VIC", "89500006", "89500006"},
         {"PO BOX7, TOOLANGI VIC 3777", "89500003", "89500003"},
         {"RSD677F TOOLANGI VIC 3777", "89500021", "89500021"},
+        {"r.m.b290, toolangi vic 3777", "89500061", "89500061"},
+        {"Roadside Delivery677F Toolangi VIC 3777", "89500021", "89500021"},
         {"Locked Bag 5AB, Toolangi VIC 3777", "-", "-"},
         {"CMB 12F TOOLANGI VIC 3777", "89500011", "89500011"},
         {"RSD 677F, TOOLANGI VIC 3777", "89500021", "89500021"},
