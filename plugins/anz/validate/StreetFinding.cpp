@@ -89,9 +89,14 @@ std::string LastDirection(const std::string& name) {
 // Streets of one found locality
 
 int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
+    // An Australian locality may have two groups of one postal type (two
+    // LOCKED BAG groups), each with boxes of its own: both are searched.
+    const bool ownPostalGroup = !nz && record.Group.PostalType[0];
     for (int g = 0; g < groupCount; ++g) {
         GroupFound& found = groups[g];
         if (found.localityIndex != l || !(found.group == record.Group))
+            continue;
+        if (ownPostalGroup && found.group.GroupRecno != record.Group.GroupRecno)
             continue;
         if (word < found.flags) {
             found.flags = word;

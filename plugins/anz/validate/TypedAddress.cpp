@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include <vector>
 
@@ -73,6 +74,67 @@ bool TakesHashNumber(const CodeRecs& codes, const std::vector<std::string_view>&
     return IsPremisesType(codes, w);
 }
 
+// Whether the words so far end in a postal delivery type (PO BOX, LOCKED
+// BAG, CMB, R.S.D., C. M. B., POBOX, MAIL SERVICE, CARE OF POST OFFICE):
+// the letters glued to the number after it are the box's own (PO BOX B7,
+// CARE PO F29), never a flat's or a level's.
+bool AfterPostalType(const CodeRecs& codes, const std::vector<std::string_view>& words) {
+    if (words.empty())
+        return false;
+    // The last word without its dots, joined to the letters alone before it
+    // (C. M. B.: CMB).
+    auto letterAlone = [](std::string_view w) {
+        size_t letters = 0;
+        for (char c : w) {
+            if (c == '.')
+                continue;
+            if (!IsLetter(c))
+                return false;
+            ++letters;
+        }
+        return letters == 1;
+    };
+    size_t first = words.size() - 1;
+    if (letterAlone(words[first]))
+        while (first > 0 && words.size() - first < 4 && letterAlone(words[first - 1]))
+            --first;
+    std::array<char, 32> joined{};
+    size_t n = 0;
+    for (size_t k = first; k < words.size(); ++k)
+        for (char c : words[k])
+            if (c != '.' && n < joined.size())
+                joined[n++] = c;
+    const std::string_view last(joined.data(), n);
+    // Glued to its box or bag (POBOX, GPOBOX, P.O.BOX).
+    if (n >= 3 && (SameNoCase(last.substr(n - 3), "BOX") || SameNoCase(last.substr(n - 3), "BAG")))
+        return true;
+    for (const char* w : {"PO", "PMB", "LMB"})
+        if (SameNoCase(last, w))
+            return true;
+    // A postal type in full (CARE OF POST OFFICE, COMMUNITY MAIL AGENT, MAIL
+    // SERVICE, ROADSIDE DELIVERY): its last two words.
+    if (first > 0) {
+        const std::string_view before = words[first - 1];
+        static const char* const kEndings[][2] = {{"POST", "OFFICE"},  {"MAIL", "AGENT"},        {"POSTAL", "AGENT"},
+                                                  {"MAIL", "SERVICE"}, {"ROADSIDE", "DELIVERY"}};
+        for (const auto& e : kEndings)
+            if (SameNoCase(before, e[0]) && SameNoCase(last, e[1]))
+                return true;
+    }
+    // A postal type of the code tables, or the last word of one in full.
+    const int count = codes.Count(CodeRecs::PostalTypes);
+    for (int i = 1; i <= count; ++i)
+        for (const char* entry : {codes.Abbreviated(CodeRecs::PostalTypes, static_cast<unsigned>(i)),
+                                  codes.Expanded(CodeRecs::PostalTypes, static_cast<unsigned>(i))}) {
+            if (!entry)
+                continue;
+            const char* space = std::strrchr(entry, ' ');
+            if (SameNoCase(last, space ? space + 1 : entry))
+                return true;
+        }
+    return false;
+}
+
 // A number as a flat, level or lot has it: digits, perhaps one letter,
 // then perhaps "/" or "-" and more (3, 3A, 3/45, 12-14).
 bool IsNumberWord(std::string_view w) {
@@ -131,6 +193,29 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
             if (!TakesHashNumber(codes, words))
                 words.push_back(kHash);
         }
+        // A box glued to its postal type (PO BOX7, P.O219, G.P.O.BOX300,
+        // MAIL SERVICE92, RSD677F): digits and at most two letters after it.
+        size_t lead = 0;
+        while (lead < w.size() && (IsLetter(w[lead]) || (lead > 0 && w[lead] == '.')))
+            ++lead;
+        if (lead > 0 && lead < w.size() && IsDigit(w[lead])) {
+            const std::string_view rest = w.substr(lead);
+            size_t k = 0;
+            while (k < rest.size() && IsDigit(rest[k]))
+                ++k;
+            const size_t digits = k;
+            while (k < rest.size() && IsLetter(rest[k]))
+                ++k;
+            if (k == rest.size() && k - digits <= 2) {
+                std::vector<std::string_view> before(words);
+                before.push_back(w.substr(0, lead));
+                if (AfterPostalType(codes, before)) {
+                    words.push_back(w.substr(0, lead));
+                    words.push_back(rest);
+                    continue;
+                }
+            }
+        }
         size_t letters = 0;
         while (letters < w.size() && IsLetter(w[letters]))
             ++letters;
@@ -140,7 +225,7 @@ void LineWords(std::string_view line, const CodeRecs& codes, std::vector<std::st
             while (digits < rest.size() && IsDigit(rest[digits]))
                 ++digits;
             const bool postcode = digits == rest.size() && (digits == 3 || digits == 4);
-            if ((IsNumberWord(rest) && IsPremisesType(codes, head)) ||
+            if ((IsNumberWord(rest) && IsPremisesType(codes, head) && !AfterPostalType(codes, words)) ||
                 (postcode && InSection(codes, CodeRecs::States, head))) {
                 words.push_back(head);
                 words.push_back(rest);

@@ -25,7 +25,9 @@ constexpr size_t kTypedAddressBytes = 600;
 //   of a line ("12 SMITH ST -");
 // - a flat, level or lot type of the code tables glued to its number
 //   split (U3/45, U301, UNIT301, LOT12, L5), never a word that only begins
-//   with such letters (SHOPPING); # before a number is a word of its own
+//   with such letters (SHOPPING), nor the letters of a box after a postal
+//   delivery type (PO BOX B7, CARE PO F29), which a box glued to it leaves
+//   (PO BOX7, RSD677F: PO BOX 7, RSD 677F); # before a number is a word of its own
 //   (# 301: a flat whose type is not given), or goes after a flat type
 //   (UNIT #3);
 // - a state glued to its postcode split (NSW2000), and so is a word glued

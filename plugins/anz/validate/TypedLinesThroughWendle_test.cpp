@@ -1793,3 +1793,116 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a locality of postal deliveries
+// of several types, box numbers with letters before or after them beside
+// the bare number, a bare CARE PO and a numbered one, two groups of RMB
+// (F290 in one, 290 in the other) and of LOCKED BAG, and a street with
+// houses of the same numbers. DPIDs from 89500001.
+const anztest::BuiltSet& PostalDeliveriesSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(99501, "TOOLANGI", 3777, "VIC", 28999501)};
+    extra["GROUP.DAT"] = {RawGroup(9950001, 99501, "", "", "", "PO BOX", 26999501),
+                          RawGroup(9950002, 99501, "", "", "", "CMB", 26999502),
+                          RawGroup(9950003, 99501, "", "", "", "RSD", 26999503),
+                          RawGroup(9950004, 99501, "", "", "", "PRIVATE BAG", 26999504),
+                          RawGroup(9950005, 99501, "", "", "", "CARE PO", 26999505),
+                          RawGroup(9950006, 99501, "", "", "", "MS", 26999506),
+                          RawGroup(9950007, 99501, "MYRTLE", "ST", "", "", 26999507),
+                          RawGroup(9950008, 99501, "", "", "", "GPO BOX", 26999508),
+                          RawGroup(9950009, 99501, "", "", "", "RMB", 26999509),
+                          RawGroup(9950010, 99501, "", "", "", "RMB", 26999510),
+                          RawGroup(9950011, 99501, "", "", "", "LOCKED BAG", 26999511),
+                          RawGroup(9950012, 99501, "", "", "", "LOCKED BAG", 26999512)};
+    auto box = [](long dpid, long group, long number, const char* prefix = "", const char* suffix = "") {
+        validatetest::RawPoint p;
+        p.dpid = dpid;
+        p.group = group;
+        p.postal = number;
+        p.prefix = prefix;
+        p.suffix = suffix;
+        return p.Line();
+    };
+    validatetest::RawPoint office;
+    office.dpid = 89500030;
+    office.group = 9950005;
+    extra["POINT.DAT"] = {box(89500001, 9950001, 46),       box(89500002, 9950001, 46, "", "A"),
+                          box(89500003, 9950001, 7),        box(89500004, 9950001, 7, "B"),
+                          box(89500005, 9950001, 315, "CD"), box(89500006, 9950001, 229, "", "AB"), box(89500010, 9950002, 12),
+                          box(89500011, 9950002, 12, "", "F"), box(89500020, 9950003, 677),
+                          box(89500021, 9950003, 677, "", "F"), box(89500025, 9950004, 9),
+                          office.Line(),                    box(89500031, 9950005, 29, "F"),
+                          box(89500035, 9950006, 21),       Point(89500040, 9950007, 46),
+                          Point(89500041, 9950007, 7),      box(89500050, 9950008, 88),
+                          box(89500060, 9950009, 290, "F"), box(89500061, 9950010, 290),
+                          box(89500070, 9950011, 5),        box(89500071, 9950012, 6)};
+    return anztest::AmbrecAustralianSet(2000, 71, "validate_postal_deliveries", extra);
+}
+
+}  // namespace
+
+// A postal delivery typed as people type it: its type's initials dotted,
+// spaced or glued (C.M.B., R S D, CARE P.O., P. M. B.), its number with
+// the letters before or after it (B7, 46A, CD315, F29), which name that
+// box and never the bare number's or the post office's; with or without
+// a comma before the locality. A box the release lacks names no point.
+TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
+    const anztest::BuiltSet& set = PostalDeliveriesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // Letters before or after the number belong to the box.
+        {"PO BOX 46A TOOLANGI VIC 3777", "89500002", "89500002"},
+        {"PO Box 46 Toolangi VIC 3777", "89500001", "89500001"},
+        {"P.O. BOX B7, TOOLANGI VIC 3777", "89500004", "89500004"},
+        {"PO Box B7 Toolangi VIC 3777", "89500004", "89500004"},
+        {"POBOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"po box cd315\ttoolangi vic 3777", "89500005", "89500005"},
+        {"PO BOX 229AB TOOLANGI VIC", "89500006", "89500006"},
+        {"PO BOX7, TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"RSD677F TOOLANGI VIC 3777", "89500021", "89500021"},
+        {"r.m.b290, toolangi vic 3777", "89500061", "89500061"},
+        {"Roadside Delivery677F Toolangi VIC 3777", "89500021", "89500021"},
+        {"Locked Bag 5AB, Toolangi VIC 3777", "-", "-"},
+        {"CMB 12F TOOLANGI VIC 3777", "89500011", "89500011"},
+        {"RSD 677F, TOOLANGI VIC 3777", "89500021", "89500021"},
+        {"CARE PO F29 TOOLANGI VIC 3777", "89500031", "89500031"},
+        {"CARE PO TOOLANGI VIC 3777", "89500030", "89500030"},
+        {"PO BOX 46B TOOLANGI VIC 3777", "-", "-"},
+        {"PO BOX C7 TOOLANGI VIC 3777", "-", "-"},
+        // Initials dotted or spaced, with the word before or after them.
+        {"C.M.B. 12 TOOLANGI VIC 3777", "89500010", "89500010"},
+        {"C M B 12F, Toolangi VIC 3777", "89500011", "89500011"},
+        {"R. S. D. 677 TOOLANGI VIC 3777", "89500020", "89500020"},
+        {"r.s.d 677f\ttoolangi vic 3777", "89500021", "89500021"},
+        {"P. M. B. 9 TOOLANGI VIC 3777", "89500025", "89500025"},
+        {"Care P.O. F29, Toolangi VIC 3777", "89500031", "89500031"},
+        {"CARE P O TOOLANGI VIC 3777", "89500030", "89500030"},
+        {"M.S. 21 TOOLANGI VIC 3777", "89500035", "89500035"},
+        {"C. M. B. F380, TOOLANGI VIC 3777", "-", "-"},
+        {"Community Mail Bag 12F Toolangi VIC 3777", "89500011", "89500011"},
+        {"C/- POST OFFICE F29\tTOOLANGI VIC 3777", "89500031", "89500031"},
+        {"CARE OF POST OFFICE F29 TOOLANGI VIC 3777", "89500031", "89500031"},
+        {"GENERAL POST OFFICE BOX 88 TOOLANGI VIC", "89500050", "89500050"},
+        {"G.P.O.BOX 88, TOOLANGI VIC 3777", "89500050", "89500050"},
+        // Each of two groups of one type holds boxes of its own.
+        {"RMB 290 TOOLANGI VIC 3777", "89500061", "89500061"},
+        {"R.M.B. F290, TOOLANGI VIC 3777", "89500060", "89500060"},
+        {"LOCKED BAG 5 TOOLANGI VIC 3777", "89500070", "89500070"},
+        {"Locked Bag 6, Toolangi VIC 3777", "89500071", "89500071"},
+        {"LOCKED BAG 7 TOOLANGI VIC 3777", "-", "-"},
+        // With a street as well: the box when it comes first, the house
+        // (lenient only) when the street does.
+        {"PO BOX 7 46 MYRTLE ST TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"PO BOX 46A, 7 MYRTLE ST TOOLANGI VIC 3777", "89500002", "89500002"},
+        {"46 MYRTLE ST, PO BOX 7, TOOLANGI VIC 3777", "89500040", "-"},
+        {"46 MYRTLE ST, PO BOX B7, TOOLANGI VIC 3777", "89500040", "-"},
+        // A name's initials stay the name's.
+        {"ATTN J M S KELLY, PO BOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
+        {"M S KELLY 46 MYRTLE ST TOOLANGI VIC 3777", "89500040", "89500040"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

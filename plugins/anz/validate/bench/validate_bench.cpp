@@ -30,7 +30,13 @@
 // first letter with no postcode and a misspelt locality, and each of a
 // street slipped twice, a wrong type, a wrong first letter, a wrong
 // postcode and no type with the suffix in full with one or two more
-// damages at random.
+// damages at random. Last come the release's postal deliveries (PO BOX,
+// GPO BOX, LOCKED BAG, PRIVATE BAG, CMB, RMB, RSD, CARE PO, ...), their
+// type typed as people type it (initials dotted, spaced or glued, in full,
+// PMB, title or lower case) and their number with its letters (now and then
+// glued to the type): alone, with
+// a title line or a note, and with the locality slipped, a wrong postcode
+// of the state or none.
 // A line is left out when its typed form could also name another point of
 // the release (checked against all its points, localities by every name and
 // synonym), and so are primary points given without units (their DPID is
@@ -232,6 +238,18 @@ uint64_t Key(KeyKind kind, const Address& a, const std::string& locality, const 
     }
 }
 
+// A postal delivery point of the release (PO BOX 720, CARE PO).
+struct PostalPoint {
+    std::string type, box;  // box: prefix, number and suffix as written (B3, 12A; "" for none)
+    std::vector<std::string> names;  // the locality's name and synonyms
+    std::string locality, state, postcode;
+    unsigned long long dpid = 0;
+};
+
+std::string BoxKey(const std::string& type, const std::string& box, const std::string& state) {
+    return type + "|" + box + "|" + state;
+}
+
 struct Entry {
     uint64_t key;
     uint32_t address;
@@ -246,6 +264,12 @@ class Release {
     std::vector<std::string> localityStates;              // per locality
     std::vector<std::set<size_t>> borders;                // per locality: its neighbours either way
     std::map<std::string, std::vector<std::string>> postcodesByState;
+    std::vector<PostalPoint> postals;
+    // Postal points by the box as typed without its place: type, number and state.
+    std::map<std::string, std::vector<uint32_t>> postalsByBox;
+    // The release's postal delivery types, code and full name (PO BOX,
+    // POST OFFICE BOX), from its code file.
+    std::map<std::string, std::string> postalTypes;
 
     void Load(PafDb& db, const std::string& raw);
     // Addresses other than self read by the key.
@@ -303,12 +327,34 @@ void Release::Load(PafDb& db, const std::string& raw) {
             borders[b->second].insert(a->second);
         }
     }
+    std::ifstream codes(raw + "CODE.DAT");
+    for (std::string line; std::getline(codes, line);)
+        if (line.size() >= 69 && line.compare(0, 4, "CPDT") == 0)
+            postalTypes[Trimmed(line.substr(44, 25))] = Trimmed(line.substr(4, 40));
     std::map<std::string, std::set<std::string>> postcodes;
     for (long n = 1; n <= db.PointRecCount(); ++n) {
         PafRec r;
         if (db.ReadFullRec(n, r) != 0)
             continue;
         const PointRec& p = r.Point;
+        if (r.Group.PostalType[0] && !r.Group.StreetName[0] && r.Locality.LocalityName[0] && p.Dpid) {
+            PostalPoint q;
+            q.type = r.Group.PostalType;
+            q.box = p.PostalNumber ? std::string(p.PostalNumberPrefix) + std::to_string(p.PostalNumber) +
+                                         p.PostalNumberSuffix
+                                   : std::string();
+            q.locality = r.Locality.LocalityName;
+            q.state = r.Locality.State;
+            char postcode[8];
+            std::snprintf(postcode, sizeof postcode, "%04u", static_cast<unsigned>(r.Locality.Postcode));
+            q.postcode = postcode;
+            q.dpid = p.Dpid;
+            const auto found = localityByKey.find(q.locality + "|" + q.state + "|" + q.postcode);
+            q.names = found == localityByKey.end() ? std::vector<std::string>{q.locality} : localityNames[found->second];
+            postalsByBox[BoxKey(q.type, q.box, q.state)].push_back(static_cast<uint32_t>(postals.size()));
+            postals.push_back(std::move(q));
+            continue;
+        }
         if (!r.Group.StreetName[0] || r.Group.PostalType[0] || !r.Locality.LocalityName[0] || !p.Dpid ||
             p.StreetNumberPrefix1[0] || (!p.StreetNumber1 && !p.LotNumber[0]))
             continue;
@@ -411,6 +457,12 @@ enum Kind {
     // No type and the suffix written in full (ORCHARD UPPER for ORCHARD RD
     // UP), with one or two more damages at random.
     kSuffixMixed,
+    // Postal deliveries (PO BOX 720, LOCKED BAG 5, CARE PO) with their type
+    // typed the ways people type it: alone, with a title line or a note, and
+    // with the locality slipped or the postcode wrong or left out.
+    kPostal,
+    kPostalWords,
+    kPostalDamaged,
     kKinds
 };
 constexpr int kOldKinds = kNotes;
@@ -421,7 +473,7 @@ const char* const kKindNames[kKinds] = {"exact",      "street",       "locality"
                                          "short street", "street first", "street+type", "street+place", "street words",
                                          "twice no pc",  "twice bad pc", "type bad pc",  "first no pc",
                                          "twice mixed",  "type mixed",   "first mixed",  "pc mixed",
-                                         "suffix mixed"};
+                                         "suffix mixed", "postal",      "postal words", "postal damaged"};
 
 struct Case {
     std::string text;
@@ -1260,7 +1312,7 @@ std::vector<Case> MakeNoiseCases(const Release& release, size_t perKind, uint64_
             compass.push_back(i);
     }
     Rng& random = noise.Random();
-    for (int k = kOldKinds; k < kKinds; ++k) {
+    for (int k = kOldKinds; k < kPostal; ++k) {
         const Kind kind = static_cast<Kind>(k);
         const std::vector<uint32_t>& from = kind == kCompassLetter ? compass : all;
         for (size_t made = 0, tries = 0; made < perKind && !from.empty() && tries < perKind * 40; ++tries) {
@@ -1278,6 +1330,211 @@ std::vector<Case> MakeNoiseCases(const Release& release, size_t perKind, uint64_
 }
 
 // ---- Runs ----------------------------------------------------------------------
+// ---- Postal deliveries -------------------------------------------------------
+
+// A word with its first letter upper and the rest lower (Box, Bag).
+std::string TitleWord(const std::string& w) {
+    std::string out = Lowered(w);
+    if (!out.empty())
+        out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out;
+}
+
+// Whether a word of a postal type's code is made of the initials of words
+// of its full name (PO of POST OFFICE, GPO, CMB), not a word of the name.
+bool Initials(const std::string& word, const std::string& full) {
+    const std::vector<std::string> words = Words(full);
+    return word.size() >= 2 && word.size() <= 3 && std::find(words.begin(), words.end(), word) == words.end() &&
+           std::all_of(word.begin(), word.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// A postal type typed as people type it: its code with the initials dotted
+// (P.O. BOX), spaced (P O BOX) or glued to the next word (POBOX), its full
+// name (POST OFFICE BOX), the initials of a name people use for it (PMB,
+// PRIVATE MAIL BAG for a PRIVATE BAG; C/- POST OFFICE for CARE PO); in
+// capitals, the words after initials in title case (PO Box), or lower case.
+std::string TypedPostalType(const std::string& code, const std::string& full, Rng& random) {
+    std::vector<std::string> words = Words(code);
+    switch (random.Below(10)) {
+    case 0:
+    case 1:  // the full name
+        if (!full.empty())
+            words = Words(full);
+        break;
+    case 2:  // a name people use
+        if (code == "PRIVATE BAG")
+            words = random.Chance(500) ? std::vector<std::string>{"PMB"}
+                                       : std::vector<std::string>{"PRIVATE", "MAIL", "BAG"};
+        else if (code == "CARE PO")
+            words = {random.Chance(500) ? "C/-" : "C/O", "POST", "OFFICE"};
+        break;
+    default:
+        break;
+    }
+    // How initials are written: as they are, dotted, dotted without the
+    // last dot, dotted with blanks, spaced, or glued to the next word bare
+    // or dotted.
+    const long initials = random.Below(8);
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string w = words[i];
+        const bool letters = Initials(w, full) && w.find('/') == std::string::npos;
+        bool glue = false;
+        if (letters) {
+            if (initials == 1 || initials == 2 || initials == 3 || (initials == 6 && i + 1 < words.size())) {
+                std::string dotted;
+                for (char c : w)
+                    dotted += std::string(1, c) + (initials == 3 ? ". " : ".");
+                if (initials == 3)
+                    dotted.pop_back();
+                if (initials == 2)
+                    dotted.pop_back();
+                w = dotted;
+            } else if (initials == 4) {
+                std::string spaced;
+                for (char c : w)
+                    spaced += std::string(spaced.empty() ? "" : " ") + c;
+                w = spaced;
+            } else if (initials == 5 && i + 1 < words.size()) {
+                glue = true;
+            }
+            glue = glue || (initials == 6 && i + 1 < words.size());
+        }
+        out += w + (glue || i + 1 == words.size() ? "" : " ");
+    }
+    if (random.Chance(300)) {  // PO Box: the initials kept, the words in title case
+        std::string mixed;
+        for (const std::string& w : Words(out))
+            mixed += (mixed.empty() ? "" : " ") + (Initials(w, full) || w.size() < 2 ? w : TitleWord(w));
+        if (out.find_first_of("./") == std::string::npos && out.find(' ') != std::string::npos)
+            out = mixed;
+    }
+    return out;
+}
+
+// Letters after a letter in lower case, the others in upper (Mount Eliza).
+std::string TitleCased(std::string text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool after = i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1]));
+        text[i] = static_cast<char>(after ? std::tolower(c) : std::toupper(c));
+    }
+    return text;
+}
+
+// The place of a postal line: the locality, then the state and postcode in
+// the forms the other kinds use (VIC 3175, the state in full, VIC3175).
+std::string PostalPlace(const std::string& locality, const std::string& state, const std::string& postcode,
+                        Rng& random) {
+    const std::string place = random.Chance(300) ? TitleCased(locality) : locality;
+    const long form = random.Below(10);
+    const std::string stateText = form == 7 || form == 8 ? Spelt(kStates, state, true) : state;
+    if (postcode.empty())
+        return place + " " + stateText;
+    if (form == 9)
+        return place + " " + stateText + postcode;
+    return place + " " + stateText + " " + postcode;
+}
+
+// Whether another postal point with the same box as the typed one could be
+// read from the line: of a locality of the point's name or named as typed
+// (within slips of it) in the state, or (when the line has one) of a
+// locality of the typed postcode.
+bool PostalClash(const Release& release, uint32_t self, const std::string& typedLocality, size_t slips,
+                 const std::string& postcode) {
+    const PostalPoint& q = release.postals[self];
+    const auto found = release.postalsByBox.find(BoxKey(q.type, q.box, q.state));
+    if (found == release.postalsByBox.end())
+        return false;
+    const std::string typed = Joined({typedLocality});
+    for (const uint32_t other : found->second) {
+        if (other == self)
+            continue;
+        const PostalPoint& o = release.postals[other];
+        if (!postcode.empty() && o.postcode == postcode)
+            return true;
+        for (const std::string& name : o.names)
+            if (Distance(Joined({name}), typed) <= slips || Joined({name}) == Joined({q.locality}))
+                return true;
+    }
+    return false;
+}
+
+// The line of a postal kind for a postal point; kAmbiguous when it could
+// name another point.
+Made MakePostalCase(const Release& release, uint32_t self, Kind kind, TypedLineNoise& noise, Case& out) {
+    const PostalPoint& q = release.postals[self];
+    Rng& random = noise.Random();
+    const auto full = release.postalTypes.find(q.type);
+    std::string type = TypedPostalType(q.type, full == release.postalTypes.end() ? "" : full->second, random);
+    std::string locality = q.locality, postcode = q.postcode;
+    size_t slips = 0;
+    if (kind == kPostalDamaged) {
+        switch (random.Below(3)) {
+        case 0:
+            locality = Slipped(q.locality, random, false);
+            if (Joined({locality}) == Joined({q.locality}))
+                return kNotApplicable;
+            slips = 2;
+            break;
+        case 1: {
+            const auto codes = release.postcodesByState.find(q.state);
+            if (codes == release.postcodesByState.end() || codes->second.size() < 2)
+                return kNotApplicable;
+            do postcode = random.Pick(codes->second);
+            while (postcode == q.postcode);
+            break;
+        }
+        default:
+            postcode.clear();
+            break;
+        }
+    }
+    if (PostalClash(release, self, locality, slips, postcode))
+        return kAmbiguous;
+    // The box now and then glued to its type (PO BOX720, RSD677F).
+    std::string text = type + (q.box.empty() ? "" : (random.Chance(80) ? "" : " ") + q.box);
+    static const char* const kGaps[] = {", ", " ", "\t", ",", "\n"};
+    text += kGaps[random.Below(random.Chance(800) ? 3 : 5)] + PostalPlace(locality, q.state, postcode, random);
+    if (kind == kPostalWords) {
+        const long words = random.Below(3);
+        static const char* const kBreaks[] = {", ", "\t", "\n", " "};
+        if (words != 1)
+            text = noise.Addressee() + kBreaks[random.Below(4)] + text;
+        if (words != 0)
+            text += (random.Chance(500) ? ", " : " ") + noise.Note();
+    }
+    if (random.Chance(200))
+        text = Lowered(text);
+    out.text = text;
+    out.dpid = q.dpid;
+    out.kind = kind;
+    return kMade;
+}
+
+// perKind lines of each postal kind, from postal points at random, with
+// words of a generator of their own, so that the lines of the other kinds
+// stay as they were.
+std::vector<Case> MakePostalCases(const Release& release, size_t perKind, uint64_t seed, const std::string& words,
+                                  size_t left[kKinds]) {
+    std::vector<Case> cases;
+    TypedLineNoise noise(NoiseCountry::Au, seed * 7919 + 13);
+    if (!words.empty())
+        noise.UseWords(words);
+    Rng& random = noise.Random();
+    for (const Kind kind : {kPostal, kPostalWords, kPostalDamaged})
+        for (size_t made = 0, tries = 0; made < perKind && !release.postals.empty() && tries < perKind * 40; ++tries) {
+            Case c;
+            const Made m = MakePostalCase(
+                release, static_cast<uint32_t>(random.Below(static_cast<long>(release.postals.size()))), kind, noise, c);
+            left[kind] += m == kAmbiguous;
+            if (m == kMade) {
+                cases.push_back(c);
+                ++made;
+            }
+        }
+    return cases;
+}
 
 enum class Call { Lenient, Strict, DpidToAddress };
 
@@ -1658,7 +1915,9 @@ int main(int argc, char** argv) {
                "then two or three damages in one line: a street slipped twice, a wrong type, a wrong\n"
                "first letter, a wrong postcode or no type with the suffix in full beside no or a\n"
                "wrong postcode, a misspelt locality,\n"
-               "a wrong or missing type, words before or after, lower case),\n"
+               "a wrong or missing type, words before or after, lower case); then postal\n"
+               "deliveries (PO BOX, LOCKED BAG, CMB, CARE PO ...) typed as people type them, alone,\n"
+               "with a title line or a note, and with the locality slipped or a wrong or no postcode),\n"
                "in lenient and strict mode, with the wrong DPIDs and the p99; and\n"
                "lenient and strict validations per second with p50/p99 on one thread and on every\n"
                "processor (each id's first call, which loads the grammars, untimed and shown apart),\n"
@@ -1757,8 +2016,9 @@ int main(int argc, char** argv) {
         }
         Release release;
         release.Load(db, set.raw);
-        std::printf("  ready after %.0f s: %zu street addresses\n",
-                    std::chrono::duration<double>(Clock::now() - built).count(), release.addresses.size());
+        std::printf("  ready after %.0f s: %zu street addresses, %zu postal deliveries\n",
+                    std::chrono::duration<double>(Clock::now() - built).count(), release.addresses.size(),
+                    release.postals.size());
         // The plug-in's grammars with the tables of this release.
         anztest::InstallAnzGrammars(work, set.arf);
         size_t left[kKinds] = {};
@@ -1767,6 +2027,8 @@ int main(int argc, char** argv) {
         if (!oldKinds) {
             const std::vector<Case> more = MakeNoiseCases(release, count / kOldKinds, seed, words, left);
             cases.insert(cases.end(), more.begin(), more.end());
+            const std::vector<Case> postal = MakePostalCases(release, count / kOldKinds, seed, words, left);
+            cases.insert(cases.end(), postal.begin(), postal.end());
         }
         const int kinds = oldKinds ? kOldKinds : kKinds;
         std::printf("%zu lines, %zu of each earlier kind%s; left out as naming more than one point:", cases.size(),
