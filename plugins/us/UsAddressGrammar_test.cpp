@@ -895,8 +895,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
 
 // A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
 // on a line of its own; a phone after it) is the address's unit, as if
-// typed after the street; other words there (GATE 4, APT 4 RING TWICE)
-// stay a note, and a unit the street has not gives no unit of it.
+// typed after the street; other words there (GATE 4, FLOOR 2, APT 4 RING
+// TWICE) stay a note, and a unit the street has not gives no unit of it.
 TEST(UsAddressGrammar, UnitAfterTheZipCode) {
     ShippedGrammar grammar;
     int id = 0;
@@ -925,6 +925,8 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4 RING TWICE", kNoUnit, "-"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 GATE 4", kMain, kMain},
         {"150 N MAIN ST SPRINGFIELD IL 62701 BOX 4", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", kMain, kMain},
+        {"150 N MAIN ST, SPRINGFIELD IL 62701, DOCK 3", kMain, kMain},
         // no house number to put it before
         {"W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", "-", "-"},
     };
