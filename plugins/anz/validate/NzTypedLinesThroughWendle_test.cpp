@@ -386,9 +386,10 @@ TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
-// A flat and a level both written after the street, between the suburb and
-// the town or after the town: in either order, with a slash, a comma, a
-// hyphen or a blank between them, in full, short or glued to their numbers.
+// A flat and a level both written after the street, between the suburb (or
+// RD number) and the town or after the town: in either order, with a
+// slash, a comma, a hyphen or a blank between them, in full, short or glued
+// to their numbers.
 // Each names the point of both, in both modes; a flat or level that the
 // house lacks names no other point of it.
 TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
@@ -439,6 +440,22 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
                                 << text << (flags ? " (lenient)" : " (strict)") << ": " << out;
                         }
                 }
+    // The flat as #n after the level, the pair after the country, a flat
+    // after the street's type and a slash.
+    const char* const others[][2] = {
+        {"252 VICTORIA ROAD WEST LEVEL 1 #27 KELBURN WELLINGTON 6012",
+         "WELLINGTON|6012|KELBURN|VICTORIA|RD|W|252|flat 27|level 1"},
+        {"252 Victoria Road West, Kelburn, Wellington 6012, New Zealand, Level 1 Unit 27",
+         "WELLINGTON|6012|KELBURN|VICTORIA|RD|W|252|flat 27|level 1"},
+        {"107 MACKAY AVE/FLAT 21 HENDERSON AUCKLAND 0612", "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21"},
+    };
+    for (const auto& row : others)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
     // A flat or a level the house lacks beside one it has: no DPID, or the
     // house's own without them, never another point's.
     auto dpid = [&](const std::string& text, int flags) {
