@@ -894,7 +894,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
 }
 
 // A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
-// on a line of its own; a phone after it) is the address's unit, as if
+// on a line of its own; a phone after it), or after the state without a
+// ZIP code, is the address's unit, as if
 // typed after the street; other words there (GATE 4, FLOOR 2, APT 4 RING
 // TWICE) stay a note, and a unit the street has not gives no unit of it.
 TEST(UsAddressGrammar, UnitAfterTheZipCode) {
@@ -919,6 +920,10 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST\r\nSPRINGFIELD, IL 62701\r\nAPT 4\r\n", kApt4, kApt4},
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4, (217) 555-0186", kApt4, kApt4},
         {"ATTN R OKAFOR, 500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", kApt4, kApt4},
+        // or after the state where no ZIP code is typed
+        {"500 W WASHINGTON ST, SPRINGFIELD IL, APT 4", kApt4, kApt4},
+        {"500 W Washington St\nSpringfield, Illinois\nSte 4", kApt4, "-"},
+        {"150 N MAIN ST SPRINGFIELD IL GATE 4", kMain, kMain},
         // another designator: lenient mode only, as after the street
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, UNIT 4", kApt4, "-"},
         // a note, or a unit with a note after it
