@@ -892,3 +892,53 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
+// on a line of its own; a phone after it), or after the state without a
+// ZIP code, is the address's unit, as if
+// typed after the street; other words there (GATE 4, FLOOR 2, APT 4 RING
+// TWICE) stay a note, and a unit the street has not gives no unit of it.
+TEST(UsAddressGrammar, UnitAfterTheZipCode) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const char* const kApt4 = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|4|||2004";
+    const char* const kNoUnit = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT||||";
+    const char* const kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const Row rows[] = {
+        {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4", kApt4, kApt4},
+        {"500 w washington st springfield il 62701 apt 4", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFIELD, IL 62701 #4", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFIELD IL 62701-2004, # 4", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT # 4", kApt4, kApt4},
+        {"500 W Washington St\nSpringfield IL 62701\nApt 4", kApt4, kApt4},
+        {"500 W WASHINGTON ST\r\nSPRINGFIELD, IL 62701\r\nAPT 4\r\n", kApt4, kApt4},
+        {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4, (217) 555-0186", kApt4, kApt4},
+        {"ATTN R OKAFOR, 500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", kApt4, kApt4},
+        // or after the state where no ZIP code is typed
+        {"500 W WASHINGTON ST, SPRINGFIELD IL, APT 4", kApt4, kApt4},
+        {"500 W Washington St\nSpringfield, Illinois\nSte 4", kApt4, "-"},
+        {"150 N MAIN ST SPRINGFIELD IL GATE 4", kMain, kMain},
+        // another designator: lenient mode only, as after the street
+        {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, UNIT 4", kApt4, "-"},
+        // a note, or a unit with a note after it
+        {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4 RING TWICE", kNoUnit, "-"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 GATE 4", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 BOX 4", kMain, kMain},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", kMain, kMain},
+        {"150 N MAIN ST, SPRINGFIELD IL 62701, DOCK 3", kMain, kMain},
+        // no house number to put it before
+        {"W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", "-", "-"},
+    };
+    for (const Row& row : rows) {
+        for (bool lenient : {true, false})
+            EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
+                << row.line << (lenient ? " (lenient)" : " (strict)");
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

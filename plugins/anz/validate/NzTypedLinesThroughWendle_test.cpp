@@ -385,3 +385,98 @@ TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
     EXPECT_EQ("OPPOSITE NO 12", f[36]);
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// A flat and a level both written after the street, between the suburb (or
+// RD number) and the town or after the town: in either order, with a
+// slash, a comma, a hyphen or a blank between them, in full, short or glued
+// to their numbers.
+// Each names the point of both, in both modes; a flat or level that the
+// house lacks names no other point of it.
+TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    struct House {
+        const char *street, *suburb, *town, *flat, *level, *address;
+    };
+    const House houses[] = {
+        {"192 George Drive", "Christchurch Central", "Christchurch 8011", "28", "10",
+         "CHRISTCHURCH|8011|CHRISTCHURCH CENTRAL|GEORGE|DR||192|flat 28|level 10"},
+        {"137 KOWHAI GR", "FRANKTON", "HAMILTON 3204", "29", "2", "HAMILTON|3204|FRANKTON|KOWHAI|GR||137|flat 29|level 2"},
+        // a flat with a letter; a rural house, its RD number in the suburb's place
+        {"252 King Dr", "Sumner", "Christchurch 8081", "16A", "1",
+         "CHRISTCHURCH|8081|SUMNER|KING|DR||252|flat 16A|level 1"},
+        {"1306 KAIPARA COAST ROAD", "RD 4", "ASHBURTON", "30", "2",
+         "ASHBURTON|7771|RD 4|KAIPARA COAST|RD||1306|flat 30|level 2"},
+    };
+    // The words of the pair, before their numbers.
+    const char* const forms[][2] = {{"UNIT ", "LEVEL "}, {"Flat ", "L"}, {"APT ", "Floor "},
+                                    {"U", "L"},         {"FLAT", "LVL"}, {"FLAT NO ", "FL "}};
+    const char* const marks[] = {"/", ", ", " - ", " ", "-"};
+    // Where the pair stands: after the street (with the suburb, or the town
+    // alone), between the suburb and the town, after the town.
+    const char* const places[] = {"S P, U, T", "S P U T", "S, P, T", "S, U, P, T", "S U T P", "S, U, T, P"};
+    auto line = [](const std::string& shape, const House& h, const std::string& pair) {
+        std::string text;
+        for (char c : shape)
+            text += c == 'S' ? h.street : c == 'U' ? h.suburb : c == 'T' ? h.town : c == 'P' ? pair : std::string(1, c);
+        return text;
+    };
+    int n = 0;
+    for (const House& h : houses)
+        for (const auto& form : forms)
+            for (const char* mark : marks)
+                for (bool levelFirst : {false, true}) {
+                    const std::string flat = std::string(form[0]) + h.flat, level = std::string(form[1]) + h.level;
+                    const std::string pair = levelFirst ? level + mark + flat : flat + mark + level;
+                    const std::string shape = places[n++ % std::size(places)];
+                    for (const std::string& text : {line(shape, h, pair), line(places[(n + 2) % std::size(places)], h, pair)})
+                        for (int flags : {2, 0}) {
+                            char out[4096], error[256] = "";
+                            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error))
+                                << error;
+                            EXPECT_EQ(h.address, Found(SplitNoTrim(std::string(out), '\t')))
+                                << text << (flags ? " (lenient)" : " (strict)") << ": " << out;
+                        }
+                }
+    // The flat as #n after the level, the pair after the country, a flat
+    // after the street's type and a slash.
+    const char* const others[][2] = {
+        {"252 VICTORIA ROAD WEST LEVEL 1 #27 KELBURN WELLINGTON 6012",
+         "WELLINGTON|6012|KELBURN|VICTORIA|RD|W|252|flat 27|level 1"},
+        {"252 Victoria Road West, Kelburn, Wellington 6012, New Zealand, Level 1 Unit 27",
+         "WELLINGTON|6012|KELBURN|VICTORIA|RD|W|252|flat 27|level 1"},
+        {"107 MACKAY AVE/FLAT 21 HENDERSON AUCKLAND 0612", "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21"},
+    };
+    for (const auto& row : others)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    // A flat or a level the house lacks beside one it has: no DPID, or the
+    // house's own without them, never another point's.
+    auto dpid = [&](const std::string& text, int flags) {
+        char out[4096], error[256] = "";
+        EXPECT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error)) << error;
+        const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        return f.size() > 7 ? f[7] : std::string("?");
+    };
+    const char* const lacking[][2] = {
+        {"192 GEORGE DR FLAT 35/LEVEL 10, CHRISTCHURCH CENTRAL, CHRISTCHURCH 8011", "192 GEORGE DR CHRISTCHURCH 8011"},
+        {"192 GEORGE DR, LEVEL 14 FLAT 28, CHRISTCHURCH 8011", "192 GEORGE DR CHRISTCHURCH 8011"},
+        {"137 KOWHAI GR FRANKTON HAMILTON 3204 UNIT 29 LEVEL 14", "137 KOWHAI GR HAMILTON 3204"},
+        {"137 KOWHAI GR, FRANKTON, L2/U35, HAMILTON 3204", "137 KOWHAI GR HAMILTON 3204"},
+        {"137 KOWHAI GR U35-L2 FRANKTON HAMILTON 3204", "137 KOWHAI GR HAMILTON 3204"},
+    };
+    for (const auto& row : lacking)
+        for (int flags : {2, 0}) {
+            const std::string got = dpid(row[0], flags);
+            EXPECT_TRUE(got.empty() || got == dpid(row[1], flags)) << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << got;
+        }
+    // The pair that the house has gives its DPID, not the house's.
+    EXPECT_NE(dpid("137 KOWHAI GR U29-L2 FRANKTON HAMILTON 3204", 0), dpid("137 KOWHAI GR HAMILTON 3204", 0));
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -12,7 +12,7 @@
 // other way (in full for abbreviated and back); words before and after the
 // address; US: a compound direction written with dots, no city between the
 // street and the state; NZ: rural addresses with their RD number and
-// without it. A line
+// without it; last, both countries' PO Boxes ("postal"). A line
 // is kept only when its spoilt form names one address of the set. For each
 // kind: the share of lines whose record is the address they were made from,
 // and the records that name another address (wrong records), in both modes;
@@ -1108,6 +1108,47 @@ std::vector<Case> UsReadingCases(const std::vector<UsRange>& ranges, size_t perK
     return cases;
 }
 
+// The US postal kind: a PO BOX of the set's postal groups, the box drawn at
+// random from its range, where no other range of the ZIP code holds it;
+// written as people write a box, with the city, state and ZIP code.
+const char* const kUsPostalKind = "postal";
+
+std::vector<Case> UsPostalCases(const std::vector<UsRange>& ranges, size_t count, uint64_t seed) {
+    Rng random(seed + 41);
+    std::vector<const UsRange*> boxes;
+    std::map<std::string, std::vector<const UsRange*>> boxesOfZip;
+    for (const UsRange& r : ranges)
+        if (r.postal == "PO BOX" && !r.low.empty() && std::all_of(r.low.begin(), r.low.end(), ::isdigit) &&
+            std::all_of(r.high.begin(), r.high.end(), ::isdigit)) {
+            boxes.push_back(&r);
+            boxesOfZip[r.zip].push_back(&r);
+        }
+    const char* const forms[] = {"PO BOX ", "P.O. Box ", "P O BOX ", "Post Office Box ", "PO Box "};
+    std::vector<Case> cases;
+    for (size_t tries = 0; cases.size() < count && tries < count * 20 && !boxes.empty(); ++tries) {
+        const UsRange& r = *random.Pick(boxes);
+        const long low = std::atol(r.low.c_str()), high = std::atol(r.high.c_str());
+        const long step = r.oddEven == 'B' ? 1 : 2;
+        if (high < low) continue;
+        const std::string box = std::to_string(low + step * random.Below((high - low) / step + 1));
+        int holders = 0;
+        for (const UsRange* other : boxesOfZip[r.zip]) holders += InRange(*other, box);
+        if (holders != 1) continue;
+        const std::string state = random.Chance(200) ? Name(kUsStateNames, r.state) : r.state;
+        const char* gap = random.Chance(500) ? ", " : " ";
+        std::string text = forms[random.Below(std::size(forms))] + box + gap + r.city + gap + state + " " + r.zip;
+        if (random.Chance(150)) text = Lower(text);
+        Case c;
+        c.text = text;
+        c.expect = {r.state, r.zip, r.city, "", "", "", ""};
+        c.more = {{6, "PO BOX"}, {19, box}};
+        c.lookup = Join(std::vector<std::string>{"", box, "", "PO BOX", "", "", "", "", "", "", r.city, r.state, r.zip},
+                        '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 bool UsReturned(const std::vector<std::string>& f) {
     return f.size() >= 42 && (f[38] == "0" || f[38] == "4") && f[25] == "F";
 }
@@ -1116,7 +1157,7 @@ bool UsReturned(const std::vector<std::string>& f) {
 
 struct NzPoint {
     std::string id, postcode, suburb, town, lobby, rd, name, type, suffix, postal, number, letter, number2, flat,
-        level, building;
+        level, building, box;
 };
 
 // The points with the postcode of their suburb and town where they have none.
@@ -1172,7 +1213,7 @@ std::vector<NzPoint> ReadNzPoints(const std::string& path) {
         NzPoint p;
         p.id = c[0], p.postcode = c[1], p.suburb = c[2], p.town = c[3], p.lobby = c[4], p.rd = c[5], p.name = c[6];
         p.type = c[7], p.suffix = c[8], p.postal = c[9], p.number = c[10], p.letter = c[11], p.number2 = c[12];
-        p.flat = c[14], p.level = c[16], p.building = c[17];
+        p.flat = c[14], p.level = c[16], p.building = c[17], p.box = c[18];
         points.push_back(p);
     }
     return points;
@@ -1795,6 +1836,47 @@ std::vector<Case> NzMixedCases(const std::vector<NzPoint>& all, const std::map<s
     return cases;
 }
 
+// The NZ postal kind: a PO Box of the release's lobbies, where no other
+// lobby of the town and postcode (of the town, when no postcode is typed)
+// has the number; written as people write a box, with the lobby's name or
+// not, the town, the postcode or not, the country or not.
+const char* const kNzPostalKind = "postal";
+
+std::vector<Case> NzPostalCases(const std::vector<NzPoint>& all, size_t count, uint64_t seed) {
+    Rng random(seed + 43);
+    std::vector<const NzPoint*> boxes;
+    std::map<std::string, int> withPostcode, withTown;
+    for (const NzPoint& p : all)
+        if (p.postal == "PO BOX" && !p.lobby.empty() && !p.postcode.empty() && !p.box.empty()) {
+            boxes.push_back(&p);
+            ++withPostcode[p.town + "|" + p.postcode + "|" + p.box];
+            ++withTown[p.town + "|" + p.box];
+        }
+    std::vector<Case> cases;
+    const char* const forms[] = {"PO BOX ", "P.O. Box ", "P O BOX ", "PO Box ", "Po Box "};
+    for (size_t tries = 0; cases.size() < count && tries < count * 20 && !boxes.empty(); ++tries) {
+        const NzPoint& p = *random.Pick(boxes);
+        const bool postcode = !random.Chance(250);
+        if ((postcode ? withPostcode[p.town + "|" + p.postcode + "|" + p.box] : withTown[p.town + "|" + p.box]) != 1)
+            continue;
+        const char* gap = random.Chance(500) ? ", " : " ";
+        std::string text = forms[random.Below(std::size(forms))] + p.box;
+        if (random.Chance(300)) text += gap + p.lobby;
+        text += gap + p.town + (postcode ? " " + p.postcode : "");
+        if (random.Chance(150)) text += gap + std::string("NEW ZEALAND");
+        if (random.Chance(150)) text = Lower(text);
+        Case c;
+        c.text = text;
+        c.expect = {p.town, p.postcode, p.lobby, "", "", "", ""};
+        c.more = {{6, "PO BOX"}, {19, p.box}};
+        std::vector<std::string> f(33);
+        f[0] = p.town, f[1] = p.postcode, f[2] = p.lobby, f[6] = "PO BOX", f[19] = p.box;
+        c.lookup = Join(f, '\t');
+        cases.push_back(c);
+    }
+    return cases;
+}
+
 // A delivery point: ErrorFlag is a validity number without the street-level
 // and locality-level bits.
 bool NzReturned(const std::vector<std::string>& f) {
@@ -2126,7 +2208,9 @@ int main(int argc, char** argv) {
                "letter too) with the ZIP code, another of the city's or none; and a wrong ZIP code with\n"
                "the city or street misspelt or the type left out or another, where the line names one\n"
                "address of its city (a U is not right there); and a misspelt city (its first letter\n"
-               "often) with no ZIP code and a note, the country or a contact after the state.\n",
+               "often) with no ZIP code and a note, the country or a contact after the state. Last the\n"
+               "kind \"postal\": a PO Box of the set, its number at random, no other box of the place\n"
+               "with it.\n",
                {"--country", "--show", "--open-type", "--seed", "--old-kinds", "--words", "--disagreements", "--lines",
                 "--outputs"});
     std::string countryName, wordsFile, disagreements, linesFile, outputsFile;
@@ -2231,6 +2315,10 @@ int main(int argc, char** argv) {
             for (Case& c : combined) c.kind += static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), combined.begin(), combined.end());
             harderKinds.insert(harderKinds.end(), kUsCombinedKinds.begin(), kUsCombinedKinds.end());
+            std::vector<Case> postal = UsPostalCases(ranges, lines / country.kinds.size(), seed);
+            for (Case& c : postal) c.kind = static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), postal.begin(), postal.end());
+            harderKinds.push_back(kUsPostalKind);
         }
     } else {
         std::printf("A New Zealand release of %ld points built by ambrec in %s\n", points, arf.c_str());
@@ -2272,6 +2360,10 @@ int main(int argc, char** argv) {
             for (Case& c : mixed) c.kind += static_cast<int>(harderKinds.size());
             harder.insert(harder.end(), mixed.begin(), mixed.end());
             harderKinds.insert(harderKinds.end(), kNzMixedKinds.begin(), kNzMixedKinds.end());
+            std::vector<Case> postal = NzPostalCases(nzPoints, lines / country.kinds.size(), seed);
+            for (Case& c : postal) c.kind = static_cast<int>(harderKinds.size());
+            harder.insert(harder.end(), postal.begin(), postal.end());
+            harderKinds.push_back(kNzPostalKind);
         }
     }
     // The noise kinds after the country's own.
