@@ -1838,8 +1838,11 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         {"SECOND FLOOR 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
         {"30 Lyrebird Ave, First Floor, Korumburra VIC 3950", "89200003", "89200003"},
         {"32 LYREBIRD AVE THIRD FLR KORUMBURRA VIC 3950", "89200005", "89200005"},
+        {"32 LYREBIRD AVE 3/F KORUMBURRA VIC 3950", "89200005", "89200005"},
+        {"3/F 32 LYREBIRD AVE KORUMBURRA VIC 3950", "89200005", "89200005"},
         {"32 Lyrebird Ave Korumburra VIC 3950 Third Level", "89200005", "89200005"},
         {"Second Lvl, 30 Lyrebird Ave, Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, Level Two, Korumburra VIC 3950", "89200001", "89200001"},
         // A hyphen between the level word and its number.
         {"LEVEL-2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
         {"30 LYREBIRD AVE LVL-2 KORUMBURRA VIC 3950", "89200001", "89200001"},
