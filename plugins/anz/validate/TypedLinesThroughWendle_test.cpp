@@ -1797,8 +1797,9 @@ namespace {
 
 // A generated release of 2,000 points with a street whose house 30 has a
 // ground floor, a first and a second level besides its primary point,
-// house 32 a third floor and its primary point, house 34 no levels; and a
-// street named by an ordinal word. DPIDs from 89200001.
+// house 32 a third floor and its primary point, house 34 no levels, a lot 7
+// beside a house 7; and a street named by an ordinal word. DPIDs from
+// 89200001.
 const anztest::BuiltSet& LevelFormsSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(99201, "KORUMBURRA", 3950, "VIC", 28999201)};
@@ -1811,7 +1812,9 @@ const anztest::BuiltSet& LevelFormsSet() {
                           Point(89200005, 9920001, 32, "", "", "FL", "3"),
                           Point(89200006, 9920001, 32, "", "", "", "", "", 'P'),
                           Point(89200007, 9920001, 34),
-                          Point(89200008, 9920002, 5)};
+                          Point(89200008, 9920002, 5),
+                          Point(89200009, 9920001, 0, "", "", "", "", "7"),
+                          Point(89200010, 9920001, 7)};
     return anztest::AmbrecAustralianSet(2000, 71, "validate_level_forms", extra);
 }
 
@@ -1866,6 +1869,31 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         // An ordinal word before no level word is a name's.
         {"5 FIRST AVE KORUMBURRA VIC 3950", "89200008", "89200008"},
         {"5 First Ave, Korumburra VIC 3950 (Second Gate)", "89200008", "89200008"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Marks that belong to no address word: commas repeated, a hyphen or slash
+// glued to a word. A lot word with a hyphen glued to it stays the lot's:
+// never the house of the lot's number.
+TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
+    const anztest::BuiltSet& set = LevelFormsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"-LOT 7 LYREBIRD AVE, , KORUMBURRA VIC 3950", "89200009", "89200009"},
+        {"Lot/ 7 Lyrebird Ave Korumburra VIC 3950", "89200009", "89200009"},
+        {"7 LYREBIRD AVE,, , KORUMBURRA VIC 3950", "89200010", "89200010"},
+        {"34 Lyrebird Ave/ Korumburra VIC 3950", "89200007", "89200007"},
+        {"34 LYREBIRD AVE- KORUMBURRA; VIC. 3950", "89200007", "89200007"},
+        {"34 -Lyrebird Ave, -Korumburra VIC 3950", "89200007", "89200007"},
+        {"34 Lyrebird Ave, , Korumburra, , VIC 3950", "89200007", "89200007"},
+        {"C/- J SMITH, 34 LYREBIRD AVE KORUMBURRA VIC 3950", "89200007", "89200007"},
+        // A mark before a level's number: the level's, never the house alone.
+        {"L /2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
+        {"FLOOR //3 32 Lyrebird Ave, Korumburra VIC 3950", "89200005", "89200005"},
+        {"L /5 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
