@@ -1906,3 +1906,108 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a street whose house 30 has a
+// ground floor, a first and a second level besides its primary point,
+// house 32 a third floor and its primary point, house 34 no levels, a lot 7
+// beside a house 7; and a street named by an ordinal word. DPIDs from
+// 89200001.
+const anztest::BuiltSet& LevelFormsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(99201, "KORUMBURRA", 3950, "VIC", 28999201)};
+    extra["GROUP.DAT"] = {RawGroup(9920001, 99201, "LYREBIRD", "AVE", "", "", 26999201),
+                          RawGroup(9920002, 99201, "FIRST", "AVE", "", "", 26999202)};
+    extra["POINT.DAT"] = {Point(89200001, 9920001, 30, "", "", "L", "2"),
+                          Point(89200002, 9920001, 30, "", "", "G"),
+                          Point(89200003, 9920001, 30, "", "", "FL", "1"),
+                          Point(89200004, 9920001, 30, "", "", "", "", "", 'P'),
+                          Point(89200005, 9920001, 32, "", "", "FL", "3"),
+                          Point(89200006, 9920001, 32, "", "", "", "", "", 'P'),
+                          Point(89200007, 9920001, 34),
+                          Point(89200008, 9920002, 5),
+                          Point(89200009, 9920001, 0, "", "", "", "", "7"),
+                          Point(89200010, 9920001, 7)};
+    return anztest::AmbrecAustralianSet(2000, 71, "validate_level_forms", extra);
+}
+
+}  // namespace
+
+// Levels written as G/F or GF (the ground floor), as an ordinal word (SECOND
+// FLOOR), with a hyphen to their number (LEVEL-2) or in brackets, before the
+// house, after the street or after the postcode. A level the house lacks
+// names no point: never the house's or its building's. An ordinal word
+// without a level word stays a name's.
+TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
+    const anztest::BuiltSet& set = LevelFormsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // The ground floor.
+        {"G/F 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"GF, 30 Lyrebird Ave, Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE G/F KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave, Korumburra VIC 3950, GF", "89200002", "89200002"},
+        {"g/f, 30 lyrebird ave korumburra vic 3950", "89200002", "89200002"},
+        // Ordinal words.
+        {"SECOND FLOOR 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, First Floor, Korumburra VIC 3950", "89200003", "89200003"},
+        {"32 LYREBIRD AVE THIRD FLR KORUMBURRA VIC 3950", "89200005", "89200005"},
+        {"32 LYREBIRD AVE 3/F KORUMBURRA VIC 3950", "89200005", "89200005"},
+        {"3/F 32 LYREBIRD AVE KORUMBURRA VIC 3950", "89200005", "89200005"},
+        {"32 Lyrebird Ave Korumburra VIC 3950 Third Level", "89200005", "89200005"},
+        {"Second Lvl, 30 Lyrebird Ave, Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, Level Two, Korumburra VIC 3950", "89200001", "89200001"},
+        // A hyphen between the level word and its number.
+        {"LEVEL-2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
+        {"30 LYREBIRD AVE LVL-2 KORUMBURRA VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, Korumburra VIC 3950, Floor-1", "89200003", "89200003"},
+        // In brackets.
+        {"(Level 2) 30 Lyrebird Ave Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave (L2) Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 [LEVEL 2]", "89200001", "89200001"},
+        {"30 LYREBIRD AVE (GROUND FLOOR), KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"32 Lyrebird Ave {3rd Floor} Korumburra VIC 3950", "89200005", "89200005"},
+        // With a comma after it, anywhere.
+        {"Level 2, 30 Lyrebird Ave, Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, Level 2, Korumburra VIC 3950", "89200001", "89200001"},
+        {"30 Lyrebird Ave, Korumburra VIC 3950, Level 2,", "89200001", "89200001"},
+        // A level the house lacks: no point.
+        {"FOURTH FLOOR 30 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        {"G/F 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        {"34 Lyrebird Ave (L5) Korumburra VIC 3950", "-", "-"},
+        {"34 LYREBIRD AVE LEVEL-3, KORUMBURRA VIC 3950", "-", "-"},
+        {"GF 32 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        // An ordinal word before no level word is a name's.
+        {"5 FIRST AVE KORUMBURRA VIC 3950", "89200008", "89200008"},
+        {"5 First Ave, Korumburra VIC 3950 (Second Gate)", "89200008", "89200008"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// Marks that belong to no address word: commas repeated, a hyphen or slash
+// glued to a word. A lot word with a hyphen glued to it stays the lot's:
+// never the house of the lot's number.
+TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
+    const anztest::BuiltSet& set = LevelFormsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"-LOT 7 LYREBIRD AVE, , KORUMBURRA VIC 3950", "89200009", "89200009"},
+        {"Lot/ 7 Lyrebird Ave Korumburra VIC 3950", "89200009", "89200009"},
+        {"7 LYREBIRD AVE,, , KORUMBURRA VIC 3950", "89200010", "89200010"},
+        {"34 Lyrebird Ave/ Korumburra VIC 3950", "89200007", "89200007"},
+        {"34 LYREBIRD AVE- KORUMBURRA; VIC. 3950", "89200007", "89200007"},
+        {"34 -Lyrebird Ave, -Korumburra VIC 3950", "89200007", "89200007"},
+        {"34 Lyrebird Ave, , Korumburra, , VIC 3950", "89200007", "89200007"},
+        {"C/- J SMITH, 34 LYREBIRD AVE KORUMBURRA VIC 3950", "89200007", "89200007"},
+        // A mark before a level's number: the level's, never the house alone.
+        {"L /2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
+        {"FLOOR //3 32 Lyrebird Ave, Korumburra VIC 3950", "89200005", "89200005"},
+        {"L /5 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
