@@ -1928,7 +1928,8 @@ const anztest::BuiltSet& LevelFormsSet() {
                           Point(89200007, 9920001, 34),
                           Point(89200008, 9920002, 5),
                           Point(89200009, 9920001, 0, "", "", "", "", "7"),
-                          Point(89200010, 9920001, 7)};
+                          Point(89200010, 9920001, 7),
+                          Point(89200011, 9920001, 32, "", "", "B", "1")};
     return anztest::AmbrecAustralianSet(2000, 71, "validate_level_forms", extra);
 }
 
@@ -1974,7 +1975,17 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         {"Level 2, 30 Lyrebird Ave, Korumburra VIC 3950", "89200001", "89200001"},
         {"30 Lyrebird Ave, Level 2, Korumburra VIC 3950", "89200001", "89200001"},
         {"30 Lyrebird Ave, Korumburra VIC 3950, Level 2,", "89200001", "89200001"},
+        // Level words written short: the basement, the ground floor.
+        {"BSMT 1, 32 LYREBIRD AVE KORUMBURRA VIC 3950", "89200011", "89200011"},
+        {"32 Lyrebird Ave Bsmt 1 Korumburra VIC 3950", "89200011", "89200011"},
+        {"32 LYREBIRD AVE, KORUMBURRA VIC 3950, BSMNT 1", "89200011", "89200011"},
+        {"G FLOOR 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave, Korumburra VIC 3950, G Floor", "89200002", "89200002"},
+        {"Gnd Flr, 30 Lyrebird Ave, Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE GRD KORUMBURRA VIC 3950", "89200002", "89200002"},
         // A level the house lacks: no point.
+        {"BSMT 2 32 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        {"G FLOOR 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
         {"FOURTH FLOOR 30 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
         {"G/F 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
         {"34 Lyrebird Ave (L5) Korumburra VIC 3950", "-", "-"},
