@@ -184,6 +184,9 @@ const anztest::BuiltSet& DetailSet() {
         {19000096, "8053", "PAPANUI", "CHRISTCHURCH", "ST KOROWAI", "WAY", 108},
         {19000097, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40, "A"},
         {19000098, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 40},
+        {19000101, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 52},
+        {19000102, "9012", "ST CLAIR", "DUNEDIN", "STATE HIGHWAY 93", "", 52, "", "FLAT", "3", "", "", "S"},
+        {19000103, "5889", "", "MASTERTON", "WHAKAPIRI", "ROAD", 1331, "", "FLAT", "4", "", "", "S", "", 0, "3"},
         {19000099, "1024", "MOUNT EDEN", "AUCKLAND", "PAREKOWHAI", "AVENUE", 26, "", "UNIT", "11", "", "", "S", "", 31},
         // A rural house: WHAKAPIRI ROAD 1331, RD 3, MASTERTON 5889.
         {19000100, "5889", "", "MASTERTON", "WHAKAPIRI", "ROAD", 1331, "", "", "", "", "", "P", "", 0, "3"},
@@ -715,6 +718,14 @@ TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
         {"108 B St Korowai Way, Papanui, Christchurch 8053", "19000095"},
         {"108 St Korowai Way, Papanui, Christchurch 8053", "19000096"},
         {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},
+        // A flat after a state highway's number, its mark apart or not.
+        {"52 STATE HIGHWAY 93 #3, ST CLAIR, DUNEDIN 9012", "19000102"},
+        {"52 State Highway 93, #3\nSt Clair\nDunedin 9012", "19000102"},
+        {"52 SH 93 # 3 St Clair Dunedin 9012", "19000102"},
+        {"# 3 52 STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000102"},
+        // After RD the street's type; the rural delivery's RD after a comma.
+        {"1331 Whakapiri Rd #4, RD 3, Masterton 5889", "19000103"},
+        {"1331 WHAKAPIRI RD, #4, RD3, MASTERTON 5889", "19000103"},
         {"U11/26 - 31 Parekowhai Avenue, Mount Eden, Auckland 1024", "19000099"},
         {"Flr- 10, 17 Korowhiti Crescent, Onehunga,' Auckland 1061", "19000086"},
         {"C/- J SMITH, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061 --", "19000085"},
