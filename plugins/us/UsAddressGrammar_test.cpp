@@ -866,7 +866,9 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
             range("MODESTO", "CA", "95354", "", "HARBOR VIEW", "TER", "NE", "1", "99") +
             range("MODESTO", "CA", "95354", "", "OLD MILL", "HWY", "SW", "100", "198") +
             range("YAKIMA", "WA", "98901", "", "NACHES", "AVE", "", "1", "99") +
-            range("LOWELL", "MA", "01852", "", "MERRIMACK", "ST", "", "1", "99"));
+            range("LOWELL", "MA", "01852", "", "MERRIMACK", "ST", "", "1", "99") +
+            range("JOPLIN", "MO", "64801", "NW", "HERON", "TER", "W", "200", "298") +
+            range("JOPLIN", "MO", "64804", "", "HERON", "TER", "", "200", "298"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Hyphens=" + scratch.Path("set") + "\n");
@@ -900,6 +902,12 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
         {"8 Naches Ave, Yakima, W.a. 98901", "WA|98901|YAKIMA|NACHES|AVE||8||||||", true},
         {"63 MERRIMACK ST LOWELL M.A.", "MA|01852|LOWELL|MERRIMACK|ST||63||||||", true},
         {"18 HARBOR VIEW TER NE, MODESTO, C.A. 95354", kHarbor, true},
+        // Two directions left out in the typed ZIP code, or the street as
+        // typed in another of the city's: the line names either.
+        {"240 HERON TER, JOPLIN, MO 64801", "-", false},
+        {"240 HERON TER JOPLIN MO 64804", "MO|64804|JOPLIN|HERON|TER||240||||||", true},
+        {"240 NW HERON TER W JOPLIN MO 64801", "MO|64801|JOPLIN|NW HERON|TER|W|240||||||", true},
+        {"240 NW HERON TER JOPLIN MO 64801", "MO|64801|JOPLIN|NW HERON|TER|W|240||||||", true},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.address, Validate(id, row.line, true).address) << row.line << " (lenient)";

@@ -215,8 +215,19 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindStreets();
     if (rc) return rc;
     Choose();
-    if (CityZipCodesWanted())
+    if (CityZipCodesWanted()) {
         if (int rc2 = SearchCityZipCodes()) return rc2;
+    } else if (TypedZipAnswerAddsWords()) {
+        bool asTyped = false;
+        if (int rc2 = OtherZipNamesStreetAsTyped(asTyped)) return rc2;
+        if (asTyped) {
+            // The typed ZIP code with words the line left out, or the street
+            // as typed one ZIP code off: the line names either.
+            iChosenPoint = iChosenGroup = -1;
+            sCommonZip4.clear();
+            cLetter = 'S';
+        }
+    }
     ReturnMatch(result);
     return 0;
 }
@@ -433,6 +444,46 @@ void UsArfSearch::SwapPass(PassState& o) {
     std::swap(iChosenCity, o.iChosenCity);
     std::swap(sCommonZip4, o.sCommonZip4);
     std::swap(iSavedScore, o.iSavedScore);
+}
+
+bool UsArfSearch::TypedZipAnswerAddsWords() const {
+    if (iChosenPoint < 0 || oInput.ZipCode.empty() || oInput.City.empty() || !oInput.PostalType.empty()) return false;
+    const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
+    if (vCities[static_cast<size_t>(g.iCity)].iScore & UsScore::ZipDiffers) return false;
+    constexpr uint32_t missing = UsScore::PreDirMissing | UsScore::PostDirMissing | UsScore::SuffixMissing;
+    return !(g.iScore & UsScore::Disagrees) && std::popcount(g.iScore & missing) >= 2;
+}
+
+int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {
+    asTyped = false;
+    std::vector<NamedCity> named;
+    if (int rc = FindCitiesNamedInState(named)) return rc;
+    if (named.empty()) return 0;
+    // The city's ZIP codes searched as a line without one, the first
+    // search's candidates and choice kept aside and put back.
+    PassState first;
+    SwapPass(first);
+    const std::string zip = oInput.ZipCode;
+    oInput.ZipCode.clear();
+    bCityZipCodes = true;
+    for (const NamedCity& c : named) {
+        const uint32_t score = ScoreCity(c.oLocality, c.oAlias);
+        if (score != UsScore::Reject) AddCity(c.oLocality, c.oAlias, score);
+    }
+    int rc = 0;
+    if (!vCities.empty()) {
+        rc = FindStreets();
+        if (rc == 0) Choose();
+    }
+    bCityZipCodes = false;
+    oInput.ZipCode = zip;
+    if (rc == 0 && iChosenPoint >= 0) {
+        const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
+        asTyped = !(g.iScore & UsScore::StreetDifferences) &&
+                  vCities[static_cast<size_t>(g.iCity)].oLocality.ZipCode != zip;
+    }
+    SwapPass(first);
+    return rc;
 }
 
 int UsArfSearch::SearchCityZipCodes() {

@@ -245,6 +245,12 @@ class UsArfSearch {
     // street, number, city, state and ZIP code typed, no range chosen, and
     // nothing of the typed ZIP code's places that the line could name.
     bool CityZipCodesWanted() const;
+    // Whether the range chosen in the typed ZIP code gives two or more
+    // street words that the line left out (directions, the type).
+    bool TypedZipAnswerAddsWords() const;
+    // Whether another ZIP code of the typed city holds the number on a
+    // street with every street word as typed (none left out or otherwise).
+    int OtherZipNamesStreetAsTyped(bool& asTyped);
     // Whether a street of the typed ZIP code's places with the number is
     // named as the typed name with a typed direction or type word in full.
     int TypedZipNamesLineOtherwise(bool& names);
