@@ -932,7 +932,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
                        range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
-                       range("CLEVELAND", "37311", "OCOEE", "ST"));
+                       range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
+                       range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
+                       range("CLEVELAND", "37311", "OAK GATE", "WAY") +
+                       range("CLEVELAND", "37311", "OAK GLEN", "WAY") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -958,6 +961,16 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"8 GAY ST HARTSWILE TN", "-"},
         {"3 OCOEE ST CLEVALNAD TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
         {"3 OCOEE ST CLEVLAN TN 37999", "-"},
+        // In a name of several words, a shorter word slipped twice (the first
+        // letter too) beside the others as held; not beside another slip, nor
+        // where two streets of the city are as near.
+        {"20 TLIPP BEND LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|TULIP BEND|LN||20||||||"},
+        {"20 Avem Hollow Rd, Cleveland, TN", "TN|37311|CLEVELAND|RAVEN HOLLOW|RD||20||||||"},
+        {"20 SGE CREEK CIR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SAGE CREEK|CIR||20||||||"},
+        {"20 TLIPP BAND LN CLEVELAND TN 37311", "-"},
+        {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
+        // A type word in the name's place is the type, not a slip of a word.
+        {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";

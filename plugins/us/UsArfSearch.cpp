@@ -113,6 +113,52 @@ bool IsTypeWord(const std::string& word) {
     return ExpandSuffix(word) != word || AbbreviateSuffix(word) != word;
 }
 
+// Whether a typed word may be a shorter word of a name slipped twice: three
+// letters or more, and no type word (MONROE LOOP is a type, not a slip of
+// MONROE WOOD).
+bool ShortWordMaySlipTwice(const std::string& typed) {
+    return typed.size() >= 3 && !IsSuffixWord(typed);
+}
+
+// Whether a word is a direction, abbreviated or in full (NW, NORTHWEST).
+bool IsDirectionWord(const std::string& word) {
+    for (const char* d : {"N", "S", "E", "W", "NE", "NW", "SE", "SW"})
+        if (word == d || word == DirectionWord(d)) return true;
+    return false;
+}
+
+// Whether a typed name of several words may hold a shorter word slipped
+// twice: not a reading that took a direction or, with no type after it, a
+// type word or a short form of one into the name (NORTHWEST WALNUT,
+// MAGNOLIA TER, OAK LAKE WY), which the reading apart looks up.
+bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
+    const size_t first = typed.find(' ');
+    if (first == std::string::npos) return false;
+    const std::string tail = typed.substr(typed.rfind(' ') + 1);
+    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && (tail.size() <= 2 || IsSuffixWord(tail))))
+        return false;
+    // Nor one that took the street's type or direction and the city after
+    // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
+    // direction, a short form of a type or a number.
+    for (size_t a = first + 1; a < typed.size();) {
+        size_t e = typed.find(' ', a);
+        if (e == std::string::npos) e = typed.size();
+        const std::string word = typed.substr(a, e - a);
+        if (IsDirectionWord(word) || word.size() <= 2 || ExpandSuffix(word) != word || AllDigits(word)) return false;
+        a = e + 1;
+    }
+    return true;
+}
+
+// Whether a street's word of n letters, typed as the word typed, may hold
+// two slips: a long word, or in a name of several words one of four
+// letters or more.
+bool TwiceSlippedWordMayBe(size_t n, const std::string& typed, bool severalWords) {
+    const size_t m = typed.size();
+    if (m + 2 < n || n + 2 < m) return false;
+    return n >= kTwiceSlippedWord || (severalWords && n >= 4 && ShortWordMaySlipTwice(typed));
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -120,13 +166,15 @@ char DigitClass(char c) {
 
 }  // namespace
 
-int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits) {
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits, bool shortWordTwice) {
     // A quick test first: each word may gain or lose one letter at most (two
     // in a long word).
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
     const size_t most = words * static_cast<size_t>(longWordEdits);
     if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
     int edits = 0;
+    const bool severalWords = shortWordTwice && held.find(' ') != std::string::npos;
+    bool shortTwice = false;
     size_t a = 0, b = 0;
     for (;;) {
         size_t aEnd = typed.find(' ', a), bEnd = held.find(' ', b);
@@ -137,16 +185,18 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
             if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n)) return -1;
             if (OneEditApart(typed.data() + a, m, held.data() + b, n)) {
                 ++edits;
-            } else if (longWordEdits >= 2 && n >= kTwiceSlippedWord && m + 2 >= n && n + 2 >= m &&
+            } else if (longWordEdits >= 2 && TwiceSlippedWordMayBe(n, std::string(typed, a, m), severalWords) &&
                        CompareStrings2(std::string(typed, a, m).c_str(), std::string(held, b, n).c_str(), 2,
                                        true) == 2) {
+                shortTwice = shortTwice || n < kTwiceSlippedWord;
                 edits += 2;
             } else {
                 return -1;
             }
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
-        if (typedEnds || heldEnds) return typedEnds && heldEnds ? edits : -1;
+        // A shorter word slipped twice only beside words typed as held.
+        if (typedEnds || heldEnds) return typedEnds && heldEnds && (!shortTwice || edits == 2) ? edits : -1;
         a = aEnd + 1;
         b = bEnd + 1;
     }
@@ -617,7 +667,11 @@ int UsArfSearch::InitialiseSearch(const char* input) {
         mScannedGroups.clear();
         mScannedPoints.clear();
         mCloseStreets.clear();
-        if (iScannedSerial != pDb->OpenSerial()) mNearCities.clear();
+        if (iScannedSerial != pDb->OpenSerial()) {
+            mNearCities.clear();
+            mLocalityNames.clear();
+            iLocalityNameCount = 0;
+        }
         iScannedSerial = pDb->OpenSerial();
     }
 
@@ -862,6 +916,29 @@ int UsArfSearch::FindGroupsInCity(int city) {
         const uint32_t score = ScoreGroup(*group);
         if (score != UsScore::Reject) AddGroup(city, *group, score);
     }
+    return 0;
+}
+
+int UsArfSearch::LocalityStreetNames(const UsLocalityRec& locality,
+                                     const std::vector<std::pair<int, std::string>>*& names) {
+    auto at = mLocalityNames.find(locality.iFirstGroup);
+    if (at == mLocalityNames.end()) {
+        const size_t count = static_cast<size_t>(std::max(0, locality.iEndGroup - locality.iFirstGroup));
+        if (iLocalityNameCount + count > kMostLocalityNames) {
+            mLocalityNames.clear();
+            iLocalityNameCount = 0;
+        }
+        std::vector<std::pair<int, std::string>> read;
+        read.reserve(count);
+        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            UsArfRec rec;
+            if (int rc = pDb->ReadGroupRec(n, rec, false, &oScratch)) return rc;
+            read.emplace_back(n, std::move(rec.oGroup.StreetName));
+        }
+        iLocalityNameCount += count;
+        at = mLocalityNames.emplace(locality.iFirstGroup, std::move(read)).first;
+    }
+    names = &at->second;
     return 0;
 }
 
@@ -1328,6 +1405,7 @@ int UsArfSearch::NearDifferences(const NearStreet& c) const {
 int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
+    const bool shortWordTwice = longWordEdits >= 2 && NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1345,7 +1423,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                 named = true;
                 return 0;
             }
-            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits);
+            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits, shortWordTwice);
             if (edits <= 0) continue;
             // A street that gives a typed direction or type otherwise (or
             // lacks it) is another part spoilt besides the name: not taken.
@@ -1365,44 +1443,65 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector
     const std::string& typed = oInput.StreetName;
     // A typed word of kTwiceSlippedWord letters or more; no common type word
     // (a reading that took the type, or the city after it, into the name).
+    // In a name of several words, a word of three letters or more may hold
+    // the two slips beside the others typed as held.
     bool longWord = false;
+    const bool severalWords = NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || word.size() >= kTwiceSlippedWord;
+        longWord = longWord || word.size() >= kTwiceSlippedWord || (severalWords && ShortWordMaySlipTwice(word));
         a = e + 1;
     }
-    if (!longWord || !pDb->HaveStreetIndex()) return 0;
+    if (!longWord) return 0;
     // The set's street names two slips from the typed one in a word of seven
-    // or more letters (one in a word of four to six), by the street name index.
+    // or more letters (one in a word of four to six), by the street name
+    // index. A name of several words may hold the two slips in a shorter
+    // word, which the index would search slowly: the cities' streets are
+    // compared instead (as they are without the index).
     TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
     const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
     rules.SetDiffsPerWord(perWord, 7);
-    std::vector<int> close;
-    if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
     // Every street of the cities that near, whatever its other words or
-    // ranges: one name among them, else the line names none.
+    // ranges: one name among them, else the line names none. (A name two
+    // slips from the typed one is at most two letters longer or shorter.)
     std::string name;
-    for (int city : cities) {
-        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
-             at != close.end() && *at < locality.iEndGroup; ++at) {
-            const UsGroupRec* group = nullptr;
-            if (int rc = ScannedGroup(*at, group)) return rc;
-            const std::string& held = group->StreetName;
-            if (held.empty()) continue;
-            const bool nearly = StreetNameEdits(typed, held, 2) > 0 ||
-                                CompareStrings2(typed.c_str(), held.c_str(), 2, true) <= 2;
-            if (!nearly) continue;
-            if (!name.empty() && name != held) return 0;
-            name = held;
+    std::vector<int> nearly;
+    bool two = false;
+    const auto consider = [&](int n, const std::string& held) {
+        if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
+        if (StreetNameEdits(typed, held, 2, severalWords) <= 0 &&
+            CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
+            return;
+        two = two || (!name.empty() && name != held);
+        name = held;
+        nearly.push_back(n);
+    };
+    if (pDb->HaveStreetIndex() && !severalWords) {
+        std::vector<int> close;
+        if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
+        for (int city : cities) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+                 at != close.end() && *at < locality.iEndGroup && !two; ++at) {
+                const UsGroupRec* group = nullptr;
+                if (int rc = ScannedGroup(*at, group)) return rc;
+                consider(*at, group->StreetName);
+            }
+        }
+    } else {
+        for (int city : cities) {
+            const std::vector<std::pair<int, std::string>>* names = nullptr;
+            if (int rc = LocalityStreetNames(vCities[static_cast<size_t>(city)].oLocality, names)) return rc;
+            for (size_t i = 0; i < names->size() && !two; ++i) consider((*names)[i].first, (*names)[i].second);
         }
     }
-    if (name.empty()) return 0;
+    if (name.empty() || two) return 0;
+    std::sort(nearly.begin(), nearly.end());
     bool named = false;
-    if (int rc = NearStreetsIn(cities, &close, near, named, 2)) return rc;
+    if (int rc = NearStreetsIn(cities, &nearly, near, named, 2)) return rc;
     if (named) near.clear();
     return 0;
 }

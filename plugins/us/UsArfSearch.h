@@ -102,8 +102,11 @@ struct UsPointFound {
 // one where the street's word has 4 or more letters; -1 when a word differs
 // more, a shorter word or one with a digit differs at all, or the counts of
 // words differ. With longWordEdits 2, a word of kTwiceSlippedWord or more
-// letters may also differ by two such edits (counting two).
-int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits = 1);
+// letters may also differ by two such edits (counting two), and so may a
+// word of 4 or more in a name of several words whose other words are as held
+// where shortWordTwice allows it (the typed name may hold such a slip).
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits = 1,
+                    bool shortWordTwice = false);
 // The fewest letters of a street name's word that may hold two slips.
 constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
@@ -193,6 +196,8 @@ class UsArfSearch {
     bool NameMayEndInTypeWord() const;
     // Whether a range found is of a street that agrees with the typed words.
     bool AnyPointAgrees() const;
+    // The street names of a locality's groups, kept in mLocalityNames.
+    int LocalityStreetNames(const UsLocalityRec& locality, const std::vector<std::pair<int, std::string>>*& names);
     // Group n as a street scan reads it, kept in mScannedGroups.
     int ScannedGroup(int n, const UsGroupRec*& group);
     // Range n as a walk of a street's ranges reads it, kept in mScannedPoints.
@@ -301,6 +306,7 @@ class UsArfSearch {
         return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
     }
     static constexpr size_t kMostScannedGroups = 8192;
+    static constexpr size_t kMostLocalityNames = 65536;
     static constexpr size_t kMostNearCityNames = 64;
 
     UsArfDb* pDb;
@@ -321,6 +327,10 @@ class UsArfSearch {
     size_t iTypeWordGroupsEnd = 0;
     Db3RecordHolder oScratch;  // the decoded fields of the record last read
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
+    // The street names of a locality's groups (group number, name), by its
+    // first group, kept while the set stays open, up to kMostLocalityNames.
+    std::unordered_map<int, std::vector<std::pair<int, std::string>>> mLocalityNames;
+    size_t iLocalityNameCount = 0;
     std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
     std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from
