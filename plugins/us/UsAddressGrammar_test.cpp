@@ -867,6 +867,10 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
             range("MODESTO", "CA", "95354", "", "OLD MILL", "HWY", "SW", "100", "198") +
             range("YAKIMA", "WA", "98901", "", "NACHES", "AVE", "", "1", "99") +
             range("LOWELL", "MA", "01852", "", "MERRIMACK", "ST", "", "1", "99") +
+            range("MODESTO", "CA", "95354", "E", "12TH", "ALY", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "W", "12TH", "ALY", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "", "ORCHID", "TER", "SW", "1", "99") +
+            range("MODESTO", "CA", "95354", "", "ORCHID", "TER", "NE", "1", "99") +
             range("JOPLIN", "MO", "64801", "NW", "HERON", "TER", "W", "200", "298") +
             range("JOPLIN", "MO", "64804", "", "HERON", "TER", "", "200", "298"));
     UsBuildResult built;
@@ -902,6 +906,12 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
         {"8 Naches Ave, Yakima, W.a. 98901", "WA|98901|YAKIMA|NACHES|AVE||8||||||", true},
         {"63 MERRIMACK ST LOWELL M.A.", "MA|01852|LOWELL|MERRIMACK|ST||63||||||", true},
         {"18 HARBOR VIEW TER NE, MODESTO, C.A. 95354", kHarbor, true},
+        // A direction on the other side of the name than the street has it:
+        // the street of that direction (lenient only), not one of another.
+        {"150 12TH ALY WEST, MODESTO, CA 95354", "CA|95354|MODESTO|W 12TH|ALY||150||||||", false},
+        {"150 12th Alley E Modesto CA", "CA|95354|MODESTO|E 12TH|ALY||150||||||", false},
+        {"40 SW ORCHID TERRACE MODESTO CA 95354", "CA|95354|MODESTO|ORCHID|TER|SW|40||||||", false},
+        {"40 S ORCHID TER MODESTO CA 95354", "-", false},
         // Two directions left out in the typed ZIP code, or the street as
         // typed in another of the city's: the line names either.
         {"240 HERON TER, JOPLIN, MO 64801", "-", false},

@@ -1015,8 +1015,28 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     return score | ScoreStreetWords(g);
 }
 
+uint32_t UsArfSearch::DirectionOnOtherSide(const UsGroupRec& g) const {
+    if (oInput.PreDirection.empty() && g.PostDirection.empty() && !oInput.PostDirection.empty() &&
+        oInput.PostDirection == g.PreDirection)
+        return UsScore::PostDirDiffers;
+    if (oInput.PostDirection.empty() && g.PreDirection.empty() && !oInput.PreDirection.empty() &&
+        oInput.PreDirection == g.PostDirection)
+        return UsScore::PostDirDiffers;
+    return 0;
+}
+
 uint32_t UsArfSearch::ScoreStreetWords(const UsGroupRec& g) const {
     uint32_t score = 0;
+    if (const uint32_t side = DirectionOnOtherSide(g)) {
+        // One direction given otherwise (whichever side), not one left out and
+        // one extra: the street of the typed direction outranks one of another.
+        score |= side;
+        if (oInput.Suffix != g.Suffix)
+            score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
+                     : g.Suffix.empty()    ? UsScore::SuffixExtra
+                                           : UsScore::SuffixDiffers;
+        return score;
+    }
     auto difference = [&score](const std::string& given, const std::string& held, uint32_t missing, uint32_t extra,
                                uint32_t differs) {
         if (given == held) return;
@@ -1693,12 +1713,18 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     // How wide a range is says nothing of which street the line means.
     constexpr uint32_t widths = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
     const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    // The street of the direction typed on the other side of its name: one
+    // with another direction than typed is not as likely.
+    const bool otherSide = DirectionOnOtherSide(vGroups[static_cast<size_t>(chosen.iGroup)].oGroup) != 0;
+    constexpr uint32_t otherDirection =
+        UsScore::PreDirExtra | UsScore::PostDirExtra | UsScore::PreDirDiffers | UsScore::PostDirDiffers;
     for (const UsPointFound& p : vPoints) {
         if (p.iGroup == chosen.iGroup) continue;
         if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if (otherSide && !DirectionOnOtherSide(g.oGroup) && (score & otherDirection)) continue;
         if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) &&
             (best & words & ~score))
             return true;

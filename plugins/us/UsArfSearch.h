@@ -159,6 +159,10 @@ class UsArfSearch {
     uint32_t ScoreGroup(const UsGroupRec& group) const;
     // The typed directions and type against the street's.
     uint32_t ScoreStreetWords(const UsGroupRec& group) const;
+    // The one direction typed on the other side of the name than the
+    // street has it (54TH ALY W for W 54TH ALY): the bit of the street's
+    // direction given otherwise, 0 for none.
+    uint32_t DirectionOnOtherSide(const UsGroupRec& group) const;
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
