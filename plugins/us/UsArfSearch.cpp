@@ -8,6 +8,7 @@
 #include "common/text/Fuzzy.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <climits>
@@ -1490,8 +1491,22 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector
     std::string name;
     std::vector<int> nearly;
     bool two = false;
+    // A name within two edits a word of the typed one differs from it by at
+    // most four letters' counts a word: a quick test before the comparisons.
+    const auto bucket = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' : 26; };
+    std::array<int, 27> counts{};
+    for (char c : typed) ++counts[static_cast<size_t>(bucket(c))];
+    const int words = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 1;
+    const auto fewLettersApart = [&](const std::string& held) {
+        std::array<int, 27> d = counts;
+        for (char c : held) --d[static_cast<size_t>(bucket(c))];
+        int apart = 0;
+        for (int v : d) apart += v < 0 ? -v : v;
+        return apart <= 4 * words;
+    };
     const auto consider = [&](int n, const std::string& held) {
         if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
+        if (!fewLettersApart(held)) return;
         if (StreetNameEdits(typed, held, 2, severalWords) <= 0 &&
             CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
             return;
