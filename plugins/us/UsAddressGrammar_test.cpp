@@ -898,6 +898,8 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
         {"# 7 - 140 CEDAR KNOLL DR MODESTO CA 95354", kKnoll + "7|||", true},
         {"SUITE 30-140 CEDAR KNOLL DRIVE MODESTO CA", kKnoll + "30|||", true},
         {"140-142 QUAIL RUN MODESTO CA 95354", "CA|95354|MODESTO|QUAIL|RUN||140|142|||||", true},
+        // After the street, the unit's numbers stay together.
+        {"140 CEDAR KNOLL DR STE 12-14 MODESTO CA 95354", kKnoll + "12-14|||", false},
         // A post-direction in two words.
         {"18 Harbor View Ter North East, Modesto CA 95354", kHarbor, true},
         {"18 HARBOR VIEW TERRACE NORTH EAST MODESTO CA", kHarbor, true},
