@@ -1267,7 +1267,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             return at != close.end() && *at < locality.iEndGroup;
         });
         if (!slipNear)
-            if (int rc = TwiceSlippedStreets(cities, near)) return rc;
+            if (int rc = TwiceSlippedStreets(cities, typedZip.size(), near)) return rc;
         pickBest();
     }
     if (!best) {
@@ -1459,7 +1459,8 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
     return 0;
 }
 
-int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near) {
+int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities,
+                                     std::vector<NearStreet>& near) {
     near.clear();
     const std::string& typed = oInput.StreetName;
     // A typed word of kTwiceSlippedWord letters or more; no common type word
@@ -1527,7 +1528,12 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector
             }
         }
     } else {
-        for (int city : cities) {
+        // Those of the typed ZIP code's places where there are any: the
+        // typed ZIP code decides among the city's streets, and reading every
+        // place's names for each line would cost too much.
+        const size_t places = typedZipCities > 0 ? typedZipCities : cities.size();
+        for (size_t c = 0; c < places && c < cities.size(); ++c) {
+            const int city = cities[c];
             const std::vector<std::pair<int, std::string>>* names = nullptr;
             if (int rc = LocalityStreetNames(vCities[static_cast<size_t>(city)].oLocality, names)) return rc;
             for (size_t i = 0; i < names->size() && !two; ++i) consider((*names)[i].first, (*names)[i].second);

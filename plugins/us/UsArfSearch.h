@@ -236,7 +236,8 @@ class UsArfSearch {
     // Where no street of the cities is within one slip a word of the typed
     // name: the streets of the cities two slips from it in a long word, into
     // near, when all those of any type or range bear one name; else none.
-    int TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near);
+    // The first typedZipCities of the cities are the typed ZIP code's.
+    int TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
     // groups, sorted, or with none of all theirs), of another type, that has
