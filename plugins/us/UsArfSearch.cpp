@@ -501,8 +501,8 @@ bool UsArfSearch::TypedZipAnswerAddsWords() const {
     if (iChosenPoint < 0 || oInput.ZipCode.empty() || oInput.City.empty() || !oInput.PostalType.empty()) return false;
     const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
     if (vCities[static_cast<size_t>(g.iCity)].iScore & UsScore::ZipDiffers) return false;
-    constexpr uint32_t missing = UsScore::PreDirMissing | UsScore::PostDirMissing | UsScore::SuffixMissing;
-    return !(g.iScore & UsScore::Disagrees) && std::popcount(g.iScore & missing) >= 2;
+    constexpr uint32_t directions = UsScore::PreDirMissing | UsScore::PostDirMissing;
+    return !(g.iScore & UsScore::Disagrees) && (g.iScore & directions) == directions;
 }
 
 int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {

@@ -255,8 +255,8 @@ class UsArfSearch {
     // street, number, city, state and ZIP code typed, no range chosen, and
     // nothing of the typed ZIP code's places that the line could name.
     bool CityZipCodesWanted() const;
-    // Whether the range chosen in the typed ZIP code gives two or more
-    // street words that the line left out (directions, the type).
+    // Whether the range chosen in the typed ZIP code gives both directions
+    // of its street, which the line left out.
     bool TypedZipAnswerAddsWords() const;
     // Whether another ZIP code of the typed city holds the number on a
     // street with every street word as typed (none left out or otherwise).
