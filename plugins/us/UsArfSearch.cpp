@@ -1426,7 +1426,8 @@ int UsArfSearch::NearDifferences(const NearStreet& c) const {
 int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
-    const bool shortWordTwice = longWordEdits >= 2 && NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    const bool shortWordTwice = longWordEdits >= 2 && !oInput.City.empty() &&
+                                NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1468,7 +1469,9 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
     bool longWord = false;
-    const bool severalWords = NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
+    // Only with the city typed: a reading that took the city's words into
+    // the name leaves none.
+    const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
