@@ -843,6 +843,91 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
+// Hyphens, directions and states as people write them around a street
+// whose parts the set holds otherwise: a hyphen before a one-letter
+// direction or after a unit written before the house number, a
+// post-direction in two words, a state code with dots. Each row gives the
+// address of lenient mode and whether strict mode gives it too (else none);
+// no row names another.
+TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
+                    const char* suffix, const char* post, const char* low, const char* high, const char* unit = "",
+                    const char* unitLow = "", const char* unitHigh = "") {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
+               "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + unitLow + "\t" + unitHigh +
+               "\t" + (*unit ? "B" : "") + "\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt",
+        range("MODESTO", "CA", "95354", "S", "ALMOND GROVE", "AVE", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "", "CEDAR KNOLL", "DR", "", "140", "140", "STE", "1", "40") +
+            range("MODESTO", "CA", "95354", "", "QUAIL", "RUN", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "", "HARBOR VIEW", "TER", "NE", "1", "99") +
+            range("MODESTO", "CA", "95354", "", "OLD MILL", "HWY", "SW", "100", "198") +
+            range("YAKIMA", "WA", "98901", "", "NACHES", "AVE", "", "1", "99") +
+            range("LOWELL", "MA", "01852", "", "MERRIMACK", "ST", "", "1", "99") +
+            range("MODESTO", "CA", "95354", "E", "12TH", "ALY", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "W", "12TH", "ALY", "", "100", "198") +
+            range("MODESTO", "CA", "95354", "", "ORCHID", "TER", "SW", "1", "99") +
+            range("MODESTO", "CA", "95354", "", "ORCHID", "TER", "NE", "1", "99") +
+            range("JOPLIN", "MO", "64801", "NW", "HERON", "TER", "W", "200", "298") +
+            range("JOPLIN", "MO", "64804", "", "HERON", "TER", "", "200", "298"));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Hyphens=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Hyphens"));
+    const std::string kAlmond = "CA|95354|MODESTO|S ALMOND GROVE|AVE||124||||||";
+    const std::string kKnoll = "CA|95354|MODESTO|CEDAR KNOLL|DR||140||STE|";
+    const std::string kHarbor = "CA|95354|MODESTO|HARBOR VIEW|TER|NE|18||||||";
+    struct Row {
+        const char* line;
+        std::string address;  // lenient
+        bool strict;          // strict mode gives it too
+    };
+    const Row rows[] = {
+        // A one-letter direction after a hyphen is the street's, not the
+        // number's letter; a letter that is no direction stays the number's.
+        {"124 - s almond grove avenue, Modesto, CA 95354", kAlmond, true},
+        {"124-S ALMOND GROVE AVE MODESTO CA 95354", kAlmond, true},
+        {"124-S, ALMOND GROVE AVE, MODESTO CA 95354", kAlmond, true},
+        {"124-B QUAIL RUN MODESTO CA 95354", "CA|95354|MODESTO|QUAIL|RUN||124B||||||", true},
+        // A unit before the house number with a hyphen between.
+        {"STE. 12 - 140 Cedar Knoll Dr, Modesto, CA 95354", kKnoll + "12|||", true},
+        {"# 7 - 140 CEDAR KNOLL DR MODESTO CA 95354", kKnoll + "7|||", true},
+        {"SUITE 30-140 CEDAR KNOLL DRIVE MODESTO CA", kKnoll + "30|||", true},
+        {"140-142 QUAIL RUN MODESTO CA 95354", "CA|95354|MODESTO|QUAIL|RUN||140|142|||||", true},
+        // After the street, the unit's numbers stay together.
+        {"140 CEDAR KNOLL DR STE 12-14 MODESTO CA 95354", kKnoll + "12-14|||", false},
+        // A post-direction in two words.
+        {"18 Harbor View Ter North East, Modesto CA 95354", kHarbor, true},
+        {"18 HARBOR VIEW TERRACE NORTH EAST MODESTO CA", kHarbor, true},
+        {"150 OLD MILL HIGHWAY SOUTH WEST MODESTO CA 95354", "CA|95354|MODESTO|OLD MILL|HWY|SW|150||||||", true},
+        // A state code with dots.
+        {"8 Naches Ave, Yakima, W.a. 98901", "WA|98901|YAKIMA|NACHES|AVE||8||||||", true},
+        {"63 MERRIMACK ST LOWELL M.A.", "MA|01852|LOWELL|MERRIMACK|ST||63||||||", true},
+        {"18 HARBOR VIEW TER NE, MODESTO, C.A. 95354", kHarbor, true},
+        // A direction on the other side of the name than the street has it:
+        // the street of that direction (lenient only), not one of another.
+        {"150 12TH ALY WEST, MODESTO, CA 95354", "CA|95354|MODESTO|W 12TH|ALY||150||||||", false},
+        {"150 12th Alley E Modesto CA", "CA|95354|MODESTO|E 12TH|ALY||150||||||", false},
+        {"40 SW ORCHID TERRACE MODESTO CA 95354", "CA|95354|MODESTO|ORCHID|TER|SW|40||||||", false},
+        {"40 S ORCHID TER MODESTO CA 95354", "-", false},
+        // Two directions left out in the typed ZIP code, or the street as
+        // typed in another of the city's: the line names either.
+        {"240 HERON TER, JOPLIN, MO 64801", "-", false},
+        {"240 HERON TER JOPLIN MO 64804", "MO|64804|JOPLIN|HERON|TER||240||||||", true},
+        {"240 NW HERON TER W JOPLIN MO 64801", "MO|64801|JOPLIN|NW HERON|TER|W|240||||||", true},
+        {"240 NW HERON TER JOPLIN MO 64801", "MO|64801|JOPLIN|NW HERON|TER|W|240||||||", true},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.address, Validate(id, row.line, true).address) << row.line << " (lenient)";
+        EXPECT_EQ(row.strict ? row.address : "-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
 // Names typed with two slips (letters changed, dropped or swapped): a long
 // street word where the city has that street alone so near, and a city
 // without a ZIP code where the state has that city alone so near (lenient
@@ -859,7 +944,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
                        range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
-                       range("CLEVELAND", "37311", "OCOEE", "ST"));
+                       range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
+                       range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
+                       range("CLEVELAND", "37311", "OAK GATE", "WAY") +
+                       range("CLEVELAND", "37311", "OAK GLEN", "WAY") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -885,6 +973,16 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"8 GAY ST HARTSWILE TN", "-"},
         {"3 OCOEE ST CLEVALNAD TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
         {"3 OCOEE ST CLEVLAN TN 37999", "-"},
+        // In a name of several words, a shorter word slipped twice (the first
+        // letter too) beside the others as held; not beside another slip, nor
+        // where two streets of the city are as near.
+        {"20 TLIPP BEND LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|TULIP BEND|LN||20||||||"},
+        {"20 Avem Hollow Rd, Cleveland, TN", "TN|37311|CLEVELAND|RAVEN HOLLOW|RD||20||||||"},
+        {"20 SGE CREEK CIR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SAGE CREEK|CIR||20||||||"},
+        {"20 TLIPP BAND LN CLEVELAND TN 37311", "-"},
+        {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
+        // A type word in the name's place is the type, not a slip of a word.
+        {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";

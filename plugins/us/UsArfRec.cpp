@@ -106,6 +106,12 @@ std::string AbbreviateSuffix(const std::string& name) {
     return name;
 }
 
+bool IsSuffixWord(const std::string& word) {
+    for (const Pair& p : kSuffixes)
+        if (word == p.abbreviation || word == p.name) return true;
+    return false;
+}
+
 std::string ExpandDirection(const std::string& direction) {
     for (const Pair& p : kDirections)
         if (direction == p.abbreviation) return p.name;

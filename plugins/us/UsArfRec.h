@@ -113,6 +113,8 @@ class UsArfRec {
 bool IsCommonSuffix(const std::string& suffix);
 std::string ExpandSuffix(const std::string& suffix);
 std::string AbbreviateSuffix(const std::string& name);
+// Whether a word is a street type, in full or abbreviated (LOOP, LANE, LN).
+bool IsSuffixWord(const std::string& word);
 std::string ExpandDirection(const std::string& direction);
 bool IsDirection(const std::string& text);
 // The suffix as the delimited record writes it under the options.

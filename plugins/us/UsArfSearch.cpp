@@ -8,6 +8,7 @@
 #include "common/text/Fuzzy.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <climits>
@@ -113,6 +114,52 @@ bool IsTypeWord(const std::string& word) {
     return ExpandSuffix(word) != word || AbbreviateSuffix(word) != word;
 }
 
+// Whether a typed word may be a shorter word of a name slipped twice: three
+// letters or more, and no type word (MONROE LOOP is a type, not a slip of
+// MONROE WOOD).
+bool ShortWordMaySlipTwice(const std::string& typed) {
+    return typed.size() >= 3 && !IsSuffixWord(typed);
+}
+
+// Whether a word is a direction, abbreviated or in full (NW, NORTHWEST).
+bool IsDirectionWord(const std::string& word) {
+    for (const char* d : {"N", "S", "E", "W", "NE", "NW", "SE", "SW"})
+        if (word == d || word == DirectionWord(d)) return true;
+    return false;
+}
+
+// Whether a typed name of several words may hold a shorter word slipped
+// twice: not a reading that took a direction or, with no type after it, a
+// type word or a short form of one into the name (NORTHWEST WALNUT,
+// MAGNOLIA TER, OAK LAKE WY), which the reading apart looks up.
+bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
+    const size_t first = typed.find(' ');
+    if (first == std::string::npos) return false;
+    const std::string tail = typed.substr(typed.rfind(' ') + 1);
+    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && (tail.size() <= 2 || IsSuffixWord(tail))))
+        return false;
+    // Nor one that took the street's type or direction and the city after
+    // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
+    // direction, a short form of a type or a number.
+    for (size_t a = first + 1; a < typed.size();) {
+        size_t e = typed.find(' ', a);
+        if (e == std::string::npos) e = typed.size();
+        const std::string word = typed.substr(a, e - a);
+        if (IsDirectionWord(word) || word.size() <= 2 || ExpandSuffix(word) != word || AllDigits(word)) return false;
+        a = e + 1;
+    }
+    return true;
+}
+
+// Whether a street's word of n letters, typed as the word typed, may hold
+// two slips: a long word, or in a name of several words one of four
+// letters or more.
+bool TwiceSlippedWordMayBe(size_t n, const std::string& typed, bool severalWords) {
+    const size_t m = typed.size();
+    if (m + 2 < n || n + 2 < m) return false;
+    return n >= kTwiceSlippedWord || (severalWords && n >= 4 && ShortWordMaySlipTwice(typed));
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -120,13 +167,15 @@ char DigitClass(char c) {
 
 }  // namespace
 
-int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits) {
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits, bool shortWordTwice) {
     // A quick test first: each word may gain or lose one letter at most (two
     // in a long word).
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
     const size_t most = words * static_cast<size_t>(longWordEdits);
     if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
     int edits = 0;
+    const bool severalWords = shortWordTwice && held.find(' ') != std::string::npos;
+    bool shortTwice = false;
     size_t a = 0, b = 0;
     for (;;) {
         size_t aEnd = typed.find(' ', a), bEnd = held.find(' ', b);
@@ -137,16 +186,18 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
             if (n < 4 || !AllLetters(typed.data() + a, m) || !AllLetters(held.data() + b, n)) return -1;
             if (OneEditApart(typed.data() + a, m, held.data() + b, n)) {
                 ++edits;
-            } else if (longWordEdits >= 2 && n >= kTwiceSlippedWord && m + 2 >= n && n + 2 >= m &&
+            } else if (longWordEdits >= 2 && TwiceSlippedWordMayBe(n, std::string(typed, a, m), severalWords) &&
                        CompareStrings2(std::string(typed, a, m).c_str(), std::string(held, b, n).c_str(), 2,
                                        true) == 2) {
+                shortTwice = shortTwice || n < kTwiceSlippedWord;
                 edits += 2;
             } else {
                 return -1;
             }
         }
         const bool typedEnds = aEnd == typed.size(), heldEnds = bEnd == held.size();
-        if (typedEnds || heldEnds) return typedEnds && heldEnds ? edits : -1;
+        // A shorter word slipped twice only beside words typed as held.
+        if (typedEnds || heldEnds) return typedEnds && heldEnds && (!shortTwice || edits == 2) ? edits : -1;
         a = aEnd + 1;
         b = bEnd + 1;
     }
@@ -215,8 +266,19 @@ int UsArfSearch::DoSearch(const char* input, std::string& result) {
     if (rc == 0) rc = FindStreets();
     if (rc) return rc;
     Choose();
-    if (CityZipCodesWanted())
+    if (CityZipCodesWanted()) {
         if (int rc2 = SearchCityZipCodes()) return rc2;
+    } else if (TypedZipAnswerAddsWords()) {
+        bool asTyped = false;
+        if (int rc2 = OtherZipNamesStreetAsTyped(asTyped)) return rc2;
+        if (asTyped) {
+            // The typed ZIP code with words the line left out, or the street
+            // as typed one ZIP code off: the line names either.
+            iChosenPoint = iChosenGroup = -1;
+            sCommonZip4.clear();
+            cLetter = 'S';
+        }
+    }
     ReturnMatch(result);
     return 0;
 }
@@ -435,6 +497,46 @@ void UsArfSearch::SwapPass(PassState& o) {
     std::swap(iSavedScore, o.iSavedScore);
 }
 
+bool UsArfSearch::TypedZipAnswerAddsWords() const {
+    if (iChosenPoint < 0 || oInput.ZipCode.empty() || oInput.City.empty() || !oInput.PostalType.empty()) return false;
+    const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
+    if (vCities[static_cast<size_t>(g.iCity)].iScore & UsScore::ZipDiffers) return false;
+    constexpr uint32_t directions = UsScore::PreDirMissing | UsScore::PostDirMissing;
+    return !(g.iScore & UsScore::Disagrees) && (g.iScore & directions) == directions;
+}
+
+int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {
+    asTyped = false;
+    std::vector<NamedCity> named;
+    if (int rc = FindCitiesNamedInState(named)) return rc;
+    if (named.empty()) return 0;
+    // The city's ZIP codes searched as a line without one, the first
+    // search's candidates and choice kept aside and put back.
+    PassState first;
+    SwapPass(first);
+    const std::string zip = oInput.ZipCode;
+    oInput.ZipCode.clear();
+    bCityZipCodes = true;
+    for (const NamedCity& c : named) {
+        const uint32_t score = ScoreCity(c.oLocality, c.oAlias);
+        if (score != UsScore::Reject) AddCity(c.oLocality, c.oAlias, score);
+    }
+    int rc = 0;
+    if (!vCities.empty()) {
+        rc = FindStreets();
+        if (rc == 0) Choose();
+    }
+    bCityZipCodes = false;
+    oInput.ZipCode = zip;
+    if (rc == 0 && iChosenPoint >= 0) {
+        const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
+        asTyped = !(g.iScore & UsScore::StreetDifferences) &&
+                  vCities[static_cast<size_t>(g.iCity)].oLocality.ZipCode != zip;
+    }
+    SwapPass(first);
+    return rc;
+}
+
 int UsArfSearch::SearchCityZipCodes() {
     // The cities the line names; none, or a street of the typed ZIP code
     // that another reading of the line names: nothing more is looked up.
@@ -566,7 +668,11 @@ int UsArfSearch::InitialiseSearch(const char* input) {
         mScannedGroups.clear();
         mScannedPoints.clear();
         mCloseStreets.clear();
-        if (iScannedSerial != pDb->OpenSerial()) mNearCities.clear();
+        if (iScannedSerial != pDb->OpenSerial()) {
+            mNearCities.clear();
+            mLocalityNames.clear();
+            iLocalityNameCount = 0;
+        }
         iScannedSerial = pDb->OpenSerial();
     }
 
@@ -814,6 +920,29 @@ int UsArfSearch::FindGroupsInCity(int city) {
     return 0;
 }
 
+int UsArfSearch::LocalityStreetNames(const UsLocalityRec& locality,
+                                     const std::vector<std::pair<int, std::string>>*& names) {
+    auto at = mLocalityNames.find(locality.iFirstGroup);
+    if (at == mLocalityNames.end()) {
+        const size_t count = static_cast<size_t>(std::max(0, locality.iEndGroup - locality.iFirstGroup));
+        if (iLocalityNameCount + count > kMostLocalityNames) {
+            mLocalityNames.clear();
+            iLocalityNameCount = 0;
+        }
+        std::vector<std::pair<int, std::string>> read;
+        read.reserve(count);
+        for (int n = locality.iFirstGroup; n < locality.iEndGroup; ++n) {
+            UsArfRec rec;
+            if (int rc = pDb->ReadGroupRec(n, rec, false, &oScratch)) return rc;
+            read.emplace_back(n, std::move(rec.oGroup.StreetName));
+        }
+        iLocalityNameCount += count;
+        at = mLocalityNames.emplace(locality.iFirstGroup, std::move(read)).first;
+    }
+    names = &at->second;
+    return 0;
+}
+
 int UsArfSearch::ScannedGroup(int n, const UsGroupRec*& group) {
     auto at = mScannedGroups.find(n);
     if (at == mScannedGroups.end()) {
@@ -887,8 +1016,28 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     return score | ScoreStreetWords(g);
 }
 
+uint32_t UsArfSearch::DirectionOnOtherSide(const UsGroupRec& g) const {
+    if (oInput.PreDirection.empty() && g.PostDirection.empty() && !oInput.PostDirection.empty() &&
+        oInput.PostDirection == g.PreDirection)
+        return UsScore::PostDirDiffers;
+    if (oInput.PostDirection.empty() && g.PreDirection.empty() && !oInput.PreDirection.empty() &&
+        oInput.PreDirection == g.PostDirection)
+        return UsScore::PostDirDiffers;
+    return 0;
+}
+
 uint32_t UsArfSearch::ScoreStreetWords(const UsGroupRec& g) const {
     uint32_t score = 0;
+    if (const uint32_t side = DirectionOnOtherSide(g)) {
+        // One direction given otherwise (whichever side), not one left out and
+        // one extra: the street of the typed direction outranks one of another.
+        score |= side;
+        if (oInput.Suffix != g.Suffix)
+            score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
+                     : g.Suffix.empty()    ? UsScore::SuffixExtra
+                                           : UsScore::SuffixDiffers;
+        return score;
+    }
     auto difference = [&score](const std::string& given, const std::string& held, uint32_t missing, uint32_t extra,
                                uint32_t differs) {
         if (given == held) return;
@@ -1118,7 +1267,7 @@ int UsArfSearch::FindStreetsNearlyNamed() {
             return at != close.end() && *at < locality.iEndGroup;
         });
         if (!slipNear)
-            if (int rc = TwiceSlippedStreets(cities, near)) return rc;
+            if (int rc = TwiceSlippedStreets(cities, typedZip.size(), near)) return rc;
         pickBest();
     }
     if (!best) {
@@ -1277,6 +1426,8 @@ int UsArfSearch::NearDifferences(const NearStreet& c) const {
 int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector<int>* groups,
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
+    const bool shortWordTwice = longWordEdits >= 2 && !oInput.City.empty() &&
+                                NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1294,7 +1445,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                 named = true;
                 return 0;
             }
-            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits);
+            const int edits = StreetNameEdits(oInput.StreetName, name, longWordEdits, shortWordTwice);
             if (edits <= 0) continue;
             // A street that gives a typed direction or type otherwise (or
             // lacks it) is another part spoilt besides the name: not taken.
@@ -1309,49 +1460,92 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
     return 0;
 }
 
-int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near) {
+int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities,
+                                     std::vector<NearStreet>& near) {
     near.clear();
     const std::string& typed = oInput.StreetName;
     // A typed word of kTwiceSlippedWord letters or more; no common type word
     // (a reading that took the type, or the city after it, into the name).
+    // In a name of several words, a word of three letters or more may hold
+    // the two slips beside the others typed as held.
     bool longWord = false;
+    // Only with the city typed: a reading that took the city's words into
+    // the name leaves none.
+    const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || word.size() >= kTwiceSlippedWord;
+        longWord = longWord || word.size() >= kTwiceSlippedWord || (severalWords && ShortWordMaySlipTwice(word));
         a = e + 1;
     }
-    if (!longWord || !pDb->HaveStreetIndex()) return 0;
+    if (!longWord) return 0;
     // The set's street names two slips from the typed one in a word of seven
-    // or more letters (one in a word of four to six), by the street name index.
+    // or more letters (one in a word of four to six), by the street name
+    // index. A name of several words may hold the two slips in a shorter
+    // word, which the index would search slowly: the cities' streets are
+    // compared instead (as they are without the index).
     TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
     const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
     rules.SetDiffsPerWord(perWord, 7);
-    std::vector<int> close;
-    if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
     // Every street of the cities that near, whatever its other words or
-    // ranges: one name among them, else the line names none.
+    // ranges: one name among them, else the line names none. (A name two
+    // slips from the typed one is at most two letters longer or shorter.)
     std::string name;
-    for (int city : cities) {
-        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
-             at != close.end() && *at < locality.iEndGroup; ++at) {
-            const UsGroupRec* group = nullptr;
-            if (int rc = ScannedGroup(*at, group)) return rc;
-            const std::string& held = group->StreetName;
-            if (held.empty()) continue;
-            const bool nearly = StreetNameEdits(typed, held, 2) > 0 ||
-                                CompareStrings2(typed.c_str(), held.c_str(), 2, true) <= 2;
-            if (!nearly) continue;
-            if (!name.empty() && name != held) return 0;
-            name = held;
+    std::vector<int> nearly;
+    bool two = false;
+    // A name within two edits a word of the typed one differs from it by at
+    // most four letters' counts a word: a quick test before the comparisons.
+    const auto bucket = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' : 26; };
+    std::array<int, 27> counts{};
+    for (char c : typed) ++counts[static_cast<size_t>(bucket(c))];
+    const int words = static_cast<int>(std::count(typed.begin(), typed.end(), ' ')) + 1;
+    const auto fewLettersApart = [&](const std::string& held) {
+        std::array<int, 27> d = counts;
+        for (char c : held) --d[static_cast<size_t>(bucket(c))];
+        int apart = 0;
+        for (int v : d) apart += v < 0 ? -v : v;
+        return apart <= 4 * words;
+    };
+    const auto consider = [&](int n, const std::string& held) {
+        if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
+        if (!fewLettersApart(held)) return;
+        if (StreetNameEdits(typed, held, 2, severalWords) <= 0 &&
+            CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
+            return;
+        two = two || (!name.empty() && name != held);
+        name = held;
+        nearly.push_back(n);
+    };
+    if (pDb->HaveStreetIndex() && !severalWords) {
+        std::vector<int> close;
+        if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
+        for (int city : cities) {
+            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+            for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+                 at != close.end() && *at < locality.iEndGroup && !two; ++at) {
+                const UsGroupRec* group = nullptr;
+                if (int rc = ScannedGroup(*at, group)) return rc;
+                consider(*at, group->StreetName);
+            }
+        }
+    } else {
+        // Those of the typed ZIP code's places where there are any: the
+        // typed ZIP code decides among the city's streets, and reading every
+        // place's names for each line would cost too much.
+        const size_t places = typedZipCities > 0 ? typedZipCities : cities.size();
+        for (size_t c = 0; c < places && c < cities.size(); ++c) {
+            const int city = cities[c];
+            const std::vector<std::pair<int, std::string>>* names = nullptr;
+            if (int rc = LocalityStreetNames(vCities[static_cast<size_t>(city)].oLocality, names)) return rc;
+            for (size_t i = 0; i < names->size() && !two; ++i) consider((*names)[i].first, (*names)[i].second);
         }
     }
-    if (name.empty()) return 0;
+    if (name.empty() || two) return 0;
+    std::sort(nearly.begin(), nearly.end());
     bool named = false;
-    if (int rc = NearStreetsIn(cities, &close, near, named, 2)) return rc;
+    if (int rc = NearStreetsIn(cities, &nearly, near, named, 2)) return rc;
     if (named) near.clear();
     return 0;
 }
@@ -1543,12 +1737,18 @@ bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
     // How wide a range is says nothing of which street the line means.
     constexpr uint32_t widths = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
     const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    // The street of the direction typed on the other side of its name: one
+    // with another direction than typed is not as likely.
+    const bool otherSide = DirectionOnOtherSide(vGroups[static_cast<size_t>(chosen.iGroup)].oGroup) != 0;
+    constexpr uint32_t otherDirection =
+        UsScore::PreDirExtra | UsScore::PostDirExtra | UsScore::PreDirDiffers | UsScore::PostDirDiffers;
     for (const UsPointFound& p : vPoints) {
         if (p.iGroup == chosen.iGroup) continue;
         if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
         const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
         if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
         const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if (otherSide && !DirectionOnOtherSide(g.oGroup) && (score & otherDirection)) continue;
         if ((score & ~words & ~widths) == (best & ~words & ~widths) && (score & words & ~best) &&
             (best & words & ~score))
             return true;

@@ -102,8 +102,11 @@ struct UsPointFound {
 // one where the street's word has 4 or more letters; -1 when a word differs
 // more, a shorter word or one with a digit differs at all, or the counts of
 // words differ. With longWordEdits 2, a word of kTwiceSlippedWord or more
-// letters may also differ by two such edits (counting two).
-int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits = 1);
+// letters may also differ by two such edits (counting two), and so may a
+// word of 4 or more in a name of several words whose other words are as held
+// where shortWordTwice allows it (the typed name may hold such a slip).
+int StreetNameEdits(const std::string& typed, const std::string& held, int longWordEdits = 1,
+                    bool shortWordTwice = false);
 // The fewest letters of a street name's word that may hold two slips.
 constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
@@ -156,6 +159,10 @@ class UsArfSearch {
     uint32_t ScoreGroup(const UsGroupRec& group) const;
     // The typed directions and type against the street's.
     uint32_t ScoreStreetWords(const UsGroupRec& group) const;
+    // The one direction typed on the other side of the name than the
+    // street has it (54TH ALY W for W 54TH ALY): the bit of the street's
+    // direction given otherwise, 0 for none.
+    uint32_t DirectionOnOtherSide(const UsGroupRec& group) const;
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
@@ -193,6 +200,8 @@ class UsArfSearch {
     bool NameMayEndInTypeWord() const;
     // Whether a range found is of a street that agrees with the typed words.
     bool AnyPointAgrees() const;
+    // The street names of a locality's groups, kept in mLocalityNames.
+    int LocalityStreetNames(const UsLocalityRec& locality, const std::vector<std::pair<int, std::string>>*& names);
     // Group n as a street scan reads it, kept in mScannedGroups.
     int ScannedGroup(int n, const UsGroupRec*& group);
     // Range n as a walk of a street's ranges reads it, kept in mScannedPoints.
@@ -227,7 +236,8 @@ class UsArfSearch {
     // Where no street of the cities is within one slip a word of the typed
     // name: the streets of the cities two slips from it in a long word, into
     // near, when all those of any type or range bear one name; else none.
-    int TwiceSlippedStreets(const std::vector<int>& cities, std::vector<NearStreet>& near);
+    // The first typedZipCities of the cities are the typed ZIP code's.
+    int TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
     // groups, sorted, or with none of all theirs), of another type, that has
@@ -245,6 +255,12 @@ class UsArfSearch {
     // street, number, city, state and ZIP code typed, no range chosen, and
     // nothing of the typed ZIP code's places that the line could name.
     bool CityZipCodesWanted() const;
+    // Whether the range chosen in the typed ZIP code gives both directions
+    // of its street, which the line left out.
+    bool TypedZipAnswerAddsWords() const;
+    // Whether another ZIP code of the typed city holds the number on a
+    // street with every street word as typed (none left out or otherwise).
+    int OtherZipNamesStreetAsTyped(bool& asTyped);
     // Whether a street of the typed ZIP code's places with the number is
     // named as the typed name with a typed direction or type word in full.
     int TypedZipNamesLineOtherwise(bool& names);
@@ -295,6 +311,7 @@ class UsArfSearch {
         return std::find(vNearlyNamed.begin(), vNearlyNamed.end(), group) != vNearlyNamed.end();
     }
     static constexpr size_t kMostScannedGroups = 8192;
+    static constexpr size_t kMostLocalityNames = 65536;
     static constexpr size_t kMostNearCityNames = 64;
 
     UsArfDb* pDb;
@@ -315,6 +332,10 @@ class UsArfSearch {
     size_t iTypeWordGroupsEnd = 0;
     Db3RecordHolder oScratch;  // the decoded fields of the record last read
     std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
+    // The street names of a locality's groups (group number, name), by its
+    // first group, kept while the set stays open, up to kMostLocalityNames.
+    std::unordered_map<int, std::vector<std::pair<int, std::string>>> mLocalityNames;
+    size_t iLocalityNameCount = 0;
     std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
     std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
     uint64_t iScannedSerial = 0;                         // the open of the set they were read from

@@ -524,11 +524,13 @@ TEST(UsArfSearch, MisspeltStreetName) {
         // code's own place has one as close.
         {"820", "LEDAR BROOK", "PL", "62521", "4", "gj", "CEDAR BROOK", "62705"},
         {"820", "WINE HOLLOW", "CT", "62521", "S", "", "", ""},
-        // Two streets as close; a short word; two edits in a word; a number
-        // none of the close streets has.
+        // Two streets as close; a short word; two edits in a word beside
+        // another slip; a number none of the close streets has. Two edits in
+        // a word beside words as held: the one street of the place so near.
         {"820", "HULLOW RIDGE", "RD", "62705", "S", "", "", ""},
         {"820", "RAK HILL", "DR", "62705", "F", "", "", ""},
-        {"820", "KEDRA BROOK", "PL", "62705", "F", "", "", ""},
+        {"820", "KEDRA BRROK", "PL", "62705", "F", "", "", ""},
+        {"820", "KEDRA BROOK", "PL", "62705", "4", "j", "CEDAR BROOK", "62705"},
         {"920", "LEDAR BROOK", "PL", "62705", "F", "", "", ""},
         // The typed name exists (without the number): never another street for it.
         {"920", "HALLOW RIDGE", "RD", "62705", "L", "", "HALLOW RIDGE", "62705"},

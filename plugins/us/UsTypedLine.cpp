@@ -79,6 +79,20 @@ size_t DottedDirectionEnd(std::string_view text, size_t at) {
     return p;
 }
 
+// The length of a state code written with a dot after each letter that
+// begins at text[at] (M.A., w.a., C.A): the end of its second letter, 0
+// for none. Dropped as blanks, the dots would leave two one-letter words.
+// No blank may stand inside it, so that initials (J. A. SMITH) stay; the
+// military codes, which are no state written so, are left out.
+size_t DottedStateEnd(std::string_view text, size_t at) {
+    if (at + 3 > text.size() || text[at + 1] != '.' || !IsLetter(text[at + 2])) return 0;
+    const size_t end = at + 3;
+    if (end < text.size() && text[end] != '.' && (IsLetter(text[end]) || IsDigit(text[end]))) return 0;
+    const char code[3] = {Upper(text[at]), Upper(text[at + 2]), 0};
+    if (code[0] == 'A' && (code[1] == 'A' || code[1] == 'E' || code[1] == 'P')) return 0;
+    return Listed(std::string_view(code, 2), kStates) ? end : 0;
+}
+
 // Line breaks (LF, CR LF, CR) as TABs; TABs and blanks as they are, for
 // the grammar reads a TAB as the end of a line and drops blanks itself.
 std::string LinesAsTabs(std::string_view typed) {
@@ -138,6 +152,12 @@ std::string ReadableUsLine(std::string_view typed) {
             continue;
         }
         if (const size_t dotted = DottedDirectionEnd(lines, i)) {
+            out += lines[i];
+            out += lines[dotted - 1];
+            i = dotted;
+            continue;
+        }
+        if (const size_t dotted = DottedStateEnd(lines, i)) {
             out += lines[i];
             out += lines[dotted - 1];
             i = dotted;

@@ -93,3 +93,18 @@ TEST(UsTypedLine, DottedCompoundDirectionsJoined) {
     for (const LineCase& c : cases)
         EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
 }
+
+TEST(UsTypedLine, DottedStateCodesJoined) {
+    const LineCase cases[] = {
+        {"12 OAK ST, LOWELL, M.A. 01852", "12 OAK ST, LOWELL, MA. 01852"},
+        {"8 Naches Ave Yakima w.a.", "8 Naches Ave Yakima wa."},
+        {"5 ELM AVE FRESNO C.A, 93721", "5 ELM AVE FRESNO CA, 93721"},
+        // Not a state code: letters of no state, a blank inside, letters
+        // or digits after, the military codes.
+        {"J.W. SMITH, 9 E.Q. ST", "J.W. SMITH, 9 E.Q. ST"},
+        {"M. A. KOWALSKI", "M. A. KOWALSKI"},
+        {"M.Ax, C.A2, A.E. 09001", "M.Ax, C.A2, A.E. 09001"},
+    };
+    for (const LineCase& c : cases)
+        EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
+}
