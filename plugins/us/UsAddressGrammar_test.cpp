@@ -994,7 +994,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
 // A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
 // on a line of its own; a phone after it), or after the state without a
 // ZIP code, is the address's unit, as if
-// typed after the street; other words there (GATE 4, FLOOR 2, APT 4 RING
+// typed after the street (a floor too); other words there (GATE 4, APT 4 RING
 // TWICE) stay a note, and a unit the street has not gives no unit of it.
 TEST(UsAddressGrammar, UnitAfterTheZipCode) {
     ShippedGrammar grammar;
@@ -1024,11 +1024,12 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"150 N MAIN ST SPRINGFIELD IL GATE 4", kMain, kMain},
         // another designator: lenient mode only, as after the street
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, UNIT 4", kApt4, "-"},
+        // a floor is a unit too: one the street lacks as after the street
+        {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
         // a note, or a unit with a note after it
         {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4 RING TWICE", kNoUnit, "-"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 GATE 4", kMain, kMain},
         {"150 N MAIN ST SPRINGFIELD IL 62701 BOX 4", kMain, kMain},
-        {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", kMain, kMain},
         {"150 N MAIN ST, SPRINGFIELD IL 62701, DOCK 3", kMain, kMain},
         // no house number to put it before
         {"W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", "-", "-"},
