@@ -62,6 +62,10 @@ bool AnzValidate::RefusedWhateverTheCount(uint64_t flags, const TestPafRec& inpu
     // area: in strict mode no answer.
     if (nz && !LooseMatching() && any(PEN_RD_NUMBER))
         return true;
+    // Another town than the typed one and the street's name misspelt: the
+    // line may as well name the typed town's street; in strict mode no answer.
+    if (nz && !LooseMatching() && any(PEN_NZ_CITY_WRONG | PEN_STATE_WRONG) && any(PEN_STREET_SPELLING_BITS))
+        return true;
     if (!nz && any(B(47))) {
         uint64_t allowed = 0x820200000000ull;
         if (!AmasCompliant())

@@ -193,6 +193,10 @@ const anztest::BuiltSet& DetailSet() {
         // Two towns one first letter apart, each with TUIKORA ROAD 12.
         {19000032, "4471", "AWAROA", "KORETO", "TUIKORA", "ROAD", 12},
         {19000033, "4472", "HIRAKA", "MORETO", "TUIKORA", "ROAD", 12},
+        // KOPUKU CLOSE 151: apartment 2 in AUCKLAND, the house in DUNEDIN.
+        {19000104, "1061", "ONEHUNGA", "AUCKLAND", "KOPUKU", "CLOSE", 151, "", "APARTMENT", "2", "", "", "S"},
+        {19000105, "9011", "MORNINGTON", "DUNEDIN", "KOPUKU", "CLOSE", 151},
+        {19000106, "9011", "MORNINGTON", "DUNEDIN", "KOPUKU", "CLOSE", 151, "B"},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "dropped_detail", validatetest::NzPointLines(points));
 }
@@ -350,6 +354,14 @@ TEST(NzDroppedDetail, TownNearTwoTowns) {
         {"12 TUIKORA ROAD PORETO 4471", kKoreto, true},
         {"12 TUIKORA ROAD AWAROA KORETO 4471", kKoreto, false},
     }, '7');
+    // The other town typed as it is, its street misspelt, the postcode
+    // this town's: strict mode never answers the postcode's town.
+    for (const char* line : {"12 TUIKOEA ROAD, MORETO 4471", "ACCOUNTS, FLAT 2 12 TUIKOEA RD, MORETO 4471",
+                             "ACCOUNTS DEPT, FLAT 2 151 KOPUKO CLOSE, AUCKLAND 9011"}) {
+        const Answer a = nz.Validate(line, 0);
+        EXPECT_NE("19000032", Dpid(a)) << line << " (strict): " << a.record;
+        EXPECT_NE("19000105", Dpid(a)) << line << " (strict): " << a.record;
+    }
 }
 
 // A line with the town alone (or with a postcode of another town): the
