@@ -505,15 +505,9 @@ bool UsArfSearch::TypedZipAnswerAddsWords() const {
     return !(g.iScore & UsScore::Disagrees) && (g.iScore & directions) == directions;
 }
 
-int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {
-    asTyped = false;
-    std::vector<NamedCity> named;
-    if (int rc = FindCitiesNamedInState(named)) return rc;
-    if (named.empty()) return 0;
-    // The city's ZIP codes searched as a line without one, the first
-    // search's candidates and choice kept aside and put back.
-    PassState first;
-    SwapPass(first);
+// The named cities' streets searched as a line without a ZIP code would be,
+// with every street pass and its rules for ties; the typed ZIP code put back.
+int UsArfSearch::SearchCitiesWithoutZip(const std::vector<NamedCity>& named) {
     const std::string zip = oInput.ZipCode;
     oInput.ZipCode.clear();
     bCityZipCodes = true;
@@ -528,6 +522,20 @@ int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {
     }
     bCityZipCodes = false;
     oInput.ZipCode = zip;
+    return rc;
+}
+
+int UsArfSearch::OtherZipNamesStreetAsTyped(bool& asTyped) {
+    asTyped = false;
+    std::vector<NamedCity> named;
+    if (int rc = FindCitiesNamedInState(named)) return rc;
+    if (named.empty()) return 0;
+    // The city's ZIP codes searched as a line without one, the first
+    // search's candidates and choice kept aside and put back.
+    PassState first;
+    SwapPass(first);
+    const std::string zip = oInput.ZipCode;
+    int rc = SearchCitiesWithoutZip(named);
     if (rc == 0 && iChosenPoint >= 0) {
         const UsGroupFound& g = vGroups[static_cast<size_t>(vPoints[static_cast<size_t>(iChosenPoint)].iGroup)];
         asTyped = !(g.iScore & UsScore::StreetDifferences) &&
@@ -551,20 +559,7 @@ int UsArfSearch::SearchCityZipCodes() {
     // street pass and its rules for ties.
     PassState first;
     SwapPass(first);
-    const std::string zip = oInput.ZipCode;
-    oInput.ZipCode.clear();
-    bCityZipCodes = true;
-    for (const NamedCity& c : named) {
-        const uint32_t score = ScoreCity(c.oLocality, c.oAlias);
-        if (score != UsScore::Reject) AddCity(c.oLocality, c.oAlias, score);
-    }
-    int rc = 0;
-    if (!vCities.empty()) {
-        rc = FindStreets();
-        if (rc == 0) Choose();
-    }
-    bCityZipCodes = false;
-    oInput.ZipCode = zip;
+    int rc = SearchCitiesWithoutZip(named);
     // Without the ZIP code to confirm it, a street that gives more than one
     // typed word otherwise is no answer.
     if (rc == 0 && iChosenPoint >= 0) {

@@ -273,6 +273,8 @@ class UsArfSearch {
     // The localities of the state named by the typed city, exactly where
     // any is, else one letter from it (the first letter too).
     int FindCitiesNamedInState(std::vector<NamedCity>& named);
+    // The named cities' streets searched as a line without a ZIP code.
+    int SearchCitiesWithoutZip(const std::vector<NamedCity>& named);
     // Calls visit (locality, alias; returns a code) for each place whose name
     // or alias is the typed city or one letter from it (the first letter
     // kept, or not), in the order of the city name index.
