@@ -79,16 +79,29 @@ TEST(SelvaneBalancerTest, ATokenOneInstanceIssuedIsTakenByTheOther) {
                  "Selvane/LogFile=" + s.dir + "/requests.log\nSelvane/LogItems=15\n");
         ASSERT_TRUE(s.Start()) << s.Err();
     }
-    int port = selvanetest::FreePort();
-    Replace(config, "bind :8080", "bind 127.0.0.1:" + std::to_string(port));
     Replace(config, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(instances[0]->port));
     Replace(config, "127.0.0.1:8082", "127.0.0.1:" + std::to_string(instances[1]->port));
-    scratch.Write("haproxy.cfg", config);
-    ChildProcess balancer;
-    ASSERT_TRUE(balancer.Spawn(haproxy, "haproxy", {"-db", "-f", scratch.Path("haproxy.cfg")}, scratch.Dir(), "haproxy"));
-    ASSERT_TRUE(WaitUntil([&] { return balancer.Exited() || selvanetest::Accepts(port); }))
-        << TestScratch::ReadAll(scratch.Path("haproxy.err"));
-    ASSERT_FALSE(balancer.Exited()) << TestScratch::ReadAll(scratch.Path("haproxy.err"));
+    // A free port may be taken by another program before HAProxy binds it:
+    // then another port.
+    int port = 0;
+    std::unique_ptr<ChildProcess> started;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        port = selvanetest::FreePort();
+        std::string bound = config;
+        Replace(bound, "bind :8080", "bind 127.0.0.1:" + std::to_string(port));
+        scratch.Write("haproxy.cfg", bound);
+        auto balancer = std::make_unique<ChildProcess>();
+        ASSERT_TRUE(
+            balancer->Spawn(haproxy, "haproxy", {"-db", "-f", scratch.Path("haproxy.cfg")}, scratch.Dir(), "haproxy"));
+        ASSERT_TRUE(WaitUntil([&] { return balancer->Exited() || selvanetest::Accepts(port); }))
+            << TestScratch::ReadAll(scratch.Path("haproxy.err"));
+        const std::string err = TestScratch::ReadAll(scratch.Path("haproxy.err"));
+        if (!balancer->Exited())
+            started = std::move(balancer);
+        else
+            ASSERT_NE(err.find("Address already in use"), std::string::npos) << err;
+    }
+    ASSERT_TRUE(started) << TestScratch::ReadAll(scratch.Path("haproxy.err"));
 
     // A token from whichever instance HAProxy picks.
     HttpClient client(port);
