@@ -665,6 +665,34 @@ int StanRun::Run(int first) {
       stanfn::LeftInto(*out, *a, n2);
       return done(out, maxLength);
     }
+    case STRIP: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      const std::wstring* b;
+      if (!out || !(a = Text(*o[1])) || !(b = Text(*o[2])) || !none(3)) return false;
+      stanfn::StripInto(*out, *a, *b);
+      return done(out, maxLength);
+    }
+    case MID: {
+      std::wstring* out = TextTarget(*o[0], maxLength);
+      const std::wstring* a;
+      if (!out || !(a = Text(*o[1])) || !Number(*o[2], n2) || !Number(*o[3], n3)) return false;
+      stanfn::MidInto(*out, *a, n2, n3);
+      return done(out, maxLength);
+    }
+    case SET_VECTOR_ELEM: {
+      const std::wstring* a;
+      if (o[0]->iType != Operand::VECTOR || !InRange(o[0]->iValue, s.vVectorVariables.size()) ||
+          !Number(*o[1], n1) || !(a = Text(*o[2])) || !none(3))
+        return false;
+      if (n1 >= 1 && n1 <= 0x10000) {
+        std::vector<std::wstring>& vector = s.vVectorVariables[o[0]->iValue];
+        if (vector.size() < static_cast<size_t>(n1)) vector.resize(static_cast<size_t>(n1));
+        vector[static_cast<size_t>(n1) - 1] = *a;
+      }
+      ++index;
+      return true;
+    }
     case GET_VECTOR_ELEM: {
       std::wstring* out = TextTarget(*o[0], maxLength);
       if (!out || o[1]->iType != Operand::VECTOR || !InRange(o[1]->iValue, s.vVectorVariables.size()) ||

@@ -305,6 +305,20 @@ std::wstring Strip(const std::wstring& text, const std::wstring& set) {
   return out;
 }
 
+void StripInto(std::wstring& out, const std::wstring& text, const std::wstring& set) {
+  if (&out == &set) {
+    out = Strip(text, set);
+    return;
+  }
+  const SetOf in(set);
+  // In place, the kept characters move down over the text itself.
+  if (&out != &text) out.assign(text);
+  wchar_t* o = out.data();
+  for (wchar_t c : out)
+    if (!in(c)) *o++ = c;
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 void ReplaceSetInto(std::wstring& out, const std::wstring& text, const std::wstring& set, const std::wstring& with) {
   const SetOf in(set);
   size_t found = 0;

@@ -34,6 +34,8 @@ void TrimInto(std::wstring& out, const std::wstring& text, const std::wstring& s
 // InnerTrim(text, set) into out, which may be the text (not the set).
 void InnerTrimInto(std::wstring& out, const std::wstring& text, const std::wstring& set);
 std::wstring Strip(const std::wstring& text, const std::wstring& set);
+// The same into out's own storage (out may be text or set).
+void StripInto(std::wstring& out, const std::wstring& text, const std::wstring& set);
 // Each character upper-cased as UnicodeToUpper does, those below 128 from a
 // table made once from it.
 void UpperInPlace(std::wstring& text);
