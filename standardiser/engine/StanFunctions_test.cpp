@@ -128,6 +128,26 @@ TEST(StanFunctions, ReplaceSetIntoAsReplaceSet) {
       }
 }
 
+// Written into the target's storage, also where the target is the text or the
+// set itself.
+TEST(StanFunctions, StripIntoAsStrip) {
+  const wchar_t* texts[] = {L"", L"ABC", L"12A-4", L"-.-", L"\u00C9-\u00C9", L"0123456789 ST"};
+  const wchar_t* sets[] = {L"", L"-", L".-", L"0123456789", L"\u00C9", L"ABC"};
+  for (const wchar_t* text : texts)
+    for (const wchar_t* set : sets) {
+      const std::wstring want = Strip(text, set);
+      std::wstring out = L"a text longer than every result here";
+      StripInto(out, text, set);
+      EXPECT_EQ(out, want) << WideToUtf8(text) << " / " << WideToUtf8(set);
+      std::wstring same = text;
+      StripInto(same, same, set);
+      EXPECT_EQ(same, want) << "into the text: " << WideToUtf8(text) << " / " << WideToUtf8(set);
+      std::wstring ownSet = set;
+      StripInto(ownSet, text, ownSet);
+      EXPECT_EQ(ownSet, want) << "into the set: " << WideToUtf8(text) << " / " << WideToUtf8(set);
+    }
+}
+
 TEST(StanFunctions, TitleCaseAndCaseSpacing) {
   EXPECT_EQ(TitleCase(L"o'brien 4wd mcdonald we'll", kTitleDigitWords), L"O'Brien 4WD Mcdonald We'll");
   EXPECT_EQ(TitleCase(L"mcdonald", 3), L"McDonald");

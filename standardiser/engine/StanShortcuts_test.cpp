@@ -75,7 +75,7 @@ struct RandomProgram {
     static const CommandType kTextCompare[] = {IF_SAME, IF_NOT_SAME, IF_BEFORE, IF_NOT_BEFORE};
     static const CommandType kJumps[] = {SKIPELSE, END_LOOP, BREAK, CONTINUE};
     auto now = [&](Operand o) { return Pick(10) ? NoOp() : o; };  // mostly none
-    switch (Pick(20)) {
+    switch (Pick(21)) {
       case 0: t.Cmd(kCompare[Pick(4)], jump(), number(), number(), now(number())); break;
       case 1: t.Cmd(kTextCompare[Pick(4)], jump(), text(), text(), now(text())); break;
       case 2: t.Cmd(kJumps[Pick(4)], jump(), now(number())); break;
@@ -96,6 +96,7 @@ struct RandomProgram {
       case 14: t.Cmd(MID, textTarget(), text(), number(), number()); break;
       case 15: t.Cmd(VECTOR_SPLIT, vector(), text(), t.Lit(L" ")); break;
       case 18: t.Cmd(REPLACE, textTarget(), text(), text(), now(text())); break;
+      case 19: t.Cmd(STRIP, textTarget(), text(), text(), now(text())); break;
       case 16:
       case 17:
         if (subroutines > 0) {
