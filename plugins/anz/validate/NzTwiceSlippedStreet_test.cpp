@@ -39,6 +39,9 @@ const anztest::BuiltSet& SlipSet() {
         {19100007, "6012", "KELBURN", "WELLINGTON", "TAMARIKI", "LANE", 8},
         {19100008, "6021", "NEWTOWN", "WELLINGTON", "MOANA VISTA", "ROAD", 33},
         {19100009, "6021", "NEWTOWN", "WELLINGTON", "TE HIWI", "STREET", 5},
+        // One name of two types, each with the house.
+        {19100010, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "STREET", 40},
+        {19100011, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "CRESCENT", 40},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "twice_slipped", validatetest::NzPointLines(points));
 }
@@ -93,6 +96,11 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
         {"33 MOANA VTA ROAD, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|MOANA VISTA|RD|33"},
         {"5 TA HIIW STREET, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|TE HIWI|ST|5"},
         {"33 MONA VTA ROAD, NEWTOWN, WELLINGTON 6021", "-"},
+        // The typed type tells the two streets of a name apart; no type or
+        // another names neither.
+        {"40 PARKEAWIA STREET, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|PAREKAWHIA|ST|40"},
+        {"40 PARKEAWIA, NEWTOWN, WELLINGTON 6021", "-"},
+        {"40 PARKEAWIA ROAD, NEWTOWN, WELLINGTON 6021", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Found(nz.Validate(row.line, 2).fields)) << row.line << " (lenient)";

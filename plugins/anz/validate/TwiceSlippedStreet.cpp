@@ -215,6 +215,19 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     }
     if (!agreeing)
         return 0;
+    // Streets of the name of other types or suffixes that the line does not
+    // tell apart (none typed, or another) both with the house: none is
+    // taken, the passes after would pick one at random.
+    const Candidate* kept = nullptr;
+    for (const Candidate* c : housed) {
+        if ((input.StreetType[0] && !sameWord(input.StreetType, typeOf(c->record), false)) ||
+            (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffixOf(c->record), true)))
+            continue;
+        if (kept && (std::strcmp(typeOf(kept->record), typeOf(c->record)) != 0 ||
+                     std::strcmp(suffixOf(kept->record), suffixOf(c->record)) != 0))
+            return 0;
+        kept = c;
+    }
     for (const Candidate* c : housed) {
         const char* type = typeOf(c->record);
         const char* suffix = suffixOf(c->record);
