@@ -89,6 +89,7 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
         {"8 TMARIK LANE, KELBURN, WELLINGTON 6012", "WELLINGTON|6012|KELBURN|TAMARIKI|LANE|8"},
         {"57 KOWHAMGAREU ROAD, KELBURN, WELINGTON 6012", kKelburn},
         {"57 KOWHAMGAREU ROAD KELBRUN WELLINGTON", kKelburn},
+        {"880 WHAREKQHIKS ROAD, RD 3, MASTERTN", "MASTERTON|5889|RD 3|WHAREKAHIKA|RD|880"},
         // Two words: both slipped once, a shorter one twice beside one typed
         // as held, one of two letters and the other slipped once; a shorter
         // word twice beside another slipped is three slips.

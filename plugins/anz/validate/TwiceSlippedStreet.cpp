@@ -90,15 +90,37 @@ int AnzValidate::AddTownForSlips(const TestPafRec& input) {
         return 0;
     static const int kLimit = 400;
     std::vector<int> hits(kLimit + 1);
-    const int n = index.Search(input.State, hits.data(), kLimit);
+    int n = index.Search(input.State, hits.data(), kLimit);
+    // A town the release does not name as typed: the one town a slip away
+    // (of five letters or more), else none.
+    const bool slipped = n <= 0 || hits[0] <= 0;
+    if (slipped) {
+        if (std::strlen(input.State) < 5)
+            return 0;
+        n = index.NearSearch(input.State, hits.data(), kLimit, true, 1, false, nullptr);
+    }
     PafRec record;
+    std::string town;
+    if (slipped)
+        for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
+            if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
+                return rc;
+            const LocalityRec& l = record.Locality;
+            if (input.Postcode && l.Postcode != input.Postcode)
+                continue;
+            if (!town.empty() && town != l.State)
+                return 0;
+            town = l.State;
+        }
     for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
         if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
             return rc;
         const LocalityRec& l = record.Locality;
-        if (std::strcmp(l.State, input.State) != 0 || (input.Postcode && l.Postcode != input.Postcode))
+        if (std::strcmp(l.State, slipped ? town.c_str() : input.State) != 0 ||
+            (input.Postcode && l.Postcode != input.Postcode))
             continue;
-        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) | (input.Postcode ? 0 : PEN_POSTCODE_MISSING);
+        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) |
+                              (input.Postcode ? 0 : PEN_POSTCODE_MISSING) | (slipped ? PEN_NZ_CITY_SPELLING : 0);
         int at = 0;
         bool added = false;
         if (int rc = FindOrAppendLocality(l, word, at, added))
