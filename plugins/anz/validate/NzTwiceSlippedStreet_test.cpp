@@ -1,8 +1,9 @@
 // New Zealand street names typed with two slips (two letters changed, or
 // one changed and one dropped, doubled or swapped): lenient mode reads the
 // one street of the typed place that near with the house, in a word of
-// seven letters or more; strict mode reads none. Two streets as near, a
-// short name, a missing house or a place not named as typed give none.
+// seven letters or more or in a name of several words; strict mode reads
+// none. Two streets as near, a short name, a missing house or another
+// place typed give none.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/NzValidation.h"
@@ -33,6 +34,14 @@ const anztest::BuiltSet& SlipSet() {
         // One road through two rural deliveries, the house in both.
         {19100005, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "", "", "", "", "", "P", "", 0, "2"},
         {19100006, "5889", "", "MASTERTON", "WHAREKAHIKA", "ROAD", 880, "", "", "", "", "", "P", "", 0, "3"},
+        // A long name that two dropped letters make short; names of two
+        // words, one with a word of two letters.
+        {19100007, "6012", "KELBURN", "WELLINGTON", "TAMARIKI", "LANE", 8},
+        {19100008, "6021", "NEWTOWN", "WELLINGTON", "MOANA VISTA", "ROAD", 33},
+        {19100009, "6021", "NEWTOWN", "WELLINGTON", "TE HIWI", "STREET", 5},
+        // One name of two types, each with the house.
+        {19100010, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "STREET", 40},
+        {19100011, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "CRESCENT", 40},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "twice_slipped", validatetest::NzPointLines(points));
 }
@@ -76,6 +85,23 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
         {"14 TARAPEKEWI STREET, NEWTOWN, WELLINGTON 6021", "-"},
         // A name of six letters.
         {"21 TAWHEE ROAD, KARORI, WELLINGTON 6012", "-"},
+        // A long name typed short; the town or the suburb misspelt too.
+        {"8 TMARIK LANE, KELBURN, WELLINGTON 6012", "WELLINGTON|6012|KELBURN|TAMARIKI|LANE|8"},
+        {"57 KOWHAMGAREU ROAD, KELBURN, WELINGTON 6012", kKelburn},
+        {"57 KOWHAMGAREU ROAD KELBRUN WELLINGTON", kKelburn},
+        {"880 WHAREKQHIKS ROAD, RD 3, MASTERTN", "MASTERTON|5889|RD 3|WHAREKAHIKA|RD|880"},
+        // Two words: both slipped once, a shorter one twice beside one typed
+        // as held, one of two letters and the other slipped once; a shorter
+        // word twice beside another slipped is three slips.
+        {"33 MONA VSTA ROAD, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|MOANA VISTA|RD|33"},
+        {"33 MOANA VTA ROAD, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|MOANA VISTA|RD|33"},
+        {"5 TA HIIW STREET, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|TE HIWI|ST|5"},
+        {"33 MONA VTA ROAD, NEWTOWN, WELLINGTON 6021", "-"},
+        // The typed type tells the two streets of a name apart; no type or
+        // another names neither.
+        {"40 PARKEAWIA STREET, NEWTOWN, WELLINGTON 6021", "WELLINGTON|6021|NEWTOWN|PAREKAWHIA|ST|40"},
+        {"40 PARKEAWIA, NEWTOWN, WELLINGTON 6021", "-"},
+        {"40 PARKEAWIA ROAD, NEWTOWN, WELLINGTON 6021", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Found(nz.Validate(row.line, 2).fields)) << row.line << " (lenient)";

@@ -480,3 +480,80 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
     EXPECT_NE(dpid("137 KOWHAI GR U29-L2 FRANKTON HAMILTON 3204", 0), dpid("137 KOWHAI GR HAMILTON 3204", 0));
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// A PO Box typed in each of its common forms (glued, its number glued too,
+// in full, dotted, with a slash, short) names the box that PO BOX names,
+// with and without the lobby and postcode, with words around it and on
+// lines of its own; POB and P B that no number follows are a name's. A
+// private bag in its forms is read as PRIVATE BAG with its number.
+TEST(NzTypedLines, PostalTypesInTheFormsPeopleType) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    auto fields = [&](const std::string& text, int flags) {
+        char out[4096], error[256] = "";
+        EXPECT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error)) << error;
+        std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        f.resize(42);
+        return f;
+    };
+    const std::string box = "PO BOX 3, SHORTLAND STREET POSTSHOP, AUCKLAND 1140";
+    const char* const forms[] = {
+        "POBOX 3, SHORTLAND STREET POSTSHOP, AUCKLAND 1140",
+        "POBOX3 SHORTLAND STREET POSTSHOP AUCKLAND",
+        "Post Office Box 3, Auckland 1140",
+        "P.O.BOX 3, SHORTLAND STREET POSTSHOP, AUCKLAND",
+        "P.O. Box3, Shortland Street Postshop, Auckland 1140",
+        "P/O BOX 3 AUCKLAND 1140",
+        "PO BX 3, SHORTLAND STREET POSTSHOP, AUCKLAND 1140",
+        "POB 3 SHORTLAND STREET POSTSHOP AUCKLAND 1140",
+        "ATTN ACCOUNTS, POBOX 3, SHORTLAND STREET POSTSHOP, AUCKLAND 1140, PH 09 555 0134",
+        "K MORRIS\nPOST OFFICE BOX 3\nSHORTLAND STREET POSTSHOP\nAUCKLAND 1140",
+    };
+    for (int flags : {2, 0}) {
+        const std::string dpid = fields(box, flags)[7];
+        ASSERT_FALSE(dpid.empty()) << box;
+        for (const char* form : forms)
+            EXPECT_EQ(dpid, fields(form, flags)[7]) << form << (flags ? " (lenient)" : " (strict)");
+        // the letters of a name before a street address
+        for (const char* name : {"POB HOLDINGS LTD, 62 DOMINION WAY, ISLAND BAY, WELLINGTON 6023",
+                                 "P B NGATA 62 DOMINION WAY ISLAND BAY WELLINGTON 6023"})
+            EXPECT_EQ("WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62", Found(fields(name, flags)))
+                << name << (flags ? " (lenient)" : " (strict)");
+    }
+    // The release has no private bags: each form is refused as the bag
+    // written in full is, not as a line that names no address.
+    const std::string bagRefused = fields("PRIVATE BAG 92001, AUCKLAND 1140", 2)[33];
+    EXPECT_NE("I", bagRefused);
+    for (const char* bag : {"PRIVATEBAG 92001 AUCKLAND 1140", "PRIVATEBAG92001, AUCKLAND 1140",
+                            "P/BAG 92001, AUCKLAND 1140", "PB 92001 AUCKLAND 1140", "P.B. 92001, AUCKLAND 1140"})
+        EXPECT_EQ(bagRefused, fields(bag, 2)[33]) << bag;
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A comma after every word (or nearly every) splits the words of one name
+// and marks no parts: the line is read as if they were blanks, in both
+// modes.
+TEST(NzTypedLines, CommaAfterEveryWord) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const rows[][2] = {
+        {"62, DOMINION, WAY, ISLAND, BAY, WELLINGTON, 6023", "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62"},
+        {"413, OLD, NORTH, HWY, RD, 4, WARKWORTH, 0984", "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413"},
+        {"2744,KAIPARA,COAST,HIGHWAY,RD,5,CAMBRIDGE,3496", "CAMBRIDGE|3496|RD 5|KAIPARA COAST|HWY||2744"},
+        {"FLAT, 21, 107, MACKAY, AVE, HENDERSON AUCKLAND, 0612", "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21"},
+        {"102, STATE, HIGHWAY, 28, ST, CLAIR, DUNEDIN, 9012", "DUNEDIN|9012|ST CLAIR|STATE HIGHWAY 28|||102"},
+        {"275, Cuba, St, Upper, Hillcrest, Hamilton, 3216", "HAMILTON|3216|HILLCREST|CUBA|ST|UPR|275"},
+    };
+    for (const auto& row : rows)
+        for (int flags : {2, 0}) {
+            char out[4096], error[256] = "";
+            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
+            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        }
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

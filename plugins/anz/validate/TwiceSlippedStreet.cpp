@@ -1,7 +1,8 @@
 // A New Zealand street name typed with two slips (two letters changed, or
-// one changed and one dropped, doubled or swapped) in a long word: read in
-// lenient mode only, where the suburb, town or postcode typed name the place
-// as typed and one street of it alone is that near and has the house.
+// one changed and one dropped, doubled or swapped) in a long word, or in a
+// name of several words: read in lenient mode only, where the suburb, town
+// or postcode typed name the place (as typed, or with a slip of their own)
+// and one street of it alone is that near and has the house.
 
 #include "plugins/anz/validate/AnzValidate.h"
 
@@ -15,8 +16,27 @@ using validation::BlankedCopy;
 
 namespace {
 
-// A word of this many letters or more may hold two slips.
+// A street's word of this many letters or more may hold two slips.
 constexpr size_t kTwiceSlippedWord = 7;
+
+bool AllLetters(const std::string& word) {
+    for (char c : word)
+        if (c < 'A' || c > 'Z')
+            return false;
+    return !word.empty();
+}
+
+// The slips that a street's word of n letters, typed as a word of
+// typedLetters, may hold: two in a long word; in a name of several words two in
+// a word of four letters or more whose other words are typed as held, or
+// one in a shorter word beside a word of four letters or more.
+int SlipsAllowed(size_t n, size_t typedLetters, bool severalWords, bool othersAsHeld, bool longBeside) {
+    if (n >= kTwiceSlippedWord)
+        return 2;
+    if (n >= 4)
+        return severalWords && othersAsHeld && typedLetters >= 3 ? 2 : 1;
+    return severalWords && longBeside && n >= 2 && typedLetters >= 2 ? 1 : 0;
+}
 
 std::vector<std::string> WordsOf(const std::string& text) {
     std::vector<std::string> words;
@@ -39,9 +59,11 @@ int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
         return 0;
     const std::string typed = BlankedCopy(input.StreetName);
     const std::vector<std::string> typedWords = WordsOf(typed);
-    bool longWord = false;
+    // A typed word that may be a long word slipped twice, or a name of
+    // several words.
+    bool longWord = typedWords.size() > 1;
     for (const std::string& w : typedWords)
-        longWord |= w.size() >= kTwiceSlippedWord;
+        longWord |= w.size() + 2 >= kTwiceSlippedWord;
     if (!longWord)
         return 0;
 
@@ -68,15 +90,37 @@ int AnzValidate::AddTownForSlips(const TestPafRec& input) {
         return 0;
     static const int kLimit = 400;
     std::vector<int> hits(kLimit + 1);
-    const int n = index.Search(input.State, hits.data(), kLimit);
+    int n = index.Search(input.State, hits.data(), kLimit);
+    // A town the release does not name as typed: the one town a slip away
+    // (of five letters or more), else none.
+    const bool slipped = n <= 0 || hits[0] <= 0;
+    if (slipped) {
+        if (std::strlen(input.State) < 5)
+            return 0;
+        n = index.NearSearch(input.State, hits.data(), kLimit, true, 1, false, nullptr);
+    }
     PafRec record;
+    std::string town;
+    if (slipped)
+        for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
+            if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
+                return rc;
+            const LocalityRec& l = record.Locality;
+            if (input.Postcode && l.Postcode != input.Postcode)
+                continue;
+            if (!town.empty() && town != l.State)
+                return 0;
+            town = l.State;
+        }
     for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
         if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
             return rc;
         const LocalityRec& l = record.Locality;
-        if (std::strcmp(l.State, input.State) != 0 || (input.Postcode && l.Postcode != input.Postcode))
+        if (std::strcmp(l.State, slipped ? town.c_str() : input.State) != 0 ||
+            (input.Postcode && l.Postcode != input.Postcode))
             continue;
-        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) | (input.Postcode ? 0 : PEN_POSTCODE_MISSING);
+        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) |
+                              (input.Postcode ? 0 : PEN_POSTCODE_MISSING) | (slipped ? PEN_NZ_CITY_SPELLING : 0);
         int at = 0;
         bool added = false;
         if (int rc = FindOrAppendLocality(l, word, at, added))
@@ -87,9 +131,10 @@ int AnzValidate::AddTownForSlips(const TestPafRec& input) {
 
 int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
                                          const std::vector<std::string>& typedWords) {
-    // The places the line names as typed: none of their parts wrong or
-    // misspelt, only left out.
-    const uint64_t asTyped = PEN_POSTCODE_MISSING | PEN_STATE_MISSING | PEN_LOCALITY_MISSING | PEN_SYNONYM_LOCALITY;
+    // The places the line names: none of their parts wrong, only left out
+    // or misspelt.
+    const uint64_t asTyped = PEN_POSTCODE_MISSING | PEN_STATE_MISSING | PEN_LOCALITY_MISSING | PEN_SYNONYM_LOCALITY |
+                             PEN_LOCALITY_SPELLING_BITS | PEN_NZ_CITY_SPELLING;
     std::vector<bool> sure(static_cast<size_t>(localityCount), false);
     bool anySure = false;
     for (int l = 0; l < localityCount; ++l) {
@@ -100,16 +145,27 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     if (!anySure)
         return 0;
 
-    // Whether the two slips fall where a word can hold them: none in a word
-    // of three letters or fewer, at most one in a word of four to six, the
-    // words as many as typed.
+    // Whether the two slips fall where the street's words can hold them
+    // (SlipsAllowed), the words as many as typed.
     auto slipsFit = [&](const std::string& own) {
         const std::vector<std::string> ownWords = WordsOf(own);
         if (ownWords.size() != typedWords.size())
             return false;
+        const bool severalWords = ownWords.size() > 1;
+        size_t differing = 0;
+        bool longHeld = false;
         for (size_t w = 0; w < ownWords.size(); ++w) {
-            const size_t n = typedWords[w].size();
-            const int allowed = n >= kTwiceSlippedWord ? 2 : n >= 4 ? 1 : 0;
+            differing += typedWords[w] != ownWords[w];
+            longHeld |= ownWords[w].size() >= 4;
+        }
+        for (size_t w = 0; w < ownWords.size(); ++w) {
+            if (typedWords[w] == ownWords[w])
+                continue;
+            // a number (of a state highway, 17TH) is typed as held
+            if (!AllLetters(typedWords[w]) || !AllLetters(ownWords[w]))
+                return false;
+            const int allowed = SlipsAllowed(ownWords[w].size(), typedWords[w].size(), severalWords,
+                                             differing == 1, longHeld);
             if (StreetEdits(typedWords[w], ownWords[w], allowed) > allowed)
                 return false;
         }
@@ -181,6 +237,19 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     }
     if (!agreeing)
         return 0;
+    // Streets of the name of other types or suffixes that the line does not
+    // tell apart (none typed, or another) both with the house: none is
+    // taken, the passes after would pick one at random.
+    const Candidate* kept = nullptr;
+    for (const Candidate* c : housed) {
+        if ((input.StreetType[0] && !sameWord(input.StreetType, typeOf(c->record), false)) ||
+            (input.StreetSuffix[0] && !sameWord(input.StreetSuffix, suffixOf(c->record), true)))
+            continue;
+        if (kept && (std::strcmp(typeOf(kept->record), typeOf(c->record)) != 0 ||
+                     std::strcmp(suffixOf(kept->record), suffixOf(c->record)) != 0))
+            return 0;
+        kept = c;
+    }
     for (const Candidate* c : housed) {
         const char* type = typeOf(c->record);
         const char* suffix = suffixOf(c->record);
