@@ -942,6 +942,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         "raw.txt", range("CHATTANOOGA", "37402", "BROAD", "ST") + range("CHATTANOOGA", "37402", "BRECKENRIDGE", "DR") +
                        range("CHATTANOOGA", "37402", "HARRINGTON", "RD") +
                        range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
+                       range("CHATTANOOGA", "37402", "HAMPTON", "ST") + range("CHATTANOOGA", "37402", "HAMLIN", "ST") +
+                       range("CHATTANOOGA", "37402", "CHEROKEE", "BLVD") +
                        range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
                        range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
@@ -963,6 +965,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"15 BRAKENRIDGE DR CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"15 Brekcenrigde Dr, Chattanooga, TN", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"40 WODLAWM AVE CHATTANOOGA TN 37402", "TN|37403|CHATTANOOGA|WOODLAWN|AVE||40||||||"},
+        // A long word with two letters dropped, typed in five or six.
+        {"15 HMPTN ST CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|HAMPTON|ST||15||||||"},
+        {"15 chroke blvd, chattanooga, tn", "TN|37402|CHATTANOOGA|CHEROKEE|BLVD||15||||||"},
+        {"15 HAMTN ST CHATTANOOGA TN 37402", "-"},
         // Two streets as near; a name word too short.
         {"15 HIRINGTON RD CHATTANOOGA TN 37402", "-"},
         {"15 BRAOD SR CHATTANOOGA TN 37402", "-"},
@@ -987,6 +993,52 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
         EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// A typed direction that the street has otherwise (WEST for E, before the
+// name or after it) names another street: never that one amended, nor a
+// street of the name without a direction; typed after the name where the
+// street has it before, it is that street (lenient only).
+TEST(UsAddressGrammar, DirectionGivenOtherwise) {
+    TestScratch scratch;
+    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
+        return std::string("D\tKNOXVILLE\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+               "\t\t1\t199\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("37902", "E", "12TH", "ALY", "") + range("37909", "", "12TH", "CT", "") +
+                       range("37902", "", "HOLSTON", "ST", "NE") + range("37902", "W", "CUMBERLAND", "AVE", "") +
+                       range("37902", "", "CUMBERLAND", "PL", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sides"));
+    const char* const kAlley = "TN|37902|KNOXVILLE|E 12TH|ALY||150||||||";
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const Row rows[] = {
+        {"150 12TH ALY EAST, KNOXVILLE, TN 37902", kAlley, "-"},
+        {"150 E 12TH ALY KNOXVILLE TN", kAlley, kAlley},
+        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "-", "-"},
+        {"150 12TH ALY W KNOXVILLE TN", "-", "-"},
+        {"150 WEST 12TH ALY, KNOXVILLE, TN 37902", "-", "-"},
+        {"150 12TH WEST KNOXVILLE TN 37902", "-", "-"},
+        {"150 HOLSTON ST SW KNOXVILLE TN 37902", "-", "-"},
+        {"150 S HOLSTON ST KNOXVILLE TN 37902", "-", "-"},
+        // The typed direction agrees with one street of the name.
+        {"150 CUMBERLAND AVE WEST KNOXVILLE TN 37902", "TN|37902|KNOXVILLE|W CUMBERLAND|AVE||150||||||", "-"},
+        {"150 E CUMBERLAND PL KNOXVILLE TN 37902", "-", "-"},
+    };
+    for (const Row& row : rows) {
+        for (bool lenient : {true, false})
+            EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
+                << row.line << (lenient ? " (lenient)" : " (strict)");
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

@@ -160,6 +160,12 @@ bool TwiceSlippedWordMayBe(size_t n, const std::string& typed, bool severalWords
     return n >= kTwiceSlippedWord || (severalWords && n >= 4 && ShortWordMaySlipTwice(typed));
 }
 
+// Whether a typed word may be a long word slipped twice: of that length or
+// two letters shorter (MADON, FRNKLN: two letters dropped).
+bool MayBeLongWordSlippedTwice(const std::string& typed) {
+    return typed.size() + 2 >= kTwiceSlippedWord;
+}
+
 char DigitClass(char c) {
     if (!IsDigit(c)) return 'B';
     return (c - '0') % 2 ? 'O' : 'E';
@@ -309,6 +315,26 @@ bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix
     }
 }
 
+bool UsArfSearch::TypedDirectionHeldOtherwise() {
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || !pDb->HaveCityStreetIndex()) return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    if (chosen.oGroup.StreetName.empty() || !(chosen.iScore & (UsScore::PreDirExtra | UsScore::PostDirExtra)))
+        return false;
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    const std::string& name = chosen.oGroup.StreetName;
+    HashIndexSearcher searcher;
+    pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
+    for (;;) {
+        UsArfRec rec;
+        // A record that cannot be read leaves the doubt standing.
+        if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
+        if (rec.oGroup.iRecno == 0) return false;
+        if (rec.oGroup.StreetName == name && rec.oLocality.State == city.oLocality.State &&
+            DirectionContradicted(rec.oGroup))
+            return true;
+    }
+}
+
 bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
     // the last word of the street's name, and a typed direction the first
@@ -404,6 +430,12 @@ void UsArfSearch::Choose() {
         cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;
         sCommonZip4.clear();
+    }
+    if (TypedDirectionHeldOtherwise()) {
+        // 56TH WAY WEST where the city has E 56TH WAY: no street of the line.
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+        cLetter = 'S';
     }
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
@@ -1008,7 +1040,19 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     }
     if (!matches && !(oInput.OrdinalStreet.empty() || oInput.OrdinalStreet != g.StreetName)) matches = true;
     if (!matches) return UsScore::Reject;
+    if (DirectionContradicted(g)) return UsScore::Reject;
     return score | ScoreStreetWords(g);
+}
+
+bool UsArfSearch::DirectionContradicted(const UsGroupRec& g) const {
+    // WEST typed before or after the name of a street that has E on either
+    // side is another street (or a wrong one), never that street amended.
+    const std::string& typedPre = oInput.PreDirection;
+    const std::string& typedPost = oInput.PostDirection;
+    if ((typedPre.empty() && typedPost.empty()) || (g.PreDirection.empty() && g.PostDirection.empty())) return false;
+    for (const std::string* typed : {&typedPre, &typedPost})
+        if (!typed->empty() && (*typed == g.PreDirection || *typed == g.PostDirection)) return false;
+    return true;
 }
 
 uint32_t UsArfSearch::DirectionOnOtherSide(const UsGroupRec& g) const {
@@ -1459,7 +1503,7 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
                                      std::vector<NearStreet>& near) {
     near.clear();
     const std::string& typed = oInput.StreetName;
-    // A typed word of kTwiceSlippedWord letters or more; no common type word
+    // A typed word of kTwiceSlippedWord letters or two fewer; no common type word
     // (a reading that took the type, or the city after it, into the name).
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
@@ -1472,17 +1516,17 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || word.size() >= kTwiceSlippedWord || (severalWords && ShortWordMaySlipTwice(word));
+        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalWords && ShortWordMaySlipTwice(word));
         a = e + 1;
     }
     if (!longWord) return 0;
-    // The set's street names two slips from the typed one in a word of seven
-    // or more letters (one in a word of four to six), by the street name
-    // index. A name of several words may hold the two slips in a shorter
-    // word, which the index would search slowly: the cities' streets are
-    // compared instead (as they are without the index).
+    // The set's street names two slips from the typed one in a word of five
+    // or more letters (a long word may have lost two), one in a word of
+    // four, by the street name index. A name of several words may hold the
+    // two slips in a shorter word, which the index would search slowly: the
+    // cities' streets are compared instead (as they are without the index).
     TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
-    const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
+    const int perWord[] = {0, 0, 0, 1, 2, 2, 2};
     rules.SetDiffsPerWord(perWord, 7);
     // Every street of the cities that near, whatever its other words or
     // ranges: one name among them, else the line names none. (A name two

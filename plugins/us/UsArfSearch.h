@@ -163,6 +163,11 @@ class UsArfSearch {
     // street has it (54TH ALY W for W 54TH ALY): the bit of the street's
     // direction given otherwise, 0 for none.
     uint32_t DirectionOnOtherSide(const UsGroupRec& group) const;
+    // Whether the typed directions and the street's are all other ones.
+    bool DirectionContradicted(const UsGroupRec& group) const;
+    // Whether the chosen street lacks a typed direction that a street of its
+    // name in the chosen city gives otherwise.
+    bool TypedDirectionHeldOtherwise();
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
