@@ -128,6 +128,13 @@ bool IsDirectionWord(const std::string& word) {
     return false;
 }
 
+// Whether the last word of a name typed without a type may be the type:
+// one of two letters or a short form of a type (TER, WY); a type word in
+// full (CREEK, SPRINGS) that the street's name holds as typed is its word.
+bool TailMayBeTheType(const std::string& tail) {
+    return tail.size() <= 2 || (IsSuffixWord(tail) && ExpandSuffix(tail) != tail);
+}
+
 // Whether a typed name of several words may hold a shorter word slipped
 // twice: not a reading that took a direction or, with no type after it, a
 // type word or a short form of one into the name (NORTHWEST WALNUT,
@@ -136,8 +143,7 @@ bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suff
     const size_t first = typed.find(' ');
     if (first == std::string::npos) return false;
     const std::string tail = typed.substr(typed.rfind(' ') + 1);
-    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && (tail.size() <= 2 || IsSuffixWord(tail))))
-        return false;
+    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && TailMayBeTheType(tail))) return false;
     // Nor one that took the street's type or direction and the city after
     // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
     // direction, a short form of a type or a number.
@@ -1300,11 +1306,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         cities.insert(cities.end(), otherCities.begin(), otherCities.end());
         // A street of the cities a slip a word from the name, of any type
         // or range, is what the line names (or refuses), not one further.
-        const bool slipNear = std::any_of(cities.begin(), cities.end(), [&](int city) {
-            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-            const auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
-            return at != close.end() && *at < locality.iEndGroup;
-        });
+        bool slipNear = false;
+        if (int rc = StreetSlipNear(cities, close, slipNear)) return rc;
         if (!slipNear)
             if (int rc = TwiceSlippedStreets(cities, typedZip.size(), near)) return rc;
         pickBest();
@@ -1494,6 +1497,25 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
             UsGroupRec copy = *group;
             if (int rc = StreetPoints(copy, c.vPoints)) return rc;
             near.push_back(std::move(c));
+        }
+    }
+    return 0;
+}
+
+int UsArfSearch::StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear) {
+    // The index's close streets include some further than a slip a word
+    // (MADISON HOLLOW for MADISZ HOLLOW): each is compared.
+    slipNear = false;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+             at != close.end() && *at < locality.iEndGroup; ++at) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            if (StreetNameEdits(oInput.StreetName, group->StreetName) > 0) {
+                slipNear = true;
+                return 0;
+            }
         }
     }
     return 0;

@@ -242,6 +242,9 @@ class UsArfSearch {
     // name: the streets of the cities two slips from it in a long word, into
     // near, when all those of any type or range bear one name; else none.
     // The first typedZipCities of the cities are the typed ZIP code's.
+    // Whether a street of the cities among the close ones (sorted) is a slip
+    // a word from the typed name.
+    int StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear);
     int TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
