@@ -950,7 +950,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
                        range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
-                       range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT CREEK", "") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -987,11 +987,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 Avem Hollow Rd, Cleveland, TN", "TN|37311|CLEVELAND|RAVEN HOLLOW|RD||20||||||"},
         {"20 SGE CREEK CIR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SAGE CREEK|CIR||20||||||"},
         {"20 TLIPP BAND LN CLEVELAND TN 37311", "-"},
-        // A long word slipped twice beside others as held; a type word in
-        // full that ends the name as held, with no type typed.
+        // A long word slipped twice beside others as held.
         {"20 MADISZ HOLLOW RD CLEVELAND TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
-        {"20 GRATH CREEK, CLEVELAND, TN 37311", "TN|37311|CLEVELAND|GRANT CREEK|||20||||||"},
-        {"20 GRATH CRK, CLEVELAND, TN 37311", "-"},
         {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
         // A type word in the name's place is the type, not a slip of a word.
         {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},

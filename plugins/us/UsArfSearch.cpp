@@ -128,13 +128,6 @@ bool IsDirectionWord(const std::string& word) {
     return false;
 }
 
-// Whether the last word of a name typed without a type may be the type:
-// one of two letters or a short form of a type (TER, WY); a type word in
-// full (CREEK, SPRINGS) that the street's name holds as typed is its word.
-bool TailMayBeTheType(const std::string& tail) {
-    return tail.size() <= 2 || (IsSuffixWord(tail) && ExpandSuffix(tail) != tail);
-}
-
 // Whether a typed name of several words may hold a shorter word slipped
 // twice: not a reading that took a direction or, with no type after it, a
 // type word or a short form of one into the name (NORTHWEST WALNUT,
@@ -143,7 +136,8 @@ bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suff
     const size_t first = typed.find(' ');
     if (first == std::string::npos) return false;
     const std::string tail = typed.substr(typed.rfind(' ') + 1);
-    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && TailMayBeTheType(tail))) return false;
+    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && (tail.size() <= 2 || IsSuffixWord(tail))))
+        return false;
     // Nor one that took the street's type or direction and the city after
     // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
     // direction, a short form of a type or a number.
