@@ -944,7 +944,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
                        range("CHATTANOOGA", "37402", "HAMPTON", "ST") + range("CHATTANOOGA", "37402", "HAMLIN", "ST") +
                        range("CHATTANOOGA", "37402", "CHEROKEE", "BLVD") +
-                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
+                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") +
+                       range("CHATTANOOGA", "37403", "BRECKENRIDGE", "CT") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
                        range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
                        range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
@@ -966,6 +967,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"15 BRAKENRIDGE DR CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"15 Brekcenrigde Dr, Chattanooga, TN", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"40 WODLAWM AVE CHATTANOOGA TN 37402", "TN|37403|CHATTANOOGA|WOODLAWN|AVE||40||||||"},
+        // Beside a type that no street of the name has: the one that gives
+        // only the type otherwise, the closest to the place.
+        {"15 BRAKENRIDGE RD CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"15 BRAKENRIDGE LN CHATTANOOGA TN", "-"},
         // A long word with two letters dropped, typed in five or six.
         {"15 HMPTN ST CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|HAMPTON|ST||15||||||"},
         {"15 chroke blvd, chattanooga, tn", "TN|37402|CHATTANOOGA|CHEROKEE|BLVD||15||||||"},

@@ -1602,6 +1602,35 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     bool named = false;
     if (int rc = NearStreetsIn(cities, &nearly, near, named, 2)) return rc;
     if (named) near.clear();
+    if (!named && near.empty() && !oInput.Suffix.empty())
+        if (int rc = TwiceSlippedOfOtherType(cities, nearly, near)) return rc;
+    return 0;
+}
+
+int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const std::vector<int>& nearly,
+                                         std::vector<NearStreet>& near) {
+    // The one name so near has no street of the typed type: its streets
+    // that give only the type otherwise (MRKED FIELD RD for MARKET FIELD
+    // TRL), of which the closest with the number, as for a typed type.
+    const bool shortWordTwice = !oInput.City.empty() && NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (auto at = std::lower_bound(nearly.begin(), nearly.end(), locality.iFirstGroup);
+             at != nearly.end() && *at < locality.iEndGroup; ++at) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            const int edits = StreetNameEdits(oInput.StreetName, group->StreetName, 2, shortWordTwice);
+            // A name a slip a word from the typed one is the look-up of a type
+            // given otherwise beside a slip, with its own refusals.
+            if (edits < 2 || StreetNameEdits(oInput.StreetName, group->StreetName) > 0 ||
+                (ScoreStreetWords(*group) & UsScore::Disagrees) != UsScore::SuffixDiffers)
+                continue;
+            NearStreet c{city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}};
+            UsGroupRec copy = *group;
+            if (int rc = StreetPoints(copy, c.vPoints)) return rc;
+            near.push_back(std::move(c));
+        }
+    }
     return 0;
 }
 

@@ -245,6 +245,10 @@ class UsArfSearch {
     // Whether a street of the cities among the close ones (sorted) is a slip
     // a word from the typed name.
     int StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear);
+    // The streets of the groups nearly (sorted) two slips from the typed
+    // name that give only its type otherwise, into near.
+    int TwiceSlippedOfOtherType(const std::vector<int>& cities, const std::vector<int>& nearly,
+                                std::vector<NearStreet>& near);
     int TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
