@@ -951,7 +951,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
                        range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
-                       range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT", "AVE") +
+                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -971,6 +972,11 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         // only the type otherwise, the closest to the place.
         {"15 BRAKENRIDGE RD CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"15 BRAKENRIDGE LN CHATTANOOGA TN", "-"},
+        // A short name of one word slipped twice (the first letter too),
+        // where it alone of the place's names is so near.
+        {"3 OKOE ST CLEVELAND TN 37311", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 Xcoe St, Cleveland, TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 GRXNX AVE CLEVELAND TN 37311", "-"},
         // A long word with two letters dropped, typed in five or six.
         {"15 HMPTN ST CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|HAMPTON|ST||15||||||"},
         {"15 chroke blvd, chattanooga, tn", "TN|37402|CHATTANOOGA|CHEROKEE|BLVD||15||||||"},

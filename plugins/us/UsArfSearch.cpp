@@ -151,6 +151,19 @@ bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suff
     return true;
 }
 
+// Whether a name typed as one word may be a short name slipped twice (IVEN,
+// WASNU): four letters or more, no type or direction word.
+bool WordMayHoldShortTwiceSlip(const std::string& typed) {
+    return typed.size() >= 4 && typed.find(' ') == std::string::npos && AllLetters(typed.data(), typed.size()) &&
+           !IsSuffixWord(typed) && !IsDirectionWord(typed);
+}
+
+// Whether a typed name may hold a shorter word slipped twice: of several
+// words, or one short word.
+bool MayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
+    return NameMayHoldShortTwiceSlip(typed, suffix) || WordMayHoldShortTwiceSlip(typed);
+}
+
 // Whether a street's word of n letters, typed as the word typed, may hold
 // two slips: a long word, or in a name of several words one of four
 // letters or more.
@@ -180,7 +193,8 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     const size_t most = words * static_cast<size_t>(longWordEdits);
     if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
     int edits = 0;
-    const bool severalWords = shortWordTwice && held.find(' ') != std::string::npos;
+    // (A name of one word, typed as one word, may hold them too.)
+    const bool severalWords = shortWordTwice && (held.find(' ') != std::string::npos || typed.find(' ') == std::string::npos);
     bool shortTwice = false;
     size_t a = 0, b = 0;
     for (;;) {
@@ -1463,7 +1477,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
     const bool shortWordTwice = longWordEdits >= 2 && !oInput.City.empty() &&
-                                NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+                                MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1527,12 +1541,15 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // Only with the city typed: a reading that took the city's words into
     // the name leaves none.
     const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
+    // A short name of one word slipped twice, the city typed too.
+    const bool shortWord = !oInput.City.empty() && WordMayHoldShortTwiceSlip(typed);
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalWords && ShortWordMaySlipTwice(word));
+        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalWords && ShortWordMaySlipTwice(word)) ||
+                   shortWord;
         a = e + 1;
     }
     if (!longWord) return 0;
@@ -1566,14 +1583,16 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     const auto consider = [&](int n, const std::string& held) {
         if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
         if (!fewLettersApart(held)) return;
-        if (StreetNameEdits(typed, held, 2, severalWords) <= 0 &&
+        if (StreetNameEdits(typed, held, 2, severalWords || shortWord) <= 0 &&
             CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
             return;
         two = two || (!name.empty() && name != held);
         name = held;
         nearly.push_back(n);
     };
-    if (pDb->HaveStreetIndex() && !severalWords) {
+    // A short name too: the index finds no name a swap and a slip from it
+    // (MARKET for MRAKT), which would leave another (GRANT) alone so near.
+    if (pDb->HaveStreetIndex() && !severalWords && !shortWord) {
         std::vector<int> close;
         if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
         for (int city : cities) {
@@ -1612,7 +1631,7 @@ int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const s
     // The one name so near has no street of the typed type: its streets
     // that give only the type otherwise (MRKED FIELD RD for MARKET FIELD
     // TRL), of which the closest with the number, as for a typed type.
-    const bool shortWordTwice = !oInput.City.empty() && NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    const bool shortWordTwice = !oInput.City.empty() && MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         for (auto at = std::lower_bound(nearly.begin(), nearly.end(), locality.iFirstGroup);
