@@ -947,6 +947,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") +
                        range("CHATTANOOGA", "37403", "BRECKENRIDGE", "CT") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
+                       range("MURFREESBORO", "37130", "OAK", "ST") + range("MURFREESBORO", "37130", "YAK", "ST") +
                        range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
                        range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
@@ -977,6 +978,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"3 OKOE ST CLEVELAND TN 37311", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
         {"3 Xcoe St, Cleveland, TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
         {"3 GRXNX AVE CLEVELAND TN 37311", "-"},
+        // A name of three letters with its first letter changed; two names
+        // as near.
+        {"8 DAY ST HARTSVILLE TN 37074", "TN|37074|HARTSVILLE|GAY|ST||8||||||"},
+        {"8 BAK ST MURFREESBORO TN 37130", "-"},
         // A long word with two letters dropped, typed in five or six.
         {"15 HMPTN ST CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|HAMPTON|ST||15||||||"},
         {"15 chroke blvd, chattanooga, tn", "TN|37402|CHATTANOOGA|CHEROKEE|BLVD||15||||||"},

@@ -158,10 +158,17 @@ bool WordMayHoldShortTwiceSlip(const std::string& typed) {
            !IsSuffixWord(typed) && !IsDirectionWord(typed);
 }
 
+// Whether a name typed as one word may be a name of three letters slipped
+// once (TAK for OAK): three letters, no type or direction word.
+bool MayBeThreeLettersSlipped(const std::string& typed) {
+    return typed.size() == 3 && AllLetters(typed.data(), 3) && !IsSuffixWord(typed) && !IsDirectionWord(typed);
+}
+
 // Whether a typed name may hold a shorter word slipped twice: of several
-// words, or one short word.
+// words, or one short word (of three letters, slipped once).
 bool MayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
-    return NameMayHoldShortTwiceSlip(typed, suffix) || WordMayHoldShortTwiceSlip(typed);
+    return NameMayHoldShortTwiceSlip(typed, suffix) || WordMayHoldShortTwiceSlip(typed) ||
+           MayBeThreeLettersSlipped(typed);
 }
 
 // Whether a street's word of n letters, typed as the word typed, may hold
@@ -192,9 +199,14 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
     const size_t most = words * static_cast<size_t>(longWordEdits);
     if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
+    // A name of three letters, typed as one word of three: one letter
+    // changed or two swapped, where short names may hold slips.
+    if (shortWordTwice && MayBeThreeLettersSlipped(typed) && held.size() == 3 && AllLetters(held.data(), 3))
+        return typed == held ? 0 : OneEditApart(typed.data(), 3, held.data(), 3) ? 1 : -1;
     int edits = 0;
     // (A name of one word, typed as one word, may hold them too.)
-    const bool severalWords = shortWordTwice && (held.find(' ') != std::string::npos || typed.find(' ') == std::string::npos);
+    const bool severalWords =
+        shortWordTwice && (held.find(' ') != std::string::npos || typed.find(' ') == std::string::npos);
     bool shortTwice = false;
     size_t a = 0, b = 0;
     for (;;) {
@@ -1542,7 +1554,8 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // the name leaves none.
     const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
     // A short name of one word slipped twice, the city typed too.
-    const bool shortWord = !oInput.City.empty() && WordMayHoldShortTwiceSlip(typed);
+    const bool shortWord =
+        !oInput.City.empty() && (WordMayHoldShortTwiceSlip(typed) || MayBeThreeLettersSlipped(typed));
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
