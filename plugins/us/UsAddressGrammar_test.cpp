@@ -95,6 +95,8 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 N MIAN ST SPRINGFIELD IL 61362", "4 gj", "U gj", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN SPRINGFIELD IL 61362", "4 gk", "U gk", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "4 bgl", "U bgl", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // No state, the ZIP code one of the city's state: it gives the state.
+        {"150 N MAIN ST, SPRINGFIELD 61362", "4 gh", "U gh", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 LINCOLN MEADOW AVE SPRINGFIELD IL 61362", "U ck", "U ck", "-"},
         {"150 LINCOLN MEADOW SPRINGFIELD IL 61362", "S ", "S ", "-"},
         // Numbers: a range, a fraction; a number the street lacks.

@@ -1881,6 +1881,13 @@ bool UsArfSearch::TypedZipIsOfCity(const UsCityFound& chosen) const {
     return false;
 }
 
+bool UsArfSearch::TypedZipIsOfState(const UsCityFound& chosen) const {
+    if (oInput.ZipCode.empty()) return false;
+    for (const UsCityFound& city : vCities)
+        if (city.oLocality.ZipCode == oInput.ZipCode && city.oLocality.State == chosen.oLocality.State) return true;
+    return false;
+}
+
 void UsArfSearch::CheckTooManyErrors() {
     uint32_t score = 0;
     if (iChosenPoint >= 0) score |= vPoints[static_cast<size_t>(iChosenPoint)].iScore;
@@ -1901,6 +1908,10 @@ void UsArfSearch::CheckTooManyErrors() {
         // it is then the one correction beside the name's spelling.
         tooMany &= ~UsScore::CityApproximate;
     }
+    // No state typed, where the typed ZIP code is one of the chosen city's
+    // state: the ZIP code gives the state, and is the one correction.
+    if ((score & UsScore::NoState) && TypedZipIsOfState(vCities[static_cast<size_t>(iChosenCity)]))
+        tooMany &= ~UsScore::NoState;
     if ((score & UsScore::ZipDiffers) && (score & tooMany)) {
         cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;
