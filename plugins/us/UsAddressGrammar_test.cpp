@@ -955,7 +955,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
                        range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
                        range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT", "AVE") +
-                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -975,6 +975,11 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         // only the type otherwise, the closest to the place.
         {"15 BRAKENRIDGE RD CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"15 BRAKENRIDGE LN CHATTANOOGA TN", "-"},
+        {"20 MADISZ HOLLOW CT CLEVELAND TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
+        {"20 MADISZ HOLLOW LN CLEVELAND TN 37311", "TN|37312|CLEVELAND|MADISON HOLLOW|LN||20||||||"},
+        // The city misspelt, the typed ZIP code its own.
+        {"15 BRAKENRIDGE DR CHATANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"20 Madisz Hollow Rd, Clevland, TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
         // A short name of one word slipped twice (the first letter too),
         // where it alone of the place's names is so near.
         {"3 OKOE ST CLEVELAND TN 37311", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},

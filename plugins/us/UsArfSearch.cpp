@@ -1317,8 +1317,9 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     // name in a long word, where it alone of the city's streets is so near.
     // Only where the line names its place as typed (a reading that took
     // other words for the city is no line of a twice-slipped street).
-    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [](const UsCityFound& city) {
-        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers));
+    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [this](const UsCityFound& city) {
+        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers)) ||
+               CityConfirmedByZip(city);
     });
     if (!best && near.empty() && !zipNamesOther && placeAsTyped) {
         std::vector<int> cities = typedZip;
@@ -1645,6 +1646,7 @@ int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const s
     // that give only the type otherwise (MRKED FIELD RD for MARKET FIELD
     // TRL), of which the closest with the number, as for a typed type.
     const bool shortWordTwice = !oInput.City.empty() && MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    const size_t before = near.size();
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         for (auto at = std::lower_bound(nearly.begin(), nearly.end(), locality.iFirstGroup);
@@ -1661,6 +1663,23 @@ int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const s
             UsGroupRec copy = *group;
             if (int rc = StreetPoints(copy, c.vPoints)) return rc;
             near.push_back(std::move(c));
+        }
+    }
+    // A street of the name and the typed type in another ZIP code of the
+    // city (one the look-up did not read) is the line's as likely.
+    for (size_t i = before; i < near.size(); ++i) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(near[i].iCity)].oLocality;
+        HashIndexSearcher searcher;
+        pDb->CityStreetLookupBegin(locality.City.c_str(), near[i].pGroup->StreetName.c_str(), searcher);
+        for (;;) {
+            UsArfRec rec;
+            const bool failed = pDb->CityStreetLookupNext(rec, searcher, false, &oScratch) != 0;
+            if (!failed && rec.oGroup.iRecno == 0) break;
+            if (failed || (rec.oGroup.StreetName == near[i].pGroup->StreetName &&
+                           rec.oLocality.State == locality.State && rec.oGroup.Suffix == oInput.Suffix)) {
+                near.resize(before);
+                return 0;
+            }
         }
     }
     return 0;
@@ -1879,6 +1898,12 @@ bool UsArfSearch::TypedZipIsOfCity(const UsCityFound& chosen) const {
             city.oLocality.State == chosen.oLocality.State)
             return true;
     return false;
+}
+
+bool UsArfSearch::CityConfirmedByZip(const UsCityFound& city) const {
+    // SPRINKFIELD IL 62709: the typed ZIP code is the place's own.
+    return !oInput.ZipCode.empty() && city.oLocality.ZipCode == oInput.ZipCode &&
+           !(city.iScore & (UsScore::CityDiffers | UsScore::StateDiffers | UsScore::ZipDiffers | UsScore::NoZip));
 }
 
 bool UsArfSearch::TypedZipIsOfState(const UsCityFound& chosen) const {

@@ -262,6 +262,8 @@ class UsArfSearch {
     int NearDifferences(const NearStreet& street) const;
     // Whether a city found by the typed ZIP code has the chosen city's name
     // and state.
+    // Whether a city nearly typed is the place of the typed ZIP code.
+    bool CityConfirmedByZip(const UsCityFound& city) const;
     // Whether the typed ZIP code is one of a place of the chosen city's state.
     bool TypedZipIsOfState(const UsCityFound& chosen) const;
     bool TypedZipIsOfCity(const UsCityFound& chosen) const;
