@@ -1069,6 +1069,27 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
+// No state typed, the street's type a state code (CT, Connecticut's): the
+// ZIP code after the city is the address's, not a note's number.
+TEST(UsAddressGrammar, TypeThatIsAStateCodeBeforeTheCity) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", std::string("D\tYONKERS\tNY\t10701\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n") +
+                       "D\tALBANY\tNY\t12208\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n" +
+                       "D\tDENVER\tCO\t80207\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Court"));
+    const char* const kCourt = "NY|10701|YONKERS|CHESTNUT|CT||12||||||";
+    for (const char* line : {"12 CHESTNUT CT, YONKERS 10701", "12 Chestnut Ct Yonkers 10701",
+                             "12 CHESTNUT CT, YONKERS, NY 10701", "12 CHESTNUT CT YONKERS 10701"})
+        for (bool lenient : {true, false})
+            EXPECT_EQ(kCourt, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
 // A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
 // on a line of its own; a phone after it), or after the state without a
 // ZIP code, is the address's unit, as if
