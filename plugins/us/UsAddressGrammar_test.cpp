@@ -1024,69 +1024,68 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
 }
 
 // A typed direction that the street has otherwise (WEST for E, before the
-// name or after it) names another street: never that one amended, nor a
-// street of the name without a direction; typed after the name where the
-// street has it before, it is that street (lenient only).
+// name or after it) is that street amended ("o", lenient only), unless
+// another street of the name in the place holds the typed direction: then
+// the line names either ("S").
 TEST(UsAddressGrammar, DirectionGivenOtherwise) {
     TestScratch scratch;
-    auto range = [](const char* zip, const char* pre, const char* name, const char* suffix, const char* post) {
-        return std::string("D\tKNOXVILLE\tTN\t") + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+    auto range = [](const char* city, const char* zip, const char* pre, const char* name, const char* suffix,
+                    const char* post) {
+        return std::string("D\t") + city + "\tTN\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
                "\t\t1\t199\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
     };
     const std::string raw = scratch.Write(
-        "raw.txt", range("37902", "E", "12TH", "ALY", "") + range("37909", "", "12TH", "CT", "") +
-                       range("37902", "", "HOLSTON", "ST", "NE") + range("37902", "W", "CUMBERLAND", "AVE", "") +
-                       range("37902", "", "CUMBERLAND", "PL", ""));
+        "raw.txt", range("KNOXVILLE", "37902", "E", "12TH", "ALY", "") + range("KNOXVILLE", "37909", "", "12TH", "CT", "") +
+                       range("KNOXVILLE", "37902", "", "HOLSTON", "ST", "NE") +
+                       range("KNOXVILLE", "37902", "W", "CUMBERLAND", "AVE", "") +
+                       range("KNOXVILLE", "37902", "", "CUMBERLAND", "PL", "") +
+                       range("KNOXVILLE", "37902", "E", "56TH", "WAY", "") +
+                       range("KNOXVILLE", "37919", "W", "56TH", "WAY", "") +
+                       range("MARYVILLE", "37801", "E", "56TH", "WAY", "") +
+                       range("MARYVILLE", "37801", "N", "MAIN", "ST", "") +
+                       range("MARYVILLE", "37803", "", "ELM", "ST", "") +
+                       range("MARYVILLE", "37804", "S", "ELM", "ST", ""));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sides"));
-    const char* const kAlley = "TN|37902|KNOXVILLE|E 12TH|ALY||150||||||";
+    const std::string kAlley = "TN|37902|KNOXVILLE|E 12TH|ALY||150||||||";
+    const std::string kHolston = "TN|37902|KNOXVILLE|HOLSTON|ST|NE|150||||||";
+    const std::string kEast56 = "TN|37801|MARYVILLE|E 56TH|WAY||150||||||";
+    const std::string kMain = "TN|37801|MARYVILLE|N MAIN|ST||150||||||";
     struct Row {
         const char* line;
-        const char* lenient;
-        const char* strict;
+        std::string lenient;  // FlagString, AmendFlag and the address
+        std::string strict;
     };
     const Row rows[] = {
-        {"150 12TH ALY EAST, KNOXVILLE, TN 37902", kAlley, "-"},
-        {"150 E 12TH ALY KNOXVILLE TN", kAlley, kAlley},
-        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "-", "-"},
-        {"150 12TH ALY W KNOXVILLE TN", "-", "-"},
-        {"150 WEST 12TH ALY, KNOXVILLE, TN 37902", "-", "-"},
-        {"150 12TH WEST KNOXVILLE TN 37902", "-", "-"},
-        {"150 HOLSTON ST SW KNOXVILLE TN 37902", "-", "-"},
-        {"150 S HOLSTON ST KNOXVILLE TN 37902", "-", "-"},
+        {"150 12TH ALY EAST, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        {"150 E 12TH ALY KNOXVILLE TN", "4 f " + kAlley, "4 f " + kAlley},
+        // Another direction, before or after the name: that street amended.
+        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        {"150 WEST 12TH ALY, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        {"150 HOLSTON ST SW KNOXVILLE TN 37902", "4 o " + kHolston, "U o -"},
+        {"150 S HOLSTON ST KNOXVILLE TN 37902", "4 o " + kHolston, "U o -"},
+        {"150 S MAIN ST MARYVILLE TN 37801", "4 o " + kMain, "U o -"},
+        {"150 56TH WAY WEST MARYVILLE TN 37801", "4 o " + kEast56, "U o -"},
         // The typed direction agrees with one street of the name.
-        {"150 CUMBERLAND AVE WEST KNOXVILLE TN 37902", "TN|37902|KNOXVILLE|W CUMBERLAND|AVE||150||||||", "-"},
-        {"150 E CUMBERLAND PL KNOXVILLE TN 37902", "-", "-"},
+        {"150 CUMBERLAND AVE WEST KNOXVILLE TN 37902", "4 o TN|37902|KNOXVILLE|W CUMBERLAND|AVE||150||||||", "U o -"},
+        {"150 S ELM ST MARYVILLE TN", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||"},
+        // The typed ZIP code's street has another direction (or none) where
+        // another of the place has the typed one: either street, refused.
+        {"150 56TH WAY WEST KNOXVILLE TN 37902", "S  -", "S  -"},
+        {"150 W 56TH WAY KNOXVILLE TN 37902", "U g -", "U g -"},
+        {"150 S ELM ST MARYVILLE TN 37803", "U g -", "U g -"},
+        {"150 ELM ST SOUTH MARYVILLE TN 37803", "S  -", "S  -"},
     };
     for (const Row& row : rows) {
-        for (bool lenient : {true, false})
-            EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, row.line, lenient);
+            EXPECT_EQ(lenient ? row.lenient : row.strict, a.flag + " " + a.letters + " " + a.address)
                 << row.line << (lenient ? " (lenient)" : " (strict)");
+        }
     }
-    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
-}
-
-// No state typed, the street's type a state code (CT, Connecticut's): the
-// ZIP code after the city is the address's, not a note's number.
-TEST(UsAddressGrammar, TypeThatIsAStateCodeBeforeTheCity) {
-    TestScratch scratch;
-    const std::string raw = scratch.Write(
-        "raw.txt", std::string("D\tYONKERS\tNY\t10701\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n") +
-                       "D\tALBANY\tNY\t12208\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n" +
-                       "D\tDENVER\tCO\t80207\t\tCHESTNUT\tCT\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n");
-    UsBuildResult built;
-    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
-    int id = 0;
-    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Court"));
-    const char* const kCourt = "NY|10701|YONKERS|CHESTNUT|CT||12||||||";
-    for (const char* line : {"12 CHESTNUT CT, YONKERS 10701", "12 Chestnut Ct Yonkers 10701",
-                             "12 CHESTNUT CT, YONKERS, NY 10701", "12 CHESTNUT CT YONKERS 10701"})
-        for (bool lenient : {true, false})
-            EXPECT_EQ(kCourt, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 

@@ -344,8 +344,7 @@ bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix
 bool UsArfSearch::TypedDirectionHeldOtherwise() {
     if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || !pDb->HaveCityStreetIndex()) return false;
     const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
-    if (chosen.oGroup.StreetName.empty() || !(chosen.iScore & (UsScore::PreDirExtra | UsScore::PostDirExtra)))
-        return false;
+    if (chosen.oGroup.StreetName.empty() || !TypedDirectionMissed(chosen.oGroup)) return false;
     const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
     const std::string& name = chosen.oGroup.StreetName;
     HashIndexSearcher searcher;
@@ -355,8 +354,8 @@ bool UsArfSearch::TypedDirectionHeldOtherwise() {
         // A record that cannot be read leaves the doubt standing.
         if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
         if (rec.oGroup.iRecno == 0) return false;
-        if (rec.oGroup.StreetName == name && rec.oLocality.State == city.oLocality.State &&
-            DirectionContradicted(rec.oGroup))
+        if (rec.oGroup.iRecno != chosen.oGroup.iRecno && rec.oGroup.StreetName == name &&
+            rec.oLocality.State == city.oLocality.State && !TypedDirectionMissed(rec.oGroup))
             return true;
     }
 }
@@ -1066,16 +1065,15 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     }
     if (!matches && !(oInput.OrdinalStreet.empty() || oInput.OrdinalStreet != g.StreetName)) matches = true;
     if (!matches) return UsScore::Reject;
-    if (DirectionContradicted(g)) return UsScore::Reject;
     return score | ScoreStreetWords(g);
 }
 
-bool UsArfSearch::DirectionContradicted(const UsGroupRec& g) const {
+bool UsArfSearch::TypedDirectionMissed(const UsGroupRec& g) const {
     // WEST typed before or after the name of a street that has E on either
-    // side is another street (or a wrong one), never that street amended.
+    // side, or none: the street holds no typed direction.
     const std::string& typedPre = oInput.PreDirection;
     const std::string& typedPost = oInput.PostDirection;
-    if ((typedPre.empty() && typedPost.empty()) || (g.PreDirection.empty() && g.PostDirection.empty())) return false;
+    if (typedPre.empty() && typedPost.empty()) return false;
     for (const std::string* typed : {&typedPre, &typedPost})
         if (!typed->empty() && (*typed == g.PreDirection || *typed == g.PostDirection)) return false;
     return true;
@@ -1097,6 +1095,20 @@ uint32_t UsArfSearch::ScoreStreetWords(const UsGroupRec& g) const {
         // One direction given otherwise (whichever side), not one left out and
         // one extra: the street of the typed direction outranks one of another.
         score |= side;
+        if (oInput.Suffix != g.Suffix)
+            score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
+                     : g.Suffix.empty()    ? UsScore::SuffixExtra
+                                           : UsScore::SuffixDiffers;
+        return score;
+    }
+    // One direction typed on one side, the street's another on the other
+    // (56TH WAY WEST for E 56TH WAY): one direction that differs, ranked
+    // below the same direction given on the other side.
+    const bool typedPreOnly = !oInput.PreDirection.empty() && oInput.PostDirection.empty();
+    const bool typedPostOnly = oInput.PreDirection.empty() && !oInput.PostDirection.empty();
+    if ((typedPostOnly && !g.PreDirection.empty() && g.PostDirection.empty()) ||
+        (typedPreOnly && g.PreDirection.empty() && !g.PostDirection.empty())) {
+        score |= UsScore::PreDirDiffers;
         if (oInput.Suffix != g.Suffix)
             score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
                      : g.Suffix.empty()    ? UsScore::SuffixExtra

@@ -163,10 +163,11 @@ class UsArfSearch {
     // street has it (54TH ALY W for W 54TH ALY): the bit of the street's
     // direction given otherwise, 0 for none.
     uint32_t DirectionOnOtherSide(const UsGroupRec& group) const;
-    // Whether the typed directions and the street's are all other ones.
-    bool DirectionContradicted(const UsGroupRec& group) const;
-    // Whether the chosen street lacks a typed direction that a street of its
-    // name in the chosen city gives otherwise.
+    // Whether a direction is typed and the street holds none of the typed
+    // ones, on either side (it has another one, or none).
+    bool TypedDirectionMissed(const UsGroupRec& group) const;
+    // Whether the chosen street holds no typed direction where another
+    // street of its name in the chosen city's place holds one.
     bool TypedDirectionHeldOtherwise();
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;

@@ -122,8 +122,7 @@ TEST(UsArfSearch, ResultLines) {
         {with([](Address& a) { a.zip = "62799"; }), "4", "g", "1250"},
         {with([](Address& a) { a.zip = "62799", a.state = ""; }), "U", "gh", ""},
         {with([](Address& a) { a.suffix = ""; }), "4", "kq", "1250"},
-        // S typed for the street's N: another street, not this one amended.
-        {with([](Address& a) { a.pre = "S"; }), "F", "", ""},
+        {with([](Address& a) { a.pre = "S"; }), "4", "oq", "1250"},
         {with([](Address& a) { a.city = ""; }), "4", "aq", "1250"},
         {with([](Address& a) { a.city = "SPFLD"; }), "4", "dq", "1250"},
         {with([](Address& a) { a.number = "151"; }), "0", "q", "1350"},
@@ -209,8 +208,8 @@ TEST(UsArfSearch, StreetAsTypedOutranksTypedZip) {
         // One typed word otherwise against another ZIP code: too many differences.
         {"", "PINE", "LN", "", "01112", "U", "g", "", ""},
         {"", "PINE", "CT", "", "01111", "U", "g", "", ""},
-        // A direction that no street of the name has: none of them.
-        {"S", "59TH", "", "", "01112", "F", "", "", "01112"},
+        // Nothing as typed: the closest street, as before.
+        {"S", "59TH", "", "", "01112", "4", "o", "N", "01112"},
     };
     for (const Case& c : cases) {
         Address a;
