@@ -1089,6 +1089,61 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
+// Where two streets are as near to the line and both hold the number, with
+// nothing typed to tell them apart, the line names either: a three-letter
+// name slipped once (LAK: LAKE with a letter left out, OAK with the first
+// changed), or one street name and type in two ZIP codes of the city (the
+// one listing its units, the other a plain range). A ZIP code, a type or a
+// unit typed tells them apart.
+TEST(UsAddressGrammar, TwoStreetsAsNear) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* name, const char* suffix,
+                    const char* low, const char* high, const char* parity, const char* unit) {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t\t" + name + "\t" + suffix + "\t\t\t" +
+               low + "\t" + high + "\t" + parity + "\t\t" + unit + (*unit ? "\t1\t40\tB" : "\t\t\t") +
+               "\t1000\t1049\tB\t" + (*unit ? "H" : "S") + "\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("MIAMI", "FL", "33131", "LAKE", "CIR", "500", "598", "E", "") +
+                       range("MIAMI", "FL", "33133", "OAK", "", "500", "598", "E", "") +
+                       range("MIAMI", "FL", "33133", "OAK", "", "601", "699", "O", "") +
+                       range("MIAMI", "FL", "33131", "LAKE", "CIR", "601", "699", "O", "") +
+                       range("TAMPA", "FL", "33602", "LAKE", "CIR", "500", "598", "E", "") +
+                       range("SALT LAKE CITY", "UT", "84104", "CEDAR VIEW", "WAY", "400", "498", "E", "") +
+                       range("SALT LAKE CITY", "UT", "84106", "CEDAR VIEW", "WAY", "410", "410", "E", "STE") +
+                       range("SALT LAKE CITY", "UT", "84106", "CEDAR VIEW", "WAY", "600", "698", "E", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Near=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Near"));
+    struct Row {
+        const char* line;
+        const char* lenient;  // FlagString and the address, "-" for none
+    };
+    const Row rows[] = {
+        {"532 LAK, MIAMI", "S -"},
+        {"532 LAK, MIAMI, FL", "S -"},
+        {"532 LAKE, MIAMI", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK CIR, MIAMI", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK, MIAMI FL 33131", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK, TAMPA FL", "4 FL|33602|TAMPA|LAKE|CIR||532||||||"},
+        {"621 OAK, MIAMI", "4 FL|33133|MIAMI|OAK|||621||||||"},
+        {"410 CEDAR VIEW WAY, SALT LAKE CITY, UT", "S -"},
+        {"410 CEDAR VIEW WAY SALT LAKE CITY", "S -"},
+        {"410 CEDAR VIEW WAY, SALT LAKE CITY, UT 84104", "0 UT|84104|SALT LAKE CITY|CEDAR VIEW|WAY||410||||||"},
+        {"410 CEDAR VIEW WAY STE 5, SALT LAKE CITY, UT", "4 UT|84106|SALT LAKE CITY|CEDAR VIEW|WAY||410||STE|5|||"},
+        {"620 CEDAR VIEW WAY, SALT LAKE CITY, UT", "4 UT|84106|SALT LAKE CITY|CEDAR VIEW|WAY||620||||||"},
+    };
+    for (const Row& row : rows) {
+        const Answer a = Validate(id, row.line, true);
+        EXPECT_EQ(row.lenient, a.flag + " " + a.address) << row.line;
+        // Strict mode never answers a line that lenient mode refuses.
+        if (a.address == "-") EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
 // A unit typed alone after the ZIP code (SPRINGFIELD IL 62701, APT 4; #4;
 // on a line of its own; a phone after it), or after the state without a
 // ZIP code, is the address's unit, as if

@@ -360,6 +360,59 @@ bool UsArfSearch::TypedDirectionHeldOtherwise() {
     }
 }
 
+bool UsArfSearch::ShortNameAsNearOtherwise() {
+    // A name of three letters typed with a slip (LAK) and a street chosen
+    // only nearly so named (LAKE CIR): a street of the chosen city one letter
+    // changed or two swapped from the typed name (OAK, the first letter too),
+    // that gives the typed words no more otherwise and holds the number, is
+    // as near; the line names either. In the typed ZIP code's place only
+    // where it confirmed the chosen street.
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || oInput.PrimaryNumber.empty() ||
+        !pDb->HaveCityStreetIndex())
+        return false;
+    const std::string& typed = oInput.StreetName;
+    if (!MayBeThreeLettersSlipped(typed)) return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    const std::string& name = chosen.oGroup.StreetName;
+    if (name.empty() || name == typed) return false;
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
+    const bool zipHeld = !oInput.ZipCode.empty() && !(score & (UsScore::ZipDiffers | UsScore::NoZip));
+    const uint32_t words = ScoreStreetWords(chosen.oGroup);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            if (c == typed[i]) continue;
+            std::string other = typed;
+            other[i] = c;
+            names.push_back(other);
+        }
+        if (i + 1 < typed.size() && typed[i] != typed[i + 1]) {
+            std::string other = typed;
+            std::swap(other[i], other[i + 1]);
+            names.push_back(other);
+        }
+    }
+    for (const std::string& other : names) {
+        if (other == name) continue;
+        HashIndexSearcher searcher;
+        pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), other.c_str(), searcher);
+        for (;;) {
+            UsArfRec rec;
+            // A record that cannot be read leaves the doubt standing.
+            if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
+            if (rec.oGroup.iRecno == 0) break;
+            if (rec.oGroup.StreetName != other || rec.oLocality.State != city.oLocality.State ||
+                (zipHeld && rec.oLocality.ZipCode != city.oLocality.ZipCode) ||
+                (ScoreStreetWords(rec.oGroup) & ~words))
+                continue;
+            std::vector<UsPointFound> points;
+            if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
+        }
+    }
+    return false;
+}
+
 bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
     // the last word of the street's name, and a typed direction the first
@@ -458,6 +511,12 @@ void UsArfSearch::Choose() {
     }
     if (TypedDirectionHeldOtherwise()) {
         // 56TH WAY WEST where the city has E 56TH WAY: no street of the line.
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+        cLetter = 'S';
+    }
+    if (ShortNameAsNearOtherwise()) {
+        // LAK for LAKE CIR where the city's OAK holds the number as well.
         iChosenPoint = iChosenGroup = -1;
         sCommonZip4.clear();
         cLetter = 'S';
@@ -1842,7 +1901,7 @@ void UsArfSearch::ChooseBestMatch() {
                 if (!single || p.oPoint.Plus4Low != sCommonZip4) sCommonZip4.clear();
             }
         }
-        if (iChosenPoint >= 0 && OtherStreetAsLikely(best, onlyAgreeing)) {
+        if (iChosenPoint >= 0 && (SameStreetOfAnotherZip(best, onlyAgreeing) || OtherStreetAsLikely(best, onlyAgreeing))) {
             iChosenPoint = iChosenGroup = iChosenCity = -1;
             sCommonZip4.clear();
         }
@@ -1873,6 +1932,35 @@ void UsArfSearch::ChooseBestMatch() {
             }
         }
     }
+}
+
+bool UsArfSearch::SameStreetOfAnotherZip(uint32_t best, bool onlyAgreeing) const {
+    // A street of the chosen one's name, type and directions in another ZIP
+    // code of its city, whose range holds the number as well and differs from
+    // the chosen one's only in what the line does not give (how wide the
+    // range is; with no unit typed, whether its units are listed): nothing
+    // typed tells the two apart, so the line names either.
+    uint32_t untold = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
+    if (oInput.SecondaryAbbr.empty() && oInput.SecondaryNumber.empty())
+        untold |= UsScore::SecondaryAbbrDiffers | UsScore::NoSecondaryInRange | UsScore::SecondaryOutsideRange;
+    const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    const UsGroupRec& street = vGroups[static_cast<size_t>(chosen.iGroup)].oGroup;
+    const UsLocalityRec& place = vCities[static_cast<size_t>(vGroups[static_cast<size_t>(chosen.iGroup)].iCity)].oLocality;
+    if (street.StreetName.empty()) return false;
+    for (const UsPointFound& p : vPoints) {
+        if (p.iGroup == chosen.iGroup) continue;
+        if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
+        const UsLocalityRec& other = vCities[static_cast<size_t>(g.iCity)].oLocality;
+        if (g.oGroup.StreetName != street.StreetName || g.oGroup.Suffix != street.Suffix ||
+            g.oGroup.PreDirection != street.PreDirection || g.oGroup.PostDirection != street.PostDirection ||
+            other.City != place.City || other.State != place.State || other.ZipCode == place.ZipCode)
+            continue;
+        const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if ((score & ~untold) == (best & ~untold) && !(score & UsScore::NoPrimaryInRange)) return true;
+    }
+    return false;
 }
 
 bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {

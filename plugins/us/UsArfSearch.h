@@ -169,6 +169,10 @@ class UsArfSearch {
     // Whether the chosen street holds no typed direction where another
     // street of its name in the chosen city's place holds one.
     bool TypedDirectionHeldOtherwise();
+    // Whether a street of the chosen city named one letter changed or two
+    // swapped from a typed name of three letters holds the number, where the
+    // chosen street is only nearly so named.
+    bool ShortNameAsNearOtherwise();
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
@@ -178,6 +182,10 @@ class UsArfSearch {
     void AddPoint(int group, const UsArfRec& rec, uint32_t score) { AddPoint(group, rec.oPoint, score); }
     void AddPoint(int group, const UsPointRec& point, uint32_t score);
 
+    // Whether a street of the chosen name, type and directions in another
+    // ZIP code of the chosen city holds the number as well, nothing typed
+    // telling the two apart.
+    bool SameStreetOfAnotherZip(uint32_t best, bool onlyAgreeing) const;
     bool OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const;
     void ChooseBestMatch();
     void CheckTooManyErrors();
