@@ -1024,7 +1024,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
 }
 
 // A typed direction that the street has otherwise (WEST for E, before the
-// name or after it) is that street amended ("o", lenient only), unless
+// name or after it) is that street amended (lenient only), unless
 // another street of the name in the place holds the typed direction: then
 // the line names either ("S").
 TEST(UsAddressGrammar, DirectionGivenOtherwise) {
@@ -1044,7 +1044,11 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
                        range("MARYVILLE", "37801", "E", "56TH", "WAY", "") +
                        range("MARYVILLE", "37801", "N", "MAIN", "ST", "") +
                        range("MARYVILLE", "37803", "", "ELM", "ST", "") +
-                       range("MARYVILLE", "37804", "S", "ELM", "ST", ""));
+                       range("MARYVILLE", "37804", "S", "ELM", "ST", "") +
+                       range("KNOXVILLE", "37917", "", "NORTH RIVER", "DR", "") +
+                       range("KNOXVILLE", "37918", "", "NORTH RIVER", "HWY", "") +
+                       range("KNOXVILLE", "37920", "SW", "RIVER", "PKWY", "") +
+                       range("KNOXVILLE", "37921", "S", "RIVER", "PL", ""));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
@@ -1062,13 +1066,14 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
     const Row rows[] = {
         {"150 12TH ALY EAST, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
         {"150 E 12TH ALY KNOXVILLE TN", "4 f " + kAlley, "4 f " + kAlley},
-        // Another direction, before or after the name: that street amended.
-        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        // Another direction, before or after the name: that street amended
+        // ("o" on the street's side, else one left out and one extra).
+        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "4 pn " + kAlley, "U pn -"},
         {"150 WEST 12TH ALY, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
         {"150 HOLSTON ST SW KNOXVILLE TN 37902", "4 o " + kHolston, "U o -"},
-        {"150 S HOLSTON ST KNOXVILLE TN 37902", "4 o " + kHolston, "U o -"},
+        {"150 S HOLSTON ST KNOXVILLE TN 37902", "4 pn " + kHolston, "U pn -"},
         {"150 S MAIN ST MARYVILLE TN 37801", "4 o " + kMain, "U o -"},
-        {"150 56TH WAY WEST MARYVILLE TN 37801", "4 o " + kEast56, "U o -"},
+        {"150 56TH WAY WEST MARYVILLE TN 37801", "4 pn " + kEast56, "U pn -"},
         // The typed direction agrees with one street of the name.
         {"150 CUMBERLAND AVE WEST KNOXVILLE TN 37902", "4 o TN|37902|KNOXVILLE|W CUMBERLAND|AVE||150||||||", "U o -"},
         {"150 S ELM ST MARYVILLE TN", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||"},
@@ -1078,6 +1083,11 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
         {"150 W 56TH WAY KNOXVILLE TN 37902", "U g -", "U g -"},
         {"150 S ELM ST MARYVILLE TN 37803", "U g -", "U g -"},
         {"150 ELM ST SOUTH MARYVILLE TN 37803", "S  -", "S  -"},
+        // The same beside another city typed: too many differences.
+        {"150 56TH WAY WEST LENOIR TN 37902", "U cn -", "U cn -"},
+        // NORTH read as a direction: streets of another direction, type and
+        // ZIP code are each too far from the line, not a choice between them.
+        {"156 NORTH RIVER DR KNOXVILLE TN 37918", "U g -", "U g -"},
     };
     for (const Row& row : rows) {
         for (bool lenient : {true, false}) {

@@ -509,18 +509,6 @@ void UsArfSearch::Choose() {
         iChosenPoint = iChosenGroup = iChosenCity = -1;
         sCommonZip4.clear();
     }
-    if (TypedDirectionHeldOtherwise()) {
-        // 56TH WAY WEST where the city has E 56TH WAY: no street of the line.
-        iChosenPoint = iChosenGroup = -1;
-        sCommonZip4.clear();
-        cLetter = 'S';
-    }
-    if (ShortNameAsNearOtherwise()) {
-        // LAK for LAKE CIR where the city's OAK holds the number as well.
-        iChosenPoint = iChosenGroup = -1;
-        sCommonZip4.clear();
-        cLetter = 'S';
-    }
     if (bNearlyNamedTie) {
         // Several streets as close to a misspelt name: the line names none.
         iChosenPoint = iChosenGroup = -1;
@@ -528,6 +516,30 @@ void UsArfSearch::Choose() {
         cLetter = 'S';
     }
     CheckTooManyErrors();
+    // A street kept with no more differences than allowed, where another as
+    // near holds the number too: the line names either.
+    if (TypedDirectionHeldOtherwise()) {
+        // 56TH WAY WEST where the city has E 56TH WAY: no street of the line.
+        // Beside a place given otherwise, too many differences for either.
+        const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore |
+                               vGroups[static_cast<size_t>(iChosenGroup)].iScore |
+                               vCities[static_cast<size_t>(iChosenCity)].iScore;
+        if (score & (UsScore::CityDiffers | UsScore::ZipDiffers)) {
+            cLetter = 'U';
+            iSavedScore = score;
+            iChosenCity = -1;
+        } else {
+            cLetter = 'S';
+        }
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+    }
+    if (ShortNameAsNearOtherwise()) {
+        // LAK for LAKE CIR where the city's OAK holds the number as well.
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+        cLetter = 'S';
+    }
 }
 
 bool UsArfSearch::CityZipCodesWanted() const {
@@ -1154,20 +1166,6 @@ uint32_t UsArfSearch::ScoreStreetWords(const UsGroupRec& g) const {
         // One direction given otherwise (whichever side), not one left out and
         // one extra: the street of the typed direction outranks one of another.
         score |= side;
-        if (oInput.Suffix != g.Suffix)
-            score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
-                     : g.Suffix.empty()    ? UsScore::SuffixExtra
-                                           : UsScore::SuffixDiffers;
-        return score;
-    }
-    // One direction typed on one side, the street's another on the other
-    // (56TH WAY WEST for E 56TH WAY): one direction that differs, ranked
-    // below the same direction given on the other side.
-    const bool typedPreOnly = !oInput.PreDirection.empty() && oInput.PostDirection.empty();
-    const bool typedPostOnly = oInput.PreDirection.empty() && !oInput.PostDirection.empty();
-    if ((typedPostOnly && !g.PreDirection.empty() && g.PostDirection.empty()) ||
-        (typedPreOnly && g.PreDirection.empty() && !g.PostDirection.empty())) {
-        score |= UsScore::PreDirDiffers;
         if (oInput.Suffix != g.Suffix)
             score |= oInput.Suffix.empty() ? UsScore::SuffixMissing
                      : g.Suffix.empty()    ? UsScore::SuffixExtra
@@ -1905,7 +1903,16 @@ void UsArfSearch::ChooseBestMatch() {
             iChosenPoint = iChosenGroup = iChosenCity = -1;
             sCommonZip4.clear();
         }
-        if (iChosenPoint < 0) SetLetter('S');
+        if (iChosenPoint < 0) {
+            // Streets as near that each give a typed direction otherwise and
+            // lie in another ZIP code: each alone is too many differences.
+            constexpr uint32_t direction = UsScore::PreDirDiffers | UsScore::PostDirDiffers;
+            if (!cLetter && best != UsScore::Reject && (best & UsScore::ZipDiffers) && (best & direction)) {
+                cLetter = 'U';
+                iSavedScore = best;
+            }
+            SetLetter('S');
+        }
     }
     if (iChosenGroup < 0 && !vGroups.empty()) {
         for (size_t i = 0; i < vGroups.size(); ++i) {
