@@ -95,6 +95,8 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         {"150 N MIAN ST SPRINGFIELD IL 61362", "4 gj", "U gj", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN SPRINGFIELD IL 61362", "4 gk", "U gk", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 N MAIN AVE, SPRINGFEILD, IL 60081", "4 bgl", "U bgl", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
+        // No state, the ZIP code one of the city's state: it gives the state.
+        {"150 N MAIN ST, SPRINGFIELD 61362", "4 gh", "U gh", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         {"150 LINCOLN MEADOW AVE SPRINGFIELD IL 61362", "U ck", "U ck", "-"},
         {"150 LINCOLN MEADOW SPRINGFIELD IL 61362", "S ", "S ", "-"},
         // Numbers: a range, a fraction; a number the street lacks.
@@ -942,12 +944,18 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         "raw.txt", range("CHATTANOOGA", "37402", "BROAD", "ST") + range("CHATTANOOGA", "37402", "BRECKENRIDGE", "DR") +
                        range("CHATTANOOGA", "37402", "HARRINGTON", "RD") +
                        range("CHATTANOOGA", "37402", "HERRINGTON", "RD") +
-                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
+                       range("CHATTANOOGA", "37402", "HAMPTON", "ST") + range("CHATTANOOGA", "37402", "HAMLIN", "ST") +
+                       range("CHATTANOOGA", "37402", "CHEROKEE", "BLVD") +
+                       range("CHATTANOOGA", "37403", "WOODLAWN", "AVE") +
+                       range("CHATTANOOGA", "37403", "BRECKENRIDGE", "CT") + range("MURFREESBORO", "37130", "MAPLE", "ST") +
                        range("HARTSVILLE", "37074", "GAY", "ST") + range("HARTSDALE", "37075", "GAY", "ST") +
+                       range("MURFREESBORO", "37130", "OAK", "ST") + range("MURFREESBORO", "37130", "YAK", "ST") +
                        range("CLEVELAND", "37311", "OCOEE", "ST") + range("CLEVELAND", "37311", "TULIP BEND", "LN") +
                        range("CLEVELAND", "37311", "RAVEN HOLLOW", "RD") + range("CLEVELAND", "37311", "RAVEN WOOD", "CT") +
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
-                       range("CLEVELAND", "37311", "OAK GLEN", "WAY") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
+                       range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT", "AVE") +
+                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -963,6 +971,28 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"15 BRAKENRIDGE DR CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"15 Brekcenrigde Dr, Chattanooga, TN", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
         {"40 WODLAWM AVE CHATTANOOGA TN 37402", "TN|37403|CHATTANOOGA|WOODLAWN|AVE||40||||||"},
+        // Beside a type that no street of the name has: the one that gives
+        // only the type otherwise, the closest to the place.
+        {"15 BRAKENRIDGE RD CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"15 BRAKENRIDGE LN CHATTANOOGA TN", "-"},
+        {"20 MADISZ HOLLOW CT CLEVELAND TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
+        {"20 MADISZ HOLLOW LN CLEVELAND TN 37311", "TN|37312|CLEVELAND|MADISON HOLLOW|LN||20||||||"},
+        // The city misspelt, the typed ZIP code its own.
+        {"15 BRAKENRIDGE DR CHATANOOGA TN 37402", "TN|37402|CHATTANOOGA|BRECKENRIDGE|DR||15||||||"},
+        {"20 Madisz Hollow Rd, Clevland, TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
+        // A short name of one word slipped twice (the first letter too),
+        // where it alone of the place's names is so near.
+        {"3 OKOE ST CLEVELAND TN 37311", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 Xcoe St, Cleveland, TN", "TN|37311|CLEVELAND|OCOEE|ST||3||||||"},
+        {"3 GRXNX AVE CLEVELAND TN 37311", "-"},
+        // A name of three letters with its first letter changed; two names
+        // as near.
+        {"8 DAY ST HARTSVILLE TN 37074", "TN|37074|HARTSVILLE|GAY|ST||8||||||"},
+        {"8 BAK ST MURFREESBORO TN 37130", "-"},
+        // A long word with two letters dropped, typed in five or six.
+        {"15 HMPTN ST CHATTANOOGA TN 37402", "TN|37402|CHATTANOOGA|HAMPTON|ST||15||||||"},
+        {"15 chroke blvd, chattanooga, tn", "TN|37402|CHATTANOOGA|CHEROKEE|BLVD||15||||||"},
+        {"15 HAMTN ST CHATTANOOGA TN 37402", "-"},
         // Two streets as near; a name word too short.
         {"15 HIRINGTON RD CHATTANOOGA TN 37402", "-"},
         {"15 BRAOD SR CHATTANOOGA TN 37402", "-"},
@@ -980,6 +1010,8 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 Avem Hollow Rd, Cleveland, TN", "TN|37311|CLEVELAND|RAVEN HOLLOW|RD||20||||||"},
         {"20 SGE CREEK CIR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SAGE CREEK|CIR||20||||||"},
         {"20 TLIPP BAND LN CLEVELAND TN 37311", "-"},
+        // A long word slipped twice beside others as held.
+        {"20 MADISZ HOLLOW RD CLEVELAND TN 37311", "TN|37311|CLEVELAND|MADISON HOLLOW|RD||20||||||"},
         {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
         // A type word in the name's place is the type, not a slip of a word.
         {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},
@@ -987,6 +1019,137 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
         EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// A typed direction that the street has otherwise (WEST for E, before the
+// name or after it) is that street amended (lenient only), unless
+// another street of the name in the place holds the typed direction: then
+// the line names either ("S").
+TEST(UsAddressGrammar, DirectionGivenOtherwise) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* zip, const char* pre, const char* name, const char* suffix,
+                    const char* post) {
+        return std::string("D\t") + city + "\tTN\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix + "\t" + post +
+               "\t\t1\t199\tB\t\t\t\t\t\t1000\t1049\tB\tS\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("KNOXVILLE", "37902", "E", "12TH", "ALY", "") + range("KNOXVILLE", "37909", "", "12TH", "CT", "") +
+                       range("KNOXVILLE", "37902", "", "HOLSTON", "ST", "NE") +
+                       range("KNOXVILLE", "37902", "W", "CUMBERLAND", "AVE", "") +
+                       range("KNOXVILLE", "37902", "", "CUMBERLAND", "PL", "") +
+                       range("KNOXVILLE", "37902", "E", "56TH", "WAY", "") +
+                       range("KNOXVILLE", "37919", "W", "56TH", "WAY", "") +
+                       range("MARYVILLE", "37801", "E", "56TH", "WAY", "") +
+                       range("MARYVILLE", "37801", "N", "MAIN", "ST", "") +
+                       range("MARYVILLE", "37803", "", "ELM", "ST", "") +
+                       range("MARYVILLE", "37804", "S", "ELM", "ST", "") +
+                       range("KNOXVILLE", "37917", "", "NORTH RIVER", "DR", "") +
+                       range("KNOXVILLE", "37918", "", "NORTH RIVER", "HWY", "") +
+                       range("KNOXVILLE", "37920", "SW", "RIVER", "PKWY", "") +
+                       range("KNOXVILLE", "37921", "S", "RIVER", "PL", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sides"));
+    const std::string kAlley = "TN|37902|KNOXVILLE|E 12TH|ALY||150||||||";
+    const std::string kHolston = "TN|37902|KNOXVILLE|HOLSTON|ST|NE|150||||||";
+    const std::string kEast56 = "TN|37801|MARYVILLE|E 56TH|WAY||150||||||";
+    const std::string kMain = "TN|37801|MARYVILLE|N MAIN|ST||150||||||";
+    struct Row {
+        const char* line;
+        std::string lenient;  // FlagString, AmendFlag and the address
+        std::string strict;
+    };
+    const Row rows[] = {
+        {"150 12TH ALY EAST, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        {"150 E 12TH ALY KNOXVILLE TN", "4 f " + kAlley, "4 f " + kAlley},
+        // Another direction, before or after the name: that street amended
+        // ("o" on the street's side, else one left out and one extra).
+        {"150 12TH ALY WEST, KNOXVILLE, TN 37902", "4 pn " + kAlley, "U pn -"},
+        {"150 WEST 12TH ALY, KNOXVILLE, TN 37902", "4 o " + kAlley, "U o -"},
+        {"150 HOLSTON ST SW KNOXVILLE TN 37902", "4 o " + kHolston, "U o -"},
+        {"150 S HOLSTON ST KNOXVILLE TN 37902", "4 pn " + kHolston, "U pn -"},
+        {"150 S MAIN ST MARYVILLE TN 37801", "4 o " + kMain, "U o -"},
+        {"150 56TH WAY WEST MARYVILLE TN 37801", "4 pn " + kEast56, "U pn -"},
+        // The typed direction agrees with one street of the name.
+        {"150 CUMBERLAND AVE WEST KNOXVILLE TN 37902", "4 o TN|37902|KNOXVILLE|W CUMBERLAND|AVE||150||||||", "U o -"},
+        {"150 S ELM ST MARYVILLE TN", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||", "4 f TN|37804|MARYVILLE|S ELM|ST||150||||||"},
+        // The typed ZIP code's street has another direction (or none) where
+        // another of the place has the typed one: either street, refused.
+        {"150 56TH WAY WEST KNOXVILLE TN 37902", "S  -", "S  -"},
+        {"150 W 56TH WAY KNOXVILLE TN 37902", "U g -", "U g -"},
+        {"150 S ELM ST MARYVILLE TN 37803", "U g -", "U g -"},
+        {"150 ELM ST SOUTH MARYVILLE TN 37803", "S  -", "S  -"},
+        // The same beside another city typed: too many differences.
+        {"150 56TH WAY WEST LENOIR TN 37902", "U cn -", "U cn -"},
+        // NORTH read as a direction: streets of another direction, type and
+        // ZIP code are each too far from the line, not a choice between them.
+        {"156 NORTH RIVER DR KNOXVILLE TN 37918", "U g -", "U g -"},
+    };
+    for (const Row& row : rows) {
+        for (bool lenient : {true, false}) {
+            const Answer a = Validate(id, row.line, lenient);
+            EXPECT_EQ(lenient ? row.lenient : row.strict, a.flag + " " + a.letters + " " + a.address)
+                << row.line << (lenient ? " (lenient)" : " (strict)");
+        }
+    }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Where two streets are as near to the line and both hold the number, with
+// nothing typed to tell them apart, the line names either: a three-letter
+// name slipped once (LAK: LAKE with a letter left out, OAK with the first
+// changed), or one street name and type in two ZIP codes of the city (the
+// one listing its units, the other a plain range). A ZIP code, a type or a
+// unit typed tells them apart.
+TEST(UsAddressGrammar, TwoStreetsAsNear) {
+    TestScratch scratch;
+    auto range = [](const char* city, const char* state, const char* zip, const char* name, const char* suffix,
+                    const char* low, const char* high, const char* parity, const char* unit) {
+        return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t\t" + name + "\t" + suffix + "\t\t\t" +
+               low + "\t" + high + "\t" + parity + "\t\t" + unit + (*unit ? "\t1\t40\tB" : "\t\t\t") +
+               "\t1000\t1049\tB\t" + (*unit ? "H" : "S") + "\n";
+    };
+    const std::string raw = scratch.Write(
+        "raw.txt", range("MIAMI", "FL", "33131", "LAKE", "CIR", "500", "598", "E", "") +
+                       range("MIAMI", "FL", "33133", "OAK", "", "500", "598", "E", "") +
+                       range("MIAMI", "FL", "33133", "OAK", "", "601", "699", "O", "") +
+                       range("MIAMI", "FL", "33131", "LAKE", "CIR", "601", "699", "O", "") +
+                       range("TAMPA", "FL", "33602", "LAKE", "CIR", "500", "598", "E", "") +
+                       range("SALT LAKE CITY", "UT", "84104", "CEDAR VIEW", "WAY", "400", "498", "E", "") +
+                       range("SALT LAKE CITY", "UT", "84106", "CEDAR VIEW", "WAY", "410", "410", "E", "STE") +
+                       range("SALT LAKE CITY", "UT", "84106", "CEDAR VIEW", "WAY", "600", "698", "E", ""));
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Near=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Near"));
+    struct Row {
+        const char* line;
+        const char* lenient;  // FlagString and the address, "-" for none
+    };
+    const Row rows[] = {
+        {"532 LAK, MIAMI", "S -"},
+        {"532 LAK, MIAMI, FL", "S -"},
+        {"532 LAKE, MIAMI", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK CIR, MIAMI", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK, MIAMI FL 33131", "4 FL|33131|MIAMI|LAKE|CIR||532||||||"},
+        {"532 LAK, TAMPA FL", "4 FL|33602|TAMPA|LAKE|CIR||532||||||"},
+        {"621 OAK, MIAMI", "4 FL|33133|MIAMI|OAK|||621||||||"},
+        {"410 CEDAR VIEW WAY, SALT LAKE CITY, UT", "S -"},
+        {"410 CEDAR VIEW WAY SALT LAKE CITY", "S -"},
+        {"410 CEDAR VIEW WAY, SALT LAKE CITY, UT 84104", "0 UT|84104|SALT LAKE CITY|CEDAR VIEW|WAY||410||||||"},
+        {"410 CEDAR VIEW WAY STE 5, SALT LAKE CITY, UT", "4 UT|84106|SALT LAKE CITY|CEDAR VIEW|WAY||410||STE|5|||"},
+        {"620 CEDAR VIEW WAY, SALT LAKE CITY, UT", "4 UT|84106|SALT LAKE CITY|CEDAR VIEW|WAY||620||||||"},
+    };
+    for (const Row& row : rows) {
+        const Answer a = Validate(id, row.line, true);
+        EXPECT_EQ(row.lenient, a.flag + " " + a.address) << row.line;
+        // Strict mode never answers a line that lenient mode refuses.
+        if (a.address == "-") EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

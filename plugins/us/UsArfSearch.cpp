@@ -151,6 +151,26 @@ bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suff
     return true;
 }
 
+// Whether a name typed as one word may be a short name slipped twice (IVEN,
+// WASNU): four letters or more, no type or direction word.
+bool WordMayHoldShortTwiceSlip(const std::string& typed) {
+    return typed.size() >= 4 && typed.find(' ') == std::string::npos && AllLetters(typed.data(), typed.size()) &&
+           !IsSuffixWord(typed) && !IsDirectionWord(typed);
+}
+
+// Whether a name typed as one word may be a name of three letters slipped
+// once (TAK for OAK): three letters, no type or direction word.
+bool MayBeThreeLettersSlipped(const std::string& typed) {
+    return typed.size() == 3 && AllLetters(typed.data(), 3) && !IsSuffixWord(typed) && !IsDirectionWord(typed);
+}
+
+// Whether a typed name may hold a shorter word slipped twice: of several
+// words, or one short word (of three letters, slipped once).
+bool MayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
+    return NameMayHoldShortTwiceSlip(typed, suffix) || WordMayHoldShortTwiceSlip(typed) ||
+           MayBeThreeLettersSlipped(typed);
+}
+
 // Whether a street's word of n letters, typed as the word typed, may hold
 // two slips: a long word, or in a name of several words one of four
 // letters or more.
@@ -158,6 +178,12 @@ bool TwiceSlippedWordMayBe(size_t n, const std::string& typed, bool severalWords
     const size_t m = typed.size();
     if (m + 2 < n || n + 2 < m) return false;
     return n >= kTwiceSlippedWord || (severalWords && n >= 4 && ShortWordMaySlipTwice(typed));
+}
+
+// Whether a typed word may be a long word slipped twice: of that length or
+// two letters shorter (MADON, FRNKLN: two letters dropped).
+bool MayBeLongWordSlippedTwice(const std::string& typed) {
+    return typed.size() + 2 >= kTwiceSlippedWord;
 }
 
 char DigitClass(char c) {
@@ -173,8 +199,14 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     const size_t words = static_cast<size_t>(std::count(typed.begin(), typed.end(), ' ')) + 1;
     const size_t most = words * static_cast<size_t>(longWordEdits);
     if (typed.size() > held.size() + most || held.size() > typed.size() + most) return -1;
+    // A name of three letters, typed as one word of three: one letter
+    // changed or two swapped, where short names may hold slips.
+    if (shortWordTwice && MayBeThreeLettersSlipped(typed) && held.size() == 3 && AllLetters(held.data(), 3))
+        return typed == held ? 0 : OneEditApart(typed.data(), 3, held.data(), 3) ? 1 : -1;
     int edits = 0;
-    const bool severalWords = shortWordTwice && held.find(' ') != std::string::npos;
+    // (A name of one word, typed as one word, may hold them too.)
+    const bool severalWords =
+        shortWordTwice && (held.find(' ') != std::string::npos || typed.find(' ') == std::string::npos);
     bool shortTwice = false;
     size_t a = 0, b = 0;
     for (;;) {
@@ -309,6 +341,78 @@ bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix
     }
 }
 
+bool UsArfSearch::TypedDirectionHeldOtherwise() {
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || !pDb->HaveCityStreetIndex()) return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    if (chosen.oGroup.StreetName.empty() || !TypedDirectionMissed(chosen.oGroup)) return false;
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    const std::string& name = chosen.oGroup.StreetName;
+    HashIndexSearcher searcher;
+    pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
+    for (;;) {
+        UsArfRec rec;
+        // A record that cannot be read leaves the doubt standing.
+        if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
+        if (rec.oGroup.iRecno == 0) return false;
+        if (rec.oGroup.iRecno != chosen.oGroup.iRecno && rec.oGroup.StreetName == name &&
+            rec.oLocality.State == city.oLocality.State && !TypedDirectionMissed(rec.oGroup))
+            return true;
+    }
+}
+
+bool UsArfSearch::ShortNameAsNearOtherwise() {
+    // A name of three letters typed with a slip (LAK) and a street chosen
+    // only nearly so named (LAKE CIR): a street of the chosen city one letter
+    // changed or two swapped from the typed name (OAK, the first letter too),
+    // that gives the typed words no more otherwise and holds the number, is
+    // as near; the line names either. In the typed ZIP code's place only
+    // where it confirmed the chosen street.
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || oInput.PrimaryNumber.empty() ||
+        !pDb->HaveCityStreetIndex())
+        return false;
+    const std::string& typed = oInput.StreetName;
+    if (!MayBeThreeLettersSlipped(typed)) return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    const std::string& name = chosen.oGroup.StreetName;
+    if (name.empty() || name == typed) return false;
+    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
+    const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore | chosen.iScore | city.iScore;
+    const bool zipHeld = !oInput.ZipCode.empty() && !(score & (UsScore::ZipDiffers | UsScore::NoZip));
+    const uint32_t words = ScoreStreetWords(chosen.oGroup);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < typed.size(); ++i) {
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            if (c == typed[i]) continue;
+            std::string other = typed;
+            other[i] = c;
+            names.push_back(other);
+        }
+        if (i + 1 < typed.size() && typed[i] != typed[i + 1]) {
+            std::string other = typed;
+            std::swap(other[i], other[i + 1]);
+            names.push_back(other);
+        }
+    }
+    for (const std::string& other : names) {
+        if (other == name) continue;
+        HashIndexSearcher searcher;
+        pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), other.c_str(), searcher);
+        for (;;) {
+            UsArfRec rec;
+            // A record that cannot be read leaves the doubt standing.
+            if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
+            if (rec.oGroup.iRecno == 0) break;
+            if (rec.oGroup.StreetName != other || rec.oLocality.State != city.oLocality.State ||
+                (zipHeld && rec.oLocality.ZipCode != city.oLocality.ZipCode) ||
+                (ScoreStreetWords(rec.oGroup) & ~words))
+                continue;
+            std::vector<UsPointFound> points;
+            if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
+        }
+    }
+    return false;
+}
+
 bool UsArfSearch::TypeWordNamesAnotherStreet() {
     // A typed type word that is no common type (GLEN, HAVEN, MILL) may be
     // the last word of the street's name, and a typed direction the first
@@ -412,6 +516,30 @@ void UsArfSearch::Choose() {
         cLetter = 'S';
     }
     CheckTooManyErrors();
+    // A street kept with no more differences than allowed, where another as
+    // near holds the number too: the line names either.
+    if (TypedDirectionHeldOtherwise()) {
+        // 56TH WAY WEST where the city has E 56TH WAY: no street of the line.
+        // Beside a place given otherwise, too many differences for either.
+        const uint32_t score = vPoints[static_cast<size_t>(iChosenPoint)].iScore |
+                               vGroups[static_cast<size_t>(iChosenGroup)].iScore |
+                               vCities[static_cast<size_t>(iChosenCity)].iScore;
+        if (score & (UsScore::CityDiffers | UsScore::ZipDiffers)) {
+            cLetter = 'U';
+            iSavedScore = score;
+            iChosenCity = -1;
+        } else {
+            cLetter = 'S';
+        }
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+    }
+    if (ShortNameAsNearOtherwise()) {
+        // LAK for LAKE CIR where the city's OAK holds the number as well.
+        iChosenPoint = iChosenGroup = -1;
+        sCommonZip4.clear();
+        cLetter = 'S';
+    }
 }
 
 bool UsArfSearch::CityZipCodesWanted() const {
@@ -1011,6 +1139,17 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
     return score | ScoreStreetWords(g);
 }
 
+bool UsArfSearch::TypedDirectionMissed(const UsGroupRec& g) const {
+    // WEST typed before or after the name of a street that has E on either
+    // side, or none: the street holds no typed direction.
+    const std::string& typedPre = oInput.PreDirection;
+    const std::string& typedPost = oInput.PostDirection;
+    if (typedPre.empty() && typedPost.empty()) return false;
+    for (const std::string* typed : {&typedPre, &typedPost})
+        if (!typed->empty() && (*typed == g.PreDirection || *typed == g.PostDirection)) return false;
+    return true;
+}
+
 uint32_t UsArfSearch::DirectionOnOtherSide(const UsGroupRec& g) const {
     if (oInput.PreDirection.empty() && g.PostDirection.empty() && !oInput.PostDirection.empty() &&
         oInput.PostDirection == g.PreDirection)
@@ -1247,8 +1386,9 @@ int UsArfSearch::FindStreetsNearlyNamed() {
     // name in a long word, where it alone of the city's streets is so near.
     // Only where the line names its place as typed (a reading that took
     // other words for the city is no line of a twice-slipped street).
-    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [](const UsCityFound& city) {
-        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers));
+    const bool placeAsTyped = std::any_of(vCities.begin(), vCities.end(), [this](const UsCityFound& city) {
+        return !(city.iScore & (UsScore::CityApproximate | UsScore::CityDiffers | UsScore::StateDiffers)) ||
+               CityConfirmedByZip(city);
     });
     if (!best && near.empty() && !zipNamesOther && placeAsTyped) {
         std::vector<int> cities = typedZip;
@@ -1256,11 +1396,8 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         cities.insert(cities.end(), otherCities.begin(), otherCities.end());
         // A street of the cities a slip a word from the name, of any type
         // or range, is what the line names (or refuses), not one further.
-        const bool slipNear = std::any_of(cities.begin(), cities.end(), [&](int city) {
-            const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
-            const auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
-            return at != close.end() && *at < locality.iEndGroup;
-        });
+        bool slipNear = false;
+        if (int rc = StreetSlipNear(cities, close, slipNear)) return rc;
         if (!slipNear)
             if (int rc = TwiceSlippedStreets(cities, typedZip.size(), near)) return rc;
         pickBest();
@@ -1422,7 +1559,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
     const bool shortWordTwice = longWordEdits >= 2 && !oInput.City.empty() &&
-                                NameMayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+                                MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1455,11 +1592,30 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
     return 0;
 }
 
+int UsArfSearch::StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear) {
+    // The index's close streets include some further than a slip a word
+    // (MADISON HOLLOW for MADISZ HOLLOW): each is compared.
+    slipNear = false;
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
+             at != close.end() && *at < locality.iEndGroup; ++at) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            if (StreetNameEdits(oInput.StreetName, group->StreetName) > 0) {
+                slipNear = true;
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
 int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities,
                                      std::vector<NearStreet>& near) {
     near.clear();
     const std::string& typed = oInput.StreetName;
-    // A typed word of kTwiceSlippedWord letters or more; no common type word
+    // A typed word of kTwiceSlippedWord letters or two fewer; no common type word
     // (a reading that took the type, or the city after it, into the name).
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
@@ -1467,22 +1623,26 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // Only with the city typed: a reading that took the city's words into
     // the name leaves none.
     const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
+    // A short name of one word slipped twice, the city typed too.
+    const bool shortWord =
+        !oInput.City.empty() && (WordMayHoldShortTwiceSlip(typed) || MayBeThreeLettersSlipped(typed));
     for (size_t a = 0; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || word.size() >= kTwiceSlippedWord || (severalWords && ShortWordMaySlipTwice(word));
+        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalWords && ShortWordMaySlipTwice(word)) ||
+                   shortWord;
         a = e + 1;
     }
     if (!longWord) return 0;
-    // The set's street names two slips from the typed one in a word of seven
-    // or more letters (one in a word of four to six), by the street name
-    // index. A name of several words may hold the two slips in a shorter
-    // word, which the index would search slowly: the cities' streets are
-    // compared instead (as they are without the index).
+    // The set's street names two slips from the typed one in a word of five
+    // or more letters (a long word may have lost two), one in a word of
+    // four, by the street name index. A name of several words may hold the
+    // two slips in a shorter word, which the index would search slowly: the
+    // cities' streets are compared instead (as they are without the index).
     TstIndexFile::Tree::SearchRules rules(TstIndexFile::Tree::SearchRules::PerWordDiffs);
-    const int perWord[] = {0, 0, 0, 1, 1, 1, 2};
+    const int perWord[] = {0, 0, 0, 1, 2, 2, 2};
     rules.SetDiffsPerWord(perWord, 7);
     // Every street of the cities that near, whatever its other words or
     // ranges: one name among them, else the line names none. (A name two
@@ -1506,14 +1666,16 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     const auto consider = [&](int n, const std::string& held) {
         if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
         if (!fewLettersApart(held)) return;
-        if (StreetNameEdits(typed, held, 2, severalWords) <= 0 &&
+        if (StreetNameEdits(typed, held, 2, severalWords || shortWord) <= 0 &&
             CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
             return;
         two = two || (!name.empty() && name != held);
         name = held;
         nearly.push_back(n);
     };
-    if (pDb->HaveStreetIndex() && !severalWords) {
+    // A short name too: the index finds no name a swap and a slip from it
+    // (MARKET for MRAKT), which would leave another (GRANT) alone so near.
+    if (pDb->HaveStreetIndex() && !severalWords && !shortWord) {
         std::vector<int> close;
         if (int rc = CloseStreets("w2\t" + typed, typed, rules, close)) return rc;
         for (int city : cities) {
@@ -1542,6 +1704,53 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     bool named = false;
     if (int rc = NearStreetsIn(cities, &nearly, near, named, 2)) return rc;
     if (named) near.clear();
+    if (!named && near.empty() && !oInput.Suffix.empty())
+        if (int rc = TwiceSlippedOfOtherType(cities, nearly, near)) return rc;
+    return 0;
+}
+
+int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const std::vector<int>& nearly,
+                                         std::vector<NearStreet>& near) {
+    // The one name so near has no street of the typed type: its streets
+    // that give only the type otherwise (MRKED FIELD RD for MARKET FIELD
+    // TRL), of which the closest with the number, as for a typed type.
+    const bool shortWordTwice = !oInput.City.empty() && MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    const size_t before = near.size();
+    for (int city : cities) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+        for (auto at = std::lower_bound(nearly.begin(), nearly.end(), locality.iFirstGroup);
+             at != nearly.end() && *at < locality.iEndGroup; ++at) {
+            const UsGroupRec* group = nullptr;
+            if (int rc = ScannedGroup(*at, group)) return rc;
+            const int edits = StreetNameEdits(oInput.StreetName, group->StreetName, 2, shortWordTwice);
+            // A name a slip a word from the typed one is the look-up of a type
+            // given otherwise beside a slip, with its own refusals.
+            if (edits < 2 || StreetNameEdits(oInput.StreetName, group->StreetName) > 0 ||
+                (ScoreStreetWords(*group) & UsScore::Disagrees) != UsScore::SuffixDiffers)
+                continue;
+            NearStreet c{city, group, UsScore::StreetApproximate | ScoreStreetWords(*group), edits, {}};
+            UsGroupRec copy = *group;
+            if (int rc = StreetPoints(copy, c.vPoints)) return rc;
+            near.push_back(std::move(c));
+        }
+    }
+    // A street of the name and the typed type in another ZIP code of the
+    // city (one the look-up did not read) is the line's as likely.
+    for (size_t i = before; i < near.size(); ++i) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(near[i].iCity)].oLocality;
+        HashIndexSearcher searcher;
+        pDb->CityStreetLookupBegin(locality.City.c_str(), near[i].pGroup->StreetName.c_str(), searcher);
+        for (;;) {
+            UsArfRec rec;
+            const bool failed = pDb->CityStreetLookupNext(rec, searcher, false, &oScratch) != 0;
+            if (!failed && rec.oGroup.iRecno == 0) break;
+            if (failed || (rec.oGroup.StreetName == near[i].pGroup->StreetName &&
+                           rec.oLocality.State == locality.State && rec.oGroup.Suffix == oInput.Suffix)) {
+                near.resize(before);
+                return 0;
+            }
+        }
+    }
     return 0;
 }
 
@@ -1690,11 +1899,20 @@ void UsArfSearch::ChooseBestMatch() {
                 if (!single || p.oPoint.Plus4Low != sCommonZip4) sCommonZip4.clear();
             }
         }
-        if (iChosenPoint >= 0 && OtherStreetAsLikely(best, onlyAgreeing)) {
+        if (iChosenPoint >= 0 && (SameStreetOfAnotherZip(best, onlyAgreeing) || OtherStreetAsLikely(best, onlyAgreeing))) {
             iChosenPoint = iChosenGroup = iChosenCity = -1;
             sCommonZip4.clear();
         }
-        if (iChosenPoint < 0) SetLetter('S');
+        if (iChosenPoint < 0) {
+            // Streets as near that each give a typed direction otherwise and
+            // lie in another ZIP code: each alone is too many differences.
+            constexpr uint32_t direction = UsScore::PreDirDiffers | UsScore::PostDirDiffers;
+            if (!cLetter && best != UsScore::Reject && (best & UsScore::ZipDiffers) && (best & direction)) {
+                cLetter = 'U';
+                iSavedScore = best;
+            }
+            SetLetter('S');
+        }
     }
     if (iChosenGroup < 0 && !vGroups.empty()) {
         for (size_t i = 0; i < vGroups.size(); ++i) {
@@ -1721,6 +1939,35 @@ void UsArfSearch::ChooseBestMatch() {
             }
         }
     }
+}
+
+bool UsArfSearch::SameStreetOfAnotherZip(uint32_t best, bool onlyAgreeing) const {
+    // A street of the chosen one's name, type and directions in another ZIP
+    // code of its city, whose range holds the number as well and differs from
+    // the chosen one's only in what the line does not give (how wide the
+    // range is; with no unit typed, whether its units are listed): nothing
+    // typed tells the two apart, so the line names either.
+    uint32_t untold = UsScore::PrimaryInWideRange | UsScore::SecondaryInWideRange;
+    if (oInput.SecondaryAbbr.empty() && oInput.SecondaryNumber.empty())
+        untold |= UsScore::SecondaryAbbrDiffers | UsScore::NoSecondaryInRange | UsScore::SecondaryOutsideRange;
+    const UsPointFound& chosen = vPoints[static_cast<size_t>(iChosenPoint)];
+    const UsGroupRec& street = vGroups[static_cast<size_t>(chosen.iGroup)].oGroup;
+    const UsLocalityRec& place = vCities[static_cast<size_t>(vGroups[static_cast<size_t>(chosen.iGroup)].iCity)].oLocality;
+    if (street.StreetName.empty()) return false;
+    for (const UsPointFound& p : vPoints) {
+        if (p.iGroup == chosen.iGroup) continue;
+        if (!vNearlyNamed.empty() && !IsNearlyNamed(p.iGroup)) continue;
+        const UsGroupFound& g = vGroups[static_cast<size_t>(p.iGroup)];
+        if (onlyAgreeing && (g.iScore & UsScore::Disagrees)) continue;
+        const UsLocalityRec& other = vCities[static_cast<size_t>(g.iCity)].oLocality;
+        if (g.oGroup.StreetName != street.StreetName || g.oGroup.Suffix != street.Suffix ||
+            g.oGroup.PreDirection != street.PreDirection || g.oGroup.PostDirection != street.PostDirection ||
+            other.City != place.City || other.State != place.State || other.ZipCode == place.ZipCode)
+            continue;
+        const uint32_t score = p.iScore | g.iScore | vCities[static_cast<size_t>(g.iCity)].iScore;
+        if ((score & ~untold) == (best & ~untold) && !(score & UsScore::NoPrimaryInRange)) return true;
+    }
+    return false;
 }
 
 bool UsArfSearch::OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const {
@@ -1760,6 +2007,19 @@ bool UsArfSearch::TypedZipIsOfCity(const UsCityFound& chosen) const {
     return false;
 }
 
+bool UsArfSearch::CityConfirmedByZip(const UsCityFound& city) const {
+    // SPRINKFIELD IL 62709: the typed ZIP code is the place's own.
+    return !oInput.ZipCode.empty() && city.oLocality.ZipCode == oInput.ZipCode &&
+           !(city.iScore & (UsScore::CityDiffers | UsScore::StateDiffers | UsScore::ZipDiffers | UsScore::NoZip));
+}
+
+bool UsArfSearch::TypedZipIsOfState(const UsCityFound& chosen) const {
+    if (oInput.ZipCode.empty()) return false;
+    for (const UsCityFound& city : vCities)
+        if (city.oLocality.ZipCode == oInput.ZipCode && city.oLocality.State == chosen.oLocality.State) return true;
+    return false;
+}
+
 void UsArfSearch::CheckTooManyErrors() {
     uint32_t score = 0;
     if (iChosenPoint >= 0) score |= vPoints[static_cast<size_t>(iChosenPoint)].iScore;
@@ -1780,6 +2040,10 @@ void UsArfSearch::CheckTooManyErrors() {
         // it is then the one correction beside the name's spelling.
         tooMany &= ~UsScore::CityApproximate;
     }
+    // No state typed, where the typed ZIP code is one of the chosen city's
+    // state: the ZIP code gives the state, and is the one correction.
+    if ((score & UsScore::NoState) && TypedZipIsOfState(vCities[static_cast<size_t>(iChosenCity)]))
+        tooMany &= ~UsScore::NoState;
     if ((score & UsScore::ZipDiffers) && (score & tooMany)) {
         cLetter = 'U';
         iChosenPoint = iChosenGroup = iChosenCity = -1;

@@ -163,6 +163,16 @@ class UsArfSearch {
     // street has it (54TH ALY W for W 54TH ALY): the bit of the street's
     // direction given otherwise, 0 for none.
     uint32_t DirectionOnOtherSide(const UsGroupRec& group) const;
+    // Whether a direction is typed and the street holds none of the typed
+    // ones, on either side (it has another one, or none).
+    bool TypedDirectionMissed(const UsGroupRec& group) const;
+    // Whether the chosen street holds no typed direction where another
+    // street of its name in the chosen city's place holds one.
+    bool TypedDirectionHeldOtherwise();
+    // Whether a street of the chosen city named one letter changed or two
+    // swapped from a typed name of three letters holds the number, where the
+    // chosen street is only nearly so named.
+    bool ShortNameAsNearOtherwise();
     uint32_t ScorePoint(const UsPointRec& range, bool& stop) const;
     uint32_t ScorePoboxPoint(const UsPointRec& range, bool& stop) const;
     void AddCity(const UsArfRec& rec, uint32_t score) { AddCity(rec.oLocality, rec.oSynonym, score); }
@@ -172,6 +182,10 @@ class UsArfSearch {
     void AddPoint(int group, const UsArfRec& rec, uint32_t score) { AddPoint(group, rec.oPoint, score); }
     void AddPoint(int group, const UsPointRec& point, uint32_t score);
 
+    // Whether a street of the chosen name, type and directions in another
+    // ZIP code of the chosen city holds the number as well, nothing typed
+    // telling the two apart.
+    bool SameStreetOfAnotherZip(uint32_t best, bool onlyAgreeing) const;
     bool OtherStreetAsLikely(uint32_t best, bool onlyAgreeing) const;
     void ChooseBestMatch();
     void CheckTooManyErrors();
@@ -237,6 +251,13 @@ class UsArfSearch {
     // name: the streets of the cities two slips from it in a long word, into
     // near, when all those of any type or range bear one name; else none.
     // The first typedZipCities of the cities are the typed ZIP code's.
+    // Whether a street of the cities among the close ones (sorted) is a slip
+    // a word from the typed name.
+    int StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear);
+    // The streets of the groups nearly (sorted) two slips from the typed
+    // name that give only its type otherwise, into near.
+    int TwiceSlippedOfOtherType(const std::vector<int>& cities, const std::vector<int>& nearly,
+                                std::vector<NearStreet>& near);
     int TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities, std::vector<NearStreet>& near);
     // Where no close street of the typed type has the number: the single
     // street of the given cities close to the typed name (of the given
@@ -250,6 +271,10 @@ class UsArfSearch {
     int NearDifferences(const NearStreet& street) const;
     // Whether a city found by the typed ZIP code has the chosen city's name
     // and state.
+    // Whether a city nearly typed is the place of the typed ZIP code.
+    bool CityConfirmedByZip(const UsCityFound& city) const;
+    // Whether the typed ZIP code is one of a place of the chosen city's state.
+    bool TypedZipIsOfState(const UsCityFound& chosen) const;
     bool TypedZipIsOfCity(const UsCityFound& chosen) const;
     // Whether the first search leaves the line to the city's ZIP codes: a
     // street, number, city, state and ZIP code typed, no range chosen, and
