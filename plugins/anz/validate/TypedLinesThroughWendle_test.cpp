@@ -1983,6 +1983,24 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         {"30 Lyrebird Ave, Korumburra VIC 3950, G Floor", "89200002", "89200002"},
         {"Gnd Flr, 30 Lyrebird Ave, Korumburra VIC 3950", "89200002", "89200002"},
         {"30 LYREBIRD AVE GRD KORUMBURRA VIC 3950", "89200002", "89200002"},
+        // GRND, GRD and G with FLOOR or FLR, in any case and position.
+        {"grnd floor, 30 lyrebird ave korumburra vic 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave Grnd Floor Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave, korumburra vic 3950, grnd floor", "89200002", "89200002"},
+        {"GRND 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE, GRND, KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave Korumburra VIC 3950 Grnd", "89200002", "89200002"},
+        {"Ground Flr 30 Lyrebird Ave Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave ground flr korumburra vic 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 GROUND FLR", "89200002", "89200002"},
+        {"grd fl 30 lyrebird ave korumburra vic 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave, Grd Fl, Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 GRD FL", "89200002", "89200002"},
+        {"G Fl 30 Lyrebird Ave Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave g fl korumburra vic 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 G FL", "89200002", "89200002"},
+        {"GRND FLOOR 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        {"34 lyrebird ave korumburra vic 3950 grnd floor", "-", "-"},
         // A level the house lacks: no point.
         {"BSMT 2 32 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
         {"G FLOOR 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
@@ -2019,6 +2037,89 @@ TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
         {"L /2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
         {"FLOOR //3 32 Lyrebird Ave, Korumburra VIC 3950", "89200005", "89200005"},
         {"L /5 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with localities that differ only in
+// their first word (EAST and WEST KOONDARRA RISE beside KOONDARRA RISE) and
+// streets that other localities of their postcodes have too. DPIDs from
+// 89600001.
+const anztest::BuiltSet& FirstWordPlacesSet() {
+    const struct {
+        const char* locality;
+        int postcode;
+        const char* street;
+        const char* type;
+        const char* suffix;
+        long house;
+    } points[] = {
+        {"EAST KOONDARRA RISE", 3931, "BANKSIA", "ST", "", 5},        // 89600001
+        {"WEST KOONDARRA RISE", 3932, "BANKSIA", "ST", "", 5},        // 89600002
+        {"KOONDARRA RISE", 3930, "BANKSIA", "ST", "", 9},             // 89600003
+        {"NORTH YARRAMBAT VALE", 3933, "CORELLA", "AVE", "", 11},     // 89600004
+        {"YARRAMBAT WEST", 3933, "CORELLA", "CT", "", 11},            // 89600005
+        {"EAST KOONDARRA RISE", 3931, "GANNET", "RD", "", 10},        // 89600006
+        {"TARWIN FLAT", 3931, "GANNET", "ST", "", 10},                // 89600007
+        {"KOONDARRA RISE", 3930, "BOTTLEBRUSH", "ROW", "", 14},       // 89600008
+        {"EAST KOONDARRA RISE", 3931, "BOTTLEBRUSH", "CIR", "", 14},  // 89600009
+        {"KOONDARRA RISE", 3930, "MAGPIE", "LANE", "E", 3},           // 89600010
+        {"EAST KOONDARRA RISE", 3931, "MAGPIE", "LANE", "", 3},       // 89600011
+    };
+    anztest::RawLines extra;
+    std::vector<std::string> localities;
+    long n = 0;
+    for (const auto& p : points) {
+        ++n;
+        long locality = 0;
+        for (size_t i = 0; i < localities.size(); ++i)
+            if (localities[i] == p.locality)
+                locality = 99601 + static_cast<long>(i);
+        if (!locality) {
+            locality = 99601 + static_cast<long>(localities.size());
+            localities.push_back(p.locality);
+            extra["LOCALITY.DAT"].push_back(
+                RawLocality(locality, p.locality, p.postcode, "VIC", 28999600 + locality % 100));
+        }
+        extra["GROUP.DAT"].push_back(RawGroup(9960000 + n, locality, p.street, p.type, p.suffix, "", 26999600 + n));
+        extra["POINT.DAT"].push_back(RawHouse(89600000 + n, 9960000 + n, p.house));
+    }
+    return anztest::AmbrecAustralianSet(2000, 29, "validate_first_word_places", extra);
+}
+
+}  // namespace
+
+// A locality's first word with its first letter wrong (WAST for EAST or
+// WEST), also beside a wrong street type: the typed postcode decides
+// between the localities it names, never another locality of the postcode
+// that has the street as typed (strict mode refuses). A comma or hyphen
+// inside a locality's name (EAST, KOONDARRA RISE): the name across it where
+// that reading has fewer amendments; as many, no point.
+TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
+    const anztest::BuiltSet& set = FirstWordPlacesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // The first letter wrong: the postcode decides.
+        {"5 BANKSIA ST WAST KOONDARRA RISE VIC 3931", "89600001", ":S"},
+        {"5 Banksia St, Wast Koondarra Rise 3932", "89600002", "89600002"},
+        {"5 banksia st\teest koondarra rise vic 3931", "89600001", "89600001"},
+        {"5 BANKSIA ST WAST KOONDARRA RISE VIC", ":S", ":S"},
+        {"5 BANKSIA ST EAST KOONDARRA RISE VIC 3931", "89600001", "89600001"},
+        // With a wrong street type too.
+        {"11 CORELLA CT FORTH YARRAMBAT VALE VIC 3933", "89600004", ":S"},
+        {"10 GANNET ST, WAST KOONDARRA RISE VIC 3931", "89600006", ":S"},
+        {"10 gannet st, tarwin flat vic 3931", "89600007", "89600007"},
+        // A comma or hyphen inside the name.
+        {"14 BOTTLEBRUSH CIR EAST, KOONDARRA RISE VIC", "89600009", "89600009"},
+        {"14 Bottlebrush Cir\tEast, Koondarra Rise VIC 3931", "89600009", "89600009"},
+        {"5 BANKSIA ST EAST-KOONDARRA RISE VIC 3931", "89600001", "89600001"},
+        {"14 BOTTLEBRUSH ROW, KOONDARRA RISE VIC 3930", "89600008", "89600008"},
+        {"3 MAGPIE LANE EAST, KOONDARRA RISE VIC", ":S", ":S"},
+        {"9 BANKSIA ST KOONDARRA RISE VIC 3930, EAST ENTRANCE", "89600003", "89600003"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
