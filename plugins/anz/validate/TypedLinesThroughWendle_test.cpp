@@ -2123,3 +2123,45 @@ TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// A generated release of 2,000 points with a house whose flats lie on
+// levels beside its primary point, and a house without flats. DPIDs from
+// 89700001.
+const anztest::BuiltSet& FlatsOnLevelsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(99701, "MOOROODUC", 3936, "VIC", 28999701)};
+    extra["GROUP.DAT"] = {RawGroup(9970001, 99701, "LORIKEET", "WAY", "", "", 26999701)};
+    extra["POINT.DAT"] = {Point(89700001, 9970001, 21, "", "", "", "", "", 'P'),
+                          Point(89700002, 9970001, 21, "U", "5", "L", "2"),
+                          Point(89700003, 9970001, 21, "U", "5", "L", "3"),
+                          Point(89700004, 9970001, 21, "U", "6", "L", "2"),
+                          Point(89700005, 9970001, 21, "SHOP", "2", "G"),
+                          Point(89700006, 9970001, 23)};
+    return anztest::AmbrecAustralianSet(2000, 31, "validate_flats_on_levels", extra);
+}
+
+}  // namespace
+
+// A flat and a level both after the postcode, in either order and with a
+// level's letter beside the flat: the flat's point. Premises there that do
+// not read as a flat and a level never give the house's primary point.
+TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
+    const anztest::BuiltSet& set = FlatsOnLevelsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"21 LORIKEET WAY, MOOROODUC VIC 3936 UNIT 5 LEVEL 2", "89700002", "89700002"},
+        {"21 Lorikeet Way, Moorooduc VIC 3936, Level 3, Unit 5", "89700003", "89700003"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 U 6 L 2", "89700004", "89700004"},
+        {"21 lorikeet way moorooduc vic 3936 shop 2 g", "89700005", "89700005"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 G, SHOP 2", "89700005", "89700005"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 6 LEVEL 3", "-", "-"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 5 WEST WING LEVEL 2", "-", "-"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 6", "89700004", "89700004"},
+        {"23 LORIKEET WAY MOOROODUC VIC 3936 LEAVE AT DOOR", "89700006", "89700006"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
