@@ -2096,7 +2096,7 @@ const anztest::BuiltSet& FirstWordPlacesSet() {
 // between the localities it names, never another locality of the postcode
 // that has the street as typed (strict mode refuses). A comma or hyphen
 // inside a locality's name (EAST, KOONDARRA RISE): the name across it where
-// that reading has fewer amendments; as many, no point.
+// that reading has fewer amendments; as many, the locality after it.
 TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
     const anztest::BuiltSet& set = FirstWordPlacesSet();
     Installed installed(set.arf);
@@ -2118,7 +2118,7 @@ TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
         {"14 Bottlebrush Cir\tEast, Koondarra Rise VIC 3931", "89600009", "89600009"},
         {"5 BANKSIA ST EAST-KOONDARRA RISE VIC 3931", "89600001", "89600001"},
         {"14 BOTTLEBRUSH ROW, KOONDARRA RISE VIC 3930", "89600008", "89600008"},
-        {"3 MAGPIE LANE EAST, KOONDARRA RISE VIC", ":S", ":S"},
+        {"3 MAGPIE LANE EAST, KOONDARRA RISE VIC", "89600010", "89600010"},
         {"9 BANKSIA ST KOONDARRA RISE VIC 3930, EAST ENTRANCE", "89600003", "89600003"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
