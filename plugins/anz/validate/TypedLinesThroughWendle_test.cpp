@@ -1900,6 +1900,21 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"PO BOX 46A, 7 MYRTLE ST TOOLANGI VIC 3777", "89500002", "89500002"},
         {"46 MYRTLE ST, PO BOX 7, TOOLANGI VIC 3777", "89500040", "-"},
         {"46 MYRTLE ST, PO BOX B7, TOOLANGI VIC 3777", "89500040", "-"},
+        // A letter apart after the number: the box's suffix where the
+        // release has such a box; else no point (it may be a note's).
+        {"PO BOX 46 A TOOLANGI VIC 3777", "89500002", "89500002"},
+        {"PO Box 46 a, Toolangi VIC 3777", "89500002", "89500002"},
+        {"PO BOX 229 AB TOOLANGI VIC 3777", "89500006", "89500006"},
+        {"PO BOX 46 C TOOLANGI VIC 3777", "-", "-"},
+        {"PO BOX 7 B TOOLANGI VIC 3777", "-", "-"},
+        // A GPO box and a PO box are boxes of their own.
+        {"GPO BOX 7 TOOLANGI VIC 3777", "-", "-"},
+        {"G.P.O. BOX 46, TOOLANGI VIC 3777", "-", "-"},
+        {"PO BOX 88 TOOLANGI VIC 3777", "-", "-"},
+        // A number without the letter before it that the only box of the
+        // number has: lenient only.
+        {"PO BOX 315 TOOLANGI VIC 3777", "89500005", "-"},
+        {"CARE PO 29 TOOLANGI VIC 3777", "89500031", "-"},
         // A name's initials stay the name's.
         {"ATTN J M S KELLY, PO BOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
         {"M S KELLY 46 MYRTLE ST TOOLANGI VIC 3777", "89500040", "89500040"},
