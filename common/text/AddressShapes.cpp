@@ -117,6 +117,11 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
         digits += groups[i].digits;
     const Group& first = groups[from];
     if (plus) {
+        // The trunk 0 in brackets after the country code (+61 (0)3 9123
+        // 4567) is no digit of the number.
+        for (size_t i = from + 1; i < to; ++i)
+            if (groups[i].bracketed && groups[i].digits == 1 && groups[i].lead == '0')
+                --digits;
         // The country codes of the readers that run this, else any.
         const size_t d = start + 1 + (first.bracketed ? 1 : 0);
         auto code = [&](const char* c) { return StartsWithNoCase(text, d, c); };

@@ -2160,7 +2160,8 @@ const anztest::BuiltSet& FlatsOnLevelsSet() {
 }  // namespace
 
 // A flat and a level both after the postcode, in either order and with a
-// level's letter beside the flat: the flat's point. Premises there that do
+// level's letter beside the flat, or a level before the house and the flat
+// after the street: the flat's point. Premises after the postcode that do
 // not read as a flat and a level never give the house's primary point.
 TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
     const anztest::BuiltSet& set = FlatsOnLevelsSet();
@@ -2177,6 +2178,10 @@ TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
         {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 5 WEST WING LEVEL 2", "-", "-"},
         {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 6", "89700004", "89700004"},
         {"23 LORIKEET WAY MOOROODUC VIC 3936 LEAVE AT DOOR", "89700006", "89700006"},
+        // A level before the house and the flat after the street.
+        {"LEVEL 2 21 LORIKEET WAY UNIT 6, MOOROODUC VIC 3936", "89700004", "89700004"},
+        {"g 21 lorikeet way shop 2, moorooduc vic 3936", "89700005", "89700005"},
+        {"L 3 21 LORIKEET WAY U 6, MOOROODUC VIC 3936", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
