@@ -24,6 +24,16 @@ bool Belongs(char c) {
            c == ')';
 }
 
+// Quotes around a word or a part ('12 SMITH ST, KEW VIC 3101'): an
+// apostrophe at a word's start or end is no letter of it (O'CONNELL keeps
+// its own, between letters).
+void BlankQuotesAroundWordsMe(std::string& text) {
+    auto apart = [&](size_t i) { return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == ','; };
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\'' && ((i == 0 || apart(i - 1)) || apart(i + 1)))
+            text[i] = ' ';
+}
+
 bool SameNoCase(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -300,6 +310,7 @@ void AppendLine(const std::vector<std::string_view>& words, std::string& out, st
 std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes) {
     std::string text = CollapseBlanks(typed, '\t', true);
     BlankContactDetailsMe(text);
+    BlankQuotesAroundWordsMe(text);
     for (char& c : text)
         if (!Belongs(c))
             c = ' ';
