@@ -1782,6 +1782,9 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         // A phone before the address.
         {"+61 3 564 9832, 4 quoll cl, tarwin lower vic 3956", "88700005", "88700005"},
         {"(03) 5664 9832 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"13 74 27 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"13 7427, info@tarwin.com.au, 4 quoll cl, tarwin lower vic 3956", "88700005", "88700005"},
+        {"1300 123 456 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
         // A slash or hyphen among the locality, state and postcode.
         {"4 QUOLL CL TARWIN / LOWER VICTORIA 3956;", "88700005", "88700005"},
         {"4 QUOLL CL, TARWIN LOWER / VIC - 3956;", "88700005", "88700005"},
