@@ -158,7 +158,9 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
     // the street of a flat 13 at house 1234: a number, a mark, the line's
     // end or an e-mail address.
     if (digits == 6 && first.digits == 2 && StartsWithNoCase(text, start, "13")) {
-        if (n == 3 && groups[from + 1].digits == 2 && groups[from + 2].digits == 2)
+        // The pairs joined alike: SHOP 13 11-17 is a flat at a range.
+        if (n == 3 && groups[from + 1].digits == 2 && groups[from + 2].digits == 2 &&
+            groups[from + 1].separator == groups[from + 2].separator)
             return true;
         if (n == 2 && groups[from + 1].digits == 4) {
             if (to < groups.size())
