@@ -1596,6 +1596,9 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
     lettered.group = 9860002;
     lettered.number1 = 7;
     lettered.suffix1 = 'B';
+    validatetest::RawPoint lettered11 = lettered;
+    lettered11.dpid = 88600024;
+    lettered11.number1 = 11;
     extra["POINT.DAT"] = {Point(88600001, 9860001, 14, "U", "1"),
                           Point(88600002, 9860001, 14, "U", "2"),
                           Point(88600003, 9860001, 14, "", "", "", "", "", 'P'),
@@ -1613,6 +1616,10 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
                           Point(88600017, 9860003, 11, "", "", "B"),
                           Point(88600018, 9860003, 11, "U", "1"),
                           Point(88600019, 9860004, 6),
+                          Point(88600021, 9860001, 30, "", "", "L", "14"),
+                          Point(88600022, 9860001, 30, "SHOP", "11", "L", "14"),
+                          Point(88600023, 9860001, 30, "", "", "", "", "", 'P'),
+                          lettered11.Line(),
                           box.Line()};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
 }
@@ -1659,6 +1666,22 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"BLDG 4 FLOOR 5 22 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
         // NO before a lot number; ranges.
         {"LOT NO. 9 BILLABONG RD KOONWARRA VIC 3954", "88600009", "88600009"},
+        // A level as an ordinal of two digits, with or without a flat,
+        // before or after the street; a house's letter after a blank.
+        {"14TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "88600021", "88600021"},
+        {"30 BILLABONG RD 14TH FLR, KOONWARRA VIC 3954", "88600021", "88600021"},
+        {"SHOP 11 14TH FLOOR, 30 BILLABONG RD, KOONWARRA VIC 3954", "88600022", "88600022"},
+        {"30 BILLABONG RD, SHOP 11 14TH FL, KOONWARRA VIC 3954", "88600022", "88600022"},
+        {"15TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        {"SHOP 12 14TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        {"11 B RIDGE ST, KOONWARRA VIC 3954", "88600024", "88600024"},
+        // Commas after nearly every word are blanks: LOT before a number
+        // stays a lot, never a house number.
+        {"LOT, 5, RIDGE, ST, KOONWARRA, VIC, 3954", "-", "-"},
+        {"lot, 14, billabong, rd, koonwarra, vic, 3954", "-", "-"},
+        {"lot, 9, billabong, rd, koonwarra, vic, 3954", "88600009", "88600009"},
+        {"5, ridge, st, koonwarra, vic, 3954", "88600013", "88600013"},
+        {"5, RIDGE ST, KOONWARRA, VIC, 3954", "88600013", "88600013"},
         {"24 TO 28 BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24 -28 BILLABONG RD, KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24- 28 Billabong Rd Koonwarra VIC 3954", "88600012", "88600012"},
