@@ -1682,6 +1682,12 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"lot, 9, billabong, rd, koonwarra, vic, 3954", "88600009", "88600009"},
         {"5, ridge, st, koonwarra, vic, 3954", "88600013", "88600013"},
         {"5, RIDGE ST, KOONWARRA, VIC, 3954", "88600013", "88600013"},
+        // A whole line in brackets, beginning with a level word or not.
+        {"(GROUND FLOOR 20 BILLABONG RD, KOONWARRA VIC 3954)", "88600006", "88600006"},
+        {"(LEVEL 1 SHOP 5 18 BILLABONG RD, KOONWARRA VIC 3954)", "88600005", "88600005"},
+        {"(L 1 SHOP 5 18 BILLABONG RD KOONWARRA VIC 3954)", "88600005", "88600005"},
+        {"(L 2 SHOP 5 18 BILLABONG RD KOONWARRA VIC 3954)", "-", "-"},
+        {"(5 RIDGE ST, KOONWARRA VIC 3954)", "88600013", "88600013"},
         {"24 TO 28 BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24 -28 BILLABONG RD, KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24- 28 Billabong Rd Koonwarra VIC 3954", "88600012", "88600012"},
