@@ -117,6 +117,11 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
         digits += groups[i].digits;
     const Group& first = groups[from];
     if (plus) {
+        // The trunk 0 in brackets after the country code (+61 (0)3 9123
+        // 4567) is no digit of the number.
+        for (size_t i = from + 1; i < to; ++i)
+            if (groups[i].bracketed && groups[i].digits == 1 && groups[i].lead == '0')
+                --digits;
         // The country codes of the readers that run this, else any.
         const size_t d = start + 1 + (first.bracketed ? 1 : 0);
         auto code = [&](const char* c) { return StartsWithNoCase(text, d, c); };
@@ -148,6 +153,25 @@ bool Fits(std::string_view text, size_t start, const Groups& groups, size_t from
         return true;
     if (n == 4 && groups[from].digits == 1 && first.lead == '1' && us(from + 1))
         return true;
+    // 13 numbers: six digits beginning with 13, in three pairs (13 74 27),
+    // or 13 and four digits (13 1234) where no word follows that could be
+    // the street of a flat 13 at house 1234: a number, a mark, the line's
+    // end or an e-mail address.
+    if (digits == 6 && first.digits == 2 && StartsWithNoCase(text, start, "13")) {
+        // The pairs joined alike: SHOP 13 11-17 is a flat at a range.
+        if (n == 3 && groups[from + 1].digits == 2 && groups[from + 2].digits == 2 &&
+            groups[from + 1].separator == groups[from + 2].separator)
+            return true;
+        if (n == 2 && groups[from + 1].digits == 4) {
+            if (to < groups.size())
+                return true;
+            size_t p = groups[to - 1].end;
+            while (p < text.size() && text[p] == ' ')
+                ++p;
+            if (p >= text.size() || !IsLetter(text[p]) || EmailAddressLength(text, p) > 0)
+                return true;
+        }
+    }
     // 1300 and 1800 numbers.
     if (digits == 10 && first.lead == '1' &&
         (StartsWithNoCase(text, start, "1300") || StartsWithNoCase(text, start, "1800")))

@@ -220,6 +220,7 @@ public:
     int ReadLocalityRec_(int n, PafRec& record);
 
     // Streets (StreetFinding.cpp).
+    int HasOwnBoxType(const TestPafRec& input, long first, long end, bool& own);
     int FindGroups(const TestPafRec& input, int l);
     int FindGroupsAndLocalities_LocInStreet(const TestPafRec& input);
     int FindGroupsByState(const TestPafRec& input, bool& found);

@@ -58,6 +58,10 @@ bool AnzValidate::RefusedWhateverTheCount(uint64_t flags, const TestPafRec& inpu
         if (any(B(32) | B(44)) && any(0xFFFFEFFCFFFFFFFFull))
             return true;
     }
+    // A box number typed without the letters before it that the box has
+    // (RMB 290 for RMB F290) is a change: in strict mode no answer.
+    if (!nz && !LooseMatching() && any(PEN_POSTAL_PREFIX_MISSING))
+        return true;
     // A typed RD number that is not the answer's names another delivery
     // area: in strict mode no answer.
     if (nz && !LooseMatching() && any(PEN_RD_NUMBER))

@@ -115,6 +115,23 @@ int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
     return 0;
 }
 
+// Whether the unnamed groups at the start of a locality's groups (first
+// to end) hold one of the typed box type (PO BOX or GPO BOX): AU only.
+int AnzValidate::HasOwnBoxType(const TestPafRec& input, long first, long end, bool& own) {
+    own = false;
+    if (nz || (std::strcmp(input.PostalType, "PO BOX") != 0 && std::strcmp(input.PostalType, "GPO BOX") != 0))
+        return 0;
+    PafRec& record = groupScratch;
+    for (long r = first; r < end && !own; ++r) {
+        if (int rc = db.ReadGroupRec(r, record))
+            return rc;
+        if (record.Group.StreetName[0])
+            break;
+        own = std::strcmp(record.Group.PostalType, input.PostalType) == 0;
+    }
+    return 0;
+}
+
 int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     if (l < 0 || l >= localityCount)
         return 0;
@@ -127,7 +144,15 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     const long end = localities[l].locality.EndGroupRecno;
 
     const StreetInputTexts& texts = GroupSearchTexts(input);
+    int rc = 0;
+    bool ownBoxType = false;
+    if ((rc = HasOwnBoxType(input, first, end, ownBoxType)) != 0)
+        return rc;
     auto compareAndAdd = [&](const PafRec& record) {
+        // A PO box and a GPO box are boxes of their own where the locality
+        // has groups of the typed one.
+        if (ownBoxType && record.Group.PostalType[0] && std::strcmp(record.Group.PostalType, input.PostalType) != 0)
+            return 0;
         const uint64_t word = CompareGroups(input, record, localities[l], nullptr, false, texts);
         if (IsRejected(word))
             return 0;
@@ -152,8 +177,7 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
 
     PafRec& record = groupScratch;
     for (long r = first; r < end; ++r) {
-        int rc = db.ReadGroupRec(r, record);
-        if (rc)
+        if ((rc = db.ReadGroupRec(r, record)) != 0)
             return rc;
         record.AlternStreet.Clear();
         // Without a street name only the unnamed groups at the start count.

@@ -24,6 +24,16 @@ bool Belongs(char c) {
            c == ')';
 }
 
+// Quotes around a word or a part ('12 SMITH ST, KEW VIC 3101'): an
+// apostrophe at a word's start or end is no letter of it (O'CONNELL keeps
+// its own, between letters).
+void BlankQuotesAroundWordsMe(std::string& text) {
+    auto apart = [&](size_t i) { return i >= text.size() || text[i] == ' ' || text[i] == '\t' || text[i] == ','; };
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\'' && ((i == 0 || apart(i - 1)) || apart(i + 1)))
+            text[i] = ' ';
+}
+
 bool SameNoCase(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i)
@@ -295,11 +305,27 @@ void AppendLine(const std::vector<std::string_view>& words, std::string& out, st
         out.erase(lineStart, starts[first] - lineStart);
 }
 
+// Where commas follow nearly every word of a line (LOT, 35, MURRAY, ST,
+// ...) they cannot mark the address's parts: they go, read as blanks. Four
+// commas or more, in three quarters of the gaps between the words or more.
+void DropCommasAfterEveryWord(std::vector<std::string_view>& words) {
+    size_t commas = 0;
+    for (const std::string_view w : words)
+        commas += w == ",";
+    if (commas < 4)
+        return;
+    const size_t others = words.size() - commas;
+    if (others < 2 || 4 * commas < 3 * (others - 1))
+        return;
+    std::erase_if(words, [](std::string_view w) { return w == ","; });
+}
+
 }  // namespace
 
 std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes) {
     std::string text = CollapseBlanks(typed, '\t', true);
     BlankContactDetailsMe(text);
+    BlankQuotesAroundWordsMe(text);
     for (char& c : text)
         if (!Belongs(c))
             c = ' ';
@@ -316,6 +342,7 @@ std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes)
         if (at == std::string_view::npos)
             at = all.size();
         LineWords(all.substr(from, at - from), codes, words);
+        DropCommasAfterEveryWord(words);
         from = at + 1;
         if (words.empty())
             continue;

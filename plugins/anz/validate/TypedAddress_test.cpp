@@ -35,6 +35,10 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"- 12 Smith St!!, Box Hill Vic 3128 ?", "12 Smith St , Box Hill Vic 3128"},
         {"12 SMITH ST, BOX HILL VIC3128, 0412 345 678", "12 SMITH ST , BOX HILL VIC 3128"},
         {"\"12 SMITH ST\" * BOX HILL = VIC 3128", "12 SMITH ST BOX HILL VIC 3128"},
+        // Single quotes around the line or a part; an apostrophe inside a
+        // name stays.
+        {"'12 SMITH ST, BOX HILL VIC 3128'", "12 SMITH ST , BOX HILL VIC 3128"},
+        {"'LOT 35' O'CONNELL ST, BOX HILL VIC 3128", "LOT 35 O'CONNELL ST , BOX HILL VIC 3128"},
         // Glued types and numbers, of the code tables only.
         {"U3/45 SMITH ST", "U 3/45 SMITH ST"},
         {"u301 13 abbott st", "u 301 13 abbott st"},

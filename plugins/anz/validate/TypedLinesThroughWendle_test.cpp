@@ -1596,6 +1596,9 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
     lettered.group = 9860002;
     lettered.number1 = 7;
     lettered.suffix1 = 'B';
+    validatetest::RawPoint lettered11 = lettered;
+    lettered11.dpid = 88600024;
+    lettered11.number1 = 11;
     extra["POINT.DAT"] = {Point(88600001, 9860001, 14, "U", "1"),
                           Point(88600002, 9860001, 14, "U", "2"),
                           Point(88600003, 9860001, 14, "", "", "", "", "", 'P'),
@@ -1613,6 +1616,10 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
                           Point(88600017, 9860003, 11, "", "", "B"),
                           Point(88600018, 9860003, 11, "U", "1"),
                           Point(88600019, 9860004, 6),
+                          Point(88600021, 9860001, 30, "", "", "L", "14"),
+                          Point(88600022, 9860001, 30, "SHOP", "11", "L", "14"),
+                          Point(88600023, 9860001, 30, "", "", "", "", "", 'P'),
+                          lettered11.Line(),
                           box.Line()};
     return anztest::AmbrecAustralianSet(2000, 29, "validate_premises_after_street", extra);
 }
@@ -1659,6 +1666,28 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"BLDG 4 FLOOR 5 22 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
         // NO before a lot number; ranges.
         {"LOT NO. 9 BILLABONG RD KOONWARRA VIC 3954", "88600009", "88600009"},
+        // A level as an ordinal of two digits, with or without a flat,
+        // before or after the street; a house's letter after a blank.
+        {"14TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "88600021", "88600021"},
+        {"30 BILLABONG RD 14TH FLR, KOONWARRA VIC 3954", "88600021", "88600021"},
+        {"SHOP 11 14TH FLOOR, 30 BILLABONG RD, KOONWARRA VIC 3954", "88600022", "88600022"},
+        {"30 BILLABONG RD, SHOP 11 14TH FL, KOONWARRA VIC 3954", "88600022", "88600022"},
+        {"15TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        {"SHOP 12 14TH FLOOR 30 BILLABONG RD KOONWARRA VIC 3954", "-", "-"},
+        {"11 B RIDGE ST, KOONWARRA VIC 3954", "88600024", "88600024"},
+        // Commas after nearly every word are blanks: LOT before a number
+        // stays a lot, never a house number.
+        {"LOT, 5, RIDGE, ST, KOONWARRA, VIC, 3954", "-", "-"},
+        {"lot, 14, billabong, rd, koonwarra, vic, 3954", "-", "-"},
+        {"lot, 9, billabong, rd, koonwarra, vic, 3954", "88600009", "88600009"},
+        {"5, ridge, st, koonwarra, vic, 3954", "88600013", "88600013"},
+        {"5, RIDGE ST, KOONWARRA, VIC, 3954", "88600013", "88600013"},
+        // A whole line in brackets, beginning with a level word or not.
+        {"(GROUND FLOOR 20 BILLABONG RD, KOONWARRA VIC 3954)", "88600006", "88600006"},
+        {"(LEVEL 1 SHOP 5 18 BILLABONG RD, KOONWARRA VIC 3954)", "88600005", "88600005"},
+        {"(L 1 SHOP 5 18 BILLABONG RD KOONWARRA VIC 3954)", "88600005", "88600005"},
+        {"(L 2 SHOP 5 18 BILLABONG RD KOONWARRA VIC 3954)", "-", "-"},
+        {"(5 RIDGE ST, KOONWARRA VIC 3954)", "88600013", "88600013"},
         {"24 TO 28 BILLABONG RD KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24 -28 BILLABONG RD, KOONWARRA VIC 3954", "88600012", "88600012"},
         {"24- 28 Billabong Rd Koonwarra VIC 3954", "88600012", "88600012"},
@@ -1782,6 +1811,9 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         // A phone before the address.
         {"+61 3 564 9832, 4 quoll cl, tarwin lower vic 3956", "88700005", "88700005"},
         {"(03) 5664 9832 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"13 74 27 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
+        {"13 7427, info@tarwin.com.au, 4 quoll cl, tarwin lower vic 3956", "88700005", "88700005"},
+        {"1300 123 456 4 QUOLL CL TARWIN LOWER VIC 3956", "88700005", "88700005"},
         // A slash or hyphen among the locality, state and postcode.
         {"4 QUOLL CL TARWIN / LOWER VICTORIA 3956;", "88700005", "88700005"},
         {"4 QUOLL CL, TARWIN LOWER / VIC - 3956;", "88700005", "88700005"},
@@ -1900,6 +1932,21 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"PO BOX 46A, 7 MYRTLE ST TOOLANGI VIC 3777", "89500002", "89500002"},
         {"46 MYRTLE ST, PO BOX 7, TOOLANGI VIC 3777", "89500040", "-"},
         {"46 MYRTLE ST, PO BOX B7, TOOLANGI VIC 3777", "89500040", "-"},
+        // A letter apart after the number: the box's suffix where the
+        // release has such a box; else no point (it may be a note's).
+        {"PO BOX 46 A TOOLANGI VIC 3777", "89500002", "89500002"},
+        {"PO Box 46 a, Toolangi VIC 3777", "89500002", "89500002"},
+        {"PO BOX 229 AB TOOLANGI VIC 3777", "89500006", "89500006"},
+        {"PO BOX 46 C TOOLANGI VIC 3777", "-", "-"},
+        {"PO BOX 7 B TOOLANGI VIC 3777", "-", "-"},
+        // A GPO box and a PO box are boxes of their own.
+        {"GPO BOX 7 TOOLANGI VIC 3777", "-", "-"},
+        {"G.P.O. BOX 46, TOOLANGI VIC 3777", "-", "-"},
+        {"PO BOX 88 TOOLANGI VIC 3777", "-", "-"},
+        // A number without the letter before it that the only box of the
+        // number has: lenient only.
+        {"PO BOX 315 TOOLANGI VIC 3777", "89500005", "-"},
+        {"CARE PO 29 TOOLANGI VIC 3777", "89500031", "-"},
         // A name's initials stay the name's.
         {"ATTN J M S KELLY, PO BOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
         {"M S KELLY 46 MYRTLE ST TOOLANGI VIC 3777", "89500040", "89500040"},
@@ -1983,6 +2030,24 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         {"30 Lyrebird Ave, Korumburra VIC 3950, G Floor", "89200002", "89200002"},
         {"Gnd Flr, 30 Lyrebird Ave, Korumburra VIC 3950", "89200002", "89200002"},
         {"30 LYREBIRD AVE GRD KORUMBURRA VIC 3950", "89200002", "89200002"},
+        // GRND, GRD and G with FLOOR or FLR, in any case and position.
+        {"grnd floor, 30 lyrebird ave korumburra vic 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave Grnd Floor Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave, korumburra vic 3950, grnd floor", "89200002", "89200002"},
+        {"GRND 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE, GRND, KORUMBURRA VIC 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave Korumburra VIC 3950 Grnd", "89200002", "89200002"},
+        {"Ground Flr 30 Lyrebird Ave Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave ground flr korumburra vic 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 GROUND FLR", "89200002", "89200002"},
+        {"grd fl 30 lyrebird ave korumburra vic 3950", "89200002", "89200002"},
+        {"30 Lyrebird Ave, Grd Fl, Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 GRD FL", "89200002", "89200002"},
+        {"G Fl 30 Lyrebird Ave Korumburra VIC 3950", "89200002", "89200002"},
+        {"30 lyrebird ave g fl korumburra vic 3950", "89200002", "89200002"},
+        {"30 LYREBIRD AVE KORUMBURRA VIC 3950 G FL", "89200002", "89200002"},
+        {"GRND FLOOR 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+        {"34 lyrebird ave korumburra vic 3950 grnd floor", "-", "-"},
         // A level the house lacks: no point.
         {"BSMT 2 32 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
         {"G FLOOR 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
@@ -2019,6 +2084,136 @@ TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
         {"L /2 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200001", "89200001"},
         {"FLOOR //3 32 Lyrebird Ave, Korumburra VIC 3950", "89200005", "89200005"},
         {"L /5 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with localities that differ only in
+// their first word (EAST and WEST KOONDARRA RISE beside KOONDARRA RISE) and
+// streets that other localities of their postcodes have too. DPIDs from
+// 89600001.
+const anztest::BuiltSet& FirstWordPlacesSet() {
+    const struct {
+        const char* locality;
+        int postcode;
+        const char* street;
+        const char* type;
+        const char* suffix;
+        long house;
+    } points[] = {
+        {"EAST KOONDARRA RISE", 3931, "BANKSIA", "ST", "", 5},        // 89600001
+        {"WEST KOONDARRA RISE", 3932, "BANKSIA", "ST", "", 5},        // 89600002
+        {"KOONDARRA RISE", 3930, "BANKSIA", "ST", "", 9},             // 89600003
+        {"NORTH YARRAMBAT VALE", 3933, "CORELLA", "AVE", "", 11},     // 89600004
+        {"YARRAMBAT WEST", 3933, "CORELLA", "CT", "", 11},            // 89600005
+        {"EAST KOONDARRA RISE", 3931, "GANNET", "RD", "", 10},        // 89600006
+        {"TARWIN FLAT", 3931, "GANNET", "ST", "", 10},                // 89600007
+        {"KOONDARRA RISE", 3930, "BOTTLEBRUSH", "ROW", "", 14},       // 89600008
+        {"EAST KOONDARRA RISE", 3931, "BOTTLEBRUSH", "CIR", "", 14},  // 89600009
+        {"KOONDARRA RISE", 3930, "MAGPIE", "LANE", "E", 3},           // 89600010
+        {"EAST KOONDARRA RISE", 3931, "MAGPIE", "LANE", "", 3},       // 89600011
+    };
+    anztest::RawLines extra;
+    std::vector<std::string> localities;
+    long n = 0;
+    for (const auto& p : points) {
+        ++n;
+        long locality = 0;
+        for (size_t i = 0; i < localities.size(); ++i)
+            if (localities[i] == p.locality)
+                locality = 99601 + static_cast<long>(i);
+        if (!locality) {
+            locality = 99601 + static_cast<long>(localities.size());
+            localities.push_back(p.locality);
+            extra["LOCALITY.DAT"].push_back(
+                RawLocality(locality, p.locality, p.postcode, "VIC", 28999600 + locality % 100));
+        }
+        extra["GROUP.DAT"].push_back(RawGroup(9960000 + n, locality, p.street, p.type, p.suffix, "", 26999600 + n));
+        extra["POINT.DAT"].push_back(RawHouse(89600000 + n, 9960000 + n, p.house));
+    }
+    return anztest::AmbrecAustralianSet(2000, 29, "validate_first_word_places", extra);
+}
+
+}  // namespace
+
+// A locality's first word with its first letter wrong (WAST for EAST or
+// WEST), also beside a wrong street type: the typed postcode decides
+// between the localities it names, never another locality of the postcode
+// that has the street as typed (strict mode refuses). A comma or hyphen
+// inside a locality's name (EAST, KOONDARRA RISE): the name across it where
+// that reading has fewer amendments; as many, the locality after it.
+TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
+    const anztest::BuiltSet& set = FirstWordPlacesSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        // The first letter wrong: the postcode decides.
+        {"5 BANKSIA ST WAST KOONDARRA RISE VIC 3931", "89600001", ":S"},
+        {"5 Banksia St, Wast Koondarra Rise 3932", "89600002", "89600002"},
+        {"5 banksia st\teest koondarra rise vic 3931", "89600001", "89600001"},
+        {"5 BANKSIA ST WAST KOONDARRA RISE VIC", ":S", ":S"},
+        {"5 BANKSIA ST EAST KOONDARRA RISE VIC 3931", "89600001", "89600001"},
+        // With a wrong street type too.
+        {"11 CORELLA CT FORTH YARRAMBAT VALE VIC 3933", "89600004", ":S"},
+        {"10 GANNET ST, WAST KOONDARRA RISE VIC 3931", "89600006", ":S"},
+        {"10 gannet st, tarwin flat vic 3931", "89600007", "89600007"},
+        // A comma or hyphen inside the name.
+        {"14 BOTTLEBRUSH CIR EAST, KOONDARRA RISE VIC", "89600009", "89600009"},
+        {"14 Bottlebrush Cir\tEast, Koondarra Rise VIC 3931", "89600009", "89600009"},
+        {"5 BANKSIA ST EAST-KOONDARRA RISE VIC 3931", "89600001", "89600001"},
+        {"14 BOTTLEBRUSH ROW, KOONDARRA RISE VIC 3930", "89600008", "89600008"},
+        {"3 MAGPIE LANE EAST, KOONDARRA RISE VIC", "89600010", "89600010"},
+        {"9 BANKSIA ST KOONDARRA RISE VIC 3930, EAST ENTRANCE", "89600003", "89600003"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+namespace {
+
+// A generated release of 2,000 points with a house whose flats lie on
+// levels beside its primary point, and a house without flats. DPIDs from
+// 89700001.
+const anztest::BuiltSet& FlatsOnLevelsSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(99701, "MOOROODUC", 3936, "VIC", 28999701)};
+    extra["GROUP.DAT"] = {RawGroup(9970001, 99701, "LORIKEET", "WAY", "", "", 26999701)};
+    extra["POINT.DAT"] = {Point(89700001, 9970001, 21, "", "", "", "", "", 'P'),
+                          Point(89700002, 9970001, 21, "U", "5", "L", "2"),
+                          Point(89700003, 9970001, 21, "U", "5", "L", "3"),
+                          Point(89700004, 9970001, 21, "U", "6", "L", "2"),
+                          Point(89700005, 9970001, 21, "SHOP", "2", "G"),
+                          Point(89700006, 9970001, 23)};
+    return anztest::AmbrecAustralianSet(2000, 31, "validate_flats_on_levels", extra);
+}
+
+}  // namespace
+
+// A flat and a level both after the postcode, in either order and with a
+// level's letter beside the flat, or a level before the house and the flat
+// after the street: the flat's point. Premises after the postcode that do
+// not read as a flat and a level never give the house's primary point.
+TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
+    const anztest::BuiltSet& set = FlatsOnLevelsSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectLenientStrict(id, {
+        {"21 LORIKEET WAY, MOOROODUC VIC 3936 UNIT 5 LEVEL 2", "89700002", "89700002"},
+        {"21 Lorikeet Way, Moorooduc VIC 3936, Level 3, Unit 5", "89700003", "89700003"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 U 6 L 2", "89700004", "89700004"},
+        {"21 lorikeet way moorooduc vic 3936 shop 2 g", "89700005", "89700005"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 G, SHOP 2", "89700005", "89700005"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 6 LEVEL 3", "-", "-"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 5 WEST WING LEVEL 2", "-", "-"},
+        {"21 LORIKEET WAY MOOROODUC VIC 3936 UNIT 6", "89700004", "89700004"},
+        {"23 LORIKEET WAY MOOROODUC VIC 3936 LEAVE AT DOOR", "89700006", "89700006"},
+        // A level before the house and the flat after the street.
+        {"LEVEL 2 21 LORIKEET WAY UNIT 6, MOOROODUC VIC 3936", "89700004", "89700004"},
+        {"g 21 lorikeet way shop 2, moorooduc vic 3936", "89700005", "89700005"},
+        {"L 3 21 LORIKEET WAY U 6, MOOROODUC VIC 3936", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
