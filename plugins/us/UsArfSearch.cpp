@@ -323,30 +323,9 @@ int UsArfSearch::FindStreets() {
     return rc;
 }
 
-bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix) {
+bool UsArfSearch::OtherStreetOfNameInCity(const std::string& name, const std::function<bool(UsArfRec&)>& holds) {
     const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
     const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
-    HashIndexSearcher searcher;
-    pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
-    for (;;) {
-        UsArfRec rec;
-        // A record that cannot be read leaves the doubt standing.
-        if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
-        if (rec.oGroup.iRecno == 0) return false;
-        if (rec.oGroup.iRecno == chosen.oGroup.iRecno || rec.oGroup.StreetName != name ||
-            rec.oLocality.State != city.oLocality.State || (!suffix.empty() && rec.oGroup.Suffix != suffix))
-            continue;
-        std::vector<UsPointFound> points;
-        if (StreetPoints(rec.oGroup, points) || !points.empty()) return true;
-    }
-}
-
-bool UsArfSearch::TypedDirectionHeldOtherwise() {
-    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || !pDb->HaveCityStreetIndex()) return false;
-    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
-    if (chosen.oGroup.StreetName.empty() || !TypedDirectionMissed(chosen.oGroup)) return false;
-    const UsCityFound& city = vCities[static_cast<size_t>(iChosenCity)];
-    const std::string& name = chosen.oGroup.StreetName;
     HashIndexSearcher searcher;
     pDb->CityStreetLookupBegin(city.oLocality.City.c_str(), name.c_str(), searcher);
     for (;;) {
@@ -355,9 +334,25 @@ bool UsArfSearch::TypedDirectionHeldOtherwise() {
         if (pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return true;
         if (rec.oGroup.iRecno == 0) return false;
         if (rec.oGroup.iRecno != chosen.oGroup.iRecno && rec.oGroup.StreetName == name &&
-            rec.oLocality.State == city.oLocality.State && !TypedDirectionMissed(rec.oGroup))
+            rec.oLocality.State == city.oLocality.State && holds(rec))
             return true;
     }
+}
+
+bool UsArfSearch::NamedInCity(const std::string& name, const std::string& suffix) {
+    return OtherStreetOfNameInCity(name, [&](UsArfRec& rec) {
+        if (!suffix.empty() && rec.oGroup.Suffix != suffix) return false;
+        std::vector<UsPointFound> points;
+        return StreetPoints(rec.oGroup, points) || !points.empty();
+    });
+}
+
+bool UsArfSearch::TypedDirectionHeldOtherwise() {
+    if (iChosenPoint < 0 || iChosenGroup < 0 || iChosenCity < 0 || !pDb->HaveCityStreetIndex()) return false;
+    const UsGroupFound& chosen = vGroups[static_cast<size_t>(iChosenGroup)];
+    if (chosen.oGroup.StreetName.empty() || !TypedDirectionMissed(chosen.oGroup)) return false;
+    return OtherStreetOfNameInCity(chosen.oGroup.StreetName,
+                                   [&](UsArfRec& rec) { return !TypedDirectionMissed(rec.oGroup); });
 }
 
 bool UsArfSearch::ShortNameAsNearOtherwise() {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -331,6 +332,9 @@ class UsArfSearch {
     // name (and of the type, where one is given), has the number (true too
     // where a record cannot be read).
     bool NamedInCity(const std::string& name, const std::string& suffix);
+    // Whether another street of the name in the chosen city and its state
+    // holds for the test (or one cannot be read).
+    bool OtherStreetOfNameInCity(const std::string& name, const std::function<bool(UsArfRec&)>& holds);
     // The street and range passes over the cities found, and the choice.
     int FindStreets();
     void Choose();
