@@ -36,6 +36,16 @@ std::string Found(const std::vector<std::string>& f) {
            (f[13].empty() ? "" : "|flat " + f[13]) + (f[15].empty() ? "" : "|level " + f[15]);
 }
 
+// The line's address in lenient and in strict mode, each as Found gives it.
+void ExpectFoundInBothModes(int id, const std::string& line, const std::string& address) {
+    for (int flags : {2, 0}) {
+        char out[4096], error[256] = "";
+        ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, line.c_str(), out, sizeof out, flags, error)) << error;
+        EXPECT_EQ(address, Found(SplitNoTrim(std::string(out), '\t')))
+            << line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+    }
+}
+
 }  // namespace
 
 TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
@@ -82,12 +92,7 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
         {"9999 DOMINION WAY ISLAND BAY WELLINGTON 6023", "-"},
     };
     for (const Case& c : cases)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, c.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(c.address, Found(f)) << c.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-        }
+        ExpectFoundInBothModes(id, c.line, c.address);
     // What stands before and after the address is kept apart.
     char out[4096], error[256] = "";
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[10].line, out, sizeof out, 2, error)) << error;
@@ -257,12 +262,7 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"LEVEL 4 233 KING STREET HAMILTON", kLevel},
     };
     for (const auto& row : rows)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
-            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
-                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
-        }
+        ExpectFoundInBothModes(id, row[0], row[1]);
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
@@ -432,13 +432,7 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
                     const std::string pair = levelFirst ? level + mark + flat : flat + mark + level;
                     const std::string shape = places[n++ % std::size(places)];
                     for (const std::string& text : {line(shape, h, pair), line(places[(n + 2) % std::size(places)], h, pair)})
-                        for (int flags : {2, 0}) {
-                            char out[4096], error[256] = "";
-                            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error))
-                                << error;
-                            EXPECT_EQ(h.address, Found(SplitNoTrim(std::string(out), '\t')))
-                                << text << (flags ? " (lenient)" : " (strict)") << ": " << out;
-                        }
+                        ExpectFoundInBothModes(id, text, h.address);
                 }
     // The flat as #n after the level, the pair after the country, a flat
     // after the street's type and a slash.
@@ -450,12 +444,7 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
         {"107 MACKAY AVE/FLAT 21 HENDERSON AUCKLAND 0612", "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21"},
     };
     for (const auto& row : others)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
-            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
-                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
-        }
+        ExpectFoundInBothModes(id, row[0], row[1]);
     // A flat or a level the house lacks beside one it has: no DPID, or the
     // house's own without them, never another point's.
     auto dpid = [&](const std::string& text, int flags) {
@@ -549,11 +538,6 @@ TEST(NzTypedLines, CommaAfterEveryWord) {
         {"275, Cuba, St, Upper, Hillcrest, Hamilton, 3216", "HAMILTON|3216|HILLCREST|CUBA|ST|UPR|275"},
     };
     for (const auto& row : rows)
-        for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
-            EXPECT_EQ(row[1], Found(SplitNoTrim(std::string(out), '\t')))
-                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
-        }
+        ExpectFoundInBothModes(id, row[0], row[1]);
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
