@@ -10,6 +10,7 @@
 #include "plugins/anz/plugin/PluginFrame.h"
 
 #include "common/strings/StringTemplates.h"
+#include "common/text/KeyboardMarks.h"
 
 #include <strings.h>
 
@@ -309,7 +310,11 @@ int UsArfSearcher::ValidateFullAddress(const char* input, char* output, int size
     std::string head;
     if (pDb && pDb->ArfPath()[0]) head = std::string("ARF=") + pDb->ArfPath() + ";";
     if (flags & 2) head += "Lenient;";
-    const std::string address = GuardedAddress(ReadableUsLine(input ? input : ""));
+    // Characters of other keyboards (no-break blanks, dashes, curly quotes,
+    // accented letters) in their plain forms first.
+    std::string plain(input ? input : "");
+    FoldKeyboardMarks(plain, false);
+    const std::string address = GuardedAddress(ReadableUsLine(plain));
     if ((rc = Standardise(head + address, output, size, errorText)) != 0) return rc;
 
     char delimiter = 0;

@@ -21,6 +21,7 @@
 #include "common/config/CorvaneConfig.h"
 #include "common/strings/StringTemplates.h"
 #include "common/text/CharSets.h"
+#include "common/text/KeyboardMarks.h"
 #include "common/threads/QZMutex.h"
 
 #include <strings.h>
@@ -490,7 +491,11 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     // The Australian reading takes the typed text as one line of words per
     // part, contact details and stray marks gone, glued forms split.
     std::string normalised;
-    const char* address = input ? input : "";
+    // Characters of other keyboards (no-break blanks, dashes, curly quotes,
+    // accented letters) in their plain forms first.
+    std::string plain(input ? input : "");
+    FoldKeyboardMarks(plain, (options.iFormatOptions & FormatOptions::Utf8) != 0);
+    const char* address = plain.c_str();
     if (!gbNz) {
         normalised = NormaliseTypedAddress(address, db.Codes());
         address = normalised.c_str();
