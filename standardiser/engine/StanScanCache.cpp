@@ -110,25 +110,29 @@ const InputProfile& CStan::MakeProfile(const CharLookup* set, bool wordsOfSet) c
     }
     return *p;
   }
-  auto delim = [set](wchar_t ch) { return set && set->Contains(ch); };
   p->vNextNonDelim.resize(static_cast<size_t>(len) + 1);
   int* next = p->vNextNonDelim.data();
+  // One walk from the end: each position learns the next non-delimiter, and
+  // the words (runs of non-delimiters) are gathered last first.
   next[len] = len;
-  p->iLastNonDelim = -1;
+  int last = -1;
+  int end = -1;  // one past the word being walked
   for (int i = len - 1; i >= 0; --i) {
-    if (delim(in[i])) {
+    if (set && set->Contains(in[i])) {
       next[i] = next[i + 1];
+      if (end >= 0) {
+        p->vWords.push_back(ScanWord{i + 1, end});
+        end = -1;
+      }
     } else {
       next[i] = i;
-      if (p->iLastNonDelim < 0) p->iLastNonDelim = i;
+      if (last < 0) last = i;
+      if (end < 0) end = i + 1;
     }
   }
-  // Words are runs of non-delimiters: the positions that are their own next.
-  for (int i = next[0]; i < len; i = next[i]) {
-    int s = i;
-    while (i < len && next[i] == i) ++i;
-    p->vWords.push_back(ScanWord{s, i});
-  }
+  if (end >= 0) p->vWords.push_back(ScanWord{0, end});
+  std::reverse(p->vWords.begin(), p->vWords.end());
+  p->iLastNonDelim = last;
   return *p;
 }
 
