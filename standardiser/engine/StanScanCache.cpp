@@ -61,6 +61,7 @@ void CStan::BuildScanLookups() {
   for (size_t i = 0; i < defs.size(); ++i) pScanCache->For(defs[i], i);
   pScanCache->vOrderGeneration.assign(defs.size(), 0);
   pScanCache->vInStartOrder.assign(defs.size(), 0);
+  pScanCache->vStarts.assign(kMaxTokensFound, 0);
 }
 
 void CStan::NextScanGeneration() {
@@ -160,7 +161,17 @@ bool CStan::InputHoldsNul() const {
 }
 
 bool CStan::RecordsInStartOrder(int definition) const {
-  for (int r = vFirstFound[definition] + 1; r <= vLastFound[definition]; ++r)
-    if (aTokensFound[r - 1].iStart > aTokensFound[r].iStart) return false;
+  // The starts are copied as they are compared, so that the searches by
+  // start position of a definition found in order read them from a small
+  // array instead of the large records.
+  int* const starts = pScanCache->vStarts.data();
+  const int first = vFirstFound[definition], last = vLastFound[definition];
+  if (first > last) return true;
+  starts[first] = aTokensFound[first].iStart;
+  for (int r = first + 1; r <= last; ++r) {
+    const int s = aTokensFound[r].iStart;
+    if (starts[r - 1] > s) return false;
+    starts[r] = s;
+  }
   return true;
 }
