@@ -169,6 +169,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
   const unsigned generation = cache.iGeneration;
   unsigned* const orderGeneration = cache.vOrderGeneration.data();
   char* const inOrder = cache.vInStartOrder.data();
+  const int* const starts = cache.vStarts.data();
   auto inStartOrder = [&](int d) {
     if (orderGeneration[d] != generation) {
       orderGeneration[d] = generation;
@@ -185,22 +186,23 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     if (!w.test) {
       // Starts from the gap; with delimiters only between, up to the first
       // non-delimiter after the gap.
-      // The first record from x on that starts at or after the bound.
+      // The first record from x on that starts at or after the bound, by
+      // the starts the order test copied.
       auto firstFrom = [&](int x, int bound) {
         int y = b;
         while (x < y) {
           int m = x + (y - x) / 2;
-          if (tokens[m].iStart < bound)
+          if (starts[m] < bound)
             x = m + 1;
           else
             y = m;
         }
         return x;
       };
-      if (a < b && tokens[a].iStart < gap) a = firstFrom(a, gap);
+      if (a < b && starts[a] < gap) a = firstFrom(a, gap);
       if (delimitersOnly && a < b) {
         int lastStart = gap <= len ? nextNonDelim[gap] : -1;
-        if (tokens[b - 1].iStart > lastStart) b = firstFrom(a, lastStart + 1);
+        if (starts[b - 1] > lastStart) b = firstFrom(a, lastStart + 1);
       }
     }
     w.r = a;

@@ -371,6 +371,24 @@ int CStan::ScanForSingleCharacter(const TokenDef& def) {
   int len = static_cast<int>(sInput.size());
   bool backward = def.bScanFromEnd;
   bool anchored = backward ? def.bNothingAfter : def.bNothingBefore;
+  auto take = [&](int i) {
+    if ((def.bDelimBefore && i > 0 && !delim(sInput[i - 1])) ||
+        (def.bDelimAfter && i + 1 < len && !delim(sInput[i + 1])))
+      return 0;
+    return append(index, i, 1);
+  };
+  if (!anchored) {
+    // Nothing stops the scan: only the places of the character are looked at.
+    if (!backward) {
+      for (size_t p = sInput.find(def.cChar); p != std::wstring::npos; p = sInput.find(def.cChar, p + 1))
+        if (int rc = take(static_cast<int>(p))) return rc;
+    } else if (len > 0) {
+      for (size_t p = sInput.rfind(def.cChar); p != std::wstring::npos;
+           p = p ? sInput.rfind(def.cChar, p - 1) : std::wstring::npos)
+        if (int rc = take(static_cast<int>(p))) return rc;
+    }
+    return 0;
+  }
   for (int n = 0; n < len; ++n) {
     int i = backward ? len - 1 - n : n;
     wchar_t c = sInput[i];

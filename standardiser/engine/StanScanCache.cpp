@@ -61,6 +61,7 @@ void CStan::BuildScanLookups() {
   for (size_t i = 0; i < defs.size(); ++i) pScanCache->For(defs[i], i);
   pScanCache->vOrderGeneration.assign(defs.size(), 0);
   pScanCache->vInStartOrder.assign(defs.size(), 0);
+  pScanCache->vStarts.assign(kMaxTokensFound, 0);
 }
 
 void CStan::NextScanGeneration() {
@@ -110,25 +111,29 @@ const InputProfile& CStan::MakeProfile(const CharLookup* set, bool wordsOfSet) c
     }
     return *p;
   }
-  auto delim = [set](wchar_t ch) { return set && set->Contains(ch); };
   p->vNextNonDelim.resize(static_cast<size_t>(len) + 1);
   int* next = p->vNextNonDelim.data();
+  // One walk from the end: each position learns the next non-delimiter, and
+  // the words (runs of non-delimiters) are gathered last first.
   next[len] = len;
-  p->iLastNonDelim = -1;
+  int last = -1;
+  int end = -1;  // one past the word being walked
   for (int i = len - 1; i >= 0; --i) {
-    if (delim(in[i])) {
+    if (set && set->Contains(in[i])) {
       next[i] = next[i + 1];
+      if (end >= 0) {
+        p->vWords.push_back(ScanWord{i + 1, end});
+        end = -1;
+      }
     } else {
       next[i] = i;
-      if (p->iLastNonDelim < 0) p->iLastNonDelim = i;
+      if (last < 0) last = i;
+      if (end < 0) end = i + 1;
     }
   }
-  // Words are runs of non-delimiters: the positions that are their own next.
-  for (int i = next[0]; i < len; i = next[i]) {
-    int s = i;
-    while (i < len && next[i] == i) ++i;
-    p->vWords.push_back(ScanWord{s, i});
-  }
+  if (end >= 0) p->vWords.push_back(ScanWord{0, end});
+  std::reverse(p->vWords.begin(), p->vWords.end());
+  p->iLastNonDelim = last;
   return *p;
 }
 
@@ -156,7 +161,17 @@ bool CStan::InputHoldsNul() const {
 }
 
 bool CStan::RecordsInStartOrder(int definition) const {
-  for (int r = vFirstFound[definition] + 1; r <= vLastFound[definition]; ++r)
-    if (aTokensFound[r - 1].iStart > aTokensFound[r].iStart) return false;
+  // The starts are copied as they are compared, so that the searches by
+  // start position of a definition found in order read them from a small
+  // array instead of the large records.
+  int* const starts = pScanCache->vStarts.data();
+  const int first = vFirstFound[definition], last = vLastFound[definition];
+  if (first > last) return true;
+  starts[first] = aTokensFound[first].iStart;
+  for (int r = first + 1; r <= last; ++r) {
+    const int s = aTokensFound[r].iStart;
+    if (starts[r - 1] > s) return false;
+    starts[r] = s;
+  }
   return true;
 }

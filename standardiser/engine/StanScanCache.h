@@ -103,6 +103,9 @@ struct alignas(64) ScanCache {
   // the generation of vOrderGeneration).
   std::vector<unsigned> vOrderGeneration;
   std::vector<char> vInStartOrder;
+  // The start of each record of a definition found in start order, copied
+  // when its order is found (one entry per record the instance can hold).
+  std::vector<int> vStarts;
   unsigned iNulGeneration = 0;  // whether the input holds a NUL, as found in that generation
   bool bNul = false;
   std::vector<uint8_t> vClasses;  // character classes by position

@@ -102,6 +102,47 @@ TEST(StanScan, SingleCharacterAndLiterals) {
   EXPECT_EQ(stan->aTokensFound[1].iStart, 0);
 }
 
+// The places of a single character, in the order of the scan: forward or
+// from the end, with the delimiter qualifiers, and anchored at the start (or,
+// from the end, at the end) where the first non-delimiter ends the scan
+// (the slash is a delimiter here, so that it does not).
+TEST(StanScan, SingleCharacterPlacesInScanOrder) {
+  struct Case {
+    bool fromEnd, delimBefore, delimAfter, nothingBefore, nothingAfter;
+    const wchar_t* input;
+    std::vector<int> starts;
+  };
+  const Case cases[] = {
+      {false, false, false, false, false, L"/2/15/", {0, 2, 5}},
+      {true, false, false, false, false, L"/2/15/", {5, 2, 0}},
+      {true, false, false, false, false, L"2/15", {1}},
+      {false, true, false, false, false, L"/2 /15 A/", {0, 3}},
+      {true, false, true, false, false, L"/2 / 15/ A", {7, 3}},
+      {false, false, false, false, false, L"12 15", {}},
+      {false, false, false, false, false, L"", {}},
+      {false, false, false, true, false, L" //2/", {1, 2}},
+      {true, false, false, false, true, L"2/ /", {3, 1}},
+      {true, false, false, false, true, L"2/ /A", {}},
+  };
+  for (const Case& c : cases) {
+    TestGrammar t;
+    TokenDef& d = t.Token("Slash", TokenDef::kCharacter);
+    d.cChar = L'/';
+    d.sDelimiters = t.Text(L" /");
+    d.bScanFromEnd = c.fromEnd;
+    d.bDelimBefore = c.delimBefore;
+    d.bDelimAfter = c.delimAfter;
+    d.bNothingBefore = c.nothingBefore;
+    d.bNothingAfter = c.nothingAfter;
+    auto stan = t.Stan();
+    stan->sInput = c.input;
+    ASSERT_EQ(stan->ScanForToken(t.g.vTokenDefs[0], false), 0);
+    std::vector<int> starts;
+    for (int i = 0; i < stan->iTokenCount; ++i) starts.push_back(stan->aTokensFound[i].iStart);
+    EXPECT_EQ(starts, c.starts) << std::string(c.input, c.input + wcslen(c.input)) << " from end " << c.fromEnd;
+  }
+}
+
 TEST(StanScan, Word2WithCaseQualifier) {
   TestGrammar t;
   TokenDef& d = t.Token("W", TokenDef::kWord2);

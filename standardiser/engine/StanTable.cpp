@@ -298,9 +298,11 @@ const TableWords* SearchWords(const Table& table, const ToleranceRule& rule, boo
 }
 
 // SearchTable with the word index already found (the table scan finds it once
-// for all its windows).
+// for all its windows), and the text's length when the caller knows it
+// (npos: measured here).
 const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const ToleranceRule& rule,
-                                bool& keepExtending, int wordCount, const TableWords* words);
+                                bool& keepExtending, int wordCount, const TableWords* words,
+                                size_t knownLength = std::wstring::npos);
 
 }  // namespace
 
@@ -312,7 +314,7 @@ const WordAbbr* SearchTable(const Table& table, const wchar_t* text, const Toler
 namespace {
 
 const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const ToleranceRule& rule,
-                                bool& keepExtending, int wordCount, const TableWords* words) {
+                                bool& keepExtending, int wordCount, const TableWords* words, size_t knownLength) {
   keepExtending = true;
   const TableTree* tree = GetTableIndex(table);
   if ((!tree || tree->ElementCount() == 0) && !table.vEntries.empty())
@@ -321,7 +323,7 @@ const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const T
 
   // The word index answers exact look-ups, and tells when no key lies
   // within the differences of a tolerant one.
-  const size_t length = std::wcslen(text);
+  const size_t length = knownLength != std::wstring::npos ? knownLength : std::wcslen(text);
   auto exactEntry = [&]() -> const WordAbbr* {
     int v = -1;
     bool found = words ? words->Find(text, length, v) : tree->Search(text, v);
@@ -415,8 +417,7 @@ const WordAbbr* SearchTableWith(const Table& table, const wchar_t* text, const T
 // The first test of a tolerant search of a table with a word index and keys
 // (as SearchTableWith makes it): false when no key can be the text or lie
 // near it by first character and length.
-bool MayHoldWindow(const TableWords& words, const ToleranceRule& rule, const wchar_t* text) {
-  const size_t length = std::wcslen(text);
+bool MayHoldWindow(const TableWords& words, const ToleranceRule& rule, const wchar_t* text, size_t length) {
   const int most = rule.iKind == ToleranceRule::kDiffs ? rule.iDiffs : Allowance(rule, length);
   return words.MayHold(text, length, most, rule.bSameFirst);
 }
@@ -612,6 +613,7 @@ int CStan::ScanForTableToken(const TokenDef& def) {
   }
 
   const TableWords* searchWords = walk ? nullptr : SearchWords(table, rule, false);
+  const bool windowsNulFree = !walk && normal.find(L'\0') == std::wstring::npos;
 
   for (int w = leftward ? n - 1 : 0; w >= 0 && w < n; ++w) {
     const int ws = words[w].iStart, we = words[w].iEnd;
@@ -640,13 +642,15 @@ int CStan::ScanForTableToken(const TokenDef& def) {
         if (cursor.Live() && tree->ValueAt(cursor, v)) entry = EntryAt(table, v);
         keep = cursor.Live() && tree->Advance(cursor, L" ", 1);
       } else {
-        if (lengths && !MayHoldWindow(*lengths, rule, text.c_str())) {
+        // A window without a NUL is as long as a search sees it.
+        const size_t length = windowsNulFree ? text.size() : std::wcslen(text.c_str());
+        if (lengths && !MayHoldWindow(*lengths, rule, text.c_str(), length)) {
           // What the search would find out first: no key near enough in
           // first character and length (and a tolerant search lets the
           // window grow).
           keep = true;
         } else {
-          entry = SearchTableWith(table, text.c_str(), rule, keep, i, searchWords);
+          entry = SearchTableWith(table, text.c_str(), rule, keep, i, searchWords, length);
         }
       }
       const int s = words[wFirst].iStart, e = words[wLast].iEnd;

@@ -29,8 +29,10 @@
 // standardise is measured beside a bare responder of this program (an epoll
 // loop on as many threads as processors that answers every request head with
 // selvane's own reply to the first request, byte for byte), REST validation
-// beside the same validations in process on as many threads as processors
-// (at most the connections); each pair in alternate runs of Seconds (3),
+// beside the same validations in process on as many threads as selvane serves
+// them on (its event loops with the default MaxCPUs: one fewer than the
+// processors, at least 2, at most the processors; at most the connections);
+// each pair in alternate runs of Seconds (3),
 // medians of Rounds (3). Run it under taskset so that selvane, the responder
 // and the clients share the same processors. --only runs one of the two.
 //
@@ -707,9 +709,17 @@ struct Options {
     bool standardise = true, validation = true;  // the tables of --rest (--only chooses one)
 };
 
+// The event loops selvane serves the plain port on with its default MaxCPUs
+// (one fewer than the processors, at least 2), at most one a processor.
+int DefaultEventLoops(int processors) {
+    int maxCpus = processors - 1;
+    if (maxCpus <= 1) maxCpus = 2;
+    return std::min(maxCpus, processors);
+}
+
 // The REST figures: standardising beside the bare responder (the same reply
 // from an epoll loop on as many threads as processors), and validation beside
-// the same validations in process on as many threads as processors. Each
+// the same validations in process on as many threads as selvane's event loops. Each
 // pair is measured in alternate runs, the medians and their ratio printed.
 int RunRest(const std::string& dir, const Work& work, const std::string& grammarName, StanLibWrapper& stan,
             PafLibWrapper& paf, const Options& options) {
@@ -782,7 +792,9 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
         fflush(stdout);
     }
     if (options.validation) {
-        printf("\nREST validation beside the same validations in process on as many threads as processors\n");
+        printf("\nREST validation beside the same validations in process on as many threads as selvane's event "
+               "loops (%d)\n",
+               DefaultEventLoops(processors));
         printf("%11s %10s %10s %6s %8s %8s %8s %8s %8s %8s %7s\n", "connections", "rest/s", "in-proc/s", "ratio",
                "p50 ms", "p99 ms", "failed", "rest us", "client", "in-proc", "by time");
     }
@@ -801,10 +813,10 @@ int RunRest(const std::string& dir, const Work& work, const std::string& grammar
             failures += s.load.failures;
             long localFailures = 0;
             double cpu = 0;
-            // As many threads as processors, as for standardising (the daemon's default
-            // MaxCPUs gives it one loop fewer).
-            local.push_back(InProcessRate(stan, paf, grammarName, true, std::min(n, processors), options.seconds, work,
-                                          localFailures, cpu));
+            // As many threads as the loops that serve the requests: the same
+            // calls on as many workers.
+            local.push_back(InProcessRate(stan, paf, grammarName, true, std::min(n, DefaultEventLoops(processors)),
+                                          options.seconds, work, localFailures, cpu));
             localCpu.push_back(cpu);
             if (localFailures) {
                 fprintf(stderr, "selvane_bench: %ld in-process validations answered an error\n", localFailures);
