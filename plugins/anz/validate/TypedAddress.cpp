@@ -55,11 +55,12 @@ bool InSection(const CodeRecs& codes, int section, std::string_view letters) {
 }
 
 // Flat, level and lot types as a number's glued letters: those of the code
-// tables, LOT, and the level words that the grammar reads.
+// tables, LOT, and the short flat and level words that the grammar reads
+// (SHP25, WHSE4, LVL3).
 bool IsPremisesType(const CodeRecs& codes, std::string_view letters) {
     if (letters.empty() || !IsLetter(letters[0]))
         return false;
-    for (const char* w : {"LOT", "LVL", "LEV", "FLR", "STE"})
+    for (const char* w : {"LOT", "LVL", "LEV", "FLR", "STE", "SHP", "FLT", "WHSE", "APMT", "OFFC", "STDO"})
         if (SameNoCase(letters, w))
             return true;
     return InSection(codes, CodeRecs::FlatTypes, letters) || InSection(codes, CodeRecs::LevelTypes, letters);

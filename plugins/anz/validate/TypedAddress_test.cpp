@@ -55,6 +55,8 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"LOT12 SMITH RD", "LOT 12 SMITH RD"},
         {"L5 13 ABBOTT ST", "L 5 13 ABBOTT ST"},
         {"SHOP12A/3 MALL RD", "SHOP 12A/3 MALL RD"},
+        {"SHP25 MEZZANINE 18 MALL RD", "SHP 25 MEZZANINE 18 MALL RD"},
+        {"Whse4 12 Mall Rd", "Whse 4 12 Mall Rd"},
         {"SHOPPING CENTRE 3 MALL RD", "SHOPPING CENTRE 3 MALL RD"},
         {"UNITED 3 MALL RD", "UNITED 3 MALL RD"},
         {"M1 MOTORWAY", "M 1 MOTORWAY"},

@@ -55,7 +55,8 @@ RawPoint Range(long dpid, long group, long from, long to) {
 // PL. And a locality of four words with a compass word first (EAST WIRRINA
 // BRIDGE POINT), whose street has a suffix of two compass words, beside the
 // name without EAST and a locality of the same postcode with the street
-// without the suffix. DPIDs from 87700001.
+// without the suffix. And a lane with the range 30A-36 and a street whose
+// house 18 has a shop on a mezzanine. DPIDs from 87700001.
 const anztest::BuiltSet& PremisesSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97701, "KORUMBURRA", 3950, "VIC", 28997701),
@@ -67,7 +68,13 @@ const anztest::BuiltSet& PremisesSet() {
                           RawGroup(9770003, 97701, "BLIGH", "DR", "", "", 26997703),
                           RawGroup(9770004, 97701, "MC DONALD", "PL", "", "", 26997704),
                           RawGroup(9770005, 97702, "BANKS", "VIEW", "NE", "", 26997705),
-                          RawGroup(9770006, 97704, "BANKS", "VIEW", "", "", 26997706)};
+                          RawGroup(9770006, 97704, "BANKS", "VIEW", "", "", 26997706),
+                          RawGroup(9770007, 97701, "KESTREL", "LANE", "", "", 26997707),
+                          RawGroup(9770008, 97701, "KOALA", "ST", "", "", 26997708)};
+    RawPoint lettered = Range(87700040, 9770007, 30, 36);
+    lettered.suffix1 = 'A';
+    RawPoint shop = House(87700041, 9770008, 18, ' ', "SHOP", "25", "M");
+    shop.levelNumber = "2";
     for (const RawPoint& p : {Range(87700001, 9770001, 24, 28),
                               House(87700002, 9770001, 28, ' ', "U", "24", "UG"),
                               House(87700003, 9770001, 28, ' ', "", "", "", 'P'),
@@ -83,7 +90,11 @@ const anztest::BuiltSet& PremisesSet() {
                               House(87700022, 9770003, 9, ' ', "", "", "B"),
                               House(87700023, 9770004, 9),
                               House(87700030, 9770005, 8),
-                              House(87700031, 9770006, 8)})
+                              House(87700031, 9770006, 8),
+                              lettered,
+                              House(87700042, 9770007, 30),
+                              shop,
+                              House(87700043, 9770008, 18, ' ', "", "", "", 'P')})
         extra["POINT.DAT"].push_back(p.Line());
     return anztest::AmbrecAustralianSet(2000, 37, "validate_typed_premises", extra);
 }
@@ -173,5 +184,19 @@ TEST(TypedPremisesThroughWendle, LocalityWithAHyphenAfterACompassSuffix) {
         {"8 BANKS VIEW NE EAST-WIRRINA BRIDGE POINT SA 5244", "87700030", "87700030"},
         {"8 Banks View North East, East-Wirrina Bridge Point SA 5244", "87700030", "87700030"},
         {"8 BANKS VIEW EAST WIRRINA HILLS SA 5244", "87700031", "87700031"},
+    });
+}
+
+// A range whose first number has a letter, the hyphen glued to it and a
+// blank after (30A- 36), is the range 30A-36; a shop glued to its number
+// (SHP25) before a level with its number is the shop on that level.
+TEST(TypedPremisesThroughWendle, GluedRangeHyphenAndGluedShop) {
+    ExpectAnswers({
+        {"30A- 36 KESTREL LANE, KORUMBURRA VIC 3950", "87700040", "87700040"},
+        {"30a -36 Kestrel Lane Korumburra VIC 3950", "87700040", "87700040"},
+        {"30 KESTREL LANE, KORUMBURRA VIC 3950", "87700042", "87700042"},
+        {"SHP25 Mezzanine 2 18 KOALA ST KORUMBURRA VIC 3950", "87700041", "87700041"},
+        {"SHP25 M 2, 18 KOALA ST, KORUMBURRA VIC 3950", "87700041", "87700041"},
+        {"SHP26 MEZZANINE 2 18 KOALA ST KORUMBURRA VIC 3950", "-", "-"},
     });
 }
