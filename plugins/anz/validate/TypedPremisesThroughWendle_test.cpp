@@ -56,7 +56,10 @@ RawPoint Range(long dpid, long group, long from, long to) {
 // BRIDGE POINT), whose street has a suffix of two compass words, beside the
 // name without EAST and a locality of the same postcode with the street
 // without the suffix. And a lane with the range 30A-36 and a street whose
-// house 18 has a shop on a mezzanine. DPIDs from 87700001.
+// house 18 has a shop on a mezzanine; on the road, house 40 has a second
+// floor, a ground floor, a basement and a lower ground floor 5 beside its
+// primary point; a lane whose house 10 has a unit 2 beside its primary
+// point. DPIDs from 87700001.
 const anztest::BuiltSet& PremisesSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97701, "KORUMBURRA", 3950, "VIC", 28997701),
@@ -70,11 +73,16 @@ const anztest::BuiltSet& PremisesSet() {
                           RawGroup(9770005, 97702, "BANKS", "VIEW", "NE", "", 26997705),
                           RawGroup(9770006, 97704, "BANKS", "VIEW", "", "", 26997706),
                           RawGroup(9770007, 97701, "KESTREL", "LANE", "", "", 26997707),
-                          RawGroup(9770008, 97701, "KOALA", "ST", "", "", 26997708)};
+                          RawGroup(9770008, 97701, "KOALA", "ST", "", "", 26997708),
+                          RawGroup(9770009, 97701, "MAIN", "LANE", "", "", 26997709)};
     RawPoint lettered = Range(87700040, 9770007, 30, 36);
     lettered.suffix1 = 'A';
     RawPoint shop = House(87700041, 9770008, 18, ' ', "SHOP", "25", "M");
     shop.levelNumber = "2";
+    RawPoint floor = House(87700050, 9770001, 40, ' ', "", "", "FL");
+    floor.levelNumber = "2";
+    RawPoint lower = House(87700054, 9770001, 40, ' ', "", "", "LG");
+    lower.levelNumber = "5";
     for (const RawPoint& p : {Range(87700001, 9770001, 24, 28),
                               House(87700002, 9770001, 28, ' ', "U", "24", "UG"),
                               House(87700003, 9770001, 28, ' ', "", "", "", 'P'),
@@ -94,7 +102,14 @@ const anztest::BuiltSet& PremisesSet() {
                               lettered,
                               House(87700042, 9770007, 30),
                               shop,
-                              House(87700043, 9770008, 18, ' ', "", "", "", 'P')})
+                              House(87700043, 9770008, 18, ' ', "", "", "", 'P'),
+                              floor,
+                              House(87700051, 9770001, 40, ' ', "", "", "G"),
+                              House(87700052, 9770001, 40, ' ', "", "", "B"),
+                              House(87700053, 9770001, 40, ' ', "", "", "", 'P'),
+                              lower,
+                              House(87700060, 9770009, 10, ' ', "U", "2"),
+                              House(87700061, 9770009, 10, ' ', "", "", "", 'P')})
         extra["POINT.DAT"].push_back(p.Line());
     return anztest::AmbrecAustralianSet(2000, 37, "validate_typed_premises", extra);
 }
@@ -198,5 +213,48 @@ TEST(TypedPremisesThroughWendle, GluedRangeHyphenAndGluedShop) {
         {"SHP25 Mezzanine 2 18 KOALA ST KORUMBURRA VIC 3950", "87700041", "87700041"},
         {"SHP25 M 2, 18 KOALA ST, KORUMBURRA VIC 3950", "87700041", "87700041"},
         {"SHP26 MEZZANINE 2 18 KOALA ST KORUMBURRA VIC 3950", "-", "-"},
+    });
+}
+
+// A number before FLOOR ahead of the house is the floor's (2 FLOOR 40 ...),
+// as it is after the postcode; a lone level letter after the postcode that
+// takes no number (G, B, M) is the level. A floor or level the house lacks
+// names none of its points.
+TEST(TypedPremisesThroughWendle, FloorBeforeTheHouseAndLevelLetterAfterThePostcode) {
+    ExpectAnswers({
+        {"2 FLOOR 40 BILLABONG RD KORUMBURRA VIC 3950", "87700050", "87700050"},
+        {"2 floor, 40 billabong rd, korumburra vic 3950", "87700050", "87700050"},
+        {"3 FLOOR 40 BILLABONG RD KORUMBURRA VIC 3950", "-", "-"},
+        {"40 BILLABONG RD KORUMBURRA VIC 3950 G", "87700051", "87700051"},
+        {"40 Billabong Rd, Korumburra VIC 3950\tB", "87700052", "87700052"},
+        {"40 BILLABONG RD KORUMBURRA VIC 3950 M", "-", "-"},
+    });
+}
+
+// The house number written after the street's type, before a comma or a
+// line end, with a flat before the street or without: the flat at that
+// house; a level's number before a comma (LOWER GROUND 5, 40 ...) stays the
+// level's.
+TEST(TypedPremisesThroughWendle, HouseNumberAfterTheStreet) {
+    ExpectAnswers({
+        {"U 2, MAIN LANE 10, KORUMBURRA VIC 3950", "87700060", "87700060"},
+        {"Unit 2\tMain Lane 10\tKorumburra VIC 3950", "87700060", "87700060"},
+        {"U 3, MAIN LANE 10, KORUMBURRA VIC 3950", "-", "-"},
+        {"U 2, MAIN LANE 12, KORUMBURRA VIC 3950", "-", "-"},
+        {"LOWER GROUND 5, 40 BILLABONG RD, KORUMBURRA VIC 3950", "87700054", "87700054"},
+        {"BILLABONG RD 40, LOWER GROUND 5, KORUMBURRA VIC 3950", "87700054", "87700054"},
+    });
+}
+
+// A flat after the country that follows the postcode, or in brackets before
+// the house or after the postcode, is the address's; a flat that the house
+// lacks names none of its points.
+TEST(TypedPremisesThroughWendle, FlatAfterTheCountryOrInBrackets) {
+    ExpectAnswers({
+        {"10 MAIN LANE KORUMBURRA VIC 3950 AUSTRALIA UNIT 2", "87700060", "87700060"},
+        {"10 Main Lane\tKorumburra VIC 3950\tAustralia, Unit 2", "87700060", "87700060"},
+        {"10 MAIN LANE, KORUMBURRA VIC 3950 (UNIT 2)", "87700060", "87700060"},
+        {"(U 2) 10 MAIN LANE, KORUMBURRA VIC 3950", "87700060", "87700060"},
+        {"10 MAIN LANE, KORUMBURRA VIC 3950 (UNIT 3)", "-", "-"},
     });
 }
