@@ -59,7 +59,7 @@ RawPoint Range(long dpid, long group, long from, long to) {
 // house 18 has a shop on a mezzanine; on the road, house 40 has a second
 // floor, a ground floor, a basement and a lower ground floor 5 beside its
 // primary point; a lane whose house 10 has a unit 2 beside its primary
-// point. DPIDs from 87700001.
+// point; a highway with a house 13. DPIDs from 87700001.
 const anztest::BuiltSet& PremisesSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(97701, "KORUMBURRA", 3950, "VIC", 28997701),
@@ -74,7 +74,8 @@ const anztest::BuiltSet& PremisesSet() {
                           RawGroup(9770006, 97704, "BANKS", "VIEW", "", "", 26997706),
                           RawGroup(9770007, 97701, "KESTREL", "LANE", "", "", 26997707),
                           RawGroup(9770008, 97701, "KOALA", "ST", "", "", 26997708),
-                          RawGroup(9770009, 97701, "MAIN", "LANE", "", "", 26997709)};
+                          RawGroup(9770009, 97701, "MAIN", "LANE", "", "", 26997709),
+                          RawGroup(9770010, 97701, "POST OFFICE", "HWY", "", "", 26997710)};
     RawPoint lettered = Range(87700040, 9770007, 30, 36);
     lettered.suffix1 = 'A';
     RawPoint shop = House(87700041, 9770008, 18, ' ', "SHOP", "25", "M");
@@ -109,7 +110,8 @@ const anztest::BuiltSet& PremisesSet() {
                               House(87700053, 9770001, 40, ' ', "", "", "", 'P'),
                               lower,
                               House(87700060, 9770009, 10, ' ', "U", "2"),
-                              House(87700061, 9770009, 10, ' ', "", "", "", 'P')})
+                              House(87700061, 9770009, 10, ' ', "", "", "", 'P'),
+                              House(87700070, 9770010, 13)})
         extra["POINT.DAT"].push_back(p.Line());
     return anztest::AmbrecAustralianSet(2000, 37, "validate_typed_premises", extra);
 }
@@ -256,5 +258,40 @@ TEST(TypedPremisesThroughWendle, FlatAfterTheCountryOrInBrackets) {
         {"10 MAIN LANE, KORUMBURRA VIC 3950 (UNIT 2)", "87700060", "87700060"},
         {"(U 2) 10 MAIN LANE, KORUMBURRA VIC 3950", "87700060", "87700060"},
         {"10 MAIN LANE, KORUMBURRA VIC 3950 (UNIT 3)", "-", "-"},
+    });
+}
+
+// Street types written in the other forms of the type table (HWAY, HIWAY
+// for HWY) are the type, also beside a first letter wrong in the name.
+TEST(TypedPremisesThroughWendle, StreetTypesInTheirOtherForms) {
+    ExpectAnswers({
+        {"13 POST OFFICE HWAY, KORUMBURRA VIC 3950", "87700070", "87700070"},
+        {"13 Post Office Hiway Korumburra VIC 3950", "87700070", "87700070"},
+        {"13 Kost Office Hway\tKorumburra VIC 3950", "87700070", "-"},
+    });
+}
+
+// The locality line first, with its state, postcode or both, then the
+// street line (a flat before the house or not): the address as written the
+// other way round. A number right after the locality without a break after
+// it stays the house's.
+TEST(TypedPremisesThroughWendle, LocalityLineFirst) {
+    ExpectAnswers({
+        {"KORUMBURRA VIC 3950\tU 2 10 MAIN LANE", "87700060", "87700060"},
+        {"Korumburra VIC 3950\n13 Post Office Hwy", "87700070", "87700070"},
+        {"KORUMBURRA 3950, 13 POST OFFICE HWY", "87700070", "87700070"},
+        {"KORUMBURRA VIC 3950 13 POST OFFICE HWY", "87700070", "87700070"},
+        {"Korumburra, Vic 3950, 13 Post Office Hwy", "87700070", "87700070"},
+        {"KORUMBURRA VIC 3950\tU 3 10 MAIN LANE", "-", "-"},
+    });
+}
+
+// A word of the street's name typed twice in a row is read once where the
+// name as typed names no street; a name that has the word twice stays.
+TEST(TypedPremisesThroughWendle, StreetWordTypedTwice) {
+    ExpectAnswers({
+        {"13 POST POST OFFICE HWY KORUMBURRA VIC 3950", "87700070", "87700070"},
+        {"U 2 10 MAIN MAIN LANE, KORUMBURRA VIC 3950", "87700060", "87700060"},
+        {"13 POST OFFICE OFFICE HWY, KORUMBURRA VIC 3950", "87700070", "87700070"},
     });
 }
