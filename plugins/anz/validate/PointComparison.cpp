@@ -145,6 +145,10 @@ uint64_t AnzValidate::CompareFlatAndLevel(const TestPafRec& input, const PointRe
 uint64_t AnzValidate::CompareSlashAsRange(const TestPafRec& input, const PointRec& point, bool binding,
                                           bool exact) const {
     uint64_t w = PEN_NUMBER_COMPARED | PEN_SLASH_TO_RANGE | CompareLevels(input, point, exact);
+    // Read as a range, the typed flat is the range's first house: a typed
+    // level that a range without a flat lacks is as wrong as a house's.
+    if ((w & PEN_LEVEL_MISSING) && !point.FlatNumber[0])
+        w = (w & ~PEN_LEVEL_MISSING) | PEN_LEVEL_WRONG;
     if (point.FlatNumber[0]) {
         if (std::strcmp(point.FlatNumber, input.FlatNumber) == 0 && !(input.InputFlags & 0x100))
             w = (w & ~PEN_SLASH_TO_RANGE) | PEN_NUMBER_RANGE;

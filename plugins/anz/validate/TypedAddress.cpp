@@ -24,6 +24,39 @@ bool Belongs(char c) {
            c == ')';
 }
 
+// Typographic quotes as their plain marks: double ones (UTF-8 E2 80 9C and
+// 9D, Windows-1252 93 and 94) as '"', which no address has, single ones
+// (E2 80 98 and 99, 91 and 92) as an apostrophe (O’CONNELL); a no-break
+// space (C2 A0, A0) as a blank. A Windows-1252 byte counts only between
+// plain characters: in UTF-8 it continues a letter.
+std::string PlainMarks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto plain = [&](size_t i) { return i >= text.size() || static_cast<unsigned char>(text[i]) < 0x80; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+            const unsigned char d = static_cast<unsigned char>(text[i + 2]);
+            if (d >= 0x98 && d <= 0x9D && d != 0x9A && d != 0x9B) {
+                out += d >= 0x9C ? '"' : '\'';
+                i += 2;
+                continue;
+            }
+        }
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xA0) {
+            out += ' ';
+            ++i;
+            continue;
+        }
+        if (((c >= 0x91 && c <= 0x94) || c == 0xA0) && (i == 0 || plain(i - 1)) && plain(i + 1)) {
+            out += c == 0xA0 ? ' ' : c >= 0x93 ? '"' : '\'';
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // Quotes around a word or a part ('12 SMITH ST, KEW VIC 3101'): an
 // apostrophe at a word's start or end is no letter of it (O'CONNELL keeps
 // its own, between letters).
@@ -55,11 +88,12 @@ bool InSection(const CodeRecs& codes, int section, std::string_view letters) {
 }
 
 // Flat, level and lot types as a number's glued letters: those of the code
-// tables, LOT, and the level words that the grammar reads.
+// tables, LOT, and the short flat and level words that the grammar reads
+// (SHP25, WHSE4, LVL3).
 bool IsPremisesType(const CodeRecs& codes, std::string_view letters) {
     if (letters.empty() || !IsLetter(letters[0]))
         return false;
-    for (const char* w : {"LOT", "LVL", "LEV", "FLR", "STE"})
+    for (const char* w : {"LOT", "LVL", "LEV", "FLR", "STE", "SHP", "FLT", "WHSE", "APMT", "OFFC", "STDO"})
         if (SameNoCase(letters, w))
             return true;
     return InSection(codes, CodeRecs::FlatTypes, letters) || InSection(codes, CodeRecs::LevelTypes, letters);
@@ -323,7 +357,7 @@ void DropCommasAfterEveryWord(std::vector<std::string_view>& words) {
 }  // namespace
 
 std::string NormaliseTypedAddress(std::string_view typed, const CodeRecs& codes) {
-    std::string text = CollapseBlanks(typed, '\t', true);
+    std::string text = CollapseBlanks(PlainMarks(typed), '\t', true);
     BlankContactDetailsMe(text);
     BlankQuotesAroundWordsMe(text);
     for (char& c : text)

@@ -39,6 +39,15 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         // name stays.
         {"'12 SMITH ST, BOX HILL VIC 3128'", "12 SMITH ST , BOX HILL VIC 3128"},
         {"'LOT 35' O'CONNELL ST, BOX HILL VIC 3128", "LOT 35 O'CONNELL ST , BOX HILL VIC 3128"},
+        // Typographic quotes and no-break spaces, in UTF-8 and
+        // Windows-1252; a letter of UTF-8 whose second byte is such a byte
+        // (\xC3\x91, \xC3\xA0) stays.
+        {"\xC2\xA0" "9 POST OFFICE TRACK\xC2\xA0", "9 POST OFFICE TRACK"},
+        {"9\xA0" "SMITH ST", "9 SMITH ST"},
+        {"12 VOIL\xC3\xA0" " ST", "12 VOIL\xC3\xA0 ST"},
+        {"\xE2\x80\x9C" "33 O\xE2\x80\x99" "CONNELL ST\xE2\x80\x9D", "33 O'CONNELL ST"},
+        {"\x93" "33 O\x92" "CONNELL ST\x94", "33 O'CONNELL ST"},
+        {"12 PE\xC3\x91" "A ST", "12 PE\xC3\x91" "A ST"},
         // Glued types and numbers, of the code tables only.
         {"U3/45 SMITH ST", "U 3/45 SMITH ST"},
         {"u301 13 abbott st", "u 301 13 abbott st"},
@@ -55,6 +64,8 @@ TEST(TypedAddress, LinesMarksAndGluedForms) {
         {"LOT12 SMITH RD", "LOT 12 SMITH RD"},
         {"L5 13 ABBOTT ST", "L 5 13 ABBOTT ST"},
         {"SHOP12A/3 MALL RD", "SHOP 12A/3 MALL RD"},
+        {"SHP25 MEZZANINE 18 MALL RD", "SHP 25 MEZZANINE 18 MALL RD"},
+        {"Whse4 12 Mall Rd", "Whse 4 12 Mall Rd"},
         {"SHOPPING CENTRE 3 MALL RD", "SHOPPING CENTRE 3 MALL RD"},
         {"UNITED 3 MALL RD", "UNITED 3 MALL RD"},
         {"M1 MOTORWAY", "M 1 MOTORWAY"},
