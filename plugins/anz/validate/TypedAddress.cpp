@@ -546,8 +546,11 @@ std::string CandidateLine(const PafRec& candidate) {
         add(std::string("LOT ") + p.LotNumber);
     if (p.StreetNumber1) {
         std::string number = std::to_string(p.StreetNumber1) + p.StreetNumberSuffix1;
-        if (p.StreetNumber2)
-            number += "-" + std::to_string(p.StreetNumber2) + p.StreetNumberSuffix2;
+        if (p.StreetNumber2) {
+            number += '-';
+            number += std::to_string(p.StreetNumber2);
+            number += p.StreetNumberSuffix2;
+        }
         add(number);
     }
     add(candidate.Group.StreetName);
