@@ -302,39 +302,6 @@ std::string KingForm(const std::string& streetName) {
     return out;
 }
 
-// A US route typed in one of its many forms (US HIGHWAY 66, U S HWY 66,
-// US ROUTE 66, ROUTE 66, RTE 66, HIGHWAY NO 66) as HIGHWAY 66, and
-// HIGHWAY 66 as US HIGHWAY 66, the two forms the street is filed under;
-// "" for any other name. State and county roads are other roads: left.
-std::string RouteForm(const std::string& streetName) {
-    std::vector<std::string> words;
-    for (size_t i = 0; i < streetName.size();) {
-        while (i < streetName.size() && (streetName[i] == ' ' || streetName[i] == '.')) ++i;
-        size_t end = i;
-        while (end < streetName.size() && streetName[end] != ' ' && streetName[end] != '.') ++end;
-        if (end > i) words.push_back(streetName.substr(i, end - i));
-        i = end;
-    }
-    size_t at = 0;
-    bool us = false;
-    if (at < words.size() && words[at] == "US") {
-        us = true;
-        ++at;
-    } else if (at + 1 < words.size() && words[at] == "U" && words[at + 1] == "S") {
-        us = true;
-        at += 2;
-    }
-    if (at >= words.size()) return "";
-    const std::string& kind = words[at++];
-    const bool highway = kind == "HIGHWAY" || kind == "HWY";
-    if (!highway && kind != "ROUTE" && kind != "RTE" && kind != "RT") return "";
-    if (at < words.size() && (words[at] == "NO" || words[at] == "NUMBER")) ++at;
-    if (at + 1 != words.size() || !IsDigit(words[at][0])) return "";
-    const std::string& number = words[at];
-    if (!us && kind == "HIGHWAY" && at == 1) return "US HIGHWAY " + number;
-    return "HIGHWAY " + number;
-}
-
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
@@ -914,11 +881,9 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     in.PrimaryNumber = f[1];
     in.PreDirection = f[2];
     // The other form of the name the street may be filed under: an ordinal
-    // in words as its numeral, a shortened MARTIN LUTHER KING JR in full, a
-    // US route's other form.
+    // in words as its numeral, a shortened MARTIN LUTHER KING JR in full.
     in.OrdinalStreet = OrdinalForm(f[3]);
     if (in.OrdinalStreet.empty()) in.OrdinalStreet = KingForm(f[3]);
-    if (in.OrdinalStreet.empty()) in.OrdinalStreet = RouteForm(f[3]);
     in.StreetName = Clean(f[3], [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '/'; });
     in.Suffix = f[4];
     in.PostDirection = f[5];

@@ -113,7 +113,6 @@ constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
 std::string KingForm(const std::string& streetName);
-std::string RouteForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that
 // no later (higher) range can hold it.
 bool NumberInRange(const std::string& number, const std::string& low, const std::string& high, char oddEven,
