@@ -262,46 +262,6 @@ int OrdinalWordsValue(const std::string& words) {
     return 0;
 }
 
-// MARTIN LUTHER KING JR as people shorten it (MLK, M L K, M L KING, MLK JR,
-// MARTIN LUTHER KING without JR, MARTIN L KING, ... JUNIOR, DR before it), with the words of
-// the name after it; "" when the name begins with none of these or is
-// written in full already.
-std::string KingForm(const std::string& streetName) {
-    std::vector<std::string> words;
-    for (size_t i = 0; i < streetName.size();) {
-        while (i < streetName.size() && (streetName[i] == ' ' || streetName[i] == '.')) ++i;
-        size_t end = i;
-        while (end < streetName.size() && streetName[end] != ' ' && streetName[end] != '.') ++end;
-        if (end > i) words.push_back(streetName.substr(i, end - i));
-        i = end;
-    }
-    size_t at = 0;
-    auto next = [&](const char* w) {
-        if (at < words.size() && words[at] == w) {
-            ++at;
-            return true;
-        }
-        return false;
-    };
-    const bool doctor = next("DR");
-    if (next("MLK")) {
-    } else if (next("M")) {
-        if (!next("L") || (!next("K") && !next("KING"))) return "";
-    } else if (next("MARTIN")) {
-        if (!next("LUTHER") && !next("L")) return "";
-        if (!next("KING")) return "";
-    } else {
-        return "";
-    }
-    const size_t first = doctor ? 1 : 0;
-    const bool shortened = doctor || !(words.size() > first + 1 && words[first] == "MARTIN" && words[first + 1] == "LUTHER");
-    const bool junior = next("JR") || next("JUNIOR");
-    if (!shortened && junior && words[at - 1] == "JR") return "";  // in full already
-    std::string out = "MARTIN LUTHER KING JR";
-    for (; at < words.size(); ++at) out += " " + words[at];
-    return out;
-}
-
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
@@ -880,10 +840,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     in.Field1 = ReduceBlanks(f[0]);
     in.PrimaryNumber = f[1];
     in.PreDirection = f[2];
-    // The other form of the name the street may be filed under: an ordinal
-    // in words as its numeral, a shortened MARTIN LUTHER KING JR in full.
     in.OrdinalStreet = OrdinalForm(f[3]);
-    if (in.OrdinalStreet.empty()) in.OrdinalStreet = KingForm(f[3]);
     in.StreetName = Clean(f[3], [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '/'; });
     in.Suffix = f[4];
     in.PostDirection = f[5];

@@ -77,7 +77,7 @@ struct UsTestRec {
     std::string State;
     std::string ZipCode;
     std::string Zip4;           // the add-on of the ZIP code field
-    std::string OrdinalStreet;  // FIFTH as 5TH, MLK as MARTIN LUTHER KING JR: the name's other form
+    std::string OrdinalStreet;  // FIFTH as 5TH, when the street name is an ordinal word
 };
 
 struct UsCityFound {
@@ -112,7 +112,6 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
 constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
-std::string KingForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that
 // no later (higher) range can hold it.
 bool NumberInRange(const std::string& number, const std::string& low, const std::string& high, char oddEven,

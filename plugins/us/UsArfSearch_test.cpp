@@ -109,27 +109,6 @@ TEST(UsArfSearch, NumberInRange) {
         {"FIFTY TENTH", ""},       {"SEVENTH HEAVEN", ""},
     };
     for (const auto& o : ordinals) EXPECT_EQ(o[1], OrdinalForm(o[0])) << o[0];
-    const char* const kings[][2] = {
-        {"MLK", "MARTIN LUTHER KING JR"},
-        {"MLK JR STONE", "MARTIN LUTHER KING JR STONE"},
-        {"M.L.K. ORCHARD", "MARTIN LUTHER KING JR ORCHARD"},
-        {"M L K", "MARTIN LUTHER KING JR"},
-        {"MARTIN LUTHER KING", "MARTIN LUTHER KING JR"},
-        {"MARTIN L KING JR CREEK", "MARTIN LUTHER KING JR CREEK"},
-        {"MARTIN LUTHER KING JUNIOR", "MARTIN LUTHER KING JR"},
-        {"DR MARTIN LUTHER KING JR HAVEN", "MARTIN LUTHER KING JR HAVEN"},
-        {"M L KING JR HILL", "MARTIN LUTHER KING JR HILL"},
-        {"DR", ""},
-        {"DR SMITH", ""},
-        {"MARTIN LUTHER KING JR", ""},
-        {"MARTIN LUTHER KING JR RIDGE", ""},
-        {"MARTIN", ""},
-        {"MARTIN LUTHER", ""},
-        {"M L", ""},
-        {"MLKS", ""},
-        {"KING", ""},
-    };
-    for (const auto& k : kings) EXPECT_EQ(k[1], KingForm(k[0])) << k[0];
     EXPECT_EQ("0042", FormatZip4(42));
 }
 
