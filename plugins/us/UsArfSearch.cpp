@@ -235,49 +235,10 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     }
 }
 
-// The number of an ordinal of 1 to 99 written in words with no blank or
-// hyphen left in it (NINETEENTH, FIFTYSEVENTH, FORTIETH); 0 for none.
-int OrdinalWordsValue(const std::string& words) {
-    static const char* const kUnits[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH",
-                                         "SIXTH", "SEVENTH", "EIGHTH", "NINTH"};
-    static const char* const kTeens[] = {"TENTH",      "ELEVENTH",    "TWELFTH",    "THIRTEENTH", "FOURTEENTH",
-                                         "FIFTEENTH",  "SIXTEENTH",   "SEVENTEENTH", "EIGHTEENTH", "NINETEENTH"};
-    static const char* const kTens[] = {"TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
-    static const char* const kTenths[] = {"TWENTIETH", "THIRTIETH", "FORTIETH",  "FIFTIETH",
-                                          "SIXTIETH",  "SEVENTIETH", "EIGHTIETH", "NINETIETH"};
-    auto unit = [&](const std::string& w) {
-        for (int i = 0; i < 9; ++i)
-            if (w == kUnits[i]) return i + 1;
-        return w == "FORTH" ? 4 : 0;
-    };
-    if (const int u = unit(words)) return u;
-    for (int i = 0; i < 10; ++i)
-        if (words == kTeens[i]) return 10 + i;
-    for (int i = 0; i < 8; ++i) {
-        if (words == kTenths[i]) return 20 + 10 * i;
-        const size_t n = std::strlen(kTens[i]);
-        if (words.size() > n && words.compare(0, n, kTens[i]) == 0)
-            if (const int u = unit(words.substr(n))) return 20 + 10 * i + u;
-    }
-    return 0;
-}
-
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
-    // Any other ordinal of 1 to 99 in words, in one word or several
-    // (NINETEENTH, FIFTY SEVENTH, FIFTY-SEVENTH, FORTIETH).
-    std::string words;
-    for (const char c : streetName)
-        if (c != ' ' && c != '-') words += c;
-    const int n = OrdinalWordsValue(words);
-    if (n == 0) return "";
-    const char* ending = (n % 100 >= 11 && n % 100 <= 13) ? "TH"
-                         : n % 10 == 1                   ? "ST"
-                         : n % 10 == 2                   ? "ND"
-                         : n % 10 == 3                   ? "RD"
-                                                         : "TH";
-    return std::to_string(n) + ending;
+    return "";
 }
 
 std::string PadDigitRuns(const std::string& text) {
