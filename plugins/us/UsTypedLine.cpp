@@ -139,43 +139,10 @@ std::string ZipCodesApartFromPhones(std::string text) {
     return text;
 }
 
-// A dash between a unit's number and the ZIP code after it (#23 - 62894
-// SPRINGERTON, APT 4-62701) as a comma: the grammar would else read the
-// two as one unit number. Only a dash after the street (a letter stands
-// before it) and before the line's last five-digit group, so that a
-// leading house range (12300-12398 MAIN ST) stays.
-std::string ZipCodesApartFromUnits(std::string text) {
-    size_t letter = text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    size_t dash = letter == std::string::npos ? std::string::npos : text.find('-', letter);
-    while (dash != std::string::npos) {
-        size_t before = dash;
-        while (before > 0 && text[before - 1] == ' ') --before;
-        size_t zip = dash + 1;
-        while (zip < text.size() && text[zip] == ' ') ++zip;
-        size_t end = zip;
-        while (end < text.size() && IsDigit(text[end])) ++end;
-        if (before > 0 && IsDigit(text[before - 1]) && end - zip == 5 &&
-            (end == text.size() || text[end] == ' ' || text[end] == ',' || text[end] == '\t' || text[end] == '-')) {
-            bool last = true;
-            for (size_t i = end; i < text.size() && last; ++i)
-                if (IsDigit(text[i]) && (i == 0 || !IsDigit(text[i - 1]))) {
-                    size_t j = i;
-                    while (j < text.size() && IsDigit(text[j])) ++j;
-                    if (j - i == 5 && (i == 0 || text[i - 1] != '-')) last = false;
-                    i = j;
-                }
-            if (last) text[dash] = ',';
-        }
-        dash = text.find('-', dash + 1);
-    }
-    return text;
-}
-
 }  // namespace
 
 std::string ReadableUsLine(std::string_view typed) {
-    const std::string lines =
-        WithoutContactDetails(ZipCodesApartFromUnits(ZipCodesApartFromPhones(LinesAsTabs(typed))));
+    const std::string lines = WithoutContactDetails(ZipCodesApartFromPhones(LinesAsTabs(typed)));
     std::string out;
     out.reserve(lines.size() + 8);
     size_t i = 0;

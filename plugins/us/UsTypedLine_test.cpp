@@ -31,13 +31,6 @@ TEST(UsTypedLine, GluedFormsSplitOnlyWhereTheLettersNameAPart) {
         {"FL33101", "FL 33101"},
         // #5 is left for the grammar; letters after digits stay a word.
         {"#5 500 W WASHINGTON ST 5TH", "#5 500 W WASHINGTON ST 5TH"},
-        // A dash between a unit's number and the line's ZIP code parts them;
-        // a leading house range, a ZIP+4 and a dash before another number stay.
-        {"88 ASPEN LOOP #7 - 61002 RIVERTON, IL", "88 ASPEN LOOP #7 , 61002 RIVERTON, IL"},
-        {"88 ASPEN LOOP APT 7-61002-1234 RIVERTON", "88 ASPEN LOOP APT 7,61002-1234 RIVERTON"},
-        {"12300-12398 MAIN ST RIVERTON IL 61002", "12300-12398 MAIN ST RIVERTON IL 61002"},
-        {"88 ASPEN LOOP RIVERTON IL 61002-1234", "88 ASPEN LOOP RIVERTON IL 61002-1234"},
-        {"88 ASPEN LOOP STE 7-10020 RIVERTON IL 61002", "88 ASPEN LOOP STE 7-10020 RIVERTON IL 61002"},
     };
     for (const LineCase& c : cases)
         EXPECT_EQ(c.ready, ReadableUsLine(c.typed)) << c.typed;
