@@ -955,7 +955,19 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
                        range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
                        range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT", "AVE") +
-                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") +
+                       range("CLEVELAND", "37311", "SAGE CREEK", "CIR") +
+                       // names of the name's own direction, JR, or a type word last
+                       range("CLEVELAND", "37311", "ROSA LEE JR GLEN", "AVE") +
+                       range("CLEVELAND", "37311", "SOUTH FORK POINT", "DR") +
+                       "D\tCLEVELAND\tTN\t37311\tNE\tEAST BAYOU HOLLOW\tWAY\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS"
+                       "\n" +
+                       range("CLEVELAND", "37311", "CEDAR SPRINGS", "") + range("CLEVELAND", "37311", "BRISTOL", "LN") +
+                       // a slip from a typed name in another ZIP code, without the number or with it
+                       range("CLEVELAND", "37311", "MARKET POND", "RD") +
+                       "D\tCLEVELAND\tTN\t37312\t\tMARE POND\tCT\t\t\t101\t199\tB\t\t\t\t\t\t1000\t1049\tB\tS\n" +
+                       range("CLEVELAND", "37311", "BASKET KNOB", "RD") +
+                       range("CLEVELAND", "37312", "LAKE KNOB", "CT"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -1015,6 +1027,20 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
         // A type word in the name's place is the type, not a slip of a word.
         {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},
+        // A shorter word slipped twice beside JR, the name's own direction
+        // (after a typed one, or in full before two words) or a type word
+        // ending a name typed without a type.
+        {"20 ROSA LEE JR GWEM AVE CLEVELAND TN 37311", "TN|37311|CLEVELAND|ROSA LEE JR GLEN|AVE||20||||||"},
+        {"20 SOUTH FORK SOINS DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SOUTH FORK POINT|DR||20||||||"},
+        {"20 NE EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
+        {"20 KEDAX SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
+        {"20 EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
+        // Two neighbours swapped and a letter put between them.
+        {"20 BIARSTOL LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|BRISTOL|LN||20||||||"},
+        // A street a slip from the name in another of the city's ZIP codes:
+        // without the number it leaves the typed ZIP code's; with it, none.
+        {"20 MAKE POND RD CLEVELAND TN 37311", "TN|37311|CLEVELAND|MARKET POND|RD||20||||||"},
+        {"20 BAKE KNOB RD CLEVELAND TN 37311", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
@@ -1196,6 +1222,17 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"150 N MAIN ST, SPRINGFIELD IL 62701, DOCK 3", kMain, kMain},
         // no house number to put it before
         {"W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", "-", "-"},
+        // a note after the unit that a comma, a hyphen or a bracket parts from it
+        {"500 W WASHINGTON ST, SPRINGFIELD, IL, 62701, APT 4 , (Leave at side door)", kApt4, kApt4},
+        {"500 W Washington St, Springfield, IL 62701, apt. 4 - Note: gate code 3", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFIELD IL 62701 # 4 (ring twice)", kApt4, kApt4},
+        // no state: the ZIP code before a unit, or before a note after a
+        // hyphen, ends the address
+        {"500 W WASHINGTON ST, SPRINGFIELD, 62701, APT 4", kApt4, kApt4},
+        {"500 W. Washington St, Springfield 62701 Apt 4", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFEILD 62701, APT 4", kApt4, "-"},
+        {"500 W WASHINGTON AVE SPRINGFIELD. 62701, Apt 4, leave at door", kApt4, "-"},
+        {"150 N MAIN ST SPRINGFIELD 62701 - (leave at door", kMain, kMain},
     };
     for (const Row& row : rows) {
         for (bool lenient : {true, false})
