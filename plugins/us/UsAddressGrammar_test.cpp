@@ -1226,6 +1226,7 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST, SPRINGFIELD, IL, 62701, APT 4 , (Leave at side door)", kApt4, kApt4},
         {"500 W Washington St, Springfield, IL 62701, apt. 4 - Note: gate code 3", kApt4, kApt4},
         {"500 W WASHINGTON ST SPRINGFIELD IL 62701 # 4 (ring twice)", kApt4, kApt4},
+        {"500 W WASHINGTON ST, SPRINGFIELD IL, APT 4, leave at door", kApt4, kApt4},
         // no state: the ZIP code before a unit, or before a note after a
         // hyphen, ends the address
         {"500 W WASHINGTON ST, SPRINGFIELD, 62701, APT 4", kApt4, kApt4},
@@ -1239,5 +1240,38 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
             EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
                 << row.line << (lenient ? " (lenient)" : " (strict)");
     }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Without a state, a type that is a state's code (CT) with a direction
+// after it is the street's, and the ZIP code after the city ends the
+// address (before a unit too): the city stays the ZIP code's place.
+TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", std::string("D\tCOLUMBUS\tOH\t43224\t\tPINE HOLLOW\tCT\tS\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n") +
+                       "D\tCOLUMBUS\tOH\t43224\t\tPINE HOLLOW\tCT\tS\t\t120\t120\tE\t\tAPT\t1\t9\tB\t2000\t2000\tB\tH\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Court"));
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const std::string kPine = "OH|43224|COLUMBUS|PINE HOLLOW|CT|S|20||||||";
+    const std::string kApt = "OH|43224|COLUMBUS|PINE HOLLOW|CT|S|120||APT|3|||2000";
+    const Row rows[] = {
+        {"20 PINE HOLLOW CT S, COLUMBUS 43224", kPine.c_str(), kPine.c_str()},
+        {"20 PINE HOLOW CT S, COLUMBUS 43224", kPine.c_str(), "-"},
+        {"20 Pine Holow Ct SW Columbus 43224", kPine.c_str(), "-"},
+        {"120 PINE HOLOW CT SOUTH COLUMBUS, 43224 APT 3", kApt.c_str(), "-"},
+    };
+    for (const Row& row : rows)
+        for (bool lenient : {true, false})
+            EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
+                << row.line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

@@ -1705,16 +1705,17 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
     bool longWord = false;
+    // The streets read beside the name's own words (NORTH, JR) only where
+    // the typed ZIP code's places bound them; else, and for a type word
+    // ending the name, the index alone looks them up, which finds two slips
+    // in a word of five letters or more.
+    const bool preTyped = !oInput.PreDirection.empty();
+    const int reach = typedZipCities > 0 ? ShortTwice::NameWords : 0;
     // Only with the city typed: a reading that took the city's words into
     // the name leaves none.
-    // The name's own words (NORTH, JR) only where a typed ZIP code's places
-    // (or none typed) bound the streets read; a type word ending the name is
-    // looked up through the index alone.
-    const bool preTyped = !oInput.PreDirection.empty();
-    const int reach = typedZipCities > 0 || oInput.ZipCode.empty() ? ShortTwice::NameWords : 0;
     const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, reach);
     const bool severalTaken =
-        !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, reach | ShortTwice::TypeTail);
+        !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, ShortTwice::All);
     // A short name of one word slipped twice, the city typed too.
     const bool shortWord =
         !oInput.City.empty() && (WordMayHoldShortTwiceSlip(typed) || MayBeThreeLettersSlipped(typed));
@@ -1723,7 +1724,7 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
         if (IsCommonSuffix(word) || IsCommonSuffix(AbbreviateSuffix(word))) return 0;
-        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalTaken && ShortWordMaySlipTwice(word)) ||
+        longWord = longWord || MayBeLongWordSlippedTwice(word) || (severalWords && ShortWordMaySlipTwice(word)) ||
                    shortWord;
         a = e + 1;
     }
