@@ -1035,8 +1035,10 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 NE EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
         {"20 KEDAX SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
         {"20 EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
-        // Two neighbours swapped and a letter put between them.
+        // Two neighbours swapped and a letter put between them, or a letter
+        // dropped and the two beside it swapped.
         {"20 BIARSTOL LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|BRISTOL|LN||20||||||"},
+        {"20 BSRTOL LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|BRISTOL|LN||20||||||"},
         // A street a slip from the name in another of the city's ZIP codes:
         // without the number it leaves the typed ZIP code's; with it, none.
         {"20 MAKE POND RD CLEVELAND TN 37311", "TN|37311|CLEVELAND|MARKET POND|RD||20||||||"},

@@ -226,13 +226,26 @@ bool MayBeLongWordSlippedTwice(const std::string& typed) {
     return typed.size() + 2 >= kTwiceSlippedWord;
 }
 
+// Whether a word with two neighbours swapped is one slip from the other
+// word (or is it).
+bool SwappedIsOneSlipFrom(const std::string& word, const std::string& other) {
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+        if (word[i] == word[i + 1]) continue;
+        std::string swapped = word;
+        std::swap(swapped[i], swapped[i + 1]);
+        if (swapped == other || OneEditApart(other.data(), other.size(), swapped.data(), swapped.size())) return true;
+    }
+    return false;
+}
+
 // Whether two words differ by two neighbours swapped and one more slip,
-// however they fall (SRIPING for SPRING: PR swapped, an I put between),
-// which a count of edits that never edits a swapped pair again puts at three.
+// however they fall (SRIPING for SPRING: PR swapped, an I put between;
+// NLCOLN for LINCOLN: I dropped, LN swapped), which a count of edits that
+// never edits a swapped pair again puts at three.
 bool SwapAndSlipApart(const std::string& typed, const std::string& held) {
     // A swap keeps the letters; a slip changes the count of two at most.
     const size_t m = typed.size(), n = held.size();
-    if (m > n + 1 || n > m + 1 || n < 2) return false;
+    if (m > n + 1 || n > m + 1 || n < 2 || m < 2) return false;
     std::array<int, 27> counts{};
     const auto bucket = [](char c) { return static_cast<size_t>(c >= 'A' && c <= 'Z' ? c - 'A' : 26); };
     for (char c : typed) ++counts[bucket(c)];
@@ -240,13 +253,7 @@ bool SwapAndSlipApart(const std::string& typed, const std::string& held) {
     int apart = 0;
     for (int v : counts) apart += v < 0 ? -v : v;
     if (apart > 2) return false;
-    for (size_t i = 0; i + 1 < held.size(); ++i) {
-        if (held[i] == held[i + 1]) continue;
-        std::string swapped = held;
-        std::swap(swapped[i], swapped[i + 1]);
-        if (swapped == typed || OneEditApart(typed.data(), typed.size(), swapped.data(), swapped.size())) return true;
-    }
-    return false;
+    return SwappedIsOneSlipFrom(held, typed) || SwappedIsOneSlipFrom(typed, held);
 }
 
 // Whether a typed word is two slips from a street's word: two edits, or a
