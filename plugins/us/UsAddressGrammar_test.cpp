@@ -1034,6 +1034,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 SOUTH FORK SOINS DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SOUTH FORK POINT|DR||20||||||"},
         {"20 NE EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
         {"20 KEDAX SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
+        {"20 CDR SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
         {"20 EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
         // Two neighbours swapped and a letter put between them, or a letter
         // dropped and the two beside it swapped.

@@ -1712,12 +1712,12 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
     bool longWord = false;
-    // The streets read beside the name's own words (NORTH, JR) only where
-    // the typed ZIP code's places bound them; else, and for a type word
-    // ending the name, the index alone looks them up, which finds two slips
-    // in a word of five letters or more.
+    // The streets read beside the name's own words (NORTH, JR) or a type
+    // word ending it only where the typed ZIP code's places bound them; else
+    // the index alone looks them up, which finds two slips in a word of five
+    // letters or more.
     const bool preTyped = !oInput.PreDirection.empty();
-    const int reach = typedZipCities > 0 ? ShortTwice::NameWords : 0;
+    const int reach = typedZipCities > 0 ? ShortTwice::All : 0;
     // Only with the city typed: a reading that took the city's words into
     // the name leaves none.
     const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, reach);
