@@ -959,7 +959,9 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "SAGE CREEK", "CIR") +
                        // names of the name's own direction, JR, or a type word last
                        range("CLEVELAND", "37311", "ROSA LEE JR GLEN", "AVE") +
+                       range("CLEVELAND", "37311", "HENRY FORD JR", "") +
                        range("CLEVELAND", "37311", "SOUTH FORK POINT", "DR") +
+                       range("CLEVELAND", "37311", "WEST ARBOR", "DR") +
                        "D\tCLEVELAND\tTN\t37311\tNE\tEAST BAYOU HOLLOW\tWAY\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS"
                        "\n" +
                        range("CLEVELAND", "37311", "CEDAR SPRINGS", "") + range("CLEVELAND", "37311", "BRISTOL", "LN") +
@@ -1031,7 +1033,9 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         // (after a typed one, or in full before two words) or a type word
         // ending a name typed without a type.
         {"20 ROSA LEE JR GWEM AVE CLEVELAND TN 37311", "TN|37311|CLEVELAND|ROSA LEE JR GLEN|AVE||20||||||"},
+        {"20 Hanri Ford Jr, Cleveland, TN 37311", "TN|37311|CLEVELAND|HENRY FORD JR|||20||||||"},
         {"20 SOUTH FORK SOINS DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SOUTH FORK POINT|DR||20||||||"},
+        {"20 WEST ARBIT DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|WEST ARBOR|DR||20||||||"},
         {"20 NE EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
         {"20 KEDAX SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
         {"20 CDR SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
@@ -1237,6 +1241,11 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST SPRINGFEILD 62701, APT 4", kApt4, "-"},
         {"500 W WASHINGTON AVE SPRINGFIELD. 62701, Apt 4, leave at door", kApt4, "-"},
         {"150 N MAIN ST SPRINGFIELD 62701 - (leave at door", kMain, kMain},
+        // a word of letters after a designator is no unit's number (FL, the
+        // state, before the city); a dash parts a unit from what follows
+        {"150 N MAIN ST, IL SPRINGFIELD 62701", kMain, "-"},
+        {"150 N MAIN ST FL SPRINGFIELD 62701", "-", "-"},
+        {"500 W WASHINGTON ST APT 4\u2014SPRINGFIELD IL 62701", kApt4, kApt4},
     };
     for (const Row& row : rows) {
         for (bool lenient : {true, false})

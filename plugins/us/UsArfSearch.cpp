@@ -142,12 +142,12 @@ bool TailMayEndName(const std::string& tail) {
     return tail.size() > 2 && ExpandSuffix(tail) == tail && !IsCommonSuffix(AbbreviateSuffix(tail));
 }
 
-// Whether a name begins with a direction in full before two words or more
-// (NORTH RIVER POINT): the direction is the name's, whose other words the
-// reading with it as the pre-direction could not give.
-bool DirectionBeginsLongName(const std::string& typed) {
+// Whether a name of several words begins with a direction in full (NORTH
+// RIVER POINT): the direction is the name's where the typed ZIP code's
+// streets are read, a reading with it as the pre-direction looks up the rest.
+bool DirectionInFullBegins(const std::string& typed) {
     const size_t first = typed.find(' ');
-    return first != std::string::npos && first > 2 && std::count(typed.begin(), typed.end(), ' ') >= 2;
+    return first != std::string::npos && first > 2;
 }
 
 // What a name of several words may hold beside a shorter word slipped
@@ -164,17 +164,19 @@ constexpr int All = NameWords | TypeTail;
 // type word or a short form of one into the name (NORTHWEST WALNUT,
 // MAGNOLIA TER, OAK LAKE WY), which the reading apart looks up. With
 // NameWords in reach a direction that begins the name beside a typed
-// pre-direction (NW NORTH RIVER) or in full before two words is the name's;
-// with TypeTail so is a type word in full that may end a name (HILL SPRINGS).
+// pre-direction (NW NORTH RIVER) or in full (NORTH RIVER) is the name's,
+// and so is a JR ending it; with TypeTail so is a type word in full that may
+// end a name (HILL SPRINGS).
 bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix, bool preTyped, int reach) {
     const size_t first = typed.find(' ');
     if (first == std::string::npos) return false;
     const std::string tail = typed.substr(typed.rfind(' ') + 1);
     const bool nameWords = reach & ShortTwice::NameWords;
-    const bool directionOfName = nameWords && (preTyped || DirectionBeginsLongName(typed));
+    const bool directionOfName = nameWords && (preTyped || DirectionInFullBegins(typed));
     const bool tailOfName = (reach & ShortTwice::TypeTail) && TailMayEndName(tail);
+    const bool shortTailOfName = nameWords && IsNameSuffixWord(tail);
     if ((IsDirectionWord(typed.substr(0, first)) && !directionOfName) ||
-        (suffix.empty() && (tail.size() <= 2 || (IsSuffixWord(tail) && !tailOfName))))
+        (suffix.empty() && ((tail.size() <= 2 && !shortTailOfName) || (IsSuffixWord(tail) && !tailOfName))))
         return false;
     // Nor one that took the street's type or direction and the city after
     // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
