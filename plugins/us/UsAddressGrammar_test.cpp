@@ -1246,6 +1246,7 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"150 N MAIN ST, IL SPRINGFIELD 62701", kMain, "-"},
         {"150 N MAIN ST FL SPRINGFIELD 62701", "-", "-"},
         {"500 W WASHINGTON ST APT 4\u2014SPRINGFIELD IL 62701", kApt4, kApt4},
+        {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4 \u2014 2 KEYS", kApt4, kApt4},
     };
     for (const Row& row : rows) {
         for (bool lenient : {true, false})
