@@ -1288,3 +1288,19 @@ TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
                 << row.line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// The place's line typed first, or the ZIP code before the city: the same
+// address as in the usual order, in both modes.
+TEST(UsAddressGrammar, PlaceLineFirstOrZipBeforeCity) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    for (const char* line : {"SPRINGFIELD IL 62701, 150 N MAIN ST", "Springfield, IL 62701\t150 N Main St",
+                             "SPRINGFIELD IL 62701 - 150 N MAIN ST", "SPRINGFIELD IL 62701 150 N MAIN ST",
+                             "150 N MAIN ST, 62701 SPRINGFIELD IL", "150 N Main St 62701 Springfield, Illinois",
+                             "150 N MAIN ST, 62701 SPRINGFIELD"})
+        for (bool lenient : {true, false})
+            EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
