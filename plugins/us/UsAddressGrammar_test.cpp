@@ -1241,10 +1241,10 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST SPRINGFEILD 62701, APT 4", kApt4, "-"},
         {"500 W WASHINGTON AVE SPRINGFIELD. 62701, Apt 4, leave at door", kApt4, "-"},
         {"150 N MAIN ST SPRINGFIELD 62701 - (leave at door", kMain, kMain},
-        // a word of letters after a designator is no unit's number (FL, the
-        // state, before the city); a dash parts a unit from what follows
-        {"150 N MAIN ST, IL SPRINGFIELD 62701", kMain, "-"},
-        {"150 N MAIN ST FL SPRINGFIELD 62701", "-", "-"},
+        // a word of letters after a designator is no unit's number (FL, a
+        // state typed otherwise, before the city); a dash parts a unit from
+        // what follows
+        {"150 N MAIN ST FL SPRINGFIELD 62701", kMain, "-"},
         {"500 W WASHINGTON ST APT 4\u2014SPRINGFIELD IL 62701", kApt4, kApt4},
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4 \u2014 2 KEYS", kApt4, kApt4},
     };
@@ -1289,8 +1289,8 @@ TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
-// The place's line typed first, or the ZIP code before the city: the same
-// address as in the usual order, in both modes.
+// The place's line typed first, the ZIP code or the state before the city:
+// the same address as in the usual order, in both modes.
 TEST(UsAddressGrammar, PlaceLineFirstOrZipBeforeCity) {
     ShippedGrammar grammar;
     int id = 0;
@@ -1299,7 +1299,8 @@ TEST(UsAddressGrammar, PlaceLineFirstOrZipBeforeCity) {
     for (const char* line : {"SPRINGFIELD IL 62701, 150 N MAIN ST", "Springfield, IL 62701\t150 N Main St",
                              "SPRINGFIELD IL 62701 - 150 N MAIN ST", "SPRINGFIELD IL 62701 150 N MAIN ST",
                              "150 N MAIN ST, 62701 SPRINGFIELD IL", "150 N Main St 62701 Springfield, Illinois",
-                             "150 N MAIN ST, 62701 SPRINGFIELD"})
+                             "150 N MAIN ST, 62701 SPRINGFIELD", "150 N MAIN ST, IL SPRINGFIELD 62701",
+                             "150 N MAIN ST Illinois Springfield 62701"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
