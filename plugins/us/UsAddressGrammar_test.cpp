@@ -1289,9 +1289,9 @@ TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
-// The place's line typed first, the ZIP code or the state before the city:
-// the same address as in the usual order, in both modes.
-TEST(UsAddressGrammar, PlaceLineFirstOrZipBeforeCity) {
+// The place's line typed first, the ZIP code or the state before the city,
+// a word typed twice: the same address as in the usual order, in both modes.
+TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
     ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
@@ -1300,7 +1300,9 @@ TEST(UsAddressGrammar, PlaceLineFirstOrZipBeforeCity) {
                              "SPRINGFIELD IL 62701 - 150 N MAIN ST", "SPRINGFIELD IL 62701 150 N MAIN ST",
                              "150 N MAIN ST, 62701 SPRINGFIELD IL", "150 N Main St 62701 Springfield, Illinois",
                              "150 N MAIN ST, 62701 SPRINGFIELD", "150 N MAIN ST, IL SPRINGFIELD 62701",
-                             "150 N MAIN ST Illinois Springfield 62701"})
+                             "150 N MAIN ST Illinois Springfield 62701", "150 N MAIN MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST ST SPRINGFIELD IL 62701", "150 N MAIN ST, SPRINGFIELD, SPRINGFIELD IL 62701",
+                             "150 N MAIN ST SPRINGFIELD IL IL 62701"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
