@@ -1307,3 +1307,23 @@ TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// MARTIN LUTHER KING written short, without its JR or after his title: the
+// name as the set writes it, in both modes.
+TEST(UsAddressGrammar, KingWrittenShort) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", "D\tATLANTA\tGA\t30310\t\tMARTIN LUTHER KING JR\tDR\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/King=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.King"));
+    const std::string kKing = "GA|30310|ATLANTA|MARTIN LUTHER KING JR|DR||20||||||";
+    for (const char* line : {"20 MLK DR ATLANTA GA 30310", "20 M.L.K. Jr. Dr, Atlanta, GA 30310",
+                             "20 M L KING JR DR ATLANTA GA 30310", "20 MARTIN LUTHER KING DR ATLANTA GA 30310",
+                             "20 Dr Martin Luther King Jr Dr, Atlanta GA 30310", "20 MARTIN L KING JUNIOR DR ATLANTA GA"})
+        for (bool lenient : {true, false})
+            EXPECT_EQ(kKing, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
