@@ -312,10 +312,40 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     }
 }
 
+namespace {
+
+// An ordinal above the table's written as its tens and its unit (FORTY
+// THIRD, FORTY-THIRD, FORTYTHIRD) or as tens alone (FORTIETH): 21 to 99 as
+// a number with its ending; empty when it is none.
+std::string CompoundOrdinal(const std::string& name) {
+    static const char* const kTens[] = {"TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+    static const char* const kTensOrdinals[] = {"TWENTIETH",  "THIRTIETH", "FORTIETH",  "FIFTIETH",
+                                                "SIXTIETH",   "SEVENTIETH", "EIGHTIETH", "NINETIETH"};
+    static const char* const kUnits[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH",
+                                         "SIXTH", "SEVENTH", "EIGHTH", "NINTH"};
+    for (int t = 0; t < 8; ++t) {
+        const int tens = 20 + 10 * t;
+        if (name == kTensOrdinals[t]) return std::to_string(tens) + "TH";
+        const std::string head = kTens[t];
+        if (name.compare(0, head.size(), head) != 0) continue;
+        size_t at = head.size();
+        if (at < name.size() && (name[at] == ' ' || name[at] == '-')) ++at;
+        for (int u = 0; u < 9; ++u)
+            if (name.compare(at, std::string::npos, kUnits[u]) == 0) {
+                const int unit = u + 1;
+                const char* ending = unit == 1 ? "ST" : unit == 2 ? "ND" : unit == 3 ? "RD" : "TH";
+                return std::to_string(tens + unit) + ending;
+            }
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
-    return "";
+    return CompoundOrdinal(streetName);
 }
 
 std::string PadDigitRuns(const std::string& text) {
