@@ -1222,6 +1222,10 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, UNIT 4", kApt4, "-"},
         // a floor is a unit too: one the street lacks as after the street
         {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 LEVEL 2", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        // after the street, its number first (2 FL, 2ND FLOOR)
+        {"150 N MAIN ST 2ND FLOOR SPRINGFIELD IL 62701", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        {"500 W WASHINGTON ST 4 APT, SPRINGFIELD IL 62701", kApt4, kApt4},
         // a note, or a unit with a note after it
         {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4 RING TWICE", kNoUnit, "-"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 GATE 4", kMain, kMain},
