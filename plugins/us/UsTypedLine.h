@@ -17,7 +17,8 @@
 // - a unit designator, a rural route, a highway contract route or a
 //   highway glued to its number split (APT4B, STE200, UNIT3, RR2, HC1,
 //   HWY66), never a word that only begins with such letters (APTOS,
-//   STEWART);
+//   STEWART); a house number glued to the name after it split (151HILL),
+//   not an ordinal (21ST) or a number's letter (12B);
 // - a compound direction written with a dot between its letters joined
 //   (N.E., N. E., s.w to NE, SW), for the grammar drops dots as blanks.
 std::string ReadableUsLine(std::string_view typed);
