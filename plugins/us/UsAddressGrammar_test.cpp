@@ -1306,7 +1306,8 @@ TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
                              "150 N MAIN ST, 62701 SPRINGFIELD", "150 N MAIN ST, IL SPRINGFIELD 62701",
                              "150 N MAIN ST Illinois Springfield 62701", "150 N MAIN MAIN ST SPRINGFIELD IL 62701",
                              "150 N MAIN ST ST SPRINGFIELD IL 62701", "150 N MAIN ST, SPRINGFIELD, SPRINGFIELD IL 62701",
-                             "150 N MAIN ST SPRINGFIELD IL IL 62701"})
+                             "150 N MAIN ST SPRINGFIELD IL IL 62701", "150 N N MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST N MAIN ST SPRINGFIELD IL 62701"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
