@@ -955,7 +955,21 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37311", "OAK GATE", "WAY") +
                        range("CLEVELAND", "37311", "OAK GLEN", "WAY") +
                        range("CLEVELAND", "37311", "MADISON HOLLOW", "RD") + range("CLEVELAND", "37311", "GRANT", "AVE") +
-                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") + range("CLEVELAND", "37311", "SAGE CREEK", "CIR"));
+                       range("CLEVELAND", "37311", "GRAND", "AVE") + range("CLEVELAND", "37312", "MADISON HOLLOW", "LN") +
+                       range("CLEVELAND", "37311", "SAGE CREEK", "CIR") +
+                       // names of the name's own direction, JR, or a type word last
+                       range("CLEVELAND", "37311", "ROSA LEE JR GLEN", "AVE") +
+                       range("CLEVELAND", "37311", "HENRY FORD JR", "") +
+                       range("CLEVELAND", "37311", "SOUTH FORK POINT", "DR") +
+                       range("CLEVELAND", "37311", "WEST ARBOR", "DR") +
+                       "D\tCLEVELAND\tTN\t37311\tNE\tEAST BAYOU HOLLOW\tWAY\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS"
+                       "\n" +
+                       range("CLEVELAND", "37311", "CEDAR SPRINGS", "") + range("CLEVELAND", "37311", "BRISTOL", "LN") +
+                       // a slip from a typed name in another ZIP code, without the number or with it
+                       range("CLEVELAND", "37311", "MARKET POND", "RD") +
+                       "D\tCLEVELAND\tTN\t37312\t\tMARE POND\tCT\t\t\t101\t199\tB\t\t\t\t\t\t1000\t1049\tB\tS\n" +
+                       range("CLEVELAND", "37311", "BASKET KNOB", "RD") +
+                       range("CLEVELAND", "37312", "LAKE KNOB", "CT"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
     ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
@@ -1015,6 +1029,25 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
         {"20 OAK GLTA WAY CLEVELAND TN 37311", "-"},
         // A type word in the name's place is the type, not a slip of a word.
         {"20 RAVEN LOOP CLEVELAND TN 37311", "-"},
+        // A shorter word slipped twice beside JR, the name's own direction
+        // (after a typed one, or in full before two words) or a type word
+        // ending a name typed without a type.
+        {"20 ROSA LEE JR GWEM AVE CLEVELAND TN 37311", "TN|37311|CLEVELAND|ROSA LEE JR GLEN|AVE||20||||||"},
+        {"20 Hanri Ford Jr, Cleveland, TN 37311", "TN|37311|CLEVELAND|HENRY FORD JR|||20||||||"},
+        {"20 SOUTH FORK SOINS DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|SOUTH FORK POINT|DR||20||||||"},
+        {"20 WEST ARBIT DR CLEVELAND TN 37311", "TN|37311|CLEVELAND|WEST ARBOR|DR||20||||||"},
+        {"20 NE EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
+        {"20 KEDAX SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
+        {"20 CDR SPRINGS CLEVELAND TN 37311", "TN|37311|CLEVELAND|CEDAR SPRINGS|||20||||||"},
+        {"20 EAST BYOI HOLLOW WAY CLEVELAND TN 37311", "TN|37311|CLEVELAND|NE EAST BAYOU HOLLOW|WAY||20||||||"},
+        // Two neighbours swapped and a letter put between them, or a letter
+        // dropped and the two beside it swapped.
+        {"20 BIARSTOL LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|BRISTOL|LN||20||||||"},
+        {"20 BSRTOL LN CLEVELAND TN 37311", "TN|37311|CLEVELAND|BRISTOL|LN||20||||||"},
+        // A street a slip from the name in another of the city's ZIP codes:
+        // without the number it leaves the typed ZIP code's; with it, none.
+        {"20 MAKE POND RD CLEVELAND TN 37311", "TN|37311|CLEVELAND|MARKET POND|RD||20||||||"},
+        {"20 BAKE KNOB RD CLEVELAND TN 37311", "-"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.lenient, Validate(id, row.line, true).address) << row.line << " (lenient)";
@@ -1189,6 +1222,10 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, UNIT 4", kApt4, "-"},
         // a floor is a unit too: one the street lacks as after the street
         {"150 N MAIN ST SPRINGFIELD IL 62701 FLOOR 2", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        {"150 N MAIN ST SPRINGFIELD IL 62701 LEVEL 2", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        // after the street, its number first (2 FL, 2ND FLOOR)
+        {"150 N MAIN ST 2ND FLOOR SPRINGFIELD IL 62701", "IL|62701|SPRINGFIELD|N MAIN|ST||150||FL|2|||1250", "-"},
+        {"500 W WASHINGTON ST 4 APT, SPRINGFIELD IL 62701", kApt4, kApt4},
         // a note, or a unit with a note after it
         {"500 W WASHINGTON ST SPRINGFIELD IL 62701 APT 4 RING TWICE", kNoUnit, "-"},
         {"150 N MAIN ST SPRINGFIELD IL 62701 GATE 4", kMain, kMain},
@@ -1196,11 +1233,102 @@ TEST(UsAddressGrammar, UnitAfterTheZipCode) {
         {"150 N MAIN ST, SPRINGFIELD IL 62701, DOCK 3", kMain, kMain},
         // no house number to put it before
         {"W WASHINGTON ST SPRINGFIELD IL 62701 APT 4", "-", "-"},
+        // a note after the unit that a comma, a hyphen or a bracket parts from it
+        {"500 W WASHINGTON ST, SPRINGFIELD, IL, 62701, APT 4 , (Leave at side door)", kApt4, kApt4},
+        {"500 W Washington St, Springfield, IL 62701, apt. 4 - Note: gate code 3", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFIELD IL 62701 # 4 (ring twice)", kApt4, kApt4},
+        {"500 W WASHINGTON ST, SPRINGFIELD IL, APT 4, leave at door", kApt4, kApt4},
+        // no state: the ZIP code before a unit, or before a note after a
+        // hyphen, ends the address
+        {"500 W WASHINGTON ST, SPRINGFIELD, 62701, APT 4", kApt4, kApt4},
+        {"500 W. Washington St, Springfield 62701 Apt 4", kApt4, kApt4},
+        {"500 W WASHINGTON ST SPRINGFEILD 62701, APT 4", kApt4, "-"},
+        {"500 W WASHINGTON AVE SPRINGFIELD. 62701, Apt 4, leave at door", kApt4, "-"},
+        {"150 N MAIN ST SPRINGFIELD 62701 - (leave at door", kMain, kMain},
+        // a word of letters after a designator is no unit's number (FL, a
+        // state typed otherwise, before the city); a dash parts a unit from
+        // what follows
+        {"150 N MAIN ST FL SPRINGFIELD 62701", kMain, "-"},
+        {"500 W WASHINGTON ST APT 4\u2014SPRINGFIELD IL 62701", kApt4, kApt4},
+        {"500 W WASHINGTON ST, SPRINGFIELD IL 62701, APT 4 \u2014 2 KEYS", kApt4, kApt4},
     };
     for (const Row& row : rows) {
         for (bool lenient : {true, false})
             EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
                 << row.line << (lenient ? " (lenient)" : " (strict)");
     }
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// Without a state, a type that is a state's code (CT) with a direction
+// after it is the street's, and the ZIP code after the city ends the
+// address (before a unit too): the city stays the ZIP code's place.
+TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", std::string("D\tCOLUMBUS\tOH\t43224\t\tPINE HOLLOW\tCT\tS\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n") +
+                       "D\tCOLUMBUS\tOH\t43224\t\tPINE HOLLOW\tCT\tS\t\t120\t120\tE\t\tAPT\t1\t9\tB\t2000\t2000\tB\tH\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Court"));
+    struct Row {
+        const char* line;
+        const char* lenient;
+        const char* strict;
+    };
+    const std::string kPine = "OH|43224|COLUMBUS|PINE HOLLOW|CT|S|20||||||";
+    const std::string kApt = "OH|43224|COLUMBUS|PINE HOLLOW|CT|S|120||APT|3|||2000";
+    const Row rows[] = {
+        {"20 PINE HOLLOW CT S, COLUMBUS 43224", kPine.c_str(), kPine.c_str()},
+        {"20 PINE HOLOW CT S, COLUMBUS 43224", kPine.c_str(), "-"},
+        {"20 Pine Holow Ct SW Columbus 43224", kPine.c_str(), "-"},
+        {"120 PINE HOLOW CT SOUTH COLUMBUS, 43224 APT 3", kApt.c_str(), "-"},
+    };
+    for (const Row& row : rows)
+        for (bool lenient : {true, false})
+            EXPECT_EQ(lenient ? row.lenient : row.strict, Validate(id, row.line, lenient).address)
+                << row.line << (lenient ? " (lenient)" : " (strict)");
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// The place's line typed first, the ZIP code or the state before the city,
+// a word typed twice: the same address as in the usual order, in both modes.
+TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
+    ShippedGrammar grammar;
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
+    const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
+    for (const char* line : {"SPRINGFIELD IL 62701, 150 N MAIN ST", "Springfield, IL 62701\t150 N Main St",
+                             "SPRINGFIELD IL 62701 - 150 N MAIN ST", "SPRINGFIELD IL 62701 150 N MAIN ST",
+                             "150 N MAIN ST, 62701 SPRINGFIELD IL", "150 N Main St 62701 Springfield, Illinois",
+                             "150 N MAIN ST, 62701 SPRINGFIELD", "150 N MAIN ST, IL SPRINGFIELD 62701",
+                             "150 N MAIN ST Illinois Springfield 62701", "150 N MAIN MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST ST SPRINGFIELD IL 62701", "150 N MAIN ST, SPRINGFIELD, SPRINGFIELD IL 62701",
+                             "150 N MAIN ST SPRINGFIELD IL IL 62701", "150 N N MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST N MAIN ST SPRINGFIELD IL 62701"})
+        for (bool lenient : {true, false})
+            EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}
+
+// MARTIN LUTHER KING written short, without its JR or after his title: the
+// name as the set writes it, in both modes.
+TEST(UsAddressGrammar, KingWrittenShort) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", "D\tATLANTA\tGA\t30310\t\tMARTIN LUTHER KING JR\tDR\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/King=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.King"));
+    const std::string kKing = "GA|30310|ATLANTA|MARTIN LUTHER KING JR|DR||20||||||";
+    for (const char* line : {"20 MLK DR ATLANTA GA 30310", "20 M.L.K. Jr. Dr, Atlanta, GA 30310",
+                             "20 M L KING JR DR ATLANTA GA 30310", "20 MARTIN LUTHER KING DR ATLANTA GA 30310",
+                             "20 Dr Martin Luther King Jr Dr, Atlanta GA 30310", "20 MARTIN L KING JUNIOR DR ATLANTA GA"})
+        for (bool lenient : {true, false})
+            EXPECT_EQ(kKing, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }

@@ -128,24 +128,66 @@ bool IsDirectionWord(const std::string& word) {
     return false;
 }
 
+// Whether a word of a name is JR or SR, as the grammar writes JUNIOR and
+// SENIOR in a name (MARTIN LUTHER KING JR): a name's word, no short form of
+// a type.
+bool IsNameSuffixWord(const std::string& word) {
+    return word == "JR" || word == "SR";
+}
+
+// Whether the last word of a name typed without a type may be the name's:
+// a type word in full that is no common type (SPRINGS, CREEK, not STREET or
+// ST), which names end in (HILL SPRINGS).
+bool TailMayEndName(const std::string& tail) {
+    return tail.size() > 2 && ExpandSuffix(tail) == tail && !IsCommonSuffix(AbbreviateSuffix(tail));
+}
+
+// Whether a name of several words begins with a direction in full (NORTH
+// RIVER POINT): the direction is the name's where the typed ZIP code's
+// streets are read, a reading with it as the pre-direction looks up the rest.
+bool DirectionInFullBegins(const std::string& typed) {
+    const size_t first = typed.find(' ');
+    return first != std::string::npos && first > 2;
+}
+
+// What a name of several words may hold beside a shorter word slipped
+// twice, besides plain name words: the name's own direction and JR or SR
+// (NameWords), a type word in full ending it with no type typed (TypeTail).
+namespace ShortTwice {
+constexpr int NameWords = 1;
+constexpr int TypeTail = 2;
+constexpr int All = NameWords | TypeTail;
+}  // namespace ShortTwice
+
 // Whether a typed name of several words may hold a shorter word slipped
 // twice: not a reading that took a direction or, with no type after it, a
 // type word or a short form of one into the name (NORTHWEST WALNUT,
-// MAGNOLIA TER, OAK LAKE WY), which the reading apart looks up.
-bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
+// MAGNOLIA TER, OAK LAKE WY), which the reading apart looks up. With
+// NameWords in reach a direction that begins the name beside a typed
+// pre-direction (NW NORTH RIVER) or in full (NORTH RIVER) is the name's,
+// and so is a JR ending it; with TypeTail so is a type word in full that may
+// end a name (HILL SPRINGS).
+bool NameMayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix, bool preTyped, int reach) {
     const size_t first = typed.find(' ');
     if (first == std::string::npos) return false;
     const std::string tail = typed.substr(typed.rfind(' ') + 1);
-    if (IsDirectionWord(typed.substr(0, first)) || (suffix.empty() && (tail.size() <= 2 || IsSuffixWord(tail))))
+    const bool nameWords = reach & ShortTwice::NameWords;
+    const bool directionOfName = nameWords && (preTyped || DirectionInFullBegins(typed));
+    const bool tailOfName = (reach & ShortTwice::TypeTail) && TailMayEndName(tail);
+    const bool shortTailOfName = nameWords && IsNameSuffixWord(tail);
+    if ((IsDirectionWord(typed.substr(0, first)) && !directionOfName) ||
+        (suffix.empty() && ((tail.size() <= 2 && !shortTailOfName) || (IsSuffixWord(tail) && !tailOfName))))
         return false;
     // Nor one that took the street's type or direction and the city after
     // it into the name (WILLOW STONE TRL MIAMI): a later word that is a
-    // direction, a short form of a type or a number.
+    // direction, a short form of a type or a number (JR and SR are names').
     for (size_t a = first + 1; a < typed.size();) {
         size_t e = typed.find(' ', a);
         if (e == std::string::npos) e = typed.size();
         const std::string word = typed.substr(a, e - a);
-        if (IsDirectionWord(word) || word.size() <= 2 || ExpandSuffix(word) != word || AllDigits(word)) return false;
+        if (!(nameWords && IsNameSuffixWord(word)) &&
+            (IsDirectionWord(word) || word.size() <= 2 || ExpandSuffix(word) != word || AllDigits(word)))
+            return false;
         a = e + 1;
     }
     return true;
@@ -166,8 +208,8 @@ bool MayBeThreeLettersSlipped(const std::string& typed) {
 
 // Whether a typed name may hold a shorter word slipped twice: of several
 // words, or one short word (of three letters, slipped once).
-bool MayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix) {
-    return NameMayHoldShortTwiceSlip(typed, suffix) || WordMayHoldShortTwiceSlip(typed) ||
+bool MayHoldShortTwiceSlip(const std::string& typed, const std::string& suffix, bool preTyped) {
+    return NameMayHoldShortTwiceSlip(typed, suffix, preTyped, ShortTwice::All) || WordMayHoldShortTwiceSlip(typed) ||
            MayBeThreeLettersSlipped(typed);
 }
 
@@ -184,6 +226,42 @@ bool TwiceSlippedWordMayBe(size_t n, const std::string& typed, bool severalWords
 // two letters shorter (MADON, FRNKLN: two letters dropped).
 bool MayBeLongWordSlippedTwice(const std::string& typed) {
     return typed.size() + 2 >= kTwiceSlippedWord;
+}
+
+// Whether a word with two neighbours swapped is one slip from the other
+// word (or is it).
+bool SwappedIsOneSlipFrom(const std::string& word, const std::string& other) {
+    for (size_t i = 0; i + 1 < word.size(); ++i) {
+        if (word[i] == word[i + 1]) continue;
+        std::string swapped = word;
+        std::swap(swapped[i], swapped[i + 1]);
+        if (swapped == other || OneEditApart(other.data(), other.size(), swapped.data(), swapped.size())) return true;
+    }
+    return false;
+}
+
+// Whether two words differ by two neighbours swapped and one more slip,
+// however they fall (SRIPING for SPRING: PR swapped, an I put between;
+// NLCOLN for LINCOLN: I dropped, LN swapped), which a count of edits that
+// never edits a swapped pair again puts at three.
+bool SwapAndSlipApart(const std::string& typed, const std::string& held) {
+    // A swap keeps the letters; a slip changes the count of two at most.
+    const size_t m = typed.size(), n = held.size();
+    if (m > n + 1 || n > m + 1 || n < 2 || m < 2) return false;
+    std::array<int, 27> counts{};
+    const auto bucket = [](char c) { return static_cast<size_t>(c >= 'A' && c <= 'Z' ? c - 'A' : 26); };
+    for (char c : typed) ++counts[bucket(c)];
+    for (char c : held) --counts[bucket(c)];
+    int apart = 0;
+    for (int v : counts) apart += v < 0 ? -v : v;
+    if (apart > 2) return false;
+    return SwappedIsOneSlipFrom(held, typed) || SwappedIsOneSlipFrom(typed, held);
+}
+
+// Whether a typed word is two slips from a street's word: two edits, or a
+// swap and a slip.
+bool TwoSlipsApart(const std::string& typed, const std::string& held) {
+    return CompareStrings2(typed.c_str(), held.c_str(), 2, true) == 2 || SwapAndSlipApart(typed, held);
 }
 
 char DigitClass(char c) {
@@ -219,8 +297,7 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
             if (OneEditApart(typed.data() + a, m, held.data() + b, n)) {
                 ++edits;
             } else if (longWordEdits >= 2 && TwiceSlippedWordMayBe(n, std::string(typed, a, m), severalWords) &&
-                       CompareStrings2(std::string(typed, a, m).c_str(), std::string(held, b, n).c_str(), 2,
-                                       true) == 2) {
+                       TwoSlipsApart(std::string(typed, a, m), std::string(held, b, n))) {
                 shortTwice = shortTwice || n < kTwiceSlippedWord;
                 edits += 2;
             } else {
@@ -235,10 +312,40 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     }
 }
 
+namespace {
+
+// An ordinal above the table's written as its tens and its unit (FORTY
+// THIRD, FORTY-THIRD, FORTYTHIRD) or as tens alone (FORTIETH): 21 to 99 as
+// a number with its ending; empty when it is none.
+std::string CompoundOrdinal(const std::string& name) {
+    static const char* const kTens[] = {"TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+    static const char* const kTensOrdinals[] = {"TWENTIETH",  "THIRTIETH", "FORTIETH",  "FIFTIETH",
+                                                "SIXTIETH",   "SEVENTIETH", "EIGHTIETH", "NINETIETH"};
+    static const char* const kUnits[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH",
+                                         "SIXTH", "SEVENTH", "EIGHTH", "NINTH"};
+    for (int t = 0; t < 8; ++t) {
+        const int tens = 20 + 10 * t;
+        if (name == kTensOrdinals[t]) return std::to_string(tens) + "TH";
+        const std::string head = kTens[t];
+        if (name.compare(0, head.size(), head) != 0) continue;
+        size_t at = head.size();
+        if (at < name.size() && (name[at] == ' ' || name[at] == '-')) ++at;
+        for (int u = 0; u < 9; ++u)
+            if (name.compare(at, std::string::npos, kUnits[u]) == 0) {
+                const int unit = u + 1;
+                const char* ending = unit == 1 ? "ST" : unit == 2 ? "ND" : unit == 3 ? "RD" : "TH";
+                return std::to_string(tens + unit) + ending;
+            }
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
-    return "";
+    return CompoundOrdinal(streetName);
 }
 
 std::string PadDigitRuns(const std::string& text) {
@@ -1391,10 +1498,11 @@ int UsArfSearch::FindStreetsNearlyNamed() {
         cities.insert(cities.end(), otherCities.begin(), otherCities.end());
         // A street of the cities a slip a word from the name, of any type
         // or range, is what the line names (or refuses), not one further.
-        bool slipNear = false;
-        if (int rc = StreetSlipNear(cities, close, slipNear)) return rc;
+        bool slipNear = false, slipNearElsewhere = false;
+        if (int rc = StreetSlipNear(cities, close, typedZip.size(), slipNear, slipNearElsewhere)) return rc;
         if (!slipNear)
             if (int rc = TwiceSlippedStreets(cities, typedZip.size(), near)) return rc;
+        if (slipNearElsewhere) KeepTypedZipStreets(typedZip, near);
         pickBest();
     }
     if (!best) {
@@ -1554,7 +1662,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
                                std::vector<NearStreet>& near, bool& named, int longWordEdits) {
     named = false;
     const bool shortWordTwice = longWordEdits >= 2 && !oInput.City.empty() &&
-                                MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+                                MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix, !oInput.PreDirection.empty());
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
         std::vector<int>::const_iterator from;
@@ -1587,23 +1695,44 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
     return 0;
 }
 
-int UsArfSearch::StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear) {
+int UsArfSearch::StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, size_t typedZipCities,
+                                bool& slipNear, bool& slipNearElsewhere) {
     // The index's close streets include some further than a slip a word
-    // (MADISON HOLLOW for MADISZ HOLLOW): each is compared.
-    slipNear = false;
-    for (int city : cities) {
-        const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;
+    // (MADISON HOLLOW for MADISZ HOLLOW): each is compared. Beside a typed
+    // ZIP code, one of the city's other ZIP codes without the number names
+    // nothing the line gives: it leaves only the typed ZIP code's streets
+    // (slipNearElsewhere).
+    slipNear = slipNearElsewhere = false;
+    for (size_t c = 0; c < cities.size(); ++c) {
+        const UsLocalityRec& locality = vCities[static_cast<size_t>(cities[c])].oLocality;
         for (auto at = std::lower_bound(close.begin(), close.end(), locality.iFirstGroup);
              at != close.end() && *at < locality.iEndGroup; ++at) {
             const UsGroupRec* group = nullptr;
             if (int rc = ScannedGroup(*at, group)) return rc;
-            if (StreetNameEdits(oInput.StreetName, group->StreetName) > 0) {
+            if (StreetNameEdits(oInput.StreetName, group->StreetName) <= 0) continue;
+            if (c < typedZipCities || typedZipCities == 0) {
                 slipNear = true;
                 return 0;
             }
+            UsGroupRec copy = *group;
+            std::vector<UsPointFound> points;
+            if (int rc = StreetPoints(copy, points)) return rc;
+            if (!points.empty()) {
+                slipNear = true;
+                return 0;
+            }
+            slipNearElsewhere = true;
         }
     }
     return 0;
+}
+
+void UsArfSearch::KeepTypedZipStreets(const std::vector<int>& typedZip, std::vector<NearStreet>& near) const {
+    near.erase(std::remove_if(near.begin(), near.end(),
+                              [&typedZip](const NearStreet& c) {
+                                  return std::find(typedZip.begin(), typedZip.end(), c.iCity) == typedZip.end();
+                              }),
+               near.end());
 }
 
 int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t typedZipCities,
@@ -1615,9 +1744,17 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     // In a name of several words, a word of three letters or more may hold
     // the two slips beside the others typed as held.
     bool longWord = false;
+    // The streets read beside the name's own words (NORTH, JR) or a type
+    // word ending it only where the typed ZIP code's places bound them; else
+    // the index alone looks them up, which finds two slips in a word of five
+    // letters or more.
+    const bool preTyped = !oInput.PreDirection.empty();
+    const int reach = typedZipCities > 0 ? ShortTwice::All : 0;
     // Only with the city typed: a reading that took the city's words into
     // the name leaves none.
-    const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix);
+    const bool severalWords = !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, reach);
+    const bool severalTaken =
+        !oInput.City.empty() && NameMayHoldShortTwiceSlip(typed, oInput.Suffix, preTyped, ShortTwice::All);
     // A short name of one word slipped twice, the city typed too.
     const bool shortWord =
         !oInput.City.empty() && (WordMayHoldShortTwiceSlip(typed) || MayBeThreeLettersSlipped(typed));
@@ -1661,7 +1798,7 @@ int UsArfSearch::TwiceSlippedStreets(const std::vector<int>& cities, size_t type
     const auto consider = [&](int n, const std::string& held) {
         if (held.empty() || held.size() + 2 < typed.size() || typed.size() + 2 < held.size()) return;
         if (!fewLettersApart(held)) return;
-        if (StreetNameEdits(typed, held, 2, severalWords || shortWord) <= 0 &&
+        if (StreetNameEdits(typed, held, 2, severalTaken || shortWord) <= 0 &&
             CompareStrings2(typed.c_str(), held.c_str(), 2, true) > 2)
             return;
         two = two || (!name.empty() && name != held);
@@ -1709,7 +1846,8 @@ int UsArfSearch::TwiceSlippedOfOtherType(const std::vector<int>& cities, const s
     // The one name so near has no street of the typed type: its streets
     // that give only the type otherwise (MRKED FIELD RD for MARKET FIELD
     // TRL), of which the closest with the number, as for a typed type.
-    const bool shortWordTwice = !oInput.City.empty() && MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix);
+    const bool shortWordTwice = !oInput.City.empty() &&
+                                MayHoldShortTwiceSlip(oInput.StreetName, oInput.Suffix, !oInput.PreDirection.empty());
     const size_t before = near.size();
     for (int city : cities) {
         const UsLocalityRec& locality = vCities[static_cast<size_t>(city)].oLocality;

@@ -253,8 +253,13 @@ class UsArfSearch {
     // near, when all those of any type or range bear one name; else none.
     // The first typedZipCities of the cities are the typed ZIP code's.
     // Whether a street of the cities among the close ones (sorted) is a slip
-    // a word from the typed name.
-    int StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, bool& slipNear);
+    // a word from the typed name: slipNear where one is of the first
+    // typedZipCities (the typed ZIP code's; any with none typed) or has the
+    // number, slipNearElsewhere where only others are.
+    int StreetSlipNear(const std::vector<int>& cities, const std::vector<int>& close, size_t typedZipCities,
+                       bool& slipNear, bool& slipNearElsewhere);
+    // Only the streets of the typed ZIP code's places (typedZip) in near.
+    void KeepTypedZipStreets(const std::vector<int>& typedZip, std::vector<NearStreet>& near) const;
     // The streets of the groups nearly (sorted) two slips from the typed
     // name that give only its type otherwise, into near.
     int TwiceSlippedOfOtherType(const std::vector<int>& cities, const std::vector<int>& nearly,

@@ -101,6 +101,12 @@ TEST(UsArfSearch, NumberInRange) {
     EXPECT_EQ("12345678901", PadDigitRuns("12345678901"));
     EXPECT_EQ("19TH", OrdinalForm("NINTEENTH"));
     EXPECT_EQ("", OrdinalForm("NINETEENTH"));
+    EXPECT_EQ("43RD", OrdinalForm("FORTY THIRD"));
+    EXPECT_EQ("21ST", OrdinalForm("TWENTYFIRST"));
+    EXPECT_EQ("92ND", OrdinalForm("NINETY-SECOND"));
+    EXPECT_EQ("50TH", OrdinalForm("FIFTIETH"));
+    EXPECT_EQ("", OrdinalForm("FORTY"));
+    EXPECT_EQ("", OrdinalForm("FORTY THIRDS"));
     EXPECT_EQ("0042", FormatZip4(42));
 }
 

@@ -20,11 +20,12 @@ constexpr std::array kStates = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", 
                                 "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "AS", "GU", "MP", "PR", "VI",
                                 "AA", "AE", "AP", "FM", "MH", "PW"};
 // Secondary unit designators that take a number, in full and abbreviated,
-// and the routes written with their number.
+// and the routes and highways written with their number.
 constexpr std::array kNumbered = {"APT",  "APARTMENT", "BLDG",  "BUILDING", "DEPT", "DEPARTMENT", "FL",
                                   "FLOOR", "FLR", "HNGR",     "HANGAR", "LOT",     "PIER", "RM",         "ROOM",
                                   "SLIP", "SPC",       "SPACE", "STE",      "SUITE", "TRLR",      "TRAILER",
-                                  "UNIT", "UNT", "RR",        "RFD",   "HC",       "HCR"};
+                                  "UNIT", "UNT", "RR",        "RFD",   "HC",       "HCR",  "HWY",        "HIGHWAY",
+                                  "RTE",  "ROUTE",     "SR",    "CR"};
 
 template <size_t N>
 bool Listed(std::string_view letters, const std::array<const char*, N>& list) {
@@ -54,6 +55,19 @@ size_t GluedSplit(std::string_view text, size_t at, size_t end) {
     if (letters == 2 && after == 0 && (digits == 5 || digits == 9) && Listed(head, kStates)) return digitsFrom;
     if (digits <= 5 && Listed(head, kNumbered)) return digitsFrom;
     return 0;
+}
+
+// Where a house number glued to the name after it (151HILL) splits: after
+// its digits, where three letters or more follow (an ordinal's ending, 151ST,
+// and a number's letter, 12B, stay); 0 when it is none.
+size_t NumberGluedToName(std::string_view text, size_t at, size_t end) {
+    size_t p = at;
+    while (p < end && IsDigit(text[p])) ++p;
+    const size_t digits = p - at;
+    if (digits == 0 || digits > 6 || end - p < 3) return 0;
+    for (size_t q = p; q < end; ++q)
+        if (!IsLetter(text[q])) return 0;
+    return p;
 }
 
 // The length of the compound direction written with a dot between its
@@ -147,7 +161,19 @@ std::string ReadableUsLine(std::string_view typed) {
     out.reserve(lines.size() + 8);
     size_t i = 0;
     while (i < lines.size()) {
-        if (!IsLetter(lines[i]) || (i > 0 && (IsLetter(lines[i - 1]) || IsDigit(lines[i - 1])))) {
+        const bool wordStarts = i == 0 || !(IsLetter(lines[i - 1]) || IsDigit(lines[i - 1]));
+        if (wordStarts && IsDigit(lines[i])) {
+            size_t end = i;
+            while (end < lines.size() && (IsLetter(lines[end]) || IsDigit(lines[end]))) ++end;
+            if (const size_t split = NumberGluedToName(lines, i, end)) {
+                out.append(lines, i, split - i);
+                out += ' ';
+                out.append(lines, split, end - split);
+                i = end;
+                continue;
+            }
+        }
+        if (!IsLetter(lines[i]) || !wordStarts) {
             out += lines[i++];
             continue;
         }
@@ -165,7 +191,8 @@ std::string ReadableUsLine(std::string_view typed) {
         }
         size_t end = i;
         while (end < lines.size() && (IsLetter(lines[end]) || IsDigit(lines[end]))) ++end;
-        const size_t split = GluedSplit(lines, i, end);
+        size_t split = GluedSplit(lines, i, end);
+        if (!split) split = NumberGluedToName(lines, i, end);
         if (split) {
             out.append(lines, i, split - i);
             out += ' ';
