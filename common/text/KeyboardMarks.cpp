@@ -38,8 +38,12 @@ const char* PlainForm(std::uint32_t cp, char (&one)[2]) {
       return " ";
     case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
       return "";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
-    case 0x2043: case 0x2212: case 0xFE58: case 0xFE63:
+    // An em dash or a bar parts what stands either side of it; the shorter
+    // dashes join, as a hyphen does (35–37).
+    case 0x2014: case 0x2015: case 0xFE58:
+      return " - ";
+    case 0x2010: case 0x2011: case 0x2012: case 0x2013:
+    case 0x2043: case 0x2212: case 0xFE63:
       return "-";
     case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0x2035:
     case 0x00B4: case 0x02B9: case 0x02BC: case 0x02C8:
