@@ -38,10 +38,10 @@ const char* PlainForm(std::uint32_t cp, char (&one)[2]) {
       return " ";
     case 0x00AD: case 0x200B: case 0x200C: case 0x200D: case 0x2060: case 0xFEFF:
       return "";
-    // An em dash or a bar parts what stands either side of it; the shorter
-    // dashes join, as a hyphen does (35–37).
+    // An em dash or a bar parts what stands either side of it, as a comma
+    // does (APT 4 — 2 KEYS); the shorter dashes join, as a hyphen does (35–37).
     case 0x2014: case 0x2015: case 0xFE58:
-      return " - ";
+      return ", ";
     case 0x2010: case 0x2011: case 0x2012: case 0x2013:
     case 0x2043: case 0x2212: case 0xFE63:
       return "-";

@@ -1,7 +1,7 @@
 // Typed text from other keyboards, phones and word processors in its plain
 // form: no-break and other wide blanks, dashes, curly quotes and
 // apostrophes, full-width forms and accented Latin letters become their
-// ASCII forms, and invisible marks (zero-width blanks, soft hyphens, byte
+// ASCII forms (an em dash, which parts words, a comma), and invisible marks (zero-width blanks, soft hyphens, byte
 // order marks) go, so that readers of typed addresses see the characters
 // they know.
 #pragma once
