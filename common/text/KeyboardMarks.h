@@ -1,9 +1,9 @@
 // Typed text from other keyboards, phones and word processors in its plain
 // form: no-break and other wide blanks, dashes, curly quotes and
 // apostrophes, full-width forms and accented Latin letters become their
-// ASCII forms (an em dash, which parts words, a comma), and invisible marks (zero-width blanks, soft hyphens, byte
-// order marks) go, so that readers of typed addresses see the characters
-// they know.
+// ASCII forms (an em dash, which parts words, a comma), and invisible marks
+// (zero-width blanks, soft hyphens, byte order marks) go, so that readers of
+// typed addresses see the characters they know.
 #pragma once
 
 #include <string>
