@@ -128,3 +128,62 @@ TEST(TypedLineOrder, LocalityLineFirst) {
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+namespace {
+
+// Two localities of one postcode: one with a street named POST OFFICE, the
+// other with a building named POST OFFICE APARTMENTS on another street.
+const anztest::BuiltSet& PostOfficeSet() {
+    anztest::RawLines extra;
+    extra["LOCALITY.DAT"] = {RawLocality(98811, "KOOKYNIE FLAT", 2794, "NSW", 28998811),
+                             RawLocality(98812, "EAST KOOKYNIE", 2794, "NSW", 28998812)};
+    extra["GROUP.DAT"] = {RawGroup(9881101, 98811, "POST OFFICE", "TRK", "", "", 26998811),
+                          RawGroup(9881102, 98812, "CROWN", "CRES", "", "", 26998812)};
+    extra["POINT.DAT"] = {Point(88811001, 9881101, 9), Point(88811002, 9881101, 33), Point(88811003, 9881102, 4),
+                          Point(88811004, 9881102, 4, "U", "5")};
+    extra["BLDG_PROP_NAME.DAT"] = {"N88811003POST OFFICE APARTMENTS" + std::string(38, ' '),
+                                   "N88811004POST OFFICE APARTMENTS" + std::string(38, ' ')};
+    return anztest::AmbrecAustralianSet(2000, 43, "validate_post_office_street", extra);
+}
+
+}  // namespace
+
+// A street named like a building, typed with a house number and its own
+// locality (or one that names none): never a building of the name in
+// another locality of the postcode; the building itself is still found in
+// its locality.
+TEST(TypedLineOrder, StreetNamedLikeABuildingOfAnotherLocality) {
+    const anztest::BuiltSet& set = PostOfficeSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectRows(id, {
+        {"9 POST OFFICE TRACK, KOOKYNIE FLAT NSW 2794", "88811001", "88811001"},
+        {"33 POST OFF ICE TRK\t\tKOOKYNIE FLAT\tN.S.W.\t2794\tAU", "88811002", "88811002"},
+        {"5 POST OFF ICE TRK\t\tKOOKYNIE FLAT\tN.S.W.\t2794\tAU", "-", "-"},
+        {"5 POST OFFICE, KOOKYNIE FLAT NSW 2794", "-", "-"},
+        {"33 POST OFFICE APARTMENTS, 2794 KOOKYNIE FLATNSW", "-", "-"},
+        {"5 POST OFFICE CRES, 2794 KOOKYNIE FLATNSW", "-", "-"},
+        {"33 POST OFFICE CRES, 2794 KOOKYNIE FLATNSW", "88811002", "-"},
+        {"5 POST OFFICE APARTMENTS, KOOKYNIE FLAT NSW 2794", "-", "-"},
+        {"POST OFFICE APARTMENTS, 4 CROWN CRES, EAST KOOKYNIE NSW 2794", "88811003", "88811003"},
+        {"5 POST OFFICE APARTMENTS, EAST KOOKYNIE NSW 2794", "88811004", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A flat in brackets after the postcode is the address's flat, as on a
+// line of its own there; one that the house lacks names no point.
+TEST(TypedLineOrder, FlatInBracketsAfterEverything) {
+    const anztest::BuiltSet& set = OrderSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectRows(id, {
+        {"11 MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787 (suite 8)", "88800003", "88800003"},
+        {"30 Brushbox Cl, North Tallong NSW 2579 (Unit 3)", "88800006", "88800006"},
+        {"30 BRUSHBOX CL, NORTH TALLONG NSW 2579\nUNIT 3", "88800006", "88800006"},
+        {"30 BRUSHBOX CL, NORTH TALLONG NSW 2579 (UNIT 4)", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
