@@ -125,6 +125,8 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"NORTH TALLONG 2579 NSW\tU 3 30 BRUSHBOX CL", "88800006", "88800006"},
         {"north tallong nsw\n3 brushbox cl", "88800007", "88800007"},
         {"NORTH TALLONG 2579\t30 BRUSHBOX CL", "88800005", "88800005"},
+        {"WIRRAWAY HEIGHTS VIC\n3787 11 MARLOO MALL", "88800002", "88800002"},
+        {"wirraway heights\t11 marloo mall", "88800002", "-"},
         {"WIRRAWAY HIEGHTS VIC 3787 7 GUMNUT RISE E", "88800009", "88800009"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
