@@ -110,7 +110,8 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
 }
 
 // The locality line first, with its postcode and the state before or after
-// it, on a line of its own or not: the address as if typed last. A postcode
+// it (a comma before the state, the country after them), on a line of its
+// own or not: the address as if typed last. A postcode
 // right before the house is never a flat's number; a locality that the
 // release lacks, or a postcode with no premises after it, moves nothing.
 TEST(TypedLineOrder, LocalityLineFirst) {
@@ -127,6 +128,8 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"NORTH TALLONG 2579\t30 BRUSHBOX CL", "88800005", "88800005"},
         {"WIRRAWAY HEIGHTS VIC\n3787 11 MARLOO MALL", "88800002", "88800002"},
         {"wirraway heights\t11 marloo mall", "88800002", "-"},
+        {"WIRRAWAY HEIGHTS, VIC 3787 AUSTRALIA\n8 MARLOO MALL", "88800001", "88800001"},
+        {"North Tallong NSW 2579 AU\nUnit 3 30 Brushbox Cl", "88800006", "88800006"},
         {"WIRRAWAY HIEGHTS VIC 3787 7 GUMNUT RISE E", "88800009", "88800009"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
