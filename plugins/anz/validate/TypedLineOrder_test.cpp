@@ -130,6 +130,7 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"wirraway heights\t11 marloo mall", "88800002", "-"},
         {"WIRRAWAY HEIGHTS, VIC 3787 AUSTRALIA\n8 MARLOO MALL", "88800001", "88800001"},
         {"North Tallong NSW 2579 AU\nUnit 3 30 Brushbox Cl", "88800006", "88800006"},
+        {"WIRRAWAY HEIGHTS VIC 3787\nATTN J BLOGGS, SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
         {"WIRRAWAY HIEGHTS VIC 3787 7 GUMNUT RISE E", "88800009", "88800009"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
