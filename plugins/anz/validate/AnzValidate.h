@@ -306,6 +306,7 @@ public:
     // Building names (Buildings.cpp).
     bool CompareBuildingNames(const char* name, const char* building1, const char* building2,
                               bool& approximate) const;
+    std::vector<decltype(LocalityRec::LocalityRecno)> LocalitiesByTypedName() const;
     int FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry,
                        bool numberIsFlat = false);
 

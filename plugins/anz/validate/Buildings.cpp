@@ -223,6 +223,20 @@ bool NumbersCover(const TestPafRec& input, const PointRec& p) {
 
 }  // namespace
 
+// The AU localities found by the name typed (exactly, misspelt or through a
+// synonym), not only through the postcode, the state or a neighbour: where
+// there are any, a building's point lies in one of them, as a building of
+// the name elsewhere in the postcode is another address.
+std::vector<decltype(LocalityRec::LocalityRecno)> AnzValidate::LocalitiesByTypedName() const {
+    std::vector<decltype(LocalityRec::LocalityRecno)> found;
+    const uint64_t notByName =
+        PEN_LOCALITY_NAME_BITS | PEN_SAME_POSTCODE_LOCALITY | PEN_BORDER_LOCALITY | PEN_BUILDING_MATCH;
+    for (int l = 0; l < localityCount && !nz; ++l)
+        if (!(localities[l].flags & notByName) && localities[l].locality.LocalityName[0])
+            found.push_back(localities[l].locality.LocalityRecno);
+    return found;
+}
+
 int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool compareStreets, bool secondTry,
                                 bool numberIsFlat) {
     if (!name || !name[0] || (nz && input.PostalType[0] && input.PostalNumber) || !db.HaveBldgIndex())
@@ -230,6 +244,7 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
     const std::string whole = name;
     const int pointsAtEntry = pointCount;
     DbIndex& index = db.BuildingIndex();
+    const auto byTypedName = LocalitiesByTypedName();
 
     // Starts of the name: every word start but the last word alone.
     std::vector<size_t> starts = {0};
@@ -307,6 +322,16 @@ int AnzValidate::FindByBuilding(const TestPafRec& input, const char* name, bool 
             if ((rc = db.ReadFullRec(recno, record)) != 0)
                 return rc;
             record.Synonym.Clear();
+            // Outside the localities of the typed name, and, where none was
+            // found by it, a building of another house number than the
+            // line's in a locality that only the postcode or state gave.
+            const bool typedLocality = std::find(byTypedName.begin(), byTypedName.end(),
+                                                 record.Locality.LocalityRecno) != byTypedName.end();
+            if (!typedLocality && (!byTypedName.empty() || (!nz && input.LocalityName[0] && input.StreetNumber1 &&
+                                                            !NumbersCover(input, record.Point)))) {
+                rc = next();
+                continue;
+            }
             bool approximate = false, exact = false;
             if (!CompareBuildingNames(text.c_str(), record.Point.BuildingName1, record.Point.BuildingName2,
                                       approximate) ||
