@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "standardiser/engine/StanFunctions.h"
 #include "standardiser/grammar/Grammar.h"
 
 class CharLookup;
@@ -178,6 +179,8 @@ class alignas(64) CStan {
   std::vector<std::wstring> vLiteralTexts;
   // Scratch storage of the LOOKUP statement's normalised text.
   std::wstring sLookupKey;
+  // The LOOKUP statement's tolerant look-ups of the pass.
+  std::unique_ptr<stanfn::LookupMemo> pLookupMemo = std::make_unique<stanfn::LookupMemo>();
 
   // The commonest statements without parameters, decoded for this instance
   // the first time each one runs: their operands as the instance's own

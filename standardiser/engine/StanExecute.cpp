@@ -717,7 +717,7 @@ int StanRun::Run(int first) {
         return false;
       const ::Table* table;
       if (Table(o[2]->iValue, table))
-        stanfn::LookupInto(*out, *table, *a, Rule(n3), s.sLookupKey);
+        stanfn::LookupInto(*out, *table, *a, Rule(n3), s.sLookupKey, *s.pLookupMemo);
       else
         out->clear();
       return done(out, maxLength);
@@ -1285,7 +1285,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       if (!t.pText) return 0;
       const ::Table* table;
       if (Table(n2, table))
-        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey);
+        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey, *s.pLookupMemo);
       else
         t.pText->clear();
       return 0;
