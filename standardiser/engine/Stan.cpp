@@ -153,6 +153,7 @@ int CStan::Standardise() {
   if (g.iReadFlag != CGrammar::kFullRead) return ERR_GRAMMAR_NOT_OPEN;
 
   iTokenCount = 0;
+  pLookupMemo->Forget();
   for (std::wstring& v : vOutputValues) v.clear();
   for (std::wstring& v : vVariables) v.clear();
   for (int& n : vNumericVariables) n = 0;

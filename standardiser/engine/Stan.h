@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "standardiser/engine/StanFunctions.h"
 #include "standardiser/grammar/Grammar.h"
 
 class CharLookup;
@@ -178,23 +179,31 @@ class alignas(64) CStan {
   std::vector<std::wstring> vLiteralTexts;
   // Scratch storage of the LOOKUP statement's normalised text.
   std::wstring sLookupKey;
+  // The LOOKUP statement's tolerant look-ups of the pass.
+  std::unique_ptr<stanfn::LookupMemo> pLookupMemo = std::make_unique<stanfn::LookupMemo>();
 
   // The commonest statements without parameters, decoded for this instance
   // the first time each one runs: their operands as the instance's own
   // storage, so that later runs go straight to it (StanExecute.cpp). One
-  // entry per statement of the grammar.
-  struct DecodedStatement {
+  // entry per statement of the grammar, each on one cache line of its own.
+  struct alignas(64) DecodedStatement {
     uint8_t iForm = 0;  // 0: not decoded yet; 1: not decoded (the usual way); others: the form
     int iType = 0;      // the statement's own type (comparisons)
     int iJump = 0;      // what a jump taken adds to the statement's index
     int iMaxLength = 0; // the declared size of a text target
-    int* pNumber = nullptr;             // a number target
-    std::wstring* pText = nullptr;      // a text target
-    const std::wstring* aTexts[3] = {};  // text sources
-    const int* aNumbers[2] = {};        // number sources: a variable, or null for aValues
-    int aValues[2] = {};                // number sources given as numbers
-    const std::vector<std::wstring>* pVector = nullptr;
+    union {
+      int* pNumber = nullptr;  // a number target
+      std::wstring* pText;     // a text target
+    };
+    union {
+      const std::wstring* aTexts[3] = {};         // text sources
+      const std::vector<std::wstring>* pVector;  // the vector of a vector element
+    };
+    // Number sources: a variable's storage, or the number in the statement
+    // itself (the grammar's statements stay in place while it is loaded).
+    const int* aNumbers[2] = {};
   };
+  static_assert(sizeof(DecodedStatement) == 64);
   std::vector<DecodedStatement> vDecoded;
 
   // Sets the error detail (at most 255 characters).

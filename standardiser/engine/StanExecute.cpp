@@ -717,7 +717,7 @@ int StanRun::Run(int first) {
         return false;
       const ::Table* table;
       if (Table(o[2]->iValue, table))
-        stanfn::LookupInto(*out, *table, *a, Rule(n3), s.sLookupKey);
+        stanfn::LookupInto(*out, *table, *a, Rule(n3), s.sLookupKey, *s.pLookupMemo);
       else
         out->clear();
       return done(out, maxLength);
@@ -769,10 +769,10 @@ void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
   for (int i = 0; i < 4; ++i)
     if (Operand::IsReference(o[i].iType)) return;
   auto none = [&](int i) { return o[i].iType == Operand::NONE; };
-  // A number source as a variable's storage or as the number itself.
+  // A number source as a variable's storage or as the statement's number.
   auto number = [&](const Operand& op, int k) {
     if (op.iType == Operand::NUMBER) {
-      d.aValues[k] = op.iValue;
+      d.aNumbers[k] = &op.iValue;
       return true;
     }
     if (op.iType == Operand::NUMERICVAR && InRange(op.iValue, s.vNumericVariables.size())) {
@@ -845,7 +845,7 @@ void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
 }
 
 [[gnu::always_inline]] inline bool StanRun::RunDecoded(const CStan::DecodedStatement& d, int& index) const {
-  auto num = [&](int k) { return d.aNumbers[k] ? *d.aNumbers[k] : d.aValues[k]; };
+  auto num = [&](int k) { return *d.aNumbers[k]; };
   auto jump = [&](bool take) {
     if (take) index += d.iJump;
     ++index;
@@ -1285,7 +1285,7 @@ int StanRun::Perform(const Command& c, int& index, Target& t, Value (&v)[4]) {
       if (!t.pText) return 0;
       const ::Table* table;
       if (Table(n2, table))
-        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey);
+        LookupInto(*t.pText, *table, t1, Rule(n3), s.sLookupKey, *s.pLookupMemo);
       else
         t.pText->clear();
       return 0;

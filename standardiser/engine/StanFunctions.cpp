@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "common/text/CharSets.h"
 #include "common/text/Fuzzy.h"
@@ -424,6 +427,34 @@ std::wstring ReplaceAll(const std::wstring& text, const std::wstring& what, cons
   return out;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && __WCHAR_MAX__ > 0xFFFF
+#define CORVANE_FIND_TEXT_AVX2 1
+namespace {
+
+// FindText's scan eight places at a time, on a processor that has AVX2; i
+// is left at the first place not gone over when nothing is found.
+[[gnu::target("avx2")]] size_t FindTextEights(const wchar_t* t, const wchar_t* w, size_t n, size_t last, size_t& i) {
+  const __m256i firsts = _mm256_set1_epi32(static_cast<int>(w[0]));
+  const __m256i lasts = _mm256_set1_epi32(static_cast<int>(w[n - 1]));
+  for (; i + 7 <= last; i += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i + n - 1));
+    const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi32(a, firsts), _mm256_cmpeq_epi32(b, lasts));
+    for (unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(both))); mask; mask &= mask - 1) {
+      const size_t p = i + static_cast<size_t>(__builtin_ctz(mask));
+      size_t k = 1;
+      while (k + 1 < n && t[p + k] == w[k]) ++k;
+      if (k + 1 >= n) return p;
+    }
+  }
+  return std::wstring::npos;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+#endif
+
 size_t FindText(const std::wstring& text, const std::wstring& what, size_t from) {
   const size_t n = what.size();
   const size_t size = text.size();
@@ -434,6 +465,12 @@ size_t FindText(const std::wstring& text, const std::wstring& what, size_t from)
   const wchar_t* w = what.data();
   const size_t last = size - n;  // the last place where what can begin
   size_t i = from;
+#if defined(CORVANE_FIND_TEXT_AVX2)
+  if (kHasAvx2 && i + 7 <= last) {
+    const size_t p = FindTextEights(t, w, n, last, i);
+    if (p != std::wstring::npos) return p;
+  }
+#endif
 #if defined(__SSE2__) && __WCHAR_MAX__ > 0xFFFF
   // Four places at a time: those whose first and last characters are
   // what's; only they are compared whole. The texts are short and their
@@ -599,6 +636,36 @@ void LookupInto(std::wstring& out, const Table& table, const std::wstring& text,
   bool flag = false;
   const WordAbbr* entry = SearchTable(table, key.c_str(), rule, flag, 0);
   // The entry's texts live in the grammar's pool, never in out.
+  if (entry)
+    out.assign(entry->Abbr());
+  else
+    out.clear();
+}
+
+void LookupInto(std::wstring& out, const Table& table, const std::wstring& text, const ToleranceRule& rule,
+                std::wstring& key, LookupMemo& memo) {
+  if (rule.iKind == ToleranceRule::kNone) {
+    LookupInto(out, table, text, rule, key);
+    return;
+  }
+  key.assign(text);
+  NormaliseForTable(table, key);
+  // The slot by the key's characters, the table and the rule.
+  size_t h = reinterpret_cast<uintptr_t>(&table) * 31 + reinterpret_cast<uintptr_t>(&rule);
+  for (wchar_t c : key) h = h * 131 + static_cast<size_t>(c);
+  LookupMemo::Slot& slot = memo.aSlots[(h ^ (h >> 17)) % LookupMemo::kSlots];
+  const WordAbbr* entry;
+  if (slot.iPass == memo.iPass && slot.pTable == &table && slot.pRule == &rule && slot.sKey == key) {
+    entry = slot.pEntry;
+  } else {
+    bool flag = false;
+    entry = SearchTable(table, key.c_str(), rule, flag, 0);
+    slot.iPass = memo.iPass;
+    slot.pTable = &table;
+    slot.pRule = &rule;
+    slot.pEntry = entry;
+    slot.sKey.assign(key);
+  }
   if (entry)
     out.assign(entry->Abbr());
   else

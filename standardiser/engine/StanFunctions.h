@@ -72,6 +72,31 @@ std::wstring Lookup(const Table& table, const std::wstring& text, const Toleranc
 // scratch storage for the normalised text.
 void LookupInto(std::wstring& out, const Table& table, const std::wstring& text, const ToleranceRule& rule,
                 std::wstring& key);
+// The tolerant look-ups of one pass with their answers: a walk of a table's
+// index near a text costs far more than a word's comparison, and a pass often
+// asks the same table for the same text again (each reading of the line's
+// words). Forget() starts a pass with none.
+struct LookupMemo {
+  static constexpr size_t kSlots = 64;
+  struct Slot {
+    const Table* pTable = nullptr;
+    const ToleranceRule* pRule = nullptr;
+    const WordAbbr* pEntry = nullptr;
+    unsigned iPass = 0;
+    std::wstring sKey;
+  };
+  Slot aSlots[kSlots];
+  unsigned iPass = 1;
+  void Forget() {
+    if (++iPass == 0) {
+      for (Slot& slot : aSlots) slot.iPass = 0;
+      iPass = 1;
+    }
+  }
+};
+// LookupInto, a tolerant rule's answer taken from the memo where it holds it.
+void LookupInto(std::wstring& out, const Table& table, const std::wstring& text, const ToleranceRule& rule,
+                std::wstring& key, LookupMemo& memo);
 std::wstring LookupIn(const Table& table, const std::wstring& text);
 std::vector<std::wstring> LookupAll(const Table& table, const std::wstring& text, const ToleranceRule& rule);
 std::wstring TableRemove(const Table& table, const std::wstring& text, int count);

@@ -232,6 +232,34 @@ TEST(StanFunctions, TableFunctions) {
   EXPECT_EQ(all[0], L"ST");
 }
 
+// A tolerant look-up through the pass's memo answers as the look-up itself:
+// texts asked again, the same text of two tables and of two rules, more texts
+// than the memo has slots, and a pass begun again.
+TEST(StanFunctions, LookupMemoAnswersAsTheLookUp) {
+  TestGrammar t;
+  const int typesAt = t.AddTable("types", {L"STREET=ST", L"ROAD=RD", L"AVENUE=AVE", L"CLOSE=CL"});
+  const int townsAt = t.AddTable("towns", {L"STRATFORD", L"ROADSIDE", L"AVENEL", L"CLOSEBURN"});
+  const Table& types = t.g.vTables[typesAt];
+  const Table& towns = t.g.vTables[townsAt];
+  ToleranceRule one, two;
+  one.iKind = two.iKind = ToleranceRule::kDiffs;
+  one.iDiffs = 1;
+  two.iDiffs = 2;
+  const ToleranceRule exact;
+  std::vector<std::wstring> texts = {L"STRET", L"street", L"RAOD", L"AVENEL", L"AVENUE", L"CLOSEBURN", L"STRATFORX"};
+  for (int i = 0; i < 150; ++i) texts.push_back(L"ROAD" + std::to_wstring(i % 97));
+  LookupMemo memo;
+  std::wstring out, key;
+  for (int pass = 0; pass < 2; ++pass, memo.Forget())
+    for (int round = 0; round < 2; ++round)
+      for (const std::wstring& text : texts)
+        for (const Table* table : {&types, &towns})
+          for (const ToleranceRule* rule : std::initializer_list<const ToleranceRule*>{&one, &two, &exact}) {
+            LookupInto(out, *table, text, *rule, key, memo);
+            EXPECT_EQ(out, Lookup(*table, text, *rule)) << WideToUtf8(text);
+          }
+}
+
 // LOOKUP_ALL gives its entries in the order found, never sorted: the equal
 // entry first, then those one difference away in the order the word index's
 // walk meets them (lower side, equal character, higher side).

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using validation::BlankedCopy;
@@ -103,10 +104,19 @@ std::string Expanded(const std::string& name) {
 // Equal once one New Zealand long form of a is written as its short form,
 // or the other way round.
 bool DiffersByShortForm(const char* a, const char* b) {
+    // b is compared piece by piece with a so changed, without making the copy.
+    const std::string_view text(a), other(b);
     for (const auto& form : kNzForms) {
         for (int side = 0; side < 2; ++side) {
-            std::string copy = a;
-            if (validation::ReplaceWholeWordOnce(copy, form[side], form[1 - side]) && copy == b)
+            const std::string_view word(form[side]), with(form[1 - side]);
+            if (other.size() + word.size() != text.size() + with.size())
+                continue;
+            const size_t at = validation::WholeWordOnce(text, form[side]);
+            if (at == std::string_view::npos)
+                continue;
+            const size_t rest = at + word.size();
+            if (other.compare(0, at, text, 0, at) == 0 && other.compare(at, with.size(), with) == 0 &&
+                other.compare(at + with.size(), std::string_view::npos, text, rest, std::string_view::npos) == 0)
                 return true;
         }
     }
