@@ -107,6 +107,8 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         // Units.
         {"500 W WASHINGTON ST APT 5 SPRINGFIELD IL 62701", "0 q", "0 q",
          "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
+        {"500 W WASHINGTON ST APT NO 5 SPRINGFIELD IL 62701", "0 q", "0 q",
+         "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
         {"500 WEST WASHINGTON STREET # 5, SPRINGFIELD, IL 62701", "4 sq", "4 sq",
          "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
         // Postal deliveries, rural and highway contract routes, highways.
