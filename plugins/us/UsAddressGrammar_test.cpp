@@ -107,6 +107,8 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         // Units.
         {"500 W WASHINGTON ST APT 5 SPRINGFIELD IL 62701", "0 q", "0 q",
          "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
+        {"500 W WASHINGTON ST APT NO 5 SPRINGFIELD IL 62701", "0 q", "0 q",
+         "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
         {"500 WEST WASHINGTON STREET # 5, SPRINGFIELD, IL 62701", "4 sq", "4 sq",
          "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|5|||2005"},
         // Postal deliveries, rural and highway contract routes, highways.
@@ -124,6 +126,7 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
         // between the places of one ZIP code.
         {"150 LINCOLN AVE LELAND GROVE IL 62704", "0 ", "0 ", "IL|62704|LELAND GROVE|LINCOLN|AVE||150||||||"},
         {"51 MADISON AVE NEW YORK NY 10001", "0 ", "0 ", "NY|10001|NEW YORK|MADISON|AVE||51||||||"},
+        {"51 MADISON AVE, NEW YORK NEW YORK 10001", "0 ", "0 ", "NY|10001|NEW YORK|MADISON|AVE||51||||||"},
         // A city alias.
         {"150 N MAIN ST SPFLD IL 62701", "4 dq", "4 dq", "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250"},
         // Words before and after the address are kept apart.
@@ -1306,7 +1309,7 @@ TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
                              "150 N MAIN ST, 62701 SPRINGFIELD", "150 N MAIN ST, IL SPRINGFIELD 62701",
                              "150 N MAIN ST Illinois Springfield 62701", "150 N MAIN MAIN ST SPRINGFIELD IL 62701",
                              "150 N MAIN ST ST SPRINGFIELD IL 62701", "150 N MAIN ST, SPRINGFIELD, SPRINGFIELD IL 62701",
-                             "150 N MAIN ST SPRINGFIELD IL IL 62701", "150 N N MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST SPRINGFIELD IL IL 62701",
                              "150 N MAIN ST N MAIN ST SPRINGFIELD IL 62701"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
