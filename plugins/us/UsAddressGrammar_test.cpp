@@ -1185,7 +1185,9 @@ TEST(UsAddressGrammar, TwoStreetsAsNear) {
         const Answer a = Validate(id, row.line, true);
         EXPECT_EQ(row.lenient, a.flag + " " + a.address) << row.line;
         // Strict mode never answers a line that lenient mode refuses.
-        if (a.address == "-") EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+        if (a.address == "-") {
+            EXPECT_EQ("-", Validate(id, row.line, false).address) << row.line << " (strict)";
+        }
     }
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
