@@ -24,6 +24,8 @@ const anztest::BuiltSet& OrderSet() {
         {19300006, "6021", "NEWTOWN", "WELLINGTON", "ST VINCENT", "AVENUE", 143},
         {19300007, "8053", "PAPANUI", "CHRISTCHURCH", "KOWHAI", "GROVE", 36},
         {19300008, "7700", "", "ASHBURTON", "WAKANUI", "ROAD", 2271, "", "", "", "", "", "P", "", 0, "2"},
+        {19300009, "9012", "ST CLAIR", "DUNEDIN", "HUIA", "STREET", 61},
+        {19300010, "6023", "ISLAND BAY", "WELLINGTON", "HAKEKE", "STREET", 29},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "typed_line_order", validatetest::NzPointLines(points));
 }
@@ -74,6 +76,11 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"36 KOWHAI KOWHAI GROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
         {"36 Kowhai Grove, Papanui Papanui, Christchurch", "19300007"},
         {"2271 WAKANUI ROAD, RD 2, ASHBURTON ASHBURTON 7700", "19300008"},
+        {"29 HAKEKE STREET ISLAND ISLAND BAY WELLINGTON", "19300010"},
+        // A short word twice stays: a type before a place that begins with
+        // it, a road's type before its RD.
+        {"61 HUIA ST ST CLAIR DUNEDIN 9012", "19300009"},
+        {"1460 OKAUAWA RD RD 4 MASTERTON 5889", "19300004"},
         // A glued number of another house names none.
         {"54TOTARA LANE, NEWTOWN, WELLINGTON 6021", "-"},
     };
