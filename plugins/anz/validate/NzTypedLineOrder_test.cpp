@@ -1,8 +1,9 @@
 // New Zealand lines typed out of their order or with a blank or a word
 // slipped: the suburb, town and postcode first; the postcode between the
 // RD number and the town; a house number glued to its street; two place
-// words glued; a word typed twice. Each gives the one point it names in
-// both modes, and none where the repair would guess.
+// words glued; a word typed twice; STATE HIGHWAY or a name with a blank
+// lost or put in. Each gives the one point it names in both modes, and
+// none where the repair would guess.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/NzValidation.h"
@@ -26,6 +27,10 @@ const anztest::BuiltSet& OrderSet() {
         {19300008, "7700", "", "ASHBURTON", "WAKANUI", "ROAD", 2271, "", "", "", "", "", "P", "", 0, "2"},
         {19300009, "9012", "ST CLAIR", "DUNEDIN", "HUIA", "STREET", 61},
         {19300010, "6023", "ISLAND BAY", "WELLINGTON", "HAKEKE", "STREET", 29},
+        {19300011, "8011", "RICCARTON", "CHRISTCHURCH", "STATE HIGHWAY 4", "", 517},
+        {19300012, "8053", "PAPANUI", "CHRISTCHURCH", "PAPANUI", "GROVE", 388},
+        {19300013, "8053", "PAPANUI", "CHRISTCHURCH", "MERIVALE", "LANE", 412},
+        {19300014, "6021", "NEWTOWN", "WELLINGTON", "ST ANDREWS", "PLACE", 431},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "typed_line_order", validatetest::NzPointLines(points));
 }
@@ -81,6 +86,21 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         // it, a road's type before its RD.
         {"61 HUIA ST ST CLAIR DUNEDIN 9012", "19300009"},
         {"1460 OKAUAWA RD RD 4 MASTERTON 5889", "19300004"},
+        // A street of a place's name, its type left out, before the place.
+        {"388 PAPANUI PAPANUI, CHRISTCHURCH", "19300012"},
+        {"388 PAPANUI PAPANUI CHRISTCHURCH 8053", "19300012"},
+        {"388 PAPANUI GROVE, PAPANUI PAPANUI, CHRISTCHURCH", "19300012"},
+        // The suburb after the comma: the street's name typed twice.
+        {"412 MERIVALE MERIVALE, PAPANUI, CHRISTCHURCH", "19300013"},
+        // STATE HIGHWAY with a blank lost or put in, its number after it;
+        // without its number no highway is read.
+        {"517 STATE HIG HWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
+        {"517 STATE HIGH WAY 4 RICCARTON CHRISTCHURCH", "19300011"},
+        {"517 STA TE HWY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
+        {"517 STATEHIGHWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
+        {"517 STATE HIG HWAY, RICCARTON, CHRISTCHURCH 8011", "-"},
+        // A blank typed in a name where it makes the word AND.
+        {"431 ST AND REWS PL, NEWTOWN, WELLINGTON 6021", "19300014"},
         // A glued number of another house names none.
         {"54TOTARA LANE, NEWTOWN, WELLINGTON 6021", "-"},
     };
