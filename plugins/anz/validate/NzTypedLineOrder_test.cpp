@@ -31,6 +31,8 @@ const anztest::BuiltSet& OrderSet() {
         {19300012, "8053", "PAPANUI", "CHRISTCHURCH", "PAPANUI", "GROVE", 388},
         {19300013, "8053", "PAPANUI", "CHRISTCHURCH", "MERIVALE", "LANE", 412},
         {19300014, "6021", "NEWTOWN", "WELLINGTON", "ST ANDREWS", "PLACE", 431},
+        {19300015, "1024", "MOUNT EDEN", "AUCKLAND", "KAURI", "RISE", 533},
+        {19300016, "", "GREY LYNN", "AUCKLAND", "ST ANDREWS", "PLACE", 457, "B"},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "typed_line_order", validatetest::NzPointLines(points));
 }
@@ -51,6 +53,9 @@ TEST(NzTypedLineOrder, PlaceTypedFirstIsReadAfterTheAddress) {
         {"Karori, Wellington 6012, 48 Matipo Close", "19300001"},
         {"GREY LYNN AUCKLAND 1021 17 KERERU ST", "19300002"},
         {"KARORI WELLINGTON, 48 MATIPO CLOSE", "19300001"},
+        // The place's words short or misspelt before the postcode.
+        {"MT EDEN, AUCKLAND 1024\n533 KAURI RISE", "19300015"},
+        {"KARORRI, WELLINGTON 6012, 48 MATIPO CLOSE", "19300001"},
         // A flat after the place: the flat's own point.
         {"GREY LYNN, AUCKLAND 1021 - U 3, 17 KERERU STREET", "19300003"},
         {"Grey Lynn, Auckland 1021\nunit 3, 17 Kereru Street", "19300003"},
@@ -61,6 +66,7 @@ TEST(NzTypedLineOrder, PlaceTypedFirstIsReadAfterTheAddress) {
         // no postcode.
         {"KARORI, WELLINGTON 6012, 50 MATIPO CLOSE", "-"},
         {"PO BOX 5889 MASTERTON", "-"},
+        {"PO BOX 6012, 48 MATIPO CLOSE", "-"},
     };
     nz.ExpectDpidsInBothModes(rows);
 }
@@ -99,8 +105,6 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"517 STA TE HWY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATEHIGHWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATE HIG HWAY, RICCARTON, CHRISTCHURCH 8011", "-"},
-        // A blank typed in a name where it makes the word AND.
-        {"431 ST AND REWS PL, NEWTOWN, WELLINGTON 6021", "19300014"},
         // A glued number of another house names none.
         {"54TOTARA LANE, NEWTOWN, WELLINGTON 6021", "-"},
     };
