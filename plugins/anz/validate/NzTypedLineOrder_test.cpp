@@ -105,6 +105,10 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"517 STA TE HWY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATEHIGHWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATE HIG HWAY, RICCARTON, CHRISTCHURCH 8011", "-"},
+        // A blank typed in a name where it makes the word AND.
+        {"431 ST AND REWS PL, NEWTOWN, WELLINGTON 6021", "19300014"},
+        {"457B ST AND REWS PL, GREY LYNN, AUCKLAND", "19300016"},
+        {"457B ST AND REWS PLACE GREY LYNN AUCKLAND 1021", "19300016"},
         // A glued number of another house names none.
         {"54TOTARA LANE, NEWTOWN, WELLINGTON 6021", "-"},
     };
