@@ -262,6 +262,7 @@ public:
         std::string wholeSpelled;  // whole with a closing STH or NTH written out
         std::string withType;      // inputName and the input type written out
         std::string joinedInput;   // inputName without blanks
+        std::string joinedTyped;   // the name as typed without blanks, where an AND was dropped (ST AND REWS)
     };
     void MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& texts);
     // FindGroups' texts of the input: made again only when a field they are

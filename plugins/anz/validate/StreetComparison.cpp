@@ -111,8 +111,10 @@ void AnzValidate::MakeStreetInputTexts(const TestPafRec& input, const char* name
     t.inputName = name ? name : input.StreetName;
     if (nz)
         t.inputName = BlankedCopy(t.inputName.c_str());
+    const std::string typed = t.inputName;
     if (!AmasCompliant())
         DropFirstAnd(t.inputName);
+    t.joinedTyped = typed != t.inputName ? WithoutBlanks(typed) : std::string();
     t.inType = input.StreetType;
     t.inSuffix = input.StreetSuffix;
     t.whole = validation::StreetAsEntered(input);
@@ -417,6 +419,10 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
                     joinedName += c;
             inPointer = &texts.joinedInput;
             if (NearlyStreet(joinedName, *inPointer, exact)) {
+                matched = true;
+                word |= PEN_STREET_SPELLING_1;
+            } else if (!texts.joinedTyped.empty() && NearlyStreet(joinedName, texts.joinedTyped, exact)) {
+                // an AND that is a blank typed in a word (ST AND REWS)
                 matched = true;
                 word |= PEN_STREET_SPELLING_1;
             }
