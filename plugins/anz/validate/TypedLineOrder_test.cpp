@@ -65,21 +65,25 @@ void ExpectRows(int id, const std::vector<Row>& rows) {
 
 // Localities with a street each whose houses have flats, and a house whose
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality
-// whose name begins with a street type (ST ALBANS PARK).
+// whose name begins with a street type (ST ALBANS PARK), one whose name
+// ends in SOUTH in South Australia.
 const anztest::BuiltSet& OrderSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98801, "WIRRAWAY HEIGHTS", 3787, "VIC", 28998801),
                              RawLocality(98802, "NORTH TALLONG", 2579, "NSW", 28998802),
-                             RawLocality(98803, "ST ALBANS PARK", 3219, "VIC", 28998803)};
+                             RawLocality(98803, "ST ALBANS PARK", 3219, "VIC", 28998803),
+                             RawLocality(98804, "KOORINGA SOUTH", 5417, "SA", 28998804)};
     extra["GROUP.DAT"] = {RawGroup(9880001, 98801, "MARLOO", "MALL", "", "", 26998801),
                           RawGroup(9880002, 98802, "BRUSHBOX", "CL", "", "", 26998802),
                           RawGroup(9880003, 98801, "GUMNUT", "RISE", "E", "", 26998803),
-                          RawGroup(9880004, 98803, "MERINO", "ST", "", "", 26998804)};
+                          RawGroup(9880004, 98803, "MERINO", "ST", "", "", 26998804),
+                          RawGroup(9880005, 98804, "PIPER", "ST", "", "", 26998805)};
     extra["POINT.DAT"] = {Point(88800001, 9880001, 8),          Point(88800002, 9880001, 11),
                           Point(88800003, 9880001, 11, "SE", "8"), Point(88800004, 9880001, 11, "U", "2"),
                           Point(88800005, 9880002, 30),         Point(88800006, 9880002, 30, "U", "3"),
                           Point(88800007, 9880002, 3),          Point(88800008, 9880003, 15, "APT", "7"),
-                          Point(88800009, 9880003, 7),          Point(88800010, 9880004, 5)};
+                          Point(88800009, 9880003, 7),          Point(88800010, 9880004, 5),
+                          Point(88800011, 9880005, 3)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_line_order", extra);
 }
 
@@ -201,7 +205,8 @@ TEST(TypedLineOrder, FlatInBracketsAfterEverything) {
 // A state typed twice in a row counts once, and so does a word of the
 // street's name or its type where the name as typed names none; a compass
 // word too in lenient mode; a type before a locality that begins with the
-// same word (MERINO ST ST ALBANS PARK) stays.
+// same word (MERINO ST ST ALBANS PARK) stays, and so does a locality's last
+// word before a state that begins with it (SOUTH SOUTH AUSTRALIA).
 TEST(TypedLineOrder, WordTypedTwice) {
     const anztest::BuiltSet& set = OrderSet();
     Installed installed(set.arf);
@@ -215,6 +220,8 @@ TEST(TypedLineOrder, WordTypedTwice) {
         {"7 GUMNUT RISE E E WIRRAWAY HEIGHTS VIC 3787", "88800009", "-"},
         {"5 MERINO ST ST ALBANS PARK VIC 3219", "88800010", "88800010"},
         {"5 MERINO ST, ST ALBANS PARK VIC 3219", "88800010", "88800010"},
+        {"3 PIPER ST KOORINGA SOUTH SOUTH AUSTRALIA 5417", "88800011", "88800011"},
+        {"3 PIPER ST KOORINGA SOUTH SOUTH SA 5417", "88800011", "88800011"},
         // Once or twice, a house the street lacks is none.
         {"9 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "-", "-"},
     });
