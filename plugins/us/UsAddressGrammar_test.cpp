@@ -1337,3 +1337,26 @@ TEST(UsAddressGrammar, KingWrittenShort) {
             EXPECT_EQ(kKing, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
+
+// A US route typed in another of its forms finds the street filed as
+// HIGHWAY 66, in lenient mode only: strict mode takes no name changed.
+TEST(UsAddressGrammar, RouteWrittenOtherwise) {
+    TestScratch scratch;
+    const std::string raw = scratch.Write(
+        "raw.txt", "D\tDECATUR\tIL\t62521\t\tHIGHWAY 66\t\t\t\t1000\t1098\tE\t\t\t\t\t\t9800\t9849\tB\tS\n");
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
+    ShippedGrammar grammar("ARF/US/Route=" + scratch.Path("set") + "\n");
+    int id = 0;
+    ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Route"));
+    const std::string kRoute = "IL|62521|DECATUR|HIGHWAY 66|||1020||||||";
+    EXPECT_EQ(kRoute, Validate(id, "1020 HIGHWAY 66, DECATUR, IL 62521", false).address);
+    for (const char* line : {"1020 US HIGHWAY 66 DECATUR, IL 62521", "1020 RTE 66, DECATUR, IL 62521",
+                             "1020 HIGHWAY NO. 66\nDECATUR, IL 62521", "1020 Us Route 66, Decatur, Il 62521"}) {
+        EXPECT_EQ(kRoute, Validate(id, line, true).address) << line;
+        EXPECT_EQ("-", Validate(id, line, false).address) << line << " (strict)";
+    }
+    // A state's or a county's road of the number is another road.
+    EXPECT_EQ("-", Validate(id, "1020 STATE ROUTE 66, DECATUR, IL 62521", true).address);
+    ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
+}

@@ -342,6 +342,39 @@ std::string CompoundOrdinal(const std::string& name) {
 
 }  // namespace
 
+// A US route typed in one of its many forms (US HIGHWAY 66, U S HWY 66,
+// US ROUTE 66, ROUTE 66, RTE 66, HIGHWAY NO 66) as HIGHWAY 66, and
+// HIGHWAY 66 as US HIGHWAY 66, the two forms the street is filed under;
+// "" for any other name. State and county roads are other roads: left.
+std::string RouteForm(const std::string& streetName) {
+    std::vector<std::string> words;
+    for (size_t i = 0; i < streetName.size();) {
+        while (i < streetName.size() && (streetName[i] == ' ' || streetName[i] == '.')) ++i;
+        size_t end = i;
+        while (end < streetName.size() && streetName[end] != ' ' && streetName[end] != '.') ++end;
+        if (end > i) words.push_back(streetName.substr(i, end - i));
+        i = end;
+    }
+    size_t at = 0;
+    bool us = false;
+    if (at < words.size() && words[at] == "US") {
+        us = true;
+        ++at;
+    } else if (at + 1 < words.size() && words[at] == "U" && words[at + 1] == "S") {
+        us = true;
+        at += 2;
+    }
+    if (at >= words.size()) return "";
+    const std::string& kind = words[at++];
+    const bool highway = kind == "HIGHWAY" || kind == "HWY";
+    if (!highway && kind != "ROUTE" && kind != "RTE" && kind != "RT") return "";
+    if (at < words.size() && (words[at] == "NO" || words[at] == "NUMBER")) ++at;
+    if (at + 1 != words.size() || !IsDigit(words[at][0])) return "";
+    const std::string& number = words[at];
+    if (!us && kind == "HIGHWAY" && at == 1) return "US HIGHWAY " + number;
+    return "HIGHWAY " + number;
+}
+
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
@@ -909,6 +942,7 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     in.PrimaryNumber = f[1];
     in.PreDirection = f[2];
     in.OrdinalStreet = OrdinalForm(f[3]);
+    in.RouteStreet = RouteForm(f[3]);
     in.StreetName = Clean(f[3], [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '.' || c == '/'; });
     in.Suffix = f[4];
     in.PostDirection = f[5];
@@ -1073,6 +1107,7 @@ int UsArfSearch::FindStreetsNamedWithTypeWord() {
     oInput.StreetName += ExpandSuffix(oInput.Suffix);
     oInput.Suffix.clear();
     oInput.OrdinalStreet.clear();
+    oInput.RouteStreet.clear();
     const size_t groupsBefore = vGroups.size();
     const size_t citiesBefore = vCities.size();
     int rc = 0;
@@ -1106,6 +1141,8 @@ int UsArfSearch::FindGroupsInCitiesViaIndex() {
         if (int rc = FindGroupsInCityViaIndex(name, oInput.StreetName)) return rc;
         if (!oInput.OrdinalStreet.empty())
             if (int rc = FindGroupsInCityViaIndex(name, oInput.OrdinalStreet)) return rc;
+        if (!oInput.RouteStreet.empty())
+            if (int rc = FindGroupsInCityViaIndex(name, oInput.RouteStreet)) return rc;
     }
     return 0;
 }
@@ -1237,6 +1274,12 @@ uint32_t UsArfSearch::ScoreGroup(const UsGroupRec& g) const {
         matches = oInput.StreetName == g.StreetName;
     }
     if (!matches && !(oInput.OrdinalStreet.empty() || oInput.OrdinalStreet != g.StreetName)) matches = true;
+    // A route filed under its other form is the street with its name
+    // changed: lenient mode only.
+    if (!matches && !oInput.RouteStreet.empty() && oInput.RouteStreet == g.StreetName) {
+        matches = true;
+        score |= UsScore::StreetApproximate;
+    }
     if (!matches) return UsScore::Reject;
     return score | ScoreStreetWords(g);
 }
@@ -1676,7 +1719,7 @@ int UsArfSearch::NearStreetsIn(const std::vector<int>& cities, const std::vector
             if (int rc = ScannedGroup(n, group)) return rc;
             const std::string& name = group->StreetName;
             if (name.empty()) continue;
-            if (name == oInput.StreetName || name == oInput.OrdinalStreet) {
+            if (name == oInput.StreetName || name == oInput.OrdinalStreet || name == oInput.RouteStreet) {
                 named = true;
                 return 0;
             }

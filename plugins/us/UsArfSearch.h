@@ -78,6 +78,7 @@ struct UsTestRec {
     std::string ZipCode;
     std::string Zip4;           // the add-on of the ZIP code field
     std::string OrdinalStreet;  // FIFTH as 5TH, when the street name is an ordinal word
+    std::string RouteStreet;    // US ROUTE 66 as HIGHWAY 66: a route's other form
 };
 
 struct UsCityFound {
@@ -112,6 +113,7 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
 constexpr size_t kTwiceSlippedWord = 7;
 // The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
+std::string RouteForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that
 // no later (higher) range can hold it.
 bool NumberInRange(const std::string& number, const std::string& low, const std::string& high, char oddEven,

@@ -107,6 +107,14 @@ TEST(UsArfSearch, NumberInRange) {
     EXPECT_EQ("50TH", OrdinalForm("FIFTIETH"));
     EXPECT_EQ("", OrdinalForm("FORTY"));
     EXPECT_EQ("", OrdinalForm("FORTY THIRDS"));
+    const char* const routes[][2] = {
+        {"US HIGHWAY 66", "HIGHWAY 66"}, {"U S HWY 66", "HIGHWAY 66"},   {"U.S. HIGHWAY 66", "HIGHWAY 66"},
+        {"US ROUTE 66", "HIGHWAY 66"},   {"ROUTE 66", "HIGHWAY 66"},     {"RTE 66", "HIGHWAY 66"},
+        {"HIGHWAY NO 66", "HIGHWAY 66"}, {"HWY 66", "HIGHWAY 66"},       {"HIGHWAY 66", "US HIGHWAY 66"},
+        {"STATE ROUTE 9", ""},           {"COUNTY ROAD 5", ""},          {"HIGHWAY", ""},
+        {"HIGHWAY 66 BYPASS", ""},       {"ROUTE", ""},                  {"US", ""},
+    };
+    for (const auto& r : routes) EXPECT_EQ(r[1], RouteForm(r[0])) << r[0];
     EXPECT_EQ("0042", FormatZip4(42));
 }
 
