@@ -378,6 +378,8 @@ std::string RouteForm(const std::string& streetName) {
 std::string OrdinalForm(const std::string& streetName) {
     for (const Ordinal& o : kOrdinals)
         if (streetName == o.word) return o.number;
+    // The table spells the 19th NINTEENTH; the word as people spell it too.
+    if (streetName == "NINETEENTH") return "19TH";
     return CompoundOrdinal(streetName);
 }
 

@@ -100,7 +100,8 @@ TEST(UsArfSearch, NumberInRange) {
     EXPECT_EQ("N0000000150-0000000007", PadDigitRuns("N150-7"));
     EXPECT_EQ("12345678901", PadDigitRuns("12345678901"));
     EXPECT_EQ("19TH", OrdinalForm("NINTEENTH"));
-    EXPECT_EQ("", OrdinalForm("NINETEENTH"));
+    EXPECT_EQ("19TH", OrdinalForm("NINETEENTH"));
+    EXPECT_EQ("30TH", OrdinalForm("THIRTIETH"));
     EXPECT_EQ("43RD", OrdinalForm("FORTY THIRD"));
     EXPECT_EQ("21ST", OrdinalForm("TWENTYFIRST"));
     EXPECT_EQ("92ND", OrdinalForm("NINETY-SECOND"));
