@@ -236,6 +236,7 @@ public:
     // The suburbs of the typed town (and postcode), named as typed, added
     // to the found localities; the search among the found localities.
     int AddTownForSlips(const TestPafRec& input);
+    bool TownAmongFound(const char* town) const;
     int FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
                                 const std::vector<std::string>& typedWords);
     // The edits (a letter changed, added or dropped, two neighbours swapped;
