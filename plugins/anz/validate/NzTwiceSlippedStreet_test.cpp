@@ -128,7 +128,8 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
 // is another place's (or none's) while the suburb, or the town of a rural
 // delivery, names the street's; and a letter held down (three or four for
 // two) counts as one slip. A street as near in the typed postcode's place
-// leaves none. Strict mode reads none.
+// leaves none; so does the town alone with another postcode. The town
+// alone and misspelt names the one town a slip away. Strict mode reads none.
 TEST(NzTwiceSlippedStreet, WrongPostcodeAndLettersHeldDown) {
     const OpenNzSet nz(SlipSet().arf);
     const char* const kKelburn = "WELLINGTON|6012|KELBURN|KOWHANGARAU|RD|57";
@@ -159,6 +160,9 @@ TEST(NzTwiceSlippedStreet, WrongPostcodeAndLettersHeldDown) {
         {"23A O'HALLLLORAN ST, WELLINGTON", kHalloran},
         {"91 O'DRISCOLLLL TERRACE, WELLINGTON", "WELLINGTON|6012|KARORI|O'DRISCOLL|TCE|91"},
         {"91 O'DRISCOLLLL CLOSE, WELLINGTON", "WELLINGTON|6021|NEWTOWN|O'DRISCOLL|CL|91"},
+        // The town alone and misspelt: the one town a slip away.
+        {"57 KOWHAMGAREU ROAD, WELINGTON", kKelburn},
+        {"23A O'BALORAN ST, WELLLINGTON", kHalloran},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row[1], Found(nz.Validate(row[0], 2).fields)) << row[0] << " (lenient)";

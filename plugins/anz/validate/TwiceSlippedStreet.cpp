@@ -291,6 +291,17 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
             word |= PEN_SUFFIX_MISSING;
         if (int rc = AddOrLowerGroup(c->locality, c->record, word))
             return rc;
+        twiceSlippedInSlippedTown |= (localities[c->locality].flags & PEN_NZ_CITY_SPELLING) != 0;
     }
     return 0;
+}
+
+bool AnzValidate::TwiceSlippedTownExcused(uint64_t flags, const TestPafRec& input) const {
+    // The street is the one of the town so near with the house, the town the
+    // one a slip from the typed name: the town's slip is no further doubt.
+    if (!nz || !LooseMatching() || !twiceSlippedInSlippedTown || !(flags & PEN_NZ_CITY_SPELLING) ||
+        (flags & PEN_STREET_SPELLING_BITS) != PEN_STREET_SPELLING_2)
+        return false;
+    const uint64_t without = flags & ~PEN_NZ_CITY_SPELLING;
+    return !RefusedWhateverTheCount(without, input) && ErrorCount(without, input) <= kErrorLimit;
 }
