@@ -45,3 +45,11 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
 // (WARKWORTH0984). What a long text holds past the address stays for the
 // grammar to keep.
 std::string NzReadableLine(std::string_view typed);
+
+// The typed text with the characters that keyboards and word processors put
+// for plain ones made plain: in UTF-8 (or Windows-1252) dashes as a hyphen,
+// curly quotes as straight ones, wide and other blanks as a blank, full-width
+// forms as their ASCII, letters with a macron or other mark as the letter
+// (KŌWHAI as KOWHAI); characters that show nothing left out. Other bytes are
+// kept.
+std::string NzPlainCharacters(std::string_view typed);
