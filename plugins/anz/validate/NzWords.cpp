@@ -6,7 +6,9 @@
 
 #include "common/text/AddressShapes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 const WordReplacement kLobbyWordReplacements[] = {
     {"NTH", "NORTH"}, {"STH", "SOUTH"}, {"MT", "MOUNT"},  {"PT", "POINT"},
@@ -329,5 +331,82 @@ std::string NzReadableLine(std::string_view typed) {
         out.append(lines, end, digitsEnd - end);
         i = digitsEnd;
     }
+    return out;
+}
+
+std::string NzPlaceFirstMoved(std::string_view line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    // Most lines begin with the house, a flat or a name: at once.
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == ','))
+        ++start;
+    if (start == line.size() || !letter(line[start]))
+        return "";
+    // The parts between commas, semicolons, colons, a hyphen between blanks,
+    // line breaks and after a postcode that a number follows, without their
+    // blanks.
+    std::string text(line.substr(start));
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ';' || text[i] == ':' ||
+            (text[i] == '-' && i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' '))
+            text[i] = ',';
+        else if (digit(text[i]) && (i == 0 || !digit(text[i - 1]) && text[i - 1] != '-') && i + 5 < text.size() &&
+                 digit(text[i + 1]) && digit(text[i + 2]) && digit(text[i + 3]) && text[i + 4] == ' ' &&
+                 digit(text[i + 5]))
+            text[i + 4] = ',';
+    }
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find_first_of(",\t", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view part = std::string_view(text).substr(at, end - at);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (!part.empty())
+            parts.emplace_back(part);
+        at = end + 1;
+    }
+    // A part of the place: words of letters, an RD number, a postcode last.
+    auto ofPlace = [&](const std::string& part) {
+        size_t words = 0, at = 0;
+        while (at < part.size()) {
+            size_t end = part.find(' ', at);
+            if (end == std::string::npos)
+                end = part.size();
+            const std::string_view word(part.data() + at, end - at);
+            const bool number = std::all_of(word.begin(), word.end(), digit);
+            const bool postcode = number && word.size() == 4 && end == part.size();
+            const bool rd = number && word.size() <= 3 && at >= 3 && part.compare(at - 3, 3, "RD ") == 0;
+            if (number ? !postcode && !rd : !std::all_of(word.begin(), word.end(), [&](char c) {
+                    return letter(c) || c == '\'' || c == '-' || c == '.';
+                }))
+                return false;
+            ++words;
+            at = end + 1;
+        }
+        return words > 0;
+    };
+    // The place's parts, then the address from its first other part (a flat
+    // may stand before the house) to the one that begins with the house.
+    size_t from = 0;
+    while (from < parts.size() && ofPlace(parts[from]))
+        ++from;
+    size_t house = from;
+    while (house < parts.size() && house < from + 2 && !digit(parts[house][0]))
+        ++house;
+    if (from == 0 || house >= parts.size() || !digit(parts[house][0]))
+        return "";
+    std::string out;
+    auto add = [&](size_t k) { out += (out.empty() ? "" : ", ") + parts[k]; };
+    for (size_t k = from; k <= house; ++k)
+        add(k);
+    for (size_t k = 0; k < from; ++k)
+        add(k);
+    for (size_t k = house + 1; k < parts.size(); ++k)
+        add(k);
     return out;
 }

@@ -53,3 +53,10 @@ std::string NzReadableLine(std::string_view typed);
 // (KŌWHAI as KOWHAI); characters that show nothing left out. Other bytes are
 // kept.
 std::string NzPlainCharacters(std::string_view typed);
+
+// A readable line (NzReadableLine) whose place comes first (PARNELL,
+// AUCKLAND 1052, 54 ALBERT ST): the part with the house (the first that
+// begins with a digit) moved before the parts ahead of it, which hold no
+// number but a postcode at their end or an RD number. Empty where the line
+// is no such line.
+std::string NzPlaceFirstMoved(std::string_view line);

@@ -50,3 +50,30 @@ TEST(NzReadableLine, PlainCharacters) {
         EXPECT_EQ(c[1], NzPlainCharacters(c[0])) << c[0];
     EXPECT_EQ("FLAT 3 - 54 ALBERT ST\tPARNELL", NzReadableLine("FLAT 3 \xE2\x80\x94 54 ALBERT ST\r\nPARNELL"));
 }
+
+// A place typed before the street: the part with the house first, the place
+// after it; other lines give none.
+TEST(NzReadableLine, PlaceFirstMoved) {
+    const char* const cases[][2] = {
+        {"PARNELL, AUCKLAND 1052, 54 ALBERT STREET", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"Parnell\tAuckland 1052\t54 Albert St, leave at door", "54 Albert St, Parnell, Auckland 1052, leave at door"},
+        {"RD 2, PUKEKOHE 2678, 2799 MATAKANA VALLEY ROAD", "2799 MATAKANA VALLEY ROAD, RD 2, PUKEKOHE 2678"},
+        {"O'NEILL BAY, 3 KOWHAI RD", "3 KOWHAI RD, O'NEILL BAY"},
+        // Other marks between the parts, none after the postcode; the
+        // postcode apart; a flat before the house.
+        {"PARNELL AUCKLAND 1052 54 ALBERT ST", "54 ALBERT ST, PARNELL AUCKLAND 1052"},
+        {"PARNELL; AUCKLAND 1052 - 54 ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        {"PARNELL, AUCKLAND, 1052, 54 ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND, 1052"},
+        {"PARNELL, AUCKLAND 1052\tFLAT 3, 54 ALBERT ST", "FLAT 3, 54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        // The house first, a number in the leading part, no house, a mark.
+        {"54 ALBERT STREET, PARNELL, AUCKLAND 1052", ""},
+        {"FLAT 3, 54 ALBERT STREET, PARNELL", ""},
+        {"PO BOX 3, AUCKLAND 1140", ""},
+        {"PARNELL, AUCKLAND", ""},
+        {"A 1, B 2", ""},
+        {"#3, 54 ALBERT ST", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], NzPlaceFirstMoved(c[0])) << c[0];
+}
