@@ -536,7 +536,7 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
             SecondReading(normalised, output, size, flags, errorText))
             return 0;
     }
-    if (gbNz && !inSecondReading && NzPlaceFirstReading(normalised, delimiter, output, size, flags, errorText))
+    if (gbNz && !inSecondReading && NzMendedReading(normalised, delimiter, output, size, flags, errorText))
         return 0;
     const std::string grammarOutput(output);
     const size_t after39 = AfterDelimiter(grammarOutput, delimiter, 39);
@@ -570,10 +570,11 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     return 0;
 }
 
-bool FindPaf2::NzPlaceFirstReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+bool FindPaf2::NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
                                    char* errorText) {
-    const std::string moved = NzPlaceFirstMoved(readable);
-    if (moved.empty())
+    std::string postcode;
+    const std::string moved = NzMendedLine(readable, &postcode);
+    if (moved == readable)
         return false;
     // Only where the line as typed names no point.
     const std::string first(output);
@@ -587,6 +588,10 @@ bool FindPaf2::NzPlaceFirstReading(const std::string& readable, char delimiter, 
     const std::string answer(second.data());
     const size_t at = AfterDelimiter(answer, delimiter, 7);
     if (rc || at == std::string::npos || at >= answer.size() || answer[at] == delimiter)
+        return false;
+    // A postcode moved to the end is the answer's, not lost in a note.
+    const size_t postcodeAt = AfterDelimiter(answer, delimiter, 1);
+    if (!postcode.empty() && answer.compare(postcodeAt, postcode.size() + 1, postcode + delimiter) != 0)
         return false;
     std::memcpy(output, answer.c_str(), answer.size() + 1);
     return true;

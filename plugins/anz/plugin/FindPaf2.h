@@ -82,9 +82,10 @@ private:
     static constexpr size_t kSecondReadingWords = 16;
     static constexpr size_t kSecondReadingCombinations = 5000;
     bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
-    // New Zealand: a line that names no point and has its place before the
-    // street, read again with the street first; true when that names one.
-    bool NzPlaceFirstReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+    // New Zealand: a line that names no point read again mended
+    // (NzMendedLine: its place after the street, a glued house split, a word
+    // typed twice once); true when that names one.
+    bool NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
                              char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);

@@ -410,3 +410,112 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         add(k);
     return out;
 }
+
+std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    // Digits glued to a word of three letters or more (not an ordinal's
+    // two, nor a house letter).
+    std::string text;
+    text.reserve(line.size() + 4);
+    for (size_t i = 0; i < line.size(); ++i) {
+        text += line[i];
+        if (!digit(line[i]) || i + 3 >= line.size() || !letter(line[i + 1]))
+            continue;
+        size_t start = i;
+        while (start > 0 && digit(line[start - 1]))
+            --start;
+        if (start > 0 && (letter(line[start - 1]) || line[start - 1] == '/'))
+            continue;
+        size_t end = i + 1;
+        while (end < line.size() && letter(line[end]))
+            ++end;
+        if (end - i - 1 >= 3 && (end == line.size() || !digit(line[end])))
+            text += ' ';
+    }
+    // The words, with what stands between them.
+    struct Word {
+        size_t at, size;
+    };
+    std::vector<Word> words;
+    for (size_t i = 0; i < text.size();) {
+        if (!letter(text[i]) && !digit(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && (letter(text[end]) || digit(text[end]) || text[end] == '\''))
+            ++end;
+        words.push_back({i, end - i});
+        i = end;
+    }
+    auto wordText = [&](const Word& w) { return std::string_view(text).substr(w.at, w.size); };
+    auto sameWord = [&](const Word& a, const Word& b) {
+        if (a.size != b.size)
+            return false;
+        for (size_t k = 0; k < a.size; ++k)
+            if (upper(text[a.at + k]) != upper(text[b.at + k]))
+                return false;
+        return true;
+    };
+    auto allLetters = [&](const Word& w) {
+        const std::string_view t = wordText(w);
+        return std::all_of(t.begin(), t.end(), letter);
+    };
+    auto allDigits = [&](const Word& w) {
+        const std::string_view t = wordText(w);
+        return std::all_of(t.begin(), t.end(), digit);
+    };
+    std::string out;
+    size_t copied = 0;
+    std::string postcode;
+    bool numberSeen = false;
+    // A line whose place comes first keeps its postcode where it is.
+    const bool placeFirst = !NzPlaceFirstMoved(text).empty();
+    for (size_t w = 0; w < words.size(); ++w) {
+        const Word& word = words[w];
+        // A word of letters typed again at once, a blank between: once.
+        const bool twice = w > 0 && allLetters(word) && word.size >= 2 && sameWord(words[w - 1], word) &&
+                           text.compare(words[w - 1].at + words[w - 1].size, word.at - words[w - 1].at - words[w - 1].size,
+                                        " ") == 0;
+        // A postcode after the house that begins a part or follows the
+        // street's type or suffix, a word of letters after it.
+        size_t before = word.at;
+        while (before > 0 && text[before - 1] == ' ')
+            --before;
+        const bool partBegins = before > 0 && (text[before - 1] == ',' || text[before - 1] == '\t');
+        const bool placeAfter = w + 1 < words.size() && allLetters(words[w + 1]) &&
+                                words[w + 1].at == word.at + word.size + 1 && text[word.at + word.size] == ' ';
+        const bool early = !placeFirst && numberSeen && postcode.empty() && word.size == 4 && allDigits(word) &&
+                           placeAfter && before > 0 && (partBegins || text[before - 1] != '|');
+        // A number that may be the house (not an RD number).
+        const bool rd = w > 0 && words[w - 1].size == 2 && upper(text[words[w - 1].at]) == 'R' &&
+                        upper(text[words[w - 1].at + 1]) == 'D';
+        numberSeen |= digit(text[word.at]) && !rd;
+        if (!twice && !early)
+            continue;
+        // Leave the word out with the blank before it (or after it).
+        size_t cutFrom = words[w - (w > 0 ? 1 : 0)].at + (w > 0 ? words[w - 1].size : 0);
+        if (w == 0 || (early && text[cutFrom] != ' '))
+            cutFrom = word.at;
+        size_t cutTo = word.at + word.size;
+        if (cutFrom == word.at && cutTo < text.size() && text[cutTo] == ' ')
+            ++cutTo;
+        if (twice) {
+            cutFrom = words[w - 1].at + words[w - 1].size;
+            cutTo = word.at + word.size;
+        }
+        if (early)
+            postcode = std::string(wordText(word));
+        out.append(text, copied, cutFrom - copied);
+        copied = cutTo;
+    }
+    out.append(text, copied, std::string::npos);
+    if (!postcode.empty())
+        out += " " + postcode;
+    if (movedPostcode)
+        *movedPostcode = postcode;
+    std::string moved = NzPlaceFirstMoved(out);
+    return moved.empty() ? out : moved;
+}

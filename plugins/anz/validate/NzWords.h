@@ -60,3 +60,10 @@ std::string NzPlainCharacters(std::string_view typed);
 // number but a postcode at their end or an RD number. Empty where the line
 // is no such line.
 std::string NzPlaceFirstMoved(std::string_view line);
+
+// A readable line mended as a second reading takes it: a house number glued
+// to the word after it split (54ALBERT), a word typed twice in a row once, a
+// postcode typed before the place's words moved to the end (given in
+// movedPostcode, empty for none), and the place typed first moved after the
+// street (NzPlaceFirstMoved). The line itself where nothing is mended.
+std::string NzMendedLine(std::string_view line, std::string* movedPostcode = nullptr);

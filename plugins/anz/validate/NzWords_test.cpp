@@ -77,3 +77,29 @@ TEST(NzReadableLine, PlaceFirstMoved) {
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzPlaceFirstMoved(c[0])) << c[0];
 }
+
+// The second reading's mended line: a glued house split, a word typed twice
+// once, a postcode before the place moved to its end, the place moved after
+// the street; other lines as they are.
+TEST(NzReadableLine, MendedLine) {
+    const char* const cases[][2] = {
+        {"54ALBERT STREET, PARNELL, AUCKLAND 1052", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"54 ALBERT ALBERT STREET, PARNELL", "54 ALBERT STREET, PARNELL"},
+        {"54 Albert albert St, Parnell", "54 Albert St, Parnell"},
+        {"54 ALBERT STREET, 1052 PARNELL, AUCKLAND", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"54 ALBERT STREET\t1052 PARNELL AUCKLAND", "54 ALBERT STREET\tPARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST 1052 PARNELL AUCKLAND", "54 ALBERT ST PARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST PARNELL 1052 AUCKLAND", "54 ALBERT ST PARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST AUCKLAND 1052 | CALL FIRST", "54 ALBERT ST AUCKLAND 1052 | CALL FIRST"},
+        {"PARNELL, AUCKLAND 1052, 54ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        {"2799 OLD NORTH RD, RD 2, 2678 PUKEKOHE", "2799 OLD NORTH RD, RD 2, PUKEKOHE 2678"},
+        // An ordinal, a house letter, a flat, a postcode last, a name's
+        // letters; words apart by a comma.
+        {"21ST AVE, 54B KING ST, 3/54 KING ST, AUCKLAND 1052", "21ST AVE, 54B KING ST, 3/54 KING ST, AUCKLAND 1052"},
+        {"FLAT21 54 KING ST, RD 2, PUKEKOHE 2678", "FLAT21 54 KING ST, RD 2, PUKEKOHE 2678"},
+        {"54 KING ST, PARNELL, PARNELL 1052", "54 KING ST, PARNELL, PARNELL 1052"},
+        {"1052 AUCKLAND", "1052 AUCKLAND"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
+}
