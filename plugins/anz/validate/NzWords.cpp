@@ -271,7 +271,7 @@ size_t Utf8At(std::string_view text, size_t i, unsigned& cp) {
 std::string NzPlainCharacters(std::string_view typed) {
     // Most lines are plain: returned at once.
     size_t first = 0;
-    while (first < typed.size() && static_cast<unsigned char>(typed[first]) < 0x80)
+    while (first < typed.size() && static_cast<unsigned char>(typed[first]) < 0x80 && typed[first] != '`')
         ++first;
     if (first == typed.size())
         return std::string(typed);
@@ -281,7 +281,8 @@ std::string NzPlainCharacters(std::string_view typed) {
     for (size_t i = first; i < typed.size();) {
         const unsigned char c = static_cast<unsigned char>(typed[i]);
         if (c < 0x80) {
-            out += typed[i++];
+            out += c == '`' ? '\'' : typed[i];
+            ++i;
             continue;
         }
         unsigned cp = 0;
@@ -433,6 +434,12 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
             ++end;
         if (end - i - 1 >= 3 && (end == line.size() || !digit(line[end])))
             text += ' ';
+    }
+    // MT (or MT.) before a word written out: MOUNT.
+    for (size_t at = text.find("MT"); at != std::string::npos; at = text.find("MT", at + 2)) {
+        const size_t next = at + 2 + (at + 2 < text.size() && text[at + 2] == '.');
+        if ((at == 0 || !letter(text[at - 1])) && next + 1 < text.size() && text[next] == ' ' && letter(text[next + 1]))
+            text.replace(at, next - at, "MOUNT");
     }
     // The words, with what stands between them.
     struct Word {

@@ -49,7 +49,8 @@ std::string NzReadableLine(std::string_view typed);
 // The typed text with the characters that keyboards and word processors put
 // for plain ones made plain: in UTF-8 (or Windows-1252) dashes as a hyphen,
 // curly quotes as straight ones, wide and other blanks as a blank, full-width
-// forms as their ASCII, letters with a macron or other mark as the letter
+// forms as their ASCII, a backquote as an apostrophe, letters with a macron
+// or other mark as the letter
 // (KŌWHAI as KOWHAI); characters that show nothing left out. Other bytes are
 // kept.
 std::string NzPlainCharacters(std::string_view typed);
@@ -62,7 +63,8 @@ std::string NzPlainCharacters(std::string_view typed);
 std::string NzPlaceFirstMoved(std::string_view line);
 
 // A readable line mended as a second reading takes it: a house number glued
-// to the word after it split (54ALBERT), a word typed twice in a row once, a
+// to the word after it split (54ALBERT), MT before a word as MOUNT, a word
+// typed twice in a row once, a
 // postcode typed before the place's words moved to the end (given in
 // movedPostcode, empty for none), and the place typed first moved after the
 // street (NzPlaceFirstMoved). The line itself where nothing is mended.

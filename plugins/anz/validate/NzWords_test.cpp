@@ -41,6 +41,7 @@ TEST(NzReadableLine, PlainCharacters) {
         {"FLAT 3 \x97 54 ALBERT ST \x96 PARNELL", "FLAT 3 - 54 ALBERT ST - PARNELL"},
         {"86 O\xE2\x80\x99" "CONNELL CRES", "86 O'CONNELL CRES"},
         {"86 O\x92" "CONNELL CRES", "86 O'CONNELL CRES"},
+        {"86 O`CONNELL CRES", "86 O'CONNELL CRES"},
         {"12\xC2\xA0K\xC5\x8CWHAI RD, T\xC4\x81KAPUNA", "12 KOWHAI RD, TaKAPUNA"},
         {"\xEF\xBC\x91\xEF\xBC\x92 Kowhai Rd\xE2\x80\x8B", "12 Kowhai Rd"},
         {"\xE9mile 2\xC3\x97 \xD7", "emile 2\xC3\x97 \xD7"},
@@ -99,6 +100,9 @@ TEST(NzReadableLine, MendedLine) {
         {"FLAT21 54 KING ST, RD 2, PUKEKOHE 2678", "FLAT21 54 KING ST, RD 2, PUKEKOHE 2678"},
         {"54 KING ST, PARNELL, PARNELL 1052", "54 KING ST, PARNELL, PARNELL 1052"},
         {"1052 AUCKLAND", "1052 AUCKLAND"},
+        {"140 TE RAPA RD, MT MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
+        {"140 TE RAPA RD, MT. MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
+        {"140 SMT RD, MT", "140 SMT RD, MT"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
