@@ -344,13 +344,14 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         ++start;
     if (start == line.size() || !letter(line[start]))
         return "";
-    // The parts between commas, semicolons, colons, a hyphen between blanks,
-    // line breaks and after a postcode that a number follows, without their
-    // blanks.
+    // The parts between commas, semicolons, colons, bars, a hyphen or slash
+    // between blanks, a full stop after a number, line breaks and after a
+    // postcode that a number follows, without their blanks.
     std::string text(line.substr(start));
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ';' || text[i] == ':' ||
-            (text[i] == '-' && i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' '))
+        const bool apart = i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' ';
+        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || ((text[i] == '-' || text[i] == '/') && apart) ||
+            (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
         else if (digit(text[i]) && (i == 0 || !digit(text[i - 1]) && text[i - 1] != '-') && i + 5 < text.size() &&
                  digit(text[i + 1]) && digit(text[i + 2]) && digit(text[i + 3]) && text[i + 4] == ' ' &&
@@ -392,14 +393,20 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         return words > 0;
     };
     // The place's parts, then the address from its first other part (a flat
-    // may stand before the house) to the one that begins with the house.
+    // or level may stand before the house) to the house's.
     size_t from = 0;
     while (from < parts.size() && ofPlace(parts[from]))
         ++from;
+    // The house's part: it begins with a digit, or holds one among three
+    // words or more (NO 54 ALBERT ST, FLAT 3 54 ALBERT ST; not FLAT 3).
+    auto ofHouse = [&](const std::string& part) {
+        return digit(part[0]) || (std::any_of(part.begin(), part.end(), digit) &&
+                                  std::count(part.begin(), part.end(), ' ') >= 2);
+    };
     size_t house = from;
-    while (house < parts.size() && house < from + 2 && !digit(parts[house][0]))
+    while (house < parts.size() && house < from + 3 && !ofHouse(parts[house]))
         ++house;
-    if (from == 0 || house >= parts.size() || !digit(parts[house][0]))
+    if (from == 0 || house >= parts.size() || !ofHouse(parts[house]))
         return "";
     std::string out;
     auto add = [&](size_t k) { out += (out.empty() ? "" : ", ") + parts[k]; };
