@@ -441,6 +441,11 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
             ++end;
         if (end - i - 1 >= 3 && (end == line.size() || !digit(line[end])))
             text += ' ';
+        // A house letter glued to a name with an apostrophe (158AO'CONNELL).
+        else if (end - i - 1 == 2 && end < line.size() && line[end] == '\'') {
+            text += line[++i];
+            text += ' ';
+        }
     }
     // MT (or MT.) before a word written out: MOUNT.
     for (size_t at = text.find("MT"); at != std::string::npos; at = text.find("MT", at + 2)) {
@@ -489,8 +494,10 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
     const bool placeFirst = !NzPlaceFirstMoved(text).empty();
     for (size_t w = 0; w < words.size(); ++w) {
         const Word& word = words[w];
-        // A word of letters typed again at once, a blank between: once.
-        const bool twice = w > 0 && allLetters(word) && word.size >= 2 && sameWord(words[w - 1], word) &&
+        // A word with a letter typed again at once, a blank between: once.
+        const std::string_view own = wordText(word);
+        const bool withLetter = std::any_of(own.begin(), own.end(), letter);
+        const bool twice = w > 0 && withLetter && word.size >= 2 && sameWord(words[w - 1], word) &&
                            text.compare(words[w - 1].at + words[w - 1].size, word.at - words[w - 1].at - words[w - 1].size,
                                         " ") == 0;
         // A postcode after the house that begins a part or follows the
