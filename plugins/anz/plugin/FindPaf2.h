@@ -85,6 +85,10 @@ private:
     // New Zealand: a line that names no point read again mended
     // (NzMendedLine: its place after the street, a glued house split, a word
     // typed twice once); true when that names one.
+    // New Zealand, lenient: a line that names no point answered as strict
+    // mode answers it (a point read as typed, that the readings of slips
+    // found doubtful beside others).
+    bool NzStrictReading(const char* typed, char delimiter, char* output, int size, int flags, char* errorText);
     bool NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
                              char* errorText);
     void ClearError(bool alsoResult);

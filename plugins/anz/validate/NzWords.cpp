@@ -350,7 +350,13 @@ std::string NzPlaceFirstMoved(std::string_view line) {
     std::string text(line.substr(start));
     for (size_t i = 0; i < text.size(); ++i) {
         const bool apart = i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' ';
-        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || ((text[i] == '-' || text[i] == '/') && apart) ||
+        // A slash after a short number is a flat's (16 / 93 O'CONNELL CL).
+        size_t digitsBefore = 0;
+        while (i >= digitsBefore + 2 && digit(text[i - 2 - digitsBefore]))
+            ++digitsBefore;
+        const bool flatSlash = digitsBefore > 0 && digitsBefore < 4;
+        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || (text[i] == '-' && apart) ||
+            (text[i] == '/' && apart && !flatSlash) ||
             (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
         else if (digit(text[i]) && (i == 0 || !digit(text[i - 1]) && text[i - 1] != '-') && i + 5 < text.size() &&
