@@ -592,14 +592,14 @@ bool FindPaf2::NzStrictReading(const char* typed, char delimiter, char* output, 
 
 bool FindPaf2::NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
                                    char* errorText) {
-    std::string postcode;
-    const std::string moved = NzMendedLine(readable, &postcode);
-    if (moved == readable)
-        return false;
     // Only where the line as typed names no point.
     const std::string first(output);
     const size_t dpidAt = AfterDelimiter(first, delimiter, 7);
     if (dpidAt == std::string::npos || first[dpidAt] != delimiter)
+        return false;
+    std::string postcode;
+    const std::string moved = NzMendedLine(readable, &postcode);
+    if (moved == readable)
         return false;
     std::vector<char> second(static_cast<size_t>(size), 0);
     inSecondReading = true;
