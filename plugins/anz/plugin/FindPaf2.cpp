@@ -541,6 +541,10 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
             SecondReading(normalised, output, size, flags, errorText))
             return 0;
     }
+    if (gbNz && !inSecondReading && NzMendedReading(normalised, delimiter, output, size, flags, errorText))
+        return 0;
+    if (gbNz && !inSecondReading && (flags & 2) && NzStrictReading(input ? input : "", delimiter, output, size, flags, errorText))
+        return 0;
     const std::string grammarOutput(output);
     const size_t after39 = AfterDelimiter(grammarOutput, delimiter, 39);
     const size_t after41 = AfterDelimiter(grammarOutput, delimiter, 41);
@@ -571,6 +575,51 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     if (rebuilt.size() < static_cast<size_t>(size))
         std::memcpy(output, rebuilt.c_str(), rebuilt.size() + 1);
     return 0;
+}
+
+bool FindPaf2::NzStrictReading(const char* typed, char delimiter, char* output, int size, int flags,
+                               char* errorText) {
+    const std::string first(output);
+    const size_t dpidAt = AfterDelimiter(first, delimiter, 7);
+    if (dpidAt == std::string::npos || first[dpidAt] != delimiter)
+        return false;
+    std::vector<char> second(static_cast<size_t>(size), 0);
+    inSecondReading = true;
+    const int rc = ValidateFullAddress(typed, second.data(), size, flags & ~2, errorText);
+    inSecondReading = false;
+    const std::string answer(second.data());
+    const size_t at = AfterDelimiter(answer, delimiter, 7);
+    if (rc || at == std::string::npos || at >= answer.size() || answer[at] == delimiter)
+        return false;
+    std::memcpy(output, answer.c_str(), answer.size() + 1);
+    return true;
+}
+
+bool FindPaf2::NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+                                   char* errorText) {
+    // Only where the line as typed names no point.
+    const std::string first(output);
+    const size_t dpidAt = AfterDelimiter(first, delimiter, 7);
+    if (dpidAt == std::string::npos || first[dpidAt] != delimiter)
+        return false;
+    std::string postcode;
+    const std::string moved = NzMendedLine(readable, &postcode);
+    if (moved == readable)
+        return false;
+    std::vector<char> second(static_cast<size_t>(size), 0);
+    inSecondReading = true;
+    const int rc = ValidateFullAddress(moved.c_str(), second.data(), size, flags, errorText);
+    inSecondReading = false;
+    const std::string answer(second.data());
+    const size_t at = AfterDelimiter(answer, delimiter, 7);
+    if (rc || at == std::string::npos || at >= answer.size() || answer[at] == delimiter)
+        return false;
+    // A postcode moved to the end is the answer's, not lost in a note.
+    const size_t postcodeAt = AfterDelimiter(answer, delimiter, 1);
+    if (!postcode.empty() && answer.compare(postcodeAt, postcode.size() + 1, postcode + delimiter) != 0)
+        return false;
+    std::memcpy(output, answer.c_str(), answer.size() + 1);
+    return true;
 }
 
 bool FindPaf2::SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText) {

@@ -82,6 +82,15 @@ private:
     static constexpr size_t kSecondReadingWords = 16;
     static constexpr size_t kSecondReadingCombinations = 5000;
     bool SecondReading(const std::string& typed, char* output, int size, int flags, char* errorText);
+    // New Zealand: a line that names no point read again mended
+    // (NzMendedLine: its place after the street, a glued house split, a word
+    // typed twice once); true when that names one.
+    // New Zealand, lenient: a line that names no point answered as strict
+    // mode answers it (a point read as typed, that the readings of slips
+    // found doubtful beside others).
+    bool NzStrictReading(const char* typed, char delimiter, char* output, int size, int flags, char* errorText);
+    bool NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+                             char* errorText);
     void ClearError(bool alsoResult);
     int CopyResult(char* output, int size);
     bool GetPropertyValue(const char* name, std::string& value);

@@ -566,7 +566,7 @@ int AnzValidate::AllocateDpid(const char* inputText, char* output, size_t size) 
         }
         bool suburbAnswers = false;
         if (chosen >= 0 && CheckForTooManyErrors(matchFlags, input) &&
-            !AnswersPastTheCount(chosen, matchFlags, input) &&
+            !AnswersPastTheCount(chosen, matchFlags, input) && !TwiceSlippedTownExcused(matchFlags, input) &&
             ((rc = SuburbNamesOnePoint(input, chosen, matchFlags, suburbAnswers)) != 0 || !suburbAnswers)) {
             if (rc)
                 return rc;

@@ -232,7 +232,7 @@ int AnzValidate::BeginValidation() {
     errorCode = ' ';
     rejectFlags = 0;
     betterCandidateFiltered = false;
-    secondaryPenaltyExcused = townOnlyOneHouse = typedTypeLeftOut = false;
+    secondaryPenaltyExcused = townOnlyOneHouse = typedTypeLeftOut = twiceSlippedInSlippedTown = false;
     poiCount = 0;
     streetLetterIsSuffix = false;
     ignoreSuffixDifference = flatInitialRule = levelInitialRule = randomGeocodes = false;

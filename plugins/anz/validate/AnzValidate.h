@@ -236,6 +236,11 @@ public:
     // The suburbs of the typed town (and postcode), named as typed, added
     // to the found localities; the search among the found localities.
     int AddTownForSlips(const TestPafRec& input);
+    bool TownAmongFound(const char* town) const;
+    // Lenient: the one street of a misspelt town read by
+    // FindNzTwiceSlippedStreet is refused by its total only through the
+    // town's spelling.
+    bool TwiceSlippedTownExcused(uint64_t flags, const TestPafRec& input) const;
     int FindTwiceSlippedInFound(const TestPafRec& input, const std::string& typed,
                                 const std::vector<std::string>& typedWords);
     // The edits (a letter changed, added or dropped, two neighbours swapped;
@@ -459,6 +464,7 @@ private:
     bool nz = false;
     bool secondaryPenaltyExcused = false;
     bool townOnlyOneHouse = false;  // a town-only line answered by the one house of the town
+    bool twiceSlippedInSlippedTown = false;  // FindNzTwiceSlippedStreet read a street of a misspelt town
     bool typedTypeLeftOut = false;  // option letter T: the caller dropped a typed street type
     int streetAllowedDiffs[20];
     int localityAllowedDiffs[20];

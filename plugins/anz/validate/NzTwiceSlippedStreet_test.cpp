@@ -42,6 +42,14 @@ const anztest::BuiltSet& SlipSet() {
         // One name of two types, each with the house.
         {19100010, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "STREET", 40},
         {19100011, "6021", "NEWTOWN", "WELLINGTON", "PAREKAWHIA", "CRESCENT", 40},
+        // A name with an apostrophe, its house with a letter.
+        {19100012, "6021", "NEWTOWN", "WELLINGTON", "O'HALLORAN", "STREET", 23, "A"},
+        // One name in two suburbs of one town, of two types, each with the
+        // house.
+        {19100013, "6012", "KARORI", "WELLINGTON", "O'DRISCOLL", "TERRACE", 91},
+        {19100014, "6021", "NEWTOWN", "WELLINGTON", "O'DRISCOLL", "CLOSE", 91},
+        // In another town, two slips from a typed name of KELBURN's.
+        {19100015, "3204", "FRANKTON", "HAMILTON", "KOWHAMGERAU", "ROAD", 12},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "twice_slipped", validatetest::NzPointLines(points));
 }
@@ -114,4 +122,50 @@ TEST(NzTwiceSlippedStreet, LenientReadsTheOneStreetSoNearStrictNone) {
     ASSERT_EQ(kKelburn, Found(twice));
     EXPECT_EQ(once[34], twice[34]);
     EXPECT_EQ(once[33], twice[33]);
+}
+
+// Lenient mode reads the one street so near also where the postcode typed
+// is another place's (or none's) while the suburb, or the town of a rural
+// delivery, names the street's; and a letter held down (three or four for
+// two) counts as one slip. A street as near in the typed postcode's place
+// leaves none; so does the town alone with another postcode. The town
+// alone and misspelt names the one town a slip away. Strict mode reads none.
+TEST(NzTwiceSlippedStreet, WrongPostcodeAndLettersHeldDown) {
+    const OpenNzSet nz(SlipSet().arf);
+    const char* const kKelburn = "WELLINGTON|6012|KELBURN|KOWHANGARAU|RD|57";
+    const char* const kHalloran = "WELLINGTON|6021|NEWTOWN|O'HALLORAN|ST|23";
+    const char* const kVista = "WELLINGTON|6021|NEWTOWN|MOANA VISTA|RD|33";
+    const char* const kHiwi = "WELLINGTON|6021|NEWTOWN|TE HIWI|ST|5";
+    const char* const rows[][2] = {
+        // Another place's postcode, or none's: two slips in a long word,
+        // one letter doubled and one lost, an apostrophe name's first letter
+        // changed and one lost, two letters doubled in a word of a name of
+        // two words, a slip in each word; words before.
+        {"57 KOWHAMGAREU ROAD, KELBURN, WELLINGTON 6021", kKelburn},
+        {"57 KOWHAMGAREU ROAD, KELBURN, WELLINGTON 9999", kKelburn},
+        {"MRS K AHO, 57 KOWHANNGRAU RD, KELBURN, WELLINGTON 1010", kKelburn},
+        {"23A O'BALORAN STREET, NEWTOWN, WELLINGTON 6012", kHalloran},
+        {"33 MOANA VIISSTA ROAD, NEWTOWN, WELLINGTON 6012", kVista},
+        {"5 TA HIIW ST, NEWTOWN, WELLINGTON 6012", kHiwi},
+        // A rural delivery, the town and RD number as typed.
+        {"880 WHAREKQHIKS ROAD, RD 3, MASTERTON 6012", "MASTERTON|5889|RD 3|WHAREKAHIKA|RD|880"},
+        // The typed postcode's place has another street as near; the town
+        // alone with another postcode does not name the suburb.
+        {"57 KOWHAMGAREU ROAD, KELBURN, WELLINGTON 3204", "-"},
+        {"57 KOWHAMGAREU ROAD, WELLINGTON 6021", "-"},
+        // A letter held down, with the suburb or the town alone; the typed
+        // type keeps its street where another suburb's of the name (another
+        // type, the house too) is the name with its type's letters glued.
+        {"57 KOWHANGARAUUU ROAD, KELBURN, WELLINGTON 6012", kKelburn},
+        {"23A O'HALLLLORAN ST, WELLINGTON", kHalloran},
+        {"91 O'DRISCOLLLL TERRACE, WELLINGTON", "WELLINGTON|6012|KARORI|O'DRISCOLL|TCE|91"},
+        {"91 O'DRISCOLLLL CLOSE, WELLINGTON", "WELLINGTON|6021|NEWTOWN|O'DRISCOLL|CL|91"},
+        // The town alone and misspelt: the one town a slip away.
+        {"57 KOWHAMGAREU ROAD, WELINGTON", kKelburn},
+        {"23A O'BALORAN ST, WELLLINGTON", kHalloran},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[1], Found(nz.Validate(row[0], 2).fields)) << row[0] << " (lenient)";
+        EXPECT_EQ("-", Found(nz.Validate(row[0], 0).fields)) << row[0] << " (strict)";
+    }
 }

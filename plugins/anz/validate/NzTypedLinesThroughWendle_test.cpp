@@ -541,3 +541,31 @@ TEST(NzTypedLines, CommaAfterEveryWord) {
         ExpectFoundInBothModes(id, row[0], row[1]);
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
+
+// Lines typed on other keyboards (dashes, curly quotes, other blanks,
+// macrons) and lines that the reading mends when they name nothing as
+// typed: the place before the street, a house glued to its street, a word
+// typed twice, a postcode before the place. Each names its address in both
+// modes.
+TEST(NzTypedLines, OtherKeyboardsAndMendedLines) {
+    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
+    const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
+    const char* const rows[][2] = {
+        {"FLAT 21 \xE2\x80\x94 107 MACKAY AVENUE, HENDERSON, AUCKLAND 0612", kFlat},
+        {"62 D\xC5\x8CMINION WAY, ISLAND\xC2\xA0" "BAY, WELLINGTON 6023", kIslandBay},
+        {"86 O\xE2\x80\x99" "CONNELL CRESCENT, AUCKLAND CENTRAL, AUCKLAND 1010",
+         "AUCKLAND|1010|AUCKLAND CENTRAL|O'CONNELL|CRES||86"},
+        {"ISLAND BAY, WELLINGTON 6023, 62 DOMINION WAY", kIslandBay},
+        {"Island Bay\nWellington 6023\n62 Dominion Way", kIslandBay},
+        {"62DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay},
+        {"62 DOMINION DOMINION WAY, ISLAND BAY, WELLINGTON 6023", kIslandBay},
+        {"62 DOMINION WAY, 6023 ISLAND BAY, WELLINGTON", kIslandBay},
+    };
+    for (const auto& row : rows)
+        ExpectFoundInBothModes(id, row[0], row[1]);
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}

@@ -6,7 +6,9 @@
 
 #include "common/text/AddressShapes.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 const WordReplacement kLobbyWordReplacements[] = {
     {"NTH", "NORTH"}, {"STH", "SOUTH"}, {"MT", "MOUNT"},  {"PT", "POINT"},
@@ -206,8 +208,103 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
     return false;
 }
 
+namespace {
+
+// The plain letter of each of U+00C0 to U+017F, '\0' for none (the
+// multiplication and division signs).
+const char kLatin1Letters[] = "AAAAAAACEEEEIIIIDNOOOOO\0OUUUUYTsaaaaaaaceeeeiiiidnooooo\0ouuuuyty";
+const char kLatinExtendedA[] =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiJjJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+
+static_assert(sizeof kLatin1Letters == 0x40 + 1 && sizeof kLatinExtendedA == 0x80 + 1);
+
+// The plain text of one code point: a character, nothing ("") or none at
+// all (nullptr: kept as typed).
+const char* PlainOf(unsigned cp, char (&one)[2]) {
+    one[1] = 0;
+    if (cp >= 0xC0 && cp <= 0x17F) {
+        one[0] = cp <= 0xFF ? kLatin1Letters[cp - 0xC0] : kLatinExtendedA[cp - 0x100];
+        return one[0] ? one : nullptr;
+    }
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        one[0] = static_cast<char>(cp - 0xFEE0);
+        return one;
+    }
+    if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        return " ";
+    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF)
+        return "";
+    if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63)
+        return "-";
+    if ((cp >= 0x2018 && cp <= 0x201B) || cp == 0x2032 || cp == 0xB4 || cp == 0x2BC)
+        return "'";
+    if ((cp >= 0x201C && cp <= 0x201F) || cp == 0x2033 || cp == 0xAB || cp == 0xBB)
+        return "\"";
+    if (cp == 0x2026)
+        return "...";
+    return nullptr;
+}
+
+// The code point of a well-formed UTF-8 sequence of two to four bytes at
+// text[i] and its length; 0 for none.
+size_t Utf8At(std::string_view text, size_t i, unsigned& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned c = b(i);
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < text.size() && (b(i + 1) & 0xC0) == 0x80) {
+        cp = ((c & 0x1F) << 6) | (b(i + 1) & 0x3F);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF && i + 2 < text.size() && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80) {
+        cp = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
+        return cp >= 0x800 ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4 && i + 3 < text.size() && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80 &&
+        (b(i + 3) & 0xC0) == 0x80) {
+        cp = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
+        return cp >= 0x10000 ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string NzPlainCharacters(std::string_view typed) {
+    // Most lines are plain: returned at once.
+    size_t first = 0;
+    while (first < typed.size() && static_cast<unsigned char>(typed[first]) < 0x80 && typed[first] != '`')
+        ++first;
+    if (first == typed.size())
+        return std::string(typed);
+    std::string out(typed.substr(0, first));
+    out.reserve(typed.size());
+    char one[2];
+    for (size_t i = first; i < typed.size();) {
+        const unsigned char c = static_cast<unsigned char>(typed[i]);
+        if (c < 0x80) {
+            out += c == '`' ? '\'' : typed[i];
+            ++i;
+            continue;
+        }
+        unsigned cp = 0;
+        size_t n = Utf8At(typed, i, cp);
+        if (!n) {
+            // A byte of Windows-1252: its quotes and dashes, else Latin-1.
+            static const unsigned kQuotesAndDashes[] = {0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014};
+            cp = c >= 0x91 && c <= 0x97 ? kQuotesAndDashes[c - 0x91] : c;
+            n = 1;
+        }
+        if (const char* plain = PlainOf(cp, one))
+            out += plain;
+        else
+            out.append(typed, i, n);
+        i += n;
+    }
+    return out;
+}
+
 std::string NzReadableLine(std::string_view typed) {
-    const std::string lines = WithoutContactDetails(CollapseBlanks(typed, '\t', true));
+    const std::string plain = NzPlainCharacters(typed);
+    const std::string lines = WithoutContactDetails(CollapseBlanks(plain, '\t', true));
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     std::string out;
@@ -236,4 +333,216 @@ std::string NzReadableLine(std::string_view typed) {
         i = digitsEnd;
     }
     return out;
+}
+
+std::string NzPlaceFirstMoved(std::string_view line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    // Most lines begin with the house, a flat or a name: at once.
+    size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t' || line[start] == ','))
+        ++start;
+    if (start == line.size() || !letter(line[start]))
+        return "";
+    // The parts between commas, semicolons, colons, bars, a hyphen or slash
+    // between blanks, a full stop after a number, line breaks and after a
+    // postcode that a number follows, without their blanks.
+    std::string text(line.substr(start));
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool apart = i > 0 && text[i - 1] == ' ' && i + 1 < text.size() && text[i + 1] == ' ';
+        // A slash after a short number is a flat's (16 / 93 O'CONNELL CL).
+        size_t digitsBefore = 0;
+        while (i >= digitsBefore + 2 && digit(text[i - 2 - digitsBefore]))
+            ++digitsBefore;
+        const bool flatSlash = digitsBefore > 0 && digitsBefore < 4;
+        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || (text[i] == '-' && apart) ||
+            (text[i] == '/' && apart && !flatSlash) ||
+            (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
+            text[i] = ',';
+        else if (digit(text[i]) && (i == 0 || !digit(text[i - 1]) && text[i - 1] != '-') && i + 5 < text.size() &&
+                 digit(text[i + 1]) && digit(text[i + 2]) && digit(text[i + 3]) && text[i + 4] == ' ' &&
+                 digit(text[i + 5]))
+            text[i + 4] = ',';
+    }
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= text.size();) {
+        size_t end = text.find_first_of(",\t", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view part = std::string_view(text).substr(at, end - at);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        if (!part.empty())
+            parts.emplace_back(part);
+        at = end + 1;
+    }
+    // A part of the place: words of letters, an RD number, a postcode last.
+    auto ofPlace = [&](const std::string& part) {
+        size_t words = 0, at = 0;
+        while (at < part.size()) {
+            size_t end = part.find(' ', at);
+            if (end == std::string::npos)
+                end = part.size();
+            const std::string_view word(part.data() + at, end - at);
+            const bool number = std::all_of(word.begin(), word.end(), digit);
+            const bool postcode = number && word.size() == 4 && end == part.size();
+            const bool rd = number && word.size() <= 3 && at >= 3 && part.compare(at - 3, 3, "RD ") == 0;
+            if (number ? !postcode && !rd : !std::all_of(word.begin(), word.end(), [&](char c) {
+                    return letter(c) || c == '\'' || c == '-' || c == '.';
+                }))
+                return false;
+            ++words;
+            at = end + 1;
+        }
+        return words > 0;
+    };
+    // The place's parts, then the address from its first other part (a flat
+    // or level may stand before the house) to the house's.
+    size_t from = 0;
+    while (from < parts.size() && ofPlace(parts[from]))
+        ++from;
+    // The house's part: it begins with a digit, or holds one among three
+    // words or more (NO 54 ALBERT ST, FLAT 3 54 ALBERT ST; not FLAT 3).
+    auto ofHouse = [&](const std::string& part) {
+        return digit(part[0]) || (std::any_of(part.begin(), part.end(), digit) &&
+                                  std::count(part.begin(), part.end(), ' ') >= 2);
+    };
+    size_t house = from;
+    while (house < parts.size() && house < from + 3 && !ofHouse(parts[house]))
+        ++house;
+    if (from == 0 || house >= parts.size() || !ofHouse(parts[house]))
+        return "";
+    std::string out;
+    auto add = [&](size_t k) { out += (out.empty() ? "" : ", ") + parts[k]; };
+    for (size_t k = from; k <= house; ++k)
+        add(k);
+    for (size_t k = 0; k < from; ++k)
+        add(k);
+    for (size_t k = house + 1; k < parts.size(); ++k)
+        add(k);
+    return out;
+}
+
+std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    // Digits glued to a word of three letters or more (not an ordinal's
+    // two, nor a house letter).
+    std::string text;
+    text.reserve(line.size() + 4);
+    for (size_t i = 0; i < line.size(); ++i) {
+        text += line[i];
+        if (!digit(line[i]) || i + 3 >= line.size() || !letter(line[i + 1]))
+            continue;
+        size_t start = i;
+        while (start > 0 && digit(line[start - 1]))
+            --start;
+        if (start > 0 && (letter(line[start - 1]) || line[start - 1] == '/'))
+            continue;
+        size_t end = i + 1;
+        while (end < line.size() && letter(line[end]))
+            ++end;
+        if (end - i - 1 >= 3 && (end == line.size() || !digit(line[end])))
+            text += ' ';
+        // A house letter glued to a name with an apostrophe (158AO'CONNELL).
+        else if (end - i - 1 == 2 && end < line.size() && line[end] == '\'') {
+            text += line[++i];
+            text += ' ';
+        }
+    }
+    // MT (or MT.) before a word written out: MOUNT.
+    for (size_t at = text.find("MT"); at != std::string::npos; at = text.find("MT", at + 2)) {
+        const size_t next = at + 2 + (at + 2 < text.size() && text[at + 2] == '.');
+        if ((at == 0 || !letter(text[at - 1])) && next + 1 < text.size() && text[next] == ' ' && letter(text[next + 1]))
+            text.replace(at, next - at, "MOUNT");
+    }
+    // The words, with what stands between them.
+    struct Word {
+        size_t at, size;
+    };
+    std::vector<Word> words;
+    for (size_t i = 0; i < text.size();) {
+        if (!letter(text[i]) && !digit(text[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && (letter(text[end]) || digit(text[end]) || text[end] == '\''))
+            ++end;
+        words.push_back({i, end - i});
+        i = end;
+    }
+    auto wordText = [&](const Word& w) { return std::string_view(text).substr(w.at, w.size); };
+    auto sameWord = [&](const Word& a, const Word& b) {
+        if (a.size != b.size)
+            return false;
+        for (size_t k = 0; k < a.size; ++k)
+            if (upper(text[a.at + k]) != upper(text[b.at + k]))
+                return false;
+        return true;
+    };
+    auto allLetters = [&](const Word& w) {
+        const std::string_view t = wordText(w);
+        return std::all_of(t.begin(), t.end(), letter);
+    };
+    auto allDigits = [&](const Word& w) {
+        const std::string_view t = wordText(w);
+        return std::all_of(t.begin(), t.end(), digit);
+    };
+    std::string out;
+    size_t copied = 0;
+    std::string postcode;
+    bool numberSeen = false;
+    // A line whose place comes first keeps its postcode where it is.
+    const bool placeFirst = !NzPlaceFirstMoved(text).empty();
+    for (size_t w = 0; w < words.size(); ++w) {
+        const Word& word = words[w];
+        // A word with a letter typed again at once, a blank between: once.
+        const std::string_view own = wordText(word);
+        const bool withLetter = std::any_of(own.begin(), own.end(), letter);
+        const bool twice = w > 0 && withLetter && word.size >= 2 && sameWord(words[w - 1], word) &&
+                           text.compare(words[w - 1].at + words[w - 1].size, word.at - words[w - 1].at - words[w - 1].size,
+                                        " ") == 0;
+        // A postcode after the house that begins a part or follows the
+        // street's type or suffix, a word of letters after it.
+        size_t before = word.at;
+        while (before > 0 && text[before - 1] == ' ')
+            --before;
+        const bool partBegins = before > 0 && (text[before - 1] == ',' || text[before - 1] == '\t');
+        const bool placeAfter = w + 1 < words.size() && allLetters(words[w + 1]) &&
+                                words[w + 1].at == word.at + word.size + 1 && text[word.at + word.size] == ' ';
+        const bool early = !placeFirst && numberSeen && postcode.empty() && word.size == 4 && allDigits(word) &&
+                           placeAfter && before > 0 && (partBegins || text[before - 1] != '|');
+        // A number that may be the house (not an RD number).
+        const bool rd = w > 0 && words[w - 1].size == 2 && upper(text[words[w - 1].at]) == 'R' &&
+                        upper(text[words[w - 1].at + 1]) == 'D';
+        numberSeen |= digit(text[word.at]) && !rd;
+        if (!twice && !early)
+            continue;
+        // Leave the word out with the blank before it (or after it).
+        size_t cutFrom = words[w - (w > 0 ? 1 : 0)].at + (w > 0 ? words[w - 1].size : 0);
+        if (w == 0 || (early && text[cutFrom] != ' '))
+            cutFrom = word.at;
+        size_t cutTo = word.at + word.size;
+        if (cutFrom == word.at && cutTo < text.size() && text[cutTo] == ' ')
+            ++cutTo;
+        if (twice) {
+            cutFrom = words[w - 1].at + words[w - 1].size;
+            cutTo = word.at + word.size;
+        }
+        if (early)
+            postcode = std::string(wordText(word));
+        out.append(text, copied, cutFrom - copied);
+        copied = cutTo;
+    }
+    out.append(text, copied, std::string::npos);
+    if (!postcode.empty())
+        out += " " + postcode;
+    if (movedPostcode)
+        *movedPostcode = postcode;
+    std::string moved = NzPlaceFirstMoved(out);
+    return moved.empty() ? out : moved;
 }

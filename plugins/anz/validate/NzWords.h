@@ -45,3 +45,27 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
 // (WARKWORTH0984). What a long text holds past the address stays for the
 // grammar to keep.
 std::string NzReadableLine(std::string_view typed);
+
+// The typed text with the characters that keyboards and word processors put
+// for plain ones made plain: in UTF-8 (or Windows-1252) dashes as a hyphen,
+// curly quotes as straight ones, wide and other blanks as a blank, full-width
+// forms as their ASCII, a backquote as an apostrophe, letters with a macron
+// or other mark as the letter
+// (KŌWHAI as KOWHAI); characters that show nothing left out. Other bytes are
+// kept.
+std::string NzPlainCharacters(std::string_view typed);
+
+// A readable line (NzReadableLine) whose place comes first (PARNELL,
+// AUCKLAND 1052, 54 ALBERT ST): the part with the house (the first that
+// begins with a digit) moved before the parts ahead of it, which hold no
+// number but a postcode at their end or an RD number. Empty where the line
+// is no such line.
+std::string NzPlaceFirstMoved(std::string_view line);
+
+// A readable line mended as a second reading takes it: a house number glued
+// to the word after it split (54ALBERT), MT before a word as MOUNT, a word
+// typed twice in a row once, a
+// postcode typed before the place's words moved to the end (given in
+// movedPostcode, empty for none), and the place typed first moved after the
+// street (NzPlaceFirstMoved). The line itself where nothing is mended.
+std::string NzMendedLine(std::string_view line, std::string* movedPostcode = nullptr);

@@ -32,3 +32,84 @@ TEST(NzReadableLine, LinesContactDetailsAndGluedPostcodes) {
         EXPECT_EQ(c.ready, ready) << c.typed;
     }
 }
+
+// Characters of other keyboards and word processors read as the plain ones,
+// in UTF-8 and in Windows-1252; other bytes kept.
+TEST(NzReadableLine, PlainCharacters) {
+    const char* const cases[][2] = {
+        {"FLAT 3 \xE2\x80\x94 54 ALBERT ST", "FLAT 3 - 54 ALBERT ST"},
+        {"FLAT 3 \x97 54 ALBERT ST \x96 PARNELL", "FLAT 3 - 54 ALBERT ST - PARNELL"},
+        {"86 O\xE2\x80\x99" "CONNELL CRES", "86 O'CONNELL CRES"},
+        {"86 O\x92" "CONNELL CRES", "86 O'CONNELL CRES"},
+        {"86 O`CONNELL CRES", "86 O'CONNELL CRES"},
+        {"12\xC2\xA0K\xC5\x8CWHAI RD, T\xC4\x81KAPUNA", "12 KOWHAI RD, TaKAPUNA"},
+        {"\xEF\xBC\x91\xEF\xBC\x92 Kowhai Rd\xE2\x80\x8B", "12 Kowhai Rd"},
+        {"\xE9mile 2\xC3\x97 \xD7", "emile 2\xC3\x97 \xD7"},
+        {"12 KOWHAI RD \xE2\x82\xAC \xF0\x9F\x98\x80", "12 KOWHAI RD \xE2\x82\xAC \xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], NzPlainCharacters(c[0])) << c[0];
+    EXPECT_EQ("FLAT 3 - 54 ALBERT ST\tPARNELL", NzReadableLine("FLAT 3 \xE2\x80\x94 54 ALBERT ST\r\nPARNELL"));
+}
+
+// A place typed before the street: the part with the house first, the place
+// after it; other lines give none.
+TEST(NzReadableLine, PlaceFirstMoved) {
+    const char* const cases[][2] = {
+        {"PARNELL, AUCKLAND 1052, 54 ALBERT STREET", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"Parnell\tAuckland 1052\t54 Albert St, leave at door", "54 Albert St, Parnell, Auckland 1052, leave at door"},
+        {"RD 2, PUKEKOHE 2678, 2799 MATAKANA VALLEY ROAD", "2799 MATAKANA VALLEY ROAD, RD 2, PUKEKOHE 2678"},
+        {"O'NEILL BAY, 3 KOWHAI RD", "3 KOWHAI RD, O'NEILL BAY"},
+        // Other marks between the parts, none after the postcode; the
+        // postcode apart; a flat before the house.
+        {"PARNELL AUCKLAND 1052 54 ALBERT ST", "54 ALBERT ST, PARNELL AUCKLAND 1052"},
+        {"PARNELL; AUCKLAND 1052 - 54 ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        {"PARNELL, AUCKLAND, 1052, 54 ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND, 1052"},
+        {"PARNELL AUCKLAND 1052 | NO 54 ALBERT ST", "NO 54 ALBERT ST, PARNELL AUCKLAND 1052"},
+        {"PARNELL AUCKLAND 1052. #3 54 ALBERT ST", "#3 54 ALBERT ST, PARNELL AUCKLAND 1052"},
+        {"PARNELL AUCKLAND 1052 / FLAT 3 54 ALBERT ST", "FLAT 3 54 ALBERT ST, PARNELL AUCKLAND 1052"},
+        {"PAYROLL DIVISION, 16 / 93 KING ST, AUCKLAND 1052", "16 / 93 KING ST, PAYROLL DIVISION, AUCKLAND 1052"},
+        {"PARNELL, AUCKLAND 1052\tFLAT 3, 54 ALBERT ST", "FLAT 3, 54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        // The house first, a number in the leading part, no house, a mark.
+        {"54 ALBERT STREET, PARNELL, AUCKLAND 1052", ""},
+        {"FLAT 3, 54 ALBERT STREET, PARNELL", ""},
+        {"PO BOX 3, AUCKLAND 1140", ""},
+        {"PARNELL, AUCKLAND", ""},
+        {"A 1, B 2", ""},
+        {"#3, 54 ALBERT ST", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], NzPlaceFirstMoved(c[0])) << c[0];
+}
+
+// The second reading's mended line: a glued house split, a word typed twice
+// once, a postcode before the place moved to its end, the place moved after
+// the street; other lines as they are.
+TEST(NzReadableLine, MendedLine) {
+    const char* const cases[][2] = {
+        {"54ALBERT STREET, PARNELL, AUCKLAND 1052", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"54 ALBERT ALBERT STREET, PARNELL", "54 ALBERT STREET, PARNELL"},
+        {"54 Albert albert St, Parnell", "54 Albert St, Parnell"},
+        {"158A 158A O'CONNELL O'CONNELL RD", "158A O'CONNELL RD"},
+        {"158AO'CONNELL RD", "158A O'CONNELL RD"},
+        {"54 ALBERT STREET, 1052 PARNELL, AUCKLAND", "54 ALBERT STREET, PARNELL, AUCKLAND 1052"},
+        {"54 ALBERT STREET\t1052 PARNELL AUCKLAND", "54 ALBERT STREET\tPARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST 1052 PARNELL AUCKLAND", "54 ALBERT ST PARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST PARNELL 1052 AUCKLAND", "54 ALBERT ST PARNELL AUCKLAND 1052"},
+        {"54 ALBERT ST AUCKLAND 1052 | CALL FIRST", "54 ALBERT ST AUCKLAND 1052 | CALL FIRST"},
+        {"PARNELL, AUCKLAND 1052, 54ALBERT ST", "54 ALBERT ST, PARNELL, AUCKLAND 1052"},
+        {"2799 OLD NORTH RD, RD 2, 2678 PUKEKOHE", "2799 OLD NORTH RD, RD 2, PUKEKOHE 2678"},
+        // An ordinal, a house letter, a flat, a postcode last, a name's
+        // letters; words apart by a comma.
+        {"21ST AVE, 54B KING ST, 3/54 KING ST, AUCKLAND 1052", "21ST AVE, 54B KING ST, 3/54 KING ST, AUCKLAND 1052"},
+        {"FLAT21 54 KING ST, RD 2, PUKEKOHE 2678", "FLAT21 54 KING ST, RD 2, PUKEKOHE 2678"},
+        {"54 KING ST, PARNELL, PARNELL 1052", "54 KING ST, PARNELL, PARNELL 1052"},
+        {"1052 AUCKLAND", "1052 AUCKLAND"},
+        {"140 TE RAPA RD, MT MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
+        {"140 TE RAPA RD, MT. MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
+        {"140 SMT RD, MT", "140 SMT RD, MT"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
+}

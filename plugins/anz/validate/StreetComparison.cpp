@@ -105,6 +105,14 @@ bool MisspeltOtherType(std::string_view word, const std::string& recordType) {
            std::any_of(std::begin(kWrittenInFull), std::end(kWrittenInFull), misspelt);
 }
 
+// Whether a type is typed apart that is not the record's (as its
+// abbreviation or written in full).
+bool OtherTypeTyped(const std::string& inType, const std::string& recordType, const std::string& inTypeFull,
+                    const std::string& recordTypeFull) {
+    return !inType.empty() && inType != recordType && inType != recordTypeFull &&
+           (inTypeFull.empty() || inTypeFull != recordTypeFull);
+}
+
 }  // namespace
 
 void AnzValidate::MakeStreetInputTexts(const TestPafRec& input, const char* name, StreetInputTexts& t) {
@@ -428,13 +436,16 @@ uint64_t AnzValidate::CompareGroups(const TestPafRec& input, const PafRec& recor
             }
         }
         const std::string& in = *inPointer;
-        // 14. The type joined to the name.
+        // 14. The type joined to the name. Under New Zealand rules not
+        // beside another type typed apart: the letters glued on are then the
+        // name's own, misspelt (O'CONNELLLL TCE is no O'CONNELL CL).
         auto joinedWith = [&](const std::string& type) -> const std::string& {
             streetScratch3 = joinedName;
             streetScratch3 += type;
             return streetScratch3;
         };
-        if (!matched && !recordType.empty()) {
+        if (!matched && !recordType.empty() &&
+            !(nz && OtherTypeTyped(inType, recordType, db.ExpandedStreetWord(false, inType), recordTypeFull))) {
             if (NearlyStreet(joinedWith(recordType), in, exact) ||
                 (!recordTypeFull.empty() && NearlyStreet(joinedWith(recordTypeFull), in, exact))) {
                 matched = true;

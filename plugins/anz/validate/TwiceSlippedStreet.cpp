@@ -67,10 +67,12 @@ int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
     if (!longWord)
         return 0;
 
-    // A town typed alone (no suburb found): the town's suburbs, named by it,
-    // searched too; those that give no street are left out again.
+    // A town typed alone (no suburb found; or only places of a postcode
+    // that is not the town's): the town's suburbs, named by it, searched
+    // too; those that give no street are left out again.
     const int foundBefore = localityCount;
-    if (!localityCount && input.State[0] && (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0))
+    if (!TownAmongFound(input.State) && input.State[0] &&
+        (!input.LocalityName[0] || std::strcmp(input.LocalityName, input.State) == 0))
         if (int rc = AddTownForSlips(input))
             return rc;
     const int rc = FindTwiceSlippedInFound(input, typed, typedWords);
@@ -82,6 +84,13 @@ int AnzValidate::FindNzTwiceSlippedStreet(const TestPafRec& input) {
             RemoveFoundLocality(l);
     }
     return rc;
+}
+
+bool AnzValidate::TownAmongFound(const char* town) const {
+    for (int l = 0; l < localityCount; ++l)
+        if (std::strcmp(localities[l].locality.State, town) == 0)
+            return true;
+    return false;
 }
 
 int AnzValidate::AddTownForSlips(const TestPafRec& input) {
@@ -100,13 +109,23 @@ int AnzValidate::AddTownForSlips(const TestPafRec& input) {
         n = index.NearSearch(input.State, hits.data(), kLimit, true, 1, false, nullptr);
     }
     PafRec record;
+    // A typed postcode that no place of the town (of none of the near towns)
+    // has is wrong: every place of the town is searched, the postcode wrong.
+    bool postcodeHeld = false;
+    for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0 && input.Postcode && !postcodeHeld; ++h) {
+        if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
+            return rc;
+        postcodeHeld = record.Locality.Postcode == input.Postcode &&
+                       (slipped || std::strcmp(record.Locality.State, input.State) == 0);
+    }
+    const long postcode = postcodeHeld ? input.Postcode : 0;
     std::string town;
     if (slipped)
         for (int h = 0; h < n && hits[static_cast<size_t>(h)] > 0; ++h) {
             if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
                 return rc;
             const LocalityRec& l = record.Locality;
-            if (input.Postcode && l.Postcode != input.Postcode)
+            if (postcode && l.Postcode != postcode)
                 continue;
             if (!town.empty() && town != l.State)
                 return 0;
@@ -116,11 +135,11 @@ int AnzValidate::AddTownForSlips(const TestPafRec& input) {
         if (int rc = ReadLocalityRec_(hits[static_cast<size_t>(h)], record))
             return rc;
         const LocalityRec& l = record.Locality;
-        if (std::strcmp(l.State, slipped ? town.c_str() : input.State) != 0 ||
-            (input.Postcode && l.Postcode != input.Postcode))
+        if (std::strcmp(l.State, slipped ? town.c_str() : input.State) != 0 || (postcode && l.Postcode != postcode))
             continue;
-        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) |
-                              (input.Postcode ? 0 : PEN_POSTCODE_MISSING) | (slipped ? PEN_NZ_CITY_SPELLING : 0);
+        const uint64_t postcodeBits = !input.Postcode ? PEN_POSTCODE_MISSING : postcode ? 0 : PEN_POSTCODE_WRONG;
+        const uint64_t word = (l.LocalityName[0] ? PEN_LOCALITY_MISSING : 0) | postcodeBits |
+                              (slipped ? PEN_NZ_CITY_SPELLING : 0);
         int at = 0;
         bool added = false;
         if (int rc = FindOrAppendLocality(l, word, at, added))
@@ -139,6 +158,13 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
     bool anySure = false;
     for (int l = 0; l < localityCount; ++l) {
         const uint64_t word = localities[l].flags;
+        // Another postcode typed: a place that the line names otherwise
+        // (its suburb, or the town of a rural delivery) is named still.
+        const bool named = !(word & PEN_LOCALITY_MISSING) || !localities[l].locality.LocalityName[0];
+        if ((word & PEN_POSTCODE_WRONG) && named && !(word & ~(asTyped | PEN_POSTCODE_WRONG))) {
+            sure[static_cast<size_t>(l)] = anySure = true;
+            continue;
+        }
         sure[static_cast<size_t>(l)] = !(word & ~asTyped);
         anySure |= sure[static_cast<size_t>(l)];
     }
@@ -199,8 +225,10 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
             const int edits = StreetEdits(typed, own, 2);
             if (edits > 2)
                 return 0;
-            // A street nearer, or another as near: none is taken.
-            if (edits < 2 || !slipsFit(own) || (!name.empty() && name != own))
+            // Another street as near, or slips that the words cannot hold:
+            // none is taken. One slip counted (a letter held down, LLLL for
+            // LL) is as near as two where the readings before found none.
+            if (edits < 1 || !slipsFit(own) || (!name.empty() && name != own))
                 return kNoneTaken;
             name = own;
             if (sure[static_cast<size_t>(l)])
@@ -263,6 +291,17 @@ int AnzValidate::FindTwiceSlippedInFound(const TestPafRec& input, const std::str
             word |= PEN_SUFFIX_MISSING;
         if (int rc = AddOrLowerGroup(c->locality, c->record, word))
             return rc;
+        twiceSlippedInSlippedTown |= (localities[c->locality].flags & PEN_NZ_CITY_SPELLING) != 0;
     }
     return 0;
+}
+
+bool AnzValidate::TwiceSlippedTownExcused(uint64_t flags, const TestPafRec& input) const {
+    // The street is the one of the town so near with the house, the town the
+    // one a slip from the typed name: the town's slip is no further doubt.
+    if (!nz || !LooseMatching() || !twiceSlippedInSlippedTown || !(flags & PEN_NZ_CITY_SPELLING) ||
+        (flags & PEN_STREET_SPELLING_BITS) != PEN_STREET_SPELLING_2)
+        return false;
+    const uint64_t without = flags & ~PEN_NZ_CITY_SPELLING;
+    return !RefusedWhateverTheCount(without, input) && ErrorCount(without, input) <= kErrorLimit;
 }
