@@ -5,6 +5,7 @@
 #include "plugins/anz/validate/ValidationInput.h"
 
 #include "common/text/AddressShapes.h"
+#include "common/text/KeyboardMarks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -208,97 +209,12 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
     return false;
 }
 
-namespace {
-
-// The plain letter of each of U+00C0 to U+017F, '\0' for none (the
-// multiplication and division signs).
-const char kLatin1Letters[] = "AAAAAAACEEEEIIIIDNOOOOO\0OUUUUYTsaaaaaaaceeeeiiiidnooooo\0ouuuuyty";
-const char kLatinExtendedA[] =
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiJjJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
-
-static_assert(sizeof kLatin1Letters == 0x40 + 1 && sizeof kLatinExtendedA == 0x80 + 1);
-
-// The plain text of one code point: a character, nothing ("") or none at
-// all (nullptr: kept as typed).
-const char* PlainOf(unsigned cp, char (&one)[2]) {
-    one[1] = 0;
-    if (cp >= 0xC0 && cp <= 0x17F) {
-        one[0] = cp <= 0xFF ? kLatin1Letters[cp - 0xC0] : kLatinExtendedA[cp - 0x100];
-        return one[0] ? one : nullptr;
-    }
-    if (cp >= 0xFF01 && cp <= 0xFF5E) {
-        one[0] = static_cast<char>(cp - 0xFEE0);
-        return one;
-    }
-    if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
-        return " ";
-    if (cp == 0xAD || (cp >= 0x200B && cp <= 0x200D) || cp == 0x2060 || cp == 0xFEFF)
-        return "";
-    if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63)
-        return "-";
-    if ((cp >= 0x2018 && cp <= 0x201B) || cp == 0x2032 || cp == 0xB4 || cp == 0x2BC)
-        return "'";
-    if ((cp >= 0x201C && cp <= 0x201F) || cp == 0x2033 || cp == 0xAB || cp == 0xBB)
-        return "\"";
-    if (cp == 0x2026)
-        return "...";
-    return nullptr;
-}
-
-// The code point of a well-formed UTF-8 sequence of two to four bytes at
-// text[i] and its length; 0 for none.
-size_t Utf8At(std::string_view text, size_t i, unsigned& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned c = b(i);
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < text.size() && (b(i + 1) & 0xC0) == 0x80) {
-        cp = ((c & 0x1F) << 6) | (b(i + 1) & 0x3F);
-        return 2;
-    }
-    if (c >= 0xE0 && c <= 0xEF && i + 2 < text.size() && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80) {
-        cp = ((c & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F);
-        return cp >= 0x800 ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4 && i + 3 < text.size() && (b(i + 1) & 0xC0) == 0x80 && (b(i + 2) & 0xC0) == 0x80 &&
-        (b(i + 3) & 0xC0) == 0x80) {
-        cp = ((c & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) | ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F);
-        return cp >= 0x10000 ? 4 : 0;
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::string NzPlainCharacters(std::string_view typed) {
-    // Most lines are plain: returned at once.
-    size_t first = 0;
-    while (first < typed.size() && static_cast<unsigned char>(typed[first]) < 0x80 && typed[first] != '`')
-        ++first;
-    if (first == typed.size())
-        return std::string(typed);
-    std::string out(typed.substr(0, first));
-    out.reserve(typed.size());
-    char one[2];
-    for (size_t i = first; i < typed.size();) {
-        const unsigned char c = static_cast<unsigned char>(typed[i]);
-        if (c < 0x80) {
-            out += c == '`' ? '\'' : typed[i];
-            ++i;
-            continue;
-        }
-        unsigned cp = 0;
-        size_t n = Utf8At(typed, i, cp);
-        if (!n) {
-            // A byte of Windows-1252: its quotes and dashes, else Latin-1.
-            static const unsigned kQuotesAndDashes[] = {0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014};
-            cp = c >= 0x91 && c <= 0x97 ? kQuotesAndDashes[c - 0x91] : c;
-            n = 1;
-        }
-        if (const char* plain = PlainOf(cp, one))
-            out += plain;
-        else
-            out.append(typed, i, n);
-        i += n;
-    }
+    std::string out(typed);
+    FoldKeyboardMarks(out, false);
+    for (char& c : out)
+        if (c == '`')
+            c = '\'';
     return out;
 }
 
@@ -337,6 +253,7 @@ std::string NzReadableLine(std::string_view typed) {
 
 std::string NzPlaceFirstMoved(std::string_view line) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     // Most lines begin with the house, a flat or a name: at once.
     size_t start = 0;
@@ -359,7 +276,7 @@ std::string NzPlaceFirstMoved(std::string_view line) {
             (text[i] == '/' && apart && !flatSlash) ||
             (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
-        else if (digit(text[i]) && (i == 0 || !digit(text[i - 1]) && text[i - 1] != '-') && i + 5 < text.size() &&
+        else if (digit(text[i]) && (i == 0 || (!digit(text[i - 1]) && text[i - 1] != '-')) && i + 5 < text.size() &&
                  digit(text[i + 1]) && digit(text[i + 2]) && digit(text[i + 3]) && text[i + 4] == ' ' &&
                  digit(text[i + 5]))
             text[i + 4] = ',';
@@ -378,7 +295,8 @@ std::string NzPlaceFirstMoved(std::string_view line) {
             parts.emplace_back(part);
         at = end + 1;
     }
-    // A part of the place: words of letters, an RD number, a postcode last.
+    // A part of the place: words of letters, an RD number, a postcode last;
+    // never a postal delivery's (PO BOX 6012: its number is no postcode).
     auto ofPlace = [&](const std::string& part) {
         size_t words = 0, at = 0;
         while (at < part.size()) {
@@ -386,6 +304,10 @@ std::string NzPlaceFirstMoved(std::string_view line) {
             if (end == std::string::npos)
                 end = part.size();
             const std::string_view word(part.data() + at, end - at);
+            if (word.size() == 3 && upper(word[0]) == 'B' && upper(word[1]) == 'O' && upper(word[2]) == 'X')
+                return false;
+            if (word.size() == 3 && upper(word[0]) == 'B' && upper(word[1]) == 'A' && upper(word[2]) == 'G')
+                return false;
             const bool number = std::all_of(word.begin(), word.end(), digit);
             const bool postcode = number && word.size() == 4 && end == part.size();
             const bool rd = number && word.size() <= 3 && at >= 3 && part.compare(at - 3, 3, "RD ") == 0;

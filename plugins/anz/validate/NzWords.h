@@ -46,13 +46,8 @@ bool LobbyNamesMatch(const char* a, const char* b, bool& exact, bool dropOutletW
 // grammar to keep.
 std::string NzReadableLine(std::string_view typed);
 
-// The typed text with the characters that keyboards and word processors put
-// for plain ones made plain: in UTF-8 (or Windows-1252) dashes as a hyphen,
-// curly quotes as straight ones, wide and other blanks as a blank, full-width
-// forms as their ASCII, a backquote as an apostrophe, letters with a macron
-// or other mark as the letter
-// (KŌWHAI as KOWHAI); characters that show nothing left out. Other bytes are
-// kept.
+// The typed text with the characters of other keyboards made plain
+// (FoldKeyboardMarks) and a backquote as an apostrophe (O`CONNELL).
 std::string NzPlainCharacters(std::string_view typed);
 
 // A readable line (NzReadableLine) whose place comes first (PARNELL,
