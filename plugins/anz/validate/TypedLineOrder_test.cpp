@@ -5,18 +5,17 @@
 
 #include "plugins/anz/testlib/SampleSets.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
+#include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
-
-#include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
+using validatetest::ExpectLenientStrict;
 using validatetest::Lib;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
@@ -35,33 +34,6 @@ struct Installed : validatetest::InstalledGrammars {
     explicit Installed(const std::string& tables)
         : InstalledGrammars(tables, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
 };
-
-// What a line gives in lenient (flags 2) and strict (flags 0) mode: its
-// DPID, ":S" for an ambiguous line, "-" for none.
-std::string DpidOrFlag(int id, const char* text, int flags) {
-    char out[4096] = "";
-    char error[256] = "";
-    const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
-    const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
-    return rc                  ? "!" + std::to_string(rc)
-           : fields.size() <= 33 ? "?"
-           : !fields[7].empty()  ? fields[7]
-           : fields[33] == "S"   ? ":S"
-                                 : "-";
-}
-
-struct Row {
-    const char* text;
-    const char* lenient;
-    const char* strict;
-};
-
-void ExpectRows(int id, const std::vector<Row>& rows) {
-    for (const Row& row : rows)
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict,
-                  DpidOrFlag(id, row.text, 2) + " " + DpidOrFlag(id, row.text, 0))
-            << "[" << row.text << "]";
-}
 
 // Localities with a street each whose houses have flats, and a house whose
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality
@@ -97,7 +69,7 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    ExpectLenientStrict(id, {
         {"SUITE 8, MARLOO MALL 11, WIRRAWAY HEIGHTS VIC 3787", "88800003", "88800003"},
         {"U 2, MARLOO MALL 11 WIRRAWAY HEIGHTS VIC 3787", "88800004", "88800004"},
         {"u 3, brushbox cl 30 north tallong", "88800006", "-"},
@@ -123,7 +95,7 @@ TEST(TypedLineOrder, LocalityLineFirst) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    ExpectLenientStrict(id, {
         {"WIRRAWAY HEIGHTS 3787 11 MARLOO MALL", "88800002", "88800002"},
         {"Wirraway Heights VIC 3787\nSuite 8 11 Marloo Mall", "88800003", "88800003"},
         {"NORTH TALLONG NSW 2579, 30 BRUSHBOX CL", "88800005", "88800005"},
@@ -171,7 +143,7 @@ TEST(TypedLineOrder, StreetNamedLikeABuildingOfAnotherLocality) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    ExpectLenientStrict(id, {
         {"9 POST OFFICE TRACK, KOOKYNIE FLAT NSW 2794", "88811001", "88811001"},
         {"33 POST OFF ICE TRK\t\tKOOKYNIE FLAT\tN.S.W.\t2794\tAU", "88811002", "88811002"},
         {"5 POST OFF ICE TRK\t\tKOOKYNIE FLAT\tN.S.W.\t2794\tAU", "-", "-"},
@@ -193,7 +165,7 @@ TEST(TypedLineOrder, FlatInBracketsAfterEverything) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    ExpectLenientStrict(id, {
         {"11 MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787 (suite 8)", "88800003", "88800003"},
         {"30 Brushbox Cl, North Tallong NSW 2579 (Unit 3)", "88800006", "88800006"},
         {"30 BRUSHBOX CL, NORTH TALLONG NSW 2579\nUNIT 3", "88800006", "88800006"},
@@ -212,7 +184,7 @@ TEST(TypedLineOrder, WordTypedTwice) {
     Installed installed(set.arf);
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    ExpectLenientStrict(id, {
         {"11 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "88800002", "88800002"},
         {"U 3 30 BRUSHBOX BRUSHBOX CL NORTH TALLONG NSW 2579", "88800006", "88800006"},
         {"30 BRUSHBOX CL NORTH TALLONG NSW NSW 2579", "88800005", "88800005"},

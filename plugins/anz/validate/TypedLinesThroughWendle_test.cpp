@@ -7,6 +7,7 @@
 #include "plugins/anz/testlib/TypedLines.h"
 #include "plugins/anz/validate/TypedAddress.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
+#include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "bindings/stanlib/StanRtWrapper.h"
@@ -24,6 +25,7 @@
 
 namespace {
 
+using validatetest::ExpectLenientStrict;
 using validatetest::Lib;
 using validatetest::RawGroup;
 using validatetest::RawHouse;
@@ -1037,41 +1039,6 @@ const anztest::BuiltSet& NoLocalitySet() {
         extra["POINT.DAT"].push_back(point.Line());
     }
     return anztest::AmbrecAustralianSet(2000, 31, "validate_no_locality", extra);
-}
-
-// Lenient (flags 2) and strict (flags 0) answers of a line: the DPID; ":S"
-// for no single answer; "-" for no point otherwise.
-std::pair<std::string, std::string> DpidOrFlag(int id, const char* text) {
-    std::string got[2];
-    for (const int flags : {2, 0}) {
-        char out[4096] = "";
-        char error[256] = "";
-        const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
-        const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
-        std::string& g = got[flags ? 0 : 1];
-        g = rc                   ? "!" + std::to_string(rc)
-            : fields.size() <= 33  ? "?"
-            : !fields[7].empty()   ? fields[7]
-            : fields[33] == "S"    ? ":S"
-                                   : "-";
-    }
-    return {got[0], got[1]};
-}
-
-// A line and the answers it must give in lenient and strict mode: a DPID,
-// ":S" for an ambiguous line or "-" for none.
-struct LenientStrictRow {
-    const char* text;
-    const char* lenient;
-    const char* strict;
-};
-
-// Validates each row in both modes on the open set.
-void ExpectLenientStrict(int id, const std::vector<LenientStrictRow>& rows) {
-    for (const LenientStrictRow& row : rows) {
-        const auto [lenient, strict] = DpidOrFlag(id, row.text);
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
-    }
 }
 
 }  // namespace

@@ -6,14 +6,12 @@
 
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
+#include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
-
-#include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -116,38 +114,14 @@ const anztest::BuiltSet& PremisesSet() {
     return anztest::AmbrecAustralianSet(2000, 37, "validate_typed_premises", extra);
 }
 
-// Lenient (flags 2) and strict (flags 0) answers of a line: the DPID, "-"
-// for none.
-std::pair<std::string, std::string> Answers(int id, const char* text) {
-    std::string got[2];
-    for (const int flags : {2, 0}) {
-        char out[4096] = "";
-        char error[256] = "";
-        const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
-        const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
-        got[flags ? 0 : 1] = rc                    ? "!" + std::to_string(rc)
-                             : fields.size() <= 33 ? "?"
-                             : fields[7].empty()   ? "-"
-                                                   : fields[7];
-    }
-    return {got[0], got[1]};
-}
-
-struct Row {
-    const char* text;
-    const char* lenient;
-    const char* strict;
-};
-
-void ExpectAnswers(const std::vector<Row>& rows) {
+// Each row's lenient and strict answers through the set: the DPID, "-" for
+// none (an ambiguous line too).
+void ExpectAnswers(const std::vector<validatetest::LenientStrictRow>& rows) {
     const anztest::BuiltSet& set = PremisesSet();
     validatetest::InstalledGrammars installed(set.arf, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"});
     int id = 0;
     ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    for (const Row& row : rows) {
-        const auto [lenient, strict] = Answers(id, row.text);
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict) << "[" << row.text << "]";
-    }
+    validatetest::ExpectLenientStrict(id, rows, false);
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the typed-line tests of the validator share: the answer a line gives
+// through an open set in one mode, and rows of lines checked for their
+// answers in lenient and in strict mode.
+
+#include "plugins/anz/validate/testlib/ValidationSets.h"
+
+#include "common/strings/StringTemplates.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace validatetest {
+
+// What a line gives with the flags: its DPID; ":S" for no single answer
+// where ambiguous lines are told apart, else "-" for no point; "!" and the
+// code for a failed call, "?" for a short record.
+inline std::string DpidOrFlag(int id, const char* text, int flags, bool markAmbiguous = true) {
+    char out[4096] = "";
+    char error[256] = "";
+    const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
+    const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
+    return rc                                   ? "!" + std::to_string(rc)
+           : fields.size() <= 33                ? "?"
+           : !fields[7].empty()                 ? fields[7]
+           : markAmbiguous && fields[33] == "S" ? ":S"
+                                                : "-";
+}
+
+// A line and the answers it must give in lenient and strict mode, as
+// DpidOrFlag gives them.
+struct LenientStrictRow {
+    const char* text;
+    const char* lenient;
+    const char* strict;
+};
+
+// Validates each row in lenient (flags 2), then strict (flags 0) mode on
+// the open set.
+inline void ExpectLenientStrict(int id, const std::vector<LenientStrictRow>& rows,
+                                bool markAmbiguous = true) {
+    for (const LenientStrictRow& row : rows) {
+        const std::string lenient = DpidOrFlag(id, row.text, 2, markAmbiguous);
+        const std::string strict = DpidOrFlag(id, row.text, 0, markAmbiguous);
+        EXPECT_EQ(std::string(row.lenient) + " " + row.strict, lenient + " " + strict)
+            << "[" << row.text << "]";
+    }
+}
+
+}  // namespace validatetest
