@@ -4,7 +4,6 @@
 // checked for its point's DPID in lenient and strict mode.
 
 #include "plugins/anz/testlib/SampleSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
@@ -16,7 +15,6 @@
 namespace {
 
 using validatetest::ExpectLenientStrict;
-using validatetest::Lib;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
 
@@ -29,11 +27,6 @@ std::string Point(long dpid, long group, long number, const char* flatType = "",
     p.flatNumber = flat;
     return p.Line();
 }
-
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& tables)
-        : InstalledGrammars(tables, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
-};
 
 // Localities with a street each whose houses have flats, and a house whose
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality
@@ -65,10 +58,8 @@ const anztest::BuiltSet& OrderSet() {
 // the street: the flat of that house in either mode, never the point at the
 // flat's number. A flat that the house lacks names no point.
 TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
-    const anztest::BuiltSet& set = OrderSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OrderSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"SUITE 8, MARLOO MALL 11, WIRRAWAY HEIGHTS VIC 3787", "88800003", "88800003"},
         {"U 2, MARLOO MALL 11 WIRRAWAY HEIGHTS VIC 3787", "88800004", "88800004"},
@@ -82,7 +73,6 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
         {"SUITE 8, 11 MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "88800003", "88800003"},
         {"8 MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "88800001", "88800001"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // The locality line first, with its postcode and the state before or after
@@ -91,10 +81,8 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
 // right before the house is never a flat's number; a locality that the
 // release lacks, or a postcode with no premises after it, moves nothing.
 TEST(TypedLineOrder, LocalityLineFirst) {
-    const anztest::BuiltSet& set = OrderSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OrderSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"WIRRAWAY HEIGHTS 3787 11 MARLOO MALL", "88800002", "88800002"},
         {"Wirraway Heights VIC 3787\nSuite 8 11 Marloo Mall", "88800003", "88800003"},
@@ -112,7 +100,6 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
         {"KOALA PARK 3787 11 MARLOO MALL", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -139,10 +126,8 @@ const anztest::BuiltSet& PostOfficeSet() {
 // another locality of the postcode; the building itself is still found in
 // its locality.
 TEST(TypedLineOrder, StreetNamedLikeABuildingOfAnotherLocality) {
-    const anztest::BuiltSet& set = PostOfficeSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(PostOfficeSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"9 POST OFFICE TRACK, KOOKYNIE FLAT NSW 2794", "88811001", "88811001"},
         {"33 POST OFF ICE TRK\t\tKOOKYNIE FLAT\tN.S.W.\t2794\tAU", "88811002", "88811002"},
@@ -155,23 +140,19 @@ TEST(TypedLineOrder, StreetNamedLikeABuildingOfAnotherLocality) {
         {"POST OFFICE APARTMENTS, 4 CROWN CRES, EAST KOOKYNIE NSW 2794", "88811003", "88811003"},
         {"5 POST OFFICE APARTMENTS, EAST KOOKYNIE NSW 2794", "88811004", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A flat in brackets after the postcode is the address's flat, as on a
 // line of its own there; one that the house lacks names no point.
 TEST(TypedLineOrder, FlatInBracketsAfterEverything) {
-    const anztest::BuiltSet& set = OrderSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OrderSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"11 MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787 (suite 8)", "88800003", "88800003"},
         {"30 Brushbox Cl, North Tallong NSW 2579 (Unit 3)", "88800006", "88800006"},
         {"30 BRUSHBOX CL, NORTH TALLONG NSW 2579\nUNIT 3", "88800006", "88800006"},
         {"30 BRUSHBOX CL, NORTH TALLONG NSW 2579 (UNIT 4)", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A state typed twice in a row counts once, and so does a word of the
@@ -180,10 +161,8 @@ TEST(TypedLineOrder, FlatInBracketsAfterEverything) {
 // same word (MERINO ST ST ALBANS PARK) stays, and so does a locality's last
 // word before a state that begins with it (SOUTH SOUTH AUSTRALIA).
 TEST(TypedLineOrder, WordTypedTwice) {
-    const anztest::BuiltSet& set = OrderSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OrderSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"11 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "88800002", "88800002"},
         {"U 3 30 BRUSHBOX BRUSHBOX CL NORTH TALLONG NSW 2579", "88800006", "88800006"},
@@ -197,5 +176,4 @@ TEST(TypedLineOrder, WordTypedTwice) {
         // Once or twice, a house the street lacks is none.
         {"9 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

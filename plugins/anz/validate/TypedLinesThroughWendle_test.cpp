@@ -314,10 +314,8 @@ const anztest::BuiltSet& HardPlacesSet() {
 // a primary point without its unit, a street whose first letter changed and
 // (strict) a locality without state or postcode.
 TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
-    const anztest::BuiltSet& set = HardPlacesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(HardPlacesSet().arf);
+    const int id = set.id;
     struct Case {
         const char* text;
         const char* lenient;  // DPID, or "" and the ErrorFlag after a colon
@@ -373,7 +371,6 @@ TEST(TypedLinesThroughWendle, LinesAsPeopleTypeThem) {
             EXPECT_EQ(want, got) << c.text << " (flags " << flags << "): " << out;
         }
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -424,10 +421,8 @@ const anztest::BuiltSet& TypedKindsSet() {
 // none (strict mode refuses a first letter misspelt), W another DPID
 // (never). A row of DPID "none" names no point: it must give none.
 TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
-    const anztest::BuiltSet& set = TypedKindsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(TypedKindsSet().arf);
+    const int id = set.id;
     struct Row {
         const char* text;
         const char* dpid;
@@ -515,17 +510,14 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     }
     for (const std::string& w : waiting)
         std::printf("  waits for the reading: %s\n", w.c_str());
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A typed text of 600 to 4,000 characters gives an answer, not a code: the
 // address at its start is found; one buried after 4,000 characters of notes
 // is past what is read, and the answer is that no point was found.
 TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
-    const anztest::BuiltSet& set = TypedKindsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(TypedKindsSet().arf);
+    const int id = set.id;
     const std::string address = "7 MERRIGAL ST TALLAROOK VIC 3659";
     for (const size_t length : {600u, 1000u, 4000u}) {
         std::string after = address, before;
@@ -549,7 +541,6 @@ TEST(TypedLinesThroughWendle, LongTextsGiveAnAnswer) {
                 }
             }
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -616,10 +607,8 @@ const anztest::BuiltSet& CompassPlacesSet() {
 // strict (flags 0): R the row's DPID, - none (strict mode refuses a
 // misspelt locality without a postcode), W another DPID (never).
 TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
-    const anztest::BuiltSet& set = CompassPlacesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(CompassPlacesSet().arf);
+    const int id = set.id;
     struct Row {
         const char* text;
         const char* dpid;
@@ -669,7 +658,6 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -739,10 +727,8 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
 // Lenient (flags 2) and strict (flags 0): R the row's DPID, - none, W
 // another DPID (never).
 TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
-    const anztest::BuiltSet& set = MisspeltStreetsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(MisspeltStreetsSet().arf);
+    const int id = set.id;
     struct Row {
         const char* text;
         const char* dpid;
@@ -827,7 +813,6 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -900,10 +885,8 @@ const anztest::BuiltSet& DamagedStreetsSet() {
 // the street. Lenient (flags 2) and strict (flags 0): R the row's DPID, -
 // none, W another DPID (never).
 TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
-    const anztest::BuiltSet& set = DamagedStreetsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(DamagedStreetsSet().arf);
+    const int id = set.id;
     struct Row {
         const char* text;
         const char* dpid;
@@ -974,7 +957,6 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         const std::string got = LenientStrict(id, row.text, row.dpid);
         EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1050,10 +1032,8 @@ const anztest::BuiltSet& NoLocalitySet() {
 // point. Lines with a locality read as before, also a misspelt one before a
 // note that begins with a number or a street word.
 TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
-    const anztest::BuiltSet& set = NoLocalitySet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(NoLocalitySet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // The street, state and postcode, a note after them. Strict mode
         // refuses a line without the state or the street type.
@@ -1102,7 +1082,6 @@ TEST(TypedLinesThroughWendle, NoLocalityBeforeThePostcodeOrState) {
         {"8 BANKSIA AVE MYRTLE GROVE NSW 2471", "88000012", "88000012"},
         {"8 BANKSIA AVE, MYRTLE GROVE 2471 3RD HOUSE", "88000012", "88000012"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1143,10 +1122,8 @@ const anztest::BuiltSet& CombinedDamagesSet() {
 // a type (ORCHARD UPPER for ORCHARD RD UP) is the suffix, also with words
 // before the address, no postcode or the locality's compass word short.
 TEST(TypedLinesThroughWendle, CombinedDamages) {
-    const anztest::BuiltSet& set = CombinedDamagesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(CombinedDamagesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"11 CARINGTONN ST BRAMBLEWOOD VIC", "88200001", "-"},
         {"11 CARINGTONN ST, BRAMBLEWOOD VIC 3882", "88200001", "-"},
@@ -1168,7 +1145,6 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
         {"14 orchard upper north kelyville vic", "88200006", "-"},
         {"14 ORCHARD UPR NORTH KELLYVILLE VIC", "88200006", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Words before the address that hold numbers: a name's word with its
@@ -1179,10 +1155,8 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
 // house the street follows; 45 MERRIGAL ST has only units 3 and 4, so a
 // line that reads a name's number as its unit there names another point.
 TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
-    const anztest::BuiltSet& set = TypedKindsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(TypedKindsSet().arf);
+    const int id = set.id;
     const struct {
         const char* text;
         const char* dpid;
@@ -1220,7 +1194,6 @@ TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.got, LenientStrict(id, row.text, row.dpid)) << "[" << row.text << "] lenient, strict";
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1249,10 +1222,8 @@ const anztest::BuiltSet& BuildingNameSet() {
 // the flat. A house or lot number that the building does not carry names
 // another address: no point, not the building's.
 TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
-    const anztest::BuiltSet& set = BuildingNameSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(BuildingNameSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"3 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300002", "-"},
         {"U 4 35 BELLAMY LOWER, CALDERWOOD VIC 3991", "88300003", "-"},
@@ -1262,7 +1233,6 @@ TEST(TypedLinesThroughWendle, StreetReadAsBuildingNameKeepsItsNumbers) {
         {"26 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
         {"LOT 77 BELLAMY LOWER, CALDERWOOD VIC 3991", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1294,10 +1264,8 @@ const anztest::BuiltSet& HeavyDamagesSet() {
 // line that a street of another locality explains as well has no answer;
 // nor has a line with too little left of itself.
 TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
-    const anztest::BuiltSet& set = HeavyDamagesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(HeavyDamagesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"9 WRATAAH WAY KOORNALLA HEIGHTS VIC 3873", "88400001", "-"},
         {"14 pleican rd, koornalla heights vic 3873", "88400002", "-"},
@@ -1316,7 +1284,6 @@ TEST(TypedLinesThroughWendle, HeavilyDamagedLinesWithOneMeaning) {
         {"9 WRATAAH WAY KOORNALLA HEIGHTS 3873", "-", "-"},
         {"9 WRATAAH WAY, KOORNALLA HEIGHTS NSW 3873", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1358,10 +1325,8 @@ const anztest::BuiltSet& NearLocalitiesSet() {
 // compass words the street's suffix where the rest names a locality whose
 // street has the house; the first reading stands where its street has it.
 TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
-    const anztest::BuiltSet& set = NearLocalitiesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(NearLocalitiesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"14 HOBAATR PL KELIDE DOWNS SA", "88500001", "-"},
         {"14 hobaatr pl, kelide downs sa", "88500001", "-"},
@@ -1375,7 +1340,6 @@ TEST(TypedLinesThroughWendle, LocalitiesNamedAsNearAndCompassWordsAfterABreak) {
         {"9 GRANDVIEW NORTH WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
         {"9 GRANDVIEW WEST BUNDALOO FALT QLD 4675", "88500006", "88500006"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1407,10 +1371,8 @@ const anztest::BuiltSet& TypesAndStatesSet() {
 // by a hyphen reads as the two, with a locality or without; a state joined
 // to a number that is no postcode is not parted, and strict mode refuses it.
 TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
-    const anztest::BuiltSet& set = TypesAndStatesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(TypesAndStatesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"15 Banksia Parkway, VIC 3823", "88700001", "88700001"},
         {"15 BANKSIA PARKWAY VIC 3823 LEAVE AT GATE", "88700001", "88700001"},
@@ -1424,7 +1386,6 @@ TEST(TypedLinesThroughWendle, ParkwayInFullAndStateHyphenPostcode) {
         {"27 Currawong Ave\tSa-5072", "88700003", "88700003"},
         {"27 CURRAWONG AVE MAGILL DOWNS SA-50722", "88700003", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1459,10 +1420,8 @@ const anztest::BuiltSet& OnePostcodeTwoLocalitiesSet() {
 // between the type and the locality stays ambiguous: the street's suffix
 // or the locality's first word.
 TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
-    const anztest::BuiltSet& set = OnePostcodeTwoLocalitiesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OnePostcodeTwoLocalitiesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"3 WATTLE LOOP MERBEIN HEIGHTS VIC 3507", "88800001", ":S"},
         {"3 wattle loop, merbein heights vic 3507", "88800001", ":S"},
@@ -1477,7 +1436,6 @@ TEST(TypedLinesThroughWendle, WrongTypeWithThePostcodeOfTwoLocalities) {
         {"3 WATTLE LOOP E MERBEIN HEIGHTS VIC 3507", ":S", ":S"},
         {"3 WATTLE CRES E MERBEIN HEIGHTS VIC 3507", "88800006", "88800006"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1514,10 +1472,8 @@ const anztest::BuiltSet& OneNameInThreeStatesSet() {
 // have the street, no point; the typed state's locality stands where it
 // has the street.
 TEST(TypedLinesThroughWendle, FlatInALocalityOfAnotherState) {
-    const anztest::BuiltSet& set = OneNameInThreeStatesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(OneNameInThreeStatesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"F 4 11 BRAESIDE ST KOONDROOK FLAT NSW", "88900001", "-"},
         {"Flat 4/11 Braeside Street, Koondrook Flat NSW", "88900001", "-"},
@@ -1528,7 +1484,6 @@ TEST(TypedLinesThroughWendle, FlatInALocalityOfAnotherState) {
         {"U 2 6 TELOPEA AVE KOONDROOK FLAT NSW", ":S", "-"},
         {"U 2 6 TELOPEA AVE KOONDROOK FLAT QLD", "88900004", "88900004"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1601,10 +1556,8 @@ const anztest::BuiltSet& PremisesAfterStreetSet() {
 // the name without it names the street; a building's letter. A flat that
 // the house lacks names no point: never the house's or another flat's.
 TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
-    const anztest::BuiltSet& set = PremisesAfterStreetSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(PremisesAfterStreetSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // A flat after the street.
         {"14 BILLABONG RD, UNIT 2, KOONWARRA VIC 3954", "88600002", "88600002"},
@@ -1688,7 +1641,6 @@ TEST(TypedLinesThroughWendle, PremisesAfterTheStreetRangesAndGluedNumbers) {
         {"PO BOX 720, KOONWARRA VIC 3954", "88600020", "88600020"},
         {"PO BOX 721 KOONWARRA VIC 3954", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1735,10 +1687,8 @@ const anztest::BuiltSet& PremisesAfterPostcodeSet() {
 // range written with "&"; a phone number before the address; a slash or
 // hyphen between the words of the locality, state and postcode.
 TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) {
-    const anztest::BuiltSet& set = PremisesAfterPostcodeSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(PremisesAfterPostcodeSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // Flats, shops and suites after the postcode, glued or apart.
         {"6 QUOLL CL, TARWIN LOWER VIC 3956, U2", "88700001", "88700001"},
@@ -1790,7 +1740,6 @@ TEST(TypedLinesThroughWendle, PremisesAfterThePostcodeAmpersandRangesAndPhones) 
         {"4 QUOLL CL / TARWIN LOWER VIC 3956", "88700005", "88700005"},
         {"4 QUOLL CL, TARWIN - VIC 3956", "88700030", "88700030"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1848,10 +1797,8 @@ const anztest::BuiltSet& PostalDeliveriesSet() {
 // box and never the bare number's or the post office's; with or without
 // a comma before the locality. A box the release lacks names no point.
 TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
-    const anztest::BuiltSet& set = PostalDeliveriesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(PostalDeliveriesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // Letters before or after the number belong to the box.
         {"PO BOX 46A TOOLANGI VIC 3777", "89500002", "89500002"},
@@ -1918,7 +1865,6 @@ TEST(TypedLinesThroughWendle, PostalDeliveriesTypedAsPeopleTypeThem) {
         {"ATTN J M S KELLY, PO BOX 7 TOOLANGI VIC 3777", "89500003", "89500003"},
         {"M S KELLY 46 MYRTLE ST TOOLANGI VIC 3777", "89500040", "89500040"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -1955,10 +1901,8 @@ const anztest::BuiltSet& LevelFormsSet() {
 // names no point: never the house's or its building's. An ordinal word
 // without a level word stays a name's.
 TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
-    const anztest::BuiltSet& set = LevelFormsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(LevelFormsSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // The ground floor.
         {"G/F 30 LYREBIRD AVE KORUMBURRA VIC 3950", "89200002", "89200002"},
@@ -2027,17 +1971,14 @@ TEST(TypedLinesThroughWendle, LevelFormsInAnyPosition) {
         {"5 FIRST AVE KORUMBURRA VIC 3950", "89200008", "89200008"},
         {"5 First Ave, Korumburra VIC 3950 (Second Gate)", "89200008", "89200008"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Marks that belong to no address word: commas repeated, a hyphen or slash
 // glued to a word. A lot word with a hyphen glued to it stays the lot's:
 // never the house of the lot's number.
 TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
-    const anztest::BuiltSet& set = LevelFormsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(LevelFormsSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"-LOT 7 LYREBIRD AVE, , KORUMBURRA VIC 3950", "89200009", "89200009"},
         {"Lot/ 7 Lyrebird Ave Korumburra VIC 3950", "89200009", "89200009"},
@@ -2052,7 +1993,6 @@ TEST(TypedLinesThroughWendle, StrayMarksBetweenAndOnWords) {
         {"FLOOR //3 32 Lyrebird Ave, Korumburra VIC 3950", "89200005", "89200005"},
         {"L /5 34 LYREBIRD AVE KORUMBURRA VIC 3950", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -2112,10 +2052,8 @@ const anztest::BuiltSet& FirstWordPlacesSet() {
 // inside a locality's name (EAST, KOONDARRA RISE): the name across it where
 // that reading has fewer amendments; as many, the locality after it.
 TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
-    const anztest::BuiltSet& set = FirstWordPlacesSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(FirstWordPlacesSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         // The first letter wrong: the postcode decides.
         {"5 BANKSIA ST WAST KOONDARRA RISE VIC 3931", "89600001", ":S"},
@@ -2135,7 +2073,6 @@ TEST(TypedLinesThroughWendle, LocalitiesDamagedAtTheirFirstWord) {
         {"3 MAGPIE LANE EAST, KOONDARRA RISE VIC", "89600010", "89600010"},
         {"9 BANKSIA ST KOONDARRA RISE VIC 3930, EAST ENTRANCE", "89600003", "89600003"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 namespace {
@@ -2163,10 +2100,8 @@ const anztest::BuiltSet& FlatsOnLevelsSet() {
 // after the street: the flat's point. Premises after the postcode that do
 // not read as a flat and a level never give the house's primary point.
 TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
-    const anztest::BuiltSet& set = FlatsOnLevelsSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    const validatetest::OpenAuSet set(FlatsOnLevelsSet().arf);
+    const int id = set.id;
     ExpectLenientStrict(id, {
         {"21 LORIKEET WAY, MOOROODUC VIC 3936 UNIT 5 LEVEL 2", "89700002", "89700002"},
         {"21 Lorikeet Way, Moorooduc VIC 3936, Level 3, Unit 5", "89700003", "89700003"},
@@ -2182,5 +2117,4 @@ TEST(TypedLinesThroughWendle, FlatAndLevelAfterThePostcode) {
         {"g 21 lorikeet way shop 2, moorooduc vic 3936", "89700005", "89700005"},
         {"L 3 21 LORIKEET WAY U 6, MOOROODUC VIC 3936", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

@@ -5,7 +5,6 @@
 // it must give in lenient and in strict mode, or for none.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
@@ -16,7 +15,6 @@
 
 namespace {
 
-using validatetest::Lib;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
 using validatetest::RawPoint;
@@ -117,12 +115,8 @@ const anztest::BuiltSet& PremisesSet() {
 // Each row's lenient and strict answers through the set: the DPID, "-" for
 // none (an ambiguous line too).
 void ExpectAnswers(const std::vector<validatetest::LenientStrictRow>& rows) {
-    const anztest::BuiltSet& set = PremisesSet();
-    validatetest::InstalledGrammars installed(set.arf, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"});
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    validatetest::ExpectLenientStrict(id, rows, false);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+    const validatetest::OpenAuSet set(PremisesSet().arf);
+    validatetest::ExpectLenientStrict(set.id, rows, false);
 }
 
 }  // namespace

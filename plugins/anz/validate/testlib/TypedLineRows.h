@@ -1,9 +1,11 @@
 #pragma once
 
-// What the typed-line tests of the validator share: the answer a line gives
-// through an open set in one mode, and rows of lines checked for their
+// What the typed-line tests of the validator share: an Australian set opened
+// with the address grammars installed with its tables, the answer a line
+// gives through an open set in one mode, and rows of lines checked for their
 // answers in lenient and in strict mode.
 
+#include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
 
 #include "common/strings/StringTemplates.h"
@@ -14,6 +16,24 @@
 #include <vector>
 
 namespace validatetest {
+
+// The grammars installed with the release's tables (the validation grammars
+// read again) and the release opened; closed at the end of the test.
+struct OpenAuSet {
+    InstalledGrammars installed;
+    int id = 0;
+    explicit OpenAuSet(const std::string& arf)
+        : installed(arf, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {
+        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + arf).c_str())) << arf;
+    }
+    ~OpenAuSet() {
+        if (id) {
+            EXPECT_EQ(0, Lib().pafClosePafId(id));
+        }
+    }
+    OpenAuSet(const OpenAuSet&) = delete;
+    OpenAuSet& operator=(const OpenAuSet&) = delete;
+};
 
 // What a line gives with the flags: its DPID; ":S" for no single answer
 // where ambiguous lines are told apart, else "-" for no point; "!" and the
