@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,20 @@ std::string LenientStrict(int id, const char* text, const char* dpid) {
                         Join(std::vector<std::string>(fields.begin(), fields.begin() + 34), '|').c_str());
     }
     return got;
+}
+
+// A line, the DPID it names and what lenient and strict mode give for it, a
+// letter each as LenientStrict tells them: R, - or W.
+struct RightOrNoneRow {
+    const char* text;
+    const char* dpid;
+    const char* want;
+};
+
+// Validates each row in both modes on the open set.
+void ExpectRightOrNone(int id, std::span<const RightOrNoneRow> rows) {
+    for (const RightOrNoneRow& row : rows)
+        EXPECT_EQ(row.want, LenientStrict(id, row.text, row.dpid)) << "[" << row.text << "] lenient, strict";
 }
 
 }  // namespace
@@ -423,12 +438,7 @@ const anztest::BuiltSet& TypedKindsSet() {
 TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
     const validatetest::OpenAuSet set(TypedKindsSet().arf);
     const int id = set.id;
-    struct Row {
-        const char* text;
-        const char* dpid;
-        const char* today;  // lenient, strict: R, - or W
-    };
-    const Row rows[] = {
+    const RightOrNoneRow rows[] = {
         // As the release writes it.
         {"7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
         // Notes after the address.
@@ -496,18 +506,16 @@ TEST(TypedLinesThroughWendle, WordsMarksAndLayoutsAroundTheAddress) {
         {"c/o Mary Kowalski 7 Merrigal St\tTallarook VIC 3659", "85000005", "RR"},
         {"ATTN ROB FENWICK 31 CURRAWONG GR\tPARRAWEENA NSW 2390", "85000009", "RR"},
     };
+    ExpectRightOrNone(id, rows);
     std::vector<std::string> waiting;
-    for (const Row& row : rows) {
-        const std::string got = LenientStrict(id, row.text, row.dpid);
-        EXPECT_EQ(row.today, got) << "[" << row.text << "] lenient, strict";
-        if (std::string(row.today) != "RR" && std::string(row.today) != "R-" && std::string(row.dpid) != "none") {
+    for (const RightOrNoneRow& row : rows)
+        if (std::string(row.want) != "RR" && std::string(row.want) != "R-" && std::string(row.dpid) != "none") {
             std::string shown = row.text;
             for (char& c : shown)
                 if (c == '\t' || c == '\n' || c == '\r')
                     c = c == '\t' ? '|' : '~';
-            waiting.push_back(std::string(row.today) + " " + shown);
+            waiting.push_back(std::string(row.want) + " " + shown);
         }
-    }
     for (const std::string& w : waiting)
         std::printf("  waits for the reading: %s\n", w.c_str());
 }
@@ -609,12 +617,7 @@ const anztest::BuiltSet& CompassPlacesSet() {
 TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
     const validatetest::OpenAuSet set(CompassPlacesSet().arf);
     const int id = set.id;
-    struct Row {
-        const char* text;
-        const char* dpid;
-        const char* want;  // lenient, strict
-    };
-    const Row rows[] = {
+    const RightOrNoneRow rows[] = {
         // At the start.
         {"5 WATTLE ROAD W CANBERRA POINT ACT 2602", "86000001", "RR"},
         {"5 Wattle Rd Wst Canberra Point ACT 2602", "86000001", "RR"},
@@ -654,10 +657,7 @@ TEST(TypedLinesThroughWendle, CompassWordsOfLocalities) {
         {"35 OXFORD LANE W BEENLEIGH FLAT QLD 4210", "86000014", "RR"},
         {"35 OXFORD LANE WEST BEENLEIGH FLAT QLD 4210", "86000014", "RR"},
     };
-    for (const Row& row : rows) {
-        const std::string got = LenientStrict(id, row.text, row.dpid);
-        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
-    }
+    ExpectRightOrNone(id, rows);
 }
 
 namespace {
@@ -729,12 +729,7 @@ const anztest::BuiltSet& MisspeltStreetsSet() {
 TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
     const validatetest::OpenAuSet set(MisspeltStreetsSet().arf);
     const int id = set.id;
-    struct Row {
-        const char* text;
-        const char* dpid;
-        const char* want;  // lenient, strict
-    };
-    const Row rows[] = {
+    const RightOrNoneRow rows[] = {
         {"5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
         // Two edits in a long name, the first letter and one more, a short
         // typed form of a long name; with the postcode, or the name alone.
@@ -809,10 +804,7 @@ TEST(TypedLinesThroughWendle, StreetsMisspeltAndShortLevels) {
         {"J B, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
         {"ATTN R L, 5 MACKINTOSH ST BRAMBLEWOOD VIC 3871", "87000001", "RR"},
     };
-    for (const Row& row : rows) {
-        const std::string got = LenientStrict(id, row.text, row.dpid);
-        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
-    }
+    ExpectRightOrNone(id, rows);
 }
 
 namespace {
@@ -887,12 +879,7 @@ const anztest::BuiltSet& DamagedStreetsSet() {
 TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
     const validatetest::OpenAuSet set(DamagedStreetsSet().arf);
     const int id = set.id;
-    struct Row {
-        const char* text;
-        const char* dpid;
-        const char* want;  // lenient, strict
-    };
-    const Row rows[] = {
+    const RightOrNoneRow rows[] = {
         // Short names two edits away: letters swapped, repeated, changed.
         {"5 TNRAN ST WILLOWMERE VIC 3875", "88100001", "R-"},
         {"5 TRRAN STREET, WILLOWMERE VIC 3875", "88100001", "R-"},
@@ -953,10 +940,7 @@ TEST(TypedLinesThroughWendle, StreetNamesDamagedTwiceOrShort) {
         {"9 TNRAN ST WILLOWMERE VIC 3875", "88100001", "--"},
         {"7 STANFFFFORD RD WILLOWMERE VIC 3875", "88100007", "--"},
     };
-    for (const Row& row : rows) {
-        const std::string got = LenientStrict(id, row.text, row.dpid);
-        EXPECT_EQ(row.want, got) << "[" << row.text << "] lenient, strict";
-    }
+    ExpectRightOrNone(id, rows);
 }
 
 namespace {
@@ -1157,11 +1141,7 @@ TEST(TypedLinesThroughWendle, CombinedDamages) {
 TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
     const validatetest::OpenAuSet set(TypedKindsSet().arf);
     const int id = set.id;
-    const struct {
-        const char* text;
-        const char* dpid;
-        const char* got;  // lenient, strict: R, - or W
-    } rows[] = {
+    const RightOrNoneRow rows[] = {
         // A name's word and its number, then a flat word and its number.
         {"DEPT 7, ROOM 12, 31 CURRAWONG GR PARRAWEENA NSW 2390", "85000009", "RR"},
         {"STORES DIV 4, SUITE 2, 7 MERRIGAL ST TALLAROOK VIC 3659", "85000005", "RR"},
@@ -1192,8 +1172,7 @@ TEST(TypedLinesThroughWendle, NumbersInTheWordsBeforeTheAddress) {
         {"7 MERRIGAL ST TALLAROOK VIC 3659,jo.bloggs@example.com.au", "85000005", "RR"},
         {"31 CURRAWONG GR, PARRAWEENA NSW 2390,orders@quillfeather.net.au", "85000009", "RR"},
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(row.got, LenientStrict(id, row.text, row.dpid)) << "[" << row.text << "] lenient, strict";
+    ExpectRightOrNone(id, rows);
 }
 
 namespace {
