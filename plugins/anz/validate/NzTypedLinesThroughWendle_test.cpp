@@ -4,10 +4,8 @@
 // checked for the address it names in lenient and in strict mode.
 
 #include "plugins/anz/testlib/AnzTestSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
-#include "plugins/anz/validate/testlib/ValidationSets.h"
+#include "plugins/anz/validate/testlib/NzValidation.h"
 
-#include "bindings/stanlib/StanRtWrapper.h"
 #include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
@@ -17,42 +15,34 @@
 
 namespace {
 
+using validatetest::Answer;
 using validatetest::Lib;
-
-// The grammars installed with the release's tables, the NZ grammar read again.
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& arf) : InstalledGrammars(arf, {"_NzAddress.grm"}) {}
-};
+using validatetest::OpenNzSet;
 
 // The address of a record: town, postcode, suburb (or RD), street name,
 // type and suffix and house number (and the flat and the level, when it
 // has them), when ErrorFlag names a delivery point
 // (a validity number without the street and locality bits); else "-".
 std::string Found(const std::vector<std::string>& f) {
-    if (f.size() < 42 || f[33].empty() || !std::isdigit(static_cast<unsigned char>(f[33][0])) ||
-        (std::atoi(f[33].c_str()) & 0x30) != 0)
+    if (!validatetest::NamesPoint(f))
         return "-";
     return Join(std::vector<std::string>{f[0], f[1], f[2], f[3], f[4], f[5], f[8]}, '|') +
            (f[13].empty() ? "" : "|flat " + f[13]) + (f[15].empty() ? "" : "|level " + f[15]);
 }
 
 // The line's address in lenient and in strict mode, each as Found gives it.
-void ExpectFoundInBothModes(int id, const std::string& line, const std::string& address) {
+void ExpectFoundInBothModes(const OpenNzSet& nz, const std::string& line, const std::string& address) {
     for (int flags : {2, 0}) {
-        char out[4096], error[256] = "";
-        ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, line.c_str(), out, sizeof out, flags, error)) << error;
-        EXPECT_EQ(address, Found(SplitNoTrim(std::string(out), '\t')))
-            << line << (flags ? " (lenient)" : " (strict)") << ": " << out;
+        const Answer a = nz.Validate(line.c_str(), flags);
+        EXPECT_EQ(address, Found(a.fields)) << line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
     }
 }
 
 }  // namespace
 
 TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
+    const int id = nz.id;
     struct Case {
         const char* line;
         const char* address;  // in both modes
@@ -92,7 +82,7 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
         {"9999 DOMINION WAY ISLAND BAY WELLINGTON 6023", "-"},
     };
     for (const Case& c : cases)
-        ExpectFoundInBothModes(id, c.line, c.address);
+        ExpectFoundInBothModes(nz, c.line, c.address);
     // What stands before and after the address is kept apart.
     char out[4096], error[256] = "";
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[10].line, out, sizeof out, 2, error)) << error;
@@ -113,7 +103,6 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     // The town's line with its postcode is the town: the address is as typed.
     ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[0].line, out, sizeof out, 2, error)) << error;
     EXPECT_EQ("0", SplitNoTrim(std::string(out), '\t')[33]) << out;
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Lines as people type them around an address: notes after it, names
@@ -124,10 +113,7 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
 // and strict mode give: R the row's address, - none, W another address,
 // which no row may give.
 TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
     const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
     const char* const kHokowhitu = "PALMERSTON NORTH|4410|HOKOWHITU|JERVOIS|AVE||300";
@@ -178,9 +164,7 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
     for (const Row& row : rows) {
         std::string got;
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::string found = Found(SplitNoTrim(std::string(out), '\t'));
+            const std::string found = Found(nz.Validate(row.line, flags).fields);
             // The house of a flat without the flat asks for it: no answer.
             const std::string address = row.address;
             const bool flatLeftOut = address.find("|flat ") != std::string::npos &&
@@ -190,7 +174,6 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
         }
         EXPECT_EQ(row.today, got) << "[" << row.line << "] lenient, strict";
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // The anchors of the reading where other words look like them: a number of
@@ -200,10 +183,7 @@ TEST(NzTypedLines, WordsMarksAndLayoutsAroundTheAddress) {
 // suburb or town with its first letter wrong, and the street's line after
 // a name on its own line where only the town follows.
 TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
     const char* const kWarkworth = "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413";
     const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
@@ -262,8 +242,7 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
         {"LEVEL 4 233 KING STREET HAMILTON", kLevel},
     };
     for (const auto& row : rows)
-        ExpectFoundInBothModes(id, row[0], row[1]);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+        ExpectFoundInBothModes(nz, row[0], row[1]);
 }
 
 // The town alone, no suburb and no postcode: the street of the line's type
@@ -272,10 +251,7 @@ TEST(NzTypedLines, AnchorsAmongWordsThatLookLikeThem) {
 // the line is matched to. That one is never the answer: the row's address
 // or none.
 TEST(NzTypedLines, TownOnlyStreetOfAnotherTypeInTheCentralSuburb) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     const char* const rows[][2] = {
         {"147 PARK PARADE, AUCKLAND", "AUCKLAND|2014|HOWICK|PARK|PDE||147"},
         {"130 PARK LANE AUCKLAND", "AUCKLAND|1061|ONEHUNGA|PARK|LANE||130"},
@@ -284,20 +260,16 @@ TEST(NzTypedLines, TownOnlyStreetOfAnotherTypeInTheCentralSuburb) {
     };
     for (const auto& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row[0], out, sizeof out, flags, error)) << error;
-            const std::string found = Found(SplitNoTrim(std::string(out), '\t'));
+            const Answer a = nz.Validate(row[0], flags);
+            const std::string found = Found(a.fields);
             EXPECT_TRUE(found == row[1] || found == "-")
-                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << out;
+                << row[0] << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
         }
     // The central suburb's street of the type the line names is answered.
     for (int flags : {2, 0}) {
-        char out[4096], error[256] = "";
-        ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "147 PARK PLACE, AUCKLAND", out, sizeof out, flags, error))
-            << error;
-        EXPECT_EQ("AUCKLAND|1010|AUCKLAND CENTRAL|PARK|PL||147", Found(SplitNoTrim(std::string(out), '\t'))) << out;
+        const Answer a = nz.Validate("147 PARK PLACE, AUCKLAND", flags);
+        EXPECT_EQ("AUCKLAND|1010|AUCKLAND CENTRAL|PARK|PL||147", Found(a.fields)) << a.record;
     }
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // Flats, levels and house numbers written as people shorten them: flat and
@@ -308,10 +280,7 @@ TEST(NzTypedLines, TownOnlyStreetOfAnotherTypeInTheCentralSuburb) {
 // address. Each gives its own point (its house letter kept), never the
 // plain house's, in both modes.
 TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     struct Row {
         const char* line;
         const char* address;
@@ -368,22 +337,16 @@ TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
     };
     for (const Row& row : rows)
         for (int flags : {2, 0}) {
-            char out[4096], error[256] = "";
-            ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, row.line, out, sizeof out, flags, error)) << error;
-            const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
-            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << out;
-            EXPECT_EQ(row.letter, f.size() > 9 ? f[9] : "?") << row.line << ": " << out;
+            const Answer a = nz.Validate(row.line, flags);
+            const std::vector<std::string>& f = a.fields;
+            EXPECT_EQ(row.address, Found(f)) << row.line << (flags ? " (lenient)" : " (strict)") << ": " << a.record;
+            EXPECT_EQ(row.letter, f.size() > 9 ? f[9] : "?") << row.line << ": " << a.record;
         }
     // A word for "number" in a note after the address stays in the note.
-    char out[4096], error[256] = "";
-    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, "62 DOMINION WAY ISLAND BAY WELLINGTON 6023 OPPOSITE NO 12", out,
-                                                sizeof out, 2, error))
-        << error;
-    const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+    const std::vector<std::string> f = nz.Validate("62 DOMINION WAY ISLAND BAY WELLINGTON 6023 OPPOSITE NO 12", 2).fields;
     ASSERT_GE(f.size(), 42u);
     EXPECT_EQ("WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62", Found(f));
     EXPECT_EQ("OPPOSITE NO 12", f[36]);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A flat and a level both written after the street, between the suburb (or
@@ -393,10 +356,7 @@ TEST(NzTypedLines, ShortFlatLevelAndNumberWords) {
 // Each names the point of both, in both modes; a flat or level that the
 // house lacks names no other point of it.
 TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     struct House {
         const char *street, *suburb, *town, *flat, *level, *address;
     };
@@ -432,7 +392,7 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
                     const std::string pair = levelFirst ? level + mark + flat : flat + mark + level;
                     const std::string shape = places[n++ % std::size(places)];
                     for (const std::string& text : {line(shape, h, pair), line(places[(n + 2) % std::size(places)], h, pair)})
-                        ExpectFoundInBothModes(id, text, h.address);
+                        ExpectFoundInBothModes(nz, text, h.address);
                 }
     // The flat as #n after the level, the pair after the country, a flat
     // after the street's type and a slash.
@@ -444,13 +404,11 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
         {"107 MACKAY AVE/FLAT 21 HENDERSON AUCKLAND 0612", "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21"},
     };
     for (const auto& row : others)
-        ExpectFoundInBothModes(id, row[0], row[1]);
+        ExpectFoundInBothModes(nz, row[0], row[1]);
     // A flat or a level the house lacks beside one it has: no DPID, or the
     // house's own without them, never another point's.
     auto dpid = [&](const std::string& text, int flags) {
-        char out[4096], error[256] = "";
-        EXPECT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error)) << error;
-        const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        const std::vector<std::string> f = nz.Validate(text.c_str(), flags).fields;
         return f.size() > 7 ? f[7] : std::string("?");
     };
     const char* const lacking[][2] = {
@@ -467,7 +425,6 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
         }
     // The pair that the house has gives its DPID, not the house's.
     EXPECT_NE(dpid("137 KOWHAI GR U29-L2 FRANKTON HAMILTON 3204", 0), dpid("137 KOWHAI GR HAMILTON 3204", 0));
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A PO Box typed in each of its common forms (glued, its number glued too,
@@ -476,14 +433,9 @@ TEST(NzTypedLines, FlatAndLevelTogetherAfterTheStreet) {
 // lines of its own; POB and P B that no number follows are a name's. A
 // private bag in its forms is read as PRIVATE BAG with its number.
 TEST(NzTypedLines, PostalTypesInTheFormsPeopleType) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     auto fields = [&](const std::string& text, int flags) {
-        char out[4096], error[256] = "";
-        EXPECT_EQ(0, Lib().pafValidateFullAddressId(id, text.c_str(), out, sizeof out, flags, error)) << error;
-        std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+        std::vector<std::string> f = nz.Validate(text.c_str(), flags).fields;
         f.resize(42);
         return f;
     };
@@ -518,17 +470,13 @@ TEST(NzTypedLines, PostalTypesInTheFormsPeopleType) {
     for (const char* bag : {"PRIVATEBAG 92001 AUCKLAND 1140", "PRIVATEBAG92001, AUCKLAND 1140",
                             "P/BAG 92001, AUCKLAND 1140", "PB 92001 AUCKLAND 1140", "P.B. 92001, AUCKLAND 1140"})
         EXPECT_EQ(bagRefused, fields(bag, 2)[33]) << bag;
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A comma after every word (or nearly every) splits the words of one name
 // and marks no parts: the line is read as if they were blanks, in both
 // modes.
 TEST(NzTypedLines, CommaAfterEveryWord) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     const char* const rows[][2] = {
         {"62, DOMINION, WAY, ISLAND, BAY, WELLINGTON, 6023", "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62"},
         {"413, OLD, NORTH, HWY, RD, 4, WARKWORTH, 0984", "WARKWORTH|0984|RD 4|OLD NORTH|HWY||413"},
@@ -538,8 +486,7 @@ TEST(NzTypedLines, CommaAfterEveryWord) {
         {"275, Cuba, St, Upper, Hillcrest, Hamilton, 3216", "HAMILTON|3216|HILLCREST|CUBA|ST|UPR|275"},
     };
     for (const auto& row : rows)
-        ExpectFoundInBothModes(id, row[0], row[1]);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+        ExpectFoundInBothModes(nz, row[0], row[1]);
 }
 
 // Lines typed on other keyboards (dashes, curly quotes, other blanks,
@@ -548,10 +495,7 @@ TEST(NzTypedLines, CommaAfterEveryWord) {
 // typed twice, a postcode before the place. Each names its address in both
 // modes.
 TEST(NzTypedLines, OtherKeyboardsAndMendedLines) {
-    const anztest::BuiltSet& set = anztest::AmbrecNewZealandSet(3000, 1);
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + set.arf).c_str()));
+    const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
     const char* const kIslandBay = "WELLINGTON|6023|ISLAND BAY|DOMINION|WAY||62";
     const char* const kFlat = "AUCKLAND|0612|HENDERSON|MACKAY|AVE||107|flat 21";
     const char* const rows[][2] = {
@@ -566,6 +510,5 @@ TEST(NzTypedLines, OtherKeyboardsAndMendedLines) {
         {"62 DOMINION WAY, 6023 ISLAND BAY, WELLINGTON", kIslandBay},
     };
     for (const auto& row : rows)
-        ExpectFoundInBothModes(id, row[0], row[1]);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+        ExpectFoundInBothModes(nz, row[0], row[1]);
 }
