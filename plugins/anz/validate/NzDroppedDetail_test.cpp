@@ -555,11 +555,7 @@ TEST(NzDroppedDetail, MisspeltTownAfterSuburbBeforeNote) {
 // keeps the suffix apart, and a line without the suffix keeps its street.
 TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
     const OpenNzSet nz(DetailSet().arf);
-    struct Row {
-        const char* line;
-        const char* dpid;  // in both modes; "-" for none
-    };
-    const Row rows[] = {
+    const validatetest::DpidRow rows[] = {
         // The suffix taken into a misspelt suburb: the same suburb's
         // street without it, or another suburb's.
         {"95 KAURIKI PDE LWR EPSM AUCKLAND", "-"},
@@ -590,11 +586,7 @@ TEST(NzDroppedDetail, TypedSuffixTheAnswerLacks) {
 // short for the answer's own suburb, or for no other, it keeps the answer.
 TEST(NzDroppedDetail, PlaceWrittenShortForAnotherSuburb) {
     const OpenNzSet nz(DetailSet().arf);
-    struct Row {
-        const char* line;
-        const char* dpid;  // in both modes; "-" for none
-    };
-    const Row rows[] = {
+    const validatetest::DpidRow rows[] = {
         {"44 TOHERAU ST NWTN WELLINGTON", "-"},
         {"44 TOHERAU ST NTWN WELLINGTON", "-"},
         {"261 KOTARE TCE PNSNBY AUCKLAND", "-"},
@@ -676,11 +668,7 @@ TEST(NzDroppedDetail, SuburbOnlyWithTheTypeWrongOrLeftOut) {
 // gives the house itself: that is another delivery point.
 TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
     const OpenNzSet nz(DetailSet().arf);
-    struct Row {
-        const char* line;
-        const char* dpid;  // in both modes; "-" for none
-    };
-    const Row rows[] = {
+    const validatetest::DpidRow rows[] = {
         {"FLR 10, 17 KOROWHITI CRES, ONEHUNGA, AUCKLAND 1061", "19000086"},
         {"Flr. 10 17 Korowhiti Cr Onehunga Auckland 1061", "19000086"},
         {"Flt 7, 97 Parehuia Way, Remuera, Auckland 1050", "19000088"},
@@ -722,11 +710,7 @@ TEST(NzDroppedDetail, FlatOrLevelInOtherWordsNeverTheHouse) {
 // address, and a town misspelt after an RD number are read as the address.
 TEST(NzDroppedDetail, LettersAndMarksAroundTheNumber) {
     const OpenNzSet nz(DetailSet().arf);
-    struct Row {
-        const char* line;
-        const char* dpid;  // in both modes
-    };
-    const Row rows[] = {
+    const validatetest::DpidRow rows[] = {
         {"108 B St Korowai Way, Papanui, Christchurch 8053", "19000095"},
         {"108 St Korowai Way, Papanui, Christchurch 8053", "19000096"},
         {"40 A STATE HIGHWAY 93, ST CLAIR, DUNEDIN 9012", "19000097"},

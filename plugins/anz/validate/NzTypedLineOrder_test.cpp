@@ -37,10 +37,7 @@ const anztest::BuiltSet& OrderSet() {
     return anztest::AmbrecNewZealandSet(3000, 1, "typed_line_order", validatetest::NzPointLines(points));
 }
 
-struct Row {
-    const char* line;
-    const char* dpid;  // in both modes; "-" for none
-};
+using Row = validatetest::DpidRow;
 
 }  // namespace
 

@@ -75,6 +75,12 @@ inline std::string Dpid(const Answer& a) {
     return NamesPoint(a.fields) ? a.fields[7] : "-";
 }
 
+// A line and the DPID it gives in lenient and in strict mode ("-" for none).
+struct DpidRow {
+    const char* line;
+    const char* dpid;
+};
+
 // The grammars installed with the release's tables (the NZ grammar read
 // again) and the release opened; closed at the end of the test.
 struct OpenNzSet {
