@@ -15,6 +15,7 @@
 #include "plugins/anz/plugin/PafDb.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SuiteDb.h"
 #include "datafiles/testlib/TinWriter.h"
 
 namespace {
@@ -71,16 +72,9 @@ std::string ErrorFlagOf(const std::string& record, char delimiter) {
     return record.substr(at, record.find(delimiter, at) - at);
 }
 
-class BuiltSetSearch : public ::testing::Test {
+class BuiltSetSearch : public anztest::SuiteDb<BuiltSetSearch> {
 protected:
-    static void SetUpTestSuite() {
-        db = new PafDb;
-        ASSERT_EQ(0, db->Open(anztest::AmbrecAustralianSet(5000, 7).arf.c_str(), 1, nullptr, 0));
-    }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void SetUpTestSuite() { OpenSuiteDb(anztest::AmbrecAustralianSet(5000, 7).arf); }
     // The place of the point among the results (from 0), or -1.
     static int Place(const AnzSearch& search, long point) {
         const auto& results = search.Results();
@@ -89,9 +83,7 @@ protected:
                 return static_cast<int>(k);
         return -1;
     }
-    static PafDb* db;
 };
-PafDb* BuiltSetSearch::db = nullptr;
 
 TEST_F(BuiltSetSearch, CompleteLinesFindTheirPointFirstAtAHundredPercent) {
     Engine engine(*db);

@@ -7,22 +7,16 @@
 #include "plugins/anz/search/PlaceFinders.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SuiteDb.h"
 
 namespace {
 
 // The written Australian sample set: BENJAMIN WAY (group 1) of BELCONNEN
 // holds 1, 3 and the units 1/5 and 2/5; SMITH ST (group 2) of SUNNYVALE
 // (locality 3) holds 10, 12 and 14-16; its postal group 4 the PO BOXes 1 and 2.
-class Houses : public ::testing::Test {
+class Houses : public anztest::SuiteDb<Houses> {
 protected:
-    static void SetUpTestSuite() {
-        db = new PafDb;
-        ASSERT_EQ(0, db->Open(anztest::WrittenSet("australian", samplesets::Australian).c_str(), 1, nullptr, 0));
-    }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void SetUpTestSuite() { OpenSuiteDb(anztest::WrittenSet("australian", samplesets::Australian)); }
     static SearchResult Street(long locality, long group, uint64_t penalty) {
         PafRec rec;
         EXPECT_EQ(0, db->ReadLocalityRec(locality, rec));
@@ -43,9 +37,7 @@ protected:
         EXPECT_EQ(0, finders.FindHousesInStreets(streets, group));
         return streets;
     }
-    static PafDb* db;
 };
-PafDb* Houses::db = nullptr;
 
 TEST_F(Houses, TypedNumbersAndRanges) {
     const uint64_t street = PenaltyBit(36);

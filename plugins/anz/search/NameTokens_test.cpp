@@ -6,6 +6,7 @@
 #include "plugins/anz/search/TokenKinds.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SuiteDb.h"
 
 namespace {
 
@@ -57,16 +58,9 @@ bool Holds(const SearchToken& t, int32_t second) {
     return false;
 }
 
-class BuiltSetNames : public ::testing::Test {
+class BuiltSetNames : public anztest::SuiteDb<BuiltSetNames> {
 protected:
-    static void SetUpTestSuite() {
-        db = new PafDb;
-        ASSERT_EQ(0, db->Open(anztest::AmbrecAustralianSet(5000, 7).arf.c_str(), 1, nullptr, 0));
-    }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void SetUpTestSuite() { OpenSuiteDb(anztest::AmbrecAustralianSet(5000, 7).arf); }
     int Find(const std::string& line, std::vector<SearchToken>& tokens) {
         SplitIntoWords(line, words);
         tokens.clear();
@@ -97,10 +91,8 @@ protected:
         }
         FAIL() << "no one-word locality with a one-word street";
     }
-    static PafDb* db;
     SearchWords words;
 };
-PafDb* BuiltSetNames::db = nullptr;
 
 TEST_F(BuiltSetNames, WholeNearAndBeginning) {
     long locality = 0, group = 0;

@@ -7,6 +7,7 @@
 #include "plugins/anz/search/NameTokens.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
 #include "plugins/anz/testlib/SampleSets.h"
+#include "plugins/anz/testlib/SuiteDb.h"
 
 namespace {
 
@@ -15,21 +16,12 @@ namespace {
 // streets 2 SMITH ST with the alternate OLD SMITH RD, 3 JONES AVE), 4
 // WATERLOO NSW 2017 (5 KING ST), 5 WESTON ACT 2611 (7 ALPHA ST N; its
 // neighbour 1).
-class Places : public ::testing::Test {
+class Places : public anztest::SuiteDb<Places> {
 protected:
-    static void SetUpTestSuite() {
-        db = new PafDb;
-        ASSERT_EQ(0, db->Open(anztest::WrittenSet("australian", samplesets::Australian).c_str(), 1, nullptr, 0));
-    }
-    static void TearDownTestSuite() {
-        delete db;
-        db = nullptr;
-    }
+    static void SetUpTestSuite() { OpenSuiteDb(anztest::WrittenSet("australian", samplesets::Australian)); }
     PlaceFinders Finders() { return PlaceFinders(*db, options.aiAllowedDifferences, false); }
-    static PafDb* db;
     FindPafOptions options;
 };
-PafDb* Places::db = nullptr;
 
 uint64_t Bit(int n) {
     return PenaltyBit(n);

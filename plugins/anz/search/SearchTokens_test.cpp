@@ -10,33 +10,30 @@
 #include "plugins/anz/search/OrderRules.h"
 #include "plugins/anz/search/TokenKinds.h"
 #include "plugins/anz/testlib/AnzTestSets.h"
+#include "plugins/anz/testlib/SuiteDb.h"
 
 namespace {
 
-class LineTokens : public ::testing::Test {
+class LineTokens : public anztest::SuiteDb<LineTokens> {
 protected:
     static void SetUpTestSuite() {
-        db = new PafDb;
-        ASSERT_EQ(0, db->Open(anztest::AmbrecAustralianSet(5000, 7).arf.c_str(), 1, nullptr, 0));
+        OpenSuiteDb(anztest::AmbrecAustralianSet(5000, 7).arf);
         lists = new TypeWordLists;
         lists->Build(db->Codes());
     }
     static void TearDownTestSuite() {
-        delete db;
+        SuiteDb::TearDownTestSuite();
         delete lists;
-        db = nullptr;
         lists = nullptr;
     }
     int Find(const std::string& line) {
         SplitIntoWords(line, words);
         return LookForTokens(*db, words, *lists, {}, false, tokens);
     }
-    static PafDb* db;
     static TypeWordLists* lists;
     SearchWords words;
     std::vector<SearchToken> tokens;
 };
-PafDb* LineTokens::db = nullptr;
 TypeWordLists* LineTokens::lists = nullptr;
 
 TEST_F(LineTokens, ACompleteLineHasTheReadingOfItsParts) {
