@@ -14,6 +14,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/TestScratch.h"
+#include "datafiles/testlib/HashIndexProbe.h"
 
 namespace {
 
@@ -39,20 +40,6 @@ std::vector<uint64_t> Cursor(const HashIndex& index, const std::string& key,
         if (s.Matched())
             values.push_back(s.ValueFound());
     }
-    return values;
-}
-
-// The candidates of the plain probe interface.
-std::vector<uint64_t> Probe(const HashIndex& index, const std::string& key)
-{
-    std::vector<uint64_t> values;
-    uint32_t pos = HashIndex::iNoHandle;
-    do {
-        uint64_t v = 0;
-        EXPECT_EQ(index.Search(key.c_str(), pos, v), 0);
-        if (v)
-            values.push_back(v);
-    } while (pos != HashIndex::iNoHandle);
     return values;
 }
 
@@ -141,8 +128,8 @@ TEST(HashIndex, SingleValuesWithCollisions)
     EXPECT_EQ(std::memcmp(meta, "meta", 4), 0);
     EXPECT_EQ(reader.GetMaxValueFound(), 127u);
 
-    EXPECT_EQ(Probe(reader, first), std::vector<uint64_t>{11});
-    EXPECT_EQ(Probe(reader, second), (std::vector<uint64_t>{11, 22}));
+    EXPECT_EQ(ProbeHashIndex(reader, first), std::vector<uint64_t>{11});
+    EXPECT_EQ(ProbeHashIndex(reader, second), (std::vector<uint64_t>{11, 22}));
     for (const std::string& key : {first, second})
         EXPECT_EQ(Cursor(reader, key, [&](uint64_t v) { return records[v] == key; }),
                   std::vector<uint64_t>{key == first ? 11u : 22u});
@@ -327,7 +314,7 @@ TEST(HashIndex, HeaderLimits)
     HashIndex reader;
     ASSERT_EQ(reader.BeginRead(file, 0), 0);
     EXPECT_EQ(std::string(reader.GetFieldName()), name);
-    EXPECT_EQ(Probe(reader, "k"), std::vector<uint64_t>{1});
+    EXPECT_EQ(ProbeHashIndex(reader, "k"), std::vector<uint64_t>{1});
 }
 
 TEST(HashIndex, DamagedFilesAreRefused)
@@ -411,7 +398,7 @@ TEST(HashIndex, ReadsTheOlderHashType)
     HashIndex reader;
     ASSERT_EQ(reader.BeginRead(file, 0), 0);
     EXPECT_EQ(reader.HashFunction(reinterpret_cast<const unsigned char*>("abc"), 3), 0x0E397631u);
-    EXPECT_EQ(Probe(reader, "abc"), std::vector<uint64_t>{42});
+    EXPECT_EQ(ProbeHashIndex(reader, "abc"), std::vector<uint64_t>{42});
 }
 
 TEST(HashIndex, ManyThreadsSearchOneIndex)

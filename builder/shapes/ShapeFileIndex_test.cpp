@@ -13,28 +13,13 @@
 #include "builder/frame/BuilderTestSupport.h"
 #include "common/ByteOrder.h"
 #include "datafiles/HashIndex.h"
+#include "datafiles/testlib/HashIndexProbe.h"
 #include "utilities/shapes/ShapeFile.h"
 #include "utilities/shapes/testlib/ShapeWriter.h"
 
 namespace {
 
 using shapewriter::Rectangle;
-
-// The values a probe of one key meets (other keys' values may come too).
-std::vector<unsigned long long> ValuesOf(const HashIndex& index, const std::string& key) {
-    std::vector<unsigned long long> out;
-    uint32_t pos = HashIndex::iNoHandle;
-    do {
-        uint64_t v = 0;
-        EXPECT_EQ(index.Search(key.c_str(), pos, v), 0);
-        if (v) out.push_back(v);
-    } while (pos != HashIndex::iNoHandle);
-    return out;
-}
-
-bool Has(const std::vector<unsigned long long>& v, unsigned long long x) {
-    return std::find(v.begin(), v.end(), x) != v.end();
-}
 
 void PatchDouble(const std::string& path, long offset, double value) {
     std::string bytes;
@@ -83,9 +68,9 @@ TEST(ShapeFileIndex, KeysOfEveryTouchedSquare) {
     for (int row = 200; row <= 205; ++row)
         for (int column = 100; column <= 105; ++column) {
             const std::string key = std::to_string(row) + "," + std::to_string(column);
-            EXPECT_TRUE(Has(ValuesOf(hin.index, key), 1)) << key;
+            EXPECT_TRUE(ProbeMeets(hin.index, key, 1)) << key;
         }
-    EXPECT_TRUE(Has(ValuesOf(hin.index, "-1,-1"), 2));
+    EXPECT_TRUE(ProbeMeets(hin.index, "-1,-1", 2));
 
     // Precision 7 fits the three bits of the flags; its keys are beyond 32-bit products.
     ASSERT_TRUE(shapewriter::WritePolygons("b", {{{Rectangle(100.00000015, 2.00000015, 100.00000035, 2.00000035)}}},
@@ -98,7 +83,7 @@ TEST(ShapeFileIndex, KeysOfEveryTouchedSquare) {
     Index fine("b.hin");
     EXPECT_EQ(7u, ExtractMultibitFlag<unsigned long long>(fine.index.GetFlags(), 7));
     EXPECT_EQ(9u, fine.index.KeyCount());
-    EXPECT_TRUE(Has(ValuesOf(fine.index, "20000001,1000000001"), 1));
+    EXPECT_TRUE(ProbeMeets(fine.index, "20000001,1000000001", 1));
 }
 
 // Automatic precision from the shape count per square degree; a file without
@@ -168,7 +153,7 @@ TEST(ShapeFileIndex, RecordBoxOutsideTheFileBoxIsClipped) {
     Index hin("out.hin");
     // 51 x 51 squares for A, and B over the whole file's box: 101 x 51.
     EXPECT_EQ(51u * 51u + 101u * 51u, hin.index.KeyCount());
-    EXPECT_TRUE(Has(ValuesOf(hin.index, "-3400,15000"), 2));
+    EXPECT_TRUE(ProbeMeets(hin.index, "-3400,15000", 2));
 }
 
 // The viewers: header data; dBASE records by number, all, and answers that end.

@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "common/ByteOrder.h"
+#include "datafiles/testlib/HashIndexProbe.h"
 #include "utilities/shapes/ShapeTestSupport.h"
 #include "utilities/shapes/testlib/ShapeWriter.h"
 
 using namespace shapetest;
 
 namespace {
-
-// The candidate values that a probe of one key meets (the index keeps no
-// keys: other keys' values may come too).
-std::vector<unsigned long long> ValuesOf(const HashIndex& index, const std::string& key) {
-    std::vector<unsigned long long> out;
-    uint32_t pos = HashIndex::iNoHandle;
-    do {
-        uint64_t v = 0;
-        EXPECT_EQ(index.Search(key.c_str(), pos, v), 0);
-        if (v) out.push_back(v);
-    } while (pos != HashIndex::iNoHandle);
-    return out;
-}
-
-bool Has(const std::vector<unsigned long long>& values, unsigned long long v) {
-    return std::find(values.begin(), values.end(), v) != values.end();
-}
 
 TEST(SquareHashIndex, KeysOfTheSquaresABoxCovers) {
     TestScratch scratch;
@@ -60,8 +44,8 @@ TEST(SquareHashIndex, KeysOfTheSquaresABoxCovers) {
     ASSERT_EQ(index.BeginRead(file, 255), 0);
     EXPECT_EQ(index.KeyCount(), 7u);
     for (const char* key : {"-331,1500", "-331,1501", "-331,1502", "-330,1500", "-330,1501", "-330,1502"})
-        EXPECT_TRUE(Has(ValuesOf(index, key), 3)) << key;
-    EXPECT_TRUE(Has(ValuesOf(index, "50,0"), 4));
+        EXPECT_TRUE(ProbeMeets(index, key, 3)) << key;
+    EXPECT_TRUE(ProbeMeets(index, "50,0", 4));
 }
 
 TEST(SquareHashIndex, BuildAndSearchTheRegions) {
