@@ -19,6 +19,7 @@
 #include "builder/columndb/NzmgGrid.h"
 #include "builder/columndb/PoiIndexes.h"
 #include "builder/columndb/TinIndexBuilders.h"
+#include "builder/columndb/testlib/IndexedSet.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "common/files/MTFile.h"
@@ -57,16 +58,7 @@ void WriteSet() {
     denistone.groups[0].points = {House(7, 1)};
     arfset::Set set;
     set.localities = {sunnyvale, waterloo, waterlooVic, eastwood, denistone};
-    HuffmanInitialiseCompress();
-    arfset::Write(set, ".");
-    for (const char* db : {"Synonym", "Altern"}) {
-        VBase empty;
-        if (empty.Open(db, VBase::create) == 0) empty.Close();
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0, LoadArfCodeRecs(nullptr, gCodeRecs));
-    EXPECT_EQ(0, CreateLocalityTinIndexes(2, false));
-    testing::internal::GetCapturedStderr();
+    WriteIndexedSet(set);
     GifTestSpec gif;
     GifTestField latitude, longitude;
     latitude.name = "Latitude";

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "builder/columndb/TinIndexBuilders.h"
+#include "builder/columndb/testlib/IndexedSet.h"
 #include "builder/frame/ArfSet.h"
 #include "builder/frame/BuilderTestSupport.h"
 #include "datafiles/Db3File.h"
@@ -38,17 +39,7 @@ void WriteRoadSet() {
     sunnyvale.groups = {Street("HIGH", "ST"), Street("MAIN", "ST"), Street("SMITH AND JONES", "ST")};
     waterloo.groups = {Street("KING", "ST"), Street("MAIN", "ST"), Street("QUEEN", "ST")};
     set.localities = {eastwood, newtown, sunnyvale, waterloo};
-    HuffmanInitialiseCompress();
-    arfset::Write(set, ".");
-    // The set has no synonyms or alternate names: their databases are empty.
-    for (const char* db : {"Synonym", "Altern"}) {
-        VBase empty;
-        if (empty.Open(db, VBase::create) == 0) empty.Close();
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0, LoadArfCodeRecs(nullptr, gCodeRecs));
-    EXPECT_EQ(0, CreateLocalityTinIndexes(2, false));
-    testing::internal::GetCapturedStderr();
+    WriteIndexedSet(set);
 }
 
 const char kSpec[] =
