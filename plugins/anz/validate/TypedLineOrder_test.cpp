@@ -15,18 +15,9 @@
 namespace {
 
 using validatetest::ExpectLenientStrict;
+using validatetest::Point;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
-
-std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "") {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.number1 = number;
-    p.flatType = flatType;
-    p.flatNumber = flat;
-    return p.Line();
-}
 
 // Localities with a street each whose houses have flats, and a house whose
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality

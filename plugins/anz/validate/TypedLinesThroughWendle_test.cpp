@@ -28,26 +28,10 @@ namespace {
 
 using validatetest::ExpectLenientStrict;
 using validatetest::Lib;
+using validatetest::Point;
 using validatetest::RawGroup;
 using validatetest::RawHouse;
 using validatetest::RawLocality;
-
-// A point line of the release: a house with its flat, level, lot and
-// primary-point flag where given.
-std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "",
-                  const char* level = "", const char* levelNumber = "", const char* lot = "", char primary = ' ') {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.number1 = number;
-    p.flatType = flatType;
-    p.flatNumber = flat;
-    p.level = level;
-    p.levelNumber = levelNumber;
-    p.lot = lot;
-    p.primary = primary;
-    return p.Line();
-}
 
 // A generated release of 10,000 points with localities that the sample
 // release does not have, each with a street of four houses (DPIDs from

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the typed-line tests of the validator share: an Australian set opened
-// with the address grammars installed with its tables, the answer a line
-// gives through an open set in one mode, and rows of lines checked for their
-// answers in lenient and in strict mode.
+// What the typed-line tests of the validator share: a point line of a
+// release, an Australian set opened with the address grammars installed with
+// its tables, the answer a line gives through an open set in one mode, and
+// rows of lines checked for their answers in lenient and in strict mode.
 
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
@@ -16,6 +16,24 @@
 #include <vector>
 
 namespace validatetest {
+
+// A point line of the release: a house with its flat, level, lot and
+// primary-point flag where given.
+inline std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "",
+                         const char* level = "", const char* levelNumber = "", const char* lot = "",
+                         char primary = ' ') {
+    RawPoint p;
+    p.dpid = dpid;
+    p.group = group;
+    p.number1 = number;
+    p.flatType = flatType;
+    p.flatNumber = flat;
+    p.level = level;
+    p.levelNumber = levelNumber;
+    p.lot = lot;
+    p.primary = primary;
+    return p.Line();
+}
 
 // The grammars installed with the release's tables (the validation grammars
 // read again) and the release opened; closed at the end of the test.
