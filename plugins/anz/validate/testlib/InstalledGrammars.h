@@ -34,4 +34,23 @@ struct InstalledGrammars {
     }
 };
 
+// The grammars installed with a release's tables (the named grammars read
+// again) and the release opened for the plug-in that the prefix names ("AU."
+// or "NZ."); closed at the end of the test.
+struct OpenedSet {
+    InstalledGrammars installed;
+    int id = 0;
+    OpenedSet(const std::string& arf, const char* prefix, std::initializer_list<const char*> reread)
+        : installed(arf, reread) {
+        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, (prefix + arf).c_str())) << arf;
+    }
+    ~OpenedSet() {
+        if (id) {
+            EXPECT_EQ(0, Lib().pafClosePafId(id));
+        }
+    }
+    OpenedSet(const OpenedSet&) = delete;
+    OpenedSet& operator=(const OpenedSet&) = delete;
+};
+
 }  // namespace validatetest

@@ -83,19 +83,8 @@ struct DpidRow {
 
 // The grammars installed with the release's tables (the NZ grammar read
 // again) and the release opened; closed at the end of the test.
-struct OpenNzSet {
-    InstalledGrammars installed;
-    int id = 0;
-    explicit OpenNzSet(const std::string& arf) : installed(arf, {"_NzAddress.grm"}) {
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("NZ." + arf).c_str())) << arf;
-    }
-    ~OpenNzSet() {
-        if (id) {
-            EXPECT_EQ(0, Lib().pafClosePafId(id));
-        }
-    }
-    OpenNzSet(const OpenNzSet&) = delete;
-    OpenNzSet& operator=(const OpenNzSet&) = delete;
+struct OpenNzSet : OpenedSet {
+    explicit OpenNzSet(const std::string& arf) : OpenedSet(arf, "NZ.", {"_NzAddress.grm"}) {}
 
     Answer Validate(const char* line, int flags) const {
         char out[4096], error[256] = "";

@@ -37,20 +37,9 @@ inline std::string Point(long dpid, long group, long number, const char* flatTyp
 
 // The grammars installed with the release's tables (the validation grammars
 // read again) and the release opened; closed at the end of the test.
-struct OpenAuSet {
-    InstalledGrammars installed;
-    int id = 0;
+struct OpenAuSet : OpenedSet {
     explicit OpenAuSet(const std::string& arf)
-        : installed(arf, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {
-        EXPECT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + arf).c_str())) << arf;
-    }
-    ~OpenAuSet() {
-        if (id) {
-            EXPECT_EQ(0, Lib().pafClosePafId(id));
-        }
-    }
-    OpenAuSet(const OpenAuSet&) = delete;
-    OpenAuSet& operator=(const OpenAuSet&) = delete;
+        : OpenedSet(arf, "AU.", {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
 };
 
 // What a line gives with the flags: its DPID; ":S" for no single answer
