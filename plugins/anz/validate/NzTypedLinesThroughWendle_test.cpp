@@ -42,7 +42,6 @@ void ExpectFoundInBothModes(const OpenNzSet& nz, const std::string& line, const 
 
 TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     const OpenNzSet nz(anztest::AmbrecNewZealandSet(3000, 1).arf);
-    const int id = nz.id;
     struct Case {
         const char* line;
         const char* address;  // in both modes
@@ -84,9 +83,7 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     for (const Case& c : cases)
         ExpectFoundInBothModes(nz, c.line, c.address);
     // What stands before and after the address is kept apart.
-    char out[4096], error[256] = "";
-    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[10].line, out, sizeof out, 2, error)) << error;
-    const std::vector<std::string> f = SplitNoTrim(std::string(out), '\t');
+    const std::vector<std::string> f = nz.Validate(cases[10].line, 2).fields;
     ASSERT_GE(f.size(), 42u);
     EXPECT_EQ("ATTN ACCOUNTS", f[35]);
     EXPECT_EQ("NEW ZEALAND", f[36]);
@@ -96,13 +93,15 @@ TEST(NzTypedLines, ValidateThroughTheReleaseTables) {
     while (text.size() < 200000)
         text += "62 DOMINION ";
     std::vector<char> big(8192);
-    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, (text + "WELLINGTON 6023").c_str(), big.data(),
+    char error[256] = "";
+    ASSERT_EQ(0, Lib().pafValidateFullAddressId(nz.id, (text + "WELLINGTON 6023").c_str(), big.data(),
                                                 static_cast<int>(big.size()), 2, error))
         << error;
     EXPECT_EQ(text.substr(600, 100), SplitNoTrim(std::string(big.data()), '\t')[36].substr(0, 100));
     // The town's line with its postcode is the town: the address is as typed.
-    ASSERT_EQ(0, Lib().pafValidateFullAddressId(id, cases[0].line, out, sizeof out, 2, error)) << error;
-    EXPECT_EQ("0", SplitNoTrim(std::string(out), '\t')[33]) << out;
+    const Answer town = nz.Validate(cases[0].line, 2);
+    ASSERT_GE(town.fields.size(), 42u);
+    EXPECT_EQ("0", town.fields[33]) << town.record;
 }
 
 // Lines as people type them around an address: notes after it, names
