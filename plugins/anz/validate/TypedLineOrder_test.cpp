@@ -115,7 +115,7 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
 
 // The locality line first, with its postcode and the state before or after
 // it (a comma before the state, the country after them), on a line of its
-// own or not: the address as if typed last. A postcode
+// own or not, a flat and its number after it: the address as if typed last. A postcode
 // right before the house is never a flat's number; a locality that the
 // release lacks, or a postcode with no premises after it, moves nothing.
 TEST(TypedLineOrder, LocalityLineFirst) {
@@ -136,6 +136,10 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"North Tallong NSW 2579 AU\nUnit 3 30 Brushbox Cl", "88800006", "88800006"},
         {"WIRRAWAY HEIGHTS VIC 3787\nATTN J BLOGGS, SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
         {"WIRRAWAY HIEGHTS VIC 3787 7 GUMNUT RISE E", "88800009", "88800009"},
+        // A flat type and its number right after the postcode, on one line.
+        {"WIRRAWAY HEIGHTS 3787 SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
+        {"North Tallong 2579 Unit 3 30 Brushbox Cl", "88800006", "88800006"},
+        {"WIRRAWAY HEIGHTS 3787 UNIT 9 11 MARLOO MALL", "-", "-"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
         {"KOALA PARK 3787 11 MARLOO MALL", "-", "-"},
