@@ -228,6 +228,9 @@ TEST(TypedLineOrder, WordTypedTwice) {
         {"3 PIPER ST KOORINGA SOUTH SOUTH SA 5417", "88800011", "88800011"},
         // Once or twice, a house the street lacks is none.
         {"9 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "-", "-"},
+        // With the house after its street, a word twice before it or after.
+        {"U 3, BRUSHBOX CL 30, NORTH TALLONG NSW NSW 2579", "88800006", "88800006"},
+        {"ATTN ATTN, SUITE 8, MARLOO MALL 11, WIRRAWAY HEIGHTS VIC 3787", "88800003", "88800003"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
