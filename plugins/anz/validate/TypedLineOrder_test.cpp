@@ -22,24 +22,28 @@ using validatetest::RawLocality;
 // Localities with a street each whose houses have flats, and a house whose
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality
 // whose name begins with a street type (ST ALBANS PARK), one whose name
-// ends in SOUTH in South Australia.
+// ends in SOUTH in South Australia; one of the Northern Territory whose
+// postcode is written in three digits too, with a house of three.
 const anztest::BuiltSet& OrderSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98801, "WIRRAWAY HEIGHTS", 3787, "VIC", 28998801),
                              RawLocality(98802, "NORTH TALLONG", 2579, "NSW", 28998802),
                              RawLocality(98803, "ST ALBANS PARK", 3219, "VIC", 28998803),
-                             RawLocality(98804, "KOORINGA SOUTH", 5417, "SA", 28998804)};
+                             RawLocality(98804, "KOORINGA SOUTH", 5417, "SA", 28998804),
+                             RawLocality(98805, "KOOLPINYAH BEND", 838, "NT", 28998805)};
     extra["GROUP.DAT"] = {RawGroup(9880001, 98801, "MARLOO", "MALL", "", "", 26998801),
                           RawGroup(9880002, 98802, "BRUSHBOX", "CL", "", "", 26998802),
                           RawGroup(9880003, 98801, "GUMNUT", "RISE", "E", "", 26998803),
                           RawGroup(9880004, 98803, "MERINO", "ST", "", "", 26998804),
-                          RawGroup(9880005, 98804, "PIPER", "ST", "", "", 26998805)};
+                          RawGroup(9880005, 98804, "PIPER", "ST", "", "", 26998805),
+                          RawGroup(9880006, 98805, "BILBY", "LOOP", "", "", 26998806)};
     extra["POINT.DAT"] = {Point(88800001, 9880001, 8),          Point(88800002, 9880001, 11),
                           Point(88800003, 9880001, 11, "SE", "8"), Point(88800004, 9880001, 11, "U", "2"),
                           Point(88800005, 9880002, 30),         Point(88800006, 9880002, 30, "U", "3"),
                           Point(88800007, 9880002, 3),          Point(88800008, 9880003, 15, "APT", "7"),
                           Point(88800009, 9880003, 7),          Point(88800010, 9880004, 5),
-                          Point(88800011, 9880005, 3)};
+                          Point(88800011, 9880005, 3),          Point(88800012, 9880006, 6),
+                          Point(88800013, 9880006, 120)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_line_order", extra);
 }
 
@@ -68,7 +72,7 @@ TEST(TypedLineOrder, HouseNumberAfterTheStreet) {
 
 // The locality line first, with its postcode and the state before or after
 // it (a comma before the state, the country after them), on a line of its
-// own or not: the address as if typed last. A postcode
+// own or not, a flat and its number after it: the address as if typed last. A postcode
 // right before the house is never a flat's number; a locality that the
 // release lacks, or a postcode with no premises after it, moves nothing.
 TEST(TypedLineOrder, LocalityLineFirst) {
@@ -80,6 +84,14 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"NORTH TALLONG NSW 2579, 30 BRUSHBOX CL", "88800005", "88800005"},
         {"NORTH TALLONG 2579 NSW\tU 3 30 BRUSHBOX CL", "88800006", "88800006"},
         {"north tallong nsw\n3 brushbox cl", "88800007", "88800007"},
+        {"NORTH TALLONG NSW 3 BRUSHBOX CL", "88800007", "88800007"},
+        {"Wirraway Heights VIC 11 Marloo Mall", "88800002", "88800002"},
+        {"WIRRAWAY HEIGHTS 3787, SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
+        // Three digits after the state: the postcode before a house or a
+        // break, else the house.
+        {"KOOLPINYAH BEND NT 838 6 BILBY LOOP", "88800012", "88800012"},
+        {"KOOLPINYAH BEND NT 838, 6 BILBY LOOP", "88800012", "88800012"},
+        {"KOOLPINYAH BEND NT 120 BILBY LOOP", "88800013", "88800013"},
         {"NORTH TALLONG 2579\t30 BRUSHBOX CL", "88800005", "88800005"},
         {"WIRRAWAY HEIGHTS VIC\n3787 11 MARLOO MALL", "88800002", "88800002"},
         {"wirraway heights\t11 marloo mall", "88800002", "-"},
@@ -87,6 +99,10 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"North Tallong NSW 2579 AU\nUnit 3 30 Brushbox Cl", "88800006", "88800006"},
         {"WIRRAWAY HEIGHTS VIC 3787\nATTN J BLOGGS, SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
         {"WIRRAWAY HIEGHTS VIC 3787 7 GUMNUT RISE E", "88800009", "88800009"},
+        // A flat type and its number right after the postcode, on one line.
+        {"WIRRAWAY HEIGHTS 3787 SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
+        {"North Tallong 2579 Unit 3 30 Brushbox Cl", "88800006", "88800006"},
+        {"WIRRAWAY HEIGHTS 3787 UNIT 9 11 MARLOO MALL", "-", "-"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
         {"KOALA PARK 3787 11 MARLOO MALL", "-", "-"},
@@ -166,5 +182,8 @@ TEST(TypedLineOrder, WordTypedTwice) {
         {"3 PIPER ST KOORINGA SOUTH SOUTH SA 5417", "88800011", "88800011"},
         // Once or twice, a house the street lacks is none.
         {"9 MARLOO MARLOO MALL, WIRRAWAY HEIGHTS VIC 3787", "-", "-"},
+        // With the house after its street, a word twice before it or after.
+        {"U 3, BRUSHBOX CL 30, NORTH TALLONG NSW NSW 2579", "88800006", "88800006"},
+        {"ATTN ATTN, SUITE 8, MARLOO MALL 11, WIRRAWAY HEIGHTS VIC 3787", "88800003", "88800003"},
     });
 }
