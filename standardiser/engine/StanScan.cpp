@@ -300,9 +300,15 @@ const uint8_t* CStan::CharacterClasses(int which) const {
       }();
       walk([](wchar_t ch) { return static_cast<uint32_t>(ch) < 128 ? kAsciiLetters[ch] : IsLetter(ch); });
     } else if (which == kClassDigit) {
-      walk(IsDigitLocale);
+      // Below 128 the digits of every locale are 0 to 9.
+      walk([](wchar_t ch) { return static_cast<uint32_t>(ch) < 128 ? ch >= L'0' && ch <= L'9' : IsDigitLocale(ch); });
     } else {
-      walk(IsAlnumLocale);
+      // Below 128 the letters and digits of every locale are A to Z, a to z
+      // and 0 to 9.
+      walk([](wchar_t ch) {
+        return static_cast<uint32_t>(ch) < 128 ? (ch >= L'0' && ch <= L'9') || ((ch | 0x20) >= L'a' && (ch | 0x20) <= L'z')
+                                               : IsAlnumLocale(ch);
+      });
     }
   }
   return c.vClasses.data();
