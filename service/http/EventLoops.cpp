@@ -98,6 +98,10 @@ class EventLoop {
             int n = epoll_wait(epoll, events, 128, 1000);
             for (int i = 0; i < n; ++i) {
                 auto* state = static_cast<ConnectionState*>(events[i].data.ptr);
+                // With many connections each one's record is out of the cache
+                // when its turn comes: the next ready one's is fetched while
+                // this one is served.
+                if (i + 1 < n && events[i + 1].data.ptr) Prefetch(static_cast<ConnectionState*>(events[i + 1].data.ptr));
                 if (state)
                     Readable(state);
                 else
@@ -143,6 +147,13 @@ class EventLoop {
             connections.push_back(state);
         }
         return end;
+    }
+
+    // The parts of a connection's record that the loop reads first.
+    static void Prefetch(const ConnectionState* state) {
+        __builtin_prefetch(&state->rawSocket);
+        __builtin_prefetch(&state->following);
+        __builtin_prefetch(&state->idleUntil);
     }
 
     void Readable(ConnectionState* state) {

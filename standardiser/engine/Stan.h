@@ -238,10 +238,10 @@ class alignas(64) CStan {
   bool InputHoldsNul() const;
   // Whether the records of a definition run by start position.
   bool RecordsInStartOrder(int definition) const;
-  // Per position of the input, bits of the character classes of the run
-  // scanners (letter, digit, letter or digit), found when first asked for.
+  // The runs of the input of one character class of the run scanners
+  // (letter, digit, letter or digit), found when first asked for in a pass.
   static constexpr int kClassLetter = 1, kClassDigit = 2, kClassAlnum = 4;
-  const uint8_t* CharacterClasses(int which) const;
+  void CharacterClasses(int which) const;
   int ScanForTableTokenPlain(const TokenDef& def, const Table& table, const ToleranceRule& rule, int index);
 
   friend class StanRun;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "standardiser/engine/Stan.h"
 #include "standardiser/engine/StanScanCache.h"
@@ -178,6 +179,30 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
     return inOrder[d] != 0;
   };
   const int* const nextNonDelim = delims ? delims->vNextNonDelim.data() : nullptr;
+  // Whether a candidate of sub-token k may start after the gap: the starts
+  // of its candidates as bits (a start past 63 as bit 63), found at its first
+  // test, against those that the gap allows (from the gap on; with
+  // delimiters only between, up to the first non-delimiter after it).
+  std::array<uint64_t, kMaxSubTokens> startBits;
+  std::array<bool, kMaxSubTokens> startBitsKnown{};
+  auto mayStart = [&](int k, int gap, bool delimitersOnly) {
+    if (!startBitsKnown[k]) {
+      startBitsKnown[k] = true;
+      uint64_t bits = 0;
+      for (int r = lo[k]; r <= hi[k]; ++r) {
+        const int s = tokens[r].iStart;
+        bits |= uint64_t{1} << (s < 63 ? (s > 0 ? s : 0) : 63);
+      }
+      startBits[k] = bits;
+    }
+    int to = 63;
+    if (delimitersOnly) {
+      to = gap <= len ? nextNonDelim[gap] : -1;
+      if (to < gap) return false;
+    }
+    const int a = gap < 63 ? gap : 63, b = to < 63 ? to : 63;
+    return (startBits[k] & (~uint64_t{0} << a) & (~uint64_t{0} >> (63 - b))) != 0;
+  };
   auto openSegment = [&](int k, int d, int gap, bool delimitersOnly) {
     Walk& w = walk[k];
     w.def = d;
@@ -248,6 +273,7 @@ int CStan::ScanForComposedToken(const TokenDef& def, bool stopAtFirst) {
       rec->apSubTokens[k] = c;
       const int e = c->iStart + c->iLength;
       if (k < n - 1) {
+        if (!mayStart(k + 1, e, !def.bJunkAllowed)) continue;
         ++k;
         gaps[k] = e;
         startWalk(k);

@@ -263,26 +263,23 @@ int ScanRuns(CStan& stan, const TokenDef& def, int index, const CharTest& delim,
 
 }  // namespace
 
-const uint8_t* CStan::CharacterClasses(int which) const {
+void CStan::CharacterClasses(int which) const {
   ScanCache& c = *pScanCache;
   if (c.iClassGeneration != c.iGeneration) {
     c.iClassGeneration = c.iGeneration;
     c.iClassesKnown = 0;
-    c.vClasses.assign(sInput.size(), 0);
   }
   if (!(c.iClassesKnown & which)) {
     c.iClassesKnown |= which;
-    // The class of each position and the runs of the class, in order, in one walk.
+    // The runs of the class, in order, in one walk.
     std::vector<ScanWord>& runs = c.aClassRuns[which == kClassLetter ? 0 : which == kClassDigit ? 1 : 2];
     runs.clear();
     const int len = static_cast<int>(sInput.size());
     const wchar_t* in = sInput.data();
-    uint8_t* classes = c.vClasses.data();
     auto walk = [&](auto test) {
       int start = -1;  // the start of the run being walked
       for (int i = 0; i < len; ++i) {
         if (test(in[i])) {
-          classes[i] |= static_cast<uint8_t>(which);
           if (start < 0) start = i;
         } else if (start >= 0) {
           runs.push_back(ScanWord{start, i});
@@ -300,12 +297,17 @@ const uint8_t* CStan::CharacterClasses(int which) const {
       }();
       walk([](wchar_t ch) { return static_cast<uint32_t>(ch) < 128 ? kAsciiLetters[ch] : IsLetter(ch); });
     } else if (which == kClassDigit) {
-      walk(IsDigitLocale);
+      // Below 128 the digits of every locale are 0 to 9.
+      walk([](wchar_t ch) { return static_cast<uint32_t>(ch) < 128 ? ch >= L'0' && ch <= L'9' : IsDigitLocale(ch); });
     } else {
-      walk(IsAlnumLocale);
+      // Below 128 the letters and digits of every locale are A to Z, a to z
+      // and 0 to 9.
+      walk([](wchar_t ch) {
+        return static_cast<uint32_t>(ch) < 128 ? (ch >= L'0' && ch <= L'9') || ((ch | 0x20) >= L'a' && (ch | 0x20) <= L'z')
+                                               : IsAlnumLocale(ch);
+      });
     }
   }
-  return c.vClasses.data();
 }
 
 int CStan::ScanForBaseToken(const TokenDef& def, bool (*isClass)(wchar_t), int max, int min,

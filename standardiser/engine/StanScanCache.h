@@ -108,7 +108,6 @@ struct alignas(64) ScanCache {
   std::vector<int> vStarts;
   unsigned iNulGeneration = 0;  // whether the input holds a NUL, as found in that generation
   bool bNul = false;
-  std::vector<uint8_t> vClasses;  // character classes by position
   std::vector<ScanWord> aClassRuns[3];  // the runs of letters, digits, letters or digits
   unsigned iClassGeneration = 0;
   int iClassesKnown = 0;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <random>
+#include <vector>
 
 #include "common/text/CharSets.h"
 #include "standardiser/engine/EngineTestSupport.h"
@@ -102,6 +103,31 @@ TEST(StanScanReference, SampleAddressesGiveWhatThePlainWaysGive) {
     ASSERT_EQ(RecordsText(fast), RecordsText(plain)) << line;
   }
   EXPECT_GE(lines, 200);
+}
+
+// Each character below 256 (and some above), beside and between digits and
+// letters, falls in the classes of letters, digits and alphanumerics as the
+// plain scan's own tests put it.
+TEST(StanScanReference, EveryCharacterIsClassedAsThePlainScanClassesIt) {
+  Loaded grammar(std::string(CORVANE_SOURCE_DIR) + "/standardiser/engine/testdata/scan_features.grm");
+  CStan fast(grammar.loader.GetFullGrammar());
+  CStan plain(grammar.loader.GetFullGrammar());
+  plain.bPlainScan = true;
+  std::vector<wchar_t> characters;
+  for (wchar_t c = 1; c < 256; ++c) characters.push_back(c);
+  for (wchar_t c : {L'\u0660', L'\u0969', L'\uFF10', L'\u0391', L'\u03B1', L'\u01C4'}) characters.push_back(c);
+  for (wchar_t c : characters) {
+    std::wstring line = L"12";
+    line += c;
+    line += L"AB ";
+    line += c;
+    line += L" 3X";
+    line += c;
+    std::wstring a, b;
+    ASSERT_EQ(fast.Standardise(nullptr, line.c_str(), 0, &a), plain.Standardise(nullptr, line.c_str(), 0, &b));
+    ASSERT_EQ(a, b) << static_cast<int>(c);
+    ASSERT_EQ(RecordsText(fast), RecordsText(plain)) << static_cast<int>(c);
+  }
 }
 
 // Scans called one by one outside a pass (as statements and tests may call
