@@ -62,6 +62,17 @@ TEST(NzTypedLineOrder, PlaceTypedFirstIsReadAfterTheAddress) {
         // The postcode between the RD number and the town.
         {"1460 OKAUAWA ROAD RD 4 5889 MASTERTON", "19300004"},
         {"1460 Okauawa Road, RD 4, 5889 Masterton", "19300004"},
+        // The RD line first, its RD in any case; a dash or a tilde between
+        // the postcode and the house parts them, as a comma does.
+        {"Rd 4, Masterton 5889, 1460 Okauawa Road", "19300004"},
+        {"RD 2, ASHBURTON 7700 - 2271 WAKANUI ROAD", "19300008"},
+        {"rd 2, ashburton 7700~2271 wakanui road", "19300008"},
+        {"NEWTOWN, WELLINGTON 6021 - 52 TOTARA LANE", "19300005"},
+        {"KARORI, WELLINGTON 6012 - 50 MATIPO CLOSE", "-"},
+        // A comma after the house number, the town before its suburb; also
+        // after a flat's number and its comma.
+        {"48, MATIPO CLOSE WELLINGTON KARORI 6012", "19300001"},
+        {"UNIT 3, 17, KERERU STREET AUCKLAND GREY LYNN 1021", "19300003"},
         // No such house after the place; a box's number before the town is
         // no postcode.
         {"KARORI, WELLINGTON 6012, 50 MATIPO CLOSE", "-"},
@@ -87,6 +98,11 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"36 KOWHAI KOWHAI GROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
         {"36 Kowhai Grove, Papanui Papanui, Christchurch", "19300007"},
         {"2271 WAKANUI ROAD, RD 2, ASHBURTON ASHBURTON 7700", "19300008"},
+        // The town twice with a comma between, before its postcode or at
+        // the end.
+        {"1460 OKAUAWA ROAD, RD 4, MASTERTON, MASTERTON 5889", "19300004"},
+        {"2271 Wakanui Rd, RD 2, Ashburton, Ashburton", "19300008"},
+        {"36 KOWHAI GROVE, PAPANUI, CHRISTCHURCH, CHRISTCHURCH 8053", "19300007"},
         {"29 HAKEKE STREET ISLAND ISLAND BAY WELLINGTON", "19300010"},
         // A short word twice stays: a type before a place that begins with
         // it, a road's type before its RD.

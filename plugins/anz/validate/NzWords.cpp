@@ -261,7 +261,7 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         ++start;
     if (start == line.size() || !letter(line[start]))
         return "";
-    // The parts between commas, semicolons, colons, bars, a hyphen or slash
+    // The parts between commas, semicolons, colons, bars, tildes, a hyphen or slash
     // between blanks, a full stop after a number, line breaks and after a
     // postcode that a number follows, without their blanks.
     std::string text(line.substr(start));
@@ -272,7 +272,7 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         while (i >= digitsBefore + 2 && digit(text[i - 2 - digitsBefore]))
             ++digitsBefore;
         const bool flatSlash = digitsBefore > 0 && digitsBefore < 4;
-        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || (text[i] == '-' && apart) ||
+        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || text[i] == '~' || (text[i] == '-' && apart) ||
             (text[i] == '/' && apart && !flatSlash) ||
             (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
@@ -310,7 +310,8 @@ std::string NzPlaceFirstMoved(std::string_view line) {
                 return false;
             const bool number = std::all_of(word.begin(), word.end(), digit);
             const bool postcode = number && word.size() == 4 && end == part.size();
-            const bool rd = number && word.size() <= 3 && at >= 3 && part.compare(at - 3, 3, "RD ") == 0;
+            const bool rd = number && word.size() <= 3 && at >= 3 && upper(part[at - 3]) == 'R' &&
+                            upper(part[at - 2]) == 'D' && part[at - 1] == ' ';
             if (number ? !postcode && !rd : !std::all_of(word.begin(), word.end(), [&](char c) {
                     return letter(c) || c == '\'' || c == '-' || c == '.';
                 }))
