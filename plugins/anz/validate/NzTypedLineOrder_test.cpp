@@ -90,6 +90,12 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"52TOTARA LANE, NEWTOWN, WELLINGTON 6021", "19300005"},
         {"UNIT 3 17KERERU STREET GREY LYNN AUCKLAND 1021", "19300003"},
         {"143ST VINCENT AVENUE, NEWTOWN, WELLINGTON 6021", "19300006"},
+        // A street's type glued to its name: in full, or short with its
+        // full stop; the town before the suburb.
+        {"36 KOWHAIGROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
+        {"48 MATIPOCL. WELLINGTON KARORI 6012", "19300001"},
+        {"52 TOTARALN., NEWTOWN, WELLINGTON", "19300005"},
+        {"54 TOTARALANE, NEWTOWN, WELLINGTON 6021", "-"},
         // Two place words glued: a suburb and its town, a suburb's words.
         {"17 KERERU STREET, GREY LYNNAUCKLAND 1021", "19300002"},
         {"48 MATIPO CLOSE KARORIWELLINGTON", "19300001"},

@@ -348,6 +348,63 @@ std::string NzPlaceFirstMoved(std::string_view line) {
     return out;
 }
 
+namespace {
+
+// A street's type glued to the last word of its name after the house number
+// (RATALANE, OLD NORTHROAD; RATACL. with its full stop): the type apart. A
+// type written in full, or short with its full stop; never ST or RD, which
+// end many names (FOREST, HOWARD), nor types that do (BROADWAY, HARCOURT).
+// Only the street's words: from the house number to the next comma or line.
+void GluedStreetTypeApart(std::string& text) {
+    static const char* const kFull[] = {"ROAD",    "STREET",  "AVENUE",   "LANE",    "DRIVE",     "CLOSE",
+                                        "PLACE",   "GROVE",   "CRESCENT", "TERRACE", "HIGHWAY",   "PARADE",
+                                        "BOULEVARD", "ESPLANADE"};
+    static const char* const kShort[] = {"AVE", "LN", "DR", "CL", "PL", "GR", "GRV", "CRES", "TCE", "HWY", "PDE"};
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    // the house number: the first word that begins with a digit
+    size_t i = 0;
+    while (i < text.size() && !(digit(text[i]) && (i == 0 || !letter(text[i - 1]))))
+        ++i;
+    if (i == text.size())
+        return;
+    while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\t') {
+        if (!letter(text[i]) || (i > 0 && (letter(text[i - 1]) || digit(text[i - 1]) || text[i - 1] == '\''))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && letter(text[end]))
+            ++end;
+        const bool stop = end < text.size() && text[end] == '.';
+        const bool wordEnds = end == text.size() || !(digit(text[end]) || text[end] == '\'');
+        auto endsWith = [&](const char* type) {
+            const size_t n = std::strlen(type);
+            if (end - i < n + 3)
+                return false;
+            for (size_t k = 0; k < n; ++k)
+                if (upper(text[end - n + k]) != type[k])
+                    return false;
+            return true;
+        };
+        size_t cut = 0;
+        for (const char* type : kFull)
+            if (wordEnds && endsWith(type))
+                cut = std::strlen(type);
+        for (const char* type : kShort)
+            if (stop && endsWith(type))
+                cut = std::strlen(type);
+        if (cut) {
+            text.insert(end - cut, 1, ' ');
+            return;
+        }
+        i = end;
+    }
+}
+
+}  // namespace
+
 std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -376,6 +433,7 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
             text += ' ';
         }
     }
+    GluedStreetTypeApart(text);
     // MT (or MT.) before a word written out: MOUNT.
     for (size_t at = text.find("MT"); at != std::string::npos; at = text.find("MT", at + 2)) {
         const size_t next = at + 2 + (at + 2 < text.size() && text[at + 2] == '.');
