@@ -109,6 +109,10 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"1460 OKAUAWA ROAD, RD 4, MASTERTON, MASTERTON 5889", "19300004"},
         {"2271 Wakanui Rd, RD 2, Ashburton, Ashburton", "19300008"},
         {"36 KOWHAI GROVE, PAPANUI, CHRISTCHURCH, CHRISTCHURCH 8053", "19300007"},
+        // The RD with its number twice; two RD numbers name none.
+        {"1460 OKAUAWA ROAD, RD 4, RD 4, MASTERTON 5889", "19300004"},
+        {"1460 Okauawa Road RD 4 RD 4 Masterton", "19300004"},
+        {"1460 OKAUAWA ROAD, RD 4, RD 3, MASTERTON 5889", "-"},
         {"29 HAKEKE STREET ISLAND ISLAND BAY WELLINGTON", "19300010"},
         // A short word twice stays: a type before a place that begins with
         // it, a road's type before its RD.
@@ -127,6 +131,9 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"517 STA TE HWY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATEHIGHWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATE HIG HWAY, RICCARTON, CHRISTCHURCH 8011", "-"},
+        // The town right after the highway's number, the suburb after it.
+        {"517 STATE HIGHWAY 4 CHRISTCHURCH RICCARTON 8011", "19300011"},
+        {"517, STATE HWY 4 CHRISTCHURCH RICCARTON", "19300011"},
         // A blank typed in a name where it makes the word AND.
         {"431 ST AND REWS PL, NEWTOWN, WELLINGTON 6021", "19300014"},
         {"457B ST AND REWS PL, GREY LYNN, AUCKLAND", "19300016"},

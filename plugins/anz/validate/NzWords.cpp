@@ -272,7 +272,21 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         while (i >= digitsBefore + 2 && digit(text[i - 2 - digitsBefore]))
             ++digitsBefore;
         const bool flatSlash = digitsBefore > 0 && digitsBefore < 4;
-        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || text[i] == '~' || (text[i] == '-' && apart) ||
+        // Hyphens between blanks (- or --), or one glued between a place's
+        // postcode and the house (WARKWORTH 0984-1718 OLD NORTH RD).
+        size_t dashes = 0;
+        while (i + dashes < text.size() && text[i + dashes] == '-')
+            ++dashes;
+        const bool dashApart = dashes > 0 && i > 0 && text[i - 1] == ' ' && i + dashes < text.size() &&
+                               text[i + dashes] == ' ';
+        const bool postcodeDash = dashes == 1 && i >= 6 && digit(text[i - 1]) && digit(text[i - 2]) &&
+                                  digit(text[i - 3]) && digit(text[i - 4]) && text[i - 5] == ' ' &&
+                                  letter(text[i - 6]) && i + 1 < text.size() && digit(text[i + 1]);
+        if (dashApart || postcodeDash) {
+            for (size_t k = 0; k < dashes; ++k)
+                text[i + k] = k ? ' ' : ',';
+            i += dashes - 1;
+        } else if (text[i] == ';' || text[i] == ':' || text[i] == '|' || text[i] == '~' ||
             (text[i] == '/' && apart && !flatSlash) ||
             (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
@@ -310,8 +324,32 @@ std::string NzPlaceFirstMoved(std::string_view line) {
                 return false;
             const bool number = std::all_of(word.begin(), word.end(), digit);
             const bool postcode = number && word.size() == 4 && end == part.size();
-            const bool rd = number && word.size() <= 3 && at >= 3 && upper(part[at - 3]) == 'R' &&
-                            upper(part[at - 2]) == 'D' && part[at - 1] == ' ';
+            // the RD's number after RD, R.D., R D or R. D.; or glued to it (RD6)
+            auto rdBefore = [&](size_t numberAt) {
+                size_t k = numberAt;
+                if (k == 0 || part[k - 1] != ' ')
+                    return false;
+                --k;
+                while (k > 0 && part[k - 1] == '.')
+                    --k;
+                if (k == 0 || upper(part[k - 1]) != 'D')
+                    return false;
+                --k;
+                while (k > 0 && (part[k - 1] == '.' || part[k - 1] == ' '))
+                    --k;
+                if (k == 0 || upper(part[k - 1]) != 'R')
+                    return false;
+                --k;
+                return k == 0 || part[k - 1] == ' ';
+            };
+            const bool glued = word.size() >= 3 && word.size() <= 5 && upper(word[0]) == 'R' && upper(word[1]) == 'D' &&
+                               std::all_of(word.begin() + 2, word.end(), digit);
+            const bool rd = number && word.size() <= 3 && rdBefore(at);
+            if (glued) {
+                ++words;
+                at = end + 1;
+                continue;
+            }
             if (number ? !postcode && !rd : !std::all_of(word.begin(), word.end(), [&](char c) {
                     return letter(c) || c == '\'' || c == '-' || c == '.';
                 }))

@@ -116,6 +116,10 @@ TEST(NzReadableLine, MendedLine) {
         {"24 Saint Andrewsdr., Hamilton", "24 Saint Andrews dr., Hamilton"},
         {"Rd 2, Pukekohe 2678, 2366 Matakana Rd", "2366 Matakana Rd, Rd 2, Pukekohe 2678"},
         {"rd 1, ashburton 7771~3076 kowhai rd", "3076 kowhai rd, rd 1, ashburton 7771"},
+        {"RD6, WARKWORTH 0984, 1718 OLD NORTH RD", "1718 OLD NORTH RD, RD6, WARKWORTH 0984"},
+        {"R.D. 6, Warkworth 0984, 1718 Old North Rd", "1718 Old North Rd, R.D. 6, Warkworth 0984"},
+        {"RD 6, WARKWORTH 0984-1718 OLD NORTH RD", "1718 OLD NORTH RD, RD 6, WARKWORTH 0984"},
+        {"RD 6, WARKWORTH 0984 -- 1718 OLD NORTH RD", "1718 OLD NORTH RD, RD 6, WARKWORTH 0984"},
         // Names that end in a type's letters stay: ST, RD and a type without
         // its stop, types that end names, and a place after the comma.
         {"12 FOREST. HAMILTON", "12 FOREST. HAMILTON"},
