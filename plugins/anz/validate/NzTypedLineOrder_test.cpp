@@ -59,6 +59,17 @@ TEST(NzTypedLineOrder, PlaceTypedFirstIsReadAfterTheAddress) {
         // The postcode between the RD number and the town.
         {"1460 OKAUAWA ROAD RD 4 5889 MASTERTON", "19300004"},
         {"1460 Okauawa Road, RD 4, 5889 Masterton", "19300004"},
+        // The RD line first, its RD in any case; a dash or a tilde between
+        // the postcode and the house parts them, as a comma does.
+        {"Rd 4, Masterton 5889, 1460 Okauawa Road", "19300004"},
+        {"RD 2, ASHBURTON 7700 - 2271 WAKANUI ROAD", "19300008"},
+        {"rd 2, ashburton 7700~2271 wakanui road", "19300008"},
+        {"NEWTOWN, WELLINGTON 6021 - 52 TOTARA LANE", "19300005"},
+        {"KARORI, WELLINGTON 6012 - 50 MATIPO CLOSE", "-"},
+        // A comma after the house number, the town before its suburb; also
+        // after a flat's number and its comma.
+        {"48, MATIPO CLOSE WELLINGTON KARORI 6012", "19300001"},
+        {"UNIT 3, 17, KERERU STREET AUCKLAND GREY LYNN 1021", "19300003"},
         // No such house after the place; a box's number before the town is
         // no postcode.
         {"KARORI, WELLINGTON 6012, 50 MATIPO CLOSE", "-"},
@@ -76,6 +87,12 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"52TOTARA LANE, NEWTOWN, WELLINGTON 6021", "19300005"},
         {"UNIT 3 17KERERU STREET GREY LYNN AUCKLAND 1021", "19300003"},
         {"143ST VINCENT AVENUE, NEWTOWN, WELLINGTON 6021", "19300006"},
+        // A street's type glued to its name: in full, or short with its
+        // full stop; the town before the suburb.
+        {"36 KOWHAIGROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
+        {"48 MATIPOCL. WELLINGTON KARORI 6012", "19300001"},
+        {"52 TOTARALN., NEWTOWN, WELLINGTON", "19300005"},
+        {"54 TOTARALANE, NEWTOWN, WELLINGTON 6021", "-"},
         // Two place words glued: a suburb and its town, a suburb's words.
         {"17 KERERU STREET, GREY LYNNAUCKLAND 1021", "19300002"},
         {"48 MATIPO CLOSE KARORIWELLINGTON", "19300001"},
@@ -84,6 +101,15 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"36 KOWHAI KOWHAI GROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
         {"36 Kowhai Grove, Papanui Papanui, Christchurch", "19300007"},
         {"2271 WAKANUI ROAD, RD 2, ASHBURTON ASHBURTON 7700", "19300008"},
+        // The town twice with a comma between, before its postcode or at
+        // the end.
+        {"1460 OKAUAWA ROAD, RD 4, MASTERTON, MASTERTON 5889", "19300004"},
+        {"2271 Wakanui Rd, RD 2, Ashburton, Ashburton", "19300008"},
+        {"36 KOWHAI GROVE, PAPANUI, CHRISTCHURCH, CHRISTCHURCH 8053", "19300007"},
+        // The RD with its number twice; two RD numbers name none.
+        {"1460 OKAUAWA ROAD, RD 4, RD 4, MASTERTON 5889", "19300004"},
+        {"1460 Okauawa Road RD 4 RD 4 Masterton", "19300004"},
+        {"1460 OKAUAWA ROAD, RD 4, RD 3, MASTERTON 5889", "-"},
         {"29 HAKEKE STREET ISLAND ISLAND BAY WELLINGTON", "19300010"},
         // A short word twice stays: a type before a place that begins with
         // it, a road's type before its RD.
@@ -102,6 +128,9 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"517 STA TE HWY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATEHIGHWAY 4, RICCARTON, CHRISTCHURCH 8011", "19300011"},
         {"517 STATE HIG HWAY, RICCARTON, CHRISTCHURCH 8011", "-"},
+        // The town right after the highway's number, the suburb after it.
+        {"517 STATE HIGHWAY 4 CHRISTCHURCH RICCARTON 8011", "19300011"},
+        {"517, STATE HWY 4 CHRISTCHURCH RICCARTON", "19300011"},
         // A blank typed in a name where it makes the word AND.
         {"431 ST AND REWS PL, NEWTOWN, WELLINGTON 6021", "19300014"},
         {"457B ST AND REWS PL, GREY LYNN, AUCKLAND", "19300016"},

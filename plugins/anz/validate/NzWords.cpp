@@ -261,7 +261,7 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         ++start;
     if (start == line.size() || !letter(line[start]))
         return "";
-    // The parts between commas, semicolons, colons, bars, a hyphen or slash
+    // The parts between commas, semicolons, colons, bars, tildes, a hyphen or slash
     // between blanks, a full stop after a number, line breaks and after a
     // postcode that a number follows, without their blanks.
     std::string text(line.substr(start));
@@ -272,7 +272,21 @@ std::string NzPlaceFirstMoved(std::string_view line) {
         while (i >= digitsBefore + 2 && digit(text[i - 2 - digitsBefore]))
             ++digitsBefore;
         const bool flatSlash = digitsBefore > 0 && digitsBefore < 4;
-        if (text[i] == ';' || text[i] == ':' || text[i] == '|' || (text[i] == '-' && apart) ||
+        // Hyphens between blanks (- or --), or one glued between a place's
+        // postcode and the house (WARKWORTH 0984-1718 OLD NORTH RD).
+        size_t dashes = 0;
+        while (i + dashes < text.size() && text[i + dashes] == '-')
+            ++dashes;
+        const bool dashApart = dashes > 0 && i > 0 && text[i - 1] == ' ' && i + dashes < text.size() &&
+                               text[i + dashes] == ' ';
+        const bool postcodeDash = dashes == 1 && i >= 6 && digit(text[i - 1]) && digit(text[i - 2]) &&
+                                  digit(text[i - 3]) && digit(text[i - 4]) && text[i - 5] == ' ' &&
+                                  letter(text[i - 6]) && i + 1 < text.size() && digit(text[i + 1]);
+        if (dashApart || postcodeDash) {
+            for (size_t k = 0; k < dashes; ++k)
+                text[i + k] = k ? ' ' : ',';
+            i += dashes - 1;
+        } else if (text[i] == ';' || text[i] == ':' || text[i] == '|' || text[i] == '~' ||
             (text[i] == '/' && apart && !flatSlash) ||
             (text[i] == '.' && i > 0 && digit(text[i - 1]) && i + 1 < text.size() && text[i + 1] == ' '))
             text[i] = ',';
@@ -310,7 +324,32 @@ std::string NzPlaceFirstMoved(std::string_view line) {
                 return false;
             const bool number = std::all_of(word.begin(), word.end(), digit);
             const bool postcode = number && word.size() == 4 && end == part.size();
-            const bool rd = number && word.size() <= 3 && at >= 3 && part.compare(at - 3, 3, "RD ") == 0;
+            // the RD's number after RD, R.D., R D or R. D.; or glued to it (RD6)
+            auto rdBefore = [&](size_t numberAt) {
+                size_t k = numberAt;
+                if (k == 0 || part[k - 1] != ' ')
+                    return false;
+                --k;
+                while (k > 0 && part[k - 1] == '.')
+                    --k;
+                if (k == 0 || upper(part[k - 1]) != 'D')
+                    return false;
+                --k;
+                while (k > 0 && (part[k - 1] == '.' || part[k - 1] == ' '))
+                    --k;
+                if (k == 0 || upper(part[k - 1]) != 'R')
+                    return false;
+                --k;
+                return k == 0 || part[k - 1] == ' ';
+            };
+            const bool glued = word.size() >= 3 && word.size() <= 5 && upper(word[0]) == 'R' && upper(word[1]) == 'D' &&
+                               std::all_of(word.begin() + 2, word.end(), digit);
+            const bool rd = number && word.size() <= 3 && rdBefore(at);
+            if (glued) {
+                ++words;
+                at = end + 1;
+                continue;
+            }
             if (number ? !postcode && !rd : !std::all_of(word.begin(), word.end(), [&](char c) {
                     return letter(c) || c == '\'' || c == '-' || c == '.';
                 }))
@@ -347,6 +386,63 @@ std::string NzPlaceFirstMoved(std::string_view line) {
     return out;
 }
 
+namespace {
+
+// A street's type glued to the last word of its name after the house number
+// (RATALANE, OLD NORTHROAD; RATACL. with its full stop): the type apart. A
+// type written in full, or short with its full stop; never ST or RD, which
+// end many names (FOREST, HOWARD), nor types that do (BROADWAY, HARCOURT).
+// Only the street's words: from the house number to the next comma or line.
+void GluedStreetTypeApart(std::string& text) {
+    static const char* const kFull[] = {"ROAD",    "STREET",  "AVENUE",   "LANE",    "DRIVE",     "CLOSE",
+                                        "PLACE",   "GROVE",   "CRESCENT", "TERRACE", "HIGHWAY",   "PARADE",
+                                        "BOULEVARD", "ESPLANADE"};
+    static const char* const kShort[] = {"AVE", "LN", "DR", "CL", "PL", "GR", "GRV", "CRES", "TCE", "HWY", "PDE"};
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    // the house number: the first word that begins with a digit
+    size_t i = 0;
+    while (i < text.size() && !(digit(text[i]) && (i == 0 || !letter(text[i - 1]))))
+        ++i;
+    if (i == text.size())
+        return;
+    while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\t') {
+        if (!letter(text[i]) || (i > 0 && (letter(text[i - 1]) || digit(text[i - 1]) || text[i - 1] == '\''))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && letter(text[end]))
+            ++end;
+        const bool stop = end < text.size() && text[end] == '.';
+        const bool wordEnds = end == text.size() || !(digit(text[end]) || text[end] == '\'');
+        auto endsWith = [&](const char* type) {
+            const size_t n = std::strlen(type);
+            if (end - i < n + 3)
+                return false;
+            for (size_t k = 0; k < n; ++k)
+                if (upper(text[end - n + k]) != type[k])
+                    return false;
+            return true;
+        };
+        size_t cut = 0;
+        for (const char* type : kFull)
+            if (wordEnds && endsWith(type))
+                cut = std::strlen(type);
+        for (const char* type : kShort)
+            if (stop && endsWith(type))
+                cut = std::strlen(type);
+        if (cut) {
+            text.insert(end - cut, 1, ' ');
+            return;
+        }
+        i = end;
+    }
+}
+
+}  // namespace
+
 std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
@@ -375,6 +471,7 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
             text += ' ';
         }
     }
+    GluedStreetTypeApart(text);
     // MT (or MT.) before a word written out: MOUNT.
     for (size_t at = text.find("MT"); at != std::string::npos; at = text.find("MT", at + 2)) {
         const size_t next = at + 2 + (at + 2 < text.size() && text[at + 2] == '.');

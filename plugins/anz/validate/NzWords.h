@@ -53,12 +53,14 @@ std::string NzPlainCharacters(std::string_view typed);
 // A readable line (NzReadableLine) whose place comes first (PARNELL,
 // AUCKLAND 1052, 54 ALBERT ST): the part with the house (the first that
 // begins with a digit) moved before the parts ahead of it, which hold no
-// number but a postcode at their end or an RD number. Empty where the line
-// is no such line.
+// number but a postcode at their end or an RD number (RD 2, Rd 2, R.D. 2,
+// RD2). A tilde, hyphens between blanks and a hyphen glued between a
+// postcode and the house part them. Empty where the line is no such line.
 std::string NzPlaceFirstMoved(std::string_view line);
 
 // A readable line mended as a second reading takes it: a house number glued
-// to the word after it split (54ALBERT), MT before a word as MOUNT, a word
+// to the word after it split (54ALBERT), a street's type glued to its name
+// split (RATALANE, RATACL.), MT before a word as MOUNT, a word
 // typed twice in a row once, a
 // postcode typed before the place's words moved to the end (given in
 // movedPostcode, empty for none), and the place typed first moved after the

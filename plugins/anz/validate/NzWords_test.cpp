@@ -108,6 +108,25 @@ TEST(NzReadableLine, MendedLine) {
         {"140 TE RAPA RD, MT MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
         {"140 TE RAPA RD, MT. MAUNGANUI", "140 TE RAPA RD, MOUNT MAUNGANUI"},
         {"140 SMT RD, MT", "140 SMT RD, MT"},
+        // A type glued to the street's last word, in full or short with its
+        // full stop; the RD line first in any case; a tilde parts the place
+        // from the address.
+        {"76 RATACL. DUNEDIN MORNINGTON 9011", "76 RATA CL. DUNEDIN MORNINGTON 9011"},
+        {"1662 OLD NORTHROAD, RD 2", "1662 OLD NORTH ROAD, RD 2"},
+        {"24 Saint Andrewsdr., Hamilton", "24 Saint Andrews dr., Hamilton"},
+        {"Rd 2, Pukekohe 2678, 2366 Matakana Rd", "2366 Matakana Rd, Rd 2, Pukekohe 2678"},
+        {"rd 1, ashburton 7771~3076 kowhai rd", "3076 kowhai rd, rd 1, ashburton 7771"},
+        {"RD6, WARKWORTH 0984, 1718 OLD NORTH RD", "1718 OLD NORTH RD, RD6, WARKWORTH 0984"},
+        {"R.D. 6, Warkworth 0984, 1718 Old North Rd", "1718 Old North Rd, R.D. 6, Warkworth 0984"},
+        {"RD 6, WARKWORTH 0984-1718 OLD NORTH RD", "1718 OLD NORTH RD, RD 6, WARKWORTH 0984"},
+        {"RD 6, WARKWORTH 0984 -- 1718 OLD NORTH RD", "1718 OLD NORTH RD, RD 6, WARKWORTH 0984"},
+        // Names that end in a type's letters stay: ST, RD and a type without
+        // its stop, types that end names, and a place after the comma.
+        {"12 FOREST. HAMILTON", "12 FOREST. HAMILTON"},
+        {"12 HOWARD. HAMILTON", "12 HOWARD. HAMILTON"},
+        {"12 BROADWAY, HARCOURT", "12 BROADWAY, HARCOURT"},
+        {"12 RATACL HAMILTON", "12 RATACL HAMILTON"},
+        {"12 KING ST, PARKLANE", "12 KING ST, PARKLANE"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
