@@ -74,7 +74,8 @@ class RepairSet {
                 range("TOLEDO", "OH", "43604", "W", "BROOK", "LOOP", "", "1001", "1099") +
                 range("TOLEDO", "OH", "43604", "", "MARKET CREEK", "TRL", "NE", "701", "799") +
                 range("TOLEDO", "OH", "43604", "", "HARBORVIEW", "DR", "", "101", "199") +
-                range("BAKERSFIELD", "CA", "93301", "", "ORANGE", "ST", "", "101", "199"));
+                range("BAKERSFIELD", "CA", "93301", "", "ORANGE", "ST", "", "101", "199") +
+                range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899"));
         UsBuildResult built;
         EXPECT_EQ(0, BuildUsArf(raw, scratch_.Path("set"), UsBuildOptions(), built)) << built.Error;
     }
@@ -123,7 +124,8 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
 
-// A type glued to the name's last word (MEADOWLN, 8THCT), a state code
+// A type glued to the name's last word (MEADOWLN, 8THCT) or to the
+// post-direction (TRLNE), a pre-direction glued to the name, a state code
 // glued to the city: split off where the set has the street or the city
 // so, in both modes (only a blank was lost). A name that the set has
 // whole stays whole; a code of another state is no split.
@@ -145,9 +147,13 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                        {"224 ASH GROVEBLVD TOLEDO OH 43604", kGrove, kGrove},
                        {"1038 n 43rdter toledo oh 43604", kTerrace, kTerrace},
                        {"1065 W BROOKLOOP, TOLEDO, OH 43604", kLoop, kLoop},
+                       {"1038 N43RD TER, TOLEDO OH 43604", kTerrace, kTerrace},
+                       {"745 MARKET CREEK TRLNE TOLEDO OH 43604", "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||",
+                        "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||"},
                        {"150 HARBORVIEW TOLEDO OH 43604", kHarbor, kHarbor},
                        {"120 ORANGE ST, bakersfieldca, 93301", kOrange, kOrange},
                        {"120 Orange St Bakersfieldca 93301-2010", kOrange, kOrange},
+                       {"120 ORANGE ST, BAKERSFIELDCA", kOrange, kOrange},
                        {"120 ORANGE ST, BAKERSFIELDOH, 93301", kOrange, "-"},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
@@ -155,7 +161,8 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
 
 // The ZIP code before the city after a post-direction (a state's code too)
 // with the state on a line of its own; the city line first with a mark of
-// the number before the house number; the state or the city typed twice.
+// the number before the house number or the state before the city; the
+// state or the city typed twice, once slipped or with a blank inside.
 TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
     RepairSet set;
     RepairGrammar grammar(set.Config("RepairsMixed"));
@@ -164,6 +171,7 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
     const char* const kCreek = "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||";
     const char* const kMeadow = "OH|43604|TOLEDO|MEADOW|LN||411||";
     const char* const kHollow = "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|12";
+    const char* const kSpring = "IL|62703|SPRINGFIELD|E SPRING FIELD|DR||852||";
     ExpectRows(id, {
                        {"745 Market Creek Trl Ne, 43604 Toledo, Oh", kCreek, kCreek},
                        {"745 MARKET CREEK TRL NE, 43604 TOLEDO\nOHIO", kCreek, kCreek},
@@ -171,10 +179,18 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
                        {"TOLEDO, OH 43604, NO. 411 MEADOW LN", kMeadow, kMeadow},
                        {"Toledo OH 43604 Number 411 Meadow Ln", kMeadow, kMeadow},
                        {"DAYTON, OH 45402 NO. 460 NW ELM HOLLOW TRL APT 12", kHollow, kHollow},
+                       {"OH TOLEDO 43604 411 MEADOW LN", kMeadow, kMeadow},
                        {"411 MEADOW LN TOLEDO OH OH 43604", kMeadow, kMeadow},
                        {"411 Meadow Ln, Toledo, Toledo, Oh 43604", kMeadow, kMeadow},
+                       {"411 MEADOW LN TOLEDP TOLEDO OH 43604", kMeadow, kMeadow},
+                       {"411 Meadow Ln, Toledo, Tole do, Oh 43604", kMeadow, kMeadow},
+                       {"460 NW ELM HOLLOW TRL NO 12 DAYTON, DAYTOM OH 45402", kHollow, kHollow},
                        {"411 MEADOW LN, OH TOLEDO 43604", kMeadow, kMeadow},
                        {"411 MEADOW LN|TOLEDO|OH|OH|43604", kMeadow, kMeadow},
+                       {"411 MEADOW LN;TOLEDP;TOLEDO;OH;43604", kMeadow, kMeadow},
+                       // a street's name like its city's is no city typed twice
+                       {"852 E SPRING FIELD DR SPRINGFIELD, IL 62703", kSpring, kSpring},
+                       {"852 e spring field dr springfield, springfeld il 62703", kSpring, kSpring},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
