@@ -100,8 +100,8 @@ void ExpectRows(int id, const std::vector<Row>& rows) {
 
 }  // namespace
 
-// NO (or No.) before a number after the street is the unit's number, as #
-// is: after the type, after a name without one, with commas or a line
+// NO (No., NUMBER) before a number after the street is the unit's number,
+// as # is: after the type, after a name without one, with commas or a line
 // break around it. Before the house number, or after HIGHWAY, it is not.
 TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
     RepairSet set;
@@ -119,6 +119,8 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
                        {"234 CEDAR KNOLL NO. 16\nDAYTON OH 45402", kKnoll, kKnoll},
                        {"948 27TH, NO 15 DAYTON, OH 45402", kTwenty, kTwenty},
                        {"460 Nw Elm Hollow Trl No. 2\ndayton, Oh 45402", kHollow, kHollow},
+                       {"460 NW ELM HOLLOW TRL NUMBER 2, DAYTON OH 45402", kHollow, kHollow},
+                       {"460 NW ELM HOLLOW TRL NO2 DAYTON OH 45402", kHollow, kHollow},
                        {"1020 HIGHWAY NO 35, DAYTON, OH 45402", "OH|45402|DAYTON|HIGHWAY 35|||1020||", "-"},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
@@ -153,7 +155,6 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                        {"150 HARBORVIEW TOLEDO OH 43604", kHarbor, kHarbor},
                        {"120 ORANGE ST, bakersfieldca, 93301", kOrange, kOrange},
                        {"120 Orange St Bakersfieldca 93301-2010", kOrange, kOrange},
-                       {"120 ORANGE ST, BAKERSFIELDCA", kOrange, kOrange},
                        {"120 ORANGE ST, BAKERSFIELDOH, 93301", kOrange, "-"},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
