@@ -20,12 +20,13 @@ constexpr std::array kStates = {"AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", 
                                 "TN", "TX", "UT", "VT", "VA", "WA", "WV", "WI", "WY", "AS", "GU", "MP", "PR", "VI",
                                 "AA", "AE", "AP", "FM", "MH", "PW"};
 // Secondary unit designators that take a number, in full and abbreviated,
-// and the routes and highways written with their number.
+// the routes and highways written with their number, and NO before a
+// number (NO6).
 constexpr std::array kNumbered = {"APT",  "APARTMENT", "BLDG",  "BUILDING", "DEPT", "DEPARTMENT", "FL",
                                   "FLOOR", "FLR", "HNGR",     "HANGAR", "LOT",     "PIER", "RM",         "ROOM",
                                   "SLIP", "SPC",       "SPACE", "STE",      "SUITE", "TRLR",      "TRAILER",
                                   "UNIT", "UNT", "RR",        "RFD",   "HC",       "HCR",  "HWY",        "HIGHWAY",
-                                  "RTE",  "ROUTE",     "SR",    "CR"};
+                                  "RTE",  "ROUTE",     "SR",    "CR",    "NO"};
 
 template <size_t N>
 bool Listed(std::string_view letters, const std::array<const char*, N>& list) {

@@ -28,6 +28,7 @@ TEST(UsTypedLine, GluedFormsSplitOnlyWhereTheLettersNameAPart) {
         {"7 ELM ST Flr2 Unt14B, 9 FLRA RD", "7 ELM ST Flr 2 Unt 14B, 9 FLRA RD"},
         {"RR2 BOX 15 DECATUR IL", "RR 2 BOX 15 DECATUR IL"},
         {"1010 HWY66, 8 Route9A, 4 SR12 RD, 3 HWYS66", "1010 HWY 66, 8 Route 9A, 4 SR 12 RD, 3 HWYS66"},
+        {"12 OAK ST No6, 4 NOVA12 RD", "12 OAK ST No 6, 4 NOVA12 RD"},
         // A house number glued to the name; an ordinal, a number's letter stay.
         {"151HILL SPRINGS RD, 21ST ST, 12B OAK AVE, 100TH AVE", "151 HILL SPRINGS RD, 21ST ST, 12B OAK AVE, 100TH AVE"},
         {"12 APTOS ST, 4 STEWART AVE, FL12 APT12AB", "12 APTOS ST, 4 STEWART AVE, FL 12 APT12AB"},
