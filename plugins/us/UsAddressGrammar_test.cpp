@@ -1312,7 +1312,9 @@ TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
                              "150 N MAIN ST Illinois Springfield 62701", "150 N MAIN MAIN ST SPRINGFIELD IL 62701",
                              "150 N MAIN ST ST SPRINGFIELD IL 62701", "150 N MAIN ST, SPRINGFIELD, SPRINGFIELD IL 62701",
                              "150 N MAIN ST SPRINGFIELD IL IL 62701",
-                             "150 N MAIN ST N MAIN ST SPRINGFIELD IL 62701"})
+                             "150 N MAIN ST N MAIN ST SPRINGFIELD IL 62701",
+                             "150 N MAIN ST SPRINGFIELD IL SPRINGFIELD IL 62701",
+                             "150 N MAIN ST, 62701-1250 SPRINGFIELD IL"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kMain, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
@@ -1332,7 +1334,8 @@ TEST(UsAddressGrammar, KingWrittenShort) {
     const std::string kKing = "GA|30310|ATLANTA|MARTIN LUTHER KING JR|DR||20||||||";
     for (const char* line : {"20 MLK DR ATLANTA GA 30310", "20 M.L.K. Jr. Dr, Atlanta, GA 30310",
                              "20 M L KING JR DR ATLANTA GA 30310", "20 MARTIN LUTHER KING DR ATLANTA GA 30310",
-                             "20 Dr Martin Luther King Jr Dr, Atlanta GA 30310", "20 MARTIN L KING JUNIOR DR ATLANTA GA"})
+                             "20 Dr Martin Luther King Jr Dr, Atlanta GA 30310", "20 MARTIN L KING JUNIOR DR ATLANTA GA",
+                             "20 M-L-K DR, ATLANTA GA 30310", "20 MLK\tATLANTA GA 30310"})
         for (bool lenient : {true, false})
             EXPECT_EQ(kKing, Validate(id, line, lenient).address) << line << (lenient ? " (lenient)" : " (strict)");
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));

@@ -7,7 +7,9 @@
 #include "common/strings/StringTemplates.h"
 #include "common/text/TextUtil.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -61,6 +63,32 @@ const Pair kSuffixes[] = {
     {"XRDS", "CROSSROADS"},
 };
 
+// The suffix table ordered by abbreviation and by name, for a binary search
+// (the look-ups run for every street word and group read); equal keys keep
+// the table's order, so the first pair of a key answers, as in the table.
+struct SuffixIndex {
+    std::vector<Pair> byAbbreviation, byName;
+    SuffixIndex() : byAbbreviation(std::begin(kSuffixes), std::end(kSuffixes)), byName(byAbbreviation) {
+        std::stable_sort(byAbbreviation.begin(), byAbbreviation.end(), [](const Pair& a, const Pair& b) {
+            return std::string_view(a.abbreviation) < std::string_view(b.abbreviation);
+        });
+        std::stable_sort(byName.begin(), byName.end(),
+                         [](const Pair& a, const Pair& b) { return std::string_view(a.name) < std::string_view(b.name); });
+    }
+};
+
+const SuffixIndex& Suffixes() {
+    static const SuffixIndex index;
+    return index;
+}
+
+// The first pair of the ordered table whose key (the member) is text; null for none.
+const Pair* FindSuffix(const std::vector<Pair>& table, const char* Pair::*key, std::string_view text) {
+    const auto at = std::lower_bound(table.begin(), table.end(), text,
+                                     [key](const Pair& p, std::string_view t) { return std::string_view(p.*key) < t; });
+    return at != table.end() && std::string_view((*at).*key) == text ? &*at : nullptr;
+}
+
 const char* const kCommonSuffixes[] = {"AVE", "BLVD", "CIR", "CT",   "DR",  "EXPY", "EXT", "FWY",
                                        "HWY", "LN",   "MTWY", "PKWY", "PL",  "RD",   "RTE", "ST"};
 
@@ -95,21 +123,18 @@ bool IsCommonSuffix(const std::string& suffix) {
 }
 
 std::string ExpandSuffix(const std::string& suffix) {
-    for (const Pair& p : kSuffixes)
-        if (suffix == p.abbreviation) return p.name;
-    return suffix;
+    const Pair* p = FindSuffix(Suffixes().byAbbreviation, &Pair::abbreviation, suffix);
+    return p ? p->name : suffix;
 }
 
 std::string AbbreviateSuffix(const std::string& name) {
-    for (const Pair& p : kSuffixes)
-        if (name == p.name) return p.abbreviation;
-    return name;
+    const Pair* p = FindSuffix(Suffixes().byName, &Pair::name, name);
+    return p ? p->abbreviation : name;
 }
 
 bool IsSuffixWord(const std::string& word) {
-    for (const Pair& p : kSuffixes)
-        if (word == p.abbreviation || word == p.name) return true;
-    return false;
+    return FindSuffix(Suffixes().byAbbreviation, &Pair::abbreviation, word) ||
+           FindSuffix(Suffixes().byName, &Pair::name, word);
 }
 
 std::string ExpandDirection(const std::string& direction) {

@@ -64,6 +64,19 @@ TEST(UsArfRec, SuffixesAndDirectionsOfTheDelimitedRecord) {
     EXPECT_EQ("Northeast", ExpandDirection("NE"));
     EXPECT_EQ("NNE", ExpandDirection("NNE"));
     EXPECT_EQ("XING", AbbreviateSuffix("CROSSING"));
+    // The table's first and last pairs both ways, a pair that is one word
+    // both ways, and words that are none (in another case, empty, a prefix)
+    const char* const suffixes[][3] = {
+        {"ALY", "ALLEY", "Y"}, {"XRDS", "CROSSROADS", "Y"}, {"FLS", "FALLS", "Y"}, {"FALL", "FALL", "Y"},
+        {"ST", "STREET", "Y"}, {"st", "st", ""},            {"", "", ""},         {"STR", "STR", ""},
+    };
+    for (const auto& c : suffixes) {
+        EXPECT_EQ(c[1], ExpandSuffix(c[0])) << c[0];
+        EXPECT_EQ(c[0], AbbreviateSuffix(c[1])) << c[1];
+        EXPECT_EQ(*c[2] != 0, IsSuffixWord(c[0])) << c[0];
+        EXPECT_EQ(*c[2] != 0, IsSuffixWord(c[1])) << c[1];
+    }
+    EXPECT_EQ("MAIN", AbbreviateSuffix("MAIN"));
 }
 
 TEST(UsArfRec, FormattedLines) {

@@ -17,21 +17,23 @@
 
 namespace {
 
+// The ordinals of one to nine and of ten to nineteen in words; one of 20 to
+// 99 is written with the tens (TWENTIETH, FORTY THIRD).
+const char* const kUnitOrdinals[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH",
+                                     "SIXTH", "SEVENTH", "EIGHTH", "NINTH"};
+const char* const kTeenOrdinals[] = {"TENTH",      "ELEVENTH",  "TWELFTH",    "THIRTEENTH",  "FOURTEENTH",
+                                     "FIFTEENTH",  "SIXTEENTH", "SEVENTEENTH", "EIGHTEENTH", "NINETEENTH"};
+const char* const kTens[] = {"TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
+const char* const kTensOrdinals[] = {"TWENTIETH", "THIRTIETH",  "FORTIETH",  "FIFTIETH",
+                                     "SIXTIETH",  "SEVENTIETH", "EIGHTIETH", "NINETIETH"};
+
+// Ordinals as they are often misspelt (the set's own table spells the 19th
+// NINTEENTH).
 struct Ordinal {
     const char* word;
-    const char* number;
+    int number;
 };
-
-const Ordinal kOrdinals[] = {
-    {"FIRST", "1ST"},          {"SECOND", "2ND"},         {"THIRD", "3RD"},           {"FOURTH", "4TH"},
-    {"FORTH", "4TH"},          {"FIFTH", "5TH"},          {"SIXTH", "6TH"},           {"SEVENTH", "7TH"},
-    {"EIGHTH", "8TH"},         {"NINTH", "9TH"},          {"TENTH", "10TH"},          {"ELEVENTH", "11TH"},
-    {"TWELFTH", "12TH"},       {"THIRTEENTH", "13TH"},    {"FOURTEENTH", "14TH"},     {"FIFTEENTH", "15TH"},
-    {"SIXTEENTH", "16TH"},     {"SEVENTEENTH", "17TH"},   {"EIGHTEENTH", "18TH"},     {"NINTEENTH", "19TH"},
-    {"TWENTIETH", "20TH"},     {"TWENTYFIRST", "21ST"},   {"TWENTYSECOND", "22ND"},   {"TWENTYTHIRD", "23RD"},
-    {"TWENTYFOURTH", "24TH"},  {"TWENTYFIFTH", "25TH"},   {"TWENTYSIXTH", "26TH"},    {"TWENTYSEVENTH", "27TH"},
-    {"TWENTYEIGHTH", "28TH"},  {"TWENTYNINTH", "29TH"},   {"THIRIETH", "30TH"},
-};
+const Ordinal kMisspeltOrdinals[] = {{"FORTH", 4}, {"NINTEENTH", 19}, {"THIRIETH", 30}};
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -312,41 +314,17 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
     }
 }
 
-namespace {
-
-// An ordinal above the table's written as its tens and its unit (FORTY
-// THIRD, FORTY-THIRD, FORTYTHIRD) or as tens alone (FORTIETH): 21 to 99 as
-// a number with its ending; empty when it is none.
-std::string CompoundOrdinal(const std::string& name) {
-    static const char* const kTens[] = {"TWENTY", "THIRTY", "FORTY", "FIFTY", "SIXTY", "SEVENTY", "EIGHTY", "NINETY"};
-    static const char* const kTensOrdinals[] = {"TWENTIETH",  "THIRTIETH", "FORTIETH",  "FIFTIETH",
-                                                "SIXTIETH",   "SEVENTIETH", "EIGHTIETH", "NINETIETH"};
-    static const char* const kUnits[] = {"FIRST", "SECOND", "THIRD", "FOURTH", "FIFTH",
-                                         "SIXTH", "SEVENTH", "EIGHTH", "NINTH"};
-    for (int t = 0; t < 8; ++t) {
-        const int tens = 20 + 10 * t;
-        if (name == kTensOrdinals[t]) return std::to_string(tens) + "TH";
-        const std::string head = kTens[t];
-        if (name.compare(0, head.size(), head) != 0) continue;
-        size_t at = head.size();
-        if (at < name.size() && (name[at] == ' ' || name[at] == '-')) ++at;
-        for (int u = 0; u < 9; ++u)
-            if (name.compare(at, std::string::npos, kUnits[u]) == 0) {
-                const int unit = u + 1;
-                const char* ending = unit == 1 ? "ST" : unit == 2 ? "ND" : unit == 3 ? "RD" : "TH";
-                return std::to_string(tens + unit) + ending;
-            }
-    }
-    return "";
-}
-
-}  // namespace
 
 // A US route typed in one of its many forms (US HIGHWAY 66, U S HWY 66,
 // US ROUTE 66, ROUTE 66, RTE 66, HIGHWAY NO 66) as HIGHWAY 66, and
 // HIGHWAY 66 as US HIGHWAY 66, the two forms the street is filed under;
 // "" for any other name. State and county roads are other roads: left.
 std::string RouteForm(const std::string& streetName) {
+    // Every form ends in the route's number: other names are left at once.
+    const size_t lastEnd = streetName.find_last_not_of(" .");
+    if (lastEnd == std::string::npos) return "";
+    const size_t lastBlank = streetName.find_last_of(" .", lastEnd);
+    if (!IsDigit(streetName[lastBlank == std::string::npos ? 0 : lastBlank + 1])) return "";
     std::vector<std::string> words;
     for (size_t i = 0; i < streetName.size();) {
         while (i < streetName.size() && (streetName[i] == ' ' || streetName[i] == '.')) ++i;
@@ -376,11 +354,38 @@ std::string RouteForm(const std::string& streetName) {
 }
 
 std::string OrdinalForm(const std::string& streetName) {
-    for (const Ordinal& o : kOrdinals)
-        if (streetName == o.word) return o.number;
-    // The table spells the 19th NINTEENTH; the word as people spell it too.
-    if (streetName == "NINETEENTH") return "19TH";
-    return CompoundOrdinal(streetName);
+    // Every ordinal ends in ST, ND, RD or TH: other names are left at once.
+    const size_t size = streetName.size();
+    if (size < 5) return "";
+    const char last = streetName[size - 1], before = streetName[size - 2];
+    if (!((before == 'S' && last == 'T') || (before == 'N' && last == 'D') || (before == 'R' && last == 'D') ||
+          (before == 'T' && last == 'H')))
+        return "";
+    auto written = [](int number) {
+        const int unit = number % 10;
+        const bool teen = number % 100 >= 11 && number % 100 <= 13;
+        const char* ending = teen ? "TH" : unit == 1 ? "ST" : unit == 2 ? "ND" : unit == 3 ? "RD" : "TH";
+        return std::to_string(number) + ending;
+    };
+    for (int u = 0; u < 9; ++u)
+        if (streetName == kUnitOrdinals[u]) return written(u + 1);
+    for (int t = 0; t < 10; ++t)
+        if (streetName == kTeenOrdinals[t]) return written(t + 10);
+    for (const Ordinal& o : kMisspeltOrdinals)
+        if (streetName == o.word) return written(o.number);
+    // 20 to 99: the tens alone (FORTIETH), or the tens and a unit, joined,
+    // with a blank or with a hyphen (FORTYTHIRD, FORTY THIRD, FORTY-THIRD)
+    for (int t = 0; t < 8; ++t) {
+        const int tens = 20 + 10 * t;
+        if (streetName == kTensOrdinals[t]) return written(tens);
+        const size_t head = std::strlen(kTens[t]);
+        if (streetName.compare(0, head, kTens[t]) != 0) continue;
+        size_t at = head;
+        if (at < size && (streetName[at] == ' ' || streetName[at] == '-')) ++at;
+        for (int u = 0; u < 9; ++u)
+            if (streetName.compare(at, std::string::npos, kUnitOrdinals[u]) == 0) return written(tens + u + 1);
+    }
+    return "";
 }
 
 std::string PadDigitRuns(const std::string& text) {

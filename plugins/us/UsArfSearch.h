@@ -111,7 +111,8 @@ int StreetNameEdits(const std::string& typed, const std::string& held, int longW
                     bool shortWordTwice = false);
 // The fewest letters of a street name's word that may hold two slips.
 constexpr size_t kTwiceSlippedWord = 7;
-// The street name as a numbered ordinal (FIRST 1ST ... THIRIETH 30TH); empty when it is none.
+// The street name as a numbered ordinal of 1 to 99 in words (FIRST 1ST, FORTY THIRD 43RD,
+// and the common misspellings FORTH, NINTEENTH, THIRIETH); empty when it is none.
 std::string OrdinalForm(const std::string& streetName);
 std::string RouteForm(const std::string& streetName);
 // Whether a number lies in a range of the given odd/even kind; stop tells that

@@ -99,21 +99,24 @@ TEST(UsArfSearch, NumberInRange) {
     }
     EXPECT_EQ("N0000000150-0000000007", PadDigitRuns("N150-7"));
     EXPECT_EQ("12345678901", PadDigitRuns("12345678901"));
-    EXPECT_EQ("19TH", OrdinalForm("NINTEENTH"));
-    EXPECT_EQ("19TH", OrdinalForm("NINETEENTH"));
-    EXPECT_EQ("30TH", OrdinalForm("THIRTIETH"));
-    EXPECT_EQ("43RD", OrdinalForm("FORTY THIRD"));
-    EXPECT_EQ("21ST", OrdinalForm("TWENTYFIRST"));
-    EXPECT_EQ("92ND", OrdinalForm("NINETY-SECOND"));
-    EXPECT_EQ("50TH", OrdinalForm("FIFTIETH"));
-    EXPECT_EQ("", OrdinalForm("FORTY"));
-    EXPECT_EQ("", OrdinalForm("FORTY THIRDS"));
+    // each ordinal's ending (11TH to 13TH, 21ST, 22ND), misspellings, and
+    // names that end as an ordinal does but are none
+    const char* const ordinals[][2] = {
+        {"FIRST", "1ST"},        {"SECOND", "2ND"},         {"THIRD", "3RD"},         {"FORTH", "4TH"},
+        {"ELEVENTH", "11TH"},    {"TWELFTH", "12TH"},       {"THIRTEENTH", "13TH"},   {"NINTEENTH", "19TH"},
+        {"NINETEENTH", "19TH"},  {"THIRTIETH", "30TH"},     {"THIRIETH", "30TH"},     {"FORTY THIRD", "43RD"},
+        {"TWENTYFIRST", "21ST"}, {"TWENTY SECOND", "22ND"}, {"NINETY-SECOND", "92ND"}, {"FIFTIETH", "50TH"},
+        {"FORTY", ""},           {"FORTY THIRDS", ""},      {"SOUTH", ""},            {"FORTY NORTH", ""},
+        {"TH", ""},              {"", ""},
+    };
+    for (const auto& o : ordinals) EXPECT_EQ(o[1], OrdinalForm(o[0])) << o[0];
     const char* const routes[][2] = {
         {"US HIGHWAY 66", "HIGHWAY 66"}, {"U S HWY 66", "HIGHWAY 66"},   {"U.S. HIGHWAY 66", "HIGHWAY 66"},
         {"US ROUTE 66", "HIGHWAY 66"},   {"ROUTE 66", "HIGHWAY 66"},     {"RTE 66", "HIGHWAY 66"},
         {"HIGHWAY NO 66", "HIGHWAY 66"}, {"HWY 66", "HIGHWAY 66"},       {"HIGHWAY 66", "US HIGHWAY 66"},
         {"STATE ROUTE 9", ""},           {"COUNTY ROAD 5", ""},          {"HIGHWAY", ""},
         {"HIGHWAY 66 BYPASS", ""},       {"ROUTE", ""},                  {"US", ""},
+        {"HWY 66.", "HIGHWAY 66"},       {"", ""},                       {" . ", ""},
     };
     for (const auto& r : routes) EXPECT_EQ(r[1], RouteForm(r[0])) << r[0];
     EXPECT_EQ("0042", FormatZip4(42));
