@@ -75,7 +75,8 @@ const anztest::BuiltSet& RepairSet() {
                              RawLocality(98903, "SOUTH KINGSFORD BEACH", 7150, "TAS", 28998903),
                              RawLocality(98904, "WEST BURNLEY EAST", 5066, "SA", 28998904),
                              RawLocality(98905, "MOUNT TALLARA", 2906, "ACT", 28998905),
-                             RawLocality(98906, "WARRNOOKA WEST", 3281, "VIC", 28998906)};
+                             RawLocality(98906, "WARRNOOKA WEST", 3281, "VIC", 28998906),
+                             RawLocality(98907, "WEST O'BRIEN DOWNS", 2795, "NSW", 28998907)};
     extra["GROUP.DAT"] = {RawGroup(9890001, 98901, "BANKSIA", "WALK", "", "", 26998901),
                           RawGroup(9890002, 98902, "RACECOURSE", "LOOP", "", "", 26998902),
                           RawGroup(9890003, 98902, "COLLINS", "CRES", "", "", 26998903),
@@ -85,13 +86,14 @@ const anztest::BuiltSet& RepairSet() {
                           RawGroup(9890007, 98904, "ST JOHNS", "AVE", "", "", 26998907),
                           RawGroup(9890008, 98905, "GUM TREE", "VIEW", "", "", 26998908),
                           RawGroup(9890009, 98905, "WATERLOO", "MALL", "", "", 26998909),
-                          RawGroup(9890010, 98906, "VINEYARD", "AVE", "", "", 26998910)};
+                          RawGroup(9890010, 98906, "VINEYARD", "AVE", "", "", 26998910),
+                          RawGroup(9890011, 98907, "MARLIN", "CT", "", "", 26998911)};
     extra["POINT.DAT"] = {Point(88900001, 9890001, 30),          Point(88900002, 9890002, 1),
                           Point(88900003, 9890003, 13),          Point(88900004, 9890004, 4),
                           Point(88900005, 9890005, 9),           Point(88900006, 9890006, 38),
                           Point(88900007, 9890007, 22, "", "", 28), Point(88900008, 9890008, 17),
                           Point(88900009, 9890009, 17),          Point(88900010, 9890010, 39),
-                          Point(88900011, 9890001, 30, "RM", "4")};
+                          Point(88900011, 9890001, 30, "RM", "4"),   Point(88900012, 9890011, 7)};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_repairs", extra);
 }
 
@@ -177,8 +179,27 @@ TEST(TypedLineRepairs, PostcodeOrStateBeforeTheLocality) {
         {"13 COLLINS CRES, NSW, NORTH PENROSE POINT 2763", "88900003", "88900003"},
         {"13 COLLINS CRES NSW NORTH PENROSE POINT", "88900003", "88900003"},
         {"13 COLLINS CRES NSW 2763 NORTH PENROSE POINT", "88900003", "88900003"},
+        {"13 COLLINS CRES NSW, 2763 NORTH PENROSE POINT", "88900003", "88900003"},
+        {"7 MARLIN CT, 2795 WEST O'BRIEN DOWNS NSW", "88900012", "88900012"},
         {"31 BANKSIA WALK, 0872 EAST KARALTA NT", "-", "-"},
         {"COLLINS CRES 2763 NORTH PENROSE POINT NSW", "-", "-"},
+    });
+    EXPECT_EQ(0, Lib().pafClosePafId(id));
+}
+
+// A range of houses typed after the street's type before a comma: the
+// range of the street in either mode; a house after the comma leaves it
+// as typed.
+TEST(TypedLineRepairs, RangeAfterTheStreet) {
+    const anztest::BuiltSet& set = RepairSet();
+    Installed installed(set.arf);
+    int id = 0;
+    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
+    ExpectRows(id, {
+        {"ST JOHNS AVE 22-28, WEST BURNLEY EAST SA 5066", "88900007", "88900007"},
+        {"St Johns Ave 22-28, West Burnley East SA 5066", "88900007", "88900007"},
+        {"BANKSIA WALK 30, EAST KARALTA NT 0872", "88900001", "88900001"},
+        {"ST JOHNS AVE 22-28, 5 MARLIN CT, WEST BURNLEY EAST SA 5066", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
