@@ -182,6 +182,10 @@ TEST(TypedLineRepairs, PostcodeOrStateBeforeTheLocality) {
         {"13 COLLINS CRES NSW, 2763 NORTH PENROSE POINT", "88900003", "88900003"},
         {"7 MARLIN CT, 2795 WEST O'BRIEN DOWNS NSW", "88900012", "88900012"},
         {"31 BANKSIA WALK, 0872 EAST KARALTA NT", "-", "-"},
+        // Words after a locality typed in order are a note's, even where
+        // they are near a locality's name.
+        {"39 VINEYARD AVE, WARRNOOKA WEST VIC 3281 KARALTA", "88900010", "88900010"},
+        {"39 VINEYARD AVE, WARRNOOKA WEST VIC 3281 EAST KARALTO", "88900010", "88900010"},
         {"COLLINS CRES 2763 NORTH PENROSE POINT NSW", "-", "-"},
     });
     EXPECT_EQ(0, Lib().pafClosePafId(id));
