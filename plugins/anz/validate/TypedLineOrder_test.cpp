@@ -23,7 +23,8 @@ using validatetest::RawLocality;
 // number is that of a flat of another (8 and 11 MARLOO MALL); a locality
 // whose name begins with a street type (ST ALBANS PARK), one whose name
 // ends in SOUTH in South Australia; one of the Northern Territory whose
-// postcode is written in three digits too, with a house of three.
+// postcode is written in three digits too, with a house of three; PO boxes
+// of NORTH TALLONG.
 const anztest::BuiltSet& OrderSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98801, "WIRRAWAY HEIGHTS", 3787, "VIC", 28998801),
@@ -36,7 +37,8 @@ const anztest::BuiltSet& OrderSet() {
                           RawGroup(9880003, 98801, "GUMNUT", "RISE", "E", "", 26998803),
                           RawGroup(9880004, 98803, "MERINO", "ST", "", "", 26998804),
                           RawGroup(9880005, 98804, "PIPER", "ST", "", "", 26998805),
-                          RawGroup(9880006, 98805, "BILBY", "LOOP", "", "", 26998806)};
+                          RawGroup(9880006, 98805, "BILBY", "LOOP", "", "", 26998806),
+                          RawGroup(9880007, 98802, "", "", "", "PO BOX", 26998807)};
     extra["POINT.DAT"] = {Point(88800001, 9880001, 8),          Point(88800002, 9880001, 11),
                           Point(88800003, 9880001, 11, "SE", "8"), Point(88800004, 9880001, 11, "U", "2"),
                           Point(88800005, 9880002, 30),         Point(88800006, 9880002, 30, "U", "3"),
@@ -44,6 +46,11 @@ const anztest::BuiltSet& OrderSet() {
                           Point(88800009, 9880003, 7),          Point(88800010, 9880004, 5),
                           Point(88800011, 9880005, 3),          Point(88800012, 9880006, 6),
                           Point(88800013, 9880006, 120)};
+    validatetest::RawPoint box;
+    box.dpid = 88800014;
+    box.group = 9880007;
+    box.postal = 353;
+    extra["POINT.DAT"].push_back(box.Line());
     return anztest::AmbrecAustralianSet(2000, 31, "validate_line_order", extra);
 }
 
@@ -103,6 +110,11 @@ TEST(TypedLineOrder, LocalityLineFirst) {
         {"WIRRAWAY HEIGHTS 3787 SUITE 8 11 MARLOO MALL", "88800003", "88800003"},
         {"North Tallong 2579 Unit 3 30 Brushbox Cl", "88800006", "88800006"},
         {"WIRRAWAY HEIGHTS 3787 UNIT 9 11 MARLOO MALL", "-", "-"},
+        // A postal delivery after the locality line, its number last.
+        {"NORTH TALLONG NSW 2579, PO BOX 353", "88800014", "88800014"},
+        {"North Tallong NSW 2579 - PO Box 353", "88800014", "88800014"},
+        {"NORTH TALLONG NSW 2579 PO BOX 353", "88800014", "88800014"},
+        {"NORTH TALLONG NSW 2579, PO BOX 354", "-", "-"},
         // Nothing to move: no premises after the postcode, or no locality.
         {"WIRRAWAY HEIGHTS 3787 MARLOO MALL", "-", "-"},
         {"KOALA PARK 3787 11 MARLOO MALL", "-", "-"},
