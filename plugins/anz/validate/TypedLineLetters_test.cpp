@@ -80,7 +80,7 @@ void ExpectRows(int id, const std::vector<Row>& rows) {
 // a house whose flats are letters (12 QUANDONG ST: U A, U B, U D) beside
 // one without flats (19); a street with a compass suffix (KARRI MEWS W);
 // a street in a locality of three words; a flat on a level (25 QUANDONG
-// ST: APT 303 on L 3; 7 QUANDONG ST: U 1); a PO box and a GPO box.
+// ST: APT 303 on L 3; 7 QUANDONG ST: U 1); PO boxes and a GPO box.
 const anztest::BuiltSet& LettersSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98831, "TALLAROOK", 2617, "ACT", 28998831),
@@ -94,7 +94,8 @@ const anztest::BuiltSet& LettersSet() {
                           RawGroup(9883004, 98832, "KARRI", "MEWS", "W", "", 26998834),
                           RawGroup(9883005, 98833, "BELLBIRD", "GLEN", "", "", 26998835),
                           RawGroup(9883006, 98834, "", "", "", "PO BOX", 26998836),
-                          RawGroup(9883007, 98835, "", "", "", "GPO BOX", 26998837)};
+                          RawGroup(9883007, 98835, "", "", "", "GPO BOX", 26998837),
+                          RawGroup(9883008, 98833, "", "", "", "PO BOX", 26998838)};
     extra["POINT.DAT"] = {Point(88830001, 9883001, 1),
                           Point(88830002, 9883002, 1),
                           Point(88830003, 9883002, 7),
@@ -109,7 +110,8 @@ const anztest::BuiltSet& LettersSet() {
                           Point(88830020, 9883004, 62),
                           Point(88830030, 9883005, 14),
                           Box(88830040, 9883006, 379),
-                          Box(88830050, 9883007, 724)};
+                          Box(88830050, 9883007, 724),
+                          Box(88830060, 9883008, 109)};
     return anztest::AmbrecAustralianSet(2000, 53, "validate_typed_letters", extra);
 }
 
@@ -195,6 +197,8 @@ TEST(TypedLineLetters, PostalDeliveryWithASlip) {
         {"Coombarra 2279, P.O. Box 379", "88830040", "88830040"},
         {"PO BOX 379, COOMBARRANSW", "88830040", "88830040"},
         {"G.P.O. BOX 724, LIMERICKWA 6246", "88830050", "88830050"},
+        {"PO BOX 109 LOWER WOMBAT BAYQLD 4207", "88830060", "88830060"},
+        {"LOWER WOMBAT BAY QLD 4207, POBOX 109", "88830060", "88830060"},
         // A box the release lacks is none, however typed.
         {"PO BOX 378, COOMBARRA NSW 2279", "-", "-"},
         {"COOMBARRA NSW 2279, PO BOX 378", "-", "-"},
