@@ -80,14 +80,18 @@ void ExpectRows(int id, const std::vector<Row>& rows) {
 // a house whose flats are letters (12 QUANDONG ST: U A, U B, U D) beside
 // one without flats (19); a street with a compass suffix (KARRI MEWS W);
 // a street in a locality of three words; a flat on a level (25 QUANDONG
-// ST: APT 303 on L 3; 7 QUANDONG ST: U 1); PO boxes and a GPO box.
+// ST: APT 303 on L 3; 7 QUANDONG ST: U 1); PO boxes and a GPO box; a
+// locality whose name is another's with a state's letters after it
+// (KOORA NSW, KOORAWA WA).
 const anztest::BuiltSet& LettersSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98831, "TALLAROOK", 2617, "ACT", 28998831),
                              RawLocality(98832, "MERRIVALE", 4380, "QLD", 28998832),
                              RawLocality(98833, "LOWER WOMBAT BAY", 4207, "QLD", 28998833),
                              RawLocality(98834, "COOMBARRA", 2279, "NSW", 28998834),
-                             RawLocality(98835, "LIMERICK", 6246, "WA", 28998835)};
+                             RawLocality(98835, "LIMERICK", 6246, "WA", 28998835),
+                             RawLocality(98836, "KOORA", 2580, "NSW", 28998836),
+                             RawLocality(98837, "KOORAWA", 6450, "WA", 28998837)};
     extra["GROUP.DAT"] = {RawGroup(9883001, 98831, "TALLAROOK", "RD", "", "", 26998831),
                           RawGroup(9883002, 98831, "BANKSIA", "SQ", "", "", 26998832),
                           RawGroup(9883003, 98832, "QUANDONG", "ST", "", "", 26998833),
@@ -95,7 +99,9 @@ const anztest::BuiltSet& LettersSet() {
                           RawGroup(9883005, 98833, "BELLBIRD", "GLEN", "", "", 26998835),
                           RawGroup(9883006, 98834, "", "", "", "PO BOX", 26998836),
                           RawGroup(9883007, 98835, "", "", "", "GPO BOX", 26998837),
-                          RawGroup(9883008, 98833, "", "", "", "PO BOX", 26998838)};
+                          RawGroup(9883008, 98833, "", "", "", "PO BOX", 26998838),
+                          RawGroup(9883009, 98836, "", "", "", "PO BOX", 26998839),
+                          RawGroup(9883010, 98837, "", "", "", "PO BOX", 26998840)};
     extra["POINT.DAT"] = {Point(88830001, 9883001, 1),
                           Point(88830002, 9883002, 1),
                           Point(88830003, 9883002, 7),
@@ -111,7 +117,9 @@ const anztest::BuiltSet& LettersSet() {
                           Point(88830030, 9883005, 14),
                           Box(88830040, 9883006, 379),
                           Box(88830050, 9883007, 724),
-                          Box(88830060, 9883008, 109)};
+                          Box(88830060, 9883008, 109),
+                          Box(88830070, 9883009, 55),
+                          Box(88830071, 9883010, 55)};
     return anztest::AmbrecAustralianSet(2000, 53, "validate_typed_letters", extra);
 }
 
@@ -199,6 +207,10 @@ TEST(TypedLineLetters, PostalDeliveryWithASlip) {
         {"G.P.O. BOX 724, LIMERICKWA 6246", "88830050", "88830050"},
         {"PO BOX 109 LOWER WOMBAT BAYQLD 4207", "88830060", "88830060"},
         {"LOWER WOMBAT BAY QLD 4207, POBOX 109", "88830060", "88830060"},
+        // A locality whose name ends in a state's letters is its own.
+        {"PO BOX 55, KOORAWA 6450", "88830071", "88830071"},
+        {"PO BOX 55, KOORAWA", "88830071", "-"},
+        {"PO BOX 55, KOORANSW 2580", "88830070", "88830070"},
         // A box the release lacks is none, however typed.
         {"PO BOX 378, COOMBARRA NSW 2279", "-", "-"},
         {"COOMBARRA NSW 2279, PO BOX 378", "-", "-"},
