@@ -6,10 +6,8 @@
 // its point's DPID in lenient and strict mode.
 
 #include "plugins/anz/testlib/SampleSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
+#include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
-
-#include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -18,63 +16,11 @@
 
 namespace {
 
-using validatetest::Lib;
+using validatetest::Box;
+using validatetest::LenientStrictRow;
+using validatetest::Point;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
-
-std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "",
-                  const char* level = "", const char* levelNumber = "", char primary = ' ') {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.number1 = number;
-    p.flatType = flatType;
-    p.flatNumber = flat;
-    p.level = level;
-    p.levelNumber = levelNumber;
-    p.primary = primary;
-    return p.Line();
-}
-
-std::string Box(long dpid, long group, long number) {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.postal = number;
-    return p.Line();
-}
-
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& tables)
-        : InstalledGrammars(tables, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
-};
-
-// What a line gives in lenient (flags 2) and strict (flags 0) mode: its
-// DPID, ":S" for an ambiguous line, "-" for none.
-std::string DpidOrFlag(int id, const char* text, int flags) {
-    char out[4096] = "";
-    char error[256] = "";
-    const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
-    const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
-    return rc                  ? "!" + std::to_string(rc) + error
-           : fields.size() <= 33 ? "?"
-           : !fields[7].empty()  ? fields[7]
-           : fields[33] == "S"   ? ":S"
-                                 : "-";
-}
-
-struct Row {
-    const char* text;
-    const char* lenient;
-    const char* strict;
-};
-
-void ExpectRows(int id, const std::vector<Row>& rows) {
-    for (const Row& row : rows)
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict,
-                  DpidOrFlag(id, row.text, 2) + " " + DpidOrFlag(id, row.text, 0))
-            << "[" << row.text << "]";
-}
 
 // A locality with a street of its own name (TALLAROOK RD in TALLAROOK);
 // a house whose flats are letters (12 QUANDONG ST: U A, U B, U D) beside
@@ -105,13 +51,13 @@ const anztest::BuiltSet& LettersSet() {
     extra["POINT.DAT"] = {Point(88830001, 9883001, 1),
                           Point(88830002, 9883002, 1),
                           Point(88830003, 9883002, 7),
-                          Point(88830010, 9883003, 12, "", "", "", "", 'P'),
+                          Point(88830010, 9883003, 12, "", "", "", "", "", 'P'),
                           Point(88830011, 9883003, 12, "U", "A"),
                           Point(88830012, 9883003, 12, "U", "B"),
                           Point(88830013, 9883003, 12, "U", "D"),
                           Point(88830014, 9883003, 19),
                           Point(88830015, 9883003, 25, "APT", "303", "L", "3"),
-                          Point(88830016, 9883003, 25, "", "", "", "", 'P'),
+                          Point(88830016, 9883003, 25, "", "", "", "", "", 'P'),
                           Point(88830017, 9883003, 7, "U", "1"),
                           Point(88830020, 9883004, 62),
                           Point(88830030, 9883005, 14),
@@ -124,13 +70,9 @@ const anztest::BuiltSet& LettersSet() {
 }
 
 // Opens the set's reference file for the rows.
-void CheckRows(const std::vector<Row>& rows) {
-    const anztest::BuiltSet& set = LettersSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, rows);
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
+void CheckRows(const std::vector<LenientStrictRow>& rows) {
+    const validatetest::OpenAuSet set(LettersSet().arf);
+    validatetest::ExpectLenientStrict(set.id, rows);
 }
 
 }  // namespace

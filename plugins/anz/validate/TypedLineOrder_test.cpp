@@ -45,12 +45,7 @@ const anztest::BuiltSet& OrderSet() {
                           Point(88800007, 9880002, 3),          Point(88800008, 9880003, 15, "APT", "7"),
                           Point(88800009, 9880003, 7),          Point(88800010, 9880004, 5),
                           Point(88800011, 9880005, 3),          Point(88800012, 9880006, 6),
-                          Point(88800013, 9880006, 120)};
-    validatetest::RawPoint box;
-    box.dpid = 88800014;
-    box.group = 9880007;
-    box.postal = 353;
-    extra["POINT.DAT"].push_back(box.Line());
+                          Point(88800013, 9880006, 120),        validatetest::Box(88800014, 9880007, 353)};
     return anztest::AmbrecAustralianSet(2000, 31, "validate_line_order", extra);
 }
 

@@ -5,10 +5,8 @@
 // point's DPID in lenient and strict mode.
 
 #include "plugins/anz/testlib/SampleSets.h"
-#include "plugins/anz/validate/testlib/InstalledGrammars.h"
+#include "plugins/anz/validate/testlib/TypedLineRows.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
-
-#include "common/strings/StringTemplates.h"
 
 #include <gtest/gtest.h>
 
@@ -17,52 +15,19 @@
 
 namespace {
 
-using validatetest::Lib;
+using validatetest::ExpectLenientStrict;
+using validatetest::Point;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
 
-std::string Point(long dpid, long group, long number, const char* flatType = "", const char* flat = "",
-                  long number2 = 0) {
+// A point of a range of house numbers.
+std::string RangePoint(long dpid, long group, long number, long number2) {
     validatetest::RawPoint p;
     p.dpid = dpid;
     p.group = group;
     p.number1 = number;
     p.number2 = number2;
-    p.flatType = flatType;
-    p.flatNumber = flat;
     return p.Line();
-}
-
-struct Installed : validatetest::InstalledGrammars {
-    explicit Installed(const std::string& tables)
-        : InstalledGrammars(tables, {"_ArfGeocode.grm", "_GnafAddress.grm", "_ArfAddress.grm"}) {}
-};
-
-// What a line gives in lenient (flags 2) and strict (flags 0) mode: its
-// DPID, ":S" for an ambiguous line, "-" for none.
-std::string DpidOrFlag(int id, const char* text, int flags) {
-    char out[4096] = "";
-    char error[256] = "";
-    const int rc = Lib().pafValidateFullAddressId(id, text, out, sizeof out, flags, error);
-    const std::vector<std::string> fields = SplitNoTrim(std::string(rc ? "" : out), '\t');
-    return rc                  ? "!" + std::to_string(rc)
-           : fields.size() <= 33 ? "?"
-           : !fields[7].empty()  ? fields[7]
-           : fields[33] == "S"   ? ":S"
-                                 : "-";
-}
-
-struct Row {
-    const char* text;
-    const char* lenient;
-    const char* strict;
-};
-
-void ExpectRows(int id, const std::vector<Row>& rows) {
-    for (const Row& row : rows)
-        EXPECT_EQ(std::string(row.lenient) + " " + row.strict,
-                  DpidOrFlag(id, row.text, 2) + " " + DpidOrFlag(id, row.text, 0))
-            << "[" << row.text << "]";
 }
 
 // Localities of three or four words, one ending in a compass word, each
@@ -91,7 +56,7 @@ const anztest::BuiltSet& RepairSet() {
     extra["POINT.DAT"] = {Point(88900001, 9890001, 30),          Point(88900002, 9890002, 1),
                           Point(88900003, 9890003, 13),          Point(88900004, 9890004, 4),
                           Point(88900005, 9890005, 9),           Point(88900006, 9890006, 38),
-                          Point(88900007, 9890007, 22, "", "", 28), Point(88900008, 9890008, 17),
+                          RangePoint(88900007, 9890007, 22, 28), Point(88900008, 9890008, 17),
                           Point(88900009, 9890009, 17),          Point(88900010, 9890010, 39),
                           Point(88900011, 9890001, 30, "RM", "4"),   Point(88900012, 9890011, 7)};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_repairs", extra);
@@ -103,11 +68,8 @@ const anztest::BuiltSet& RepairSet() {
 // locality line first too), the state twice, a street's word twice beside
 // its type glued to it: read once in either mode.
 TEST(TypedLineRepairs, WordTypedTwice) {
-    const anztest::BuiltSet& set = RepairSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    const validatetest::OpenAuSet set(RepairSet().arf);
+    ExpectLenientStrict(set.id, {
         {"30 BANKSIA WALK, EAST KARALTA, EAST KARALTA NT 0872", "88900001", "88900001"},
         {"30 BANKSIA WALK EAST KARALTA EAST KARALTA NT 0872", "88900001", "88900001"},
         {"EAST KARALTA, EAST KARALTA NT 0872 30 BANKSIA WALK", "88900001", "88900001"},
@@ -118,18 +80,14 @@ TEST(TypedLineRepairs, WordTypedTwice) {
         // A house the street lacks is none, once or twice.
         {"31 BANKSIA WALK, EAST KARALTA, EAST KARALTA NT 0872", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // The street's type glued to its name, the house's number to the street,
 // the state to the locality: read apart in either mode; a glued type whose
 // street lacks the house names none.
 TEST(TypedLineRepairs, BlankLost) {
-    const anztest::BuiltSet& set = RepairSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    const validatetest::OpenAuSet set(RepairSet().arf);
+    ExpectLenientStrict(set.id, {
         {"1 RACECOURSELOOP NORTH PENROSE POINT NSW 2763", "88900002", "88900002"},
         {"13 COLLINSCRES, NORTH PENROSE POINT NSW 2763", "88900003", "88900003"},
         {"39 VINEYARDAVENUE WARRNOOKA WEST VIC 3281", "88900010", "88900010"},
@@ -140,17 +98,13 @@ TEST(TypedLineRepairs, BlankLost) {
         {"17 WATERLOO MALL MOUNT TALLARAACT 2906", "88900009", "88900009"},
         {"14 COLLINSCRES, NORTH PENROSE POINT NSW 2763", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A word of the locality typed in two pieces, also with a letter wrong;
 // a street's word so: joined in either mode.
 TEST(TypedLineRepairs, BlankInAWord) {
-    const anztest::BuiltSet& set = RepairSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    const validatetest::OpenAuSet set(RepairSet().arf);
+    ExpectLenientStrict(set.id, {
         {"4 ORCHID CRES SOUTH KINGS FORD BEACH TAS 7150", "88900004", "88900004"},
         {"4 ORCHID CRES, SOUTH KINGSF ORD BEACH, TAS 7150", "88900004", "88900004"},
         {"39 VINEYARD AVE WARRN OKOA WEST VIC 3281", "88900010", "88900010"},
@@ -158,18 +112,14 @@ TEST(TypedLineRepairs, BlankInAWord) {
         {"9 FED ERATION WAY SOUTH KINGSFORD BEACH TAS 7150", "88900005", "88900005"},
         {"5 ORCHID CRES SOUTH KINGS FORD BEACH TAS 7150", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // The postcode or the state before the locality at the line's end (a
 // comma between them or not, with a range): read as if typed after it. A
 // line with no house before them moves nothing.
 TEST(TypedLineRepairs, PostcodeOrStateBeforeTheLocality) {
-    const anztest::BuiltSet& set = RepairSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    const validatetest::OpenAuSet set(RepairSet().arf);
+    ExpectLenientStrict(set.id, {
         {"22-28 ST JOHNS AVE, 5066 WEST BURNLEY EAST SA", "88900007", "88900007"},
         {"22-28 ST JOHNS AVE 5066 WEST BURNLEY EAST, SA", "88900007", "88900007"},
         {"13 COLLINS CRES, 2763 NORTH PENROSE POINT NSW", "88900003", "88900003"},
@@ -188,22 +138,17 @@ TEST(TypedLineRepairs, PostcodeOrStateBeforeTheLocality) {
         {"39 VINEYARD AVE, WARRNOOKA WEST VIC 3281 EAST KARALTO", "88900010", "88900010"},
         {"COLLINS CRES 2763 NORTH PENROSE POINT NSW", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }
 
 // A range of houses typed after the street's type before a comma: the
 // range of the street in either mode; a house after the comma leaves it
 // as typed.
 TEST(TypedLineRepairs, RangeAfterTheStreet) {
-    const anztest::BuiltSet& set = RepairSet();
-    Installed installed(set.arf);
-    int id = 0;
-    ASSERT_EQ(0, Lib().pafOpenArfId(&id, 1, ("AU." + set.arf).c_str()));
-    ExpectRows(id, {
+    const validatetest::OpenAuSet set(RepairSet().arf);
+    ExpectLenientStrict(set.id, {
         {"ST JOHNS AVE 22-28, WEST BURNLEY EAST SA 5066", "88900007", "88900007"},
         {"St Johns Ave 22-28, West Burnley East SA 5066", "88900007", "88900007"},
         {"BANKSIA WALK 30, EAST KARALTA NT 0872", "88900001", "88900001"},
         {"ST JOHNS AVE 22-28, 5 MARLIN CT, WEST BURNLEY EAST SA 5066", "-", "-"},
     });
-    EXPECT_EQ(0, Lib().pafClosePafId(id));
 }

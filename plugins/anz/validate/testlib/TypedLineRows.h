@@ -1,9 +1,10 @@
 #pragma once
 
 // What the typed-line tests of the validator share: a point line of a
-// release, an Australian set opened with the address grammars installed with
-// its tables, the answer a line gives through an open set in one mode, and
-// rows of lines checked for their answers in lenient and in strict mode.
+// release (a house or a box), an Australian set opened with the address
+// grammars installed with its tables, the answer a line gives through an
+// open set in one mode, and rows of lines checked for their answers in
+// lenient and in strict mode.
 
 #include "plugins/anz/validate/testlib/InstalledGrammars.h"
 #include "plugins/anz/validate/testlib/ValidationSets.h"
@@ -32,6 +33,15 @@ inline std::string Point(long dpid, long group, long number, const char* flatTyp
     p.levelNumber = levelNumber;
     p.lot = lot;
     p.primary = primary;
+    return p.Line();
+}
+
+// A point line of the release: a postal delivery's box.
+inline std::string Box(long dpid, long group, long number) {
+    RawPoint p;
+    p.dpid = dpid;
+    p.group = group;
+    p.postal = number;
     return p.Line();
 }
 
