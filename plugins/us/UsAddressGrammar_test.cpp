@@ -15,23 +15,6 @@
 
 namespace {
 
-// The grammar path names the shipped grammars while it lives; the tests'
-// own grammar afterwards. Every id of the grammar is closed before, so the
-// grammar is read again under the other path.
-class ShippedGrammar {
-  public:
-    // more: further configuration lines (a set of the test's own).
-    explicit ShippedGrammar(const std::string& more = "") {
-        ustest::Wendle();
-        settest::UseConfig("dovick", more + "ARF/US/Sample=" + ustest::Sample().Dir() + "\nStanRt/GrammarPath=" +
-                                         CORVANE_SOURCE_DIR + "/grammars/us\nStanRt/LogFile=" + CORVANE_TEST_TMP +
-                                         "/dovick_grammar_" + std::to_string(getpid()) + ".log\n");
-    }
-    ~ShippedGrammar() { ustest::UseConfig(); }
-    ShippedGrammar(const ShippedGrammar&) = delete;
-    ShippedGrammar& operator=(const ShippedGrammar&) = delete;
-};
-
 // The record of a line, in the given mode, as the fields that a case
 // names: FlagString, AmendFlag, then the address "State|Zipcode|CityName|
 // StreetName|StreetSuffix|StreetPostDirection|primaryNumber|
@@ -62,7 +45,7 @@ Answer Validate(int id, const std::string& line, bool lenient) {
 }  // namespace
 
 TEST(UsAddressGrammar, ValidatesTypedLines) {
-    ShippedGrammar grammar;
+    ustest::ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
     struct Case {
@@ -171,7 +154,7 @@ TEST(UsAddressGrammar, ValidatesTypedLines) {
 // - none (strict mode refuses a city spelt otherwise than typed), W another
 // address, which no row may give.
 TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
-    ShippedGrammar grammar;
+    ustest::ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
     const char* const kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
@@ -243,7 +226,7 @@ TEST(UsAddressGrammar, WordsMarksAndLayoutsAroundTheAddress) {
 // finds (lenient: its AmendFlag says so; strict mode refuses a corrected
 // city).
 TEST(UsAddressGrammar, AnchorsAmongWordsThatLookLikeThem) {
-    ShippedGrammar grammar;
+    ustest::ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
     const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
@@ -301,7 +284,7 @@ TEST(UsAddressGrammar, NamesEndingInATypeWord) {
                        range("MEMPHIS", "38103", "", "CHESTNUT", "ST", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Names=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Names=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Names"));
     const std::string kShore = "TN|37207|NASHVILLE|BROADWAY SHORE|||1107||||||";
@@ -402,7 +385,7 @@ class TypedSet {
 // address stays outside it.
 TEST(UsAddressGrammar, DottedDirections) {
     TypedSet set;
-    ShippedGrammar grammar(set.Config("Dotted"));
+    ustest::ShippedGrammar grammar(set.Config("Dotted"));
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Dotted"));
     const std::string kMonroe = "IL|60088|SPRING GROVE|SW MONROE LAKE|CT||120||||||";
@@ -447,7 +430,7 @@ TEST(UsAddressGrammar, DottedDirections) {
 // never glued to the type.
 TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
     TypedSet set;
-    ShippedGrammar grammar(set.Config("NoCity"));
+    ustest::ShippedGrammar grammar(set.Config("NoCity"));
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.NoCity"));
     struct Case {
@@ -494,7 +477,7 @@ TEST(UsAddressGrammar, StreetThenStateWithoutACity) {
 // of the ZIP code. What the line corrects stays refused in strict mode.
 TEST(UsAddressGrammar, StreetWithoutItsTypeThenStateWithoutACity) {
     TypedSet set;
-    ShippedGrammar grammar(set.Config("NoCityNoType"));
+    ustest::ShippedGrammar grammar(set.Config("NoCityNoType"));
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.NoCityNoType"));
     const std::string kHighland = "IL|62706|SPRINGFIELD|HIGHLAND|LN||745||||||";
@@ -566,7 +549,7 @@ TEST(UsAddressGrammar, UnknownCityBeforeTheStateAndWordsAfterIt) {
                        range("SAN JOSE", "CA", "95113", "", "4TH", "WAY", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Unknown=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Unknown=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Unknown"));
     struct Row {
@@ -651,7 +634,7 @@ TEST(UsAddressGrammar, StreetWordsAreNotTheCityOrTheState) {
             range("BECKLEY", "WV", "25801", "", "HOLLIS", "RD", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Misread=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Misread=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Misread"));
     struct Row {
@@ -712,7 +695,7 @@ TEST(UsAddressGrammar, TypeWordNeverSpeltAsAnotherNameWord) {
                        range("37620", "NORTH BIRCH", "PKWY", "101", "199"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/TypeWord=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/TypeWord=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.TypeWord"));
     struct Case {
@@ -797,7 +780,7 @@ TEST(UsAddressGrammar, PartsWrittenOtherwise) {
             range("CHATTANOOGA", "TN", "37402", "", "HERRINGTON", "RD", "1", "99"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Otherwise=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Otherwise=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Otherwise"));
     const std::string kKing = "GA|31201|MACON|MARTIN LUTHER KING JR|BLVD||";
@@ -880,7 +863,7 @@ TEST(UsAddressGrammar, HyphensDirectionsAndDottedStates) {
             range("JOPLIN", "MO", "64804", "", "HERON", "TER", "", "200", "298"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Hyphens=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Hyphens=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Hyphens"));
     const std::string kAlmond = "CA|95354|MODESTO|S ALMOND GROVE|AVE||124||||||";
@@ -975,7 +958,7 @@ TEST(UsAddressGrammar, NamesSlippedTwice) {
                        range("CLEVELAND", "37312", "LAKE KNOB", "CT"));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Twice=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Twice"));
     struct Row {
@@ -1087,7 +1070,7 @@ TEST(UsAddressGrammar, DirectionGivenOtherwise) {
                        range("KNOXVILLE", "37921", "S", "RIVER", "PL", ""));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Sides=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sides"));
     const std::string kAlley = "TN|37902|KNOXVILLE|E 12TH|ALY||150||||||";
@@ -1160,7 +1143,7 @@ TEST(UsAddressGrammar, TwoStreetsAsNear) {
                        range("SALT LAKE CITY", "UT", "84106", "CEDAR VIEW", "WAY", "600", "698", "E", ""));
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Near=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Near=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Near"));
     struct Row {
@@ -1198,7 +1181,7 @@ TEST(UsAddressGrammar, TwoStreetsAsNear) {
 // typed after the street (a floor too); other words there (GATE 4, APT 4 RING
 // TWICE) stay a note, and a unit the street has not gives no unit of it.
 TEST(UsAddressGrammar, UnitAfterTheZipCode) {
-    ShippedGrammar grammar;
+    ustest::ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
     const char* const kApt4 = "IL|62701|SPRINGFIELD|W WASHINGTON|ST||500||APT|4|||2004";
@@ -1275,7 +1258,7 @@ TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
                        "D\tCOLUMBUS\tOH\t43224\t\tPINE HOLLOW\tCT\tS\t\t120\t120\tE\t\tAPT\t1\t9\tB\t2000\t2000\tB\tH\n");
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Court=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Court"));
     struct Row {
@@ -1301,7 +1284,7 @@ TEST(UsAddressGrammar, StateCodeTypeThenDirectionWithoutAState) {
 // The place's line typed first, the ZIP code or the state before the city,
 // a word typed twice: the same address as in the usual order, in both modes.
 TEST(UsAddressGrammar, PartsInAnotherOrderOrTypedTwice) {
-    ShippedGrammar grammar;
+    ustest::ShippedGrammar grammar;
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Sample"));
     const std::string kMain = "IL|62701|SPRINGFIELD|N MAIN|ST||150||||||1250";
@@ -1328,7 +1311,7 @@ TEST(UsAddressGrammar, KingWrittenShort) {
         "raw.txt", "D\tATLANTA\tGA\t30310\t\tMARTIN LUTHER KING JR\tDR\t\t\t1\t99\tB\t\t\t\t\t\t1000\t1049\tB\tS\n");
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/King=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/King=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.King"));
     const std::string kKing = "GA|30310|ATLANTA|MARTIN LUTHER KING JR|DR||20||||||";
@@ -1349,7 +1332,7 @@ TEST(UsAddressGrammar, RouteWrittenOtherwise) {
         "raw.txt", "D\tDECATUR\tIL\t62521\t\tHIGHWAY 66\t\t\t\t1000\t1098\tE\t\t\t\t\t\t9800\t9849\tB\tS\n");
     UsBuildResult built;
     ASSERT_EQ(0, BuildUsArf(raw, scratch.Path("set"), UsBuildOptions(), built)) << built.Error;
-    ShippedGrammar grammar("ARF/US/Route=" + scratch.Path("set") + "\n");
+    ustest::ShippedGrammar grammar("ARF/US/Route=" + scratch.Path("set") + "\n");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.Route"));
     const std::string kRoute = "IL|62521|DECATUR|HIGHWAY 66|||1020||||||";

@@ -17,21 +17,6 @@
 
 namespace {
 
-// The shipped grammars on the grammar path, with the set of the test
-// under its own name, while it lives.
-class RepairGrammar {
-  public:
-    explicit RepairGrammar(const std::string& more) {
-        ustest::Wendle();
-        settest::UseConfig("dovick", more + "ARF/US/Sample=" + ustest::Sample().Dir() + "\nStanRt/GrammarPath=" +
-                                         CORVANE_SOURCE_DIR + "/grammars/us\nStanRt/LogFile=" + CORVANE_TEST_TMP +
-                                         "/dovick_repairs_" + std::to_string(getpid()) + ".log\n");
-    }
-    ~RepairGrammar() { ustest::UseConfig(); }
-    RepairGrammar(const RepairGrammar&) = delete;
-    RepairGrammar& operator=(const RepairGrammar&) = delete;
-};
-
 // The address of a line's record, "State|Zipcode|CityName|StreetName|
 // StreetSuffix|StreetPostDirection|primaryNumber|secondaryAbbr|
 // secondaryNumber", or "-" where the line is not validated.
@@ -105,7 +90,7 @@ void ExpectRows(int id, const std::vector<Row>& rows) {
 // break around it. Before the house number, or after HIGHWAY, it is not.
 TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
     RepairSet set;
-    RepairGrammar grammar(set.Config("RepairsNo"));
+    ustest::ShippedGrammar grammar(set.Config("RepairsNo"), "repairs");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.RepairsNo"));
     const char* const kCircle = "OH|45402|DAYTON|14TH|CIR||744|APT|6";
@@ -133,7 +118,7 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
 // whole stays whole; a code of another state is no split.
 TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
     RepairSet set;
-    RepairGrammar grammar(set.Config("RepairsGlued"));
+    ustest::ShippedGrammar grammar(set.Config("RepairsGlued"), "repairs");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.RepairsGlued"));
     const char* const kMeadow = "OH|43604|TOLEDO|MEADOW|LN||411||";
@@ -166,7 +151,7 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
 // state or the city typed twice, once slipped or with a blank inside.
 TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
     RepairSet set;
-    RepairGrammar grammar(set.Config("RepairsMixed"));
+    ustest::ShippedGrammar grammar(set.Config("RepairsMixed"), "repairs");
     int id = 0;
     ASSERT_EQ(0, ustest::Wendle().pafOpenArfId(&id, 0, "US.RepairsMixed"));
     const char* const kCreek = "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||";

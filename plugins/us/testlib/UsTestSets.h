@@ -52,4 +52,21 @@ inline PafLibWrapper& Wendle() {
     return settest::LoadedWendle([] { UseConfig(); });
 }
 
+// The shipped grammars (grammars/us) on the grammar path while it lives,
+// with further configuration lines (a set of the test's own); the tests'
+// own grammar afterwards. Every id of the grammar is closed before, so the
+// grammar is read again under the other path.
+class ShippedGrammar {
+  public:
+    explicit ShippedGrammar(const std::string& more = "", const std::string& log = "grammar") {
+        Wendle();
+        settest::UseConfig("dovick", more + "ARF/US/Sample=" + Sample().Dir() + "\nStanRt/GrammarPath=" +
+                                         CORVANE_SOURCE_DIR + "/grammars/us\nStanRt/LogFile=" + CORVANE_TEST_TMP +
+                                         "/dovick_" + log + "_" + std::to_string(getpid()) + ".log\n");
+    }
+    ~ShippedGrammar() { UseConfig(); }
+    ShippedGrammar(const ShippedGrammar&) = delete;
+    ShippedGrammar& operator=(const ShippedGrammar&) = delete;
+};
+
 }  // namespace ustest
