@@ -415,6 +415,41 @@ TEST(StanScan, OptionalSubTokensAndAnchors) {
   EXPECT_EQ(Scan(e, L"ABC"), (Texts{}));
 }
 
+// One instance across inputs and changed sub-tokens: what an earlier scan
+// found missing must never turn a later token away.
+TEST(StanScan, ComposedTokensOfOneInstanceAcrossInputs) {
+  TestGrammar t;
+  t.Token("Number", TokenDef::kNumber);
+  t.Token("Word", TokenDef::kWord);
+  TokenDef& c = t.Token("Addr", TokenDef::kComposed);
+  c.vSubTokens = {t.Sub("Number"), t.Sub("Word"), t.Sub("Number")};
+  auto stan = t.Stan();
+  auto scan = [&](const std::wstring& input) {
+    stan->sInput = input;
+    stan->iTokenCount = 0;
+    for (int d = 0; d < 3; ++d) {
+      stan->vFirstFound[d] = stan->iTokenCount;
+      EXPECT_EQ(stan->ScanForToken(t.g.vTokenDefs[d], false), 0);
+      stan->vLastFound[d] = stan->iTokenCount - 1;
+    }
+    return TokensOf(*stan, 2);
+  };
+  for (bool plain : {false, true}) {
+    stan->bPlainScan = plain;
+    std::vector<SubToken>& subs = t.g.vTokenDefs[2].vSubTokens;
+    subs = {t.Sub("Number"), t.Sub("Word"), t.Sub("Number")};
+    EXPECT_EQ(scan(L"HIGH"), (Texts{}));
+    EXPECT_EQ(scan(L"12 14"), (Texts{}));
+    EXPECT_EQ(scan(L"12 HIGH 3"), (Texts{L"12 HIGH 3"}));
+    EXPECT_EQ(scan(L"12 14"), (Texts{}));
+    // The word made optional in place, then the sub-tokens cut to one.
+    subs[1].bOptional = true;
+    EXPECT_EQ(scan(L"12 14"), (Texts{L"12 14"}));
+    subs.resize(1);
+    EXPECT_EQ(scan(L"12"), (Texts{L"12"}));
+  }
+}
+
 TEST(StanScan, AnyOrderNeverChoosesOverlappingTokens) {
   TestGrammar t;
   t.Token("A", TokenDef::kAlphanum);
