@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,7 +53,8 @@ const anztest::BuiltSet& MixSet() {
 // A state or a street's word typed twice beside the locality line typed
 // first (with its postcode, a comma or a break between): read once in
 // either mode; a street's type glued to its name before the postcode
-// typed before the locality, with a number word before the house.
+// typed before the locality, with a number word before the house; a
+// state with dots after the locality typed after the postcode.
 TEST(TypedLineMixes, WordTwiceAndLocalityFirst) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
@@ -59,6 +64,9 @@ TEST(TypedLineMixes, WordTwiceAndLocalityFirst) {
         {"1 RACECOURSE LOOP\n2763 NORTH PENROSE POINT NSW NSW", "88950001", "88950001"},
         {"NUMBER 13 COLLINSCRES 2763 NORTH PENROSE POINT, NSW", "88950002", "88950002"},
         {"13 COLLINSCRES 2763 NORTH PENROSE POINT NSW", "88950002", "88950002"},
+        {"NORTH PENROSE POINT NSW NSW 2763, 13 COLLINSCRES", "88950002", "88950002"},
+        {"NUMBER 1 RACECOURSE LOOP.\n2763 NORTH PENROSE POINT N.S.W.", "88950001", "88950001"},
+        {"1 RACECOURSE LOOP 2763 NORTH PENROSE POINT N.S.W", "88950001", "88950001"},
         // A house the street lacks is none.
         {"NORTH PENROSE POINT, NSW NSW 2763, 2 RACECOURSE LOOP", "-", "-"},
         {"14 COLLINSCRES 2763 NORTH PENROSE POINT NSW", "-", "-"},
@@ -85,4 +93,48 @@ TEST(TypedLineMixes, LocalityNamedByAWordTwice) {
         {"WIRRA WIRRA VIC VIC 5 GUMLEAF RD", "88950007", "88950007"},
         {"5 GUMLEAF RD WIRRA VIC VIC", "88950008", "88950008"},
     });
+}
+
+// The second reading runs the first reading again in the same line's
+// variables, which that reading takes to start empty: every variable the
+// reading's files declare is emptied before it, so that a variable added
+// to them is not read again as the first reading left it.
+TEST(TypedLineMixes, SecondReadingStartsEmpty) {
+    const std::string dir = std::string(CORVANE_SOURCE_DIR) + "/grammars/anz/";
+    auto text = [&](const char* name) {
+        std::ifstream in(dir + name);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    const std::string mixed = text("_AuMixedReadings.txt");
+    const size_t from = mixed.find("\\SUBROUTINE MxForgetReading()");
+    ASSERT_NE(std::string::npos, from);
+    const std::string forget = mixed.substr(from, mixed.find("\n}", from) - from);
+    std::set<std::string> emptied;
+    std::istringstream lines(forget);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string name, eq;
+        if (words >> name >> eq && eq == "=") emptied.insert(name);
+    }
+    // The reading's file, the files it includes beside it, and the fields.
+    std::vector<std::string> files = {"_AuAddressReading.txt", "_ValidationFields.txt"};
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string file = files[f];
+        std::istringstream in(text(file.c_str()));
+        bool declaring = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("\\INCLUDE _", 0) == 0 && file != "_ValidationFields.txt") files.push_back(line.substr(9));
+            if (!line.empty() && line[0] == '\\') {
+                declaring = line.rfind("\\VARIABLES", 0) == 0 || line.rfind("\\NUMERIC_VARIABLES", 0) == 0;
+                continue;
+            }
+            std::istringstream words(line);
+            std::string name;
+            if (!declaring || !(words >> name) || name[0] == '#') continue;
+            if (name.size() > 2 && name.compare(name.size() - 2, 2, "()") == 0) name.resize(name.size() - 2);
+            EXPECT_TRUE(emptied.count(name)) << name << " of " << file;
+        }
+    }
 }
