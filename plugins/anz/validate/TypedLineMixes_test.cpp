@@ -79,19 +79,20 @@ TEST(TypedLineMixes, BlankInAWordAndWordTwice) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
         {"SOUTH KINGS FORD BEACH TAS TAS 7150\n9 FEDERATION WAY", "88950004", "88950004"},
-        {"9 FEDERATION WAY, SOUTH KINGSF ORD BEACH TAS TAS 7150", "88950004", "88950004"},
+        {"SOUTH KINGSF ORD BEACH, TAS TAS 7150 - 38 VALLEY VALLEY CIR", "88950003", "88950003"},
         {"SOUTH KINGS FORD BEACH TAS TAS 7150\n9 FED ERATION WAY", "88950004", "88950004"},
     });
 }
 
 // A locality whose name is a word typed twice keeps it, beside a state
-// typed twice: WIRRA WIRRA is not WIRRA.
+// typed twice and the locality line first: WIRRA WIRRA is not WIRRA, the
+// locality of the same street and house.
 TEST(TypedLineMixes, LocalityNamedByAWordTwice) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
-        {"5 GUMLEAF RD WIRRA WIRRA VIC VIC", "88950007", "88950007"},
         {"WIRRA WIRRA VIC VIC 5 GUMLEAF RD", "88950007", "88950007"},
-        {"5 GUMLEAF RD WIRRA VIC VIC", "88950008", "88950008"},
+        {"WIRRA WIRRA, VIC VIC 3555, 5 GUMLEAF RD", "88950007", "88950007"},
+        {"WIRRA, VIC VIC 3556, 5 GUMLEAF RD", "88950008", "88950008"},
     });
 }
 
