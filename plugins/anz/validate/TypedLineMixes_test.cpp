@@ -74,13 +74,15 @@ TEST(TypedLineMixes, WordTwiceAndLocalityFirst) {
 }
 
 // A blank inside a word of the locality or the street beside a state typed
-// twice and the locality line first: joined and read once.
+// twice and the locality line first: joined and read once; a state typed
+// again after its postcode beside a street's word twice: once.
 TEST(TypedLineMixes, BlankInAWordAndWordTwice) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
         {"SOUTH KINGS FORD BEACH TAS TAS 7150\n9 FEDERATION WAY", "88950004", "88950004"},
         {"SOUTH KINGSF ORD BEACH, TAS TAS 7150 - 38 VALLEY VALLEY CIR", "88950003", "88950003"},
         {"SOUTH KINGS FORD BEACH TAS TAS 7150\n9 FED ERATION WAY", "88950004", "88950004"},
+        {"38 VALLEY VALLEY CIR SOUTH KINGSFORD BEACH, TAS 7150 TAS", "88950003", "88950003"},
     });
 }
 
