@@ -51,10 +51,11 @@ const anztest::BuiltSet& MixSet() {
 }  // namespace
 
 // A state or a street's word typed twice beside the locality line typed
-// first (with its postcode, a comma or a break between): read once in
-// either mode; a street's type glued to its name before the postcode
-// typed before the locality, with a number word before the house; a
-// state with dots after the locality typed after the postcode.
+// first (with its postcode, a comma or a break between, also a comma
+// between the state and the postcode): read once in either mode; a
+// street's type glued to its name before the postcode typed before the
+// locality, with a number word before the house; a state with dots after
+// the locality typed after the postcode.
 TEST(TypedLineMixes, WordTwiceAndLocalityFirst) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
@@ -65,6 +66,7 @@ TEST(TypedLineMixes, WordTwiceAndLocalityFirst) {
         {"NUMBER 13 COLLINSCRES 2763 NORTH PENROSE POINT, NSW", "88950002", "88950002"},
         {"13 COLLINSCRES 2763 NORTH PENROSE POINT NSW", "88950002", "88950002"},
         {"NORTH PENROSE POINT NSW NSW 2763, 13 COLLINSCRES", "88950002", "88950002"},
+        {"NORTH PENROSE POINT, NSW NSW, 2763\n13 COLLINS CRES CRES", "88950002", "88950002"},
         {"NUMBER 1 RACECOURSE LOOP.\n2763 NORTH PENROSE POINT N.S.W.", "88950001", "88950001"},
         {"1 RACECOURSE LOOP 2763 NORTH PENROSE POINT N.S.W", "88950001", "88950001"},
         // A house the street lacks is none.
