@@ -127,6 +127,16 @@ TEST(NzReadableLine, MendedLine) {
         {"12 BROADWAY, HARCOURT", "12 BROADWAY, HARCOURT"},
         {"12 RATACL HAMILTON", "12 RATACL HAMILTON"},
         {"12 KING ST, PARKLANE", "12 KING ST, PARKLANE"},
+        // A word twice with one copy slipped: the first goes; across a
+        // comma only where the place's part ends after it. A plural and its
+        // word and short words stay.
+        {"229 KIGN KING RD, KELBURN", "229 KING RD, KELBURN"},
+        {"229 Wiilis Willis Rd, Kelburn", "229 Willis Rd, Kelburn"},
+        {"1616 MAIN RD, RD 6, CAMBRIGDE, CAMBRIDGE 3496", "1616 MAIN RD, RD 6, CAMBRIDGE 3496"},
+        {"\"RD 6\",\"CAMBRIDGE, CAMRBIDGE\",\"3496\"", "\"RD 6\",\"CAMRBIDGE\",\"3496\""},
+        {"12 KOWHAI GR, PAPANUI, PAPANUU HEIGHTS", "12 KOWHAI GR, PAPANUI, PAPANUU HEIGHTS"},
+        {"12 KING KINGS RD", "12 KING KINGS RD"},
+        {"12 BAY BYA RD", "12 BAY BYA RD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
