@@ -173,3 +173,21 @@ TEST(NzTypedLineOrder, SlippedCopyOfAWordTypedTwiceAndRdAfterTheTown) {
     };
     nz.ExpectDpidsInBothModes(rows);
 }
+
+TEST(NzTypedLineOrder, ShortTypeGluedToTheName) {
+    const OpenNzSet nz(OrderSet().arf);
+    const Row rows[] = {
+        // ST and RD, which end names too, and other short types, with a
+        // full stop or none, before a comma or a place.
+        {"17 KERERUST, GREY LYNN, AUCKLAND 1021", "19300002"},
+        {"1460 OKAUAWARD, RD 4, MASTERTON 5889", "19300004"},
+        {"48 MATIPOCL KARORI WELLINGTON 6012", "19300001"},
+        {"61 HUIAST. ST CLAIR DUNEDIN 9012", "19300009"},
+        {"431 ST ANDREWSPL, NEWTOWN, WELLINGTON 6021", "19300014"},
+    };
+    nz.ExpectDpidsInBothModes(rows);
+    // Strict validation takes the split only where it names the street so
+    // typed, not one a letter away.
+    for (const char* line : {"17 KERERIST, GREY LYNN, AUCKLAND 1021", "48 MATIPACL KARORI WELLINGTON 6012"})
+        EXPECT_EQ("-", validatetest::Dpid(nz.Validate(line, 0))) << line;
+}

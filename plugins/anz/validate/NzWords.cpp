@@ -625,3 +625,44 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
     std::string moved = NzPlaceFirstMoved(out);
     return moved.empty() ? out : moved;
 }
+
+NzTypeApart NzShortTypeApart(std::string_view line) {
+    static const char* const kShort[] = {"ST", "RD", "WAY", "TCE", "AVE", "DR", "CRES", "PL", "CL", "GR", "PDE", "HWY"};
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    size_t i = 0;
+    while (i < line.size() && !(digit(line[i]) && (i == 0 || !letter(line[i - 1]))))
+        ++i;
+    while (i < line.size() && line[i] != ',' && line[i] != '\n' && line[i] != '\t') {
+        if (!letter(line[i]) || (i > 0 && (letter(line[i - 1]) || digit(line[i - 1]) || line[i - 1] == '\''))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && (letter(line[end]) || line[end] == '\''))
+            ++end;
+        if (end < line.size() && digit(line[end])) {
+            i = end;
+            continue;
+        }
+        for (const char* type : kShort) {
+            const size_t n = std::strlen(type);
+            if (end - i < n + 3)
+                continue;
+            bool ends = true;
+            for (size_t k = 0; k < n && ends; ++k)
+                ends = upper(line[end - n + k]) == type[k];
+            if (!ends || !letter(line[end - n - 1]))
+                continue;
+            NzTypeApart apart;
+            apart.line = std::string(line.substr(0, end - n)) + " " + std::string(line.substr(end - n));
+            for (size_t k = i; k < end - n; ++k)
+                apart.word += upper(line[k]);
+            apart.type = type;
+            return apart;
+        }
+        i = end;
+    }
+    return {};
+}

@@ -141,3 +141,24 @@ TEST(NzReadableLine, MendedLine) {
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
 }
+
+TEST(NzReadableLine, ShortTypeApart) {
+    const char* const cases[][4] = {
+        // line, the line with the type apart, the name's word, the type
+        {"79 SymondsSt, Merivale", "79 Symonds St, Merivale", "SYMONDS", "ST"},
+        {"231 O'CONNELLRD. HOKOWHITU", "231 O'CONNELL RD. HOKOWHITU", "O'CONNELL", "RD"},
+        {"3/12 ST ANDREWSDR", "3/12 ST ANDREWS DR", "ANDREWS", "DR"},
+        // Only the street's words after the house number, three letters
+        // before the type; none with a digit after it.
+        {"FOREST LODGE, 12 KING ST", "", "", ""},
+        {"12 KING ST, FOREST", "", "", ""},
+        {"12 AST", "", "", ""},
+        {"12 KINGST2", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const NzTypeApart apart = NzShortTypeApart(c[0]);
+        EXPECT_EQ(c[1], apart.line) << c[0];
+        EXPECT_EQ(c[2], apart.word) << c[0];
+        EXPECT_EQ(c[3], apart.type) << c[0];
+    }
+}
