@@ -543,6 +543,8 @@ int FindPaf2::ValidateFullAddress(const char* input, char* output, int size, int
     }
     if (gbNz && !inSecondReading && NzMendedReading(normalised, delimiter, output, size, flags, errorText))
         return 0;
+    if (gbNz && !inSecondReading && !(flags & 2) && NzTypeApartReading(normalised, delimiter, output, size, flags, errorText))
+        return 0;
     if (gbNz && !inSecondReading && (flags & 2) && NzStrictReading(input ? input : "", delimiter, output, size, flags, errorText))
         return 0;
     const std::string grammarOutput(output);
@@ -590,6 +592,37 @@ bool FindPaf2::NzStrictReading(const char* typed, char delimiter, char* output, 
     const std::string answer(second.data());
     const size_t at = AfterDelimiter(answer, delimiter, 7);
     if (rc || at == std::string::npos || at >= answer.size() || answer[at] == delimiter)
+        return false;
+    std::memcpy(output, answer.c_str(), answer.size() + 1);
+    return true;
+}
+
+bool FindPaf2::NzTypeApartReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+                                  char* errorText) {
+    // Only where the line as typed names no point, in strict validation:
+    // the answer is taken only when its street is the name and the type as
+    // split, so that no slip of the name is matched to another street.
+    const std::string first(output);
+    const size_t dpidAt = AfterDelimiter(first, delimiter, 7);
+    if (dpidAt == std::string::npos || first[dpidAt] != delimiter)
+        return false;
+    const NzTypeApart apart = NzShortTypeApart(readable);
+    if (apart.line.empty())
+        return false;
+    std::vector<char> second(static_cast<size_t>(size), 0);
+    inSecondReading = true;
+    const int rc = ValidateFullAddress(apart.line.c_str(), second.data(), size, flags, errorText);
+    inSecondReading = false;
+    const std::string answer(second.data());
+    const size_t at = AfterDelimiter(answer, delimiter, 7);
+    if (rc || at == std::string::npos || at >= answer.size() || answer[at] == delimiter)
+        return false;
+    const std::vector<std::string> fields = SplitNoTrim(answer, delimiter);
+    if (fields.size() < 5 || fields[4] != apart.type)
+        return false;
+    const std::string& name = fields[3];
+    if (name.size() < apart.word.size() || name.compare(name.size() - apart.word.size(), apart.word.size(), apart.word) != 0 ||
+        (name.size() > apart.word.size() && name[name.size() - apart.word.size() - 1] != ' '))
         return false;
     std::memcpy(output, answer.c_str(), answer.size() + 1);
     return true;

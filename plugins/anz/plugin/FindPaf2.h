@@ -89,6 +89,8 @@ private:
     // mode answers it (a point read as typed, that the readings of slips
     // found doubtful beside others).
     bool NzStrictReading(const char* typed, char delimiter, char* output, int size, int flags, char* errorText);
+    bool NzTypeApartReading(const std::string& readable, char delimiter, char* output, int size, int flags,
+                            char* errorText);
     bool NzMendedReading(const std::string& readable, char delimiter, char* output, int size, int flags,
                              char* errorText);
     void ClearError(bool alsoResult);

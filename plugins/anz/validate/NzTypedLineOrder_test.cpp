@@ -1,6 +1,6 @@
 // New Zealand lines typed out of their order or with a blank or a word
 // slipped: the suburb, town and postcode first; the postcode between the
-// RD number and the town; a house number glued to its street; two place
+// RD number and the town; the RD number after the town; a house number glued to its street; two place
 // words glued; a word typed twice; STATE HIGHWAY or a name with a blank
 // lost or put in. Each gives the one point it names in both modes, and
 // none where the repair would guess.
@@ -33,6 +33,9 @@ const anztest::BuiltSet& OrderSet() {
         {19300014, "6021", "NEWTOWN", "WELLINGTON", "ST ANDREWS", "PLACE", 431},
         {19300015, "1024", "MOUNT EDEN", "AUCKLAND", "KAURI", "RISE", 533},
         {19300016, "", "GREY LYNN", "AUCKLAND", "ST ANDREWS", "PLACE", 457, "B"},
+        // One house number of a road in two RDs.
+        {19300017, "5889", "", "MASTERTON", "TUTAEKURI", "ROAD", 2218, "", "", "", "", "", "P", "", 0, "3"},
+        {19300018, "5889", "", "MASTERTON", "TUTAEKURI", "ROAD", 2218, "", "", "", "", "", "P", "", 0, "5"},
     };
     return anztest::AmbrecNewZealandSet(3000, 1, "typed_line_order", validatetest::NzPointLines(points));
 }
@@ -139,4 +142,52 @@ TEST(NzTypedLineOrder, GluedAndDoubledWordsAreRepaired) {
         {"54TOTARA LANE, NEWTOWN, WELLINGTON 6021", "-"},
     };
     nz.ExpectDpidsInBothModes(rows);
+}
+
+TEST(NzTypedLineOrder, SlippedCopyOfAWordTypedTwiceAndRdAfterTheTown) {
+    const OpenNzSet nz(OrderSet().arf);
+    const Row rows[] = {
+        // The street's name twice, one copy slipped (the first, the
+        // second, its first letter); with the RD line first.
+        {"1460 OKAUWAA OKAUAWA ROAD, RD 4, MASTERTON 5889", "19300004"},
+        {"36 KOWHAI KOWAHI GROVE, PAPANUI, CHRISTCHURCH 8053", "19300007"},
+        {"48 NATIPO MATIPO CLOSE KARORI WELLINGTON", "19300001"},
+        {"RD 4, MASTERTNO 5889, 1460 OKAUWAA OKAUAWA ROAD", "19300004"},
+        // The town twice, slipped in one copy or the same in both, a comma
+        // between or not; in a CSV export.
+        {"1460 OKAUAWA ROAD, RD 4, MASTERTNO, MASTERTON 5889", "19300004"},
+        {"2271 WAKANUI ROAD, RD 2, ASHBURTON, ASHBRUTON", "19300008"},
+        {"2271 Wakanui Rd, RD 2, Ashbutron, Ashbutron 7700", "19300008"},
+        {"1460 OKAUAWA ROAD RD 4 MASTERTNO MASTERTON 5889", "19300004"},
+        {"\"1460 OKAUAWA ROAD\",\"RD 4\",\"MASTERTNO, MASTERTON\",\"5889\",\"NZ\"", "19300004"},
+        // The RD after the town, dotted, glued or in words, the postcode
+        // after it or none: it tells the road's two RDs apart.
+        {"2218 TUTAEKURI RD., MASTERTON, R.D. 5 5889", "19300018"},
+        {"No. 2218 TUTAEKURI RD. MASTERTON R.D. 3 5889", "19300017"},
+        {"2218TUTAEKURI RD., MASTERTON, RD5 5889", "19300018"},
+        {"2218 TUTAEKURI ROAD MASTERTON RURAL DELIVERY 3", "19300017"},
+        {"2218 TUTAEKURI RD, MASTERTON, RD 3", "19300017"},
+        // No RD, or an RD of neither: no point.
+        {"2218 TUTAEKURI RD, MASTERTON 5889", "-"},
+        {"2218 TUTAEKURI RD., MASTERTON, R.D. 4 5889", "-"},
+    };
+    nz.ExpectDpidsInBothModes(rows);
+}
+
+TEST(NzTypedLineOrder, ShortTypeGluedToTheName) {
+    const OpenNzSet nz(OrderSet().arf);
+    const Row rows[] = {
+        // ST and RD, which end names too, and other short types, with a
+        // full stop or none, before a comma or a place.
+        {"17 KERERUST, GREY LYNN, AUCKLAND 1021", "19300002"},
+        {"1460 OKAUAWARD, RD 4, MASTERTON 5889", "19300004"},
+        {"48 MATIPOCL KARORI WELLINGTON 6012", "19300001"},
+        {"61 HUIAST. ST CLAIR DUNEDIN 9012", "19300009"},
+        {"431 ST ANDREWSPL, NEWTOWN, WELLINGTON 6021", "19300014"},
+    };
+    nz.ExpectDpidsInBothModes(rows);
+    // Strict validation takes the split only where it names the street so
+    // typed, not one a letter away.
+    for (const char* line : {"17 KERERIST, GREY LYNN, AUCKLAND 1021", "48 MATIPACL KARORI WELLINGTON 6012"})
+        EXPECT_EQ("-", validatetest::Dpid(nz.Validate(line, 0))) << line;
 }

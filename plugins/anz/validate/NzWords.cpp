@@ -511,6 +511,55 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
         const std::string_view t = wordText(w);
         return std::all_of(t.begin(), t.end(), digit);
     };
+    // Two words of letters one slip apart (a letter wrong, missing, one too
+    // many or two swapped): a word typed twice and slipped once. A plural
+    // and its word (KING KINGS) are two words.
+    auto oneSlipApart = [&](const Word& a, const Word& b) {
+        const Word& shorter = a.size <= b.size ? a : b;
+        const Word& longer = a.size <= b.size ? b : a;
+        if (longer.size - shorter.size > 1 || shorter.size < 4 || sameWord(a, b) || !allLetters(a) || !allLetters(b))
+            return false;
+        auto at = [&](const Word& w, size_t k) { return upper(text[w.at + k]); };
+        size_t first = 0;
+        while (first < shorter.size && at(shorter, first) == at(longer, first))
+            ++first;
+        if (longer.size > shorter.size) {
+            if (first == shorter.size && at(longer, first) == 'S')
+                return false;
+            for (size_t k = first; k < shorter.size; ++k)
+                if (at(shorter, k) != at(longer, k + 1))
+                    return false;
+            return true;
+        }
+        size_t k = first + 1;
+        if (k < shorter.size && at(a, first) == at(b, k) && at(a, k) == at(b, first))
+            ++k;
+        for (; k < shorter.size; ++k)
+            if (at(a, k) != at(b, k))
+                return false;
+        return true;
+    };
+    // What stands between two words: only blanks, or blanks and one comma.
+    auto gapOf = [&](const Word& a, const Word& b, bool& comma) {
+        comma = false;
+        for (size_t k = a.at + a.size; k < b.at; ++k) {
+            if (text[k] == ',' && !comma)
+                comma = true;
+            else if (text[k] != ' ')
+                return false;
+        }
+        return true;
+    };
+    // The end of a place's part after word w: the line's end, a comma, a
+    // line or a postcode after blanks and quotes.
+    auto partEndsAfter = [&](size_t w) {
+        size_t k = words[w].at + words[w].size;
+        while (k < text.size() && (text[k] == ' ' || text[k] == '"'))
+            ++k;
+        if (k == text.size() || text[k] == ',' || text[k] == '\t' || text[k] == '\n')
+            return true;
+        return w + 1 < words.size() && words[w + 1].at == k && words[w + 1].size == 4 && allDigits(words[w + 1]);
+    };
     std::string out;
     size_t copied = 0;
     std::string postcode;
@@ -525,6 +574,12 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
         const bool twice = w > 0 && withLetter && word.size >= 2 && sameWord(words[w - 1], word) &&
                            text.compare(words[w - 1].at + words[w - 1].size, word.at - words[w - 1].at - words[w - 1].size,
                                         " ") == 0;
+        // The word typed twice with a slip in one copy (WIILIS WILLIS RD;
+        // CAMBRIGDE, CAMBRIDGE 3496, a comma between only where the place's
+        // part ends after it): the first copy goes with what follows it.
+        bool comma = false;
+        const bool slipped = !twice && w > 0 && copied <= words[w - 1].at && oneSlipApart(words[w - 1], word) &&
+                             gapOf(words[w - 1], word, comma) && (!comma || partEndsAfter(w));
         // A postcode after the house that begins a part or follows the
         // street's type or suffix, a word of letters after it.
         size_t before = word.at;
@@ -539,6 +594,11 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
         const bool rd = w > 0 && words[w - 1].size == 2 && upper(text[words[w - 1].at]) == 'R' &&
                         upper(text[words[w - 1].at + 1]) == 'D';
         numberSeen |= digit(text[word.at]) && !rd;
+        if (slipped) {
+            out.append(text, copied, words[w - 1].at - copied);
+            copied = word.at;
+            continue;
+        }
         if (!twice && !early)
             continue;
         // Leave the word out with the blank before it (or after it).
@@ -564,4 +624,45 @@ std::string NzMendedLine(std::string_view line, std::string* movedPostcode) {
         *movedPostcode = postcode;
     std::string moved = NzPlaceFirstMoved(out);
     return moved.empty() ? out : moved;
+}
+
+NzTypeApart NzShortTypeApart(std::string_view line) {
+    static const char* const kShort[] = {"ST", "RD", "WAY", "TCE", "AVE", "DR", "CRES", "PL", "CL", "GR", "PDE", "HWY"};
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    size_t i = 0;
+    while (i < line.size() && !(digit(line[i]) && (i == 0 || !letter(line[i - 1]))))
+        ++i;
+    while (i < line.size() && line[i] != ',' && line[i] != '\n' && line[i] != '\t') {
+        if (!letter(line[i]) || (i > 0 && (letter(line[i - 1]) || digit(line[i - 1]) || line[i - 1] == '\''))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < line.size() && (letter(line[end]) || line[end] == '\''))
+            ++end;
+        if (end < line.size() && digit(line[end])) {
+            i = end;
+            continue;
+        }
+        for (const char* type : kShort) {
+            const size_t n = std::strlen(type);
+            if (end - i < n + 3)
+                continue;
+            bool ends = true;
+            for (size_t k = 0; k < n && ends; ++k)
+                ends = upper(line[end - n + k]) == type[k];
+            if (!ends || !letter(line[end - n - 1]))
+                continue;
+            NzTypeApart apart;
+            apart.line = std::string(line.substr(0, end - n)) + " " + std::string(line.substr(end - n));
+            for (size_t k = i; k < end - n; ++k)
+                apart.word += upper(line[k]);
+            apart.type = type;
+            return apart;
+        }
+        i = end;
+    }
+    return {};
 }

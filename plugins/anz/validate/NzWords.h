@@ -61,8 +61,19 @@ std::string NzPlaceFirstMoved(std::string_view line);
 // A readable line mended as a second reading takes it: a house number glued
 // to the word after it split (54ALBERT), a street's type glued to its name
 // split (RATALANE, RATACL.), MT before a word as MOUNT, a word
-// typed twice in a row once, a
+// typed twice in a row once (also with one copy slipped: KIGN KING RD,
+// CAMBRIGDE, CAMBRIDGE 3496), a
 // postcode typed before the place's words moved to the end (given in
 // movedPostcode, empty for none), and the place typed first moved after the
 // street (NzPlaceFirstMoved). The line itself where nothing is mended.
 std::string NzMendedLine(std::string_view line, std::string* movedPostcode = nullptr);
+
+// A short street type glued without its full stop to the last letters of
+// a word of the street after the house number (SYMONDSST, KINGRD,
+// O'CONNELLRD): the line with the type apart, and the name's word and the
+// type as split. Empty where the street part holds no such word with three
+// letters or more before the type.
+struct NzTypeApart {
+    std::string line, word, type;
+};
+NzTypeApart NzShortTypeApart(std::string_view line);

@@ -127,7 +127,38 @@ TEST(NzReadableLine, MendedLine) {
         {"12 BROADWAY, HARCOURT", "12 BROADWAY, HARCOURT"},
         {"12 RATACL HAMILTON", "12 RATACL HAMILTON"},
         {"12 KING ST, PARKLANE", "12 KING ST, PARKLANE"},
+        // A word twice with one copy slipped: the first goes; across a
+        // comma only where the place's part ends after it. A plural and its
+        // word and short words stay.
+        {"229 KIGN KING RD, KELBURN", "229 KING RD, KELBURN"},
+        {"229 Wiilis Willis Rd, Kelburn", "229 Willis Rd, Kelburn"},
+        {"1616 MAIN RD, RD 6, CAMBRIGDE, CAMBRIDGE 3496", "1616 MAIN RD, RD 6, CAMBRIDGE 3496"},
+        {"\"RD 6\",\"CAMBRIDGE, CAMRBIDGE\",\"3496\"", "\"RD 6\",\"CAMRBIDGE\",\"3496\""},
+        {"12 KOWHAI GR, PAPANUI, PAPANUU HEIGHTS", "12 KOWHAI GR, PAPANUI, PAPANUU HEIGHTS"},
+        {"12 KING KINGS RD", "12 KING KINGS RD"},
+        {"12 BAY BYA RD", "12 BAY BYA RD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c[1], NzMendedLine(c[0])) << c[0];
+}
+
+TEST(NzReadableLine, ShortTypeApart) {
+    const char* const cases[][4] = {
+        // line, the line with the type apart, the name's word, the type
+        {"79 SymondsSt, Merivale", "79 Symonds St, Merivale", "SYMONDS", "ST"},
+        {"231 O'CONNELLRD. HOKOWHITU", "231 O'CONNELL RD. HOKOWHITU", "O'CONNELL", "RD"},
+        {"3/12 ST ANDREWSDR", "3/12 ST ANDREWS DR", "ANDREWS", "DR"},
+        // Only the street's words after the house number, three letters
+        // before the type; none with a digit after it.
+        {"FOREST LODGE, 12 KING ST", "", "", ""},
+        {"12 KING ST, FOREST", "", "", ""},
+        {"12 AST", "", "", ""},
+        {"12 KINGST2", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const NzTypeApart apart = NzShortTypeApart(c[0]);
+        EXPECT_EQ(c[1], apart.line) << c[0];
+        EXPECT_EQ(c[2], apart.word) << c[0];
+        EXPECT_EQ(c[3], apart.type) << c[0];
+    }
 }
