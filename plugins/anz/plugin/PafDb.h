@@ -22,6 +22,7 @@
 #include <climits>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -294,10 +295,18 @@ private:
     QZMutex oDecodedMutex;
     // The written-out street types and suffixes by abbreviation, made under
     // oDecodedMutex before bStreetWordsMade turns true.
-    // Looked up by a string_view, without a std::string key per call.
+    // Looked up by a string_view, without a std::string key per call. The
+    // words are a few letters long: up to eight are hashed as one number
+    // (the comparisons of every street record look them up).
     struct WordHash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        size_t operator()(std::string_view text) const {
+            if (text.size() > 8)
+                return std::hash<std::string_view>()(text);
+            uint64_t packed = 0;
+            std::memcpy(&packed, text.data(), text.size());
+            return static_cast<size_t>((packed ^ (text.size() << 59)) * 0x9E3779B97F4A7C15ull >> 7);
+        }
     };
     using StreetWords = std::unordered_map<std::string, std::string, WordHash, std::equal_to<>>;
     StreetWords oStreetTypeWords, oStreetSuffixWords;

@@ -176,13 +176,20 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     };
 
     PafRec& record = groupScratch;
+    // The alternate name is cleared only after a street whose alternates
+    // may have been read into the record (most streets have none).
+    bool alternateRead = true;
     for (long r = first; r < end; ++r) {
         if ((rc = db.ReadGroupRec(r, record)) != 0)
             return rc;
-        record.AlternStreet.Clear();
+        if (alternateRead) {
+            record.AlternStreet.Clear();
+            alternateRead = false;
+        }
         // Without a street name only the unnamed groups at the start count.
         if (!input.StreetName[0] && record.Group.StreetName[0])
             break;
+        alternateRead = record.Group.FirstAlternRecno > 0;
         if ((rc = WithAlternates(r, record, [&] { return compareAndAdd(record); })) != 0)
             return rc;
     }
