@@ -106,8 +106,11 @@ int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
     }
     if (groupCount >= groupCapacity)
         return ERR_VALIDATE_GROUPS_FULL;
+    // A new entry is made cleared; one made before is cleared again.
+    const bool made = static_cast<unsigned>(groupCount) < groups.Made();
     GroupFound& added = groups[groupCount++];
-    added.Clear();
+    if (made)
+        added.Clear();
     added.localityIndex = l;
     added.group = record.Group;
     added.alternate = record.AlternStreet;
