@@ -295,21 +295,53 @@ private:
     QZMutex oDecodedMutex;
     // The written-out street types and suffixes by abbreviation, made under
     // oDecodedMutex before bStreetWordsMade turns true.
-    // Looked up by a string_view, without a std::string key per call. The
-    // words are a few letters long: up to eight are hashed as one number
-    // (the comparisons of every street record look them up).
+    // Looked up by a string_view, without a std::string key per call.
     struct WordHash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const {
-            if (text.size() > 8)
-                return std::hash<std::string_view>()(text);
-            uint64_t packed = 0;
-            std::memcpy(&packed, text.data(), text.size());
-            return static_cast<size_t>((packed ^ (text.size() << 59)) * 0x9E3779B97F4A7C15ull >> 7);
-        }
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     using StreetWords = std::unordered_map<std::string, std::string, WordHash, std::equal_to<>>;
     StreetWords oStreetTypeWords, oStreetSuffixWords;
+    // The words of up to eight letters again, as their letters in one
+    // number in an open table of a power of two slots (the comparisons of
+    // every street record look up its type and suffix): the answer is the
+    // map's own text.
+    struct PackedWords {
+        std::vector<uint64_t> keys;
+        std::vector<unsigned char> lengths;  // 0: an empty slot, else the length + 1
+        std::vector<const std::string*> answers;
+        unsigned shift = 64;
+        static uint64_t Pack(std::string_view text) {
+            uint64_t packed = 0;
+            std::memcpy(&packed, text.data(), text.size());
+            return packed;
+        }
+        size_t Slot(uint64_t packed) const {
+            return shift >= 64 ? 0 : static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> shift);
+        }
+        void Make(const StreetWords& words);
+        // The answer of a word of up to eight letters; null when not held.
+        const std::string* Find(std::string_view text) const {
+            if (keys.empty() || text.size() > 8)
+                return nullptr;
+            const uint64_t packed = Pack(text);
+            const unsigned char length = static_cast<unsigned char>(text.size() + 1);
+            const size_t mask = keys.size() - 1;
+            for (size_t at = Slot(packed);; at = (at + 1) & mask) {
+                if (!lengths[at])
+                    return nullptr;
+                if (keys[at] == packed && lengths[at] == length)
+                    return answers[at];
+            }
+        }
+        void Clear() {
+            keys.clear();
+            lengths.clear();
+            answers.clear();
+            shift = 64;
+        }
+    };
+    PackedWords oPackedTypeWords, oPackedSuffixWords;
     std::atomic<bool> bStreetWordsMade{false};
     bool bKeepDecoded = true;
     // Group records kept as first decoded, in blocks made as their records
