@@ -644,6 +644,8 @@ void PafDb::Close() {
     pDecoded.reset();
     iDecodedState.store(0, std::memory_order_relaxed);
     FreeDecodedGroups();
+    oPackedTypeWords.Clear();
+    oPackedSuffixWords.Clear();
     oStreetTypeWords.clear();
     oStreetSuffixWords.clear();
     bStreetWordsMade.store(false, std::memory_order_relaxed);

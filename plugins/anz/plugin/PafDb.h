@@ -22,6 +22,7 @@
 #include <climits>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <string>
@@ -301,6 +302,46 @@ private:
     };
     using StreetWords = std::unordered_map<std::string, std::string, WordHash, std::equal_to<>>;
     StreetWords oStreetTypeWords, oStreetSuffixWords;
+    // The words of up to eight letters again, as their letters in one
+    // number in an open table of a power of two slots (the comparisons of
+    // every street record look up its type and suffix): the answer is the
+    // map's own text.
+    struct PackedWords {
+        std::vector<uint64_t> keys;
+        std::vector<unsigned char> lengths;  // 0: an empty slot, else the length + 1
+        std::vector<const std::string*> answers;
+        unsigned shift = 64;
+        static uint64_t Pack(std::string_view text) {
+            uint64_t packed = 0;
+            std::memcpy(&packed, text.data(), text.size());
+            return packed;
+        }
+        size_t Slot(uint64_t packed) const {
+            return shift >= 64 ? 0 : static_cast<size_t>((packed * 0x9E3779B97F4A7C15ull) >> shift);
+        }
+        void Make(const StreetWords& words);
+        // The answer of a word of up to eight letters; null when not held.
+        const std::string* Find(std::string_view text) const {
+            if (keys.empty() || text.size() > 8)
+                return nullptr;
+            const uint64_t packed = Pack(text);
+            const unsigned char length = static_cast<unsigned char>(text.size() + 1);
+            const size_t mask = keys.size() - 1;
+            for (size_t at = Slot(packed);; at = (at + 1) & mask) {
+                if (!lengths[at])
+                    return nullptr;
+                if (keys[at] == packed && lengths[at] == length)
+                    return answers[at];
+            }
+        }
+        void Clear() {
+            keys.clear();
+            lengths.clear();
+            answers.clear();
+            shift = 64;
+        }
+    };
+    PackedWords oPackedTypeWords, oPackedSuffixWords;
     std::atomic<bool> bStreetWordsMade{false};
     bool bKeepDecoded = true;
     // Group records kept as first decoded, in blocks made as their records

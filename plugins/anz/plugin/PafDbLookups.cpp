@@ -148,13 +148,47 @@ const std::string& PafDb::ExpandedStreetWord(bool suffix, std::string_view abbre
                     if (!words.count(word))
                         words.emplace(word, suffixes ? oCodes.ExpandStreetSuffix(word) : oCodes.ExpandStreetType(word));
                 }
+                (suffixes ? oPackedSuffixWords : oPackedTypeWords).Make(words);
             }
             bStreetWordsMade.store(true, std::memory_order_release);
         }
     }
+    if (abbreviation.size() <= 8) {
+        const std::string* answer = (suffix ? oPackedSuffixWords : oPackedTypeWords).Find(abbreviation);
+        return answer ? *answer : kNone;
+    }
     const StreetWords& words = suffix ? oStreetSuffixWords : oStreetTypeWords;
     const auto found = words.find(abbreviation);
     return found == words.end() ? kNone : found->second;
+}
+
+void PafDb::PackedWords::Make(const StreetWords& words) {
+    Clear();
+    size_t held = 0;
+    for (const auto& [word, answer] : words)
+        held += word.size() <= 8;
+    // At most half the slots taken, so that every probe ends at an empty one.
+    size_t size = 2;
+    shift = 63;
+    while (size < 2 * held + 2) {
+        size *= 2;
+        --shift;
+    }
+    keys.assign(size, 0);
+    lengths.assign(size, 0);
+    answers.assign(size, nullptr);
+    const size_t mask = size - 1;
+    for (const auto& [word, answer] : words) {
+        if (word.size() > 8)
+            continue;
+        const uint64_t packed = Pack(word);
+        size_t at = Slot(packed);
+        while (lengths[at])
+            at = (at + 1) & mask;
+        keys[at] = packed;
+        lengths[at] = static_cast<unsigned char>(word.size() + 1);
+        answers[at] = &answer;
+    }
 }
 
 bool PafDb::DecodedNameAndState(long entry, const char*& name, const char*& state) {

@@ -204,7 +204,9 @@ TEST(PafDb, StreetWordsWrittenOutAsTheCodeRecordsDo) {
     const CodeRecs& codes = s.db.Codes();
     for (const bool suffix : {false, true}) {
         const int section = suffix ? CodeRecs::StreetSuffixes : CodeRecs::StreetTypes;
-        std::vector<std::string> words = {"", "XYZZY", "st", "N"};
+        // Besides every abbreviation: unknown words of up to eight letters
+        // and longer, and an abbreviation's first letter alone.
+        std::vector<std::string> words = {"", "XYZZY", "st", "N", "C", "CRESCENT", "BOULEVARDE", "PARKWAYS"};
         for (int i = 1; i <= codes.Count(section); ++i)
             words.push_back(codes.Abbreviated(section, static_cast<unsigned>(i)));
         ASSERT_GT(words.size(), 10u);

@@ -169,6 +169,11 @@ int AnzValidate::AddFoundPoint(const PointFound& point) {
 int AnzValidate::AppendLocality(const LocalityRec& locality, const SynonymRec* synonym, uint64_t word) {
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
+    if (static_cast<unsigned>(localityCount) == localities.Made()) {
+        localities.MakeNext(locality, nullptr, synonym ? *synonym : SynonymRec(), word);
+        ++localityCount;
+        return 0;
+    }
     LocalityFound& found = localities[localityCount++];
     found.locality = locality;
     found.border.Clear();

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // Codes of the validator.
@@ -62,6 +63,17 @@ public:
     }
     // The first entry, null while none is made.
     const T* First() const { return made ? Slot(0) : nullptr; }
+    // How many entries are made.
+    unsigned Made() const { return made; }
+    // Makes the next entry (index Made()) from args instead of cleared.
+    template <class... Args>
+    T& MakeNext(Args&&... args) {
+        if (made % kBlock == 0)
+            blocks.push_back(std::unique_ptr<Block>(new Block));
+        T* const at = new (blocks[made / kBlock]->bytes + made % kBlock * sizeof(T)) T(std::forward<Args>(args)...);
+        ++made;
+        return *at;
+    }
     // The index of the first of the entries [0, count) that match holds
     // for, -1 when none: a block's entries are side by side.
     template <class Match>
@@ -113,6 +125,12 @@ public:
         uint64_t flags;
 
         LocalityFound() { Clear(); }
+        // A candidate made whole from its fields (a cleared border without from).
+        LocalityFound(const LocalityRec& found, const LocalityRec* from, const SynonymRec& through, uint64_t word)
+            : locality(found), synonym(through), flags(word) {
+            if (from)
+                border = *from;
+        }
         void Clear();
     };
 

@@ -611,6 +611,15 @@ int AnzValidate::AddToFoundLocalities(const PafRec& record, uint64_t word, int v
     }
     if (localityCount >= localityCapacity)
         return ERR_VALIDATE_LOCALITIES_FULL;
+    if (static_cast<unsigned>(localityCount) == localities.Made()) {
+        // A new entry is made from the fields, not cleared and then set.
+        if (via >= 0)
+            localities.MakeNext(record.Locality, &localities[via].locality, localities[via].synonym, word);
+        else
+            localities.MakeNext(record.Locality, nullptr, record.Synonym, word);
+        ++localityCount;
+        return 0;
+    }
     // Every field is set below (the border cleared without a via), so the
     // entry is not cleared first.
     LocalityFound& added = localities[localityCount];

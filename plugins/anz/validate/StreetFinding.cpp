@@ -106,8 +106,11 @@ int AnzValidate::AddOrLowerGroup(int l, const PafRec& record, uint64_t word) {
     }
     if (groupCount >= groupCapacity)
         return ERR_VALIDATE_GROUPS_FULL;
+    // A new entry is made cleared; one made before is cleared again.
+    const bool made = static_cast<unsigned>(groupCount) < groups.Made();
     GroupFound& added = groups[groupCount++];
-    added.Clear();
+    if (made)
+        added.Clear();
     added.localityIndex = l;
     added.group = record.Group;
     added.alternate = record.AlternStreet;
@@ -176,13 +179,20 @@ int AnzValidate::FindGroups(const TestPafRec& input, int l) {
     };
 
     PafRec& record = groupScratch;
+    // The alternate name is cleared only after a street whose alternates
+    // may have been read into the record (most streets have none).
+    bool alternateRead = true;
     for (long r = first; r < end; ++r) {
         if ((rc = db.ReadGroupRec(r, record)) != 0)
             return rc;
-        record.AlternStreet.Clear();
+        if (alternateRead) {
+            record.AlternStreet.Clear();
+            alternateRead = false;
+        }
         // Without a street name only the unnamed groups at the start count.
         if (!input.StreetName[0] && record.Group.StreetName[0])
             break;
+        alternateRead = record.Group.FirstAlternRecno > 0;
         if ((rc = WithAlternates(r, record, [&] { return compareAndAdd(record); })) != 0)
             return rc;
     }
