@@ -149,6 +149,9 @@ TEST(TypedLineLetters, PostalDeliveryWithASlip) {
         {"G.P.O. BOX 724, LIMERICKWA 6246", "88830050", "88830050"},
         {"PO BOX 109 LOWER WOMBAT BAYQLD 4207", "88830060", "88830060"},
         {"LOWER WOMBAT BAY QLD 4207, POBOX 109", "88830060", "88830060"},
+        {"COOMBARRA NSW 2279 POBOX 379", "88830040", "88830040"},
+        {"Coombarra NSW 2279 - PO Box 379", "88830040", "88830040"},
+        {"COOMBARRA 2279 NSW PO BOX 379", "88830040", "88830040"},
         // A locality whose name ends in a state's letters is its own.
         {"PO BOX 55, KOORAWA 6450", "88830071", "88830071"},
         {"PO BOX 55, KOORAWA", "88830071", "-"},
