@@ -5,6 +5,7 @@
 // set of the tests' own.
 
 #include "plugins/us/gen/UsArfBuilder.h"
+#include "plugins/us/testlib/UsRawRanges.h"
 #include "plugins/us/testlib/UsTestSets.h"
 
 #include "common/TestScratch.h"
@@ -38,13 +39,7 @@ std::string Record(int id, const std::string& line, bool lenient) {
 class RepairSet {
   public:
     RepairSet() {
-        auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
-                        const char* suffix, const char* post, const char* low, const char* high,
-                        const char* unit = "") {
-            return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
-                   "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + (*unit ? "1\t40\tB" : "\t\t") +
-                   "\t2000\t2049\tB\t" + (*unit ? "H" : "S") + "\n";
-        };
+        const ustest::RawRange range{"40", "2000", "2049", "H"};
         const std::string raw = scratch_.Write(
             "raw.txt",
             range("DAYTON", "OH", "45402", "", "14TH", "CIR", "", "701", "799", "APT") +
