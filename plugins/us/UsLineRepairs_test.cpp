@@ -54,6 +54,8 @@ class RepairSet {
                 range("TOLEDO", "OH", "43604", "W", "BROOK", "LOOP", "", "1001", "1099") +
                 range("TOLEDO", "OH", "43604", "", "MARKET CREEK", "TRL", "NE", "701", "799") +
                 range("TOLEDO", "OH", "43604", "", "HARBORVIEW", "DR", "", "101", "199") +
+                range("TOLEDO", "OH", "43604", "", "PINE FIELD", "", "", "701", "799") +
+                range("TOLEDO", "OH", "43604", "", "PINE FIELD", "ST", "", "701", "799") +
                 range("BAKERSFIELD", "CA", "93301", "", "ORANGE", "ST", "", "101", "199") +
                 range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899"));
         UsBuildResult built;
@@ -101,6 +103,11 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
                        {"460 Nw Elm Hollow Trl No. 2\ndayton, Oh 45402", kHollow, kHollow},
                        {"460 NW ELM HOLLOW TRL NUMBER 2, DAYTON OH 45402", kHollow, kHollow},
                        {"460 NW ELM HOLLOW TRL NO2 DAYTON OH 45402", kHollow, kHollow},
+                       // on the city's line: after the ZIP code, or between the city and the state
+                       {"744 14TH CIR\nDAYTON OH 45402 NO. 6", kCircle, kCircle},
+                       {"744 14th Cir, Dayton OH 45402, No 6", kCircle, kCircle},
+                       {"744 14TH CIR, DAYTON, NO 6, OH 45402", kCircle, kCircle},
+                       {"234 Cedar Knoll\nDayton, No. 16, Oh 45402", kKnoll, kKnoll},
                        {"1020 HIGHWAY NO 35, DAYTON, OH 45402", "OH|45402|DAYTON|HIGHWAY 35|||1020||", "-"},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
@@ -123,6 +130,8 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
     const char* const kLoop = "OH|43604|TOLEDO|W BROOK|LOOP||1065||";
     const char* const kHarbor = "OH|43604|TOLEDO|HARBORVIEW|DR||150||";
     const char* const kOrange = "CA|93301|BAKERSFIELD|ORANGE|ST||120||";
+    const char* const kPine = "OH|43604|TOLEDO|PINE FIELD|||745||";
+    const char* const kPineSt = "OH|43604|TOLEDO|PINE FIELD|ST||745||";
     ExpectRows(id, {
                        {"411 MEADOWLN TOLEDO OH 43604", kMeadow, kMeadow},
                        {"411 8thct, Toledo, OH 43604", kEighth, kEighth},
@@ -133,6 +142,10 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                        {"745 MARKET CREEK TRLNE TOLEDO OH 43604", "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||",
                         "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||"},
                        {"150 HARBORVIEW TOLEDO OH 43604", kHarbor, kHarbor},
+                       // a street without a type beside the same name with one
+                       {"745 PINE FIELDST TOLEDO OH 43604", kPineSt, kPineSt},
+                       {"745 pine fieldst, toledo, oh 43604", kPineSt, kPineSt},
+                       {"745 PINE FIELD TOLEDO OH 43604", kPine, kPine},
                        {"120 ORANGE ST, bakersfieldca, 93301", kOrange, kOrange},
                        {"120 Orange St Bakersfieldca 93301-2010", kOrange, kOrange},
                        {"120 ORANGE ST, BAKERSFIELDOH, 93301", kOrange, "-"},
@@ -167,6 +180,13 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
                        {"411 Meadow Ln, Toledo, Tole do, Oh 43604", kMeadow, kMeadow},
                        {"460 NW ELM HOLLOW TRL NO 12 DAYTON, DAYTOM OH 45402", kHollow, kHollow},
                        {"411 MEADOW LN, OH TOLEDO 43604", kMeadow, kMeadow},
+                       // the state's code glued to the city typed twice or on the line typed first
+                       {"411 MEADOW LN, TOLEDO, TOLEDOOH 43604", kMeadow, kMeadow},
+                       {"411 Meadow Ln Toledo Toledooh 43604", kMeadow, kMeadow},
+                       {"TOLEDOOH 43604\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"toledooh 43604, 411 meadow ln", kMeadow, kMeadow},
+                       {"TOLEDOOH 43604\n411 MEADOQ LN", kMeadow, "-"},
+                       {"TOLEDOCA 43604\n411 MEADOW LN", "-", "-"},
                        {"411 MEADOW LN|TOLEDO|OH|OH|43604", kMeadow, kMeadow},
                        {"411 MEADOW LN;TOLEDP;TOLEDO;OH;43604", kMeadow, kMeadow},
                        // a street's name like its city's is no city typed twice
