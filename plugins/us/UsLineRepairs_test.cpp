@@ -144,6 +144,10 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                         "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|2"},
                        {"224 ASH GROVEBOULEVARD TOLEDO OH 43604", kGrove, kGrove},
                        {"411 Meadowlane, Toledo OH 43604", kMeadow, kMeadow},
+                       // a slip in the name beside the glue: lenient only
+                       {"224 ASH GROVRBLVD TOLEDO OH 43604", kGrove, "-"},
+                       {"411 meadpwln, toledo oh 43604", kMeadow, "-"},
+                       {"745 PINE FIELFST TOLEDO OH 43604", kPineSt, "-"},
                        {"745 MARKET CREEK TRLNE TOLEDO OH 43604", "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||",
                         "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||"},
                        {"150 HARBORVIEW TOLEDO OH 43604", kHarbor, kHarbor},
