@@ -47,6 +47,7 @@ class RepairSet {
                 range("DAYTON", "OH", "45402", "", "27TH", "", "", "901", "999", "APT") +
                 range("DAYTON", "OH", "45402", "NW", "ELM HOLLOW", "TRL", "", "401", "499", "APT") +
                 range("DAYTON", "OH", "45402", "", "HIGHWAY 35", "", "", "1001", "1099") +
+                range("DAYTON", "OH", "45402", "", "LINDEN", "HWY", "", "501", "599", "APT") +
                 range("TOLEDO", "OH", "43604", "", "MEADOW", "LN", "", "401", "499") +
                 range("TOLEDO", "OH", "43604", "", "8TH", "CT", "", "401", "499") +
                 range("TOLEDO", "OH", "43604", "", "ASH GROVE", "BLVD", "", "201", "299") +
@@ -94,6 +95,7 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
     const char* const kKnoll = "OH|45402|DAYTON|CEDAR KNOLL|||234|APT|16";
     const char* const kTwenty = "OH|45402|DAYTON|27TH|||948|APT|15";
     const char* const kHollow = "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|2";
+    const char* const kLinden = "OH|45402|DAYTON|LINDEN|HWY||520|APT|7";
     ExpectRows(id, {
                        {"744 14TH CIR NO 6 DAYTON, OH 45402", kCircle, kCircle},
                        {"744 14TH CIR, NO 6, DAYTON, OH 45402", kCircle, kCircle},
@@ -109,6 +111,9 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
                        {"744 14TH CIR, DAYTON, NO 6, OH 45402", kCircle, kCircle},
                        {"234 Cedar Knoll\nDayton, No. 16, Oh 45402", kKnoll, kKnoll},
                        {"1020 HIGHWAY NO 35, DAYTON, OH 45402", "OH|45402|DAYTON|HIGHWAY 35|||1020||", "-"},
+                       // HWY the type of a name
+                       {"520 LINDEN HWY NO 7, DAYTON, OH 45402", kLinden, kLinden},
+                       {"520 Linden Hwy No. 7\nDayton OH 45402", kLinden, kLinden},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
