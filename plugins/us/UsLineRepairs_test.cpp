@@ -201,6 +201,12 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
                        {"toledooh 43604, 411 meadow ln", kMeadow, kMeadow},
                        {"TOLEDOOH 43604\n411 MEADOQ LN", kMeadow, "-"},
                        {"TOLEDOCA 43604\n411 MEADOW LN", "-", "-"},
+                       // the place's line first with its ZIP code before the city, or without one
+                       {"43604 TOLEDO, OH\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"45402 Dayton, Oh, 460 Nw Elm Hollow Trl Apt 12", kHollow, kHollow},
+                       {"TOLEDO, OH\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"toledo oh\n411 meadow ln", kMeadow, kMeadow},
+                       {"TOLEDO, OH\n411 MEADOQ LN", kMeadow, "-"},
                        {"411 MEADOW LN|TOLEDO|OH|OH|43604", kMeadow, kMeadow},
                        {"411 MEADOW LN;TOLEDP;TOLEDO;OH;43604", kMeadow, kMeadow},
                        // a street's name like its city's is no city typed twice
