@@ -58,7 +58,8 @@ class RepairSet {
                 range("TOLEDO", "OH", "43604", "", "PINE FIELD", "", "", "701", "799") +
                 range("TOLEDO", "OH", "43604", "", "PINE FIELD", "ST", "", "701", "799") +
                 range("BAKERSFIELD", "CA", "93301", "", "ORANGE", "ST", "", "101", "199") +
-                range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899"));
+                range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899") +
+                range("SPRING VALLEY", "IL", "61362", "", "LOCUST", "ST", "", "101", "199"));
         UsBuildResult built;
         EXPECT_EQ(0, BuildUsArf(raw, scratch_.Path("set"), UsBuildOptions(), built)) << built.Error;
     }
@@ -180,6 +181,7 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
     const char* const kMeadow = "OH|43604|TOLEDO|MEADOW|LN||411||";
     const char* const kHollow = "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|12";
     const char* const kSpring = "IL|62703|SPRINGFIELD|E SPRING FIELD|DR||852||";
+    const char* const kLocust = "IL|61362|SPRING VALLEY|LOCUST|ST||150||";
     ExpectRows(id, {
                        {"745 Market Creek Trl Ne, 43604 Toledo, Oh", kCreek, kCreek},
                        {"745 MARKET CREEK TRL NE, 43604 TOLEDO\nOHIO", kCreek, kCreek},
@@ -212,6 +214,9 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
                        // a street's name like its city's is no city typed twice
                        {"852 E SPRING FIELD DR SPRINGFIELD, IL 62703", kSpring, kSpring},
                        {"852 e spring field dr springfield, springfeld il 62703", kSpring, kSpring},
+                       // a city whose last word is a type's
+                       {"150 LOCUST ST, SPRING VALLEY, SPRING VALEY, IL 61362", kLocust, kLocust},
+                       {"150 Locust St, Spring Valley, Sprign Valley, Il 61362", kLocust, kLocust},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
