@@ -111,6 +111,7 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
                        {"744 14th Cir, Dayton OH 45402, No 6", kCircle, kCircle},
                        {"744 14TH CIR, DAYTON, NO 6, OH 45402", kCircle, kCircle},
                        {"234 Cedar Knoll\nDayton, No. 16, Oh 45402", kKnoll, kKnoll},
+                       {"744 14TH CIR, DAYTON, APT 6, OH 45402", kCircle, kCircle},
                        {"1020 HIGHWAY NO 35, DAYTON, OH 45402", "OH|45402|DAYTON|HIGHWAY 35|||1020||", "-"},
                        // HWY the type of a name
                        {"520 LINDEN HWY NO 7, DAYTON, OH 45402", kLinden, kLinden},
