@@ -162,6 +162,9 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                        {"745 PINE FIELDST TOLEDO OH 43604", kPineSt, kPineSt},
                        {"745 pine fieldst, toledo, oh 43604", kPineSt, kPineSt},
                        {"745 PINE FIELD TOLEDO OH 43604", kPine, kPine},
+                       // the type glued to the city
+                       {"745 PINE FIELD STTOLEDO OH 43604", kPineSt, kPineSt},
+                       {"411 meadow lntoledo, oh 43604", kMeadow, kMeadow},
                        {"120 ORANGE ST, bakersfieldca, 93301", kOrange, kOrange},
                        {"120 Orange St Bakersfieldca 93301-2010", kOrange, kOrange},
                        {"120 ORANGE ST, BAKERSFIELDOH, 93301", kOrange, "-"},
