@@ -3,6 +3,7 @@
 // with the record found in lenient and in strict mode.
 
 #include "plugins/us/gen/UsArfBuilder.h"
+#include "plugins/us/testlib/UsRawRanges.h"
 #include "plugins/us/testlib/UsTestSets.h"
 
 #include "common/TestScratch.h"
@@ -347,13 +348,7 @@ TEST(UsAddressGrammar, NamesEndingInATypeWord) {
 class TypedSet {
   public:
     TypedSet() {
-        auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
-                        const char* suffix, const char* post, const char* low, const char* high,
-                        const char* unit = "") {
-            return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
-                   "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + (*unit ? "1\t9\tB" : "\t\t") +
-                   "\t1000\t1049\tB\tS\n";
-        };
+        const ustest::RawRange range;
         const std::string raw = scratch_.Write(
             "raw.txt",
             range("SPRING GROVE", "IL", "60088", "SW", "MONROE LAKE", "CT", "", "101", "199") +

@@ -5,6 +5,7 @@
 // set of the tests' own.
 
 #include "plugins/us/gen/UsArfBuilder.h"
+#include "plugins/us/testlib/UsRawRanges.h"
 #include "plugins/us/testlib/UsTestSets.h"
 
 #include "common/TestScratch.h"
@@ -38,13 +39,7 @@ std::string Record(int id, const std::string& line, bool lenient) {
 class RepairSet {
   public:
     RepairSet() {
-        auto range = [](const char* city, const char* state, const char* zip, const char* pre, const char* name,
-                        const char* suffix, const char* post, const char* low, const char* high,
-                        const char* unit = "") {
-            return std::string("D\t") + city + "\t" + state + "\t" + zip + "\t" + pre + "\t" + name + "\t" + suffix +
-                   "\t" + post + "\t\t" + low + "\t" + high + "\tB\t\t" + unit + "\t" + (*unit ? "1\t40\tB" : "\t\t") +
-                   "\t2000\t2049\tB\t" + (*unit ? "H" : "S") + "\n";
-        };
+        const ustest::RawRange range{"40", "2000", "2049", "H"};
         const std::string raw = scratch_.Write(
             "raw.txt",
             range("DAYTON", "OH", "45402", "", "14TH", "CIR", "", "701", "799", "APT") +
@@ -52,6 +47,7 @@ class RepairSet {
                 range("DAYTON", "OH", "45402", "", "27TH", "", "", "901", "999", "APT") +
                 range("DAYTON", "OH", "45402", "NW", "ELM HOLLOW", "TRL", "", "401", "499", "APT") +
                 range("DAYTON", "OH", "45402", "", "HIGHWAY 35", "", "", "1001", "1099") +
+                range("DAYTON", "OH", "45402", "", "LINDEN", "HWY", "", "501", "599", "APT") +
                 range("TOLEDO", "OH", "43604", "", "MEADOW", "LN", "", "401", "499") +
                 range("TOLEDO", "OH", "43604", "", "8TH", "CT", "", "401", "499") +
                 range("TOLEDO", "OH", "43604", "", "ASH GROVE", "BLVD", "", "201", "299") +
@@ -59,8 +55,11 @@ class RepairSet {
                 range("TOLEDO", "OH", "43604", "W", "BROOK", "LOOP", "", "1001", "1099") +
                 range("TOLEDO", "OH", "43604", "", "MARKET CREEK", "TRL", "NE", "701", "799") +
                 range("TOLEDO", "OH", "43604", "", "HARBORVIEW", "DR", "", "101", "199") +
+                range("TOLEDO", "OH", "43604", "", "PINE FIELD", "", "", "701", "799") +
+                range("TOLEDO", "OH", "43604", "", "PINE FIELD", "ST", "", "701", "799") +
                 range("BAKERSFIELD", "CA", "93301", "", "ORANGE", "ST", "", "101", "199") +
-                range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899"));
+                range("SPRINGFIELD", "IL", "62703", "E", "SPRING FIELD", "DR", "", "801", "899") +
+                range("SPRING VALLEY", "IL", "61362", "", "LOCUST", "ST", "", "101", "199"));
         UsBuildResult built;
         EXPECT_EQ(0, BuildUsArf(raw, scratch_.Path("set"), UsBuildOptions(), built)) << built.Error;
     }
@@ -97,6 +96,7 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
     const char* const kKnoll = "OH|45402|DAYTON|CEDAR KNOLL|||234|APT|16";
     const char* const kTwenty = "OH|45402|DAYTON|27TH|||948|APT|15";
     const char* const kHollow = "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|2";
+    const char* const kLinden = "OH|45402|DAYTON|LINDEN|HWY||520|APT|7";
     ExpectRows(id, {
                        {"744 14TH CIR NO 6 DAYTON, OH 45402", kCircle, kCircle},
                        {"744 14TH CIR, NO 6, DAYTON, OH 45402", kCircle, kCircle},
@@ -106,7 +106,16 @@ TEST(UsLineRepairs, NoBeforeTheUnitsNumberAfterTheStreet) {
                        {"460 Nw Elm Hollow Trl No. 2\ndayton, Oh 45402", kHollow, kHollow},
                        {"460 NW ELM HOLLOW TRL NUMBER 2, DAYTON OH 45402", kHollow, kHollow},
                        {"460 NW ELM HOLLOW TRL NO2 DAYTON OH 45402", kHollow, kHollow},
+                       // on the city's line: after the ZIP code, or between the city and the state
+                       {"744 14TH CIR\nDAYTON OH 45402 NO. 6", kCircle, kCircle},
+                       {"744 14th Cir, Dayton OH 45402, No 6", kCircle, kCircle},
+                       {"744 14TH CIR, DAYTON, NO 6, OH 45402", kCircle, kCircle},
+                       {"234 Cedar Knoll\nDayton, No. 16, Oh 45402", kKnoll, kKnoll},
+                       {"744 14TH CIR, DAYTON, APT 6, OH 45402", kCircle, kCircle},
                        {"1020 HIGHWAY NO 35, DAYTON, OH 45402", "OH|45402|DAYTON|HIGHWAY 35|||1020||", "-"},
+                       // HWY the type of a name
+                       {"520 LINDEN HWY NO 7, DAYTON, OH 45402", kLinden, kLinden},
+                       {"520 Linden Hwy No. 7\nDayton OH 45402", kLinden, kLinden},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
@@ -128,6 +137,8 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
     const char* const kLoop = "OH|43604|TOLEDO|W BROOK|LOOP||1065||";
     const char* const kHarbor = "OH|43604|TOLEDO|HARBORVIEW|DR||150||";
     const char* const kOrange = "CA|93301|BAKERSFIELD|ORANGE|ST||120||";
+    const char* const kPine = "OH|43604|TOLEDO|PINE FIELD|||745||";
+    const char* const kPineSt = "OH|43604|TOLEDO|PINE FIELD|ST||745||";
     ExpectRows(id, {
                        {"411 MEADOWLN TOLEDO OH 43604", kMeadow, kMeadow},
                        {"411 8thct, Toledo, OH 43604", kEighth, kEighth},
@@ -135,9 +146,25 @@ TEST(UsLineRepairs, TypeOrStateGluedToTheWordBefore) {
                        {"1038 n 43rdter toledo oh 43604", kTerrace, kTerrace},
                        {"1065 W BROOKLOOP, TOLEDO, OH 43604", kLoop, kLoop},
                        {"1038 N43RD TER, TOLEDO OH 43604", kTerrace, kTerrace},
+                       {"1065 WBROOK LOOP TOLEDO OH 43604", kLoop, kLoop},
+                       {"460 nwelm hollow trl apt 2, dayton oh 45402", "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|2",
+                        "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|2"},
+                       {"224 ASH GROVEBOULEVARD TOLEDO OH 43604", kGrove, kGrove},
+                       {"411 Meadowlane, Toledo OH 43604", kMeadow, kMeadow},
+                       // a slip in the name beside the glue: lenient only
+                       {"224 ASH GROVRBLVD TOLEDO OH 43604", kGrove, "-"},
+                       {"411 meadpwln, toledo oh 43604", kMeadow, "-"},
+                       {"745 PINE FIELFST TOLEDO OH 43604", kPineSt, "-"},
                        {"745 MARKET CREEK TRLNE TOLEDO OH 43604", "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||",
                         "OH|43604|TOLEDO|MARKET CREEK|TRL|NE|745||"},
                        {"150 HARBORVIEW TOLEDO OH 43604", kHarbor, kHarbor},
+                       // a street without a type beside the same name with one
+                       {"745 PINE FIELDST TOLEDO OH 43604", kPineSt, kPineSt},
+                       {"745 pine fieldst, toledo, oh 43604", kPineSt, kPineSt},
+                       {"745 PINE FIELD TOLEDO OH 43604", kPine, kPine},
+                       // the type glued to the city
+                       {"745 PINE FIELD STTOLEDO OH 43604", kPineSt, kPineSt},
+                       {"411 meadow lntoledo, oh 43604", kMeadow, kMeadow},
                        {"120 ORANGE ST, bakersfieldca, 93301", kOrange, kOrange},
                        {"120 Orange St Bakersfieldca 93301-2010", kOrange, kOrange},
                        {"120 ORANGE ST, BAKERSFIELDOH, 93301", kOrange, "-"},
@@ -158,6 +185,7 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
     const char* const kMeadow = "OH|43604|TOLEDO|MEADOW|LN||411||";
     const char* const kHollow = "OH|45402|DAYTON|NW ELM HOLLOW|TRL||460|APT|12";
     const char* const kSpring = "IL|62703|SPRINGFIELD|E SPRING FIELD|DR||852||";
+    const char* const kLocust = "IL|61362|SPRING VALLEY|LOCUST|ST||150||";
     ExpectRows(id, {
                        {"745 Market Creek Trl Ne, 43604 Toledo, Oh", kCreek, kCreek},
                        {"745 MARKET CREEK TRL NE, 43604 TOLEDO\nOHIO", kCreek, kCreek},
@@ -172,11 +200,27 @@ TEST(UsLineRepairs, PartsMovedOrTypedTwice) {
                        {"411 Meadow Ln, Toledo, Tole do, Oh 43604", kMeadow, kMeadow},
                        {"460 NW ELM HOLLOW TRL NO 12 DAYTON, DAYTOM OH 45402", kHollow, kHollow},
                        {"411 MEADOW LN, OH TOLEDO 43604", kMeadow, kMeadow},
+                       // the state's code glued to the city typed twice or on the line typed first
+                       {"411 MEADOW LN, TOLEDO, TOLEDOOH 43604", kMeadow, kMeadow},
+                       {"411 Meadow Ln Toledo Toledooh 43604", kMeadow, kMeadow},
+                       {"TOLEDOOH 43604\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"toledooh 43604, 411 meadow ln", kMeadow, kMeadow},
+                       {"TOLEDOOH 43604\n411 MEADOQ LN", kMeadow, "-"},
+                       {"TOLEDOCA 43604\n411 MEADOW LN", "-", "-"},
+                       // the place's line first with its ZIP code before the city, or without one
+                       {"43604 TOLEDO, OH\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"45402 Dayton, Oh, 460 Nw Elm Hollow Trl Apt 12", kHollow, kHollow},
+                       {"TOLEDO, OH\n411 MEADOW LN", kMeadow, kMeadow},
+                       {"toledo oh\n411 meadow ln", kMeadow, kMeadow},
+                       {"TOLEDO, OH\n411 MEADOQ LN", kMeadow, "-"},
                        {"411 MEADOW LN|TOLEDO|OH|OH|43604", kMeadow, kMeadow},
                        {"411 MEADOW LN;TOLEDP;TOLEDO;OH;43604", kMeadow, kMeadow},
                        // a street's name like its city's is no city typed twice
                        {"852 E SPRING FIELD DR SPRINGFIELD, IL 62703", kSpring, kSpring},
                        {"852 e spring field dr springfield, springfeld il 62703", kSpring, kSpring},
+                       // a city whose last word is a type's
+                       {"150 LOCUST ST, SPRING VALLEY, SPRING VALEY, IL 61362", kLocust, kLocust},
+                       {"150 Locust St, Spring Valley, Sprign Valley, Il 61362", kLocust, kLocust},
                    });
     ASSERT_EQ(0, ustest::Wendle().pafClosePafId(id));
 }
