@@ -1159,10 +1159,23 @@ int UsArfSearch::FindGroupsInCitiesViaIndex() {
 int UsArfSearch::FindGroupsInCityViaIndex(const std::string& city, const std::string& street) {
     HashIndexSearcher searcher;
     pDb->CityStreetLookupBegin(city.c_str(), street.c_str(), searcher);
+    // The groups through those a search keeps: the readings of a line, and
+    // the lines of a file, look up the same streets again.
+    const auto name = [this](int n, const std::string*& held) {
+        const UsGroupRec* group = nullptr;
+        if (int rc = ScannedGroup(n, group)) return rc;
+        held = &group->StreetName;
+        return 0;
+    };
     for (;;) {
+        int locality = 0, n = 0;
+        if (int rc = pDb->CityStreetLookupNextNumbers(searcher, locality, n, name)) return rc;
+        if (n == 0) return 0;
+        const UsGroupRec* group = nullptr;
+        if (int rc = ScannedGroup(n, group)) return rc;
         UsArfRec rec;
-        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return rc;
-        if (rec.oGroup.iRecno == 0) return 0;
+        rec.oLocality = *pDb->Locality(locality);
+        rec.oGroup = *group;
         int index = CityIndexOf(rec.oLocality.iRecno);
         if (index < 0) {
             const uint32_t score = ScoreCity(rec);
