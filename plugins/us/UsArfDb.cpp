@@ -329,6 +329,30 @@ int UsArfDb::CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bo
     return LocalityStreetLookupNext(rec, searcher, false, endOfPoints, scratch);
 }
 
+int UsArfDb::CityStreetLookupNextNumbers(HashIndexSearcher& searcher, int& locality, int& group,
+                                         const std::function<int(int, const std::string*&)>& name) {
+    const uint64_t m = StreetCodeMultiplier();
+    for (;;) {
+        if (int rc = searcher.SearchNext()) return rc;
+        const uint64_t value = searcher.ValueFound();
+        if (value == 0) {
+            locality = group = 0;
+            return 0;
+        }
+        locality = RecnoOf(value / m);
+        group = RecnoOf(value % m);
+        if (searcher.NeedToCheck()) {
+            const UsLocalityRec* place = Locality(locality);
+            if (!place) return ERR_DB3_RECORD_RANGE;
+            const std::string* street = nullptr;
+            if (int rc = name(group, street)) return rc;
+            searcher.SetMatched(place->City + "\t" + *street == searcher.Key());
+        }
+        if (!searcher.Matched()) continue;
+        return Locality(locality) ? 0 : ERR_DB3_RECORD_RANGE;
+    }
+}
+
 int UsArfDb::LocalityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool zipForm, bool endOfPoints,
                                       Db3RecordHolder* scratch) {
     const uint64_t m = StreetCodeMultiplier();

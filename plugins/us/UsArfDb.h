@@ -32,6 +32,7 @@
 #include "datafiles/TstIndexFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ class UsArfDb : public IArfDb, private QZNonCopyable {
     void ZipStreetLookupBegin(const char* zipCode, const char* streetName, HashIndexSearcher& searcher) const;
     void CityStreetLookupBegin(const char* city, const char* streetName, HashIndexSearcher& searcher) const;
     int ZipStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true);
+    // The locality and group numbers of the next street of a look-up begun by
+    // CityStreetLookupBegin (group 0 after the last), the group's street name
+    // given by name (0, or a code that ends the look-up) where the index
+    // leaves the key to be checked: a caller that keeps the groups it read
+    // reads none again.
+    int CityStreetLookupNextNumbers(HashIndexSearcher& searcher, int& locality, int& group,
+                                    const std::function<int(int, const std::string*&)>& name);
     int CityStreetLookupNext(UsArfRec& rec, HashIndexSearcher& searcher, bool endOfPoints = true,
                              Db3RecordHolder* scratch = nullptr);
 

@@ -885,8 +885,8 @@ int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
         // too. The readings of one typed line ask for the same city again,
         // so the answer is kept per city and state while the set stays open.
         std::string key = oInput.City + '\t' + oInput.State;
-        auto at = mNearCities.find(key);
-        if (at == mNearCities.end()) {
+        auto at = pMem->mNearCities.find(key);
+        if (at == pMem->mNearCities.end()) {
             std::vector<NamedCity> near;
             const int rc = EachCityNamed(false, [&](const UsLocalityRec& locality, const UsSynonymRec& alias) {
                 if (locality.State != oInput.State) return 0;
@@ -895,8 +895,8 @@ int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
                 return 0;
             });
             if (rc) return rc;
-            if (mNearCities.size() >= kMostNearCityNames) mNearCities.clear();
-            at = mNearCities.emplace(std::move(key), std::move(near)).first;
+            if (pMem->mNearCities.size() >= kMostNearCityNames) pMem->mNearCities.clear();
+            at = pMem->mNearCities.emplace(std::move(key), std::move(near)).first;
         }
         named = at->second;
         for (const NamedCity& c : named) anyExact = anyExact || c.bExact;
@@ -906,6 +906,11 @@ int UsArfSearch::FindCitiesNamedInState(std::vector<NamedCity>& named) {
         named.erase(std::remove_if(named.begin(), named.end(), [](const NamedCity& c) { return !c.bExact; }),
                     named.end());
     return 0;
+}
+
+UsArfSearch::ScanMemory& UsArfSearch::ThreadScanMemory() {
+    static thread_local ScanMemory memory;
+    return memory;
 }
 
 int UsArfSearch::InitialiseSearch(const char* input) {
@@ -925,21 +930,18 @@ int UsArfSearch::InitialiseSearch(const char* input) {
     iSavedScore = 0;
     oInput = UsTestRec();
     if (!pDb || !pDb->IsOpen()) return ERR_ARF_NOT_OPEN;
-    // The groups scanned are kept from search to search (the readings of one
-    // typed line scan the same streets again) while the set stays open, up
-    // to a bound.
-    if (iScannedSerial != pDb->OpenSerial() || mScannedGroups.size() > kMostScannedGroups ||
-        mScannedPoints.size() > kMostScannedGroups || mCloseStreets.size() > kMostNearCityNames) {
-        mScannedGroups.clear();
-        mScannedPoints.clear();
-        mCloseStreets.clear();
-        if (iScannedSerial != pDb->OpenSerial()) {
-            mNearCities.clear();
-            mLocalityNames.clear();
-            iLocalityNameCount = 0;
-        }
-        iScannedSerial = pDb->OpenSerial();
+    // The records read are kept from search to search (the readings of one
+    // typed line, and the lines of a file, read the same streets again) on
+    // this thread while the set stays open, each kind up to a bound.
+    pMem = &ThreadScanMemory();
+    ScanMemory& m = *pMem;
+    if (m.iScannedSerial != pDb->OpenSerial()) {
+        m = ScanMemory();
+        m.iScannedSerial = pDb->OpenSerial();
     }
+    if (m.mScannedGroups.size() > kMostScannedGroups) m.mScannedGroups.clear();
+    if (m.mScannedPoints.size() > kMostScannedGroups) m.mScannedPoints.clear();
+    if (m.mCloseStreets.size() > kMostNearCityNames) m.mCloseStreets.clear();
 
     const char* p = input ? input : "";
     std::string f[13];
@@ -1157,10 +1159,23 @@ int UsArfSearch::FindGroupsInCitiesViaIndex() {
 int UsArfSearch::FindGroupsInCityViaIndex(const std::string& city, const std::string& street) {
     HashIndexSearcher searcher;
     pDb->CityStreetLookupBegin(city.c_str(), street.c_str(), searcher);
+    // The groups through those a search keeps: the readings of a line, and
+    // the lines of a file, look up the same streets again.
+    const auto name = [this](int n, const std::string*& held) {
+        const UsGroupRec* group = nullptr;
+        if (int rc = ScannedGroup(n, group)) return rc;
+        held = &group->StreetName;
+        return 0;
+    };
     for (;;) {
+        int locality = 0, n = 0;
+        if (int rc = pDb->CityStreetLookupNextNumbers(searcher, locality, n, name)) return rc;
+        if (n == 0) return 0;
+        const UsGroupRec* group = nullptr;
+        if (int rc = ScannedGroup(n, group)) return rc;
         UsArfRec rec;
-        if (int rc = pDb->CityStreetLookupNext(rec, searcher, false, &oScratch)) return rc;
-        if (rec.oGroup.iRecno == 0) return 0;
+        rec.oLocality = *pDb->Locality(locality);
+        rec.oGroup = *group;
         int index = CityIndexOf(rec.oLocality.iRecno);
         if (index < 0) {
             const uint32_t score = ScoreCity(rec);
@@ -1191,12 +1206,12 @@ int UsArfSearch::FindGroupsInCity(int city) {
 
 int UsArfSearch::LocalityStreetNames(const UsLocalityRec& locality,
                                      const std::vector<std::pair<int, std::string>>*& names) {
-    auto at = mLocalityNames.find(locality.iFirstGroup);
-    if (at == mLocalityNames.end()) {
+    auto at = pMem->mLocalityNames.find(locality.iFirstGroup);
+    if (at == pMem->mLocalityNames.end()) {
         const size_t count = static_cast<size_t>(std::max(0, locality.iEndGroup - locality.iFirstGroup));
-        if (iLocalityNameCount + count > kMostLocalityNames) {
-            mLocalityNames.clear();
-            iLocalityNameCount = 0;
+        if (pMem->iLocalityNameCount + count > kMostLocalityNames) {
+            pMem->mLocalityNames.clear();
+            pMem->iLocalityNameCount = 0;
         }
         std::vector<std::pair<int, std::string>> read;
         read.reserve(count);
@@ -1205,30 +1220,30 @@ int UsArfSearch::LocalityStreetNames(const UsLocalityRec& locality,
             if (int rc = pDb->ReadGroupRec(n, rec, false, &oScratch)) return rc;
             read.emplace_back(n, std::move(rec.oGroup.StreetName));
         }
-        iLocalityNameCount += count;
-        at = mLocalityNames.emplace(locality.iFirstGroup, std::move(read)).first;
+        pMem->iLocalityNameCount += count;
+        at = pMem->mLocalityNames.emplace(locality.iFirstGroup, std::move(read)).first;
     }
     names = &at->second;
     return 0;
 }
 
 int UsArfSearch::ScannedGroup(int n, const UsGroupRec*& group) {
-    auto at = mScannedGroups.find(n);
-    if (at == mScannedGroups.end()) {
+    auto at = pMem->mScannedGroups.find(n);
+    if (at == pMem->mScannedGroups.end()) {
         UsArfRec rec;
         if (int rc = pDb->ReadGroupRec(n, rec, false, &oScratch)) return rc;
-        at = mScannedGroups.emplace(n, std::move(rec.oGroup)).first;
+        at = pMem->mScannedGroups.emplace(n, std::move(rec.oGroup)).first;
     }
     group = &at->second;
     return 0;
 }
 
 int UsArfSearch::ScannedPoint(int n, const UsPointRec*& point) {
-    auto at = mScannedPoints.find(n);
-    if (at == mScannedPoints.end()) {
+    auto at = pMem->mScannedPoints.find(n);
+    if (at == pMem->mScannedPoints.end()) {
         UsArfRec rec;
         if (int rc = pDb->ReadPointRec(n, rec, &oScratch)) return rc;
-        at = mScannedPoints.emplace(n, std::move(rec.oPoint)).first;
+        at = pMem->mScannedPoints.emplace(n, std::move(rec.oPoint)).first;
     }
     point = &at->second;
     return 0;
@@ -1236,20 +1251,20 @@ int UsArfSearch::ScannedPoint(int n, const UsPointRec*& point) {
 
 int UsArfSearch::EndOfPoints(UsGroupRec& group) {
     if (group.iEndPoint >= 0) return 0;
-    const auto at = mScannedGroups.find(group.iRecno);
-    if (at != mScannedGroups.end() && at->second.iEndPoint >= 0) {
+    const auto at = pMem->mScannedGroups.find(group.iRecno);
+    if (at != pMem->mScannedGroups.end() && at->second.iEndPoint >= 0) {
         group.iEndPoint = at->second.iEndPoint;
         return 0;
     }
     if (int rc = pDb->ReadEndOfPoints(group, &oScratch)) return rc;
-    if (at != mScannedGroups.end()) at->second.iEndPoint = group.iEndPoint;
+    if (at != pMem->mScannedGroups.end()) at->second.iEndPoint = group.iEndPoint;
     return 0;
 }
 
 int UsArfSearch::CloseStreets(const std::string& key, const std::string& text,
                               const TstIndexFile::Tree::SearchRules& rules, std::vector<int>& groups) {
-    auto at = mCloseStreets.find(key);
-    if (at == mCloseStreets.end()) {
+    auto at = pMem->mCloseStreets.find(key);
+    if (at == pMem->mCloseStreets.end()) {
         std::vector<int> found;
         for (found.resize(256);; found.resize(found.size() * 4)) {
             const int n = pDb->StreetSearchWithRules(text.c_str(), found.data(), static_cast<int>(found.size()), rules);
@@ -1260,7 +1275,7 @@ int UsArfSearch::CloseStreets(const std::string& key, const std::string& text,
         }
         std::sort(found.begin(), found.end());
         found.erase(std::unique(found.begin(), found.end()), found.end());
-        at = mCloseStreets.emplace(key, std::move(found)).first;
+        at = pMem->mCloseStreets.emplace(key, std::move(found)).first;
     }
     groups = at->second;
     return 0;

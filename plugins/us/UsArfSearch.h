@@ -370,17 +370,25 @@ class UsArfSearch {
     size_t iTypeWordGroupsBegin = 0;
     size_t iTypeWordGroupsEnd = 0;
     Db3RecordHolder oScratch;  // the decoded fields of the record last read
-    std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
-    // The street names of a locality's groups (group number, name), by its
-    // first group, kept while the set stays open, up to kMostLocalityNames.
-    std::unordered_map<int, std::vector<std::pair<int, std::string>>> mLocalityNames;
-    size_t iLocalityNameCount = 0;
-    std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
-    std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
-    uint64_t iScannedSerial = 0;                         // the open of the set they were read from
-    // The places of the state one letter from a typed city, by city and state
-    // (TAB between), from the same open of the set.
-    std::unordered_map<std::string, std::vector<NamedCity>> mNearCities;
+    // What the searches of one thread read from the set, kept from search to
+    // search while the set stays open: the grammar reads each typed line
+    // through a searcher of an id of its own, and the lines of a file ask for
+    // the same places and streets again.
+    struct ScanMemory {
+        std::unordered_map<int, UsGroupRec> mScannedGroups;  // group records a street scan read, by number
+        // The street names of a locality's groups (group number, name), by its
+        // first group, up to kMostLocalityNames.
+        std::unordered_map<int, std::vector<std::pair<int, std::string>>> mLocalityNames;
+        size_t iLocalityNameCount = 0;
+        std::unordered_map<int, UsPointRec> mScannedPoints;  // range records a range walk read, by number
+        std::unordered_map<std::string, std::vector<int>> mCloseStreets;  // tolerant street name look-ups, by key
+        uint64_t iScannedSerial = 0;  // the open of the set they were read from
+        // The places of the state one letter from a typed city, by city and
+        // state (TAB between).
+        std::unordered_map<std::string, std::vector<NamedCity>> mNearCities;
+    };
+    static ScanMemory& ThreadScanMemory();
+    ScanMemory* pMem = &ThreadScanMemory();  // this thread's, taken again as each search begins
     int iChosenPoint = -1;
     int iChosenGroup = -1;
     int iChosenCity = -1;

@@ -637,4 +637,17 @@ TEST(UsArfSearch, SearcherKeepsNothingOfAnotherOpen) {
         EXPECT_EQ(c.inSecond, lookup(kept, c.number, c.name)) << c.number << " " << c.name;
         EXPECT_EQ(lookup(fresh, c.number, c.name), lookup(kept, c.number, c.name)) << c.number << " " << c.name;
     }
+    // Both sets open at once, searched in turn on one thread (whose searches
+    // share what they read): each search answers from its own set.
+    UsBuildResult built;
+    ASSERT_EQ(0, BuildUsArf(second.Write("first.txt", a), second.Path("first"), UsBuildOptions(), built))
+        << built.Error;
+    UsArfDb other;
+    ASSERT_EQ(0, other.Open(second.Path("first").c_str(), 1, nullptr, 0));
+    UsArfSearch inOther(&other);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.inFirst, lookup(inOther, c.number, c.name)) << c.number << " " << c.name;
+            EXPECT_EQ(c.inSecond, lookup(fresh, c.number, c.name)) << c.number << " " << c.name;
+        }
 }
