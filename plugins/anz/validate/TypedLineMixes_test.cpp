@@ -164,3 +164,17 @@ TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
         {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 7, 17 TALLOWWOOD DR", "-", "-"},
     });
 }
+
+// A state glued to the locality's last word before its postcode or the
+// state typed again, beside the locality line typed first or a note after
+// it: parted where the words so parted name the locality, read in either
+// mode; a house the street lacks is none.
+TEST(TypedLineMixes, StateGluedToLocality) {
+    const validatetest::OpenAuSet set(MixSet().arf);
+    ExpectLenientStrict(set.id, {
+        {"NORTH PENROSE POINTNSW 2763 - 1 RACECOURSE LOOP", "88950001", "88950001"},
+        {"17 TALLOWWOOD DR, MOUNT CALDERWOODQLD 4370\nplease leave at the back door", "88950009", "88950009"},
+        {"9 FEDERATION WAY SOUTH KINGSFORD BEACHTAS TAS 7150", "88950004", "88950004"},
+        {"NORTH PENROSE POINTNSW 2763 - 2 RACECOURSE LOOP", "-", "-"},
+    });
+}
