@@ -34,7 +34,8 @@ const anztest::BuiltSet& MixSet() {
                              RawLocality(98953, "EAST KARALTA", 872, "NT", 28998953),
                              RawLocality(98954, "WIRRA WIRRA", 3555, "VIC", 28998954),
                              RawLocality(98955, "WIRRA", 3556, "VIC", 28998955),
-                             RawLocality(98956, "MOUNT CALDERWOOD", 4370, "QLD", 28998956)};
+                             RawLocality(98956, "MOUNT CALDERWOOD", 4370, "QLD", 28998956),
+                             RawLocality(98958, "CEDAR RIVER", 7066, "TAS", 28998958)};
     extra["GROUP.DAT"] = {RawGroup(9895001, 98951, "RACECOURSE", "LOOP", "", "", 26998951),
                           RawGroup(9895002, 98951, "COLLINS", "CRES", "", "", 26998952),
                           RawGroup(9895003, 98952, "VALLEY", "CIR", "", "", 26998953),
@@ -42,12 +43,14 @@ const anztest::BuiltSet& MixSet() {
                           RawGroup(9895005, 98953, "BANKSIA", "WALK", "", "", 26998955),
                           RawGroup(9895006, 98954, "GUMLEAF", "RD", "", "", 26998956),
                           RawGroup(9895007, 98955, "GUMLEAF", "RD", "", "", 26998957),
-                          RawGroup(9895008, 98956, "TALLOWWOOD", "DR", "", "", 26998958)};
+                          RawGroup(9895008, 98956, "TALLOWWOOD", "DR", "", "", 26998958),
+                          RawGroup(9895010, 98958, "BELLBIRD", "TRL", "", "", 26998960)};
     extra["POINT.DAT"] = {Point(88950001, 9895001, 1),  Point(88950002, 9895002, 13),
                           Point(88950003, 9895003, 38), Point(88950004, 9895004, 9),
                           Point(88950005, 9895005, 30), Point(88950006, 9895005, 30, "RM", "4"),
                           Point(88950007, 9895006, 5),  Point(88950008, 9895007, 5),
-                          Point(88950009, 9895008, 17), Point(88950010, 9895008, 17, "UNIT", "6")};
+                          Point(88950009, 9895008, 17), Point(88950010, 9895008, 17, "UNIT", "6"),
+                          Point(88950013, 9895010, 17), Point(88950014, 9895010, 17, "UNIT", "B")};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_mixes", extra);
 }
 
@@ -148,9 +151,11 @@ TEST(TypedLineMixes, SecondReadingStartsEmpty) {
 }
 
 // A locality line typed first after a name, a company or an attention
-// line, its locality misspelt, its postcode left out, the street without its
-// type or with a note after it: read as if the locality line came after the
-// street; a street or a flat the locality lacks is none.
+// line or nothing before it in one line (a locality whose last word is a
+// type), its locality misspelt, its postcode left out, a flat in slash form,
+// the street without its type or with a note after it: read as if the
+// locality line came after the street; a street or a flat the locality
+// lacks is none.
 TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
@@ -159,6 +164,9 @@ TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
         {"Attn: J SMITH\nEAST KARALTA NT 0872\n30 BANKSIA", "88950005", "88950005"},
         {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 6, 17 TALLOWWOOD DR", "88950010", "88950010"},
         {"Acme Pty Ltd SOUTH KINGSFROD BEACH TAS - 9 FEDERATION WAY", "88950004", "-"},
+        {"CEDAR RIVER TAS 7066 Unit B/17 Bellbird TRL", "88950014", "88950014"},
+        {"Cedar River TAS 7066 B/17 Bellbird TRL", "88950014", "88950014"},
+        {"CEDAR RIVER TAS 7066 UNIT C/17 BELLBIRD TRL", "-", "-"},
         {"J SMITH, NORTH PENROSE POINT NSW 2763, 2 RACECOURSE LOOP", "-", "-"},
         {"J SMITH, SOUTH KINGSFORD BEACH TAS 7150, 1 RACECOURSE LOOP", "-", "-"},
         {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 7, 17 TALLOWWOOD DR", "-", "-"},
