@@ -203,13 +203,16 @@ TEST(TypedLineMixes, StateGluedToLocality) {
 }
 
 // The house's number typed after the street at the line's start beside a
-// misspelt locality: read before the street in either mode; a house the
-// street lacks is none.
+// misspelt locality, or after a locality line typed first: read before the
+// street in either mode; a house the street lacks is none.
 TEST(TypedLineMixes, HouseAfterTheStreet) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
         {"WARATAH RD 1  TARRAWEJ VIC 3112", "88950017", "88950017"},
         {"Waratah Rd 1 Tarawen VIC", "88950017", "88950017"},
+        {"NORTH PENROSE POINT NSW 2763 RACECOURSE LOOP 1", "88950001", "88950001"},
+        {"J SMITH\nNORTH PENROSE POINT NSW 2763\nRACECOURSE LOOP 1", "88950001", "88950001"},
         {"WARATAH RD 2 TARRAWEJ VIC 3112", "-", "-"},
+        {"J SMITH\nNORTH PENROSE POINT NSW 2763\nRACECOURSE LOOP 2", "-", "-"},
     });
 }
