@@ -166,10 +166,10 @@ TEST(TypedLineMixes, SecondReadingStartsEmpty) {
 
 // A locality line typed first after a name, a company or an attention
 // line or nothing before it in one line (a locality whose last word is a
-// type), its locality misspelt, its postcode left out, a flat in slash form,
-// the street without its type or with a note after it: read as if the
-// locality line came after the street; a street or a flat the locality
-// lacks is none.
+// type), its locality misspelt, its postcode or its state left out, a flat
+// in slash form, the street without its type or with a note after it: read
+// as if the locality line came after the street; a street or a flat the
+// locality lacks, or a box's number, is none.
 TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
     const validatetest::OpenAuSet set(MixSet().arf);
     ExpectLenientStrict(set.id, {
@@ -181,6 +181,9 @@ TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
         {"CEDAR RIVER TAS 7066 Unit B/17 Bellbird TRL", "88950014", "88950014"},
         {"Cedar River TAS 7066 B/17 Bellbird TRL", "88950014", "88950014"},
         {"CEDAR RIVER TAS 7066 UNIT C/17 BELLBIRD TRL", "-", "-"},
+        {"Acme Pty Ltd, MOUNT CALDERWOOD 4370 - UNIT 6, 17 TALLOWWOOD DR", "88950010", "88950010"},
+        {"J SMITH\nNORTH PENROSE POINT 2763\n1 RACECOURSE LOOP", "88950001", "88950001"},
+        {"PO BOX 4370 - UNIT 6, 17 TALLOWWOOD DR", "-", "-"},
         {"J SMITH, NORTH PENROSE POINT NSW 2763, 2 RACECOURSE LOOP", "-", "-"},
         {"J SMITH, SOUTH KINGSFORD BEACH TAS 7150, 1 RACECOURSE LOOP", "-", "-"},
         {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 7, 17 TALLOWWOOD DR", "-", "-"},
