@@ -27,24 +27,44 @@ using validatetest::RawLocality;
 // Localities of two to three words (one whose name is a word typed twice),
 // with streets whose names are words of a locality or types, and a house
 // with a room.
+std::string RangePoint(long dpid, long group, long from, long to) {
+    validatetest::RawPoint p;
+    p.dpid = dpid;
+    p.group = group;
+    p.number1 = from;
+    p.number2 = to;
+    return p.Line();
+}
+
 const anztest::BuiltSet& MixSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98951, "NORTH PENROSE POINT", 2763, "NSW", 28998951),
                              RawLocality(98952, "SOUTH KINGSFORD BEACH", 7150, "TAS", 28998952),
                              RawLocality(98953, "EAST KARALTA", 872, "NT", 28998953),
                              RawLocality(98954, "WIRRA WIRRA", 3555, "VIC", 28998954),
-                             RawLocality(98955, "WIRRA", 3556, "VIC", 28998955)};
+                             RawLocality(98955, "WIRRA", 3556, "VIC", 28998955),
+                             RawLocality(98956, "MOUNT CALDERWOOD", 4370, "QLD", 28998956),
+                             RawLocality(98958, "CEDAR RIVER", 7066, "TAS", 28998958),
+                             RawLocality(98960, "GOWRIE GROVE", 4368, "QLD", 28998960),
+                             RawLocality(98961, "TARRAWEN", 3112, "VIC", 28998961)};
     extra["GROUP.DAT"] = {RawGroup(9895001, 98951, "RACECOURSE", "LOOP", "", "", 26998951),
                           RawGroup(9895002, 98951, "COLLINS", "CRES", "", "", 26998952),
                           RawGroup(9895003, 98952, "VALLEY", "CIR", "", "", 26998953),
                           RawGroup(9895004, 98952, "FEDERATION", "WAY", "", "", 26998954),
                           RawGroup(9895005, 98953, "BANKSIA", "WALK", "", "", 26998955),
                           RawGroup(9895006, 98954, "GUMLEAF", "RD", "", "", 26998956),
-                          RawGroup(9895007, 98955, "GUMLEAF", "RD", "", "", 26998957)};
+                          RawGroup(9895007, 98955, "GUMLEAF", "RD", "", "", 26998957),
+                          RawGroup(9895008, 98956, "TALLOWWOOD", "DR", "", "", 26998958),
+                          RawGroup(9895010, 98958, "BELLBIRD", "TRL", "", "", 26998960),
+                          RawGroup(9895012, 98960, "ARCADIA", "ST", "", "", 26998962),
+                          RawGroup(9895013, 98961, "WARATAH", "RD", "", "", 26998963)};
     extra["POINT.DAT"] = {Point(88950001, 9895001, 1),  Point(88950002, 9895002, 13),
                           Point(88950003, 9895003, 38), Point(88950004, 9895004, 9),
                           Point(88950005, 9895005, 30), Point(88950006, 9895005, 30, "RM", "4"),
-                          Point(88950007, 9895006, 5),  Point(88950008, 9895007, 5)};
+                          Point(88950007, 9895006, 5),  Point(88950008, 9895007, 5),
+                          Point(88950009, 9895008, 17), Point(88950010, 9895008, 17, "UNIT", "6"),
+                          Point(88950013, 9895010, 17), Point(88950014, 9895010, 17, "UNIT", "B"),
+                          RangePoint(88950016, 9895012, 18, 22), Point(88950017, 9895013, 1)};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_mixes", extra);
 }
 
@@ -142,4 +162,60 @@ TEST(TypedLineMixes, SecondReadingStartsEmpty) {
             EXPECT_TRUE(emptied.count(name)) << name << " of " << file;
         }
     }
+}
+
+// A locality line typed first after a name, a company or an attention
+// line or nothing before it in one line (a locality whose last word is a
+// type), its locality misspelt, its postcode or its state left out, a flat
+// in slash form, the street without its type or with a note after it: read
+// as if the locality line came after the street; a street or a flat the
+// locality lacks, or a box's number, is none.
+TEST(TypedLineMixes, LocalityLineFirstAfterWords) {
+    const validatetest::OpenAuSet set(MixSet().arf);
+    ExpectLenientStrict(set.id, {
+        {"J SMITH, NORTH PENROSE PIONT NSW 2763, 1 RACECOURSE LOOP", "88950001", "88950001"},
+        {"J SMITH, NORTH PENROSE POINT NSW 2763, 1 RACECOURSE LOOP. - PH 02 5555 1234", "88950001", "88950001"},
+        {"Attn: J SMITH\nEAST KARALTA NT 0872\n30 BANKSIA", "88950005", "88950005"},
+        {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 6, 17 TALLOWWOOD DR", "88950010", "88950010"},
+        {"Acme Pty Ltd SOUTH KINGSFROD BEACH TAS - 9 FEDERATION WAY", "88950004", "-"},
+        {"CEDAR RIVER TAS 7066 Unit B/17 Bellbird TRL", "88950014", "88950014"},
+        {"Cedar River TAS 7066 B/17 Bellbird TRL", "88950014", "88950014"},
+        {"CEDAR RIVER TAS 7066 UNIT C/17 BELLBIRD TRL", "-", "-"},
+        {"Acme Pty Ltd, MOUNT CALDERWOOD 4370 - UNIT 6, 17 TALLOWWOOD DR", "88950010", "88950010"},
+        {"J SMITH\nNORTH PENROSE POINT 2763\n1 RACECOURSE LOOP", "88950001", "88950001"},
+        {"PO BOX 4370 - UNIT 6, 17 TALLOWWOOD DR", "-", "-"},
+        {"J SMITH, NORTH PENROSE POINT NSW 2763, 2 RACECOURSE LOOP", "-", "-"},
+        {"J SMITH, SOUTH KINGSFORD BEACH TAS 7150, 1 RACECOURSE LOOP", "-", "-"},
+        {"Acme Pty Ltd MOUNT CALDERWOOD QLD - UNIT 7, 17 TALLOWWOOD DR", "-", "-"},
+    });
+}
+
+// A state glued to the locality's last word before its postcode or the
+// state typed again, beside the locality line typed first or a note after
+// it: parted where the words so parted name the locality, read in either
+// mode; a house the street lacks is none.
+TEST(TypedLineMixes, StateGluedToLocality) {
+    const validatetest::OpenAuSet set(MixSet().arf);
+    ExpectLenientStrict(set.id, {
+        {"NORTH PENROSE POINTNSW 2763 - 1 RACECOURSE LOOP", "88950001", "88950001"},
+        {"17 TALLOWWOOD DR, MOUNT CALDERWOODQLD 4370\nplease leave at the back door", "88950009", "88950009"},
+        {"9 FEDERATION WAY SOUTH KINGSFORD BEACHTAS TAS 7150", "88950004", "88950004"},
+        {"GOWRIE GROVEQLD QLD. 4368 - 18-22. ARCADIA ST", "88950016", "88950016"},
+        {"NORTH PENROSE POINTNSW 2763 - 2 RACECOURSE LOOP", "-", "-"},
+    });
+}
+
+// The house's number typed after the street at the line's start beside a
+// misspelt locality, or after a locality line typed first: read before the
+// street in either mode; a house the street lacks is none.
+TEST(TypedLineMixes, HouseAfterTheStreet) {
+    const validatetest::OpenAuSet set(MixSet().arf);
+    ExpectLenientStrict(set.id, {
+        {"WARATAH RD 1  TARRAWEJ VIC 3112", "88950017", "88950017"},
+        {"Waratah Rd 1 Tarawen VIC", "88950017", "88950017"},
+        {"NORTH PENROSE POINT NSW 2763 RACECOURSE LOOP 1", "88950001", "88950001"},
+        {"J SMITH\nNORTH PENROSE POINT NSW 2763\nRACECOURSE LOOP 1", "88950001", "88950001"},
+        {"WARATAH RD 2 TARRAWEJ VIC 3112", "-", "-"},
+        {"J SMITH\nNORTH PENROSE POINT NSW 2763\nRACECOURSE LOOP 2", "-", "-"},
+    });
 }
