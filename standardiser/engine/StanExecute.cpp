@@ -86,6 +86,25 @@ std::wstring VectorText(const std::vector<std::wstring>& v) {
   return out + L"]";
 }
 
+// The forms of the decoded statements (below).
+enum DecodedForm : uint8_t {
+  kNotDecoded = 1,
+  kAssign,
+  kAdd,
+  kSubtract,
+  kCompareNumbers,  // IF_EQUAL, IF_LESS, IF_NOT_EQUAL, IF_NOT_LESS
+  kCompareTexts,    // IF_SAME, IF_NOT_SAME, IF_BEFORE, IF_NOT_BEFORE
+  kJumpAlways,
+  kCopy,
+  kConcat,
+  kConcat3,
+  kVectorElement,
+  kLength,
+  kPosition,  // POS_IN_STRING
+  kLeft,
+  kEnd,
+};
+
 }  // namespace
 
 // The state of one run of CStan::Execute.
@@ -423,7 +442,10 @@ int StanRun::Run(int first) {
     if (shortcuts) {
       CStan::DecodedStatement& d = decoded[index];
       if (d.iForm == 0) Decode(c, d);
-      if (d.iForm > 1 && RunDecoded(d, index)) continue;
+      if (d.iForm > 1) {
+        if (d.iForm == kEnd) return 0;
+        if (RunDecoded(d, index)) continue;
+      }
       int rc = 0;
       if (Shortcut(c, index, rc)) {
         if (rc) return rc;
@@ -743,25 +765,6 @@ int StanRun::Run(int first) {
 // the shortcut does. The storage it points to is the instance's, which keeps
 // its place for the instance's life.
 
-namespace {
-
-enum DecodedForm : uint8_t {
-  kNotDecoded = 1,
-  kAssign,
-  kAdd,
-  kSubtract,
-  kCompareNumbers,  // IF_EQUAL, IF_LESS, IF_NOT_EQUAL, IF_NOT_LESS
-  kCompareTexts,    // IF_SAME, IF_NOT_SAME, IF_BEFORE, IF_NOT_BEFORE
-  kJumpAlways,
-  kCopy,
-  kConcat,
-  kConcat3,
-  kVectorElement,
-  kLength,
-};
-
-}  // namespace
-
 void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
   d = CStan::DecodedStatement();
   d.iForm = kNotDecoded;
@@ -822,6 +825,15 @@ void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
       break;
     case CONCAT3:
       if ((d.pText = TextTarget(o[0], maxLength)) && text(o[1], 0) && text(o[2], 1) && text(o[3], 2)) form = kConcat3;
+      break;
+    case POS_IN_STRING:
+      if ((d.pNumber = NumberTarget(o[0])) && text(o[1], 0) && text(o[2], 1) && number(o[3], 0)) form = kPosition;
+      break;
+    case LEFT:
+      if ((d.pText = TextTarget(o[0], maxLength)) && text(o[1], 0) && number(o[2], 0) && none(3)) form = kLeft;
+      break;
+    case END:
+      form = kEnd;
       break;
     case GET_VECTOR_ELEM:
       if ((d.pText = TextTarget(o[0], maxLength)) && o[1].iType == Operand::VECTOR &&
@@ -892,6 +904,13 @@ void StanRun::Decode(const Command& c, CStan::DecodedStatement& d) const {
       *d.pNumber = static_cast<int>(d.aTexts[0]->size());
       ++index;
       return true;
+    case kPosition:
+      *d.pNumber = stanfn::PosInString(*d.aTexts[0], *d.aTexts[1], num(0));
+      ++index;
+      return true;
+    case kLeft:
+      stanfn::LeftInto(*d.pText, *d.aTexts[0], num(0));
+      return done(d.pText);
     case kCopy:
       d.pText->assign(*d.aTexts[0]);
       return done(d.pText);
