@@ -27,15 +27,6 @@ using validatetest::RawLocality;
 // Localities of two to three words (one whose name is a word typed twice),
 // with streets whose names are words of a locality or types, and a house
 // with a room.
-std::string RangePoint(long dpid, long group, long from, long to) {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.number1 = from;
-    p.number2 = to;
-    return p.Line();
-}
-
 const anztest::BuiltSet& MixSet() {
     anztest::RawLines extra;
     extra["LOCALITY.DAT"] = {RawLocality(98951, "NORTH PENROSE POINT", 2763, "NSW", 28998951),
@@ -64,7 +55,7 @@ const anztest::BuiltSet& MixSet() {
                           Point(88950007, 9895006, 5),  Point(88950008, 9895007, 5),
                           Point(88950009, 9895008, 17), Point(88950010, 9895008, 17, "UNIT", "6"),
                           Point(88950013, 9895010, 17), Point(88950014, 9895010, 17, "UNIT", "B"),
-                          RangePoint(88950016, 9895012, 18, 22), Point(88950017, 9895013, 1)};
+                          validatetest::RawRange(88950016, 9895012, 18, 22), Point(88950017, 9895013, 1)};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_mixes", extra);
 }
 

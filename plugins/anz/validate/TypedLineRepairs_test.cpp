@@ -20,16 +20,6 @@ using validatetest::Point;
 using validatetest::RawGroup;
 using validatetest::RawLocality;
 
-// A point of a range of house numbers.
-std::string RangePoint(long dpid, long group, long number, long number2) {
-    validatetest::RawPoint p;
-    p.dpid = dpid;
-    p.group = group;
-    p.number1 = number;
-    p.number2 = number2;
-    return p.Line();
-}
-
 // Localities of three or four words, one ending in a compass word, each
 // with streets whose names end in letters that begin a street type, one
 // named like a type (VALLEY CIR), and a range.
@@ -56,7 +46,7 @@ const anztest::BuiltSet& RepairSet() {
     extra["POINT.DAT"] = {Point(88900001, 9890001, 30),          Point(88900002, 9890002, 1),
                           Point(88900003, 9890003, 13),          Point(88900004, 9890004, 4),
                           Point(88900005, 9890005, 9),           Point(88900006, 9890006, 38),
-                          RangePoint(88900007, 9890007, 22, 28), Point(88900008, 9890008, 17),
+                          validatetest::RawRange(88900007, 9890007, 22, 28), Point(88900008, 9890008, 17),
                           Point(88900009, 9890009, 17),          Point(88900010, 9890010, 39),
                           Point(88900011, 9890001, 30, "RM", "4"),   Point(88900012, 9890011, 7)};
     return anztest::AmbrecAustralianSet(2000, 37, "validate_line_repairs", extra);

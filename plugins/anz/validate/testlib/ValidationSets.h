@@ -75,6 +75,15 @@ inline std::string RawHouse(long dpid, long group, long number) {
     p.number1 = number;
     return p.Line();
 }
+// A point of a range of house numbers (from-to).
+inline std::string RawRange(long dpid, long group, long from, long to) {
+    RawPoint p;
+    p.dpid = dpid;
+    p.group = group;
+    p.number1 = from;
+    p.number2 = to;
+    return p.Line();
+}
 inline std::string RawBorder(long locality, long neighbour, const std::string& name, int postcode) {
     return "B" + RawId(locality) + RawId(neighbour) + Raw(name, 46) + RawPostcode(postcode);
 }
